@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+namespace qpos {
+
+// The toolkit binding. Exceptions that escape an event handler are caught at
+// dispatch, reported on the debug console and recorded by the crash logger
+// with the toolkit source, and the application goes on.
+class QuorvelApplication : public QApplication {
+    Q_OBJECT
+public:
+    QuorvelApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace qpos

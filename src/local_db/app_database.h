@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+#include "local_db/sql_runner.h"
+
+namespace qpos {
+
+class SeedHooks;
+
+// The single owner of the terminal's local SQLite database. One connection,
+// used on the UI thread; calls are synchronous.
+class AppDatabase {
+public:
+    enum class Conflict { Abort, Ignore, Replace };
+
+    // databasePath empty: the standard file under the application-data folder.
+    explicit AppDatabase(QString databasePath = {});
+    ~AppDatabase();
+    AppDatabase(const AppDatabase&) = delete;
+    AppDatabase& operator=(const AppDatabase&) = delete;
+
+    // Opens (creating or upgrading), runs the start-up schema check, then the
+    // clean-up and seeding steps. May be called again; every step is idempotent.
+    void initialize();
+    bool isOpen() const;
+    const QString& databasePath() const { return path_; }
+
+    // The open connection. Throws the state error "Database has not been initialized".
+    SqlRunner& instance();
+
+    QList<QVariantMap> query(const QString& table, const QStringList& columns = {},
+                             const QString& where = {}, const QVariantList& whereArgs = {},
+                             const QString& orderBy = {}, int limit = -1);
+    // Every insert states its conflict policy. Replace deletes a colliding row
+    // (also through a unique key other than the id): use it only where that is meant.
+    qint64 insert(const QString& table, const QVariantMap& values, Conflict conflict);
+    int update(const QString& table, const QVariantMap& values, const QString& where = {},
+               const QVariantList& whereArgs = {});
+    int remove(const QString& table, const QString& where = {}, const QVariantList& whereArgs = {});
+    QList<QVariantMap> rawQuery(const QString& sql, const QVariantList& args = {});
+    int execute(const QString& sql, const QVariantList& args = {});
+
+    // Runs fn inside BEGIN IMMEDIATE … COMMIT; a nested call becomes a SAVEPOINT.
+    // Any exception rolls back (to the savepoint when nested) and is rethrown.
+    template <typename F>
+    auto transaction(F&& fn) -> std::invoke_result_t<F> {
+        beginTransaction();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+                fn();
+                commitTransaction();
+            } else {
+                auto value = fn();
+                commitTransaction();
+                return value;
+            }
+        } catch (...) {
+            rollbackTransaction();
+            throw;
+        }
+    }
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Public ensure operations, one per table family. Each succeeds at most once
+    // per run and database; a restore or a data clear calls resetSchemaMemo().
+    void ensureInvoiceSeriesSchema();
+    void ensureCorrectionSchema();
+    void ensureOpenBillSchema();
+    void ensureCustomerLedgerSchema();
+    void ensureProductBranchSchema();
+    void ensureModuleBranchInventorySchema();
+    void ensureExpirySchema();
+    void ensureStockTransferSchema();
+    void ensurePurchaseOrderSchema();
+    void ensureReceivingSchema();
+    void ensureSupplierLedgerSchema();
+    void ensureRolePermissionSchema();
+    void ensureBranchTerminalSchema();
+    void ensureBirProfileSchema();
+    void ensureComplianceConfigurationSchema();
+    void ensureAuditTrailSchema();
+    void ensureEInvoiceSchema();
+    void ensureInspectionSchema();
+    void ensureReprintControlSchema();
+    void ensureBackupComplianceSchema();
+    void ensureOfflineComplianceSchema();
+    void ensureCashDrawerSchema();
+    void ensureXReadingSchema();
+    void ensureZReadingSchema();
+    void ensureQueueingKioskSchema();
+    // The whole latest-schema pass, opening the database first when needed;
+    // once it has succeeded in this run, later calls return at once.
+    void repairSchema();
+    void resetSchemaMemo();
+
+    // Steps run by initialize() after the schema check (clean-up and seeding).
+    // Set by the code that owns them; absent, initialize() only opens and checks.
+    void setStartupSteps(std::function<void(AppDatabase&)> steps) { startupSteps_ = std::move(steps); }
+
+    // The application-data folder ("Quorvel POS" under APPDATA, else
+    // LOCALAPPDATA, else the working directory) or a sub-folder of it, created.
+    static QString getWritableAppDataPath(const QString& subFolder = {});
+    static QString defaultDatabasePath();
+
+private:
+    void open();
+    void ensureSchemaForStartup();
+    void requireOpen() const;
+    void runEnsureOnce(const char* key, void (*step)(SqlRunner&));
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+
+    QString path_;
+    QString connectionName_;
+    std::unique_ptr<SqlRunner> runner_;
+    QSet<QString> ensured_;
+    bool repaired_ = false;
+    int depth_ = 0;
+    std::function<void(AppDatabase&)> startupSteps_;
+};
+
+}  // namespace qpos

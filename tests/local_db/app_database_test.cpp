@@ -1,0 +1,123 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include "local_db/app_database.h"
+#include "support/temp_app_data.h"
+#include "utils/app_error.h"
+
+using namespace qpos;
+
+namespace {
+
+QString stateMessage(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const AppError& e) {
+        return e.kind() == AppError::Kind::State ? e.message() : QStringLiteral("wrong kind");
+    }
+    return QStringLiteral("no error");
+}
+
+}  // namespace
+
+TEST(AppDatabaseTest, NewFileLandsInAppDataWithVersionAndRevision) {
+    test::TempAppData appData;
+    AppDatabase db;
+    db.initialize();
+    const QString expected = QDir(appData.appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"));
+    EXPECT_EQ(QFileInfo(db.databasePath()).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(expected));
+    EXPECT_EQ(db.instance().userVersion(), 39);
+    EXPECT_EQ(db.instance().scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'")).toString(),
+              QStringLiteral("50"));
+}
+
+TEST(AppDatabaseTest, FolderFollowsEnvironmentFallbacks) {
+    test::TempAppData appData;
+    qunsetenv("APPDATA");
+    qputenv("LOCALAPPDATA", appData.path().toUtf8());
+    EXPECT_EQ(AppDatabase::getWritableAppDataPath(), QDir(appData.path()).filePath(QStringLiteral("Quorvel POS")));
+    EXPECT_EQ(AppDatabase::getWritableAppDataPath(QStringLiteral("   ")), AppDatabase::getWritableAppDataPath());
+    const QString nested = AppDatabase::getWritableAppDataPath(QStringLiteral("exports/daily"));
+    EXPECT_TRUE(QFileInfo(nested).isDir());
+}
+
+TEST(AppDatabaseTest, EveryOperationNeedsAnOpenDatabase) {
+    test::TempAppData appData;
+    AppDatabase db;
+    const QString msg = QStringLiteral("Database has not been initialized");
+    EXPECT_EQ(stateMessage([&] { db.query(QStringLiteral("settings")); }), msg);
+    EXPECT_EQ(stateMessage([&] { db.insert(QStringLiteral("t"), {}, AppDatabase::Conflict::Abort); }), msg);
+    EXPECT_EQ(stateMessage([&] { db.update(QStringLiteral("t"), {{"a", 1}}); }), msg);
+    EXPECT_EQ(stateMessage([&] { db.remove(QStringLiteral("t")); }), msg);
+    EXPECT_EQ(stateMessage([&] { db.ensureAuditTrailSchema(); }), msg);
+    EXPECT_EQ(stateMessage([&] { db.instance(); }), msg);
+}
+
+TEST(AppDatabaseTest, InsertPoliciesAndTransactions) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    db.execute(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, code TEXT UNIQUE, n INTEGER)"));
+    db.insert(QStringLiteral("t"), {{"id", "a"}, {"code", "X"}, {"n", 1}}, AppDatabase::Conflict::Abort);
+    // A plain insert refuses a duplicate instead of deleting the other row.
+    EXPECT_THROW(db.insert(QStringLiteral("t"), {{"id", "b"}, {"code", "X"}, {"n", 2}}, AppDatabase::Conflict::Abort),
+                 AppError);
+    db.insert(QStringLiteral("t"), {{"id", "a"}, {"code", "X"}, {"n", 3}}, AppDatabase::Conflict::Replace);
+    EXPECT_EQ(db.query(QStringLiteral("t")).size(), 1);
+    EXPECT_EQ(db.query(QStringLiteral("t")).first().value("n").toInt(), 3);
+
+    // A failing nested step rolls back to its savepoint; the outer work commits.
+    db.transaction([&] {
+        db.update(QStringLiteral("t"), {{"n", 10}}, QStringLiteral("id = ?"), {"a"});
+        EXPECT_THROW(db.transaction([&] {
+            db.update(QStringLiteral("t"), {{"n", 20}}, QStringLiteral("id = ?"), {"a"});
+            throw AppError::plain(QStringLiteral("inner"));
+        }), AppError);
+    });
+    EXPECT_EQ(db.query(QStringLiteral("t")).first().value("n").toInt(), 10);
+
+    // An exception in the outer transaction undoes everything.
+    EXPECT_THROW(db.transaction([&] {
+        db.update(QStringLiteral("t"), {{"n", 99}});
+        throw AppError::plain(QStringLiteral("outer"));
+    }), AppError);
+    EXPECT_EQ(db.query(QStringLiteral("t")).first().value("n").toInt(), 10);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.transaction([&] { return 7; }), 7);
+}
+
+TEST(AppDatabaseTest, RevisionOtherThanCurrentRunsThePassOnce) {
+    for (const char* stored : {"49", "51", ""}) {
+        test::TempAppData appData;
+        {
+            AppDatabase db;
+            db.initialize();
+            if (QByteArray(stored).isEmpty()) db.execute(QStringLiteral("DELETE FROM app_metadata"));
+            else db.execute(QStringLiteral("UPDATE app_metadata SET value = ?"), {QString::fromLatin1(stored)});
+        }
+        AppDatabase again;
+        again.initialize();
+        EXPECT_EQ(again.instance().scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'")).toString(),
+                  QStringLiteral("50")) << stored;
+    }
+}
+
+TEST(AppDatabaseTest, UnopenableFileFailsInitialize) {
+    test::TempAppData appData;
+    // A folder where the database file should be.
+    QDir().mkpath(QDir(appData.appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db")));
+    AppDatabase db;
+    EXPECT_THROW(db.initialize(), AppError);
+    EXPECT_FALSE(db.isOpen());
+
+    test::TempAppData damaged;
+    const QString path = QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("databases"))).filePath(QStringLiteral("quorvel_pos_mobile.db"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    AppDatabase broken;
+    EXPECT_THROW(broken.initialize(), AppError);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "local_db/app_database.h"
+
+namespace qpos::test {
+
+// A temporary application-data folder: APPDATA (and TMPDIR, so the crash log
+// lands inside it) point into it until the object is destroyed.
+class TempAppData {
+public:
+    TempAppData();
+    ~TempAppData();
+    QString path() const { return dir_.path(); }
+    QString appDataFolder() const;  // .../Quorvel POS
+    QString crashLogPath() const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldAppData_, oldLocalAppData_, oldTmp_;
+    bool hadAppData_, hadLocalAppData_, hadTmp_;
+};
+
+// A fresh, initialised database in a temporary application-data folder.
+class FreshDatabase {
+public:
+    FreshDatabase();
+    AppDatabase& db() { return *db_; }
+    TempAppData& appData() { return appData_; }
+
+private:
+    TempAppData appData_;
+    std::unique_ptr<AppDatabase> db_;
+};
+
+}  // namespace qpos::test
