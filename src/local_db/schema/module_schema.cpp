@@ -1,0 +1,13 @@
+// Placeholder steps: replaced by the real definitions of this table family.
+#include "local_db/schema/schema.h"
+#include "local_db/sql_runner.h"
+
+namespace qpos::schema {
+
+void ensureOrderDisplayPromotionColumns(SqlRunner&) {}
+void ensureLaundrySchema(SqlRunner&) {}
+void ensureCoffeeShopSchema(SqlRunner&) {}
+void ensureCoffeeShopInventorySchema(SqlRunner&) {}
+void ensureQueueingKioskSchema(SqlRunner&) {}
+
+}  // namespace qpos::schema

@@ -1,0 +1,9 @@
+// Placeholder steps: replaced by the real definitions of this table family.
+#include "local_db/schema/schema.h"
+#include "local_db/sql_runner.h"
+
+namespace qpos::schema {
+
+void upgradeSchema(SqlRunner&, int, int) {}
+
+}  // namespace qpos::schema
