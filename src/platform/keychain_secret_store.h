@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+
+#include "platform/in_memory_secret_store.h"
+#include "platform/secret_store.h"
+
+namespace qpos {
+
+// Secrets in the operating system's credential store (Windows Credential
+// Manager, macOS Keychain, the Secret Service on Linux) through QtKeychain.
+// The first failure other than "no such entry" (no service, access refused,
+// no answer within the time-out) switches the store to memory for the rest of
+// this run; nothing is ever written in the clear.
+class KeychainSecretStore : public SecretStore {
+public:
+    explicit KeychainSecretStore(QString service = QStringLiteral("Quorvel POS"), int timeoutMs = 5000);
+
+    std::optional<QString> read(const QString& key) override;
+    void write(const QString& key, const QString& value) override;
+    void remove(const QString& key) override;
+    bool isPersistent() const override { return available_; }
+
+private:
+    enum class Outcome { Ok, NotFound, Failed };
+    Outcome runRead(const QString& key, QString* value);
+    Outcome runWrite(const QString& key, const QString& value);
+    Outcome runDelete(const QString& key);
+    void fallBack();
+
+    QString service_;
+    int timeoutMs_;
+    bool available_;
+    // Values read or written in this run, so a read needs the keychain once.
+    QHash<QString, std::optional<QString>> cache_;
+    InMemorySecretStore memory_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,258 @@
+#include "services/session_service.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QUuid>
+#include <algorithm>
+
+#include "local_db/app_database.h"
+#include "models/loyalty_settings.h"
+#include "models/promo_rule.h"
+#include "platform/secret_store.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+namespace {
+
+using namespace SessionKeys;
+
+QString key(const char* k) { return QString::fromLatin1(k); }
+
+const char* const kSecretKeys[] = {kSessionToken, kAuthToken, kRefreshToken};
+
+bool isSecretKey(const QString& k) {
+    for (const char* s : kSecretKeys)
+        if (k == QLatin1String(s)) return true;
+    return false;
+}
+
+bool isMap(const QVariant& v) {
+    return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash;
+}
+
+QString encodeObject(const QVariant& v) {
+    const QJsonObject o = isMap(v) ? QJsonObject::fromVariantMap(v.toMap()) : QJsonObject();
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString encodeList(const QVariantList& list) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(list)).toJson(QJsonDocument::Compact));
+}
+
+// The promotions as the backend sent them: a list, or an object carrying the
+// list in "data" (else "promos"); only object entries are kept.
+QVariantList normalizePromos(const QVariant& value) {
+    QVariant v = value;
+    if (isMap(v)) {
+        const QVariantMap m = v.toMap();
+        v = m.contains(QStringLiteral("data")) && !m.value(QStringLiteral("data")).isNull()
+                ? m.value(QStringLiteral("data"))
+                : m.value(QStringLiteral("promos"));
+    }
+    QVariantList out;
+    if (v.typeId() != QMetaType::QVariantList) return out;
+    for (const QVariant& e : v.toList())
+        if (isMap(e)) out << QVariant(e.toMap());
+    return out;
+}
+
+}  // namespace
+
+SessionService::SessionService(SecretStore& secrets, const QString& preferencesPath)
+    : secrets_(secrets),
+      path_(preferencesPath.isEmpty()
+                ? QDir(AppDatabase::getWritableAppDataPath()).filePath(QStringLiteral("device_preferences.ini"))
+                : preferencesPath),
+      settings_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {
+    moveLegacySecretsOutOfPreferences();
+}
+
+SessionService::~SessionService() = default;
+
+void SessionService::flush() {
+    settings_->sync();
+    if (settings_->status() != QSettings::NoError)
+        throw AppError::plain(QStringLiteral("Cannot save the device preferences in %1").arg(path_));
+}
+
+void SessionService::write(const QString& k, const QVariant& v) {
+    settings_->setValue(k, v);
+    flush();
+}
+
+void SessionService::remove(const QString& k) {
+    if (!settings_->contains(k)) return;
+    settings_->remove(k);
+    flush();
+}
+
+// A token that an older build left in the preference file moves to the secret store.
+void SessionService::moveLegacySecretsOutOfPreferences() {
+    bool moved = false;
+    for (const char* s : kSecretKeys) {
+        const QString k = key(s);
+        if (!settings_->contains(k)) continue;
+        const QString value = settings_->value(k).toString();
+        if (!value.isEmpty() && !secrets_.read(k)) secrets_.write(k, value);
+        settings_->remove(k);
+        moved = true;
+    }
+    if (moved) settings_->sync();
+}
+
+std::optional<QString> SessionService::value(const QString& k) {
+    if (isSecretKey(k)) return secrets_.read(k);
+    if (!settings_->contains(k)) return std::nullopt;
+    return settings_->value(k).toString();
+}
+
+void SessionService::setValue(const QString& k, const QString& v) {
+    if (isSecretKey(k)) {
+        secrets_.write(k, v);
+        return;
+    }
+    write(k, v);
+}
+
+void SessionService::removeValue(const QString& k) {
+    if (isSecretKey(k)) {
+        secrets_.remove(k);
+        return;
+    }
+    remove(k);
+}
+
+QString SessionService::getOrCreateDeviceId() {
+    const auto stored = value(key(kDeviceId));
+    if (stored && !stored->trimmed().isEmpty()) return *stored;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    write(key(kDeviceId), id);
+    return id;
+}
+
+QString SessionService::getDeviceName() {
+    const auto stored = value(key(kDeviceName));
+    if (stored && !stored->trimmed().isEmpty()) return *stored;
+    return QStringLiteral("POS Device");
+}
+
+void SessionService::saveDeviceName(const QString& name) { write(key(kDeviceName), name.trimmed()); }
+void SessionService::saveUserId(const QString& userId) { write(key(kUserId), userId); }
+std::optional<QString> SessionService::getUserId() { return value(key(kUserId)); }
+void SessionService::saveThemeMode(const QString& mode) { write(key(kThemeMode), mode); }
+std::optional<QString> SessionService::getThemeMode() { return value(key(kThemeMode)); }
+
+void SessionService::saveBackendSession(const QString& sessionToken, const QString& expiresAt) {
+    secrets_.write(key(kSessionToken), sessionToken);
+    write(key(kSessionExpiresAt), expiresAt);
+}
+
+std::optional<QString> SessionService::getBackendSessionToken() { return secrets_.read(key(kSessionToken)); }
+std::optional<QString> SessionService::getBackendAuthToken() { return secrets_.read(key(kAuthToken)); }
+std::optional<QString> SessionService::getBackendRefreshToken() { return secrets_.read(key(kRefreshToken)); }
+
+void SessionService::saveBackendAuthToken(const QString& token) {
+    const QString t = token.trimmed();
+    if (t.isEmpty()) secrets_.remove(key(kAuthToken));
+    else secrets_.write(key(kAuthToken), t);
+}
+
+void SessionService::saveBackendRefreshToken(const QString& token) {
+    const QString t = token.trimmed();
+    if (t.isEmpty()) secrets_.remove(key(kRefreshToken));
+    else secrets_.write(key(kRefreshToken), t);
+}
+
+void SessionService::saveBackendLoginContext(const QVariantMap& user, const QString& tenantId,
+                                             const QString& storeId, const QString& role,
+                                             const std::optional<QVariantList>& permissions,
+                                             const QVariantMap& deviceConfig) {
+    write(key(kBackendUser), encodeObject(user));
+    write(key(kTenantId), tenantId);
+    write(key(kStoreId), storeId);
+    write(key(kBackendRole), role);
+    write(key(kBackendPermissions), encodeList(permissions.value_or(QVariantList())));
+    write(key(kDeviceConfig), encodeObject(deviceConfig));
+}
+
+std::optional<QString> SessionService::getBackendTenantId() { return value(key(kTenantId)); }
+std::optional<QString> SessionService::getBackendStoreId() { return value(key(kStoreId)); }
+void SessionService::saveBackendUserLastSyncAt(const QString& time) { write(key(kUserLastSyncAt), time); }
+std::optional<QString> SessionService::getBackendUserLastSyncAt() { return value(key(kUserLastSyncAt)); }
+
+void SessionService::saveModulePermissionsJson(const QString& encodedModuleMap) {
+    write(key(kModulePermissions), encodedModuleMap);
+}
+
+std::optional<QString> SessionService::getModulePermissionsJson() { return value(key(kModulePermissions)); }
+
+void SessionService::saveAccountAccessCache(const AccountAccessCacheEntry& e) {
+    saveModulePermissionsJson(e.moduleMapJson);
+    write(key(kAccessCacheKey), e.cacheKey);
+    write(key(kAccessLastSyncAt), e.lastSuccessfulSyncAt);
+    write(key(kModulePermissionsVersion), e.modulesVersion);
+    write(key(kModulePermissionsUpdatedAt), e.modulesUpdatedAt);
+    write(key(kDeviceStatus), e.deviceStatus);
+    write(key(kBackendUserRole), e.backendUserRole);
+    write(key(kBackendServerTime), e.serverTime);
+    if (e.deviceAuthorized) write(key(kDeviceAuthorized), *e.deviceAuthorized);
+    else remove(key(kDeviceAuthorized));
+}
+
+std::optional<QString> SessionService::getAccountAccessLastSyncAt() { return value(key(kAccessLastSyncAt)); }
+
+void SessionService::saveSaasAccountState(const QVariant& activePromos, const QVariant& alertSettings,
+                                          const QVariant& loyaltySettings) {
+    write(key(kLoyaltySettings), encodeObject(loyaltySettings));
+    write(key(kActivePromos), encodeList(normalizePromos(activePromos)));
+    write(key(kAlertStatus), encodeObject(alertSettings));
+}
+
+QList<PromoRule> SessionService::getActivePromos() {
+    const auto stored = value(key(kActivePromos));
+    if (!stored || stored->trimmed().isEmpty()) return {};
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray()) return {};
+    QList<PromoRule> out;
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isObject()) continue;
+        PromoRule p = PromoRule::fromMap(v.toObject().toVariantMap());
+        if (p.active) out << p;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const PromoRule& a, const PromoRule& b) { return a.priority > b.priority; });
+    return out;
+}
+
+LoyaltySettings SessionService::getLoyaltySettings() {
+    const auto stored = value(key(kLoyaltySettings));
+    if (!stored || stored->trimmed().isEmpty()) return LoyaltySettings::fromMap({});
+    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
+    return LoyaltySettings::fromMap(doc.isObject() ? doc.object().toVariantMap() : QVariantMap());
+}
+
+void SessionService::clearSession() {
+    remove(key(kUserId));
+    clearBackendAuthState();
+}
+
+void SessionService::clearBackendAuthState() {
+    const char* const keys[] = {kSessionToken, kSessionExpiresAt, kAuthToken, kRefreshToken, kBackendUser,
+                                kTenantId, kStoreId, kBackendRole, kBackendPermissions, kModulePermissions,
+                                kModulePermissionsVersion, kModulePermissionsUpdatedAt, kAccessLastSyncAt,
+                                kAccessCacheKey, kDeviceAuthorized, kDeviceStatus, kBackendUserRole,
+                                kBackendServerTime, kDeviceConfig, kUserLastSyncAt};
+    for (const char* k : keys) removeValue(key(k));
+}
+
+void SessionService::clearAllLocalState() {
+    for (const char* s : kSecretKeys) secrets_.remove(key(s));
+    settings_->clear();
+    flush();
+}
+
+}  // namespace qpos
