@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSet>
+#include "support/qt_printers.h"
 #include <optional>
 
 #include "viewmodels/access_context.h"
