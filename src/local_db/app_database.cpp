@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include "local_db/schema/schema.h"
+#include "local_db/seed_data.h"
 #include "utils/app_error.h"
 
 namespace qpos {
@@ -138,7 +139,20 @@ void AppDatabase::ensureSchemaForStartup() {
 void AppDatabase::initialize() {
     if (!runner_) open();
     ensureSchemaForStartup();
+    seed::runStartupSteps(*this);
     if (startupSteps_) startupSteps_(*this);
+}
+
+void AppDatabase::clearAllData() {
+    requireOpen();
+    seed::clearAllData(*this);
+    resetSchemaMemo();
+}
+
+void AppDatabase::clearOperationalData() {
+    requireOpen();
+    seed::clearOperationalData(*this);
+    resetSchemaMemo();
 }
 
 QList<QVariantMap> AppDatabase::query(const QString& table, const QStringList& columns,

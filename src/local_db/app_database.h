@@ -103,8 +103,16 @@ public:
     void repairSchema();
     void resetSchemaMemo();
 
-    // Steps run by initialize() after the schema check (clean-up and seeding).
-    // Set by the code that owns them; absent, initialize() only opens and checks.
+    // Factory reset of the tables: empties the local data tables (settings,
+    // users and catalogue included) in one transaction, then seeds the
+    // settings row again. Roles, invoice series, readings and the audit trail stay.
+    void clearAllData();
+    // Empties the sales, correction, shift and stock-movement history in one
+    // transaction; catalogue, customers, users and settings stay.
+    void clearOperationalData();
+
+    // Further steps run by initialize() after the built-in clean-up and
+    // seeding. Set by the code that owns them.
     void setStartupSteps(std::function<void(AppDatabase&)> steps) { startupSteps_ = std::move(steps); }
 
     // The application-data folder ("Quorvel POS" under APPDATA, else

@@ -300,7 +300,12 @@ SettingsRow StoreSettings::toMap() const {
     for (const Column& c : columns()) {
         const QString name = QLatin1String(c.name);
         switch (c.kind) {
-        case Kind::Text: out.append({name, this->*c.text}); break;
+        case Kind::Text: {
+            // An unset text is written as the empty text, never as SQL NULL.
+            const QString& text = this->*c.text;
+            out.append({name, text.isNull() ? QStringLiteral("") : text});
+            break;
+        }
         case Kind::Flag: out.append({name, (this->*c.flag) ? 1 : 0}); break;
         case Kind::Int: out.append({name, this->*c.integer}); break;
         case Kind::Double: out.append({name, this->*c.real}); break;

@@ -222,6 +222,9 @@ TEST(StoreSettingsTest, ToMapOrderAndEncoding) {
     EXPECT_EQ(methods.array().size(), 2);
     EXPECT_TRUE(m.value("payment_methods").toString().startsWith("[{\"name\":\"Cash\",\"code\":\"cash\",\"type\""));
     EXPECT_EQ(m.value("order_display_media").toString(), "[]");
+    // Unset texts are written as empty texts, never as SQL NULL.
+    EXPECT_FALSE(m.value("store_name").isNull());
+    EXPECT_FALSE(m.value("store_name").toString().isNull());
 }
 
 TEST(StoreSettingsTest, RoundTripOfNormalisedRecord) {
