@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "models/store_settings.h"
+#include "models/theme_mode.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AuditTrailService;
+class SessionService;
+
+// The local storage of the store settings: reads the settings row, writes a
+// changed record back in one transaction (with its tax audit and the
+// kitchen-completion rule), keeps the device theme preference in step, and
+// runs the factory reset and the operational-data clear.
+class SettingsRepository {
+public:
+    using UuidFn = std::function<QString()>;
+    using NowFn = std::function<QDateTime()>;
+    // Sends the shared settings to the backend; started after a save without waiting.
+    using SettingsPusher = std::function<void(const StoreSettings&)>;
+
+    SettingsRepository(AppDatabase& db, SessionService& session, AuditTrailService& audit, UuidFn uuid = {},
+                       NowFn now = {});
+
+    // Writes the record as the only settings row. The preferred row is updated
+    // in place, so columns the record does not carry keep their values.
+    void saveSettings(const StoreSettings& settings);
+    // The preferred row. Throws the state error "Settings row is missing" on an empty table.
+    StoreSettings getSettings();
+    ThemeMode getThemeMode();
+    // Factory reset: tables emptied and seeded again, media and cache folders
+    // removed, every device preference cleared, theme set to light.
+    void clearLocalData();
+    void clearOperationalData();
+
+    void setSharedSettingsPusher(SettingsPusher pusher) { pusher_ = std::move(pusher); }
+
+    // The folders under the application-data folder that the factory reset removes.
+    static const QStringList& factoryResetFolders();
+    // The business-module flag columns a save adds to an older table.
+    static const QStringList& moduleSettingColumns();
+
+private:
+    void ensureRecordColumns();
+
+    AppDatabase& db_;
+    SessionService& session_;
+    AuditTrailService& audit_;
+    UuidFn uuid_;
+    NowFn now_;
+    SettingsPusher pusher_;
+};
+
+}  // namespace qpos

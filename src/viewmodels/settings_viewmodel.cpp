@@ -1,0 +1,104 @@
+#include "viewmodels/settings_viewmodel.h"
+
+#include <QDebug>
+
+#include "repositories/settings_repository.h"
+#include "services/app_refresh_controller.h"
+#include "services/local_host_control.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+SettingsViewModel::SettingsViewModel(SettingsRepository& repository, LocalHostControl& localHost, QObject* parent)
+    : QObject(parent), repository_(repository), localHost_(localHost) {}
+
+SettingsViewModel::~SettingsViewModel() { dispose(); }
+
+// isLoading is true exactly while the flow runs; a failure ends the flow at
+// its step, clears the flag, notifies and reaches the caller.
+template <typename Flow>
+void SettingsViewModel::runFlow(Flow&& flow) {
+    loading_ = true;
+    emit changed();
+    try {
+        flow();
+    } catch (...) {
+        loading_ = false;
+        emit changed();
+        throw;
+    }
+    loading_ = false;
+    emit changed();
+}
+
+void SettingsViewModel::bumpRefresh() {
+    if (controller_) controller_->bump();
+}
+
+void SettingsViewModel::loadSettings() {
+    runFlow([this] {
+        settings_ = repository_.getSettings();
+        localHost_.applySettings(*settings_);
+        themeMode_ = repository_.getThemeMode();
+    });
+}
+
+void SettingsViewModel::save(const StoreSettings& settings) {
+    runFlow([&] {
+        repository_.saveSettings(settings);
+        settings_ = settings;
+        localHost_.applySettings(settings);
+        themeMode_ = settings.darkMode ? ThemeMode::dark : ThemeMode::light;
+    });
+    bumpRefresh();
+}
+
+void SettingsViewModel::clearLocalData() {
+    runFlow([this] {
+        repository_.clearLocalData();
+        settings_ = repository_.getSettings();
+        localHost_.applySettings(*settings_);
+        themeMode_ = repository_.getThemeMode();
+    });
+    bumpRefresh();
+}
+
+void SettingsViewModel::clearOperationalData() {
+    runFlow([this] {
+        repository_.clearOperationalData();
+        settings_ = repository_.getSettings();
+        localHost_.applySettings(*settings_);
+        themeMode_ = repository_.getThemeMode();
+    });
+    bumpRefresh();
+}
+
+void SettingsViewModel::refreshFromRevision(int revision) {
+    if (revision == 0 || revision == lastRefreshRevision_ || loading_) return;
+    lastRefreshRevision_ = revision;
+    loadSettings();
+}
+
+void SettingsViewModel::attachRefreshController(AppRefreshController* controller) {
+    if (controller == controller_.data() && (controller == nullptr || listener_)) return;
+    if (listener_) QObject::disconnect(listener_);
+    listener_ = {};
+    controller_ = controller;
+    if (!controller) return;
+    // The listener reloads without the bumping code seeing the outcome.
+    listener_ = connect(controller, &AppRefreshController::revisionChanged, this, [this](int) {
+        try {
+            if (controller_) refreshFromRevision(controller_->revision());
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "Settings reload failed:" << errorText(e);
+        }
+    });
+}
+
+void SettingsViewModel::dispose() {
+    if (listener_) QObject::disconnect(listener_);
+    listener_ = {};
+    controller_.clear();
+}
+
+}  // namespace qpos

@@ -1,0 +1,22 @@
+#include "support/settings_env.h"
+
+#include "local_db/seed_data.h"
+#include "support/settings_tables.h"
+
+namespace qpos::test {
+
+SettingsEnv::SettingsEnv()
+    : repository(fresh.db(), session, audit, [this] { return QStringLiteral("uuid-%1").arg(++uuidCount); },
+                 [this] { return now; }) {
+    ensureSettingsTestTables(fresh.db());
+    seed::seedDatabase(fresh.db());
+}
+
+int SettingsEnv::count(const QString& table, const QString& where) {
+    return sql()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                    .arg(SqlRunner::quoteIdentifier(table), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+        .toInt();
+}
+
+}  // namespace qpos::test
