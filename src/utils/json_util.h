@@ -33,5 +33,3 @@ QString writeOrdered(const JsonFields& fields, int indent = -1);
 QString writeOrdered(const QVariant& value, int indent = -1);
 
 }  // namespace qpos
-
-Q_DECLARE_METATYPE(qpos::JsonFields)

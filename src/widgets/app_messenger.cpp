@@ -122,6 +122,7 @@ public:
         const QColor text = style == SnackBarStyle::Normal ? pal.color(QPalette::ToolTipText) : QColor(Qt::white);
         // The bar's own style sheet wins over the application's rules.
         setStyleSheet(QStringLiteral("QFrame#appMessageBar { background: transparent; border: none; }"
+                                     " QFrame#appMessageBar QWidget { background: transparent; }"
                                      " QFrame#appMessageBar QLabel { color: %1; background: transparent; }")
                           .arg(text.name()));
         auto* layout = new QHBoxLayout(this);
