@@ -137,65 +137,9 @@ void ensureDeviceReliabilitySchema(SqlRunner& db) {
                   {{"keep_screen_awake", "INTEGER NOT NULL DEFAULT 0"},
                    {"kds_new_order_sound", "INTEGER NOT NULL DEFAULT 1"}});
 
-    // The shift cash work of the cashier-shift step, with the same definitions;
-    // cashier_shifts itself comes from the base schema.
-    ensureColumns(db, "cashier_shifts",
-                  {{"expected_hours", "REAL"},
-                   {"cash_in_total", "REAL NOT NULL DEFAULT 0"},
-                   {"cash_out_total", "REAL NOT NULL DEFAULT 0"}});
-
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS cashier_shift_cash_movements ("
-        "id TEXT PRIMARY KEY, "
-        "shift_id TEXT NOT NULL, "
-        "cashier_user_id TEXT NOT NULL, "
-        "type TEXT NOT NULL, "
-        "amount REAL NOT NULL DEFAULT 0, "
-        "note TEXT NOT NULL DEFAULT '', "
-        "created_at TEXT NOT NULL)"));
-    ensureColumns(db, "cashier_shift_cash_movements",
-                  {{"approved_by_id", "TEXT NOT NULL DEFAULT ''"},
-                   {"approved_by_name", "TEXT NOT NULL DEFAULT ''"}});
-
-    for (const char* table : {"cash_in_records", "cash_out_records"}) {
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
-                               "id TEXT PRIMARY KEY, "
-                               "shift_id TEXT NOT NULL, "
-                               "cashier_user_id TEXT NOT NULL DEFAULT '', "
-                               "amount REAL NOT NULL DEFAULT 0, "
-                               "reason TEXT NOT NULL DEFAULT '', "
-                               "approved_by_id TEXT NOT NULL DEFAULT '', "
-                               "approved_by_name TEXT NOT NULL DEFAULT '', "
-                               "created_at TEXT NOT NULL)")
-                    .arg(QString::fromLatin1(table)));
-    }
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS shift_closing_reports ("
-        "id TEXT PRIMARY KEY, "
-        "shift_id TEXT NOT NULL UNIQUE, "
-        "cashier_user_id TEXT NOT NULL DEFAULT '', "
-        "cashier_name TEXT NOT NULL DEFAULT '', "
-        "device_id TEXT NOT NULL DEFAULT '', "
-        "device_name TEXT NOT NULL DEFAULT '', "
-        "opened_at TEXT NOT NULL, "
-        "closed_at TEXT NOT NULL, "
-        "opening_cash REAL NOT NULL DEFAULT 0, "
-        "cash_sales_total REAL NOT NULL DEFAULT 0, "
-        "non_cash_sales_total REAL NOT NULL DEFAULT 0, "
-        "cash_in_total REAL NOT NULL DEFAULT 0, "
-        "cash_out_total REAL NOT NULL DEFAULT 0, "
-        "expected_cash REAL NOT NULL DEFAULT 0, "
-        "actual_cash REAL NOT NULL DEFAULT 0, "
-        "short_over_amount REAL NOT NULL DEFAULT 0, "
-        "transaction_count INTEGER NOT NULL DEFAULT 0, "
-        "status TEXT NOT NULL DEFAULT 'closed', "
-        "notes TEXT NOT NULL DEFAULT '', "
-        "created_at TEXT NOT NULL)"));
-    ensureColumns(db, "shift_closing_reports",
-                  {{"drawer_open_count", "INTEGER NOT NULL DEFAULT 0"},
-                   {"manual_drawer_open_count", "INTEGER NOT NULL DEFAULT 0"},
-                   {"no_sale_drawer_open_count", "INTEGER NOT NULL DEFAULT 0"},
-                   {"sale_trigger_drawer_open_count", "INTEGER NOT NULL DEFAULT 0"}});
+    // The shift cash work of the cashier-shift step (cashier_shifts itself
+    // comes from the base schema).
+    ensureShiftCashRecordSchema(db);
 }
 
 void ensureBackendModeSchema(SqlRunner& db) {
