@@ -58,6 +58,9 @@ void ensureSupplierLedgerSchema(SqlRunner& db);
 // role_schema.cpp: roles, permissions and user metadata.
 void ensureUserMetadataColumns(SqlRunner& db);
 void ensureRolePermissionSchema(SqlRunner& db);
+// The last action of ensureRolePermissionSchema: merges roles stored under
+// legacy role codes into their canonical system roles.
+void normalizeLegacyRoleDefinitions(SqlRunner& db);
 
 // branch_schema.cpp: branches, terminals, devices and backend mode.
 void ensureBackendModeSchema(SqlRunner& db);
@@ -69,6 +72,9 @@ void ensureSalesSyncSettingsSchema(SqlRunner& db);
 void ensureBirProfileSchema(SqlRunner& db);
 void ensureComplianceConfigurationSchema(SqlRunner& db);
 void ensureAuditTrailSchema(SqlRunner& db);
+// Only audit_logs and its two guard triggers (no indexes, no retention table):
+// what the audit trail needs inside a caller's transaction before it records.
+void ensureAuditLogTable(SqlRunner& db);
 void ensureReprintControlSchema(SqlRunner& db);
 void ensureEInvoiceSchema(SqlRunner& db);
 void ensureInspectionSchema(SqlRunner& db);
