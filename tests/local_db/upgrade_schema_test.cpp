@@ -1,4 +1,5 @@
 #include <QDir>
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include "local_db/app_database.h"
@@ -38,6 +39,9 @@ TEST(UpgradeSchemaTest, OldFilesEndLikeANewOne) {
     AppDatabase fresh(QDir(appData.path()).filePath(QStringLiteral("new.db")));
     fresh.initialize();
     const QStringList expected = test::schemaLines(fresh.instance(), kAsSets);
+    if (!test::allFamiliesPresent())
+        std::cout << "[   NOTE   ] " << 10 - test::presentFamilies().size()
+                  << " table families add nothing yet; their columns stay in the old files\n";
 
     for (int version : {1, 27, 37, 38}) {
         const QString path = QDir(appData.path()).filePath(QStringLiteral("v%1.db").arg(version));
