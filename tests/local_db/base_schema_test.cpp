@@ -29,9 +29,11 @@ TEST(BaseSchemaTest, NewDatabaseIsCurrentAndHoldsOnlyTheCreationSeeds) {
     SqlRunner& db = fresh.db().instance();
     EXPECT_EQ(db.userVersion(), 39);
     EXPECT_EQ(revision(db), QStringLiteral("50"));
-    EXPECT_EQ(rows(db, QStringLiteral("app_metadata")), 1);
-    // The settings row and the users come later, from seeding and sign-up.
-    EXPECT_EQ(rows(db, QStringLiteral("settings")), 0);
+    // Besides the revision, app_metadata holds only the marker of the start-up
+    // clean-up; the one settings row comes from the start-up seeding, the
+    // users later from sign-up.
+    EXPECT_EQ(rows(db, QStringLiteral("app_metadata")), 2);
+    EXPECT_EQ(rows(db, QStringLiteral("settings")), 1);
     EXPECT_EQ(rows(db, QStringLiteral("users")), 0);
 
     for (const char* table : {"users", "categories", "brands", "products", "combo_components", "customers",
@@ -83,6 +85,7 @@ TEST(BaseSchemaTest, DefaultsOfNewRows) {
     test::FreshDatabase fresh;
     SqlRunner& db = fresh.db().instance();
     test::insertMinimalRow(db, QStringLiteral("transactions"), QStringLiteral("t1"));
+    db.exec(QStringLiteral("DELETE FROM settings"));  // the row seeded at start-up
     test::insertMinimalRow(db, QStringLiteral("settings"), QStringLiteral("default"));
     struct Case {
         const char* table;

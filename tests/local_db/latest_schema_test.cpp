@@ -121,6 +121,7 @@ TEST(LatestSchemaTest, RepairLeavesRevisionAndRowsOfAnExistingFile) {
         AppDatabase first;
         first.initialize();
         setRevision(first, QStringLiteral("49"));
+        first.execute(QStringLiteral("DELETE FROM settings"));  // the row seeded at start-up
         test::insertMinimalRow(first.instance(), QStringLiteral("settings"), QStringLiteral("default"),
                                {{"store_name", "Tindahan ni Aling Nena"}});
         first.execute(QStringLiteral("ALTER TABLE settings DROP COLUMN label_show_price"));

@@ -3,7 +3,7 @@
 #include "local_db/app_database.h"
 #include "local_db/seed_data.h"
 #include "models/store_settings.h"
-#include "support/settings_tables.h"
+#include "support/table_rows.h"
 #include "support/temp_app_data.h"
 #include "utils/app_constants.h"
 #include "utils/app_error.h"
@@ -14,10 +14,6 @@ namespace {
 
 class SeedDataTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::ensureSettingsTestTables(db());
-        seed::runStartupSteps(db());
-    }
     AppDatabase& db() { return fresh.db(); }
     SqlRunner& sql() { return db().instance(); }
     int count(const QString& table, const QString& where = {}, const QVariantList& args = {}) {
@@ -31,21 +27,22 @@ protected:
                    "tax_rate, currency, api_endpoint) VALUES (?, ?, '', '', '', '', 0.12, 'PHP', ?)",
                    {id, storeName, endpoint});
     }
+    void row(const char* table, const QVariantMap& values) { test::insertRow(sql(), QString::fromLatin1(table), values); }
     // Simulates a database of an older version on which the clean-up never ran.
     void forgetDemoCleanup() {
         sql().exec("DELETE FROM app_metadata WHERE key = ?", {QString::fromLatin1(seed::kDemoCleanupMarker)});
     }
     void insertDemoCatalogue() {
         for (const char* n : {"Mineral Water 500ml", "Chocolate Biscuits", "Instant Noodles"})
-            sql().exec("INSERT INTO products (id, name) VALUES (?, ?)", {QString::fromLatin1(n).left(5), n});
+            row("products", {{"id", QString::fromLatin1(n).left(5)}, {"name", n}});
         for (const char* n : {"Beverages", "Snacks", "Groceries"})
-            sql().exec("INSERT INTO categories (id, name) VALUES (?, ?)", {QString::fromLatin1(n), n});
+            row("categories", {{"id", n}, {"name", n}});
         for (const char* n : {"Quorvel", "Sunny Mart", "Daily Goods"})
-            sql().exec("INSERT INTO brands (id, name) VALUES (?, ?)", {QString::fromLatin1(n), n});
+            row("brands", {{"id", n}, {"name", n}});
         for (const char* n : {"Walk-in Customer", seed::kLegacyDemoCustomerName})
-            sql().exec("INSERT INTO customers (id, name) VALUES (?, ?)", {QString::fromLatin1(n), n});
+            row("customers", {{"id", n}, {"name", n}});
         for (const char* n : {"Coffee Beans", "Fresh Milk", "16oz Cup", "16oz Lid"})
-            sql().exec("INSERT INTO coffee_ingredients (id, name) VALUES (?, ?)", {QString::fromLatin1(n), n});
+            row("coffee_ingredients", {{"id", n}, {"name", n}});
     }
 
     test::FreshDatabase fresh;
@@ -110,8 +107,7 @@ TEST_F(SeedDataTest, LegacyRoleSpellingsBecomeRoleKeys) {
         {"Head Chef", "Head Chef"},
     };
     for (size_t i = 0; i < cases.size(); ++i)
-        sql().exec("INSERT INTO users (id, name, username, password, role) VALUES (?, 'n', ?, 'x', ?)",
-                   {QString::number(i), QString("u%1").arg(i), cases[i].stored});
+        row("users", {{"id", QString::number(i)}, {"username", QString("u%1").arg(i)}, {"role", cases[i].stored}});
     seed::normalizeLegacyUserRoles(db());
     seed::normalizeLegacyUserRoles(db());  // idempotent
     for (size_t i = 0; i < cases.size(); ++i)
@@ -124,13 +120,13 @@ TEST_F(SeedDataTest, DemoCleanupRemovesOnlyUnusedRowsOfTheWholeDemoSet) {
     forgetDemoCleanup();
     insertDemoCatalogue();
     // A sale refers to one demo product and one demo customer.
-    sql().exec("INSERT INTO transactions (id, invoice_number, customer_id) VALUES ('t1', 'INV-1', 'Walk-in Customer')");
-    sql().exec("INSERT INTO transaction_items (id, transaction_id, product_id) VALUES ('i1', 't1', 'Instan')");
+    row("transactions", {{"id", "t1"}, {"invoice_number", "INV-1"}, {"customer_id", "Walk-in Customer"}});
+    row("transaction_items", {{"id", "i1"}, {"transaction_id", "t1"}, {"product_id", "Instan"}});
     sql().exec("UPDATE products SET id = 'Instan' WHERE name = 'Instant Noodles'");
     // A user product still uses the demo category "Snacks".
-    sql().exec("INSERT INTO products (id, name, category_id) VALUES ('mine', 'Chicharon', 'Snacks')");
+    row("products", {{"id", "mine"}, {"name", "Chicharon"}, {"category_id", "Snacks"}});
     // A user recipe uses the demo ingredient "Fresh Milk".
-    sql().exec("INSERT INTO coffee_recipes (id, product_id, ingredient_id) VALUES ('r1', 'mine', 'Fresh Milk')");
+    row("coffee_recipes", {{"id", "r1"}, {"product_id", "mine"}, {"ingredient_id", "Fresh Milk"}});
 
     seed::purgeLegacySeedData(db());
 
@@ -149,9 +145,10 @@ TEST_F(SeedDataTest, DemoCleanupRemovesOnlyUnusedRowsOfTheWholeDemoSet) {
 TEST_F(SeedDataTest, StoreRowsWithDemoNamesSurvive) {
     forgetDemoCleanup();
     // Only part of a demo set: these are the store's own rows.
-    sql().exec("INSERT INTO categories (id, name) VALUES ('c1', 'Beverages'), ('c2', 'Snacks')");
-    sql().exec("INSERT INTO customers (id, name) VALUES ('k1', 'Walk-in Customer')");
-    sql().exec("INSERT INTO coffee_ingredients (id, name) VALUES ('g1', 'Coffee Beans')");
+    row("categories", {{"id", "c1"}, {"name", "Beverages"}});
+    row("categories", {{"id", "c2"}, {"name", "Snacks"}});
+    row("customers", {{"id", "k1"}, {"name", "Walk-in Customer"}});
+    row("coffee_ingredients", {{"id", "g1"}, {"name", "Coffee Beans"}});
     seed::purgeLegacySeedData(db());
     EXPECT_EQ(count("categories"), 2);
     EXPECT_EQ(count("customers"), 1);
@@ -190,8 +187,8 @@ TEST_F(SeedDataTest, DemoSettingsRowLosesItsDemoTexts) {
 
 TEST_F(SeedDataTest, ClearAllDataEmptiesTheListedTablesAndSeedsAgain) {
     insertDemoCatalogue();
-    sql().exec("INSERT INTO users (id, name, username, password, role) VALUES ('u', 'n', 'u', 'x', 'owner')");
-    sql().exec("INSERT INTO transactions (id, invoice_number) VALUES ('t1', 'INV-1')");
+    row("users", {{"id", "u"}, {"username", "u"}, {"role", "owner"}});
+    row("transactions", {{"id", "t1"}, {"invoice_number", "INV-1"}});
     sql().exec("UPDATE settings SET store_name = 'Mine', tax_rate = 0");
     sql().exec("CREATE TABLE keep_me (id TEXT)");
     sql().exec("INSERT INTO keep_me VALUES ('x')");
@@ -231,13 +228,13 @@ TEST_F(SeedDataTest, ClearResetsTheSchemaMemo) {
 
 TEST_F(SeedDataTest, ClearOperationalDataKeepsCatalogueAndSettings) {
     insertDemoCatalogue();
-    sql().exec("INSERT INTO users (id, name, username, password, role) VALUES ('u', 'n', 'u', 'x', 'owner')");
-    sql().exec("INSERT INTO transactions (id, invoice_number) VALUES ('t1', 'INV-1')");
-    sql().exec("INSERT INTO transaction_items (id, transaction_id, product_id) VALUES ('i1', 't1', 'p')");
-    sql().exec("INSERT INTO payments (id, transaction_id) VALUES ('p1', 't1')");
-    sql().exec("INSERT INTO stock_movements (id, product_id) VALUES ('m1', 'p')");
+    row("users", {{"id", "u"}, {"username", "u"}, {"role", "owner"}});
+    row("transactions", {{"id", "t1"}, {"invoice_number", "INV-1"}});
+    row("transaction_items", {{"id", "i1"}, {"transaction_id", "t1"}, {"product_id", "p"}});
+    row("payments", {{"id", "p1"}, {"transaction_id", "t1"}});
+    row("stock_movements", {{"id", "m1"}, {"product_id", "p"}});
     db().ensureCorrectionSchema();
-    sql().exec("INSERT INTO correction_sequences (type, year, current_number) VALUES ('void', 2025, 3)");
+    row("correction_sequences", {{"type", "void"}, {"year", 2025}, {"current_number", 3}});
 
     db().clearOperationalData();
     for (const char* t : {"transactions", "transaction_items", "payments", "stock_movements", "correction_sequences"})
@@ -248,7 +245,7 @@ TEST_F(SeedDataTest, ClearOperationalDataKeepsCatalogueAndSettings) {
     EXPECT_EQ(count("settings"), 1);
 
     // A missing history table fails the clear and leaves everything in place.
-    sql().exec("INSERT INTO transactions (id, invoice_number) VALUES ('t2', 'INV-2')");
+    row("transactions", {{"id", "t2"}, {"invoice_number", "INV-2"}});
     sql().exec("DROP TABLE coffee_stock_movements");
     EXPECT_THROW(db().clearOperationalData(), AppError);
     EXPECT_EQ(count("transactions"), 1);

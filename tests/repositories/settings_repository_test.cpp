@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include "support/settings_env.h"
+#include "support/table_rows.h"
 #include "utils/app_constants.h"
 #include "utils/app_error.h"
 
@@ -125,9 +126,10 @@ TEST_F(SettingsRepositoryTest, KitchenOrdersCompleteWhenTheKitchenDeviceGoesAway
     };
     for (const auto& c : cases) {
         env.sql().exec("DELETE FROM \"transactions\"");
-        env.sql().exec("INSERT INTO \"transactions\" (id, invoice_number, kitchen_status, kitchen_completed_at) VALUES "
-                       "('a', 'INV-1', 'new', NULL), ('b', 'INV-2', 'preparing', NULL), "
-                       "('c', 'INV-3', 'completed', '2025-01-01T00:00:00.000')");
+        test::insertRow(env.sql(), "transactions", {{"id", "a"}, {"invoice_number", "INV-1"}, {"kitchen_status", "new"}});
+        test::insertRow(env.sql(), "transactions", {{"id", "b"}, {"invoice_number", "INV-2"}, {"kitchen_status", "preparing"}});
+        test::insertRow(env.sql(), "transactions", {{"id", "c"}, {"invoice_number", "INV-3"}, {"kitchen_status", "completed"},
+                                                   {"kitchen_completed_at", "2025-01-01T00:00:00.000"}});
         env.sql().exec("UPDATE settings SET enable_kitchen_display = ?, kitchen_output_mode = ?",
                        {c.wasOn ? 1 : 0, c.wasMode});
         repo().saveSettings(repo().getSettings().copyWith(
@@ -267,7 +269,7 @@ TEST_F(SettingsRepositoryTest, FactoryResetLeavesOnlyTheSeededState) {
     s.storeName = QStringLiteral("Mine");
     s.darkMode = true;
     repo().saveSettings(s);
-    env.sql().exec("INSERT INTO products (id, name) VALUES ('p', 'Soap')");
+    test::insertRow(env.sql(), "products", {{"id", "p"}, {"name", "Soap"}});
     env.session.saveBackendAuthToken("tok");
     env.session.saveUserId("u1");
     env.session.setValue("pos_shortcut_assignments_v1", "{}");
@@ -300,7 +302,7 @@ TEST_F(SettingsRepositoryTest, FactoryResetLeavesOnlyTheSeededState) {
 }
 
 TEST_F(SettingsRepositoryTest, ClearOperationalDataKeepsSettings) {
-    env.sql().exec("INSERT INTO \"transactions\" (id, invoice_number) VALUES ('t', 'INV-1')");
+    test::insertRow(env.sql(), "transactions", {{"id", "t"}, {"invoice_number", "INV-1"}});
     repo().saveSettings(repo().getSettings().copyWith({.storeName = QStringLiteral("Kept")}));
     repo().clearOperationalData();
     EXPECT_EQ(env.count("transactions"), 0);

@@ -1,16 +1,10 @@
 #include "support/settings_env.h"
 
-#include "local_db/seed_data.h"
-#include "support/settings_tables.h"
-
 namespace qpos::test {
 
 SettingsEnv::SettingsEnv()
     : repository(fresh.db(), session, audit, [this] { return QStringLiteral("uuid-%1").arg(++uuidCount); },
-                 [this] { return now; }) {
-    ensureSettingsTestTables(fresh.db());
-    seed::seedDatabase(fresh.db());
-}
+                 [this] { return now; }) {}
 
 int SettingsEnv::count(const QString& table, const QString& where) {
     return sql()

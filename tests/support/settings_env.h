@@ -11,7 +11,7 @@
 
 namespace qpos::test {
 
-// A fresh database with the settings tables and the seeded settings row, a
+// A fresh database (with the settings row seeded at start-up), a
 // session store over an in-memory secret store, a recording audit trail and
 // the settings repository over them (fixed clock, counting UUIDs).
 class SettingsEnv {
