@@ -6,6 +6,7 @@
 
 #include "local_db/app_database.h"
 #include "utils/app_constants.h"
+#include "utils/iso_time.h"
 
 namespace qpos::seed {
 
@@ -199,7 +200,7 @@ void purgeLegacySeedData(AppDatabase& db) {
         resetDemoSettingsRow(sql);
         sql.exec(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, ?) "
                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
-                 {marker, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))});
+                 {marker, isoTimestamp(QDateTime::currentDateTime())});
     });
 }
 

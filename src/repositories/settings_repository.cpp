@@ -12,6 +12,7 @@
 #include "services/audit_trail_service.h"
 #include "services/session_service.h"
 #include "utils/app_error.h"
+#include "utils/clock.h"
 
 namespace qpos {
 
@@ -20,8 +21,6 @@ namespace {
 const QString kTable = QStringLiteral("settings");
 const QString kRowIdAlias = QStringLiteral("qpos_row_id");
 const QString kTaxReason = QStringLiteral("Updated from Settings > Compliance");
-
-QString isoLocal(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
 
 // 1 or 0: true, a non-zero number, or the texts "1" and "true".
 int toBoolInt(const QVariant& v) {
@@ -104,10 +103,10 @@ QVariantMap taxMap(double rate, const QString& mode, const QString& pricing) {
 }  // namespace
 
 SettingsRepository::SettingsRepository(AppDatabase& db, SessionService& session, AuditTrailService& audit,
-                                       UuidFn uuid, NowFn now)
+                                       UuidFn uuid, const Clock* clock)
     : db_(db), session_(session), audit_(audit),
       uuid_(uuid ? std::move(uuid) : UuidFn([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })),
-      now_(now ? std::move(now) : NowFn([] { return QDateTime::currentDateTime(); })) {}
+      clock_(clock ? *clock : Clock::system()) {}
 
 const QStringList& SettingsRepository::factoryResetFolders() {
     static const QStringList folders = {"product_images", "local_host_product_images",
@@ -183,12 +182,12 @@ void SettingsRepository::saveSettings(const StoreSettings& settings) {
         if (wasKitchenDevice && !isKitchenDevice && sql.tableExists(QStringLiteral("transactions"))) {
             sql.exec(QStringLiteral("UPDATE \"transactions\" SET kitchen_status = ?, kitchen_completed_at = ? "
                                     "WHERE kitchen_status IS NOT ?"),
-                     {QStringLiteral("completed"), isoLocal(now_()), QStringLiteral("completed")});
+                     {QStringLiteral("completed"), clock_.now().toIso(), QStringLiteral("completed")});
         }
 
         if (settings.taxRate == prevRate && settings.taxMode == prevMode && settings.taxPricingMode == prevPricing)
             return;
-        const QString createdAt = isoLocal(now_());
+        const QString createdAt = clock_.now().toIso();
         db_.insert(QStringLiteral("tax_audit_logs"),
                    {{QStringLiteral("id"), uuid_()},
                     {QStringLiteral("action"), QStringLiteral("tax_settings_changed")},

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,6 +10,7 @@
 namespace qpos {
 
 class AppDatabase;
+class Clock;
 class AuditTrailService;
 class SessionService;
 
@@ -21,12 +21,12 @@ class SessionService;
 class SettingsRepository {
 public:
     using UuidFn = std::function<QString()>;
-    using NowFn = std::function<QDateTime()>;
     // Sends the shared settings to the backend; started after a save without waiting.
     using SettingsPusher = std::function<void(const StoreSettings&)>;
 
+    // clock: the system clock when none is given.
     SettingsRepository(AppDatabase& db, SessionService& session, AuditTrailService& audit, UuidFn uuid = {},
-                       NowFn now = {});
+                       const Clock* clock = nullptr);
 
     // Writes the record as the only settings row. The preferred row is updated
     // in place, so columns the record does not carry keep their values.
@@ -53,7 +53,7 @@ private:
     SessionService& session_;
     AuditTrailService& audit_;
     UuidFn uuid_;
-    NowFn now_;
+    const Clock& clock_;
     SettingsPusher pusher_;
 };
 

@@ -4,7 +4,7 @@ namespace qpos::test {
 
 SettingsEnv::SettingsEnv()
     : repository(fresh.db(), session, audit, [this] { return QStringLiteral("uuid-%1").arg(++uuidCount); },
-                 [this] { return now; }) {}
+                 &clock) {}
 
 int SettingsEnv::count(const QString& table, const QString& where) {
     return sql()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <memory>
 
 #include "platform/in_memory_secret_store.h"
@@ -8,6 +7,7 @@
 #include "services/session_service.h"
 #include "support/recording_audit_trail.h"
 #include "support/temp_app_data.h"
+#include "utils/clock.h"
 
 namespace qpos::test {
 
@@ -26,7 +26,7 @@ public:
     InMemorySecretStore secrets;
     SessionService session{secrets};
     RecordingAuditTrail audit{fresh.db()};
-    QDateTime now{QDate(2025, 2, 3), QTime(9, 5)};
+    FakeClock clock{QDateTime(QDate(2025, 2, 3), QTime(9, 5))};
     int uuidCount = 0;
     SettingsRepository repository;
 };
