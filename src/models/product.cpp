@@ -347,16 +347,18 @@ Product Product::fromMap(const QVariantMap& m) {
 
 QVariantMap Product::toMap() const {
     auto flag = [](bool b) { return QVariant(b ? 1 : 0); };
+    // Bound as TEXT, never as NULL: an empty text is "" in the row.
+    auto text = [](const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); };
     QVariantMap m;
-    m.insert(QStringLiteral("id"), id);
-    m.insert(QStringLiteral("name"), name);
-    m.insert(QStringLiteral("barcode"), barcode);
-    m.insert(QStringLiteral("sku"), sku);
-    m.insert(QStringLiteral("category_id"), categoryId);
-    m.insert(QStringLiteral("category_name"), categoryName);
-    m.insert(QStringLiteral("brand_id"), brandId);
-    m.insert(QStringLiteral("brand_name"), brandName);
-    m.insert(QStringLiteral("unit"), unit);
+    m.insert(QStringLiteral("id"), text(id));
+    m.insert(QStringLiteral("name"), text(name));
+    m.insert(QStringLiteral("barcode"), text(barcode));
+    m.insert(QStringLiteral("sku"), text(sku));
+    m.insert(QStringLiteral("category_id"), text(categoryId));
+    m.insert(QStringLiteral("category_name"), text(categoryName));
+    m.insert(QStringLiteral("brand_id"), text(brandId));
+    m.insert(QStringLiteral("brand_name"), text(brandName));
+    m.insert(QStringLiteral("unit"), text(unit));
     m.insert(QStringLiteral("cost_price"), costPrice);
     m.insert(QStringLiteral("selling_price"), sellingPrice);
     m.insert(QStringLiteral("wholesale_price"), wholesalePrice);
@@ -368,15 +370,15 @@ QVariantMap Product::toMap() const {
     m.insert(QStringLiteral("is_weighted_item"), flag(isWeightedItem));
     m.insert(QStringLiteral("requires_quantity_input"), flag(requiresQuantityInput));
     m.insert(QStringLiteral("has_variants"), flag(hasVariants));
-    m.insert(QStringLiteral("variant_options"), encodeVariantOptions(variantOptions));
-    m.insert(QStringLiteral("variant_prices"), encodeVariantValues(variantPrices));
-    m.insert(QStringLiteral("variant_stocks"), encodeVariantValues(variantStocks));
-    m.insert(QStringLiteral("variant_groups"), encodeStringMap(variantGroups));
-    m.insert(QStringLiteral("variant_selection_modes"), encodeStringMap(variantSelectionModes));
-    m.insert(QStringLiteral("variant_required_groups"), encodeBoolMap(variantRequiredGroups));
-    m.insert(QStringLiteral("variant_images"), encodeStringMap(variantImagePaths));
-    m.insert(QStringLiteral("variant_component_product_ids"), encodeStringMap(variantComponentProductIds));
-    m.insert(QStringLiteral("variant_component_quantities"), encodeVariantValues(variantComponentQuantities));
+    m.insert(QStringLiteral("variant_options"), text(encodeVariantOptions(variantOptions)));
+    m.insert(QStringLiteral("variant_prices"), text(encodeVariantValues(variantPrices)));
+    m.insert(QStringLiteral("variant_stocks"), text(encodeVariantValues(variantStocks)));
+    m.insert(QStringLiteral("variant_groups"), text(encodeStringMap(variantGroups)));
+    m.insert(QStringLiteral("variant_selection_modes"), text(encodeStringMap(variantSelectionModes)));
+    m.insert(QStringLiteral("variant_required_groups"), text(encodeBoolMap(variantRequiredGroups)));
+    m.insert(QStringLiteral("variant_images"), text(encodeStringMap(variantImagePaths)));
+    m.insert(QStringLiteral("variant_component_product_ids"), text(encodeStringMap(variantComponentProductIds)));
+    m.insert(QStringLiteral("variant_component_quantities"), text(encodeVariantValues(variantComponentQuantities)));
     m.insert(QStringLiteral("track_variant_quantity"), flag(trackVariantQuantity));
     m.insert(QStringLiteral("track_stock_quantity"), flag(trackStockQuantity));
     m.insert(QStringLiteral("is_coffee_item"), flag(isCoffeeItem));
@@ -387,8 +389,8 @@ QVariantMap Product::toMap() const {
     m.insert(QStringLiteral("is_serialized_item"), flag(isSerializedItem));
     m.insert(QStringLiteral("serial_number_required"), flag(serialNumberRequired));
     m.insert(QStringLiteral("default_warranty_days"), defaultWarrantyDays < 0 ? 0 : defaultWarrantyDays);
-    m.insert(QStringLiteral("warranty_type"), warrantyType);
-    m.insert(QStringLiteral("model_number"), modelNumber);
+    m.insert(QStringLiteral("warranty_type"), text(warrantyType));
+    m.insert(QStringLiteral("model_number"), text(modelNumber));
     m.insert(QStringLiteral("track_expiry_date"), flag(trackExpiryDate));
     m.insert(QStringLiteral("is_active"), flag(isActive));
     m.insert(QStringLiteral("product_type"), isCombo() ? QStringLiteral("combo") : QStringLiteral("simple"));

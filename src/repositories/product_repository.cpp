@@ -22,6 +22,9 @@ namespace {
 
 const QString kInventoryModule = QStringLiteral("inventory");
 
+// Texts are bound as "" rather than NULL when empty.
+QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
 QString quotedColumns(const QStringList& columns) {
     QStringList out;
     out.reserve(columns.size());
@@ -400,8 +403,9 @@ Category ProductRepository::saveCategory(const Category& category) {
     deps_.db.transaction([&] {
         deps_.db.execute(QStringLiteral("INSERT INTO categories (id, name) VALUES (?, ?) "
                                         "ON CONFLICT(id) DO UPDATE SET name = excluded.name"),
-                         {c.id, c.name});
-        deps_.db.execute(QStringLiteral("UPDATE products SET category_name = ? WHERE category_id = ?"), {c.name, c.id});
+                         {c.id, nonNull(c.name)});
+        deps_.db.execute(QStringLiteral("UPDATE products SET category_name = ? WHERE category_id = ?"),
+                         {nonNull(c.name), c.id});
     });
     if (deps_.sync)
         deps_.sync->masterDataSaved(QStringLiteral("categories"),
@@ -425,7 +429,7 @@ Brand ProductRepository::saveBrand(const Brand& brand) {
     if (b.id.isEmpty()) b.id = newId();
     deps_.db.execute(
         QStringLiteral("INSERT INTO brands (id, name) VALUES (?, ?) ON CONFLICT(id) DO UPDATE SET name = excluded.name"),
-        {b.id, b.name});
+        {b.id, nonNull(b.name)});
     if (deps_.sync)
         deps_.sync->masterDataSaved(QStringLiteral("brands"),
                                     {{QStringLiteral("id"), b.id}, {QStringLiteral("name"), b.name},
@@ -492,7 +496,7 @@ QString ProductRepository::applyPriceMarkup(const PriceMarkupRequest& r) {
             deps_.db.execute(QStringLiteral("INSERT INTO product_markup_items (id, batch_id, product_id, "
                                             "product_name, old_price, new_price, difference, created_at) "
                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {newId(), batchId, p.id, row.value(QStringLiteral("name")).toString(), oldPrice, newPrice,
+                             {newId(), batchId, p.id, nonNull(row.value(QStringLiteral("name")).toString()), oldPrice, newPrice,
                               newPrice - oldPrice, now});
             deps_.db.execute(QStringLiteral("UPDATE products SET %1 = ?, last_markup_batch_id = ?, "
                                             "last_markup_at = ? WHERE id = ?")
@@ -505,9 +509,9 @@ QString ProductRepository::applyPriceMarkup(const PriceMarkupRequest& r) {
                           {QStringLiteral("title"), title},
                           {QStringLiteral("markup_type"), r.markupType},
                           {QStringLiteral("markup_value"), r.markupValue},
-                          {QStringLiteral("target_type"), r.targetType},
+                          {QStringLiteral("target_type"), nonNull(r.targetType)},
                           {QStringLiteral("price_field"), r.priceField},
-                          {QStringLiteral("rounding_mode"), r.roundingMode},
+                          {QStringLiteral("rounding_mode"), r.roundingMode.isEmpty() ? QStringLiteral("none") : r.roundingMode},
                           {QStringLiteral("affected_count"), affected},
                           {QStringLiteral("applied_by_user_id"), deps_.user->currentUserId()},
                           {QStringLiteral("applied_by_name"), deps_.user->currentUserName()},
