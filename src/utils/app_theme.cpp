@@ -1,0 +1,230 @@
+#include "utils/app_theme.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+namespace qpos {
+
+namespace {
+
+QColor hex(const char* h) { return QColor(QString::fromLatin1(h)); }
+
+QColor withAlpha(QColor c, double opacity) {
+    c.setAlphaF(opacity);
+    return c;
+}
+
+QString rgba(const QColor& c) {
+    if (c.alpha() == 255) return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 2);
+}
+
+QString g_iconFamily;
+
+}  // namespace
+
+ColorTokens AppTheme::lightTokens() {
+    ColorTokens t;
+    t.dark = false;
+    t.primary = hex("#2563EB");
+    t.onPrimary = Qt::white;
+    t.primaryContainer = hex("#E7F1FF");
+    t.onPrimaryContainer = hex("#1E40AF");
+    t.secondary = hex("#0EA5E9");
+    t.onSecondary = hex("#0F172A");
+    t.secondaryContainer = hex("#E7F8FF");
+    t.onSecondaryContainer = hex("#1E40AF");
+    t.surface = Qt::white;
+    t.onSurface = hex("#0F172A");
+    t.onSurfaceVariant = hex("#475569");
+    t.outline = hex("#B7C8EA");
+    t.outlineVariant = hex("#E2E8F0");
+    t.error = hex("#EF4444");
+    t.errorContainer = hex("#FFDAD6");
+    t.onErrorContainer = hex("#410002");
+    t.background = hex("#F8FAFC");
+    t.appBarBackground = Qt::white;
+    t.appBarText = hex("#0F172A");
+    t.appBarIcon = hex("#1E40AF");
+    t.card = Qt::white;
+    t.dialog = Qt::white;
+    t.fieldFill = Qt::white;
+    t.fieldBorder = hex("#E2E8F0");
+    t.fieldFocus = hex("#2563EB");
+    t.buttonDisabled = hex("#D8E4F8");
+    t.buttonDisabledText = hex("#475569");
+    t.accentText = hex("#1E40AF");
+    t.iconButtonBackground = hex("#EAF3FF");
+    t.tableHeading = hex("#EAF3FF");
+    t.tableHeadingText = hex("#1E40AF");
+    t.tableSelected = hex("#EAF3FF");
+    t.messageBar = hex("#0F172A");
+    t.messageBarText = Qt::white;
+    t.divider = hex("#E2E8F0");
+    t.progress = hex("#2563EB");
+    t.icon = hex("#1E40AF");
+    return t;
+}
+
+ColorTokens AppTheme::darkTokens() {
+    ColorTokens t = lightTokens();
+    t.dark = true;
+    t.primaryContainer = hex("#123A86");
+    t.onPrimaryContainer = hex("#F8FAFC");
+    t.secondaryContainer = hex("#123B57");
+    t.onSecondaryContainer = hex("#F8FAFC");
+    t.surface = hex("#1E293B");
+    t.onSurface = hex("#F8FAFC");
+    t.onSurfaceVariant = hex("#CBD5E1");
+    t.outline = hex("#334155");
+    t.outlineVariant = hex("#334155");
+    t.errorContainer = hex("#46202A");
+    t.onErrorContainer = hex("#F8FAFC");
+    t.background = hex("#0F172A");
+    t.appBarBackground = hex("#0F172A");
+    t.appBarText = t.onSurface;
+    t.appBarIcon = hex("#0EA5E9");
+    t.card = hex("#1E293B");
+    t.dialog = hex("#1E293B");
+    t.fieldFill = hex("#1E293B");
+    t.fieldBorder = hex("#334155");
+    t.fieldFocus = hex("#0EA5E9");
+    t.buttonDisabled = hex("#334155");
+    t.buttonDisabledText = hex("#94A3B8");
+    t.accentText = hex("#0EA5E9");
+    t.iconButtonBackground = hex("#1E293B");
+    t.tableHeading = hex("#1E293B");
+    t.tableHeadingText = hex("#0EA5E9");
+    t.tableSelected = withAlpha(hex("#2563EB"), 0.16);
+    t.messageBar = hex("#1E293B");
+    t.messageBarText = t.onSurface;
+    t.divider = hex("#334155");
+    t.progress = hex("#0EA5E9");
+    t.icon = hex("#0EA5E9");
+    return t;
+}
+
+const ColorTokens& AppTheme::tokens(bool dark) {
+    static const ColorTokens light = lightTokens();
+    static const ColorTokens darkT = darkTokens();
+    return dark ? darkT : light;
+}
+
+QPalette AppTheme::palette(const ColorTokens& t) {
+    QPalette p;
+    p.setColor(QPalette::Window, t.background);
+    p.setColor(QPalette::WindowText, t.onSurface);
+    p.setColor(QPalette::Base, t.fieldFill);
+    p.setColor(QPalette::AlternateBase, t.dark ? t.background : hex("#F1F5F9"));
+    p.setColor(QPalette::Text, t.onSurface);
+    p.setColor(QPalette::PlaceholderText, t.onSurfaceVariant);
+    p.setColor(QPalette::Button, t.surface);
+    p.setColor(QPalette::ButtonText, t.onSurface);
+    p.setColor(QPalette::Highlight, t.primary);
+    p.setColor(QPalette::HighlightedText, t.onPrimary);
+    p.setColor(QPalette::ToolTipBase, t.messageBar);
+    p.setColor(QPalette::ToolTipText, t.messageBarText);
+    p.setColor(QPalette::Link, t.accentText);
+    p.setColor(QPalette::Mid, t.outline);
+    p.setColor(QPalette::Dark, t.outlineVariant);
+    p.setColor(QPalette::Disabled, QPalette::Text, t.onSurfaceVariant);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, t.buttonDisabledText);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, t.onSurfaceVariant);
+    return p;
+}
+
+QString AppTheme::styleSheet(const ColorTokens& t) {
+    QString s;
+    auto add = [&](const QString& rule) { s += rule + QLatin1Char('\n'); };
+    const QString families = QStringLiteral("\"Inter\", \"Segoe UI\", \"Roboto\", sans-serif");
+    add(QStringLiteral("QWidget { font-family: %1; font-size: 14px; color: %2; }").arg(families, rgba(t.onSurface)));
+    add(QStringLiteral("QMainWindow, QDialog#page, QWidget#page { background: %1; }").arg(rgba(t.background)));
+    add(QStringLiteral("QDialog, QMenu { background: %1; border-radius: 16px; }").arg(rgba(t.dialog)));
+    add(QStringLiteral("QMenu::item { padding: 8px 20px; } QMenu::item:selected { background: %1; }")
+            .arg(rgba(withAlpha(t.primary, 0.08))));
+    add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: 16px; border: 1px solid %2; }")
+            .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant)));
+    add(QStringLiteral("QFrame[appBar=\"true\"] { background: %1; } QFrame[appBar=\"true\"] QLabel[role=\"title\"] { color: %2; font-size: 20px; font-weight: 800; }")
+            .arg(rgba(t.appBarBackground), rgba(t.appBarText)));
+    add(QStringLiteral("QLabel[role=\"display\"] { font-size: 32px; font-weight: 700; }"));
+    add(QStringLiteral("QLabel[role=\"headline\"] { font-size: 24px; font-weight: 700; }"));
+    add(QStringLiteral("QLabel[role=\"title\"] { font-size: 18px; font-weight: 700; }"));
+    add(QStringLiteral("QLabel[role=\"body\"] { font-size: 16px; }"));
+    add(QStringLiteral("QLabel[role=\"caption\"] { font-size: 12px; color: %1; }").arg(rgba(t.onSurfaceVariant)));
+    add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(rgba(t.onSurfaceVariant)));
+    add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"Material Design Icons\"; }").arg(rgba(t.icon)));
+    add(QStringLiteral("QToolButton[iconFont=\"true\"], QPushButton[iconFont=\"true\"] { font-family: \"Material Design Icons\"; font-size: 22px; }"));
+    add(QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
+                       " background: %1; border: 1px solid %2; border-radius: 12px; padding: 8px 12px; min-height: 24px; }")
+            .arg(rgba(t.fieldFill), rgba(t.fieldBorder)));
+    add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {"
+                       " border: 2px solid %1; }").arg(rgba(t.fieldFocus)));
+    add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; min-height: 48px; padding: 0 20px; font-weight: 600; }")
+            .arg(rgba(t.primary), rgba(t.onPrimary)));
+    add(QStringLiteral("QPushButton:hover { background: %1; }").arg(rgba(t.primary.lighter(110))));
+    add(QStringLiteral("QPushButton:disabled { background: %1; color: %2; }").arg(rgba(t.buttonDisabled), rgba(t.buttonDisabledText)));
+    add(QStringLiteral("QPushButton[flat=\"true\"], QPushButton[variant=\"text\"] { background: transparent; color: %1; }").arg(rgba(t.accentText)));
+    add(QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }")
+            .arg(rgba(t.accentText), rgba(t.outline)));
+    add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px; min-width: 44px; min-height: 44px; }")
+            .arg(rgba(t.iconButtonBackground), rgba(t.accentText)));
+    add(QStringLiteral("QToolButton:hover { background: %1; }").arg(rgba(withAlpha(t.primary, 0.13))));
+    add(QStringLiteral("QHeaderView::section { background: %1; color: %2; font-weight: 800; border: none; padding: 8px; }")
+            .arg(rgba(t.tableHeading), rgba(t.tableHeadingText)));
+    add(QStringLiteral("QTableView, QListView, QTreeView { background: %1; border: 1px solid %2; border-radius: 12px;"
+                       " selection-background-color: %3; selection-color: %4; gridline-color: %2; }")
+            .arg(rgba(t.surface), rgba(t.divider), rgba(t.tableSelected), rgba(t.onSurface)));
+    add(QStringLiteral("QFrame[messageBar=\"true\"] { background: %1; border-radius: 8px; } QFrame[messageBar=\"true\"] QLabel { color: %2; }")
+            .arg(rgba(t.messageBar), rgba(t.messageBarText)));
+    add(QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }").arg(rgba(t.divider)));
+    add(QStringLiteral("QProgressBar { border: none; background: %1; border-radius: 3px; max-height: 6px; } QProgressBar::chunk { background: %2; border-radius: 3px; }")
+            .arg(rgba(t.outlineVariant), rgba(t.progress)));
+    add(QStringLiteral("QScrollArea { background: transparent; border: none; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+    add(QStringLiteral("QCheckBox, QRadioButton { spacing: 8px; }"));
+    return s;
+}
+
+QStringList AppTheme::fontFamilies() {
+    return {QStringLiteral("Inter"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")};
+}
+
+ShadowSpec AppColors::softShadow() { return {withAlpha(hex("#2563EB"), 0.08), {0, 10}, 24}; }
+
+ShadowSpec AppShadows::small(bool dark) { return {withAlpha(Qt::black, dark ? 0.18 : 0.06), {0, 3}, 10}; }
+
+ShadowSpec AppShadows::medium(bool dark) { return {withAlpha(Qt::black, dark ? 0.24 : 0.09), {0, 8}, 20}; }
+
+QString loadApplicationFonts() {
+    // The application's own fonts folder first (installed builds), then the
+    // folders where Debian's font packages put them.
+    const QStringList folders = {
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts")),
+        QStringLiteral("/usr/share/fonts/opentype/inter"),
+        QStringLiteral("/usr/share/fonts/truetype/materialdesignicons-webfont"),
+        QStringLiteral("/usr/share/fonts/truetype/liberation"),
+    };
+    const QStringList wanted = {QStringLiteral("Inter-"), QStringLiteral("materialdesignicons"), QStringLiteral("LiberationSans-")};
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString name = QFileInfo(file).fileName();
+            bool match = false;
+            for (const auto& w : wanted) match = match || name.startsWith(w);
+            if (!match || name.contains(QStringLiteral("Italic"))) continue;
+            const int id = QFontDatabase::addApplicationFont(file);
+            if (id >= 0 && name.startsWith(QStringLiteral("materialdesignicons"))) {
+                const QStringList fam = QFontDatabase::applicationFontFamilies(id);
+                if (!fam.isEmpty()) g_iconFamily = fam.first();
+            }
+        }
+    }
+    return g_iconFamily;
+}
+
+QString iconFontFamily() { return g_iconFamily; }
+
+}  // namespace qpos

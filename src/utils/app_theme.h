@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPalette>
+#include <QPointF>
+#include <QString>
+
+namespace qpos {
+
+// The colour tokens of one theme. Both themes come from the same token set;
+// the style sheet and the palette are built from these values only.
+struct ColorTokens {
+    bool dark = false;
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor surface, onSurface, onSurfaceVariant, outline, outlineVariant;
+    QColor error, errorContainer, onErrorContainer, background;
+    // Component colours.
+    QColor appBarBackground, appBarText, appBarIcon;
+    QColor card, dialog, fieldFill, fieldBorder, fieldFocus;
+    QColor buttonDisabled, buttonDisabledText, accentText, iconButtonBackground;
+    QColor tableHeading, tableHeadingText, tableSelected;
+    QColor messageBar, messageBarText, divider, progress, icon;
+};
+
+struct ShadowSpec {
+    QColor color;
+    QPointF offset;
+    qreal blur = 0;
+};
+
+class AppTheme {
+public:
+    static ColorTokens lightTokens();
+    static ColorTokens darkTokens();
+    static const ColorTokens& tokens(bool dark);
+
+    static QPalette palette(const ColorTokens& t);
+    static QString styleSheet(const ColorTokens& t);
+
+    // The font family list: "Inter" with its fallbacks.
+    static QStringList fontFamilies();
+};
+
+struct AppColors {
+    static ShadowSpec softShadow();
+};
+
+struct AppShadows {
+    static ShadowSpec small(bool dark);
+    static ShadowSpec medium(bool dark);
+};
+
+// Loads Inter, the Material Design icon font and Liberation Sans from the
+// application's font folder or the system's font folders. Returns the icon
+// font family name (empty when the icon font is missing).
+QString loadApplicationFonts();
+QString iconFontFamily();
+
+}  // namespace qpos
