@@ -24,14 +24,14 @@ class ProductImageStore;
 // The arguments of a bulk price markup. The applier is always the signed-in
 // user, taken from the PermissionChecker, never from the caller.
 struct PriceMarkupRequest {
-    QString title;
-    QString markupType;   // "percentage" or "fixed"
+    QString title{};
+    QString markupType{}; // "percentage" or "fixed"
     double markupValue = 0;
-    QString targetType;   // the dialog's scope, stored unchanged
-    QString priceField;   // "retail" or "wholesale"
-    QString roundingMode; // "nearest_1", "nearest_5", "nearest_10", else none
-    QString notes;
-    QList<Product> products;
+    QString targetType{}; // the dialog's scope, stored unchanged
+    QString priceField{}; // "retail" or "wholesale"
+    QString roundingMode{};// "nearest_1", "nearest_5", "nearest_10", else none
+    QString notes{};
+    QList<Product> products{};
 };
 
 // The SQL of the catalogue: products, categories, brands, combo components,

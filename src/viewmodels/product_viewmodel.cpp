@@ -174,8 +174,10 @@ void ProductViewModel::loadProducts(const QString& reason) {
     emit changed();
     // A revision from another writer arrived while this load ran: its change
     // may have missed the rows just read, so load once more.
-    if (const int pending = std::exchange(pendingRevision_, 0); pending != 0)
+    if (const int pending = std::exchange(pendingRevision_, 0); pending != 0) {
+        lastRefreshRevision_ = pending;
         loadProducts(QStringLiteral("refresh_revision_%1").arg(pending));
+    }
 }
 
 void ProductViewModel::refreshFromRevision(int revision) {

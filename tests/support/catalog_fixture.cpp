@@ -85,7 +85,11 @@ void ensureCatalogTables(AppDatabase& db) {
 CatalogFixture::CatalogFixture() : audit(fresh_.db()) {
     ensureCatalogTables(db());
     user.grantAll();
-    repo = std::make_unique<ProductRepository>(ProductRepository::Dependencies{
+    repo = std::make_unique<ProductRepository>(deps());
+}
+
+ProductRepository::Dependencies CatalogFixture::deps() {
+    return ProductRepository::Dependencies{
         .db = db(),
         .audit = audit,
         .images = images,
@@ -97,7 +101,7 @@ CatalogFixture::CatalogFixture() : audit(fresh_.db()) {
         .stockAlertCheck = [this](const QStringList& ids, const QString& source) {
             alertChecks << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
         },
-    });
+    };
 }
 
 Product CatalogFixture::insertProduct(const Product& product) {

@@ -67,6 +67,8 @@ class CatalogFixture {
 public:
     CatalogFixture();
     AppDatabase& db() { return fresh_.db(); }
+    // The dependencies the fixture's repository was built with (for subclasses in tests).
+    ProductRepository::Dependencies deps();
     TempAppData& appData() { return fresh_.appData(); }
 
     // Inserts a products row straight into the table (fields not given keep
