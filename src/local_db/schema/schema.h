@@ -79,6 +79,10 @@ void ensureCashierShiftSchema(SqlRunner& db);
 void ensureCashDrawerSchema(SqlRunner& db);
 void ensureXReadingSchema(SqlRunner& db);
 void ensureZReadingSchema(SqlRunner& db);
+// The shift cash tables (cash movements, cash-in and cash-out records, closing
+// reports with their drawer counters) and the cash columns of cashier_shifts.
+// Part of ensureCashierShiftSchema; the device-reliability step runs it too.
+void ensureShiftCashRecordSchema(SqlRunner& db);
 
 // module_schema.cpp: business modules.
 void ensureOrderDisplayPromotionColumns(SqlRunner& db);
