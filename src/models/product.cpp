@@ -1,11 +1,11 @@
 #include "models/product.h"
 
-#include <QLocale>
 #include <QMetaType>
 #include <cmath>
 #include <limits>
 
 #include "utils/app_error.h"
+#include "utils/number_text.h"
 
 namespace qpos {
 
@@ -169,33 +169,7 @@ QString Product::normalizeTaxType(const QVariant& value) {
     return QStringLiteral("vatable");
 }
 
-QString Product::numberText(double value) {
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (value == 0) return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-    const double mag = std::fabs(value);
-    QString text;
-    if (mag >= 1e21 || mag < 1e-6) {
-        text = QString::number(value, 'e', QLocale::FloatingPointShortest);
-        // "1.5e+21" / "1e-07": drop the exponent's leading zeros.
-        const qsizetype e = text.indexOf(QLatin1Char('e'));
-        if (e >= 0) {
-            QString mantissa = text.left(e);
-            QString exponent = text.mid(e + 1);
-            QChar sign = QLatin1Char('+');
-            if (exponent.startsWith(QLatin1Char('-')) || exponent.startsWith(QLatin1Char('+'))) {
-                sign = exponent.at(0);
-                exponent.remove(0, 1);
-            }
-            while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0'))) exponent.remove(0, 1);
-            text = mantissa + QLatin1Char('e') + sign + exponent;
-        }
-        return text;
-    }
-    text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-    return text;
-}
+QString Product::numberText(double value) { return qpos::numberText(value); }
 
 // ---- text forms -----------------------------------------------------------
 

@@ -5,7 +5,6 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "local_db/app_database.h"
@@ -15,6 +14,8 @@
 #include "services/permission_checker.h"
 #include "services/product_image_store.h"
 #include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/number_text.h"
 
 namespace qpos {
 
@@ -64,27 +65,6 @@ QVariantList productValues(const Product& p) {
     return values;
 }
 
-// Rounds to two decimals on the exact binary value of x, an exact halfway
-// value going up: the result of writing x with two fixed decimals and reading
-// it back. Only called with x >= 0.
-double roundTwoDecimalsExact(double x) {
-    if (!std::isfinite(x) || x == 0) return x;
-    int exp2 = 0;
-    const double fraction = std::frexp(x, &exp2);  // x = fraction * 2^exp2, fraction in [0.5, 1)
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int shift = 53 - exp2;  // x = mantissa * 2^-shift
-    if (shift <= 0) return x;     // a whole number already
-    const std::uint64_t scaled = mantissa * 100;  // below 2^60: exact
-    std::uint64_t whole = 0;
-    bool up = false;
-    if (shift < 64) {
-        whole = scaled >> shift;
-        const std::uint64_t rest = scaled & ((std::uint64_t(1) << shift) - 1);
-        up = rest >= (std::uint64_t(1) << (shift - 1));
-    }
-    return static_cast<double>(whole + (up ? 1 : 0)) / 100.0;
-}
-
 }  // namespace
 
 ProductRepository::ProductRepository(Dependencies deps) : deps_(std::move(deps)) {}
@@ -97,8 +77,7 @@ QString ProductRepository::newId() const {
 }
 
 QString ProductRepository::nowText() const {
-    const QDateTime now = deps_.now ? deps_.now() : QDateTime::currentDateTime();
-    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
 }
 
 QString ProductRepository::deviceId() const { return deps_.deviceId ? deps_.deviceId() : QString(); }
@@ -452,7 +431,7 @@ double ProductRepository::markedUpPrice(const QString& markupType, const QString
     else if (roundingMode == QLatin1String("nearest_5")) price = std::round(price / 5.0) * 5.0;
     else if (roundingMode == QLatin1String("nearest_10")) price = std::round(price / 10.0) * 10.0;
     if (price < 0) return 0;
-    return roundTwoDecimalsExact(price);
+    return roundToPlaces(price, 2);
 }
 
 QString ProductRepository::applyPriceMarkup(const PriceMarkupRequest& r) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QSet>
@@ -17,6 +16,7 @@ namespace qpos {
 
 class AppDatabase;
 class AuditTrailService;
+class Clock;
 class CatalogSyncHook;
 class PermissionChecker;
 class ProductImageStore;
@@ -25,11 +25,11 @@ class ProductImageStore;
 // user, taken from the PermissionChecker, never from the caller.
 struct PriceMarkupRequest {
     QString title{};
-    QString markupType{}; // "percentage" or "fixed"
+    QString markupType{};    // "percentage" or "fixed"
     double markupValue = 0;
-    QString targetType{}; // the dialog's scope, stored unchanged
-    QString priceField{}; // "retail" or "wholesale"
-    QString roundingMode{};// "nearest_1", "nearest_5", "nearest_10", else none
+    QString targetType{};    // the dialog's scope, stored unchanged
+    QString priceField{};    // "retail" or "wholesale"
+    QString roundingMode{};  // "nearest_1", "nearest_5", "nearest_10", else none
     QString notes{};
     QList<Product> products{};
 };
@@ -47,7 +47,7 @@ public:
         const PermissionChecker* user = nullptr;  // the signed-in user, for audit and markups
         std::function<QString()> deviceId;        // SessionService::getOrCreateDeviceId
         std::function<QString()> uuid;            // default: QUuid v4
-        std::function<QDateTime()> now;           // default: the local clock
+        const Clock* clock = nullptr;             // default: Clock::system()
         // InventoryAlertService::checkProductsByIds(ids, source) after a save.
         std::function<void(const QStringList&, const QString&)> stockAlertCheck;
     };

@@ -472,7 +472,7 @@ TEST(ProductMarkup, Rounding) {
         {"fixed", "none", -50, 10, 0},
         {"fixed", "nearest_1", 0.5, 2, 3},
         {"percentage", "none", 1, 1.115, 1.13},  // 1.12615 → up
-        {"fixed", "none", 0, 1.005, 1.0},       // 1.005 is slightly below half on its binary value
+        {"fixed", "none", 0.005, 1, 1.01},      // halves of a centavo go up on the decimal value
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ProductRepository::markedUpPrice(c.type, c.rounding, c.value, c.old), c.expected)

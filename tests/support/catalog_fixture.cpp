@@ -97,7 +97,7 @@ ProductRepository::Dependencies CatalogFixture::deps() {
         .user = &user,
         .deviceId = [] { return QStringLiteral("device-1"); },
         .uuid = {},
-        .now = {},
+        .clock = nullptr,
         .stockAlertCheck = [this](const QStringList& ids, const QString& source) {
             alertChecks << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
         },
