@@ -42,23 +42,80 @@ bool isTextType(int id) {
     return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
 }
 
+// Indexes into Product::columns().
+enum Column : int {
+    kId,
+    kName,
+    kBarcode,
+    kSku,
+    kCategoryId,
+    kCategoryName,
+    kBrandId,
+    kBrandName,
+    kUnit,
+    kCostPrice,
+    kSellingPrice,
+    kWholesalePrice,
+    kWholesaleMinQty,
+    kStockQty,
+    kLowStockLevel,
+    kImagePath,
+    kIsWeightedItem,
+    kRequiresQuantityInput,
+    kHasVariants,
+    kVariantOptions,
+    kVariantPrices,
+    kVariantStocks,
+    kVariantGroups,
+    kVariantSelectionModes,
+    kVariantRequiredGroups,
+    kVariantImages,
+    kVariantComponentProductIds,
+    kVariantComponentQuantities,
+    kTrackVariantQuantity,
+    kTrackStockQuantity,
+    kIsCoffeeItem,
+    kCoffeeGramsPerUnit,
+    kMilkMlPerUnit,
+    kCupsPerUnit,
+    kIsLaundryItem,
+    kIsSerializedItem,
+    kSerialNumberRequired,
+    kDefaultWarrantyDays,
+    kWarrantyType,
+    kModelNumber,
+    kTrackExpiryDate,
+    kIsActive,
+    kProductType,
+    kTaxType,
+};
+
+// Where readProduct takes its values: a map by key, or a row by column index.
+struct MapSource {
+    const QVariantMap& map;
+    QVariant get(int column) const { return map.value(Product::columns().at(column)); }
+};
+struct ListSource {
+    const QVariantList& values;
+    const QVariant& get(int column) const { return values.at(column); }
+};
+
 // Text of a value that must hold text (or be absent): anything else fails.
-QString textField(const QVariantMap& map, const QString& key, const QString& fallback = {}) {
-    const auto it = map.constFind(key);
-    if (it == map.constEnd() || isNullish(*it)) return fallback;
-    if (!isTextType(it->typeId()))
-        throw AppError::format(QStringLiteral("Product field %1 must be text").arg(key));
-    return it->toString();
+template <typename Source>
+QString textField(const Source& s, int column, const QString& fallback = {}) {
+    decltype(auto) v = s.get(column);
+    if (isNullish(v)) return fallback;
+    if (!isTextType(v.typeId()))
+        throw AppError::format(QStringLiteral("Product field %1 must be text").arg(Product::columns().at(column)));
+    return v.toString();
 }
 
-QString requiredTextField(const QVariantMap& map, const QString& key) {
-    const auto it = map.constFind(key);
-    if (it == map.constEnd() || isNullish(*it))
-        throw AppError::format(QStringLiteral("Product field %1 is required").arg(key));
-    return textField(map, key);
+template <typename Source>
+QString requiredTextField(const Source& s, int column) {
+    if (isNullish(s.get(column)))
+        throw AppError::format(QStringLiteral("Product field %1 is required").arg(Product::columns().at(column)));
+    return textField(s, column);
 }
-
-QVariant field(const QVariantMap& map, const QString& key) { return map.value(key); }
 
 // The shared scan of the map text forms: entries split on "|", name and
 // value split at "::" (the value keeps any further "::").
@@ -264,59 +321,68 @@ const QStringList& Product::columns() {
     return kColumns;
 }
 
-Product Product::fromMap(const QVariantMap& m) {
+template <typename Source>
+static Product readProduct(const Source& m) {
     Product p;
-    p.id = requiredTextField(m, QStringLiteral("id"));
-    p.name = requiredTextField(m, QStringLiteral("name"));
-    p.barcode = textField(m, QStringLiteral("barcode"));
-    p.sku = textField(m, QStringLiteral("sku"));
-    p.categoryId = textField(m, QStringLiteral("category_id"));
-    p.categoryName = textField(m, QStringLiteral("category_name"));
-    p.brandId = textField(m, QStringLiteral("brand_id"));
-    p.brandName = textField(m, QStringLiteral("brand_name"));
-    p.unit = textField(m, QStringLiteral("unit"), QStringLiteral("pc"));
-    p.costPrice = doubleFromDb(field(m, QStringLiteral("cost_price")));
-    p.sellingPrice = doubleFromDb(field(m, QStringLiteral("selling_price")));
-    p.wholesalePrice = doubleFromDb(field(m, QStringLiteral("wholesale_price")));
-    p.wholesaleMinQty = doubleFromDb(field(m, QStringLiteral("wholesale_min_qty")));
-    p.stockQty = doubleFromDb(field(m, QStringLiteral("stock_qty")));
-    p.lowStockLevel = doubleFromDb(field(m, QStringLiteral("low_stock_level")));
+    p.id = requiredTextField(m, kId);
+    p.name = requiredTextField(m, kName);
+    p.barcode = textField(m, kBarcode);
+    p.sku = textField(m, kSku);
+    p.categoryId = textField(m, kCategoryId);
+    p.categoryName = textField(m, kCategoryName);
+    p.brandId = textField(m, kBrandId);
+    p.brandName = textField(m, kBrandName);
+    p.unit = textField(m, kUnit, QStringLiteral("pc"));
+    p.costPrice = Product::doubleFromDb(m.get(kCostPrice));
+    p.sellingPrice = Product::doubleFromDb(m.get(kSellingPrice));
+    p.wholesalePrice = Product::doubleFromDb(m.get(kWholesalePrice));
+    p.wholesaleMinQty = Product::doubleFromDb(m.get(kWholesaleMinQty));
+    p.stockQty = Product::doubleFromDb(m.get(kStockQty));
+    p.lowStockLevel = Product::doubleFromDb(m.get(kLowStockLevel));
     {
-        const QVariant v = field(m, QStringLiteral("image_path"));
-        if (!isNullish(v)) p.imagePath = textField(m, QStringLiteral("image_path"));
+        const QVariant v = m.get(kImagePath);
+        if (!isNullish(v)) p.imagePath = textField(m, kImagePath);
     }
-    p.isWeightedItem = boolFromDb(field(m, QStringLiteral("is_weighted_item")));
-    p.requiresQuantityInput = boolFromDb(field(m, QStringLiteral("requires_quantity_input")));
-    p.hasVariants = boolFromDb(field(m, QStringLiteral("has_variants")));
-    p.variantOptions = parseVariantOptions(field(m, QStringLiteral("variant_options")));
-    p.variantPrices = parseVariantValues(field(m, QStringLiteral("variant_prices")));
-    p.variantStocks = parseVariantValues(field(m, QStringLiteral("variant_stocks")));
-    p.variantGroups = parseStringMap(field(m, QStringLiteral("variant_groups")));
-    p.variantSelectionModes = parseStringMap(field(m, QStringLiteral("variant_selection_modes")));
-    p.variantRequiredGroups = parseBoolMap(field(m, QStringLiteral("variant_required_groups")));
-    p.variantImagePaths = parseStringMap(field(m, QStringLiteral("variant_images")));
-    p.variantComponentProductIds = parseStringMap(field(m, QStringLiteral("variant_component_product_ids")));
-    p.variantComponentQuantities = parseVariantValues(field(m, QStringLiteral("variant_component_quantities")));
-    p.trackVariantQuantity = boolFromDb(field(m, QStringLiteral("track_variant_quantity")), true);
-    p.trackStockQuantity = boolFromDb(field(m, QStringLiteral("track_stock_quantity")), true);
-    p.isCoffeeItem = boolFromDb(field(m, QStringLiteral("is_coffee_item")));
-    p.coffeeGramsPerUnit = doubleFromDb(field(m, QStringLiteral("coffee_grams_per_unit")));
-    p.milkMlPerUnit = doubleFromDb(field(m, QStringLiteral("milk_ml_per_unit")));
-    p.cupsPerUnit = doubleFromDb(field(m, QStringLiteral("cups_per_unit")));
-    p.isLaundryItem = boolFromDb(field(m, QStringLiteral("is_laundry_item")));
-    p.isSerializedItem = boolFromDb(field(m, QStringLiteral("is_serialized_item")));
-    p.serialNumberRequired = boolFromDb(field(m, QStringLiteral("serial_number_required")), p.isSerializedItem);
-    p.defaultWarrantyDays = intFromDb(field(m, QStringLiteral("default_warranty_days")));
-    p.warrantyType = textField(m, QStringLiteral("warranty_type"));
-    p.modelNumber = textField(m, QStringLiteral("model_number"));
-    p.trackExpiryDate = boolFromDb(field(m, QStringLiteral("track_expiry_date")));
-    p.isActive = boolFromDb(field(m, QStringLiteral("is_active")), true);
+    p.isWeightedItem = Product::boolFromDb(m.get(kIsWeightedItem));
+    p.requiresQuantityInput = Product::boolFromDb(m.get(kRequiresQuantityInput));
+    p.hasVariants = Product::boolFromDb(m.get(kHasVariants));
+    p.variantOptions = Product::parseVariantOptions(m.get(kVariantOptions));
+    p.variantPrices = Product::parseVariantValues(m.get(kVariantPrices));
+    p.variantStocks = Product::parseVariantValues(m.get(kVariantStocks));
+    p.variantGroups = Product::parseStringMap(m.get(kVariantGroups));
+    p.variantSelectionModes = Product::parseStringMap(m.get(kVariantSelectionModes));
+    p.variantRequiredGroups = Product::parseBoolMap(m.get(kVariantRequiredGroups));
+    p.variantImagePaths = Product::parseStringMap(m.get(kVariantImages));
+    p.variantComponentProductIds = Product::parseStringMap(m.get(kVariantComponentProductIds));
+    p.variantComponentQuantities = Product::parseVariantValues(m.get(kVariantComponentQuantities));
+    p.trackVariantQuantity = Product::boolFromDb(m.get(kTrackVariantQuantity), true);
+    p.trackStockQuantity = Product::boolFromDb(m.get(kTrackStockQuantity), true);
+    p.isCoffeeItem = Product::boolFromDb(m.get(kIsCoffeeItem));
+    p.coffeeGramsPerUnit = Product::doubleFromDb(m.get(kCoffeeGramsPerUnit));
+    p.milkMlPerUnit = Product::doubleFromDb(m.get(kMilkMlPerUnit));
+    p.cupsPerUnit = Product::doubleFromDb(m.get(kCupsPerUnit));
+    p.isLaundryItem = Product::boolFromDb(m.get(kIsLaundryItem));
+    p.isSerializedItem = Product::boolFromDb(m.get(kIsSerializedItem));
+    p.serialNumberRequired = Product::boolFromDb(m.get(kSerialNumberRequired), p.isSerializedItem);
+    p.defaultWarrantyDays = Product::intFromDb(m.get(kDefaultWarrantyDays));
+    p.warrantyType = textField(m, kWarrantyType);
+    p.modelNumber = textField(m, kModelNumber);
+    p.trackExpiryDate = Product::boolFromDb(m.get(kTrackExpiryDate));
+    p.isActive = Product::boolFromDb(m.get(kIsActive), true);
     {
-        const QString type = textField(m, QStringLiteral("product_type")).trimmed();
+        const QString type = textField(m, kProductType).trimmed();
         p.productType = type.isEmpty() ? QStringLiteral("simple") : type;
     }
-    p.taxType = normalizeTaxType(field(m, QStringLiteral("tax_type")));
+    p.taxType = Product::normalizeTaxType(m.get(kTaxType));
     return p;
+}
+
+Product Product::fromMap(const QVariantMap& map) { return readProduct(MapSource{map}); }
+
+Product Product::fromValues(const QVariantList& values) {
+    if (values.size() != columns().size())
+        throw AppError::format(QStringLiteral("A products row needs %1 values").arg(columns().size()));
+    return readProduct(ListSource{values});
 }
 
 QVariantMap Product::toMap() const {

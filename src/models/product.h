@@ -103,6 +103,8 @@ struct Product {
     // Throws AppError (format) when id or name is missing or a text key holds
     // something other than text.
     static Product fromMap(const QVariantMap& map);
+    // The same from the values of one row in the order of columns().
+    static Product fromValues(const QVariantList& values);
     QVariantMap toMap() const;
     Product copyWith(const ProductPatch& patch) const;
 

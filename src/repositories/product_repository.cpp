@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QPromise>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -86,10 +88,24 @@ QString ProductRepository::deviceId() const { return deps_.deviceId ? deps_.devi
 
 QList<Product> ProductRepository::getProducts() {
     ensureProductSchema();
-    const QList<QVariantMap> rows = deps_.db.rawQuery(productSelectSql());
+    // Read by column index: at catalogue size, building a map per row costs
+    // more than the query itself.
+    QSqlQuery q(deps_.db.instance().connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(productSelectSql()) || !q.exec())
+        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'")
+                                  .arg(q.lastError().databaseText(), productSelectSql()));
+    const int n = static_cast<int>(Product::columns().size());
     QList<Product> products;
-    products.reserve(rows.size());
-    for (const QVariantMap& row : rows) products.append(Product::fromMap(row));
+    products.reserve(deps_.db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM products"))
+                         .value(0)
+                         .value(QStringLiteral("n"))
+                         .toLongLong());
+    QVariantList values(n);
+    while (q.next()) {
+        for (int i = 0; i < n; ++i) values[i] = q.value(i);
+        products.append(Product::fromValues(values));
+    }
     return hydrateComboComponents(hydrateVariantComponents(std::move(products)));
 }
 
