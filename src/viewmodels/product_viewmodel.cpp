@@ -28,8 +28,6 @@ QString haystackOf(const Product& p) {
     return (p.name + sep + p.barcode + sep + p.sku + sep + p.categoryName + sep + p.brandName).toLower();
 }
 
-QString codeKey(const QString& code) { return code.trimmed().toLower(); }
-
 Product withoutCost(const Product& p) {
     Product c = p;
     c.costPrice = 0;
@@ -93,14 +91,9 @@ const QList<Product>& ProductViewModel::filteredProducts() const {
 }
 
 std::optional<Product> ProductViewModel::findByCode(const QString& code) const {
-    const QString key = codeKey(code);
-    if (key.isEmpty()) return std::nullopt;
-    auto it = byBarcode_.constFind(key);
-    if (it == byBarcode_.constEnd()) {
-        it = bySku_.constFind(key);
-        if (it == bySku_.constEnd()) return std::nullopt;
-    }
-    const Product& p = all_.at(*it);
+    const auto index = codes_.find(code);
+    if (!index) return std::nullopt;
+    const Product& p = all_.at(*index);
     return canViewCost() ? p : withoutCost(p);
 }
 
@@ -109,21 +102,8 @@ void ProductViewModel::setAll(QList<Product> products) {
     haystacks_.clear();
     haystacks_.reserve(all_.size());
     for (const Product& p : all_) haystacks_.append(haystackOf(p));
-    rebuildCodeIndex();
+    codes_.rebuild(all_);
     refreshFilteredProducts();
-}
-
-void ProductViewModel::rebuildCodeIndex() {
-    byBarcode_.clear();
-    bySku_.clear();
-    byBarcode_.reserve(all_.size());
-    bySku_.reserve(all_.size());
-    for (qsizetype i = 0; i < all_.size(); ++i) {
-        const QString barcode = codeKey(all_.at(i).barcode);
-        const QString sku = codeKey(all_.at(i).sku);
-        if (!barcode.isEmpty() && !byBarcode_.contains(barcode)) byBarcode_.insert(barcode, i);
-        if (!sku.isEmpty() && !bySku_.contains(sku)) bySku_.insert(sku, i);
-    }
 }
 
 void ProductViewModel::refreshFilteredProducts() {

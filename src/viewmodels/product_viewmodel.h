@@ -13,6 +13,7 @@
 #include "models/brand.h"
 #include "models/category.h"
 #include "models/product.h"
+#include "models/product_code_index.h"
 #include "repositories/product_repository.h"
 
 namespace qpos {
@@ -92,7 +93,6 @@ private:
     void requireRight(const QString& key, const QString& message) const;
     void refreshFilteredProducts();
     void rebuildVisible() const;
-    void rebuildCodeIndex();
     void upsertCachedProduct(const Product& product);
     void bumpAfterLocalWrite();
     void setAll(QList<Product> products);
@@ -104,8 +104,7 @@ private:
     QList<Product> all_;         // full records
     QList<QString> haystacks_;   // lower-cased search text per product, parallel to all_
     QList<qsizetype> filtered_;  // indexes into all_
-    QHash<QString, qsizetype> byBarcode_;
-    QHash<QString, qsizetype> bySku_;
+    ProductCodeIndex codes_;
     QList<Category> categories_;
     QList<Brand> brands_;
 

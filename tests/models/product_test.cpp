@@ -8,6 +8,7 @@
 #include "models/brand.h"
 #include "models/category.h"
 #include "models/product.h"
+#include "models/product_code_index.h"
 #include "utils/app_error.h"
 
 using namespace qpos;
@@ -247,4 +248,17 @@ TEST(CategoryBrand, MapForms) {
     const QVariantMap m = Brand{"", "Acme"}.toMap();
     EXPECT_EQ(m.value("id").toString(), "");
     EXPECT_EQ(m.value("name").toString(), "Acme");
+}
+
+TEST(ProductCodeIndex, BarcodeFirstThenSku) {
+    QList<Product> products = {Product{.id = "a", .name = "A", .barcode = "111", .sku = "X-1"},
+                               Product{.id = "b", .name = "B", .barcode = "x-1", .sku = "222"},
+                               Product{.id = "c", .name = "C", .barcode = "111"}};
+    ProductCodeIndex index;
+    index.rebuild(products);
+    struct Case { QString code; std::optional<qsizetype> expected; };
+    const std::vector<Case> cases = {
+        {"111", 0}, {" X-1 ", 1}, {"222", 1}, {"333", std::nullopt}, {"  ", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(index.find(c.code), c.expected) << c.code.toStdString();
 }
