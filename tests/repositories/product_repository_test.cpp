@@ -15,25 +15,10 @@
 
 using namespace qpos;
 using qpos::test::CatalogFixture;
+using qpos::test::errorOf;
+using qpos::test::waitResult;
 
 namespace {
-
-template <typename T>
-T waitResult(QFuture<T> future) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!future.isFinished() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return future.result();
-}
-
-QString errorOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return {};
-}
 
 Product simple(const QString& id, const QString& name, double stock = 0) {
     return Product{.id = id, .name = name, .stockQty = stock};

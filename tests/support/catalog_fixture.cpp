@@ -5,6 +5,15 @@
 
 namespace qpos::test {
 
+QString errorOf(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
 AuditLog FakeAuditTrail::record(const QString& action, const QString& module, const AuditRecordOptions& options) {
     if (failNext) {
         failNext = false;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFuture>
 #include <QList>
+#include <functional>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -15,6 +19,20 @@
 #include "support/temp_app_data.h"
 
 namespace qpos::test {
+
+// Runs the event loop until the future is done (continuations with a context
+// object need it), then returns its result or rethrows its failure.
+template <typename T>
+T waitResult(QFuture<T> future) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!future.isFinished() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return future.result();
+}
+
+// The message of the AppError that fn throws, or "" when it throws none.
+QString errorOf(const std::function<void()>& fn);
 
 // Records every audit call, and whether it came inside a database transaction.
 class FakeAuditTrail : public AuditTrailService {

@@ -10,6 +10,8 @@
 
 using namespace qpos;
 using qpos::test::CatalogFixture;
+using qpos::test::errorOf;
+using qpos::test::waitResult;
 
 namespace {
 
@@ -31,23 +33,6 @@ public:
     std::function<void()> duringLoad;
     bool failCategorySave = false;
 };
-
-template <typename T>
-T waitResult(QFuture<T> future) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!future.isFinished() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return future.result();
-}
-
-QString errorOf(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return {};
-}
 
 struct VmFixture {
     VmFixture() : repo(f.deps()), vm(repo, &f.user) {
