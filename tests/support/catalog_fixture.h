@@ -77,7 +77,7 @@ public:
     QStringList saved, upserts, deletes;
 };
 
-// Creates the catalogue tables when the schema steps have not made them.
+// Makes sure every catalogue table exists (repair pass, branch tables).
 void ensureCatalogTables(AppDatabase& db);
 
 // A fresh database with the catalogue tables, the fakes and a repository.
