@@ -5,6 +5,8 @@
 
 #include "app/app_services.h"
 #include "app/quorvel_pos_app.h"
+#include "app/signed_out_access.h"
+#include "utils/app_theme.h"
 #include "local_db/app_database.h"
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
@@ -16,6 +18,7 @@ StartupResult::StartupResult(StartupResult&&) noexcept = default;
 StartupResult::~StartupResult() {
     // The window refers to the services, and the services to the database.
     window.reset();
+    access.reset();
     services.reset();
     database.reset();
 }
@@ -43,7 +46,10 @@ StartupResult bootstrap() {
         result.database->initialize();
         auto services = std::make_unique<AppServices>(*result.database);
         services->startBackgroundTasks();
-        result.window = std::make_unique<QuorvelPosApp>(services.get());
+        loadApplicationFonts();
+        applyTheme(false);
+        result.access = std::make_unique<SignedOutAccess>();
+        result.window = std::make_unique<QuorvelPosApp>(services.get(), result.access.get());
         result.services = std::move(services);
     } catch (const std::exception& e) {
         AppCrashLogger::logZoneError(errorText(e));

@@ -1,37 +1,40 @@
 #include "app/quorvel_pos_app.h"
 
-#include <QLabel>
+#include <QApplication>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "app/app_services.h"
+#include "app/navigator.h"
+#include "presentation/screens/splash/splash_screen.h"
+#include "utils/app_theme.h"
+#include "viewmodels/access_context.h"
 
 namespace qpos {
 
-QuorvelPosApp::QuorvelPosApp(AppServices* services, QWidget* parent)
-    : QMainWindow(parent), services_(services), pages_(new QStackedWidget(this)) {
+void applyTheme(bool dark) {
+    const ColorTokens& t = AppTheme::tokens(dark);
+    QApplication::setPalette(AppTheme::palette(t));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(AppTheme::styleSheet(t));
+}
+
+QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidget* parent)
+    : QMainWindow(parent), services_(services), access_(access), pages_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("quorvelPosApp"));
     setWindowTitle(QStringLiteral("Quorvel POS"));
     resize(1366, 768);
     setCentralWidget(pages_);
+    navigator_ = new Navigator(pages_, access_, this);
 
-    auto* home = new QWidget(pages_);
-    home->setObjectName(QStringLiteral("startPage"));
-    auto* layout = new QVBoxLayout(home);
-    auto* title = new QLabel(QStringLiteral("Quorvel POS"), home);
-    title->setObjectName(QStringLiteral("appTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont f = title->font();
-    f.setPointSize(24);
-    f.setBold(true);
-    title->setFont(f);
-    auto* subtitle = new QLabel(QStringLiteral("Offline-first retail POS"), home);
-    subtitle->setAlignment(Qt::AlignCenter);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addWidget(subtitle);
-    layout->addStretch();
-    pages_->addWidget(home);
+    navigator_->setScreenFactory(QStringLiteral("/"), [this](const QVariant&) -> QWidget* {
+        SplashScreen::Actions actions;
+        return new SplashScreen(access_, navigator_, actions);
+    });
+    navigator_->push(QStringLiteral("/"));
+}
+
+void QuorvelPosApp::setDarkMode(bool dark) {
+    dark_ = dark;
+    applyTheme(dark);
 }
 
 }  // namespace qpos

@@ -6,19 +6,34 @@ class QStackedWidget;
 
 namespace qpos {
 
+class AccessContext;
 class AppServices;
+class Navigator;
 
-// The root window of the application: a stacked page area under the route table.
+// The root window: title, theme, the stacked page area and the navigator over
+// the table of named routes. It starts on "/" (the splash screen).
 class QuorvelPosApp : public QMainWindow {
     Q_OBJECT
 public:
-    explicit QuorvelPosApp(AppServices* services, QWidget* parent = nullptr);
+    QuorvelPosApp(AppServices* services, AccessContext* access, QWidget* parent = nullptr);
 
     AppServices* services() const { return services_; }
+    Navigator* navigator() const { return navigator_; }
+    AccessContext* access() const { return access_; }
+
+    // Switches every open screen to the light or dark theme at once.
+    void setDarkMode(bool dark);
+    bool isDarkMode() const { return dark_; }
 
 private:
     AppServices* services_;
+    AccessContext* access_;
     QStackedWidget* pages_;
+    Navigator* navigator_;
+    bool dark_ = false;
 };
+
+// Applies a theme to the whole application (palette and style sheet).
+void applyTheme(bool dark);
 
 }  // namespace qpos

@@ -155,7 +155,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QLabel[role=\"body\"] { font-size: 16px; }"));
     add(QStringLiteral("QLabel[role=\"caption\"] { font-size: 12px; color: %1; }").arg(rgba(t.onSurfaceVariant)));
     add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(rgba(t.onSurfaceVariant)));
-    add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; }").arg(rgba(t.icon)));
+    add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"Material Design Icons\"; }").arg(rgba(t.icon)));
+    add(QStringLiteral("QToolButton[iconFont=\"true\"], QPushButton[iconFont=\"true\"] { font-family: \"Material Design Icons\"; font-size: 22px; }"));
     add(QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
                        " background: %1; border: 1px solid %2; border-radius: 12px; padding: 8px 12px; min-height: 24px; }")
             .arg(rgba(t.fieldFill), rgba(t.fieldBorder)));

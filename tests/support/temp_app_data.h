@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include "support/qt_printers.h"
 #include <memory>
 
 #include "local_db/app_database.h"

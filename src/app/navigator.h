@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+
+class QStackedWidget;
+class QWidget;
+
+namespace qpos {
+
+class AccessContext;
+struct RouteDefinition;
+
+// Named-route navigation over a stacked page area. Each page is the route's
+// screen behind its gates; gates are decided again whenever the access
+// context changes, so an open page loses or gains its screen at once.
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    using ScreenFactory = std::function<QWidget*(const QVariant& arguments)>;
+
+    Navigator(QStackedWidget* stack, AccessContext* access, QObject* parent = nullptr);
+
+    void setScreenFactory(const QString& route, ScreenFactory factory);
+
+    void push(const QString& route, const QVariant& arguments = {});
+    void replace(const QString& route, const QVariant& arguments = {});
+    // Pushes the route after removing every page above `until` (all pages when absent).
+    void pushAndRemoveUntil(const QString& route, const QString& until, const QVariant& arguments = {});
+    void pushAndRemoveAll(const QString& route, const QVariant& arguments = {});
+    bool pop();
+
+    QString currentRoute() const;
+    QStringList routeStack() const;
+    QWidget* currentPage() const;
+
+signals:
+    void routeChanged(const QString& route);
+
+private:
+    struct Entry {
+        QString route;
+        QPointer<QWidget> page;
+    };
+    QWidget* buildPage(const QString& route, const QVariant& arguments);
+    void removeTop();
+    void showTop();
+
+    QStackedWidget* stack_;
+    AccessContext* access_;
+    QHash<QString, ScreenFactory> factories_;
+    QList<Entry> entries_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,61 @@
+#include "presentation/screens/splash/splash_screen.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/navigator.h"
+#include "utils/app_crash_logger.h"
+#include "utils/app_error.h"
+#include "viewmodels/access_context.h"
+#include "viewmodels/start_routing.h"
+#include "widgets/icons.h"
+
+namespace qpos {
+
+SplashScreen::SplashScreen(AccessContext* access, Navigator* navigator, Actions actions, QWidget* parent, int delayMs)
+    : QWidget(parent), access_(access), navigator_(navigator), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("splashScreen"));
+    auto* col = new QVBoxLayout(this);
+    col->addStretch();
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("splashLogo"));
+    logo->setFixedSize(112, 112);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("background: #2563EB; border-radius: 28px; color: white;"
+                                       " font-family: \"Material Design Icons\"; font-size: 64px;"));
+    logo->setText(iconText("store"));
+    col->addWidget(logo, 0, Qt::AlignHCenter);
+    col->addSpacing(16);
+    auto* title = new QLabel(QStringLiteral("Quorvel POS"), this);
+    title->setObjectName(QStringLiteral("splashTitle"));
+    title->setProperty("role", QStringLiteral("headline"));
+    title->setAlignment(Qt::AlignCenter);
+    col->addWidget(title);
+    auto* tag = new QLabel(QStringLiteral("Offline-first retail POS"), this);
+    tag->setObjectName(QStringLiteral("splashTagline"));
+    tag->setProperty("role", QStringLiteral("muted"));
+    tag->setAlignment(Qt::AlignCenter);
+    col->addWidget(tag);
+    col->addStretch();
+
+    QPointer<SplashScreen> self(this);
+    QTimer::singleShot(delayMs, this, [self] {
+        if (self) self->routeNext();
+    });
+}
+
+void SplashScreen::routeNext() {
+    try {
+        if (actions_.restoreSession) actions_.restoreSession();
+    } catch (const std::exception& e) {
+        AppCrashLogger::logZoneError(errorText(e));
+        return;
+    }
+    const StartRoute next = decideStartRoute(*access_);
+    if (next.signOut && actions_.logout) actions_.logout();
+    navigator_->replace(next.route);
+}
+
+}  // namespace qpos

@@ -1,0 +1,29 @@
+#include "widgets/icons.h"
+
+#include "utils/app_theme.h"
+
+namespace qpos {
+
+QString iconText(const char* name) {
+    const char32_t code = iconCode(name);
+    if (!code) return {};
+    return QString::fromUcs4(&code, 1);
+}
+
+IconLabel::IconLabel(const char* name, int size, QWidget* parent) : QLabel(parent), size_(size) {
+    setProperty("role", QStringLiteral("icon"));
+    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
+    f.setPixelSize(size);
+    setFont(f);
+    setAlignment(Qt::AlignCenter);
+    setStyleSheet(QStringLiteral("font-size: %1px;").arg(size));
+    setIcon(name);
+}
+
+void IconLabel::setIcon(const char* name) { setText(iconText(name)); }
+
+void IconLabel::setColor(const QColor& color) {
+    setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(color.name(QColor::HexArgb)).arg(size_));
+}
+
+}  // namespace qpos

@@ -1,0 +1,102 @@
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/navigator.h"
+#include "presentation/screens/splash/splash_screen.h"
+#include "support/fake_access_context.h"
+
+using namespace qpos;
+using test::FakeAccessContext;
+
+namespace {
+
+QString shownPage(Navigator& nav) {
+    QWidget* page = nav.currentPage();
+    if (!page) return {};
+    // The gated page holds exactly one visible child page.
+    for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isHidden()) return w->objectName();
+    return {};
+}
+
+QString messageText(Navigator& nav) {
+    auto* label = nav.currentPage()->findChild<QLabel*>(QStringLiteral("messageText"));
+    return label ? label->text() : QString();
+}
+
+}  // namespace
+
+TEST(NavigatorTest, GatesAreDecidedAgainWhenAccessChanges) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    Navigator nav(&stack, &access);
+    nav.setScreenFactory(QStringLiteral("/settings"), [](const QVariant&) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("settingsScreen"));
+        return w;
+    });
+    nav.push(QStringLiteral("/settings"));
+    EXPECT_EQ(shownPage(nav), QStringLiteral("signInRequiredPage"));
+
+    access.signInAs(QStringLiteral("manager"));
+    access.modules = {"settings"};
+    access.notify();
+    EXPECT_EQ(shownPage(nav), QStringLiteral("permissionDeniedPage"));
+    EXPECT_EQ(messageText(nav), QStringLiteral("Permission denied. Contact an Owner or Admin."));
+    EXPECT_EQ(nav.currentPage()->findChild<QWidget*>(QStringLiteral("appBar")), nullptr);
+
+    access.permissions = {"admin.manage_settings"};
+    access.notify();
+    EXPECT_EQ(shownPage(nav), QStringLiteral("settingsScreen"));
+
+    access.modules.clear();
+    access.notify();
+    EXPECT_EQ(shownPage(nav), QStringLiteral("moduleUnavailablePage"));
+}
+
+TEST(NavigatorTest, LaterScreensSayTheyAreNotAvailableYet) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    access.signInAs(QStringLiteral("owner"));
+    access.modules = {"inventory"};
+    Navigator nav(&stack, &access);
+    nav.push(QStringLiteral("/stock-transfers"));
+    EXPECT_EQ(shownPage(nav), QStringLiteral("notAvailablePage"));
+    EXPECT_EQ(messageText(nav), QStringLiteral("Stock Transfer is not available yet."));
+}
+
+TEST(NavigatorTest, LogoutClearsTheStackSoBackCannotReturn) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    access.signInAs(QStringLiteral("owner"));
+    Navigator nav(&stack, &access);
+    nav.push(QStringLiteral("/home"));
+    nav.pushAndRemoveUntil(QStringLiteral("/reports-center"), QStringLiteral("/home"));
+    EXPECT_EQ(nav.routeStack(), (QStringList{"/home", "/reports-center"}));
+    nav.pushAndRemoveAll(QStringLiteral("/login"));
+    EXPECT_EQ(nav.routeStack(), QStringList{"/login"});
+    EXPECT_FALSE(nav.pop());
+    EXPECT_EQ(nav.currentRoute(), QStringLiteral("/login"));
+}
+
+TEST(NavigatorTest, SplashRoutesAfterTheRestore) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    Navigator nav(&stack, &access);
+    int restores = 0;
+    nav.setScreenFactory(QStringLiteral("/"), [&](const QVariant&) -> QWidget* {
+        SplashScreen::Actions actions;
+        actions.restoreSession = [&] {
+            ++restores;
+            access.signInAs(QStringLiteral("cashier"));
+        };
+        return new SplashScreen(&access, &nav, actions, nullptr, 10);
+    });
+    nav.push(QStringLiteral("/"));
+    EXPECT_EQ(nav.currentRoute(), QStringLiteral("/"));
+    QTRY_COMPARE_WITH_TIMEOUT(nav.currentRoute(), QStringLiteral("/home"), 2000);
+    EXPECT_EQ(restores, 1);
+    EXPECT_EQ(nav.routeStack(), QStringList{"/home"});
+}
