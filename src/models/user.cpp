@@ -28,9 +28,10 @@ std::optional<QString> optionalText(const QVariantMap& row, const char* column) 
     return v.toString();
 }
 
-QVariant nullable(const std::optional<QString>& v) {
-    return v ? QVariant(*v) : QVariant(QMetaType::fromType<QString>());
-}
+// An absent value is an invalid variant (bound as NULL); a present one is
+// never a null QString (which the driver would also bind as NULL).
+QVariant text(const QString& s) { return QVariant(s.isNull() ? QString(QLatin1String("")) : s); }
+QVariant nullable(const std::optional<QString>& v) { return v ? text(*v) : QVariant(); }
 
 }  // namespace
 
@@ -107,30 +108,30 @@ User User::fromMap(const QVariantMap& row) {
 
 QVariantMap User::toMap() const {
     return {
-        {QStringLiteral("id"), id},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("username"), username},
-        {QStringLiteral("password"), password},
-        {QStringLiteral("role"), role},
+        {QStringLiteral("id"), text(id)},
+        {QStringLiteral("name"), text(name)},
+        {QStringLiteral("username"), text(username)},
+        {QStringLiteral("password"), text(password)},
+        {QStringLiteral("role"), text(role)},
         {QStringLiteral("pin"), nullable(pin)},
-        {QStringLiteral("pin_hash"), pinHash},
+        {QStringLiteral("pin_hash"), text(pinHash)},
         {QStringLiteral("is_active"), isActive ? 1 : 0},
-        {QStringLiteral("source"), source},
-        {QStringLiteral("sync_status"), syncStatus},
-        {QStringLiteral("remote_user_id"), remoteUserId},
-        {QStringLiteral("tenant_id"), tenantId},
-        {QStringLiteral("store_id"), storeId},
-        {QStringLiteral("backend_role"), backendRole},
-        {QStringLiteral("permissions_json"), permissionsJson},
-        {QStringLiteral("module_permissions_json"), modulePermissionsJson},
-        {QStringLiteral("backend_status"), backendStatus},
+        {QStringLiteral("source"), text(source)},
+        {QStringLiteral("sync_status"), text(syncStatus)},
+        {QStringLiteral("remote_user_id"), text(remoteUserId)},
+        {QStringLiteral("tenant_id"), text(tenantId)},
+        {QStringLiteral("store_id"), text(storeId)},
+        {QStringLiteral("backend_role"), text(backendRole)},
+        {QStringLiteral("permissions_json"), text(permissionsJson)},
+        {QStringLiteral("module_permissions_json"), text(modulePermissionsJson)},
+        {QStringLiteral("backend_status"), text(backendStatus)},
         {QStringLiteral("sync_enabled"), syncEnabled ? 1 : 0},
         {QStringLiteral("disabled_at"), nullable(disabledAt)},
         {QStringLiteral("last_synced_at"), nullable(lastSyncedAt)},
         {QStringLiteral("backend_updated_at"), nullable(backendUpdatedAt)},
         {QStringLiteral("offline_login_allowed"), offlineLoginAllowed ? 1 : 0},
-        {QStringLiteral("credential_status"), credentialStatus},
-        {QStringLiteral("offline_credential_hash"), offlineCredentialHash},
+        {QStringLiteral("credential_status"), text(credentialStatus)},
+        {QStringLiteral("offline_credential_hash"), text(offlineCredentialHash)},
         {QStringLiteral("created_at"), nullable(createdAt)},
         {QStringLiteral("updated_at"), nullable(updatedAt)},
     };

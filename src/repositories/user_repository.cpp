@@ -149,7 +149,7 @@ void UserRepository::writeRow(const User& user) {
     db_.execute(QStringLiteral("INSERT INTO users (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3")
                     .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
                          updates.join(QStringLiteral(", "))),
-                args);
+                bindableList(args));
 }
 
 QString UserRepository::localCredentialStatusForSave(const std::optional<User>& existing,

@@ -8,7 +8,7 @@
 
 #include "models/user.h"
 #include "services/credentials.h"
-#include "services/service_clock.h"
+#include "services/service_support.h"
 #include "utils/result.h"
 
 namespace qpos {

@@ -85,7 +85,7 @@ QVariantMap AuditTrailService::redactSecrets(const QVariantMap& value) {
     return out;
 }
 
-void AuditTrailService::ensureTransactionSchema() {
+void AuditTrailService::ensureAuditTable() {
     SqlRunner& db = db_.instance();
     db.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS audit_logs ("
@@ -115,7 +115,7 @@ void AuditTrailService::mirrorAuditLog(const QString& action, const QString& aud
         "status TEXT NOT NULL DEFAULT 'pending', created_at TEXT NOT NULL, "
         "synced_at TEXT NOT NULL DEFAULT '')"));
     db_.insert(QStringLiteral("offline_audit_logs"),
-               {
+               bindableMap({
                    {QStringLiteral("id"), uuid_()},
                    {QStringLiteral("audit_id"), QStringLiteral("OFF-AUD-") + QString::number(uniqueMicros())},
                    {QStringLiteral("source_audit_id"), auditId},
@@ -125,7 +125,7 @@ void AuditTrailService::mirrorAuditLog(const QString& action, const QString& aud
                    {QStringLiteral("status"), QStringLiteral("pending")},
                    {QStringLiteral("created_at"), isoLocal(now_())},
                    {QStringLiteral("synced_at"), QString()},
-               },
+               }),
                AppDatabase::Conflict::Ignore);
 }
 
@@ -162,10 +162,10 @@ AuditLog AuditTrailService::record(const QString& action, const QString& module,
     // The entry and its offline mirror are one unit: inside a caller's
     // transaction this is a savepoint of it, otherwise a transaction of its own.
     db_.transaction([&] {
-        ensureTransactionSchema();
+        ensureAuditTable();
         QVariantMap row = log.toMap();
         row.insert(QStringLiteral("is_archived"), 0);
-        db_.insert(QStringLiteral("audit_logs"), row, AppDatabase::Conflict::Abort);
+        db_.insert(QStringLiteral("audit_logs"), bindableMap(row), AppDatabase::Conflict::Abort);
         mirrorAuditLog(log.action, log.auditId, log.module, log.referenceNumber);
     });
     return log;

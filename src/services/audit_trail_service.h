@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "models/audit_log.h"
-#include "services/service_clock.h"
+#include "services/service_support.h"
 
 namespace qpos {
 
@@ -55,11 +55,15 @@ public:
     static QVariantMap redactSecrets(const QVariantMap& value);
     static bool isSecretKey(const QString& key);
 
+    // Creates audit_logs and its two guard triggers when missing (inside the
+    // caller's transaction when there is one); indexes and the retention row
+    // belong to the full schema step.
+    void ensureAuditTable();
+
 protected:
     AppDatabase& db_;
 
 private:
-    void ensureTransactionSchema();
     void mirrorAuditLog(const QString& action, const QString& auditId, const QString& module,
                         const QString& referenceNumber);
 

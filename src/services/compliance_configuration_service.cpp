@@ -49,7 +49,7 @@ ComplianceConfiguration ComplianceConfigurationService::save(const ComplianceCon
         db_.execute(QStringLiteral("INSERT INTO compliance_settings (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3")
                         .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
                              updates.join(QStringLiteral(", "))),
-                    args);
+                    bindableList(args));
         AuditRecordOptions o;
         o.beforeValue = previous.isEmpty() ? std::nullopt : std::optional<QVariantMap>(previous.first());
         o.afterValue = row;

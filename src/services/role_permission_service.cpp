@@ -192,7 +192,7 @@ void RolePermissionService::saveRole(const std::optional<User>& actingUser, cons
                         "VALUES (?, ?, ?, ?, 1, ?, ?) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
                         "code = excluded.code, is_system = excluded.is_system, is_active = excluded.is_active, "
                         "created_at = excluded.created_at, updated_at = excluded.updated_at"),
-                    {roleId, roleName.trimmed(), code, isSystem, createdAt, stamp});
+                    bindableList({roleId, roleName.trimmed(), code, isSystem, createdAt, stamp}));
         db_.remove(QStringLiteral("role_permissions"), QStringLiteral("role_id = ?"), {roleId});
         for (const QString& key : permissionKeys())
             db_.insert(QStringLiteral("role_permissions"),
@@ -319,7 +319,7 @@ bool RolePermissionService::approve(const QString& action, const QString& pin, c
         else throttle_->recordFailure();
     }
     db_.insert(QStringLiteral("approval_logs"),
-               {{QStringLiteral("id"), uuid_()},
+               bindableMap({{QStringLiteral("id"), uuid_()},
                 {QStringLiteral("action"), action},
                 {QStringLiteral("requester_id"), requester.id},
                 {QStringLiteral("requester_name"), requester.name},
@@ -328,7 +328,7 @@ bool RolePermissionService::approve(const QString& action, const QString& pin, c
                 {QStringLiteral("reference_number"), referenceNumber},
                 {QStringLiteral("reason"), reason},
                 {QStringLiteral("status"), approved ? QStringLiteral("approved") : QStringLiteral("denied")},
-                {QStringLiteral("created_at"), now()}},
+                {QStringLiteral("created_at"), now()}}),
                AppDatabase::Conflict::Abort);
     AuditRecordOptions o;
     o.userId = requester.id;
