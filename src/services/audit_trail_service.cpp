@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "local_db/app_database.h"
+#include "local_db/schema/schema.h"
 
 namespace qpos {
 
@@ -85,26 +86,7 @@ QVariantMap AuditTrailService::redactSecrets(const QVariantMap& value) {
     return out;
 }
 
-void AuditTrailService::ensureAuditTable() {
-    SqlRunner& db = db_.instance();
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS audit_logs ("
-        "id TEXT PRIMARY KEY, audit_id TEXT NOT NULL UNIQUE, user_id TEXT NOT NULL DEFAULT '', "
-        "user_name TEXT NOT NULL DEFAULT 'System', role TEXT NOT NULL DEFAULT '', "
-        "branch_id TEXT NOT NULL DEFAULT '', terminal_id TEXT NOT NULL DEFAULT '', "
-        "device_id TEXT NOT NULL DEFAULT '', action TEXT NOT NULL, module TEXT NOT NULL, "
-        "reference_number TEXT NOT NULL DEFAULT '', before_value TEXT NOT NULL DEFAULT '', "
-        "after_value TEXT NOT NULL DEFAULT '', reason TEXT NOT NULL DEFAULT '', "
-        "status TEXT NOT NULL DEFAULT 'success', ip_address TEXT NOT NULL DEFAULT '', "
-        "application_version TEXT NOT NULL DEFAULT '', is_security_event INTEGER NOT NULL DEFAULT 0, "
-        "is_archived INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE TRIGGER IF NOT EXISTS audit_logs_block_update BEFORE UPDATE ON audit_logs "
-        "BEGIN SELECT RAISE(ABORT, 'Audit logs are immutable and cannot be edited.'); END"));
-    db.exec(QStringLiteral(
-        "CREATE TRIGGER IF NOT EXISTS audit_logs_block_delete BEFORE DELETE ON audit_logs "
-        "BEGIN SELECT RAISE(ABORT, 'Audit logs are immutable and cannot be deleted.'); END"));
-}
+void AuditTrailService::ensureAuditTable() { schema::ensureAuditLogTable(db_.instance()); }
 
 void AuditTrailService::mirrorAuditLog(const QString& action, const QString& auditId, const QString& module,
                                        const QString& referenceNumber) {

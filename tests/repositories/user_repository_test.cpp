@@ -314,9 +314,10 @@ TEST(UserRepositoryTest, RestoreAndSettings) {
     EXPECT_FALSE(f.users->restoreUser());
     EXPECT_EQ(f.session.getUserId(), "");
 
-    f.db.execute("INSERT INTO settings (id, api_endpoint, enable_backend_sync) VALUES ('a', 'https://cloud.example', 1)");
-    f.db.execute("INSERT INTO settings (id, api_endpoint, enable_backend_sync) VALUES ('b', 'null', 0)");
-    f.db.execute("INSERT INTO settings (id, api_endpoint, enable_backend_sync) VALUES ('c', '  ', 0)");
+    f.db.execute("DELETE FROM settings");
+    test::addSettingsRow(f.db, "a", "https://cloud.example", true);
+    test::addSettingsRow(f.db, "b", "null", false);
+    test::addSettingsRow(f.db, "c", "  ", false);
     EXPECT_EQ(f.users->localSettings().value("id").toString(), "a");
     EXPECT_EQ(f.users->apiBaseUrl().value_or("none"), "https://cloud.example");
     EXPECT_TRUE(f.users->isBackendSyncEnabled());

@@ -61,11 +61,23 @@ void ensureAuthTables(AppDatabase& db) {
     AuditTrailService(db).ensureAuditTable();
 }
 
+void addSettingsRow(AppDatabase& db, const QString& id, const QString& endpoint, bool syncOn,
+                    const QString& syncGroupKey) {
+    const QStringList columns = db.instance().columnNames(QStringLiteral("settings"));
+    QVariantMap row{{QStringLiteral("id"), id},
+                    {QStringLiteral("api_endpoint"), endpoint},
+                    {QStringLiteral("enable_backend_sync"), syncOn ? 1 : 0}};
+    if (columns.contains(QStringLiteral("sync_group_key")))
+        row.insert(QStringLiteral("sync_group_key"), bindable(syncGroupKey));
+    for (const char* c : {"store_name", "address", "contact_number", "receipt_header", "receipt_footer", "currency"})
+        if (columns.contains(QLatin1String(c))) row.insert(QString::fromLatin1(c), QStringLiteral("x"));
+    if (columns.contains(QStringLiteral("tax_rate"))) row.insert(QStringLiteral("tax_rate"), 0.0);
+    db.insert(QStringLiteral("settings"), row, AppDatabase::Conflict::Abort);
+}
+
 void setBackendSettings(AppDatabase& db, const QString& endpoint, bool syncOn, const QString& syncGroupKey) {
     db.execute(QStringLiteral("DELETE FROM settings"));
-    db.execute(QStringLiteral("INSERT INTO settings (id, api_endpoint, enable_backend_sync, sync_group_key) "
-                              "VALUES ('default', ?, ?, ?)"),
-               {endpoint, syncOn ? 1 : 0, syncGroupKey});
+    addSettingsRow(db, QStringLiteral("default"), endpoint, syncOn, syncGroupKey);
 }
 
 void putRole(AppDatabase& db, const QString& code, const QStringList& allowed, const QStringList& refused) {

@@ -27,6 +27,9 @@ namespace qpos::test {
 
 // Creates the auth, role, audit and compliance tables when missing.
 void ensureAuthTables(AppDatabase& db);
+// Adds a settings row (filling the columns the table requires).
+void addSettingsRow(AppDatabase& db, const QString& id, const QString& endpoint, bool syncOn,
+                    const QString& syncGroupKey = {});
 // Writes one settings row with the backend endpoint and sync switch.
 void setBackendSettings(AppDatabase& db, const QString& endpoint, bool syncOn, const QString& syncGroupKey = {});
 // Inserts (or overwrites) a role and its grants.
