@@ -177,11 +177,22 @@ TEST(BaseSchemaTest, FailedCreationLeavesAnEmptyVersionZeroFile) {
 
 // Writes the schema of a new database for the expected-dump file when asked:
 // QPOS_SCHEMA_DUMP_OUT=<file>.
-TEST(BaseSchemaTest, WritesDumpWhenAsked) {
-    const QString out = qEnvironmentVariable("QPOS_SCHEMA_DUMP_OUT");
-    if (out.isEmpty()) GTEST_SKIP() << "set QPOS_SCHEMA_DUMP_OUT to write the dump";
+// The full schema of a new database is pinned by a checked-in dump, so every
+// schema change is deliberate. After an intended change, write the new dump:
+//   QPOS_SCHEMA_DUMP_OUT=tests/local_db/expected_schema.txt build/bin/qpos_core_tests \
+//     --gtest_filter='*MatchesTheExpectedDump*'
+TEST(BaseSchemaTest, NewDatabaseMatchesTheExpectedDump) {
     test::FreshDatabase fresh;
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(test::dumpSchema(fresh.db().instance()).toUtf8());
+    const QString actual = test::dumpSchema(fresh.db().instance());
+    const QString out = qEnvironmentVariable("QPOS_SCHEMA_DUMP_OUT");
+    if (!out.isEmpty()) {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(actual.toUtf8());
+        GTEST_SKIP() << "dump written to " << out.toStdString();
+    }
+    QFile expectedFile(QStringLiteral(QPOS_TEST_SOURCE_DIR "/local_db/expected_schema.txt"));
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << "missing expected_schema.txt";
+    const QString expected = QString::fromUtf8(expectedFile.readAll());
+    EXPECT_TRUE(actual == expected) << test::schemaDifference(expected.split(QLatin1Char('\n')), actual.split(QLatin1Char('\n'))).toStdString();
 }
