@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -28,10 +29,26 @@ struct AuditLog {
     bool isSecurityEvent = false;
     QString createdAt;
 
+    // Every text member is the column as text ("" for missing or NULL); the
+    // flag is true when is_security_event is a number other than 0.
     static AuditLog fromMap(const QVariantMap& row);
     QVariantMap toMap() const;
     // Empty text for no map, else the map's JSON encoding.
     static QString encodeValue(const std::optional<QVariantMap>& value);
+};
+
+// The search criteria of the audit trail; blank texts are ignored.
+struct AuditLogFilter {
+    std::optional<QDateTime> from;
+    QString searchText;
+    std::optional<QDateTime> to;
+    QString branch;
+    QString terminal;
+    QString role;
+    QString module;
+    QString action;
+    QString status;
+    bool securityEventsOnly = false;
 };
 
 }  // namespace qpos

@@ -1,12 +1,219 @@
-// Placeholder until the audit trail lands; replaced by its real implementation.
 #include "services/audit_trail_service.h"
 
-#include "utils/app_error.h"
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+
+#include "local_db/app_database.h"
+#include "local_db/schema/schema.h"
 
 namespace qpos {
 
-AuditLog AuditTrailService::record(const QString&, const QString&, const AuditRecordOptions&) {
-    throw AppError::state(QStringLiteral("The audit trail is not available yet"));
+namespace {
+
+const QString kRedacted = QStringLiteral("[redacted]");
+
+// Microseconds since the epoch, strictly increasing within this process, so
+// two entries written in the same microsecond still get distinct numbers.
+qint64 uniqueMicros() {
+    static std::atomic<qint64> last{0};
+    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    qint64 prev = last.load();
+    qint64 next = 0;
+    do {
+        next = now > prev ? now : prev + 1;
+    } while (!last.compare_exchange_weak(prev, next));
+    return next;
+}
+
+QVariant redactValue(const QVariant& value);
+
+QVariantList redactList(const QVariantList& list) {
+    QVariantList out;
+    out.reserve(list.size());
+    for (const QVariant& v : list) out << redactValue(v);
+    return out;
+}
+
+QVariant redactValue(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+        return AuditTrailService::redactSecrets(value.toMap());
+    case QMetaType::QVariantHash: {
+        QVariantMap m;
+        const QVariantHash h = value.toHash();
+        for (auto it = h.cbegin(); it != h.cend(); ++it) m.insert(it.key(), it.value());
+        return AuditTrailService::redactSecrets(m);
+    }
+    case QMetaType::QVariantList:
+        return redactList(value.toList());
+    case QMetaType::QJsonObject:
+        return AuditTrailService::redactSecrets(value.toJsonObject().toVariantMap());
+    case QMetaType::QJsonArray:
+        return redactList(value.toJsonArray().toVariantList());
+    default:
+        return value;
+    }
+}
+
+QString trimmedLower(const QString& s) { return s.trimmed().toLower(); }
+
+}  // namespace
+
+AuditTrailService::AuditTrailService(AppDatabase& db, UuidFn uuid, NowFn now)
+    : db_(db), uuid_(std::move(uuid)), now_(std::move(now)) {}
+
+bool AuditTrailService::isSecretKey(const QString& key) {
+    QString k = key.toLower();
+    k.remove(QLatin1Char('_'));
+    k.remove(QLatin1Char('-'));
+    k.remove(QLatin1Char(' '));
+    static const char* const fragments[] = {"password", "passwd", "passcode", "hash", "token",
+                                            "secret", "apikey", "privatekey"};
+    for (const char* f : fragments)
+        if (k.contains(QLatin1String(f))) return true;
+    return k.endsWith(QLatin1String("pin"));
+}
+
+QVariantMap AuditTrailService::redactSecrets(const QVariantMap& value) {
+    QVariantMap out;
+    for (auto it = value.cbegin(); it != value.cend(); ++it)
+        out.insert(it.key(), isSecretKey(it.key()) ? QVariant(kRedacted) : redactValue(it.value()));
+    return out;
+}
+
+void AuditTrailService::ensureAuditTable() { schema::ensureAuditLogTable(db_.instance()); }
+
+void AuditTrailService::mirrorAuditLog(const QString& action, const QString& auditId, const QString& module,
+                                       const QString& referenceNumber) {
+    db_.execute(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS offline_audit_logs ("
+        "id TEXT PRIMARY KEY, audit_id TEXT NOT NULL UNIQUE, source_audit_id TEXT NOT NULL DEFAULT '', "
+        "action TEXT NOT NULL, module TEXT NOT NULL, reference_number TEXT NOT NULL DEFAULT '', "
+        "status TEXT NOT NULL DEFAULT 'pending', created_at TEXT NOT NULL, "
+        "synced_at TEXT NOT NULL DEFAULT '')"));
+    db_.insert(QStringLiteral("offline_audit_logs"),
+               bindableMap({
+                   {QStringLiteral("id"), uuid_()},
+                   {QStringLiteral("audit_id"), QStringLiteral("OFF-AUD-") + QString::number(uniqueMicros())},
+                   {QStringLiteral("source_audit_id"), auditId},
+                   {QStringLiteral("action"), action},
+                   {QStringLiteral("module"), module},
+                   {QStringLiteral("reference_number"), referenceNumber},
+                   {QStringLiteral("status"), QStringLiteral("pending")},
+                   {QStringLiteral("created_at"), isoLocal(now_())},
+                   {QStringLiteral("synced_at"), QString()},
+               }),
+               AppDatabase::Conflict::Ignore);
+}
+
+AuditLog AuditTrailService::record(const QString& action, const QString& module, const AuditRecordOptions& o) {
+    if (!db_.inTransaction()) {
+        db_.ensureAuditTrailSchema();
+        db_.ensureOfflineComplianceSchema();
+    }
+
+    AuditLog log;
+    log.createdAt = isoLocal(now_());
+    log.auditId = QStringLiteral("AUD-") + QString::number(uniqueMicros()) + QLatin1Char('-') + uuid_().left(8);
+    log.id = uuid_();
+    const QString name = o.userName.trimmed();
+    log.userName = name.isEmpty() ? QStringLiteral("System") : name;
+    log.action = action.trimmed().toUpper();
+    log.module = trimmedLower(module);
+    log.status = trimmedLower(o.status);
+    log.userId = o.userId;
+    log.role = o.role;
+    log.branchId = o.branchId;
+    log.terminalId = o.terminalId;
+    log.deviceId = o.deviceId;
+    log.referenceNumber = o.referenceNumber;
+    log.reason = o.reason;
+    log.beforeValue =
+        AuditLog::encodeValue(o.beforeValue ? std::optional<QVariantMap>(redactSecrets(*o.beforeValue)) : std::nullopt);
+    log.afterValue =
+        AuditLog::encodeValue(o.afterValue ? std::optional<QVariantMap>(redactSecrets(*o.afterValue)) : std::nullopt);
+    log.ipAddress = QString();
+    log.applicationVersion = QString::fromLatin1(kApplicationVersion);
+    log.isSecurityEvent = o.securityEvent;
+
+    // The entry and its offline mirror are one unit: inside a caller's
+    // transaction this is a savepoint of it, otherwise a transaction of its own.
+    db_.transaction([&] {
+        ensureAuditTable();
+        QVariantMap row = log.toMap();
+        row.insert(QStringLiteral("is_archived"), 0);
+        db_.insert(QStringLiteral("audit_logs"), bindableMap(row), AppDatabase::Conflict::Abort);
+        mirrorAuditLog(log.action, log.auditId, log.module, log.referenceNumber);
+    });
+    return log;
+}
+
+QList<AuditLog> AuditTrailService::search(const AuditLogFilter& f) {
+    db_.ensureAuditTrailSchema();
+    QStringList where;
+    QVariantList args;
+    if (f.from) {
+        where << QStringLiteral("created_at >= ?");
+        args << isoLocal(*f.from);
+    }
+    const QString text = f.searchText.trimmed();
+    if (!text.isEmpty()) {
+        where << QStringLiteral(
+            "(user_id LIKE ? OR user_name LIKE ? OR reference_number LIKE ? OR action LIKE ? OR module LIKE ?)");
+        const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+        for (int i = 0; i < 5; ++i) args << pattern;
+    }
+    if (f.to) {
+        where << QStringLiteral("created_at <= ?");
+        args << isoLocal(*f.to);
+    }
+    const std::pair<const char*, const QString*> exact[] = {
+        {"branch_id", &f.branch}, {"terminal_id", &f.terminal}, {"role", &f.role},
+        {"module", &f.module},    {"action", &f.action},        {"status", &f.status},
+    };
+    for (const auto& [column, value] : exact) {
+        const QString v = trimmedLower(*value);
+        if (v.isEmpty()) continue;
+        where << QStringLiteral("LOWER(TRIM(%1)) = ?").arg(QLatin1String(column));
+        args << v;
+    }
+    if (f.securityEventsOnly) where << QStringLiteral("is_security_event = 1");
+
+    const auto rows = db_.query(QStringLiteral("audit_logs"), {}, where.join(QStringLiteral(" AND ")), args,
+                                QStringLiteral("created_at DESC"), kSearchLimit);
+    QList<AuditLog> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out << AuditLog::fromMap(row);
+    return out;
+}
+
+void AuditTrailService::setRetentionPolicy(const QString& policy) {
+    db_.ensureAuditTrailSchema();
+    static const QStringList allowed = {QStringLiteral("1_year"), QStringLiteral("3_years"),
+                                        QStringLiteral("5_years"), QStringLiteral("forever")};
+    const QString value = allowed.contains(policy) ? policy : QStringLiteral("forever");
+    const QString now = isoLocal(now_());
+    const int changed = db_.update(QStringLiteral("audit_retention_settings"),
+                                   {{QStringLiteral("keep_logs"), value}, {QStringLiteral("updated_at"), now}},
+                                   QStringLiteral("id = ?"), {QStringLiteral("default")});
+    if (changed == 0)
+        db_.insert(QStringLiteral("audit_retention_settings"),
+                   {{QStringLiteral("id"), QStringLiteral("default")},
+                    {QStringLiteral("keep_logs"), value},
+                    {QStringLiteral("updated_at"), now}},
+                   AppDatabase::Conflict::Ignore);
+}
+
+QString AuditTrailService::retentionPolicy() {
+    db_.ensureAuditTrailSchema();
+    const auto rows = db_.query(QStringLiteral("audit_retention_settings"), {QStringLiteral("keep_logs")},
+                                QStringLiteral("id = ?"), {QStringLiteral("default")}, {}, 1);
+    return rows.isEmpty() ? QStringLiteral("forever") : rows.first().value(QStringLiteral("keep_logs")).toString();
 }
 
 }  // namespace qpos

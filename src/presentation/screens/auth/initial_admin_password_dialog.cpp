@@ -1,0 +1,72 @@
+#include "presentation/screens/auth/initial_admin_password_dialog.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qpos {
+
+InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* parent)
+    : QDialog(parent), setter_(std::move(setter)) {
+    setObjectName(QStringLiteral("initialAdminPasswordDialog"));
+    setWindowTitle(tr("Set up the administrator"));
+    setModal(true);
+
+    auto* intro = new QLabel(tr("This terminal has no administrator password yet. Choose the password of the "
+                                "built-in administrator account \"quorveladmin\"."),
+                             this);
+    intro->setWordWrap(true);
+
+    password_ = new QLineEdit(this);
+    password_->setObjectName(QStringLiteral("initialAdminPassword"));
+    password_->setEchoMode(QLineEdit::Password);
+    confirm_ = new QLineEdit(this);
+    confirm_->setObjectName(QStringLiteral("initialAdminPasswordConfirm"));
+    confirm_->setEchoMode(QLineEdit::Password);
+
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("initialAdminPasswordMessage"));
+    message_->setWordWrap(true);
+    message_->setVisible(false);
+
+    save_ = new QPushButton(tr("Save Password"), this);
+    save_->setObjectName(QStringLiteral("initialAdminPasswordSave"));
+    save_->setDefault(true);
+    connect(save_, &QPushButton::clicked, this, [this] { submit(); });
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Password"), password_);
+    form->addRow(tr("Confirm password"), confirm_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addWidget(message_);
+    layout->addWidget(save_);
+}
+
+QString InitialAdminPasswordDialog::message() const { return message_->text(); }
+
+bool InitialAdminPasswordDialog::submit() {
+    auto show = [this](const QString& text) {
+        message_->setText(text);
+        message_->setVisible(true);
+    };
+    if (password_->text() != confirm_->text()) {
+        show(tr("The passwords do not match."));
+        return false;
+    }
+    const Result<void> result = setter_(password_->text());
+    if (!result.isSuccess()) {
+        show(result.message());
+        return false;
+    }
+    password_->clear();
+    confirm_->clear();
+    accept();
+    return true;
+}
+
+}  // namespace qpos

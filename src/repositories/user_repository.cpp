@@ -1,0 +1,496 @@
+#include "repositories/user_repository.h"
+
+#include <QtGlobal>
+
+#include "local_db/app_database.h"
+#include "models/role_registry.h"
+#include "services/audit_trail_service.h"
+#include "services/auth_session_store.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kAdminIdText = QString::fromLatin1(UserRepository::kAdminId);
+const QString kAdminUsernameText = QString::fromLatin1(UserRepository::kAdminUsername);
+const QString kUsers = QStringLiteral("users");
+const QString kInitialAdminKey = QStringLiteral("initial_admin_credential");
+
+bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+bool blank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
+
+QString envInitialAdminPassword() {
+    return qEnvironmentVariable(UserRepository::kInitialAdminPasswordVariable);
+}
+
+}  // namespace
+
+UserRepository::UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSessionStore& session,
+                               const CredentialHasher& hasher, Options options)
+    : db_(db), audit_(audit), session_(session), hasher_(&hasher), options_(std::move(options)) {
+    if (!options_.initialAdminPassword) options_.initialAdminPassword = envInitialAdminPassword;
+    if (!options_.now) options_.now = systemNow;
+    if (!options_.uuid) options_.uuid = newUuidV4;
+}
+
+UserRepository::UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSessionStore& session,
+                               const CredentialHasher& hasher)
+    : UserRepository(db, audit, session, hasher, Options{}) {}
+
+// ---------------------------------------------------------------- converters
+
+QString UserRepository::stringValue(const QVariant& value, const QString& fallback) {
+    if (!value.isValid() || value.isNull()) return fallback;
+    const QString text = value.toString();
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.toLower() == QLatin1String("null")) return fallback;
+    return text;
+}
+
+bool UserRepository::toBool(const QVariant& value, bool fallback) {
+    if (!value.isValid() || value.isNull()) return fallback;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    case QMetaType::QString: {
+        const QString t = value.toString().trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes")) return true;
+        if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("no")) return false;
+        return fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+bool UserRepository::isBackendSyncedUser(const User& user) {
+    return user.source == QLatin1String("synced") || !blank(user.remoteUserId);
+}
+
+QString UserRepository::mapBackendRole(const QString& role) {
+    const QString key = RoleRegistry::normalize(role);
+    return RoleRegistry::keys().contains(key) ? key : QString();
+}
+
+Result<void> UserRepository::validatePassword(const QString& password) {
+    if (password.trimmed().size() < 4) return Result<void>::failure(QStringLiteral("Password must be at least 4 characters."));
+    return Result<void>::success();
+}
+
+QString UserRepository::cachedBackendLoginBlockReason(const User& user) {
+    static const QString disabled = QStringLiteral("This backend user is disabled by admin.");
+    if (!user.isActive) return disabled;
+    static const QStringList blockedStatuses = {QStringLiteral("disabled"), QStringLiteral("inactive"),
+                                                QStringLiteral("deleted"), QStringLiteral("suspended")};
+    if (blockedStatuses.contains(user.backendStatus)) return disabled;
+    if (!blank(user.disabledAt)) return disabled;
+    if (!user.syncEnabled) return QStringLiteral("This backend user is not enabled for POS device sync.");
+    if (!user.offlineLoginAllowed) return QStringLiteral("Offline login is not enabled for this account.");
+    const QString backendRole = user.backendRole.isEmpty() ? user.role : user.backendRole;
+    if (!mapBackendRole(backendRole).isEmpty()) return {};
+    if (!RoleRegistry::isKnown(user.role)) return QStringLiteral("This role is not allowed on this POS device.");
+    return {};
+}
+
+// ---------------------------------------------------------------- settings
+
+QVariantMap UserRepository::localSettings() {
+    if (!db_.instance().tableExists(QStringLiteral("settings"))) return {};
+    const auto rows = db_.rawQuery(QStringLiteral("SELECT * FROM settings ORDER BY rowid"));
+    if (rows.isEmpty()) return {};
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        if (!stringValue(it->value(QStringLiteral("api_endpoint"))).trimmed().isEmpty()) return *it;
+    return rows.last();
+}
+
+std::optional<QString> UserRepository::apiBaseUrl(const std::function<QString(const QString&)>& normalizer) {
+    const QString raw = stringValue(localSettings().value(QStringLiteral("api_endpoint")));
+    const QString cleaned = normalizer ? normalizer(raw) : raw.trimmed();
+    if (cleaned.isEmpty() || !cleaned.startsWith(QLatin1String("http"))) return std::nullopt;
+    return cleaned;
+}
+
+bool UserRepository::isBackendSyncEnabled() {
+    return toBool(localSettings().value(QStringLiteral("enable_backend_sync")), false);
+}
+
+// ---------------------------------------------------------------- rows
+
+std::optional<User> UserRepository::userRow(const QString& where, const QVariantList& args) {
+    const auto rows = db_.query(kUsers, {}, where, args, {}, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    return User::fromMap(rows.first());
+}
+
+std::optional<User> UserRepository::findById(const QString& id) { return userRow(QStringLiteral("id = ?"), {id}); }
+
+void UserRepository::writeRow(const User& user) {
+    // An upsert on the id: a clash on the unique user name fails instead of
+    // silently deleting the other user's row.
+    const QVariantMap row = user.toMap();
+    QStringList cols;
+    QStringList marks;
+    QStringList updates;
+    QVariantList args;
+    for (const QString& c : User::columns()) {
+        const QString q = SqlRunner::quoteIdentifier(c);
+        cols << q;
+        marks << QStringLiteral("?");
+        if (c != QLatin1String("id")) updates << QStringLiteral("%1 = excluded.%1").arg(q);
+        args << row.value(c);
+    }
+    db_.execute(QStringLiteral("INSERT INTO users (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3")
+                    .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                         updates.join(QStringLiteral(", "))),
+                bindableList(args));
+}
+
+QString UserRepository::localCredentialStatusForSave(const std::optional<User>& existing,
+                                                     const std::optional<QString>& plainPassword,
+                                                     const User& record) const {
+    if (!record.isActive || !record.offlineLoginAllowed) return QStringLiteral("online_only");
+    if (!blank(record.pin) || !blank(record.pinHash)) return QStringLiteral("pin_ready");
+    if (!blank(plainPassword) || !blank(record.password) || (existing && !blank(existing->password)) ||
+        !blank(record.offlineCredentialHash) || (existing && !blank(existing->offlineCredentialHash)))
+        return QStringLiteral("password_ready");
+    if (!blank(record.credentialStatus)) return record.credentialStatus;
+    if (existing && !blank(existing->credentialStatus)) return existing->credentialStatus;
+    return QStringLiteral("unknown");
+}
+
+User UserRepository::saveUserLocally(const User& record, const std::optional<QString>& plainPassword) {
+    std::optional<User> existing;
+    if (!record.id.isEmpty()) existing = findById(record.id);
+    if (!existing && !blank(record.username))
+        existing = userRow(QStringLiteral("LOWER(username) = ? AND id <> ?"),
+                           {record.username.trimmed().toLower(), kAdminIdText});
+    const QString stamp = now();
+
+    User row = record;
+    row.id = existing ? existing->id : (!record.id.isEmpty() ? record.id : options_.uuid());
+    if (!blank(plainPassword)) row.password = hasher_->hashPassword(*plainPassword);
+    else if (CredentialHasher::looksHashed(record.password)) row.password = record.password;
+    else if (existing) row.password = existing->password;
+    else row.password = hasher_->hashPassword(record.password);
+    row.role = RoleRegistry::normalize(record.role);
+    row.pin = std::nullopt;
+    if (!blank(record.pin)) row.pinHash = hasher_->hashPassword(*record.pin);
+    else if (!blank(record.pinHash)) row.pinHash = record.pinHash;
+    else row.pinHash = existing ? existing->pinHash : QString();
+    row.source = blank(record.source) ? QStringLiteral("local") : record.source;
+    row.syncStatus = blank(record.syncStatus) ? QStringLiteral("local") : record.syncStatus;
+    auto keep = [&](const QString& mine, const QString& theirs, const QString& fallback) {
+        if (!blank(mine)) return mine;
+        if (existing && !blank(theirs)) return theirs;
+        return fallback;
+    };
+    row.remoteUserId = keep(record.remoteUserId, existing ? existing->remoteUserId : QString(), QString());
+    row.tenantId = keep(record.tenantId, existing ? existing->tenantId : QString(), QString());
+    row.storeId = keep(record.storeId, existing ? existing->storeId : QString(), QString());
+    row.backendRole = keep(record.backendRole, existing ? existing->backendRole : QString(), QString());
+    row.offlineCredentialHash =
+        keep(record.offlineCredentialHash, existing ? existing->offlineCredentialHash : QString(), QString());
+    row.permissionsJson = keep(record.permissionsJson, existing ? existing->permissionsJson : QString(),
+                               QStringLiteral("[]"));
+    row.modulePermissionsJson = keep(record.modulePermissionsJson,
+                                     existing ? existing->modulePermissionsJson : QString(), QStringLiteral("{}"));
+    row.backendStatus = keep(record.backendStatus, existing ? existing->backendStatus : QString(),
+                             QStringLiteral("active"));
+    if (!record.disabledAt && existing) row.disabledAt = existing->disabledAt;
+    if (!record.lastSyncedAt && existing) row.lastSyncedAt = existing->lastSyncedAt;
+    if (!record.backendUpdatedAt && existing) row.backendUpdatedAt = existing->backendUpdatedAt;
+    row.credentialStatus = localCredentialStatusForSave(existing, plainPassword, record);
+    if (existing && existing->createdAt) row.createdAt = existing->createdAt;
+    else if (!record.createdAt) row.createdAt = stamp;
+    row.updatedAt = stamp;
+    writeRow(row);
+    return row;
+}
+
+bool UserRepository::pinTakenByOtherActiveUser(const QString& pin, const QString& exceptId) {
+    const auto rows = db_.query(kUsers, {QStringLiteral("id"), QStringLiteral("pin"),
+                                         QStringLiteral("pin_hash")},
+                                QStringLiteral("is_active = 1"));
+    CredentialPlan plan;
+    for (const auto& r : rows) {
+        const QString id = r.value(QStringLiteral("id")).toString();
+        if (!exceptId.isEmpty() && id == exceptId) continue;
+        plan.candidates.append({r.value(QStringLiteral("pin_hash")).toString().trimmed(),
+                                r.value(QStringLiteral("pin")).toString(), false});
+    }
+    const CredentialHasher* hasher = hasher_;
+    const QString entry = pin.trimmed();
+    return CredentialHasher::firstIndexInParallel(static_cast<int>(plan.candidates.size()), [&](int i) {
+               const auto& c = plan.candidates.at(i);
+               if (!c.stored.isEmpty() && hasher->pinMatches(c.stored, entry)) return true;
+               return !c.legacy.trimmed().isEmpty() && c.legacy == entry;
+           }) >= 0;
+}
+
+// ---------------------------------------------------------------- user store
+
+QList<User> UserRepository::getUsers() {
+    ensureOfflineAdminUser();
+    const auto rows = db_.query(kUsers, {}, QStringLiteral("id <> ? AND LOWER(username) <> ?"),
+                                {kAdminIdText, kAdminUsernameText}, QStringLiteral("name ASC"));
+    QList<User> users;
+    users.reserve(rows.size());
+    for (const auto& r : rows) users << User::fromMap(r);
+    return users;
+}
+
+Result<User> UserRepository::saveUser(const User& user, const std::optional<QString>& plainPassword) {
+    const bool isNew = user.id.isEmpty();
+    if (user.name.trimmed().isEmpty()) return Result<User>::failure(QStringLiteral("Full name is required."));
+    if (user.username.trimmed().size() < 3)
+        return Result<User>::failure(QStringLiteral("Username must be at least 3 characters."));
+    if (isNew || !blank(plainPassword)) {
+        const auto check = validatePassword(plainPassword.value_or(QString()));
+        if (!check.isSuccess()) return Result<User>::failure(check.message());
+    }
+    // A user name belongs to one user, whatever its letter case: a save never
+    // takes over (or overwrites) another user's row.
+    const QString lowered = user.username.trimmed().toLower();
+    const auto clash = isNew ? userRow(QStringLiteral("LOWER(TRIM(username)) = ?"), {lowered})
+                             : userRow(QStringLiteral("LOWER(TRIM(username)) = ? AND id <> ?"), {lowered, user.id});
+    if (clash) return Result<User>::failure(QStringLiteral("Username already exists."));
+    if (!blank(user.pin) && pinTakenByOtherActiveUser(*user.pin, user.id))
+        return Result<User>::failure(QStringLiteral("This PIN is already used by another user."));
+    return Result<User>::success(saveUserLocally(user, plainPassword));
+}
+
+Result<void> UserRepository::deleteUser(const QString& userId) {
+    if (userId == kAdminIdText) return Result<void>::failure(QStringLiteral("QuorvelAdmin cannot be deleted."));
+    if (!db_.isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
+    if (!findById(userId)) return Result<void>::failure(QStringLiteral("User not found."));
+    db_.remove(kUsers, QStringLiteral("id = ?"), {userId});
+    return Result<void>::success();
+}
+
+Result<void> UserRepository::resetUserPassword(const QString& newPassword, const QString& userId) {
+    const auto check = validatePassword(newPassword);
+    if (!check.isSuccess()) return check;
+    if (!findById(userId)) return Result<void>::failure(QStringLiteral("User not found."));
+    db_.update(kUsers,
+               {{QStringLiteral("password"), hasher_->hashPassword(newPassword)},
+                {QStringLiteral("offline_credential_hash"), hasher_->hashPassword(newPassword)},
+                {QStringLiteral("credential_status"), QStringLiteral("password_ready")},
+                {QStringLiteral("sync_status"), QStringLiteral("pending")},
+                {QStringLiteral("updated_at"), now()}},
+               QStringLiteral("id = ?"), {userId});
+    return Result<void>::success();
+}
+
+Result<void> UserRepository::changePassword(const QString& currentPassword, const QString& newPassword,
+                                            const QString& userId) {
+    ensureOfflineAdminUser();
+    const auto user = findById(userId);
+    if (!user) return Result<void>::failure(QStringLiteral("User not found"));
+    if (!hasher_->passwordMatches(user->password, currentPassword))
+        return Result<void>::failure(QStringLiteral("Current password is incorrect"));
+    const auto check = validatePassword(newPassword);
+    if (!check.isSuccess()) return check;
+    db_.update(kUsers,
+               {{QStringLiteral("password"), hasher_->hashPassword(newPassword)},
+                {QStringLiteral("sync_status"), QStringLiteral("pending")},
+                {QStringLiteral("updated_at"), now()}},
+               QStringLiteral("id = ?"), {userId});
+    return Result<void>::success();
+}
+
+// ---------------------------------------------------------------- administrator
+
+std::optional<QString> UserRepository::initialAdminCredential() {
+    SqlRunner& db = db_.instance();
+    if (db.tableExists(QStringLiteral("app_metadata"))) {
+        const QString stored =
+            db.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = ? LIMIT 1"), {kInitialAdminKey})
+                .toString();
+        if (CredentialHasher::isCurrentForm(stored)) return stored;
+    }
+    const QString supplied = options_.initialAdminPassword ? options_.initialAdminPassword() : QString();
+    if (!validatePassword(supplied).isSuccess()) return std::nullopt;
+    const QString credential = hasher_->hashPassword(supplied);
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS app_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+    db.exec(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, ?) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+            {kInitialAdminKey, credential});
+    return credential;
+}
+
+bool UserRepository::ensureOfflineAdminUser() {
+    const auto existing =
+        userRow(QStringLiteral("id = ? OR LOWER(username) = ?"), {kAdminIdText, kAdminUsernameText});
+    if (existing && existing->isActive && CredentialHasher::looksHashed(existing->password)) return true;
+
+    User admin;
+    if (existing) {
+        // Reactivate, and hash a plain stored password in place; a password that
+        // is already a hash is never reset to the initial one.
+        std::optional<QString> password;
+        if (CredentialHasher::looksHashed(existing->password)) password = existing->password;
+        else if (!blank(existing->password)) password = hasher_->hashPassword(existing->password);
+        else password = initialAdminCredential();
+        if (!password) return false;
+        UserChanges repair;
+        repair.password = *password;
+        repair.isActive = true;
+        repair.source = QStringLiteral("local");
+        repair.syncStatus = QStringLiteral("local");
+        admin = existing->copyWith(repair);
+    } else {
+        const auto credential = initialAdminCredential();
+        if (!credential) return false;
+        admin.id = kAdminIdText;
+        admin.name = QStringLiteral("Quorvel Admin");
+        admin.username = kAdminUsernameText;
+        admin.password = *credential;
+        admin.role = QStringLiteral("admin");
+    }
+    saveUserLocally(admin);
+    return true;
+}
+
+bool UserRepository::needsInitialAdminPassword() { return !ensureOfflineAdminUser(); }
+
+Result<void> UserRepository::setInitialAdminPassword(const QString& password) {
+    if (!needsInitialAdminPassword())
+        return Result<void>::failure(QStringLiteral("The administrator password is already set."));
+    const auto check = validatePassword(password);
+    if (!check.isSuccess()) return check;
+    const QString credential = hasher_->hashPassword(password);
+    db_.transaction([&] {
+        SqlRunner& db = db_.instance();
+        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS app_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+        db.exec(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, ?) "
+                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+                {kInitialAdminKey, credential});
+        if (!ensureOfflineAdminUser())
+            throw AppError::state(QStringLiteral("The administrator account could not be created."));
+    });
+    return Result<void>::success();
+}
+
+// ---------------------------------------------------------------- sign-in
+
+std::optional<Result<User>> UserRepository::tryLocalLogin(const QString& username, const QString& password) {
+    auto found = userRow(QStringLiteral("LOWER(username) = ? AND is_active = 1"), {username.trimmed().toLower()});
+    if (!found) return std::nullopt;
+    User user = *found;
+    const bool synced = isBackendSyncedUser(user);
+    if (synced) {
+        const QString reason = cachedBackendLoginBlockReason(user);
+        if (!reason.isEmpty()) return Result<User>::failure(reason);
+        const QString credential = !blank(user.password) ? user.password : user.offlineCredentialHash;
+        if (blank(credential))
+            return Result<User>::failure(QStringLiteral(
+                "This backend user has no offline credential saved. Connect to internet and sync/login again."));
+        if (!hasher_->passwordMatches(credential, password))
+            return Result<User>::failure(QStringLiteral("Invalid username or password."));
+    } else if (!hasher_->passwordMatches(user.password, password)) {
+        return std::nullopt;
+    }
+    if (!CredentialHasher::isCurrentForm(user.password)) {
+        user.password = hasher_->hashPassword(password);
+        if (synced) {
+            user.offlineCredentialHash = hasher_->hashPassword(password);
+            user.syncStatus = QStringLiteral("pending");
+        }
+        user.updatedAt = now();
+        writeRow(user);
+    }
+    return Result<User>::success(user);
+}
+
+std::optional<User> UserRepository::findActiveUserByPin(const QString& pin) {
+    const QString entry = pin.trimmed();
+    if (entry.isEmpty()) return std::nullopt;
+    const auto rows = db_.query(kUsers, {}, QStringLiteral("is_active = 1"));
+    QList<User> users;
+    users.reserve(rows.size());
+    for (const auto& r : rows) users << User::fromMap(r);
+    const CredentialHasher* hasher = hasher_;
+    const int hit = CredentialHasher::firstIndexInParallel(static_cast<int>(users.size()), [&](int i) {
+        const User& u = users.at(i);
+        const QString stored = u.pinHash.trimmed();
+        if (!stored.isEmpty() && hasher->passwordMatches(stored, entry)) return true;
+        return u.pin && !u.pin->trimmed().isEmpty() && *u.pin == entry;
+    });
+    if (hit < 0) return std::nullopt;
+    User user = users.at(hit);
+    // Without a legacy PIN the hit came from the stored hash.
+    if (CredentialHasher::isCurrentForm(user.pinHash.trimmed()) && blank(user.pin)) return user;
+    user.pin = QString();
+    user.pinHash = hasher_->hashPassword(entry);
+    if (isBackendSyncedUser(user)) user.syncStatus = QStringLiteral("pending");
+    user.updatedAt = now();
+    writeRow(user);
+    return user;
+}
+
+bool UserRepository::verifyPrivilegedPin(const QString& pin) {
+    const auto user = findActiveUserByPin(pin);
+    if (!user) return false;
+    const QString role = RoleRegistry::normalize(user->role);
+    return role == QLatin1String("owner") || role == QLatin1String("admin");
+}
+
+std::optional<User> UserRepository::restoreUser() {
+    const QString id = session_.getUserId();
+    if (id.trimmed().isEmpty()) return std::nullopt;
+    const auto user = findById(id);
+    if (!user) return std::nullopt;
+    if (!user->isActive) {
+        session_.clearSession();
+        return std::nullopt;
+    }
+    return user;
+}
+
+void UserRepository::clearSession() { session_.clearSession(); }
+
+void UserRepository::recordAuthEvent(const QString& action, const AuthEventDetails& d) {
+    AuditRecordOptions o;
+    o.userId = d.userId;
+    o.userName = d.userName.trimmed().isEmpty() ? QStringLiteral("Unknown User") : d.userName;
+    o.role = d.role;
+    o.reason = d.reason;
+    o.status = d.status;
+    o.securityEvent = d.securityEvent;
+    o.deviceId = session_.getOrCreateDeviceId();
+    audit_.record(action, d.securityEvent ? QStringLiteral("security") : QStringLiteral("authentication"), o);
+}
+
+CredentialPlan UserRepository::planPasswordLogin(const QString& username) {
+    ensureOfflineAdminUser();
+    CredentialPlan plan;
+    const auto user = userRow(QStringLiteral("LOWER(username) = ? AND is_active = 1"), {username.trimmed().toLower()});
+    if (!user) return plan;
+    const bool synced = isBackendSyncedUser(*user);
+    const QString credential = synced && blank(user->password) ? user->offlineCredentialHash : user->password;
+    plan.candidates.append({credential, QString(), !CredentialHasher::isCurrentForm(user->password)});
+    plan.hashesOnMatch = synced ? 2 : 1;
+    return plan;
+}
+
+CredentialPlan UserRepository::planPinLogin(const QString& pin) {
+    ensureOfflineAdminUser();
+    CredentialPlan plan;
+    if (pin.trimmed().isEmpty()) return plan;
+    for (const auto& r : db_.query(kUsers, {}, QStringLiteral("is_active = 1"))) {
+        const User u = User::fromMap(r);
+        const QString stored = u.pinHash.trimmed();
+        plan.candidates.append(
+            {stored, u.pin.value_or(QString()), !(CredentialHasher::isCurrentForm(stored) && blank(u.pin))});
+    }
+    return plan;
+}
+
+}  // namespace qpos

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include "models/user.h"
+#include "services/credentials.h"
+#include "services/service_support.h"
+#include "utils/result.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AuditTrailService;
+class AuthSessionStore;
+
+// The named details of an authentication audit event.
+struct AuthEventDetails {
+    QString userId;
+    QString userName;
+    QString role;
+    QString reason;
+    QString status = QStringLiteral("success");
+    bool securityEvent = false;
+};
+
+// The local store of users and everything that signs a user in or out
+// without the network: the user list and its edits, password changes, the
+// built-in offline administrator, sign-in against locally saved credentials
+// (password or PIN), the saved session and the authentication audit events.
+class UserRepository {
+public:
+    static constexpr const char* kAdminId = "offline-quorvel-admin";
+    static constexpr const char* kAdminUsername = "quorveladmin";
+    // The environment variable that supplies the initial administrator
+    // password at the first start of a terminal that has none.
+    static constexpr const char* kInitialAdminPasswordVariable = "QUORVEL_INITIAL_ADMIN_PASSWORD";
+
+    struct Options {
+        NowFn now = systemNow;
+        UuidFn uuid = newUuidV4;
+        // Reads the installation's initial administrator password ("" when none).
+        std::function<QString()> initialAdminPassword;
+    };
+
+    UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSessionStore& session,
+                   const CredentialHasher& hasher, Options options);
+    UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSessionStore& session,
+                   const CredentialHasher& hasher);
+
+    // ---- user store
+    // Every user except the offline administrator, by name.
+    QList<User> getUsers();
+    std::optional<User> findById(const QString& id);
+    // Validates, refuses a user name another user holds (any letter case) and a
+    // PIN another active user holds, then saves. Answers the saved user.
+    Result<User> saveUser(const User& user, const std::optional<QString>& plainPassword = std::nullopt);
+    Result<void> deleteUser(const QString& userId);
+    Result<void> resetUserPassword(const QString& newPassword, const QString& userId);
+    Result<void> changePassword(const QString& currentPassword, const QString& newPassword, const QString& userId);
+    // Writes one user row (merging into the existing row found by id, else by
+    // user name, never into the administrator). Also used by the backend code.
+    User saveUserLocally(const User& user, const std::optional<QString>& plainPassword = std::nullopt);
+
+    // ---- the built-in administrator
+    // Creates the administrator when missing, reactivates it, and hashes a plain
+    // stored password. False when it is missing and no initial password is known.
+    bool ensureOfflineAdminUser();
+    bool needsInitialAdminPassword();
+    // First-run set-up of the administrator's initial password.
+    Result<void> setInitialAdminPassword(const QString& password);
+
+    // ---- local sign-in and session
+    // nullopt: no active user of that name, or a local user whose password does not match.
+    std::optional<Result<User>> tryLocalLogin(const QString& username, const QString& password);
+    std::optional<User> findActiveUserByPin(const QString& pin);
+    static QString cachedBackendLoginBlockReason(const User& user);
+    // The PIN belongs to an active owner or administrator.
+    bool verifyPrivilegedPin(const QString& pin);
+    std::optional<User> restoreUser();
+    void clearSession();
+    AuthSessionStore& session() { return session_; }
+    void recordAuthEvent(const QString& action, const AuthEventDetails& details = {});
+
+    // The checks a password / PIN sign-in will make (for PrecomputedCredentials).
+    CredentialPlan planPasswordLogin(const QString& username);
+    CredentialPlan planPinLogin(const QString& pin);
+    // Runs fn with `hasher` answering every credential question.
+    template <typename F>
+    auto withHasher(const CredentialHasher& hasher, F&& fn) {
+        const CredentialHasher* previous = hasher_;
+        hasher_ = &hasher;
+        struct Restore {
+            UserRepository* self;
+            const CredentialHasher* previous;
+            ~Restore() { self->hasher_ = previous; }
+        } restore{this, previous};
+        return fn();
+    }
+    const CredentialHasher& hasher() const { return *hasher_; }
+
+    // ---- settings and converters shared by the sign-in code
+    QVariantMap localSettings();
+    // The backend endpoint, when one is configured (normalizer cleans the stored text).
+    std::optional<QString> apiBaseUrl(const std::function<QString(const QString&)>& normalizer = {});
+    bool isBackendSyncEnabled();
+    static bool isBackendSyncedUser(const User& user);
+    static QString mapBackendRole(const QString& role);
+    static QString stringValue(const QVariant& value, const QString& fallback = {});
+    static bool toBool(const QVariant& value, bool fallback);
+    static Result<void> validatePassword(const QString& password);
+
+private:
+    std::optional<User> userRow(const QString& where, const QVariantList& args);
+    void writeRow(const User& user);
+    std::optional<QString> initialAdminCredential();
+    QString now() const { return isoLocal(options_.now()); }
+    QString localCredentialStatusForSave(const std::optional<User>& existing,
+                                         const std::optional<QString>& plainPassword, const User& record) const;
+    bool pinTakenByOtherActiveUser(const QString& pin, const QString& exceptId);
+
+    AppDatabase& db_;
+    AuditTrailService& audit_;
+    AuthSessionStore& session_;
+    const CredentialHasher* hasher_;
+    Options options_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,219 @@
+#include "services/credentials.h"
+
+#include <QCryptographicHash>
+#include <QThreadPool>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace qpos {
+
+namespace {
+
+const QLatin1String kCurrentTag("pbkdf2_sha256:");
+const QLatin1String kDigestTag("sha256:");
+constexpr int kBlock = 64;
+constexpr int kDigest = 32;
+
+// HMAC-SHA-256 with the key pads prepared once per derivation.
+class HmacSha256 {
+public:
+    explicit HmacSha256(QByteArray key) {
+        if (key.size() > kBlock) key = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+        std::memset(inner_, 0x36, kBlock);
+        std::memset(outer_, 0x5c, kBlock);
+        for (int i = 0; i < key.size(); ++i) {
+            inner_[i] = static_cast<char>(inner_[i] ^ key[i]);
+            outer_[i] = static_cast<char>(outer_[i] ^ key[i]);
+        }
+    }
+
+    void mac(QByteArrayView message, char* out) {
+        in_.reset();
+        in_.addData(QByteArrayView(inner_, kBlock));
+        in_.addData(message);
+        const QByteArrayView innerDigest = in_.resultView();
+        out_.reset();
+        out_.addData(QByteArrayView(outer_, kBlock));
+        out_.addData(innerDigest);
+        std::memcpy(out, out_.resultView().data(), kDigest);
+    }
+
+private:
+    char inner_[kBlock];
+    char outer_[kBlock];
+    QCryptographicHash in_{QCryptographicHash::Sha256};
+    QCryptographicHash out_{QCryptographicHash::Sha256};
+};
+
+struct ParsedCredential {
+    int iterations = 0;
+    QString salt;
+    QString key;
+};
+
+std::optional<ParsedCredential> parseCurrent(const QString& stored) {
+    const QStringList parts = stored.split(QLatin1Char(':'));
+    if (parts.size() != 4) return std::nullopt;
+    bool ok = false;
+    const int iterations = parts.at(1).toInt(&ok);
+    if (!ok || iterations <= 0 || parts.at(2).isEmpty() || parts.at(3).isEmpty()) return std::nullopt;
+    return ParsedCredential{iterations, parts.at(2), parts.at(3)};
+}
+
+}  // namespace
+
+CredentialHasher::CredentialHasher(int writeIterations) : writeIterations_(std::max(1, writeIterations)) {}
+
+CredentialHasher::~CredentialHasher() = default;
+
+QString CredentialHasher::pbkdf2Sha256Hex(const QString& secret, const QString& salt, int iterations) {
+    HmacSha256 hmac(secret.toUtf8());
+    char u[kDigest];
+    char t[kDigest];
+    hmac.mac((salt + QLatin1String(":1")).toUtf8(), u);
+    std::memcpy(t, u, kDigest);
+    for (int i = 1; i < iterations; ++i) {
+        hmac.mac(QByteArrayView(u, kDigest), u);
+        for (int j = 0; j < kDigest; ++j) t[j] = static_cast<char>(t[j] ^ u[j]);
+    }
+    return QString::fromLatin1(QByteArray(t, kDigest).toHex());
+}
+
+QString CredentialHasher::formatCredential(const QString& secret, const QString& salt, int iterations) {
+    return kCurrentTag + QString::number(iterations) + QLatin1Char(':') + salt + QLatin1Char(':') +
+           pbkdf2Sha256Hex(secret, salt, iterations);
+}
+
+QString CredentialHasher::newSalt() { return QUuid::createUuid().toString(QUuid::Id128); }
+
+QString CredentialHasher::sha256Hex(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool CredentialHasher::looksHashed(const QString& text) {
+    return text.startsWith(kDigestTag) || text.startsWith(kCurrentTag);
+}
+
+bool CredentialHasher::isCurrentForm(const QString& text) { return text.startsWith(kCurrentTag); }
+
+bool CredentialHasher::constantTimeEquals(const QString& a, const QString& b) {
+    const qsizetype n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = i < a.size() ? a.at(i).unicode() : 0;
+        const char16_t cb = i < b.size() ? b.at(i).unicode() : 0;
+        diff |= static_cast<unsigned>(ca ^ cb);
+    }
+    return diff == 0;
+}
+
+bool CredentialHasher::checkPassword(const QString& stored, const QString& entry) {
+    const QString e = entry.trimmed();
+    if (stored.isEmpty() || e.isEmpty()) return false;
+    if (stored.startsWith(kCurrentTag)) {
+        const auto parsed = parseCurrent(stored);
+        if (!parsed) return false;
+        return constantTimeEquals(pbkdf2Sha256Hex(e, parsed->salt, parsed->iterations), parsed->key);
+    }
+    if (stored.startsWith(kDigestTag)) return constantTimeEquals(stored, kDigestTag + sha256Hex(e));
+    return constantTimeEquals(stored, e);
+}
+
+QString CredentialHasher::hashPassword(const QString& text) const {
+    return formatCredential(text.trimmed(), newSalt(), writeIterations_);
+}
+
+bool CredentialHasher::passwordMatches(const QString& stored, const QString& entry) const {
+    return checkPassword(stored, entry);
+}
+
+bool CredentialHasher::pinMatches(const QString& stored, const QString& entry) const {
+    return checkPassword(stored, entry);
+}
+
+QFuture<QString> CredentialHasher::hashPasswordAsync(const QString& text) const {
+    const int iterations = writeIterations_;
+    return QtConcurrent::run([text, iterations] { return formatCredential(text.trimmed(), newSalt(), iterations); });
+}
+
+QFuture<bool> CredentialHasher::passwordMatchesAsync(const QString& stored, const QString& entry) const {
+    return QtConcurrent::run([stored, entry] { return checkPassword(stored, entry); });
+}
+
+int CredentialHasher::firstIndexInParallel(int count, const std::function<bool(int)>& pred) {
+    if (count <= 0) return -1;
+    const int batch = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    for (int start = 0; start < count; start += batch) {
+        const int end = std::min(count, start + batch);
+        QList<int> indexes;
+        for (int i = start; i < end; ++i) indexes << i;
+        const QList<bool> hits = indexes.size() == 1
+                                     ? QList<bool>{pred(indexes.first())}
+                                     : QtConcurrent::blockingMapped(indexes, [&pred](int i) { return pred(i); });
+        for (int k = 0; k < hits.size(); ++k)
+            if (hits.at(k)) return start + k;
+    }
+    return -1;
+}
+
+PrecomputedCredentials::PrecomputedCredentials(int writeIterations) : CredentialHasher(writeIterations) {}
+
+QString PrecomputedCredentials::cacheKey(const QString& stored, const QString& entry) {
+    return stored + QChar(0x1f) + entry.trimmed();
+}
+
+bool CredentialPlan::fits(const Candidate& c, const QString& entry) {
+    const QString e = entry.trimmed();
+    if (!c.stored.isEmpty() && CredentialHasher::checkPassword(c.stored, e)) return true;
+    return !c.legacy.trimmed().isEmpty() && !e.isEmpty() && CredentialHasher::constantTimeEquals(c.legacy, e);
+}
+
+void PrecomputedCredentials::prepare(const CredentialPlan& plan, const QString& entry) {
+    const auto& cs = plan.candidates;
+    std::vector<int> results(static_cast<size_t>(cs.size()), -1);
+    const int hit = firstIndexInParallel(static_cast<int>(cs.size()), [&](int i) {
+        const auto& c = cs.at(i);
+        const bool storedOk = !c.stored.isEmpty() && checkPassword(c.stored, entry);
+        results[static_cast<size_t>(i)] = storedOk ? 1 : 0;
+        return storedOk || (!c.legacy.trimmed().isEmpty() && constantTimeEquals(c.legacy, entry.trimmed()));
+    });
+    QStringList made;
+    if (hit >= 0 && cs.at(hit).upgradeOnMatch)
+        for (int i = 0; i < plan.hashesOnMatch; ++i) made << CredentialHasher::hashPassword(entry);
+    std::lock_guard<std::mutex> lock(mutex_);
+    match_ = hit;
+    const int upTo = hit < 0 ? static_cast<int>(cs.size()) : hit + 1;
+    for (int i = 0; i < upTo; ++i)
+        if (results[static_cast<size_t>(i)] >= 0 && !cs.at(i).stored.isEmpty())
+            checks_.insert(cacheKey(cs.at(i).stored, entry), results[static_cast<size_t>(i)] == 1);
+    if (!made.isEmpty()) hashes_[entry.trimmed()] << made;
+}
+
+QString PrecomputedCredentials::hashPassword(const QString& text) const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = hashes_.find(text.trimmed());
+        if (it != hashes_.end() && !it->isEmpty()) return it->takeFirst();
+    }
+    return CredentialHasher::hashPassword(text);
+}
+
+bool PrecomputedCredentials::passwordMatches(const QString& stored, const QString& entry) const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = checks_.constFind(cacheKey(stored, entry));
+        if (it != checks_.constEnd()) return it.value();
+    }
+    return checkPassword(stored, entry);
+}
+
+bool PrecomputedCredentials::pinMatches(const QString& stored, const QString& entry) const {
+    return passwordMatches(stored, entry);
+}
+
+}  // namespace qpos

@@ -1,0 +1,230 @@
+#include "services/login_service.h"
+
+#include <QDebug>
+#include <QFuture>
+
+#include "models/role_registry.h"
+#include "repositories/user_repository.h"
+#include "services/auth_session_store.h"
+#include "services/remote_login_clients.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kInvalidCredentials = QStringLiteral("Invalid username or password.");
+const QString kBackendNotConfigured = QStringLiteral("Backend is not configured.");
+
+bool containsAny(const QString& text, std::initializer_list<const char*> needles) {
+    for (const char* n : needles)
+        if (text.contains(QLatin1String(n))) return true;
+    return false;
+}
+
+}  // namespace
+
+LoginService::LoginService(UserRepository& users, LocalHostLoginClient* localHost, BackendLoginClient* backend)
+    : users_(users), localHost_(localHost), backend_(backend) {}
+
+std::optional<QString> LoginService::endpoint() {
+    if (backend_) return users_.apiBaseUrl([this](const QString& raw) { return backend_->normalizeApiEndpoint(raw); });
+    return users_.apiBaseUrl();
+}
+
+void LoginService::signInLocally(const User& user, bool clearBackend) {
+    if (clearBackend) users_.session().clearBackendAuthState();
+    users_.session().saveUserId(user.id);
+}
+
+bool LoginService::userUsesRemoteSession(const User& user) {
+    const QString source = user.source.trimmed().toLower();
+    return source == QLatin1String("synced") || source == QLatin1String("local_host");
+}
+
+bool LoginService::currentSessionUsesRemoteSession() {
+    const auto user = users_.restoreUser();
+    return user && userUsesRemoteSession(*user);
+}
+
+bool LoginService::shouldFallbackToLocalLogin(const QString& errorText) {
+    const QString t = errorText.toLower();
+    if (containsAny(t, {"failed host lookup", "connection refused", "connection closed", "connection terminated",
+                        "network is unreachable", "timed out", "timeout", "socketexception",
+                        "backend is not configured", "404"}))
+        return true;
+    return t.contains(QLatin1String("route")) && t.contains(QLatin1String("could not be found"));
+}
+
+bool LoginService::shouldFallbackToLocalSession(const QString& message) const {
+    const QString t = message.toLower();
+    if (containsAny(t, {"backend token login failed", "device session failed", "missing bearer token", "timeout",
+                        "connection refused", "failed host lookup", "socketexception"}))
+        return true;
+    return backend_ && backend_->isSyncGroupSetupPending(message);
+}
+
+QString LoginService::cleanBackendError(const QString& errorText) {
+    QString t = errorText;
+    const int http = t.indexOf(QLatin1String("HttpException: "));
+    if (http >= 0) t.remove(http, 15);
+    const int plain = t.indexOf(QLatin1String("Exception: "));
+    if (plain >= 0) t.remove(plain, 11);
+    return t;
+}
+
+Result<User> LoginService::login(const QString& username, const QString& password) {
+    users_.ensureOfflineAdminUser();
+    const auto local = users_.tryLocalLogin(username, password);
+    if (local && !local->isSuccess() && !local->message().isEmpty() && local->message() != kInvalidCredentials)
+        return *local;
+    std::optional<User> L;
+    if (local && local->isSuccess() && local->data()) L = *local->data();
+
+    if (L && (L->id == QLatin1String(UserRepository::kAdminId) ||
+              (L->source != QLatin1String("synced") && L->source != QLatin1String("local_host")))) {
+        signInLocally(*L, true);
+        return Result<User>::success(*L);
+    }
+
+    if ((!local || (L && L->source == QLatin1String("local_host"))) && localHost_) {
+        const auto hosted = localHost_->tryLocalHostLogin(username, password);
+        if (hosted) {
+            if (!hosted->isSuccess() || !hosted->data()) return *hosted;
+            users_.session().saveUserId(hosted->data()->id);
+            return *hosted;
+        }
+    }
+
+    const auto url = endpoint();
+    if (!url || !users_.isBackendSyncEnabled()) {
+        if (!L) {
+            if (local && !local->isSuccess()) return *local;
+            return Result<User>::failure(
+                QStringLiteral("User not found on this device. Connect to backend and sync users first."));
+        }
+        signInLocally(*L, true);
+        return Result<User>::success(*L);
+    }
+
+    QString error;
+    try {
+        if (!backend_) throw AppError::plain(kBackendNotConfigured);
+        return backend_->login(*url, username, password);
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    }
+    qDebug().noquote() << "Backend login failed: " + error;
+    if (shouldFallbackToLocalLogin(error)) {
+        if (L) {
+            signInLocally(*L, true);
+            return Result<User>::success(*L);
+        }
+        if (local && !local->isSuccess()) return *local;
+        return Result<User>::failure(
+            QStringLiteral("Offline mode: using locally saved users. Sync this account on this device first."));
+    }
+    return Result<User>::failure(QStringLiteral("Backend login failed: ") + cleanBackendError(error));
+}
+
+Result<User> LoginService::loginWithPin(const QString& pin) {
+    users_.ensureOfflineAdminUser();
+    const auto url = endpoint();
+    const auto user = users_.findActiveUserByPin(pin);
+    if (!user) {
+        const auto hosted = localHost_ ? localHost_->tryLocalHostPinLogin(pin) : std::nullopt;
+        if (!hosted) return Result<User>::failure(QStringLiteral("PIN not found or the user is inactive."));
+        if (!hosted->isSuccess() || !hosted->data()) return *hosted;
+        users_.session().saveUserId(hosted->data()->id);
+        return *hosted;
+    }
+    if (UserRepository::isBackendSyncedUser(*user)) {
+        const QString reason = UserRepository::cachedBackendLoginBlockReason(*user);
+        if (!reason.isEmpty()) return Result<User>::failure(reason);
+    }
+    if (url && users_.isBackendSyncEnabled()) {
+        const QString stored = user->password.trimmed();
+        if (backend_ && !stored.isEmpty() && !CredentialHasher::looksHashed(stored)) {
+            QString message;
+            bool opened = false;
+            try {
+                const auto session = backend_->openDeviceSession(*url, user->password, user->role, user->username,
+                                                                 users_.session().getBackendAuthToken());
+                opened = session.isSuccess();
+                message = session.message();
+            } catch (const std::exception& e) {
+                message = errorText(e);
+            }
+            if (!opened && !shouldFallbackToLocalSession(message)) return Result<User>::failure(message);
+        }
+        signInLocally(*user, false);
+        return Result<User>::success(*user);
+    }
+    signInLocally(*user, true);
+    return Result<User>::success(*user);
+}
+
+void LoginService::logout() {
+    users_.ensureOfflineAdminUser();
+    const auto user = users_.restoreUser();
+    if (user && user->id != QLatin1String(UserRepository::kAdminId)) {
+        if (user->source == QLatin1String("local_host")) {
+            if (localHost_) {
+                try {
+                    localHost_->closeLocalHostSession(*user);
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << "Local host logout failed: " + errorText(e);
+                }
+            }
+        } else if (backend_) {
+            const auto url = endpoint();
+            const QString group =
+                UserRepository::stringValue(users_.localSettings().value(QStringLiteral("sync_group_key")))
+                    .trimmed()
+                    .toUpper();
+            const QString token = users_.session().getBackendSessionToken();
+            if (url && !group.isEmpty() && !token.trimmed().isEmpty()) {
+                try {
+                    backend_->logout(*url, group, user->username, users_.session().getOrCreateDeviceId(), token,
+                                     users_.session().getBackendAuthToken());
+                } catch (const std::exception&) {
+                    // A failed backend logout still ends the local session.
+                }
+            }
+        }
+    }
+    users_.clearSession();
+}
+
+ModuleMap LoginService::getCachedModulePermissions() {
+    const auto user = users_.restoreUser();
+    if (user && !user->modulePermissionsJson.trimmed().isEmpty()) {
+        if (user->source == QLatin1String("local") && !ModulePermissions::hasExplicitModuleMap(user->modulePermissionsJson))
+            return ModulePermissions::localRoleDefaults(user->role);
+        return ModulePermissions::normalize(user->modulePermissionsJson);
+    }
+    return users_.session().getModulePermissions();
+}
+
+QFuture<bool> LoginService::sendDeviceHeartbeat(const User& user) {
+    if (user.source.trimmed().toLower() == QLatin1String("local_host"))
+        return localHost_ ? localHost_->sendHeartbeat(user) : QtFuture::makeReadyFuture(false);
+    return backend_ ? backend_->sendDeviceHeartbeat(user) : QtFuture::makeReadyFuture(false);
+}
+
+QFuture<Result<int>> LoginService::syncBackendUsers(bool forceFull) {
+    if (!backend_) return QtFuture::makeReadyFuture(Result<int>::failure(kBackendNotConfigured));
+    return backend_->syncBackendUsers(forceFull);
+}
+
+Result<int> LoginService::connectBackendWithSyncCode(const QString& code) {
+    if (!backend_) return Result<int>::failure(kBackendNotConfigured);
+    return backend_->connectBackendWithSyncCode(code);
+}
+
+Result<void> LoginService::syncCatalogFromConfiguredLocalHost() {
+    if (!localHost_) return Result<void>::failure(QStringLiteral("This terminal is not connected to a local host."));
+    return localHost_->syncCatalogFromConfiguredLocalHost();
+}
+
+}  // namespace qpos

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "models/user.h"
+#include "utils/result.h"
+
+namespace qpos {
+
+// Sign-in through the local host terminal. Implemented by the local-network
+// client; absent (nullptr) on a terminal that is not a local-host client.
+class LocalHostLoginClient {
+public:
+    virtual ~LocalHostLoginClient() = default;
+    // nullopt: this terminal is not a local-host client (the host gives no answer).
+    // A success may carry no user.
+    virtual std::optional<Result<User>> tryLocalHostLogin(const QString& username, const QString& password) = 0;
+    virtual std::optional<Result<User>> tryLocalHostPinLogin(const QString& pin) = 0;
+    // Closes the user's session on the host; errors are swallowed by the implementation.
+    virtual void closeLocalHostSession(const User& user) = 0;
+    virtual QFuture<bool> sendHeartbeat(const User& user) = 0;
+    virtual Result<void> syncCatalogFromConfiguredLocalHost() = 0;
+};
+
+// Sign-in and session calls to the cloud backend. Implemented over the
+// backend client; absent (nullptr) until one is configured. The sign-in calls
+// are synchronous for their caller (the implementation waits on its reply
+// with the client's time-outs); heartbeat and user pull are futures.
+class BackendLoginClient {
+public:
+    virtual ~BackendLoginClient() = default;
+    // Cleans a stored endpoint (local, private and legacy hosts replaced by the cloud one).
+    virtual QString normalizeApiEndpoint(const QString& raw) const { return raw.trimmed(); }
+    // A failure carries the message to show; transport errors are thrown as AppError
+    // (their text starts with "HttpException: "). A success has already recorded the
+    // user as signed in.
+    virtual Result<User> login(const QString& endpoint, const QString& username, const QString& password) = 0;
+    virtual Result<void> openDeviceSession(const QString& endpoint, const QString& storedPassword,
+                                           const QString& role, const QString& username,
+                                           const QString& accessToken) = 0;
+    virtual bool isSyncGroupSetupPending(const QString& message) const = 0;
+    // POST api/auth/logout; errors are ignored by the caller.
+    virtual void logout(const QString& endpoint, const QString& syncGroupKey, const QString& username,
+                        const QString& deviceId, const QString& sessionToken, const QString& accessToken) = 0;
+    virtual QFuture<bool> sendDeviceHeartbeat(const User& user) = 0;
+    virtual QFuture<Result<int>> syncBackendUsers(bool forceFull) = 0;
+    virtual Result<int> connectBackendWithSyncCode(const QString& code) = 0;
+};
+
+// This device's terminal assignment (branch and terminal binding).
+class TerminalAccess {
+public:
+    virtual ~TerminalAccess() = default;
+    virtual bool currentTerminalAllows(const User& user) = 0;
+    // Module keys assigned to this terminal; empty: no restriction.
+    virtual QStringList currentTerminalModules() = 0;
+};
+
+}  // namespace qpos

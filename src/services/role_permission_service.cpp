@@ -1,0 +1,346 @@
+#include "services/role_permission_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include "local_db/app_database.h"
+#include "models/role_registry.h"
+#include "services/audit_trail_service.h"
+#include "services/credentials.h"
+#include "services/failed_attempt_throttle.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+namespace {
+
+struct PermissionEntry {
+    const char* key;
+    const char* label;
+};
+
+constexpr PermissionEntry kPermissions[] = {
+    {"sales.create", "Create Sale"},
+    {"sales.edit_draft", "Edit Draft Sale"},
+    {"sales.delete_draft", "Delete Draft Sale"},
+    {"sales.complete", "Complete Sale"},
+    {"sales.open_bill", "Open Bill"},
+    {"sales.close_bill", "Close Bill"},
+    {"sales.apply_discount", "Apply Discount"},
+    {"sales.override_price", "Override Price"},
+    {"compliance.void", "Void Sale"},
+    {"compliance.refund", "Refund Sale"},
+    {"compliance.reprint", "Reprint Invoice"},
+    {"compliance.reprint_receipt", "Reprint Receipt"},
+    {"compliance.reprint_x_reading", "Reprint X-Reading"},
+    {"compliance.reprint_z_reading", "Reprint Z-Reading"},
+    {"compliance.reprint_void_document", "Reprint Void Document"},
+    {"compliance.reprint_refund_document", "Reprint Refund Document"},
+    {"compliance.x_reading", "Run X-Reading"},
+    {"compliance.z_reading", "Run Z-Reading"},
+    {"compliance.edit_bir_profile", "Edit BIR Profile"},
+    {"compliance.edit_invoice_series", "Edit Invoice Series"},
+    {"compliance.view_audit", "View Audit Logs"},
+    {"compliance.export_audit", "Export Audit Logs"},
+    {"inventory.add_product", "Add Product"},
+    {"inventory.edit_product", "Edit Product"},
+    {"inventory.delete_product", "Delete Product"},
+    {"inventory.adjust", "Adjust Inventory"},
+    {"inventory.transfer", "Transfer Inventory"},
+    {"inventory.import_products", "Import Products"},
+    {"inventory.export_products", "Export Products"},
+    {"financial.view_sales", "View Sales"},
+    {"financial.view_profit", "View Profit"},
+    {"financial.view_cost", "View Cost"},
+    {"financial.view_expenses", "View Expenses"},
+    {"financial.view_cash_drawer", "View Cash Drawer"},
+    {"financial.view_ledger", "View Ledger"},
+    {"supplier_ledger.view", "View Supplier Ledger"},
+    {"supplier_ledger.add_payment", "Add Supplier Payment"},
+    {"supplier_ledger.adjust_balance", "Adjust Supplier Balance"},
+    {"supplier_ledger.export_statement", "Export Supplier Statement"},
+    {"admin.manage_users", "Manage Users"},
+    {"admin.manage_roles", "Manage Roles"},
+    {"admin.manage_settings", "Manage Settings"},
+    {"admin.backup_restore", "Backup / Restore"},
+    {"printer.setup", "Set Up Printer"},
+    {"cash_drawer.open", "Open Cash Drawer"},
+    {"shift.open", "Open Shift"},
+    {"shift.close", "Close Shift"},
+    {"shift.approve_cash_in", "Approve Cash In"},
+    {"shift.approve_cash_out", "Approve Cash Out"},
+    {"shift.override_short_over", "Override Short / Over"},
+};
+
+const QString kOwnerRefusal = QStringLiteral("Owner permissions cannot be restricted.");
+
+QVariantMap toVariant(const PermissionMap& map) {
+    QVariantMap m;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) m.insert(it.key(), it.value());
+    return m;
+}
+
+bool isOwnerOrAdmin(const User& user) {
+    const QString role = RoleRegistry::normalize(user.role);
+    return role == QLatin1String("owner") || role == QLatin1String("admin");
+}
+
+}  // namespace
+
+RolePermissionService::RolePermissionService(AppDatabase& db, AuditTrailService& audit,
+                                             const CredentialHasher& hasher, UuidFn uuid, NowFn now)
+    : db_(db), audit_(audit), hasher_(hasher), uuid_(std::move(uuid)), now_(std::move(now)) {}
+
+const QStringList& RolePermissionService::permissionKeys() {
+    static const QStringList keys = [] {
+        QStringList l;
+        for (const auto& p : kPermissions) l << QString::fromLatin1(p.key);
+        return l;
+    }();
+    return keys;
+}
+
+QString RolePermissionService::permissionLabel(const QString& key) {
+    for (const auto& p : kPermissions)
+        if (key == QLatin1String(p.key)) return QString::fromLatin1(p.label);
+    return {};
+}
+
+QString RolePermissionService::permissionGroup(const QString& key) { return key.section(QLatin1Char('.'), 0, 0); }
+
+PermissionMap RolePermissionService::emptyMap() {
+    PermissionMap m;
+    for (const QString& k : permissionKeys()) m.insert(k, false);
+    return m;
+}
+
+PermissionMap RolePermissionService::readGrants(const QString& sql, const QVariantList& args, PermissionMap base) {
+    for (const auto& row : db_.rawQuery(sql, args)) {
+        const QString key = row.value(QStringLiteral("permission_id")).toString();
+        if (!base.contains(key)) continue;
+        base[key] = row.value(QStringLiteral("allowed")).toLongLong() != 0;
+    }
+    return base;
+}
+
+PermissionMap RolePermissionService::rolePermissions(const QString& role) {
+    db_.ensureRolePermissionSchema();
+    return readGrants(QStringLiteral("SELECT rp.permission_id, rp.allowed FROM role_permissions rp "
+                                     "JOIN roles r ON r.id = rp.role_id WHERE r.code = ?"),
+                      {RoleRegistry::normalize(role)}, emptyMap());
+}
+
+PermissionMap RolePermissionService::effectivePermissions(const std::optional<User>& user) {
+    if (!user) return emptyMap();
+    if (RoleRegistry::normalize(user->role) == QLatin1String("owner")) {
+        PermissionMap all;
+        for (const QString& k : permissionKeys()) all.insert(k, true);
+        return all;
+    }
+    PermissionMap map = rolePermissions(user->role);
+    return readGrants(QStringLiteral("SELECT permission_id, allowed FROM user_permissions WHERE user_id = ?"),
+                      {user->id}, map);
+}
+
+std::optional<bool> RolePermissionService::knownUserCan(const QString& userId, const QString& permissionKey) {
+    try {
+        const auto rows = db_.query(QStringLiteral("users"), {}, QStringLiteral("id = ?"), {userId}, {}, 1);
+        if (rows.isEmpty()) return std::nullopt;
+        return effectivePermissions(User::fromMap(rows.first())).value(permissionKey, false);
+    } catch (const AppError& e) {
+        if (e.kind() == AppError::Kind::Format) throw;
+        return std::nullopt;
+    }
+}
+
+bool RolePermissionService::userCan(const QString& userId, const QString& permissionKey) {
+    return knownUserCan(userId, permissionKey).value_or(false);
+}
+
+QList<QVariantMap> RolePermissionService::roles() {
+    db_.ensureRolePermissionSchema();
+    return db_.query(QStringLiteral("roles"), {}, {}, {}, QStringLiteral("is_system DESC, name ASC"));
+}
+
+bool RolePermissionService::mayManage(const User& user, const QString& permission) {
+    return isOwnerOrAdmin(user) || effectivePermissions(user).value(permission, false);
+}
+
+void RolePermissionService::saveRole(const std::optional<User>& actingUser, const QString& roleName,
+                                     const PermissionMap& permissions, const QString& id, const QString& reason) {
+    if (!db_.isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
+    const QString code = RoleRegistry::normalize(roleName);
+    if (code == QLatin1String("owner")) throw AppError::state(kOwnerRefusal);
+    db_.ensureRolePermissionSchema();
+    if (actingUser && !mayManage(*actingUser, QStringLiteral("admin.manage_roles")))
+        throw AppError::state(QStringLiteral("You do not have permission to manage roles."));
+    if (code.isEmpty()) throw AppError::state(QStringLiteral("Enter a role name."));
+    const QString roleId = id.isEmpty() ? uuid_() : id;
+    const auto existing = db_.query(QStringLiteral("roles"), {}, QStringLiteral("code = ?"), {code}, {}, 1);
+    if (!existing.isEmpty() && existing.first().value(QStringLiteral("id")).toString() != roleId)
+        throw AppError::state(QStringLiteral("A role with this name already exists."));
+    const PermissionMap before = existing.isEmpty() ? emptyMap() : rolePermissions(code);
+    const QString stamp = now();
+
+    db_.transaction([&] {
+        const QVariant isSystem = existing.isEmpty() ? QVariant(0) : existing.first().value(QStringLiteral("is_system"));
+        const QVariant createdAt =
+            existing.isEmpty() ? QVariant(stamp) : existing.first().value(QStringLiteral("created_at"));
+        db_.execute(QStringLiteral(
+                        "INSERT INTO roles (id, name, code, is_system, is_active, created_at, updated_at) "
+                        "VALUES (?, ?, ?, ?, 1, ?, ?) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
+                        "code = excluded.code, is_system = excluded.is_system, is_active = excluded.is_active, "
+                        "created_at = excluded.created_at, updated_at = excluded.updated_at"),
+                    bindableList({roleId, roleName.trimmed(), code, isSystem, createdAt, stamp}));
+        db_.remove(QStringLiteral("role_permissions"), QStringLiteral("role_id = ?"), {roleId});
+        for (const QString& key : permissionKeys())
+            db_.insert(QStringLiteral("role_permissions"),
+                       {{QStringLiteral("role_id"), roleId},
+                        {QStringLiteral("permission_id"), key},
+                        {QStringLiteral("allowed"), permissions.value(key, false) ? 1 : 0}},
+                       AppDatabase::Conflict::Abort);
+        AuditRecordOptions o;
+        if (actingUser) {
+            o.userId = actingUser->id;
+            o.userName = actingUser->name;
+            o.role = actingUser->role;
+        }
+        o.referenceNumber = code;
+        o.beforeValue = toVariant(before);
+        o.afterValue = toVariant(permissions);
+        o.reason = reason;
+        o.securityEvent = true;
+        audit_.record(QStringLiteral("PERMISSION_CHANGE"), QStringLiteral("security"), o);
+    });
+}
+
+void RolePermissionService::saveUserPermissions(const User& actingUser, const PermissionMap& permissions,
+                                                const User& target) {
+    if (RoleRegistry::normalize(target.role) == QLatin1String("owner")) throw AppError::state(kOwnerRefusal);
+    db_.ensureRolePermissionSchema();
+    if (!mayManage(actingUser, QStringLiteral("admin.manage_users")))
+        throw AppError::state(QStringLiteral("You do not have permission to manage users."));
+    const PermissionMap before = effectivePermissions(target);
+    const QString stamp = now();
+    db_.transaction([&] {
+        db_.remove(QStringLiteral("user_permissions"), QStringLiteral("user_id = ?"), {target.id});
+        for (auto it = permissions.cbegin(); it != permissions.cend(); ++it)
+            db_.insert(QStringLiteral("user_permissions"),
+                       {{QStringLiteral("user_id"), target.id},
+                        {QStringLiteral("permission_id"), it.key()},
+                        {QStringLiteral("allowed"), it.value() ? 1 : 0},
+                        {QStringLiteral("updated_at"), stamp}},
+                       AppDatabase::Conflict::Abort);
+        AuditRecordOptions o;
+        o.userId = actingUser.id;
+        o.userName = actingUser.name;
+        o.role = actingUser.role;
+        o.referenceNumber = target.id;
+        o.beforeValue = toVariant(before);
+        o.afterValue = toVariant(permissions);
+        o.reason = QStringLiteral("User-specific permissions updated.");
+        o.securityEvent = true;
+        audit_.record(QStringLiteral("PERMISSION_CHANGE"), QStringLiteral("security"), o);
+    });
+}
+
+QVariantMap RolePermissionService::accessScope(const QString& userId) {
+    db_.ensureRolePermissionSchema();
+    const auto rows = db_.query(QStringLiteral("user_access_scopes"), {}, QStringLiteral("user_id = ?"), {userId}, {}, 1);
+    if (!rows.isEmpty()) return rows.first();
+    return {
+        {QStringLiteral("user_id"), userId},
+        {QStringLiteral("branch_mode"), QStringLiteral("all")},
+        {QStringLiteral("assigned_branch_id"), QString()},
+        {QStringLiteral("selected_branches_json"), QStringLiteral("[]")},
+        {QStringLiteral("terminal_mode"), QStringLiteral("all")},
+        {QStringLiteral("assigned_terminal_id"), QString()},
+    };
+}
+
+bool RolePermissionService::isBranchAllowed(const QString& userId, const QString& branchId) {
+    const QVariantMap scope = accessScope(userId);
+    const QString mode = scope.value(QStringLiteral("branch_mode")).toString();
+    if (mode == QLatin1String("all")) return true;
+    if (mode == QLatin1String("assigned")) return scope.value(QStringLiteral("assigned_branch_id")).toString() == branchId;
+    const QVariant raw = scope.value(QStringLiteral("selected_branches_json"));
+    const QString text = raw.isNull() ? QStringLiteral("[]") : raw.toString();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) return false;
+    for (const QJsonValue& v : doc.array()) {
+        const QString item = v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : v.toVariant().toString();
+        if (item == branchId) return true;
+    }
+    return false;
+}
+
+std::optional<User> RolePermissionService::managerForPin(const QString& pin) {
+    db_.ensureRolePermissionSchema();
+    const QString entry = pin.trimmed();
+    if (entry.isEmpty()) return std::nullopt;
+    const auto rows = db_.query(QStringLiteral("users"), {},
+                                QStringLiteral("is_active = 1 AND LOWER(TRIM(role)) IN ('owner', 'admin', 'manager')"));
+    QList<User> users;
+    QStringList stored;
+    for (const auto& r : rows) {
+        const User u = User::fromMap(r);
+        users << u;
+        stored << (u.pinHash.trimmed().isEmpty() ? u.pin.value_or(QString()) : u.pinHash);
+    }
+    const CredentialHasher& hasher = hasher_;
+    const int hit = CredentialHasher::firstIndexInParallel(
+        static_cast<int>(users.size()), [&](int i) { return hasher.pinMatches(stored.at(i), entry); });
+    if (hit < 0) return std::nullopt;
+    User manager = users.at(hit);
+    // A PIN kept in an older form is replaced by the current form after this good check.
+    if (!CredentialHasher::isCurrentForm(stored.at(hit)) || !manager.pin.value_or(QString()).trimmed().isEmpty()) {
+        manager.pin = QString();
+        manager.pinHash = hasher_.hashPassword(entry);
+        QVariantMap changes{{QStringLiteral("pin"), QString()},
+                            {QStringLiteral("pin_hash"), manager.pinHash},
+                            {QStringLiteral("updated_at"), now()}};
+        if (manager.source == QLatin1String("synced") || !manager.remoteUserId.trimmed().isEmpty())
+            changes.insert(QStringLiteral("sync_status"), QStringLiteral("pending"));
+        db_.update(QStringLiteral("users"), changes, QStringLiteral("id = ?"), {manager.id});
+    }
+    return manager;
+}
+
+bool RolePermissionService::approve(const QString& action, const QString& pin, const QString& reason,
+                                    const User& requester, const QString& referenceNumber) {
+    db_.ensureRolePermissionSchema();
+    const bool locked = throttle_ && throttle_->isLocked();
+    const auto manager = locked ? std::nullopt : managerForPin(pin);
+    const bool approved = manager.has_value();
+    if (throttle_ && !locked) {
+        if (approved) throttle_->recordSuccess();
+        else throttle_->recordFailure();
+    }
+    db_.insert(QStringLiteral("approval_logs"),
+               bindableMap({{QStringLiteral("id"), uuid_()},
+                {QStringLiteral("action"), action},
+                {QStringLiteral("requester_id"), requester.id},
+                {QStringLiteral("requester_name"), requester.name},
+                {QStringLiteral("approver_id"), approved ? manager->id : QString()},
+                {QStringLiteral("approver_name"), approved ? manager->name : QString()},
+                {QStringLiteral("reference_number"), referenceNumber},
+                {QStringLiteral("reason"), reason},
+                {QStringLiteral("status"), approved ? QStringLiteral("approved") : QStringLiteral("denied")},
+                {QStringLiteral("created_at"), now()}}),
+               AppDatabase::Conflict::Abort);
+    AuditRecordOptions o;
+    o.userId = requester.id;
+    o.userName = requester.name;
+    o.role = requester.role;
+    o.referenceNumber = referenceNumber;
+    o.reason = action + QStringLiteral(": ") + reason;
+    o.status = approved ? QStringLiteral("success") : QStringLiteral("denied");
+    o.securityEvent = true;
+    audit_.record(approved ? QStringLiteral("APPROVAL_GRANTED") : QStringLiteral("INVALID_MANAGER_APPROVAL"),
+                  QStringLiteral("security"), o);
+    return approved;
+}
+
+}  // namespace qpos

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+#include "models/user.h"
+#include "services/service_support.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AuditTrailService;
+class CredentialHasher;
+class FailedAttemptThrottle;
+
+// Permission key -> allowed; maps built here hold all 50 keys.
+using PermissionMap = QMap<QString, bool>;
+
+// What a user may do: role grants, per-user overrides, branch scope and
+// manager approval by PIN. Saves are audited in their own transaction.
+class RolePermissionService {
+public:
+    RolePermissionService(AppDatabase& db, AuditTrailService& audit, const CredentialHasher& hasher,
+                          UuidFn uuid = newUuidV4, NowFn now = systemNow);
+
+    // Throttles manager-PIN approvals (shared with sign-in when the caller wants).
+    void setThrottle(FailedAttemptThrottle* throttle) { throttle_ = throttle; }
+
+    static const QStringList& permissionKeys();  // the 50 keys in their fixed order
+    static QString permissionLabel(const QString& key);
+    static QString permissionGroup(const QString& key);
+    static PermissionMap emptyMap();
+
+    PermissionMap effectivePermissions(const std::optional<User>& user);
+    // nullopt: no such user, or the database failed.
+    std::optional<bool> knownUserCan(const QString& userId, const QString& permissionKey);
+    bool userCan(const QString& userId, const QString& permissionKey);
+
+    QList<QVariantMap> roles();
+    PermissionMap rolePermissions(const QString& role);
+    // Refused for the owner role, for a code another role row holds, and for an
+    // acting user that may not manage roles.
+    void saveRole(const std::optional<User>& actingUser, const QString& roleName, const PermissionMap& permissions,
+                  const QString& id = {}, const QString& reason = QStringLiteral("Role permissions updated"));
+    void saveUserPermissions(const User& actingUser, const PermissionMap& permissions, const User& target);
+
+    QVariantMap accessScope(const QString& userId);
+    bool isBranchAllowed(const QString& userId, const QString& branchId);
+
+    std::optional<User> managerForPin(const QString& pin);
+    bool approve(const QString& action, const QString& pin, const QString& reason, const User& requester,
+                 const QString& referenceNumber = {});
+
+private:
+    PermissionMap readGrants(const QString& sql, const QVariantList& args, PermissionMap base);
+    bool mayManage(const User& user, const QString& permission);
+    QString now() const { return isoLocal(now_()); }
+
+    AppDatabase& db_;
+    AuditTrailService& audit_;
+    const CredentialHasher& hasher_;
+    UuidFn uuid_;
+    NowFn now_;
+    FailedAttemptThrottle* throttle_ = nullptr;
+};
+
+}  // namespace qpos

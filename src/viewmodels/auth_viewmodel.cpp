@@ -1,0 +1,480 @@
+#include "viewmodels/auth_viewmodel.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFuture>
+
+#include "models/role_registry.h"
+#include "repositories/user_repository.h"
+#include "services/credentials.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/login_service.h"
+#include "services/remote_login_clients.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kNotAssigned = QStringLiteral("This user is not assigned to this branch or terminal.");
+const QString kConnectionInterrupted =
+    QStringLiteral("Connection interrupted. Offline mode is active and sync will resume automatically.");
+
+bool sameUser(const std::optional<User>& a, const std::optional<User>& b) {
+    if (!a && !b) return true;
+    if (!a || !b) return false;
+    return a->id == b->id && a->username == b->username && a->name == b->name && a->role == b->role &&
+           a->isActive == b->isActive && a->source == b->source && a->syncStatus == b->syncStatus &&
+           a->modulePermissionsJson == b->modulePermissionsJson && a->permissionsJson == b->permissionsJson &&
+           a->offlineLoginAllowed == b->offlineLoginAllowed;
+}
+
+bool sameUserList(const QList<User>& a, const QList<User>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!sameUser(a.at(i), b.at(i))) return false;
+    return true;
+}
+
+}  // namespace
+
+AuthViewModel::AuthViewModel(LoginService& login, RolePermissionService& roles, TerminalAccess* terminal,
+                             Options options, QObject* parent)
+    : QObject(parent),
+      login_(login),
+      repo_(login.users()),
+      roles_(roles),
+      terminal_(terminal),
+      options_(std::move(options)),
+      moduleMap_(ModulePermissions::defaults()) {
+    if (!options_.now) options_.now = systemNow;
+    throttle_ = options_.throttle;
+    if (!throttle_) {
+        ownThrottle_ = std::make_unique<FailedAttemptThrottle>(options_.now);
+        throttle_ = ownThrottle_.get();
+    }
+    heartbeat_.setInterval(options_.heartbeatIntervalMs);
+    connect(&heartbeat_, &QTimer::timeout, this, [this] { sendHeartbeatOnce(); });
+    if (qGuiApp)
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                &AuthViewModel::didChangeAppLifecycleState);
+}
+
+AuthViewModel::AuthViewModel(LoginService& login, RolePermissionService& roles, TerminalAccess* terminal,
+                             QObject* parent)
+    : AuthViewModel(login, roles, terminal, Options{}, parent) {}
+
+AuthViewModel::~AuthViewModel() { heartbeat_.stop(); }
+
+QString AuthViewModel::role() const { return currentUser_ ? RoleRegistry::normalize(currentUser_->role) : QString(); }
+
+void AuthViewModel::setLoading(bool loading) {
+    loading_ = loading;
+    emit changed();
+}
+
+QString AuthViewModel::friendlyLoginError(const QString& errorText) {
+    const QString t = errorText.toLower();
+    for (const char* n : {"socketexception", "connection refused", "failed host lookup", "timed out", "timeout"})
+        if (t.contains(QLatin1String(n)))
+            return QStringLiteral("Offline mode: using locally saved users. Sync this account on this device first.");
+    return LoginService::cleanBackendError(errorText).trimmed();
+}
+
+// ---------------------------------------------------------------- access maps
+
+void AuthViewModel::reloadAccessMaps() {
+    ModuleMap modules = login_.getCachedModulePermissions();
+    if (terminal_) {
+        const QStringList assigned = terminal_->currentTerminalModules();
+        if (!assigned.isEmpty())
+            for (auto it = modules.begin(); it != modules.end(); ++it) it.value() = it.value() && assigned.contains(it.key());
+    }
+    moduleMap_ = modules;
+    permissionMap_ = roles_.effectivePermissions(currentUser_);
+}
+
+bool AuthViewModel::can(const QString& permissionKey) const {
+    const QString r = role();
+    if (r == QLatin1String("owner") || r == QLatin1String("admin")) return true;
+    return permissionMap_.value(permissionKey, false);
+}
+
+bool AuthViewModel::isAdmin() const {
+    const QString r = role();
+    return r == QLatin1String("admin") || r == QLatin1String("owner");
+}
+
+bool AuthViewModel::isModuleEnabled(const QString& moduleKey) const {
+    return ModulePermissions::isEnabled(moduleMap_, moduleKey);
+}
+
+// ---------------------------------------------------------------- sign-in
+
+bool AuthViewModel::finishLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt) {
+    setLoading(true);
+    errorMessage_.reset();
+
+    AuthEventDetails failure;
+    failure.userName = byPin ? QString() : username;
+    failure.status = QStringLiteral("failed");
+    failure.securityEvent = true;
+    const QString failedAction = byPin ? QStringLiteral("INVALID_PIN") : QStringLiteral("LOGIN_FAILED");
+
+    if (throttle_->isLocked()) {
+        const QString message = throttle_->lockMessage();
+        failure.reason = message;
+        try {
+            repo_.recordAuthEvent(failedAction, failure);
+        } catch (...) {
+            setLoading(false);
+            throw;
+        }
+        errorMessage_ = message;
+        emit changed();
+        setLoading(false);
+        return false;
+    }
+
+    std::optional<Result<User>> result;
+    bool allowed = true;
+    try {
+        result = attempt();
+        if (result->isSuccess() && result->data() && terminal_) allowed = terminal_->currentTerminalAllows(*result->data());
+    } catch (const std::exception& e) {
+        const QString text = errorText(e);
+        if (!byPin) {
+            failure.reason = text;
+            try {
+                repo_.recordAuthEvent(failedAction, failure);
+            } catch (...) {
+                setLoading(false);
+                throw;
+            }
+        }
+        errorMessage_ = friendlyLoginError(text);
+        emit changed();
+        setLoading(false);
+        return false;
+    }
+
+    if (result->isSuccess() && result->data()) {
+        if (!allowed) {
+            login_.logout();
+            currentUser_.reset();
+            errorMessage_ = kNotAssigned;
+            emit changed();
+            setLoading(false);
+            return false;
+        }
+        throttle_->recordSuccess();
+        currentUser_ = *result->data();
+        AuthEventDetails ok;
+        ok.userId = currentUser_->id;
+        ok.userName = currentUser_->name;
+        ok.role = currentUser_->role;
+        if (byPin) ok.reason = QStringLiteral("PIN login");
+        repo_.recordAuthEvent(QStringLiteral("LOGIN_SUCCESS"), ok);
+        reloadAccessMaps();
+        users_ = repo_.getUsers();
+        startHeartbeat();
+        emit changed();
+        setLoading(false);
+        return true;
+    }
+
+    throttle_->recordFailure();
+    const QString fallback = byPin ? QStringLiteral("PIN login failed.") : QStringLiteral("Invalid login.");
+    failure.reason = result->message().isEmpty() ? fallback : result->message();
+    repo_.recordAuthEvent(failedAction, failure);
+    errorMessage_ = result->message().isEmpty() ? fallback : result->message();
+    emit changed();
+    setLoading(false);
+    return false;
+}
+
+bool AuthViewModel::login(const QString& username, const QString& password) {
+    return finishLogin(false, username, [&] { return login_.login(username, password); });
+}
+
+bool AuthViewModel::loginWithPin(const QString& pin) {
+    return finishLogin(true, QString(), [&] { return login_.loginWithPin(pin); });
+}
+
+QFuture<bool> AuthViewModel::loginAsync(const QString& username, const QString& password) {
+    if (throttle_->isLocked()) return QtFuture::makeReadyFuture(login(username, password));
+    setLoading(true);
+    CredentialPlan plan;
+    try {
+        plan = repo_.planPasswordLogin(username);
+    } catch (const std::exception&) {
+        return QtFuture::makeReadyFuture(login(username, password));
+    }
+    auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
+    return QtConcurrent::run([prepared, plan, password] {
+               prepared->prepare(plan, password);
+               return prepared;
+           })
+        .then(this, [this, username, password](std::shared_ptr<PrecomputedCredentials> ready) {
+            return repo_.withHasher(*ready, [&] { return login(username, password); });
+        });
+}
+
+QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
+    if (throttle_->isLocked()) return QtFuture::makeReadyFuture(loginWithPin(pin));
+    setLoading(true);
+    CredentialPlan plan;
+    try {
+        plan = repo_.planPinLogin(pin);
+    } catch (const std::exception&) {
+        return QtFuture::makeReadyFuture(loginWithPin(pin));
+    }
+    auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
+    return QtConcurrent::run([prepared, plan, pin] {
+               prepared->prepare(plan, pin);
+               return prepared;
+           })
+        .then(this, [this, pin](std::shared_ptr<PrecomputedCredentials> ready) {
+            return repo_.withHasher(*ready, [&] { return loginWithPin(pin); });
+        });
+}
+
+void AuthViewModel::logout() {
+    stopHeartbeat();
+    AuthEventDetails d;
+    d.userId = currentUser_ ? currentUser_->id : QString();
+    d.userName = currentUser_ ? currentUser_->name : QStringLiteral("Unknown User");
+    d.role = currentUser_ ? currentUser_->role : QString();
+    repo_.recordAuthEvent(QStringLiteral("LOGOUT"), d);
+    login_.logout();
+    currentUser_.reset();
+    users_.clear();
+    // Nobody is signed in: no module and no permission stays granted.
+    moduleMap_ = ModulePermissions::defaults();
+    permissionMap_ = RolePermissionService::emptyMap();
+    emit changed();
+}
+
+void AuthViewModel::restoreSession() {
+    if (restored_) return;
+    currentUser_ = repo_.restoreUser();
+    if (currentUser_ && terminal_ && !terminal_->currentTerminalAllows(*currentUser_)) {
+        login_.logout();
+        currentUser_.reset();
+    }
+    reloadAccessMaps();
+    users_ = repo_.getUsers();
+    if (remoteUser()) {
+        refreshBackendUsersQuietly();
+        startHeartbeat();
+    }
+    restored_ = true;
+    emit changed();
+}
+
+void AuthViewModel::refreshBackendUsersQuietly() {
+    login_.syncBackendUsers(false)
+        .then(this,
+              [this](const Result<int>& result) {
+                  if (!result.isSuccess()) return;
+                  users_ = repo_.getUsers();
+                  reloadAccessMaps();
+                  emit changed();
+              })
+        .onFailed(this, [](const std::exception& e) { qDebug().noquote() << "Quiet user refresh failed: " + errorText(e); });
+}
+
+// ---------------------------------------------------------------- heartbeat
+
+bool AuthViewModel::remoteUser() const { return currentUser_ && LoginService::userUsesRemoteSession(*currentUser_); }
+
+void AuthViewModel::startHeartbeat() {
+    heartbeat_.stop();
+    if (!remoteUser()) return;
+    sendHeartbeatOnce();
+    heartbeat_.start(options_.heartbeatIntervalMs);
+}
+
+void AuthViewModel::stopHeartbeat() { heartbeat_.stop(); }
+
+void AuthViewModel::sendHeartbeatOnce() {
+    if (heartbeatInFlight_ || !remoteUser()) return;
+    heartbeatInFlight_ = true;
+    QFuture<bool> reply;
+    try {
+        reply = login_.sendDeviceHeartbeat(*currentUser_);
+    } catch (const std::exception& e) {
+        heartbeatInFlight_ = false;
+        qDebug().noquote() << "Device heartbeat failed: " + errorText(e);
+        return;
+    }
+    reply
+        .then(this,
+              [this](bool ok) {
+                  heartbeatInFlight_ = false;
+                  if (!ok) {
+                      errorMessage_ = kConnectionInterrupted;
+                      emit changed();
+                  }
+              })
+        .onFailed(this, [this](const std::exception& e) {
+            heartbeatInFlight_ = false;
+            qDebug().noquote() << "Device heartbeat failed: " + errorText(e);
+        });
+}
+
+void AuthViewModel::didChangeAppLifecycleState(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive && currentUser_) startHeartbeat();
+}
+
+// ---------------------------------------------------------------- user management
+
+std::optional<QString> AuthViewModel::requireUserManagement() const {
+    if (!can(QStringLiteral("admin.manage_users"))) return QStringLiteral("You do not have permission to manage users.");
+    return std::nullopt;
+}
+
+void AuthViewModel::recordActorEvent(const QString& action, const QString& reason, bool securityEvent) {
+    AuthEventDetails d;
+    d.userId = currentUser_ ? currentUser_->id : QString();
+    d.userName = currentUser_ ? currentUser_->name : QStringLiteral("System");
+    d.role = currentUser_ ? currentUser_->role : QString();
+    d.reason = reason;
+    d.securityEvent = securityEvent;
+    repo_.recordAuthEvent(action, d);
+}
+
+void AuthViewModel::loadUsers() {
+    users_ = repo_.getUsers();
+    emit changed();
+}
+
+std::optional<QString> AuthViewModel::saveUser(const User& user, const std::optional<QString>& plainPassword) {
+    if (auto refused = requireUserManagement()) return refused;
+    const bool isNew = user.id.isEmpty();
+    const auto result = repo_.saveUser(user, plainPassword);
+    if (!result.isSuccess()) return result.message();
+    loadUsers();
+    recordActorEvent(isNew ? QStringLiteral("CREATE_USER") : QStringLiteral("EDIT_USER"), user.username, false);
+    return std::nullopt;
+}
+
+std::optional<QString> AuthViewModel::deleteUser(const QString& userId) {
+    if (auto refused = requireUserManagement()) return refused;
+    const auto result = repo_.deleteUser(userId);
+    if (!result.isSuccess()) return result.message();
+    loadUsers();
+    recordActorEvent(QStringLiteral("DELETE_USER"), userId, true);
+    return std::nullopt;
+}
+
+std::optional<QString> AuthViewModel::resetUserPassword(const QString& userId, const QString& newPassword) {
+    if (auto refused = requireUserManagement()) return refused;
+    const auto result = repo_.resetUserPassword(newPassword, userId);
+    if (!result.isSuccess()) return result.message();
+    loadUsers();
+    recordActorEvent(QStringLiteral("PASSWORD_RESET"), userId, true);
+    return std::nullopt;
+}
+
+std::optional<QString> AuthViewModel::changePassword(const QString& currentPassword, const QString& newPassword) {
+    if (!currentUser_) return QStringLiteral("No active user");
+    const auto result = repo_.changePassword(currentPassword, newPassword, currentUser_->id);
+    if (!result.isSuccess()) return result.message();
+    UserChanges touched;
+    touched.updatedAt = isoLocal(options_.now());
+    currentUser_ = currentUser_->copyWith(touched);
+    loadUsers();
+    return std::nullopt;
+}
+
+std::optional<QString> AuthViewModel::syncDeviceWithCode(const QString& code) {
+    setLoading(true);
+    errorMessage_.reset();
+    try {
+        const auto result = login_.connectBackendWithSyncCode(code);
+        if (!result.isSuccess()) {
+            errorMessage_ = result.message();
+            emit changed();
+            setLoading(false);
+            return result.message();
+        }
+        users_ = repo_.getUsers();
+        reloadAccessMaps();
+        currentUser_ = repo_.restoreUser();
+        setLoading(false);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        const QString message = friendlyLoginError(errorText(e));
+        errorMessage_ = message;
+        emit changed();
+        setLoading(false);
+        return message;
+    }
+}
+
+bool AuthViewModel::reloadProductsFromHost() {
+    setLoading(true);
+    errorMessage_.reset();
+    try {
+        const auto result = login_.syncCatalogFromConfiguredLocalHost();
+        if (!result.isSuccess()) errorMessage_ = result.message();
+        emit changed();
+        setLoading(false);
+        return result.isSuccess();
+    } catch (const std::exception& e) {
+        errorMessage_ = friendlyLoginError(errorText(e));
+        emit changed();
+        setLoading(false);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- refresh per revision
+
+void AuthViewModel::scheduleRefreshFromRevision(int revision) {
+    if (!restored_ || revision == lastRevision_) return;
+    pendingRevision_ = revision;
+    if (refreshScheduled_) return;
+    refreshScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshScheduled_ = false;
+        const auto pending = pendingRevision_;
+        pendingRevision_.reset();
+        if (pending && *pending != lastRevision_) refreshFromRevision(*pending);
+    });
+}
+
+void AuthViewModel::refreshFromRevision(int revision) {
+    if (!restored_ || revision == lastRevision_) return;
+    lastRevision_ = revision;
+    try {
+        reloadCurrentAccessSnapshot();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Access snapshot reload failed: " + errorText(e);
+    }
+}
+
+void AuthViewModel::reloadCurrentAccessSnapshot() {
+    if (reloading_) return;
+    reloading_ = true;
+    try {
+        const auto previousUser = currentUser_;
+        const ModuleMap previousModules = moduleMap_;
+        const PermissionMap previousPermissions = permissionMap_;
+        const QList<User> previousUsers = users_;
+        currentUser_ = repo_.restoreUser();
+        reloadAccessMaps();
+        users_ = repo_.getUsers();
+        const bool changedState = !sameUser(previousUser, currentUser_) || previousModules != moduleMap_ ||
+                                  previousPermissions != permissionMap_ || !sameUserList(previousUsers, users_);
+        reloading_ = false;
+        if (changedState) emit changed();
+    } catch (...) {
+        reloading_ = false;
+        throw;
+    }
+}
+
+}  // namespace qpos

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/module_permissions.h"
+#include "models/user.h"
+#include "services/role_permission_service.h"
+#include "services/service_support.h"
+#include "utils/result.h"
+
+namespace qpos {
+
+class LoginService;
+class UserRepository;
+class TerminalAccess;
+class FailedAttemptThrottle;
+
+// Who is signed in and what that user may do: sign-in by password or PIN,
+// logout, session restore, user management, and the checks can, isAdmin and
+// isModuleEnabled that the shell, the route guards and the screens ask.
+// While a user with a remote session (backend or local host) is signed in a
+// heartbeat runs; the access snapshot reloads once per refresh revision.
+class AuthViewModel : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        int heartbeatIntervalMs = 120000;
+        NowFn now = systemNow;
+        // Shared sign-in throttle; the view model makes its own when none is given.
+        FailedAttemptThrottle* throttle = nullptr;
+    };
+
+    AuthViewModel(LoginService& login, RolePermissionService& roles, TerminalAccess* terminal, Options options,
+                  QObject* parent = nullptr);
+    AuthViewModel(LoginService& login, RolePermissionService& roles, TerminalAccess* terminal = nullptr,
+                  QObject* parent = nullptr);
+    ~AuthViewModel() override;
+
+    const std::optional<User>& currentUser() const { return currentUser_; }
+    const QList<User>& users() const { return users_; }
+    bool isLoading() const { return loading_; }
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    // The signed-in user's canonical role key ("" when signed out).
+    QString role() const;
+
+    // Sign-in; the derivations of the *Async forms run on a worker thread and
+    // the result is applied on this object's thread.
+    bool login(const QString& username, const QString& password);
+    bool loginWithPin(const QString& pin);
+    QFuture<bool> loginAsync(const QString& username, const QString& password);
+    QFuture<bool> loginWithPinAsync(const QString& pin);
+    void logout();
+    void restoreSession();
+    bool isRestored() const { return restored_; }
+
+    // Each answers nullopt on success or the message to show.
+    void loadUsers();
+    std::optional<QString> saveUser(const User& user, const std::optional<QString>& plainPassword = std::nullopt);
+    std::optional<QString> deleteUser(const QString& userId);
+    std::optional<QString> resetUserPassword(const QString& userId, const QString& newPassword);
+    std::optional<QString> changePassword(const QString& currentPassword, const QString& newPassword);
+    std::optional<QString> syncDeviceWithCode(const QString& code);
+    bool reloadProductsFromHost();
+
+    bool can(const QString& permissionKey) const;
+    bool isAdmin() const;
+    bool isModuleEnabled(const QString& moduleKey) const;
+    ModuleMap modulePermissions() const { return moduleMap_; }
+    const PermissionMap& permissions() const { return permissionMap_; }
+
+    void scheduleRefreshFromRevision(int revision);
+    void refreshFromRevision(int revision);
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+
+    bool heartbeatRunning() const { return heartbeat_.isActive(); }
+    bool heartbeatInFlight() const { return heartbeatInFlight_; }
+
+    static QString friendlyLoginError(const QString& errorText);
+
+signals:
+    void changed();
+
+private:
+    bool finishLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt);
+    void setLoading(bool loading);
+    void reloadAccessMaps();
+    void reloadCurrentAccessSnapshot();
+    void startHeartbeat();
+    void stopHeartbeat();
+    void sendHeartbeatOnce();
+    void refreshBackendUsersQuietly();
+    bool remoteUser() const;
+    void recordActorEvent(const QString& action, const QString& reason, bool securityEvent);
+    std::optional<QString> requireUserManagement() const;
+
+    LoginService& login_;
+    UserRepository& repo_;
+    RolePermissionService& roles_;
+    TerminalAccess* terminal_;
+    Options options_;
+    std::unique_ptr<FailedAttemptThrottle> ownThrottle_;
+    FailedAttemptThrottle* throttle_;
+
+    std::optional<User> currentUser_;
+    QList<User> users_;
+    bool loading_ = false;
+    std::optional<QString> errorMessage_;
+    ModuleMap moduleMap_;
+    PermissionMap permissionMap_;
+    QTimer heartbeat_;
+    bool heartbeatInFlight_ = false;
+    bool restored_ = false;
+    int lastRevision_ = -1;
+    std::optional<int> pendingRevision_;
+    bool refreshScheduled_ = false;
+    bool reloading_ = false;
+};
+
+}  // namespace qpos

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+#include "models/compliance_configuration.h"
+
+namespace qpos {
+
+class AppRefreshController;
+class ComplianceConfigurationService;
+
+// The application-wide holder of the loaded compliance configuration. While
+// nothing is loaded every feature counts as enabled and visible.
+class ComplianceConfigurationViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit ComplianceConfigurationViewModel(ComplianceConfigurationService& service, QObject* parent = nullptr);
+
+    const std::optional<ComplianceConfiguration>& configuration() const { return configuration_; }
+    bool isBusy() const { return busy_; }
+    QString storeType() const { return configuration_ ? configuration_->storeType : QString(); }
+
+    // Skipped while a load or save runs. A failure leaves busy set and reaches the caller.
+    void load();
+    void save(const ComplianceConfiguration& configuration);
+    // Reloads when the controller's revision differs from the last one seen (initially 0).
+    void refreshFromRevision(const AppRefreshController& controller);
+
+    bool featureEnabled(const QString& key) const;
+    bool visible(const QString& key) const;
+
+signals:
+    void changed();
+
+private:
+    ComplianceConfigurationService& service_;
+    std::optional<ComplianceConfiguration> configuration_;
+    bool busy_ = false;
+    int lastRevision_ = 0;
+};
+
+}  // namespace qpos

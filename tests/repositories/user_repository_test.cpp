@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include "repositories/user_repository.h"
+#include "support/auth_fixture.h"
+#include "support/qt_printers.h"
+#include "utils/app_error.h"
+
+using namespace qpos;
+using test::AuthFixture;
+using test::countRows;
+using test::makeUser;
+
+namespace {
+
+QVariantMap rowOf(AppDatabase& db, const QString& id) {
+    return db.query("users", {}, "id = ?", {id}).value(0);
+}
+
+}  // namespace
+
+TEST(UserRepositoryTest, SaveValidatesInOrder) {
+    AuthFixture f;
+    struct Case {
+        User user;
+        std::optional<QString> password;
+        QString message;
+    };
+    User existing = f.addUser("Existing", "existing", "cashier", "pass1");
+    const QList<Case> cases = {
+        {makeUser("  ", "ab", "cashier"), QString("x"), "Full name is required."},
+        {makeUser("Ana", " ab ", "cashier"), QString("x"), "Username must be at least 3 characters."},
+        {makeUser("Ana", "ana", "cashier"), std::nullopt, "Password must be at least 4 characters."},
+        {makeUser("Ana", "ana", "cashier"), QString(" 123 "), "Password must be at least 4 characters."},
+        {existing, QString("12"), "Password must be at least 4 characters."},
+    };
+    for (const auto& c : cases) {
+        const auto r = f.users->saveUser(c.user, c.password);
+        EXPECT_FALSE(r.isSuccess());
+        EXPECT_EQ(r.message(), c.message);
+    }
+    // An edit without a new password keeps the stored one.
+    existing.name = "Renamed";
+    ASSERT_TRUE(f.users->saveUser(existing).isSuccess());
+    EXPECT_EQ(rowOf(f.db, existing.id).value("password").toString(), existing.password);
+    EXPECT_EQ(rowOf(f.db, existing.id).value("name").toString(), "Renamed");
+}
+
+TEST(UserRepositoryTest, AUserNameBelongsToOneUserWhateverItsCase) {
+    AuthFixture f;
+    const User ana = f.addUser("Ana", "Ana.Cruz", "cashier", "pass1");
+    auto r = f.users->saveUser(makeUser("Impostor", "ana.cruz", "admin"), QString("pass2"));
+    EXPECT_FALSE(r.isSuccess());
+    EXPECT_EQ(r.message(), "Username already exists.");
+    // The administrator's name is taken too.
+    f.users->ensureOfflineAdminUser();
+    r = f.users->saveUser(makeUser("Admin 2", "QuorvelAdmin", "admin"), QString("pass2"));
+    EXPECT_EQ(r.message(), "Username already exists.");
+    // Renaming another user to a taken name is refused instead of deleting a row.
+    User ben = f.addUser("Ben", "ben", "cashier", "pass1");
+    ben.username = "ANA.CRUZ";
+    EXPECT_EQ(f.users->saveUser(ben).message(), "Username already exists.");
+    EXPECT_EQ(rowOf(f.db, ana.id).value("name").toString(), "Ana");
+    EXPECT_EQ(rowOf(f.db, ben.id).value("username").toString(), "ben");
+}
+
+TEST(UserRepositoryTest, SavedRowsAreNormalisedAndHashed) {
+    AuthFixture f;
+    User u = makeUser("Cara", "cara", "Store Admin", "7788");
+    auto saved = f.users->saveUser(u, QString("secret1"));
+    ASSERT_TRUE(saved.isSuccess());
+    const auto row = rowOf(f.db, saved.data()->id);
+    EXPECT_EQ(row.value("role").toString(), "admin");
+    EXPECT_TRUE(row.value("pin").isNull());
+    EXPECT_TRUE(row.value("password").toString().startsWith("pbkdf2_sha256:2:"));
+    EXPECT_TRUE(f.hasher.passwordMatches(row.value("pin_hash").toString(), "7788"));
+    EXPECT_EQ(row.value("credential_status").toString(), "pin_ready");
+    EXPECT_EQ(row.value("module_permissions_json").toString(), "{}");
+    EXPECT_FALSE(row.value("created_at").toString().isEmpty());
+
+    User inactive = makeUser("Dan", "dan", "cashier");
+    inactive.isActive = false;
+    saved = f.users->saveUser(inactive, QString("secret2"));
+    EXPECT_EQ(rowOf(f.db, saved.data()->id).value("credential_status").toString(), "online_only");
+
+    // A record with an unhashed password and no existing row stores its hash.
+    User legacy = makeUser("Eve", "eve", "cashier");
+    legacy.password = "plainpw";
+    const User stored = f.users->saveUserLocally(legacy);
+    EXPECT_TRUE(f.hasher.passwordMatches(stored.password, "plainpw"));
+    EXPECT_NE(stored.password, "plainpw");
+}
+
+TEST(UserRepositoryTest, PinsAreUniqueAmongActiveUsers) {
+    AuthFixture f;
+    f.addUser("Ana", "ana", "cashier", "pass1", "1234");
+    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) VALUES ('legacy', 'Leo', 'leo', 'x', "
+                 "'cashier', '5555')");
+    const auto dup = f.users->saveUser(makeUser("Ben", "ben", "cashier", " 1234 "), QString("pass2"));
+    EXPECT_EQ(dup.message(), "This PIN is already used by another user.");
+    EXPECT_EQ(f.users->saveUser(makeUser("Ben", "ben", "cashier", "5555"), QString("pass2")).message(),
+              "This PIN is already used by another user.");
+    // An inactive user's PIN does not block, and a user may keep his own PIN.
+    User gone = f.addUser("Gus", "gus", "cashier", "pass1", "9999", false);
+    ASSERT_TRUE(f.users->saveUser(makeUser("Ben", "ben", "cashier", "9999"), QString("pass2")).isSuccess());
+    User ana = User::fromMap(f.db.query("users", {}, "username = 'ana'").first());
+    ana.pin = "1234";
+    EXPECT_TRUE(f.users->saveUser(ana).isSuccess());
+    (void)gone;
+}
+
+TEST(UserRepositoryTest, DeleteAndResetReportMissingUsers) {
+    AuthFixture f;
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
+    EXPECT_EQ(f.users->deleteUser(UserRepository::kAdminId).message(), "QuorvelAdmin cannot be deleted.");
+    EXPECT_EQ(f.users->deleteUser("nobody").message(), "User not found.");
+    EXPECT_EQ(f.users->resetUserPassword("newpass", "nobody").message(), "User not found.");
+    EXPECT_EQ(f.users->resetUserPassword("12", ana.id).message(), "Password must be at least 4 characters.");
+
+    ASSERT_TRUE(f.users->resetUserPassword("newpass", ana.id).isSuccess());
+    const auto row = rowOf(f.db, ana.id);
+    EXPECT_TRUE(f.hasher.passwordMatches(row.value("password").toString(), "newpass"));
+    EXPECT_TRUE(f.hasher.passwordMatches(row.value("offline_credential_hash").toString(), "newpass"));
+    EXPECT_NE(row.value("password"), row.value("offline_credential_hash"));
+    EXPECT_EQ(row.value("sync_status").toString(), "pending");
+    EXPECT_EQ(row.value("credential_status").toString(), "password_ready");
+
+    ASSERT_TRUE(f.users->deleteUser(ana.id).isSuccess());
+    EXPECT_EQ(countRows(f.db, "users", "id = ?", {ana.id}), 0);
+
+    AppDatabase closed(QStringLiteral("/nonexistent/x.db"));
+    AuditTrailService audit(closed);
+    InMemoryAuthSessionStore session;
+    UserRepository repo(closed, audit, session, f.hasher);
+    try {
+        repo.deleteUser("x");
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "Database has not been initialized");
+    }
+}
+
+TEST(UserRepositoryTest, ChangePassword) {
+    AuthFixture f;
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
+    EXPECT_EQ(f.users->changePassword("pass1", "newpass", "nobody").message(), "User not found");
+    EXPECT_EQ(f.users->changePassword("wrong", "newpass", ana.id).message(), "Current password is incorrect");
+    EXPECT_EQ(f.users->changePassword("pass1", "123", ana.id).message(), "Password must be at least 4 characters.");
+    ASSERT_TRUE(f.users->changePassword(" pass1 ", "newpass", ana.id).isSuccess());
+    const auto row = rowOf(f.db, ana.id);
+    EXPECT_TRUE(f.hasher.passwordMatches(row.value("password").toString(), "newpass"));
+    EXPECT_EQ(row.value("sync_status").toString(), "pending");
+}
+
+TEST(UserRepositoryTest, TheAdministratorIsCreatedRepairedButNeverReset) {
+    AuthFixture f;
+    EXPECT_FALSE(f.users->needsInitialAdminPassword());
+    auto admin = f.users->findById(UserRepository::kAdminId);
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->username, "quorveladmin");
+    EXPECT_EQ(admin->role, "admin");
+    EXPECT_EQ(admin->credentialStatus, "password_ready");
+    EXPECT_TRUE(f.hasher.passwordMatches(admin->password, AuthFixture::kAdminPassword));
+    EXPECT_TRUE(f.users->getUsers().isEmpty());
+
+    // A changed password survives deactivation: the repair only reactivates.
+    ASSERT_TRUE(f.users->changePassword(AuthFixture::kAdminPassword, "changed-pw", admin->id).isSuccess());
+    f.db.execute("UPDATE users SET is_active = 0 WHERE id = ?", {admin->id});
+    f.users->getUsers();
+    admin = f.users->findById(UserRepository::kAdminId);
+    EXPECT_TRUE(admin->isActive);
+    EXPECT_TRUE(f.hasher.passwordMatches(admin->password, "changed-pw"));
+
+    // A plain stored password is hashed in place.
+    f.db.execute("UPDATE users SET password = 'plain-admin' WHERE id = ?", {admin->id});
+    f.users->ensureOfflineAdminUser();
+    admin = f.users->findById(UserRepository::kAdminId);
+    EXPECT_TRUE(admin->password.startsWith("pbkdf2_sha256:"));
+    EXPECT_TRUE(f.hasher.passwordMatches(admin->password, "plain-admin"));
+
+    // A deleted row comes back with the initial password; only hashes are stored.
+    f.db.execute("DELETE FROM users WHERE id = ?", {admin->id});
+    f.users->getUsers();
+    admin = f.users->findById(UserRepository::kAdminId);
+    ASSERT_TRUE(admin);
+    EXPECT_TRUE(f.hasher.passwordMatches(admin->password, AuthFixture::kAdminPassword));
+    const QString stored = f.db.instance().scalar("SELECT value FROM app_metadata WHERE key = 'initial_admin_credential'").toString();
+    EXPECT_TRUE(stored.startsWith("pbkdf2_sha256:"));
+    EXPECT_FALSE(stored.contains(AuthFixture::kAdminPassword));
+}
+
+TEST(UserRepositoryTest, AUserNamedQuorveladminIsRepairedAsTheAdministrator) {
+    AuthFixture f;
+    f.db.execute("DELETE FROM users");
+    f.db.execute("INSERT INTO users (id, name, username, password, role, is_active) VALUES "
+                 "('other-id', 'Old Admin', 'QuorvelAdmin', 'oldplain', 'admin', 0)");
+    f.users->ensureOfflineAdminUser();
+    EXPECT_EQ(countRows(f.db, "users"), 1);
+    const auto row = rowOf(f.db, "other-id");
+    EXPECT_EQ(row.value("is_active").toInt(), 1);
+    EXPECT_TRUE(f.hasher.passwordMatches(row.value("password").toString(), "oldplain"));
+}
+
+TEST(UserRepositoryTest, FirstRunAsksForTheInitialPassword) {
+    AuthFixture f(QString{});
+    EXPECT_TRUE(f.users->needsInitialAdminPassword());
+    EXPECT_EQ(countRows(f.db, "users"), 0);
+    EXPECT_EQ(f.users->setInitialAdminPassword("abc").message(), "Password must be at least 4 characters.");
+    ASSERT_TRUE(f.users->setInitialAdminPassword("first-run-pw").isSuccess());
+    EXPECT_FALSE(f.users->needsInitialAdminPassword());
+    EXPECT_EQ(f.users->setInitialAdminPassword("another").message(), "The administrator password is already set.");
+    const auto admin = f.users->findById(UserRepository::kAdminId);
+    ASSERT_TRUE(admin);
+    EXPECT_TRUE(f.hasher.passwordMatches(admin->password, "first-run-pw"));
+}
+
+TEST(UserRepositoryTest, LocalPasswordSignInUpgradesOlderForms) {
+    AuthFixture f;
+    f.db.execute("INSERT INTO users (id, name, username, password, role) VALUES ('u1', 'Ana', 'Ana', 'oldpw', 'cashier')");
+    EXPECT_FALSE(f.users->tryLocalLogin("ana", "wrong").has_value());
+    EXPECT_FALSE(f.users->tryLocalLogin("nobody", "oldpw").has_value());
+    auto r = f.users->tryLocalLogin("  ANA ", "oldpw");
+    ASSERT_TRUE(r && r->isSuccess());
+    const QString upgraded = rowOf(f.db, "u1").value("password").toString();
+    EXPECT_TRUE(upgraded.startsWith("pbkdf2_sha256:"));
+    EXPECT_TRUE(f.hasher.passwordMatches(upgraded, "oldpw"));
+    r = f.users->tryLocalLogin("ana", "oldpw");
+    ASSERT_TRUE(r && r->isSuccess());
+    EXPECT_EQ(rowOf(f.db, "u1").value("password").toString(), upgraded);
+
+    f.db.execute("UPDATE users SET is_active = 0 WHERE id = 'u1'");
+    EXPECT_FALSE(f.users->tryLocalLogin("ana", "oldpw").has_value());
+}
+
+TEST(UserRepositoryTest, BackendUsersGetTheirOwnAnswers) {
+    AuthFixture f;
+    struct Case {
+        const char* setup;
+        QString message;
+    };
+    const Case cases[] = {
+        {"backend_status = 'suspended'", "This backend user is disabled by admin."},
+        {"disabled_at = '2025-01-01'", "This backend user is disabled by admin."},
+        {"sync_enabled = 0", "This backend user is not enabled for POS device sync."},
+        {"offline_login_allowed = 0", "Offline login is not enabled for this account."},
+        {"role = 'night_shift', backend_role = ''", "This role is not allowed on this POS device."},
+        {"password = '', offline_credential_hash = ''",
+         "This backend user has no offline credential saved. Connect to internet and sync/login again."},
+        {"password = 'other'", "Invalid username or password."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        f.db.execute("DELETE FROM users WHERE id = 'b1'");
+        f.db.execute("INSERT INTO users (id, name, username, password, role, source) VALUES "
+                     "('b1', 'Bea', 'bea', 'pw123', 'cashier', 'synced')");
+        f.db.execute(QStringLiteral("UPDATE users SET %1 WHERE id = 'b1'").arg(QLatin1String(c.setup)));
+        const auto r = f.users->tryLocalLogin("bea", "pw123");
+        ASSERT_TRUE(r.has_value());
+        EXPECT_FALSE(r->isSuccess());
+        EXPECT_EQ(r->message(), c.message);
+    }
+    // The offline credential serves when the password is empty, and both are upgraded.
+    f.db.execute("UPDATE users SET password = '', offline_credential_hash = ? WHERE id = 'b1'",
+                 {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("pw123")});
+    const auto ok = f.users->tryLocalLogin("bea", "pw123");
+    ASSERT_TRUE(ok && ok->isSuccess());
+    const auto row = rowOf(f.db, "b1");
+    EXPECT_TRUE(row.value("password").toString().startsWith("pbkdf2_sha256:"));
+    EXPECT_TRUE(row.value("offline_credential_hash").toString().startsWith("pbkdf2_sha256:"));
+    EXPECT_EQ(row.value("sync_status").toString(), "pending");
+}
+
+TEST(UserRepositoryTest, PinSignInFindsUpgradesAndVerifiesPrivilege) {
+    AuthFixture f;
+    const User mgr = f.addUser("Mia", "mia", "manager", "pass1", "2222");
+    const User own = f.addUser("Oscar", "oscar", "owner", "pass1", "3333");
+    f.addUser("Ina", "ina", "owner", "pass1", "4444", false);
+    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'x', 'cashier', '5555')");
+    f.db.execute("INSERT INTO users (id, name, username, password, role, pin_hash) VALUES ('dig', 'Dee', 'dee', 'x', "
+                 "'cashier', ?)",
+                 {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")});
+
+    EXPECT_FALSE(f.users->findActiveUserByPin("   ").has_value());
+    EXPECT_FALSE(f.users->findActiveUserByPin("4444").has_value());
+    EXPECT_EQ(f.users->findActiveUserByPin(" 2222 ")->id, mgr.id);
+
+    const auto leo = f.users->findActiveUserByPin("5555");
+    ASSERT_TRUE(leo);
+    auto row = rowOf(f.db, "leg");
+    EXPECT_EQ(row.value("pin").toString(), "");
+    EXPECT_TRUE(f.hasher.passwordMatches(row.value("pin_hash").toString(), "5555"));
+    const QString updatedAt = row.value("updated_at").toString();
+    const QString hash = row.value("pin_hash").toString();
+    ASSERT_TRUE(f.users->findActiveUserByPin("5555"));
+    EXPECT_EQ(rowOf(f.db, "leg").value("pin_hash").toString(), hash);  // not written again
+    EXPECT_EQ(rowOf(f.db, "leg").value("updated_at").toString(), updatedAt);
+
+    ASSERT_TRUE(f.users->findActiveUserByPin("6666"));
+    EXPECT_TRUE(rowOf(f.db, "dig").value("pin_hash").toString().startsWith("pbkdf2_sha256:"));
+    EXPECT_FALSE(f.users->findActiveUserByPin(QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")));
+
+    EXPECT_FALSE(f.users->verifyPrivilegedPin("2222"));
+    EXPECT_TRUE(f.users->verifyPrivilegedPin("3333"));
+    EXPECT_FALSE(f.users->verifyPrivilegedPin("4444"));
+    (void)own;
+}
+
+TEST(UserRepositoryTest, RestoreAndSettings) {
+    AuthFixture f;
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
+    EXPECT_FALSE(f.users->restoreUser());
+    f.session.saveUserId(ana.id);
+    EXPECT_EQ(f.users->restoreUser()->id, ana.id);
+    f.db.execute("UPDATE users SET is_active = 0 WHERE id = ?", {ana.id});
+    EXPECT_FALSE(f.users->restoreUser());
+    EXPECT_EQ(f.session.getUserId(), "");
+
+    f.db.execute("DELETE FROM settings");
+    test::addSettingsRow(f.db, "a", "https://cloud.example", true);
+    test::addSettingsRow(f.db, "b", "null", false);
+    test::addSettingsRow(f.db, "c", "  ", false);
+    EXPECT_EQ(f.users->localSettings().value("id").toString(), "a");
+    EXPECT_EQ(f.users->apiBaseUrl().value_or("none"), "https://cloud.example");
+    EXPECT_TRUE(f.users->isBackendSyncEnabled());
+    f.db.execute("UPDATE settings SET api_endpoint = 'ftp://x' WHERE id = 'a'");
+    EXPECT_EQ(f.users->localSettings().value("id").toString(), "a");
+    EXPECT_FALSE(f.users->apiBaseUrl().has_value());
+    f.db.execute("UPDATE settings SET api_endpoint = '' WHERE id = 'a'");
+    EXPECT_EQ(f.users->localSettings().value("id").toString(), "c");
+}
+
+TEST(UserRepositoryTest, AuthEventsNameTheDeviceAndTheUnknownUser) {
+    AuthFixture f;
+    AuthEventDetails d;
+    d.reason = "PIN not found or the user is inactive.";
+    d.status = "failed";
+    d.securityEvent = true;
+    f.users->recordAuthEvent("INVALID_PIN", d);
+    f.users->recordAuthEvent("LOGIN_SUCCESS");
+    const auto rows = f.auditRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).value("module").toString(), "security");
+    EXPECT_EQ(rows.at(0).value("user_name").toString(), "Unknown User");
+    EXPECT_EQ(rows.at(0).value("device_id").toString(), f.session.getOrCreateDeviceId());
+    EXPECT_EQ(rows.at(1).value("module").toString(), "authentication");
+}

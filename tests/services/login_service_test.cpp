@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "services/login_service.h"
+#include "support/auth_fixture.h"
+#include "support/qt_printers.h"
+
+using namespace qpos;
+using test::AuthFixture;
+
+namespace {
+
+struct LoginTest : ::testing::Test {
+    AuthFixture f;
+    test::FakeBackend backend;
+    test::FakeLocalHost host;
+    LoginService login{*f.users};
+
+    void insertSynced(const QString& id, const QString& username, const QString& password, const QString& extra = {}) {
+        f.db.execute("INSERT INTO users (id, name, username, password, role, source, remote_user_id) VALUES "
+                     "(?, ?, ?, ?, 'cashier', 'synced', 'r-' || ?)",
+                     {id, username, username, f.hasher.hashPassword(password), id});
+        if (!extra.isEmpty()) f.db.execute(QStringLiteral("UPDATE users SET %1 WHERE id = ?").arg(extra), {id});
+    }
+};
+
+}  // namespace
+
+TEST_F(LoginTest, WithNoHostAndNoBackendOnlyLocalUsersSignIn) {
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1", "1234");
+    struct Case {
+        QString username;
+        QString password;
+        bool ok;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"ana", "pass1", true, {}},
+        {"ANA ", " pass1 ", true, {}},
+        {"ana", "wrong", false, "User not found on this device. Connect to backend and sync users first."},
+        {"nobody", "pass1", false, "User not found on this device. Connect to backend and sync users first."},
+        {"quorveladmin", AuthFixture::kAdminPassword, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.username.toStdString());
+        f.session.clearSession();
+        const auto r = login.login(c.username, c.password);
+        EXPECT_EQ(r.isSuccess(), c.ok);
+        EXPECT_EQ(r.message(), c.message);
+        EXPECT_EQ(f.session.getUserId().isEmpty(), !c.ok);
+    }
+    EXPECT_TRUE(login.loginWithPin(" 1234 ").isSuccess());
+    EXPECT_EQ(f.session.getUserId(), ana.id);
+    f.session.clearSession();
+    const auto bad = login.loginWithPin("0000");
+    EXPECT_FALSE(bad.isSuccess());
+    EXPECT_EQ(bad.message(), "PIN not found or the user is inactive.");
+    EXPECT_EQ(f.session.getUserId(), "");
+}
+
+TEST_F(LoginTest, LocalUsersNeverWaitForTheNetwork) {
+    login.setBackendClient(&backend);
+    login.setLocalHostClient(&host);
+    test::setBackendSettings(f.db, "https://cloud.example", true);
+    backend.throwText = "Connection refused";
+    f.addUser("Ana", "ana", "cashier", "pass1");
+    f.session.setBackendAuthToken("old-token");
+    EXPECT_TRUE(login.login("quorveladmin", AuthFixture::kAdminPassword).isSuccess());
+    EXPECT_TRUE(login.login("ana", "pass1").isSuccess());
+    EXPECT_EQ(backend.loginCalls, 0);
+    EXPECT_EQ(host.passwordCalls, 0);
+    EXPECT_EQ(f.session.getBackendAuthToken(), "");
+}
+
+TEST_F(LoginTest, BackendUsersAndFallbacks) {
+    insertSynced("b1", "bea", "pw123");
+    // No endpoint: the local answer stands.
+    EXPECT_EQ(login.login("bea", "wrong").message(), "Invalid username or password.");
+    EXPECT_TRUE(login.login("bea", "pw123").isSuccess());
+
+    login.setBackendClient(&backend);
+    test::setBackendSettings(f.db, "https://cloud.example", true);
+    backend.loginAnswer = Result<User>::failure("Account locked.");
+    EXPECT_EQ(login.login("bea", "wrong").message(), "Account locked.");
+    EXPECT_EQ(backend.loginCalls, 1);
+
+    backend.throwText = "timeout while connecting";
+    EXPECT_TRUE(login.login("bea", "pw123").isSuccess());
+    EXPECT_EQ(login.login("bea", "wrong").message(), "Invalid username or password.");
+    EXPECT_EQ(login.login("ghost", "pw123").message(),
+              "Offline mode: using locally saved users. Sync this account on this device first.");
+    backend.throwText = "Server said no";
+    EXPECT_EQ(login.login("ghost", "pw123").message(), "Backend login failed: Server said no");
+
+    f.db.execute("UPDATE users SET backend_status = 'suspended' WHERE id = 'b1'");
+    const int calls = backend.loginCalls;
+    EXPECT_EQ(login.login("bea", "pw123").message(), "This backend user is disabled by admin.");
+    EXPECT_EQ(backend.loginCalls, calls);
+}
+
+TEST_F(LoginTest, ConfiguredBackendWithoutAClientFallsBackLocally) {
+    insertSynced("b1", "bea", "pw123");
+    test::setBackendSettings(f.db, "https://cloud.example", true);
+    EXPECT_TRUE(login.login("bea", "pw123").isSuccess());
+    EXPECT_EQ(login.login("ghost", "x").message(),
+              "Offline mode: using locally saved users. Sync this account on this device first.");
+}
+
+TEST_F(LoginTest, LocalHostAnswersForUnknownUsers) {
+    login.setLocalHostClient(&host);
+    User hostUser = test::makeUser("Host User", "hostie", "cashier");
+    hostUser.id = "h1";
+    hostUser.source = "local_host";
+    host.passwordAnswer = Result<User>::success(hostUser);
+    EXPECT_TRUE(login.login("hostie", "pw").isSuccess());
+    EXPECT_EQ(f.session.getUserId(), "h1");
+    host.passwordAnswer = Result<User>::failure("Host refused.");
+    EXPECT_EQ(login.login("hostie", "pw").message(), "Host refused.");
+    host.pinAnswer = Result<User>::failure("Host PIN refused.");
+    EXPECT_EQ(login.loginWithPin("9999").message(), "Host PIN refused.");
+    host.pinAnswer.reset();
+    EXPECT_EQ(login.loginWithPin("9999").message(), "PIN not found or the user is inactive.");
+}
+
+TEST_F(LoginTest, PinSignInOfBackendUsers) {
+    login.setBackendClient(&backend);
+    test::setBackendSettings(f.db, "https://cloud.example", true);
+    insertSynced("b1", "bea", "pw123");
+    f.db.execute("UPDATE users SET pin_hash = ? WHERE id = 'b1'", {f.hasher.hashPassword("8080")});
+    f.session.setBackendAuthToken("kept");
+    ASSERT_TRUE(login.loginWithPin("8080").isSuccess());
+    EXPECT_EQ(backend.sessionCalls, 0);  // hashed password: no backend session
+    EXPECT_EQ(f.session.getBackendAuthToken(), "kept");
+
+    f.db.execute("UPDATE users SET password = 'legacy-plain' WHERE id = 'b1'");
+    backend.sessionAnswer = Result<void>::failure("Device is blocked.");
+    EXPECT_EQ(login.loginWithPin("8080").message(), "Device is blocked.");
+    backend.sessionAnswer = Result<void>::failure("Device session failed: timeout");
+    EXPECT_TRUE(login.loginWithPin("8080").isSuccess());
+    EXPECT_EQ(backend.sessionCalls, 2);
+
+    f.db.execute("UPDATE users SET sync_enabled = 0 WHERE id = 'b1'");
+    EXPECT_EQ(login.loginWithPin("8080").message(), "This backend user is not enabled for POS device sync.");
+}
+
+TEST_F(LoginTest, LogoutClosesRemoteSessionsAndAlwaysClearsTheLocalOne) {
+    login.setBackendClient(&backend);
+    login.setLocalHostClient(&host);
+    test::setBackendSettings(f.db, "https://cloud.example", true, " main ");
+    insertSynced("b1", "bea", "pw123");
+    f.session.saveUserId("b1");
+    f.session.setBackendSessionToken("session");
+    login.logout();
+    EXPECT_EQ(backend.logoutCalls, 1);
+    EXPECT_EQ(f.session.getUserId(), "");
+    EXPECT_EQ(f.session.getBackendSessionToken(), "");
+
+    f.session.saveUserId(UserRepository::kAdminId);
+    login.logout();
+    EXPECT_EQ(backend.logoutCalls, 1);
+    EXPECT_EQ(host.closeCalls, 0);
+}
+
+TEST_F(LoginTest, HelperRules) {
+    struct Case {
+        const char* text;
+        bool fallback;
+    };
+    const Case cases[] = {
+        {"HttpException: Failed host lookup", true}, {"Connection closed before", true},
+        {"HttpException: 404", true},               {"The route x could not be found", true},
+        {"route missing", false},                    {"HttpException: Unauthorized", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoginService::shouldFallbackToLocalLogin(c.text), c.fallback) << c.text;
+    EXPECT_EQ(LoginService::cleanBackendError("HttpException: Exception: Nope"), "Nope");
+    EXPECT_TRUE(login.shouldFallbackToLocalSession("Missing bearer token"));
+    EXPECT_FALSE(login.shouldFallbackToLocalSession(""));
+
+    User u = test::makeUser("X", "x", "cashier");
+    for (const auto& [source, remote] : std::vector<std::pair<QString, bool>>{
+             {"synced", true}, {" Local_Host ", true}, {"local", false}, {"", false}}) {
+        u.source = source;
+        EXPECT_EQ(LoginService::userUsesRemoteSession(u), remote) << source.toStdString();
+    }
+}
+
+TEST_F(LoginTest, CachedModuleMaps) {
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
+    f.session.saveUserId(ana.id);
+    EXPECT_TRUE(login.getCachedModulePermissions().value("pos_sales"));
+    EXPECT_FALSE(login.getCachedModulePermissions().value("reports"));
+    f.db.execute("UPDATE users SET module_permissions_json = '{\"reports\":true}' WHERE id = ?", {ana.id});
+    EXPECT_TRUE(login.getCachedModulePermissions().value("reports"));
+    EXPECT_FALSE(login.getCachedModulePermissions().value("pos_sales"));
+    insertSynced("b1", "bea", "pw123");
+    f.session.saveUserId("b1");
+    const ModuleMap synced = login.getCachedModulePermissions();
+    EXPECT_EQ(std::count(synced.begin(), synced.end(), true), 0);
+}

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include "services/failed_attempt_throttle.h"
+#include "services/login_service.h"
+#include "support/auth_fixture.h"
+#include "support/qt_printers.h"
+#include "viewmodels/auth_viewmodel.h"
+
+using namespace qpos;
+using test::AuthFixture;
+using test::waitUntil;
+
+namespace {
+
+struct AuthVmTest : ::testing::Test {
+    AuthFixture f;
+    test::FakeBackend backend;
+    test::FakeTerminal terminal;
+    LoginService login{*f.users, nullptr, &backend};
+    QDateTime now = QDateTime::fromString("2025-05-01T09:00:00", Qt::ISODate);
+    FailedAttemptThrottle throttle{[this] { return now; }};
+    std::unique_ptr<AuthViewModel> vm;
+    int notified = 0;
+
+    void SetUp() override { build(120000); }
+    void build(int heartbeatMs) {
+        AuthViewModel::Options o;
+        o.heartbeatIntervalMs = heartbeatMs;
+        o.now = [this] { return now; };
+        o.throttle = &throttle;
+        vm = std::make_unique<AuthViewModel>(login, f.roles, &terminal, o);
+        QObject::connect(vm.get(), &AuthViewModel::changed, [this] { ++notified; });
+    }
+    User addSynced(const QString& id, const QString& username, const QString& password) {
+        f.db.execute("INSERT INTO users (id, name, username, password, role, source) VALUES (?, ?, ?, ?, 'cashier', 'synced')",
+                     {id, username, username, f.hasher.hashPassword(password)});
+        return *f.users->findById(id);
+    }
+};
+
+}  // namespace
+
+TEST_F(AuthVmTest, SignInAndOutWithAuditEvents) {
+    test::putRole(f.db, "cashier", {"sales.create"});
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1", "1234");
+    EXPECT_FALSE(vm->login("ana", "bad"));
+    EXPECT_EQ(vm->errorMessage().value_or(""),
+              "User not found on this device. Connect to backend and sync users first.");
+    auto failed = f.auditRows("LOGIN_FAILED");
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().value("user_name").toString(), "ana");
+    EXPECT_EQ(failed.first().value("status").toString(), "failed");
+    EXPECT_EQ(failed.first().value("module").toString(), "security");
+
+    ASSERT_TRUE(vm->login("ana", "pass1"));
+    EXPECT_EQ(vm->currentUser()->id, ana.id);
+    EXPECT_FALSE(vm->errorMessage().has_value());
+    EXPECT_FALSE(vm->isLoading());
+    EXPECT_TRUE(vm->can("sales.create"));
+    EXPECT_FALSE(vm->can("admin.manage_users"));
+    EXPECT_FALSE(vm->isAdmin());
+    EXPECT_TRUE(vm->isModuleEnabled("pos_sales"));
+    EXPECT_FALSE(vm->isModuleEnabled("reports"));
+    EXPECT_FALSE(vm->heartbeatRunning());  // a local user has no remote session
+    EXPECT_EQ(f.auditRows("LOGIN_SUCCESS").size(), 1);
+    EXPECT_EQ(f.auditRows("LOGIN_SUCCESS").first().value("module").toString(), "authentication");
+
+    vm->logout();
+    EXPECT_FALSE(vm->currentUser().has_value());
+    EXPECT_TRUE(vm->users().isEmpty());
+    EXPECT_FALSE(vm->can("sales.create"));
+    EXPECT_FALSE(vm->isModuleEnabled("pos_sales"));
+    EXPECT_EQ(f.auditRows("LOGOUT").first().value("user_name").toString(), "Ana");
+    EXPECT_EQ(f.session.getUserId(), "");
+
+    EXPECT_FALSE(vm->loginWithPin("9999"));
+    EXPECT_EQ(vm->errorMessage().value_or(""), "PIN not found or the user is inactive.");
+    const auto invalid = f.auditRows("INVALID_PIN");
+    ASSERT_EQ(invalid.size(), 1);
+    EXPECT_EQ(invalid.first().value("user_name").toString(), "Unknown User");
+    ASSERT_TRUE(vm->loginWithPin("1234"));
+    EXPECT_EQ(f.auditRows("LOGIN_SUCCESS").last().value("reason").toString(), "PIN login");
+}
+
+TEST_F(AuthVmTest, OwnersAndAdminsPassEveryCheck) {
+    ASSERT_TRUE(vm->login("quorveladmin", AuthFixture::kAdminPassword));
+    EXPECT_TRUE(vm->isAdmin());
+    EXPECT_TRUE(vm->can("anything.at_all"));
+    EXPECT_TRUE(vm->isModuleEnabled("reports"));  // admin role defaults: every module
+    EXPECT_EQ(vm->modulePermissions().size(), 47);
+}
+
+TEST_F(AuthVmTest, TerminalAssignmentAndModules) {
+    f.addUser("Mia", "mia", "manager", "pass1");
+    terminal.allows = false;
+    EXPECT_FALSE(vm->login("mia", "pass1"));
+    EXPECT_EQ(vm->errorMessage().value_or(""), "This user is not assigned to this branch or terminal.");
+    EXPECT_TRUE(f.auditRows("LOGIN_FAILED").isEmpty());
+    EXPECT_EQ(f.session.getUserId(), "");
+
+    terminal.allows = true;
+    terminal.modules = {"pos_sales"};
+    ASSERT_TRUE(vm->login("mia", "pass1"));
+    EXPECT_TRUE(vm->isModuleEnabled("pos_sales"));
+    EXPECT_FALSE(vm->isModuleEnabled("reports"));
+    terminal.modules.clear();
+    vm->restoreSession();
+    vm->refreshFromRevision(1);
+    EXPECT_TRUE(vm->isModuleEnabled("reports"));
+}
+
+TEST_F(AuthVmTest, FiveFailuresInARowLockSignIn) {
+    f.addUser("Ana", "ana", "cashier", "pass1", "1234");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(vm->login("ana", "bad"));
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(vm->loginWithPin("0000"));
+    EXPECT_FALSE(vm->login("ana", "pass1"));
+    EXPECT_EQ(vm->errorMessage().value_or(""), "Too many failed attempts. Try again in 30 seconds.");
+    EXPECT_EQ(f.auditRows("LOGIN_FAILED").size(), 4);
+    EXPECT_EQ(f.auditRows("LOGIN_FAILED").last().value("reason").toString(),
+              "Too many failed attempts. Try again in 30 seconds.");
+    now = now.addSecs(31);
+    EXPECT_TRUE(vm->login("ana", "pass1"));
+    vm->logout();
+    EXPECT_FALSE(vm->login("ana", "bad"));  // the count starts again after a success
+    EXPECT_TRUE(vm->login("ana", "pass1"));
+}
+
+TEST_F(AuthVmTest, FriendlyErrors) {
+    EXPECT_EQ(AuthViewModel::friendlyLoginError("HttpException: Something broke "), "Something broke");
+    EXPECT_EQ(AuthViewModel::friendlyLoginError("SocketException: x"),
+              "Offline mode: using locally saved users. Sync this account on this device first.");
+}
+
+TEST_F(AuthVmTest, UserManagementNeedsThePermission) {
+    f.addUser("Ana", "ana", "cashier", "pass1");
+    ASSERT_TRUE(vm->login("ana", "pass1"));
+    EXPECT_EQ(vm->saveUser(test::makeUser("Ben", "ben", "cashier"), QString("pass2")).value_or(""),
+              "You do not have permission to manage users.");
+    EXPECT_EQ(vm->deleteUser("x").value_or(""), "You do not have permission to manage users.");
+    vm->logout();
+
+    ASSERT_TRUE(vm->login("quorveladmin", AuthFixture::kAdminPassword));
+    EXPECT_FALSE(vm->saveUser(test::makeUser("Ben", "ben", "cashier"), QString("pass2")).has_value());
+    EXPECT_EQ(vm->users().size(), 2);
+    EXPECT_EQ(f.auditRows("CREATE_USER").first().value("reason").toString(), "ben");
+    EXPECT_EQ(vm->saveUser(test::makeUser("Benny", "BEN", "cashier"), QString("pass2")).value_or(""),
+              "Username already exists.");
+    QString benId;
+    for (const User& u : vm->users())
+        if (u.username == "ben") benId = u.id;
+    ASSERT_FALSE(benId.isEmpty());
+    EXPECT_EQ(vm->resetUserPassword("nobody", "newpass").value_or(""), "User not found.");
+    EXPECT_FALSE(vm->resetUserPassword(benId, "newpass").has_value());
+    EXPECT_EQ(f.auditRows("PASSWORD_RESET").first().value("reason").toString(), benId);
+    EXPECT_EQ(vm->deleteUser("nobody").value_or(""), "User not found.");
+    EXPECT_FALSE(vm->deleteUser(benId).has_value());
+    EXPECT_EQ(f.auditRows("DELETE_USER").first().value("is_security_event").toInt(), 1);
+
+    EXPECT_EQ(vm->changePassword("wrong", "newpass").value_or(""), "Current password is incorrect");
+    EXPECT_FALSE(vm->changePassword(AuthFixture::kAdminPassword, "newpass").has_value());
+    vm->logout();
+    EXPECT_EQ(vm->changePassword("a", "b").value_or(""), "No active user");
+}
+
+TEST_F(AuthVmTest, HeartbeatRunsForRemoteSessionsOnly) {
+    build(40);
+    test::setBackendSettings(f.db, "", false);
+    addSynced("b1", "bea", "pw123");
+    backend.holdHeartbeats = true;
+    ASSERT_TRUE(vm->login("bea", "pw123"));
+    EXPECT_TRUE(vm->heartbeatRunning());
+    EXPECT_EQ(backend.heartbeatCalls, 1);  // one at sign-in
+    EXPECT_TRUE(vm->heartbeatInFlight());
+    // Ticks while a heartbeat is under way send nothing.
+    waitUntil([] { return false; }, 150);
+    EXPECT_EQ(backend.heartbeatCalls, 1);
+    backend.answerHeartbeat(false);
+    ASSERT_TRUE(waitUntil([&] { return !vm->heartbeatInFlight(); }));
+    EXPECT_EQ(vm->errorMessage().value_or(""),
+              "Connection interrupted. Offline mode is active and sync will resume automatically.");
+    ASSERT_TRUE(waitUntil([&] { return backend.heartbeatCalls >= 2; }));
+    backend.answerHeartbeat(true);
+    vm->logout();
+    EXPECT_FALSE(vm->heartbeatRunning());
+    const int calls = backend.heartbeatCalls;
+    waitUntil([] { return false; }, 120);
+    EXPECT_EQ(backend.heartbeatCalls, calls);
+}
+
+TEST_F(AuthVmTest, RestoreAndRefreshPerRevision) {
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
+    f.session.saveUserId(ana.id);
+    vm->scheduleRefreshFromRevision(1);  // ignored before the restore
+    vm->restoreSession();
+    EXPECT_TRUE(vm->isRestored());
+    EXPECT_EQ(vm->currentUser()->id, ana.id);
+    const int afterRestore = notified;
+    vm->restoreSession();
+    EXPECT_EQ(notified, afterRestore);
+
+    // Nothing changed: a reload sends no notification.
+    vm->refreshFromRevision(1);
+    EXPECT_EQ(notified, afterRestore);
+
+    // Three revisions in one frame: one reload with the last of them.
+    f.db.execute("UPDATE users SET module_permissions_json = '{\"reports\":true}' WHERE id = ?", {ana.id});
+    vm->scheduleRefreshFromRevision(2);
+    vm->scheduleRefreshFromRevision(3);
+    vm->scheduleRefreshFromRevision(4);
+    EXPECT_FALSE(vm->isModuleEnabled("reports"));
+    ASSERT_TRUE(waitUntil([&] { return vm->isModuleEnabled("reports"); }));
+    EXPECT_EQ(notified, afterRestore + 1);
+    f.db.execute("UPDATE users SET module_permissions_json = '{}' WHERE id = ?", {ana.id});
+    vm->refreshFromRevision(4);  // the same revision does nothing
+    EXPECT_TRUE(vm->isModuleEnabled("reports"));
+
+    // A saved user the terminal no longer allows is logged out by the restore.
+    terminal.allows = false;
+    build(120000);
+    f.session.saveUserId(ana.id);
+    vm->restoreSession();
+    EXPECT_FALSE(vm->currentUser().has_value());
+    EXPECT_EQ(f.session.getUserId(), "");
+}
+
+TEST_F(AuthVmTest, AsyncSignInRunsTheDerivationsElsewhere) {
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1", "4321");
+    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'oldpw', 'cashier', '5555')");
+    QFuture<bool> r = vm->loginAsync("ana", "pass1");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_TRUE(r.result());
+    EXPECT_EQ(vm->currentUser()->id, ana.id);
+    vm->logout();
+
+    r = vm->loginWithPinAsync("5555");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_TRUE(r.result());
+    EXPECT_EQ(vm->currentUser()->id, "leg");
+    const auto leo = f.db.query("users", {}, "id = 'leg'").first();
+    EXPECT_TRUE(f.hasher.passwordMatches(leo.value("pin_hash").toString(), "5555"));
+    vm->logout();
+
+    r = vm->loginAsync("leo", "oldpw");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_TRUE(r.result());
+    EXPECT_TRUE(f.hasher.passwordMatches(f.db.query("users", {}, "id = 'leg'").first().value("password").toString(), "oldpw"));
+    vm->logout();
+
+    r = vm->loginWithPinAsync("0000");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_FALSE(r.result());
+    EXPECT_EQ(vm->errorMessage().value_or(""), "PIN not found or the user is inactive.");
+}
