@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "widgets/icons.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -52,13 +53,13 @@ AppTextField::AppTextField(const QString& label, const AppTextFieldOptions& opti
     : QWidget(parent), dark_(isDarkTheme()), validator_(options.validator) {
     const QString name = options.name.isEmpty() ? nameFromLabel(label) : options.name;
     setObjectName(name);
-    const QString inputName = name.endsWith(QStringLiteral("Field")) ? name.left(name.size() - 5) + QStringLiteral("Input")
-                                                                     : name + QStringLiteral("Input");
+    const QString base = name.endsWith(QStringLiteral("Field")) ? name.left(name.size() - 5) : name;
+    const QString inputName = base + QStringLiteral("Input");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     label_ = new QLabel(label, this);
-    label_->setObjectName(name + QStringLiteral("Label"));
+    label_->setObjectName(base + QStringLiteral("Label"));
     v->addWidget(label_);
 
     const bool multiLine = options.maxLines > 1 || options.keyboard == KeyboardType::multiline;
@@ -83,8 +84,12 @@ AppTextField::AppTextField(const QString& label, const AppTextFieldOptions& opti
         line_->setInputMethodHints(hintsFor(options.keyboard));
         if (options.obscureText) line_->setEchoMode(QLineEdit::Password);
         if (options.prefixIcon) {
-            line_->addAction(glyphIcon(options.prefixIcon, 20, mutedText(AppTheme::tokens(dark_))),
-                             QLineEdit::LeadingPosition);
+            // Drawn inside the field's left padding, centred on its height.
+            prefix_ = new IconLabel(options.prefixIcon, 20, line_);
+            prefix_->setObjectName(base + QStringLiteral("PrefixIcon"));
+            prefix_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            prefix_->setFixedSize(22, 22);
+            line_->setTextMargins(26, 0, 0, 0);
         }
         line_->installEventFilter(this);
         connect(line_, &QLineEdit::textChanged, this, &AppTextField::textChanged);
@@ -92,7 +97,7 @@ AppTextField::AppTextField(const QString& label, const AppTextFieldOptions& opti
         v->addWidget(line_);
     }
     error_ = new QLabel(this);
-    error_->setObjectName(name + QStringLiteral("Error"));
+    error_->setObjectName(base + QStringLiteral("Error"));
     error_->setWordWrap(true);
     error_->hide();
     v->addWidget(error_);
@@ -133,6 +138,8 @@ void AppTextField::clearError() {
 }
 
 bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (prefix_ && watched == line_ && event->type() == QEvent::Resize)
+        prefix_->move(10, (line_->height() - prefix_->height()) / 2);
     if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         focused_ = event->type() == QEvent::FocusIn;
         applyColors();
@@ -145,6 +152,7 @@ void AppTextField::applyColors() {
     const bool hasError = !error_->isHidden();
     const QColor labelColor = hasError ? t.error : (focused_ ? t.fieldFocus : mutedText(t));
     label_->setStyleSheet(textCss(TextStyle::bodySmall, 600, labelColor));
+    if (prefix_) prefix_->setColor(focused_ ? t.fieldFocus : mutedText(t));
     error_->setStyleSheet(textCss(TextStyle::bodySmall, 400, t.error));
     const QString selector = line_ ? QStringLiteral("QLineEdit") : QStringLiteral("QPlainTextEdit");
     editor()->setStyleSheet(hasError ? QStringLiteral("%1 { border: 1px solid %2; } %1:focus { border: 2px solid %2; }")

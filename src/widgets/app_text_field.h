@@ -9,6 +9,8 @@ class QPlainTextEdit;
 
 namespace qpos {
 
+class IconLabel;
+
 // The kind of text a field expects; it picks the on-screen keyboard hints.
 enum class KeyboardType { text, number, decimal, phone, email, url, multiline };
 
@@ -23,9 +25,10 @@ struct AppTextFieldOptions {
     int maxLines = 1;
     bool obscureText = false;
     bool readOnly = false;
-    // The object name of the field; the editor is named with "Input" in
-    // place of a trailing "Field". Empty: derived from the label
-    // ("Product Image" gives "productImageField" and "productImageInput").
+    // The object name of the field; its editor, label and error text are
+    // named with "Input", "Label" and "Error" in place of a trailing "Field".
+    // Empty: derived from the label ("Product Image" gives
+    // "productImageField" and "productImageInput").
     QString name;
 };
 
@@ -69,6 +72,7 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;
     QLabel* error_;
+    IconLabel* prefix_ = nullptr;
     FieldValidator validator_;
 };
 

@@ -6,16 +6,38 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "widgets/icons.h"
+#include "utils/app_theme.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
 
 namespace {
+
 const int kStandardLimits[] = {10, 20, 50, 100, 500};
-}
+
+// A combo box that draws its drop-down mark with the icon font.
+class GlyphComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QColor markColor;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
+        f.setPixelSize(18);
+        p.setFont(f);
+        p.setPen(markColor);
+        p.drawText(QRect(width() - 24, 0, 20, height()), Qt::AlignCenter, iconText("menu-down"));
+    }
+};
+
+}  // namespace
 
 QString itemLimitText(ItemLimit limit) { return limit ? QString::number(*limit) : QStringLiteral("All"); }
 
@@ -67,7 +89,7 @@ ItemLimitDropdown::ItemLimitDropdown(ItemLimit current, bool compact, const QStr
         icon_ = new IconLabel("format-list-numbers", 18, this);
         row->addWidget(icon_);
     }
-    combo_ = new QComboBox(this);
+    combo_ = new GlyphComboBox(this);
     combo_->setObjectName(QStringLiteral("itemLimitCombo"));
     combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(combo_, 1);
@@ -112,7 +134,10 @@ void ItemLimitDropdown::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     caption_->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
     if (icon_) icon_->setColor(t.icon);
-    combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 8px 10px; min-height: 0px; }"));
+    static_cast<GlyphComboBox*>(combo_)->markColor = mutedText(t);
+    combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 8px 10px; min-height: 0px; }"
+                                         " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                                         " border: none; width: 22px; } QComboBox::down-arrow { image: none; width: 0px; }"));
 }
 
 void ItemLimitDropdown::changeEvent(QEvent* event) {

@@ -66,6 +66,12 @@ void NumericKeypad::layoutKeys() {
         const int right = int(std::round(column * (keyWidth + kSpacing) + keyWidth));
         buttons_[i]->setGeometry(x, row * (keyHeight + kSpacing), right - x, keyHeight);
     }
+    // Style sheets draw no rounding at all when the radius exceeds half the height.
+    const int radius = qBound(0, keyHeight / 2, 16);
+    if (radius != radius_) {
+        radius_ = radius;
+        applyColors();
+    }
 }
 
 void NumericKeypad::resizeEvent(QResizeEvent* event) {
@@ -77,14 +83,14 @@ void NumericKeypad::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     // Tonal keys: the secondary container with its on-colour.
     const QString css = QStringLiteral(
-                            "QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
-                            " min-height: 0px; padding: %3px 0px; font-size: %4px; font-weight: 600; }"
+                            "QPushButton { background: %1; color: %2; border: none; border-radius: %6px;"
+                            " min-height: 0px; padding: 0px; font-size: %3px; font-weight: 600; }"
                             " QPushButton:hover { background: %5; } QPushButton:pressed { background: %6; }")
                             .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer))
-                            .arg(compact_ ? 12 : 18)
                             .arg(textSize(compact_ ? TextStyle::titleMedium : TextStyle::titleLarge))
                             .arg(cssColor(dark_ ? t.secondaryContainer.lighter(125) : t.secondaryContainer.darker(104)),
-                                 cssColor(dark_ ? t.secondaryContainer.lighter(150) : t.secondaryContainer.darker(112)));
+                                 cssColor(dark_ ? t.secondaryContainer.lighter(150) : t.secondaryContainer.darker(112)))
+                            .arg(radius_);
     for (QPushButton* b : buttons_) b->setStyleSheet(css);
 }
 

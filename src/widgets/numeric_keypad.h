@@ -40,6 +40,7 @@ private:
     void applyColors();
     bool compact_;
     bool dark_;
+    int radius_ = 16;
     QList<QPushButton*> buttons_;
 };
 

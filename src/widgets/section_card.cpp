@@ -62,12 +62,12 @@ SectionCard::SectionCard(const QString& title, QWidget* child, QWidget* trailing
         child_->setParent(this);
         layout_->addWidget(child_, expandChild ? 1 : 0);
     }
-    if (!expandChild) {
-        layout_->addStretch(0);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    } else {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    }
+    // Without expandChild the child keeps its natural height and any height
+    // the card is given beyond it stays empty below the child. (A Maximum
+    // vertical policy would cap the card at its size hint, which ignores the
+    // height a wrapped title needs.)
+    if (!expandChild) layout_->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, expandChild ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     updateForWindow();
     applyColors();
     refreshDecoration();

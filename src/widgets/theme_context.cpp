@@ -3,12 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QWidget>
-
-#include "widgets/icons.h"
 
 namespace qpos {
 
@@ -68,21 +63,6 @@ void applyShadow(QWidget* widget, const ShadowSpec& shadow) {
     effect->setColor(shadow.color);
     effect->setOffset(shadow.offset);
     effect->setBlurRadius(shadow.blur);
-}
-
-QIcon glyphIcon(const char* name, int pixelSize, const QColor& color) {
-    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pm(QSize(pixelSize, pixelSize) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-    f.setPixelSize(pixelSize);
-    p.setFont(f);
-    p.setPen(color);
-    p.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconText(name));
-    p.end();
-    return QIcon(pm);
 }
 
 }  // namespace qpos

@@ -6,7 +6,6 @@
 #include "utils/app_theme.h"
 
 class QEvent;
-class QIcon;
 class QWidget;
 
 namespace qpos {
@@ -43,8 +42,5 @@ QString textCss(TextStyle style, int weight, const QColor& color);
 
 // Puts a drop shadow of the given spec on the widget (replacing any other).
 void applyShadow(QWidget* widget, const ShadowSpec& shadow);
-
-// An icon of the icon font, drawn in one colour.
-QIcon glyphIcon(const char* name, int pixelSize, const QColor& color);
 
 }  // namespace qpos

@@ -294,7 +294,7 @@ TEST(AppTextFieldTest, ObscureAndReadOnly) {
     AppTextField pin("PIN", options);
     EXPECT_EQ(pin.lineEdit()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(pin.lineEdit()->isReadOnly());
-    EXPECT_EQ(pin.lineEdit()->actions().size(), 1);
+    EXPECT_NE(pin.findChild<QWidget*>("pinPrefixIcon"), nullptr);
     EXPECT_EQ(pin.objectName(), "pinField");
     EXPECT_EQ(AppTextField::nameFromLabel("Product Image"), "productImageField");
     EXPECT_EQ(AppTextField::nameFromLabel("Customer TIN (optional)"), "customerTINOptionalField");
