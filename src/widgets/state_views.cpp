@@ -123,7 +123,8 @@ LoadingView::LoadingView(const QString& message, QWidget* parent) : QWidget(pare
     v->addStretch(1);
 }
 
-LoadingSkeleton::LoadingSkeleton(int width, int height, QWidget* parent) : QWidget(parent) {
+LoadingSkeleton::LoadingSkeleton(int width, int height, QWidget* parent, qreal radius)
+    : QWidget(parent), radius_(radius) {
     setObjectName(QStringLiteral("loadingSkeleton"));
     if (width == kUnbounded) {
         setMinimumWidth(0);
@@ -191,7 +192,7 @@ void LoadingSkeleton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 8, 8);
+    clip.addRoundedRect(QRectF(rect()), radius_, radius_);
     p.setClipPath(clip);
     p.fillRect(rect(), shimmerGradient(QRectF(rect()), clock_, currentTokens()));
 }

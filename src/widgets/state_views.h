@@ -69,16 +69,16 @@ private:
     QLabel* message_;
 };
 
-// A placeholder block of a given size (radius 8) with a bright band sweeping
-// across it once every 1300 ms while it is shown. A width of -1 fills the
-// width the parent offers.
+// A placeholder block of a given size (corner radius 8 unless given) with a
+// bright band sweeping across it once every 1300 ms while it is shown. A
+// width of -1 fills the width the parent offers.
 class LoadingSkeleton : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPeriodMs = 1300;
     static constexpr int kUnbounded = -1;
 
-    LoadingSkeleton(int width, int height, QWidget* parent = nullptr);
+    LoadingSkeleton(int width, int height, QWidget* parent = nullptr, qreal radius = 8);
 
     // The animation clock exists only while the skeleton is shown.
     bool isAnimating() const;
@@ -101,6 +101,7 @@ protected:
 private:
     QVariantAnimation* clockAnimation_ = nullptr;
     qreal clock_ = 0;
+    qreal radius_;
 };
 
 }  // namespace qpos
