@@ -103,7 +103,7 @@ void SurfaceFrame::refreshDecoration() {
 
 void SurfaceFrame::applyDecoration(const CardDecoration& d) {
     shown_ = d;
-    applyShadow(this, d.shadow);
+    applyShadow(this, d.shadow, d.radius);
     update();
 }
 

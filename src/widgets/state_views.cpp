@@ -53,11 +53,11 @@ void EmptyState::applyColors() {
     if (dark_) {
         tile_->setFill(QColor(0x1E, 0x29, 0x3B));
         tile_->setIconColor(QColor(0x0E, 0xA5, 0xE9));
-        tile_->setGraphicsEffect(nullptr);
+        removeShadow(tile_);
     } else {
         tile_->setGradient(QColor(0xEA, 0xF3, 0xFF), QColor(0xE7, 0xF8, 0xFF));
         tile_->setIconColor(QColor(0x25, 0x63, 0xEB));
-        applyShadow(tile_, AppShadows::small(false));
+        applyShadow(tile_, AppShadows::small(false), 20);
     }
     title_->setStyleSheet(textCss(TextStyle::titleMedium, 900, t.onSurface));
     message_->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));

@@ -2,8 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QWidget>
+
+#include "widgets/card_shadow.h"
 
 namespace qpos {
 
@@ -54,15 +55,10 @@ QString textCss(TextStyle style, int weight, const QColor& color) {
         .arg(cssColor(color));
 }
 
-void applyShadow(QWidget* widget, const ShadowSpec& shadow) {
-    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsDropShadowEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setColor(shadow.color);
-    effect->setOffset(shadow.offset);
-    effect->setBlurRadius(shadow.blur);
+void applyShadow(QWidget* widget, const ShadowSpec& shadow, qreal radius) {
+    CardShadow::of(widget)->setShadow(shadow, radius);
 }
+
+void removeShadow(QWidget* widget) { CardShadow::remove(widget); }
 
 }  // namespace qpos

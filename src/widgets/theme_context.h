@@ -40,7 +40,9 @@ int textSize(TextStyle style);
 // A style sheet fragment for a label: size, weight and colour.
 QString textCss(TextStyle style, int weight, const QColor& color);
 
-// Puts a drop shadow of the given spec on the widget (replacing any other).
-void applyShadow(QWidget* widget, const ShadowSpec& shadow);
+// Puts a soft shadow of the given spec under the rounded widget (replacing
+// its previous one); see CardShadow.
+void applyShadow(QWidget* widget, const ShadowSpec& shadow, qreal radius);
+void removeShadow(QWidget* widget);
 
 }  // namespace qpos

@@ -8,6 +8,7 @@
 #include "app/quorvel_pos_app.h"
 #include "support/qt_printers.h"
 #include "widgets/app_card.h"
+#include "widgets/card_shadow.h"
 #include "widgets/elided_label.h"
 #include "widgets/responsive_page.h"
 #include "widgets/section_card.h"
@@ -258,4 +259,49 @@ TEST(ThemeSwitchTest, CardsFollowTheApplicationTheme) {
     EXPECT_EQ(card->decoration().fill, QColor(Qt::white));
     QApplication::setPalette(oldPalette);
     qApp->setStyleSheet(oldSheet);
+}
+
+TEST(CardShadowTest, UnderlayFollowsTheCardAndStaysBehindIt) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* card = new AppCard(new QLabel("content"));
+    layout->addWidget(card);
+    showAt(window, {500, 300});
+    QWidget* underlay = CardShadow::of(card)->underlay();
+    ASSERT_NE(underlay, nullptr);
+    EXPECT_EQ(underlay->parentWidget(), &window) << "a sibling, not a child that the card would clip";
+    EXPECT_TRUE(underlay->isVisible());
+    EXPECT_TRUE(underlay->geometry().contains(card->geometry()));
+    const QList<QWidget*> order = window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_LT(order.indexOf(underlay), order.indexOf(card)) << "painted before the card";
+    EXPECT_TRUE(underlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(card->graphicsEffect(), nullptr) << "the card's own painting is not routed through an effect";
+
+    window.resize(700, 400);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(underlay->geometry().contains(card->geometry()));
+    card->hide();
+    EXPECT_FALSE(underlay->isVisible());
+    delete card;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.findChildren<QWidget*>("cardShadow").isEmpty()) << "removed with its card";
+}
+
+TEST(CardShadowTest, RenderedShadowIsDensestUnderTheCardAndFadesOut) {
+    const ShadowSpec spec = AppShadows::medium(false);  // black 9 %, 8 down, blur 20
+    const QSize card(200, 120);
+    const QImage image = CardShadow::render(card, 16, spec);
+    const QRect area = CardShadow::shadowRect(card, spec);
+    ASSERT_FALSE(image.isNull());
+    auto alphaAt = [&](QPoint cardPoint) {
+        const QPointF rel(qreal(cardPoint.x() - area.left()) / area.width(), qreal(cardPoint.y() - area.top()) / area.height());
+        return qAlpha(image.pixel(qBound(0, int(rel.x() * image.width()), image.width() - 1),
+                                  qBound(0, int(rel.y() * image.height()), image.height() - 1)));
+    };
+    const int centre = alphaAt({100, 68});
+    EXPECT_NEAR(centre, int(0.09 * 255), 3) << "full shadow colour under the middle";
+    EXPECT_GT(alphaAt({100, 130}), 0) << "spreads below the card";
+    EXPECT_LT(alphaAt({100, 130}), centre);
+    EXPECT_EQ(alphaAt({area.left() + 1, area.top() + 1}), 0) << "gone at the corner of the shadow area";
+    EXPECT_GT(area.bottom() - card.height(), area.top() * -1) << "offset downwards";
 }
