@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   qt6-httpserver-dev qt6-websockets-dev
   qt6-svg-dev qt6-multimedia-dev qt6-connectivity-dev qt6-charts-dev
-  qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins
+  qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins qt6-image-formats-plugins
   libzint-dev qtkeychain-qt6-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-materialdesignicons-webfont fonts-liberation

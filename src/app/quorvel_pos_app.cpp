@@ -7,6 +7,7 @@
 #include "app/navigator.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "utils/app_theme.h"
+#include "widgets/app_messenger.h"
 #include "viewmodels/access_context.h"
 
 namespace qpos {
@@ -24,6 +25,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     resize(1366, 768);
     setCentralWidget(pages_);
     navigator_ = new Navigator(pages_, access_, this);
+    AppMessenger::attachHost(this);
 
     navigator_->setScreenFactory(QStringLiteral("/"), [this](const QVariant&) -> QWidget* {
         SplashScreen::Actions actions;

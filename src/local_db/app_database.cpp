@@ -101,6 +101,9 @@ void AppDatabase::open() {
         runner->exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
         runner->select(QStringLiteral("PRAGMA journal_mode = WAL"));
         runner->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // The row a REPLACE removes then passes through the delete triggers, so
+        // the guards of the append-only audit log also stop a replacing insert.
+        runner->exec(QStringLiteral("PRAGMA recursive_triggers = ON"));
         const int current = runner->userVersion();
         if (current != schema::kDatabaseVersion) {
             runner->exec(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -131,8 +134,12 @@ void AppDatabase::ensureSchemaForStartup() {
         QStringLiteral("SELECT value FROM app_metadata WHERE key = ? LIMIT 1"),
         {QStringLiteral("schema_revision")});
     if (stored.isValid() && stored.toString() == QLatin1String(schema::kSchemaRevision)) return;
-    schema::ensureLatestSchema(db);
-    schema::writeSchemaRevision(db);
+    // One transaction: the revision is written exactly when the whole pass has
+    // succeeded, and the pass's many statements share one commit.
+    transaction([&] {
+        schema::ensureLatestSchema(db);
+        schema::writeSchemaRevision(db);
+    });
 }
 
 void AppDatabase::initialize() {
@@ -256,7 +263,7 @@ void AppDatabase::resetSchemaMemo() {
 void AppDatabase::repairSchema() {
     if (repaired_) return;
     if (!runner_) open();
-    schema::ensureLatestSchema(*runner_);
+    transaction([&] { schema::ensureLatestSchema(*runner_); });
     repaired_ = true;
 }
 

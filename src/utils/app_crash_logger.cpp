@@ -1,6 +1,5 @@
 #include "utils/app_crash_logger.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <exception>
 
 #include "utils/app_error.h"
+#include "utils/clock.h"
 
 namespace qpos {
 
@@ -36,10 +36,7 @@ void onTerminate() {
     std::abort();
 }
 
-QString timestampNow() {
-    // Local time, ISO-8601 without zone, milliseconds always.
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
+QString timestampNow() { return Clock::system().now().toIso(); }
 
 QString windowSize() {
     double w = 0, h = 0, ratio = 1;

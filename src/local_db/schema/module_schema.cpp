@@ -1,13 +1,298 @@
-// Placeholder steps: replaced by the real definitions of this table family.
+// Business modules: coffee shop, laundry, queueing and kiosk, order display.
+#include <initializer_list>
+
+#include "local_db/schema/module_tables.h"
 #include "local_db/schema/schema.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
 
-void ensureOrderDisplayPromotionColumns(SqlRunner&) {}
-void ensureLaundrySchema(SqlRunner&) {}
-void ensureCoffeeShopSchema(SqlRunner&) {}
-void ensureCoffeeShopInventorySchema(SqlRunner&) {}
-void ensureQueueingKioskSchema(SqlRunner&) {}
+namespace {
+
+struct Column {
+    const char* table;
+    const char* name;
+    const char* definition;
+};
+
+void addColumns(SqlRunner& db, std::initializer_list<Column> columns) {
+    for (const Column& c : columns)
+        db.ensureColumn(QLatin1String(c.table), QLatin1String(c.name), QLatin1String(c.definition));
+}
+
+void run(SqlRunner& db, const char* sql) { db.exec(QLatin1String(sql)); }
+
+}  // namespace
+
+void ensureOrderDisplayPromotionColumns(SqlRunner& db) {
+    addColumns(db, {
+        {"settings", "order_display_promotions_enabled", "INTEGER NOT NULL DEFAULT 0"},
+        {"settings", "order_display_layout_mode", "TEXT NOT NULL DEFAULT 'orders_only'"},
+        {"settings", "order_display_media_fit_mode", "TEXT NOT NULL DEFAULT 'contain'"},
+        {"settings", "order_display_fallback_message", "TEXT NOT NULL DEFAULT 'Welcome to Quorvel POS'"},
+        {"settings", "order_display_media", "TEXT NOT NULL DEFAULT '[]'"},
+    });
+}
+
+void ensureCoffeeShopSchema(SqlRunner& db) {
+    addColumns(db, {
+        {"settings", "enable_coffee_shop", "INTEGER NOT NULL DEFAULT 0"},
+        {"products", "is_coffee_item", "INTEGER NOT NULL DEFAULT 0"},
+        {"products", "coffee_grams_per_unit", "REAL NOT NULL DEFAULT 0"},
+        {"products", "milk_ml_per_unit", "REAL NOT NULL DEFAULT 0"},
+        {"products", "cups_per_unit", "REAL NOT NULL DEFAULT 0"},
+    });
+    db.exec(createTableIfMissingSql(kCoffeeUsageLogsTable));
+}
+
+void ensureCoffeeShopInventorySchema(SqlRunner& db) {
+    db.exec(createTableIfMissingSql(kCoffeeIngredientsTable));
+    db.exec(createTableIfMissingSql(kCoffeeRecipesTable));
+    db.exec(createTableIfMissingSql(kCoffeeStockMovementsTable));
+    addColumns(db, {
+        {"coffee_ingredients", "category", "TEXT NOT NULL DEFAULT 'other'"},
+        {"coffee_ingredients", "purchase_quantity", "REAL NOT NULL DEFAULT 0"},
+        {"coffee_ingredients", "purchase_unit", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_ingredients", "purchase_cost", "REAL NOT NULL DEFAULT 0"},
+        {"coffee_ingredients", "base_unit", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_ingredients", "unit_cost", "REAL NOT NULL DEFAULT 0"},
+        {"coffee_ingredients", "stock_unit", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_ingredients", "track_stock", "INTEGER NOT NULL DEFAULT 1"},
+        {"coffee_ingredients", "notes", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_ingredients", "created_at", "TEXT"},
+        {"coffee_ingredients", "updated_at", "TEXT"},
+        {"coffee_recipes", "unit", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_recipes", "recipe_name", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_recipes", "computed_cost", "REAL NOT NULL DEFAULT 0"},
+        {"coffee_recipes", "notes", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_recipes", "enabled", "INTEGER NOT NULL DEFAULT 1"},
+        {"coffee_recipes", "created_at", "TEXT"},
+        {"coffee_recipes", "updated_at", "TEXT"},
+        {"coffee_usage_logs", "ingredient_id", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_usage_logs", "ingredient_name", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_usage_logs", "ingredient_unit", "TEXT NOT NULL DEFAULT ''"},
+        {"coffee_usage_logs", "quantity_used", "REAL NOT NULL DEFAULT 0"},
+    });
+}
+
+void ensureLaundrySchema(SqlRunner& db) {
+    addColumns(db, {
+        {"settings", "enable_laundry_shop", "INTEGER NOT NULL DEFAULT 0"},
+        {"settings", "sync_group_key", "TEXT NOT NULL DEFAULT ''"},
+        {"settings", "sync_device_role", "TEXT NOT NULL DEFAULT ''"},
+        {"products", "is_laundry_item", "INTEGER NOT NULL DEFAULT 0"},
+    });
+    run(db,
+        "CREATE TABLE IF NOT EXISTS laundry_services ("
+        "id TEXT PRIMARY KEY, "
+        "name TEXT NOT NULL, "
+        "pricing_type TEXT NOT NULL DEFAULT 'per_kilo', "
+        "price REAL NOT NULL DEFAULT 0, "
+        "detergent_ml_per_kg REAL NOT NULL DEFAULT 0, "
+        "fabcon_ml_per_kg REAL NOT NULL DEFAULT 0, "
+        "plastic_pcs_per_order REAL NOT NULL DEFAULT 0, "
+        "is_active INTEGER NOT NULL DEFAULT 1)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS laundry_supplies ("
+        "id TEXT PRIMARY KEY, "
+        "name TEXT NOT NULL, "
+        "unit TEXT NOT NULL, "
+        "stock_qty REAL NOT NULL DEFAULT 0, "
+        "low_stock_level REAL NOT NULL DEFAULT 0, "
+        "is_active INTEGER NOT NULL DEFAULT 1)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS laundry_orders ("
+        "id TEXT PRIMARY KEY, "
+        "order_number TEXT NOT NULL, "
+        "customer_name TEXT NOT NULL, "
+        "contact_number TEXT NOT NULL, "
+        "service_id TEXT NOT NULL, "
+        "service_name TEXT NOT NULL, "
+        "kilos REAL NOT NULL DEFAULT 0, "
+        "subtotal REAL NOT NULL DEFAULT 0, "
+        "discount REAL NOT NULL DEFAULT 0, "
+        "total REAL NOT NULL DEFAULT 0, "
+        "status TEXT NOT NULL DEFAULT 'received', "
+        "payment_status TEXT NOT NULL DEFAULT 'unpaid', "
+        "pickup_at TEXT, "
+        "notes TEXT NOT NULL DEFAULT '', "
+        "created_at TEXT NOT NULL)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS laundry_supply_logs ("
+        "id TEXT PRIMARY KEY, "
+        "order_id TEXT, "
+        "supply_id TEXT NOT NULL, "
+        "supply_name TEXT NOT NULL, "
+        "type TEXT NOT NULL, "
+        "quantity REAL NOT NULL, "
+        "unit TEXT NOT NULL, "
+        "note TEXT NOT NULL, "
+        "created_at TEXT NOT NULL)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS laundry_recipes ("
+        "id TEXT PRIMARY KEY, "
+        "product_id TEXT NOT NULL, "
+        "supply_id TEXT NOT NULL, "
+        "quantity_per_unit REAL NOT NULL DEFAULT 0, "
+        "variant_name TEXT NOT NULL DEFAULT '')");
+    addColumns(db, {
+        {"laundry_supply_logs", "product_id", "TEXT NOT NULL DEFAULT ''"},
+        {"laundry_supply_logs", "product_name", "TEXT NOT NULL DEFAULT ''"},
+        {"laundry_services", "turnaround_hours", "REAL NOT NULL DEFAULT 24"},
+        {"laundry_services", "billing_mode", "TEXT NOT NULL DEFAULT 'actual_weight'"},
+        {"laundry_services", "minimum_billable_weight", "REAL NOT NULL DEFAULT 1"},
+        {"laundry_services", "minimum_charge", "REAL NOT NULL DEFAULT 0"},
+        {"laundry_supplies", "cost_per_unit", "REAL NOT NULL DEFAULT 0"},
+        {"laundry_orders", "customer_id", "TEXT NOT NULL DEFAULT ''"},
+        {"laundry_orders", "quantity_type", "TEXT NOT NULL DEFAULT 'kilo'"},
+        {"laundry_orders", "quantity", "REAL NOT NULL DEFAULT 0"},
+        {"laundry_orders", "rate", "REAL NOT NULL DEFAULT 0"},
+        {"laundry_orders", "add_ons_json", "TEXT NOT NULL DEFAULT '[]'"},
+        {"laundry_orders", "paid_amount", "REAL NOT NULL DEFAULT 0"},
+        {"laundry_orders", "balance", "REAL NOT NULL DEFAULT 0"},
+        {"laundry_orders", "payment_method", "TEXT NOT NULL DEFAULT 'Cash'"},
+        {"laundry_orders", "payment_reference", "TEXT NOT NULL DEFAULT ''"},
+        {"laundry_orders", "washing_supplies_deducted", "INTEGER NOT NULL DEFAULT 0"},
+        {"laundry_orders", "packaging_supplies_deducted", "INTEGER NOT NULL DEFAULT 0"},
+        {"laundry_orders", "sales_transaction_id", "TEXT"},
+        {"laundry_orders", "updated_at", "TEXT"},
+        {"laundry_orders", "completed_at", "TEXT"},
+        {"laundry_orders", "cancelled_at", "TEXT"},
+        {"laundry_orders", "hidden_from_board_at", "TEXT"},
+        {"laundry_orders", "keep_on_board", "INTEGER NOT NULL DEFAULT 0"},
+        {"laundry_supply_logs", "cost", "REAL NOT NULL DEFAULT 0"},
+        {"laundry_supply_logs", "source_type", "TEXT NOT NULL DEFAULT ''"},
+        {"laundry_supply_logs", "source_id", "TEXT NOT NULL DEFAULT ''"},
+        {"laundry_supply_logs", "stage", "TEXT NOT NULL DEFAULT ''"},
+    });
+    run(db,
+        "CREATE TABLE IF NOT EXISTS laundry_sms_settings ("
+        "id TEXT PRIMARY KEY, "
+        "enabled INTEGER NOT NULL DEFAULT 0, "
+        "selected_sim TEXT NOT NULL DEFAULT 'default', "
+        "send_order_created INTEGER NOT NULL DEFAULT 0, "
+        "send_ready INTEGER NOT NULL DEFAULT 1, "
+        "send_payment_reminder INTEGER NOT NULL DEFAULT 0, "
+        "send_completed INTEGER NOT NULL DEFAULT 0, "
+        "shop_name TEXT NOT NULL DEFAULT 'Quorvel Laundry', "
+        "footer TEXT NOT NULL DEFAULT 'Thank you for choosing us.')");
+    addColumns(db, {
+        {"laundry_sms_settings", "completed_auto_remove_minutes", "INTEGER NOT NULL DEFAULT 15"},
+    });
+    run(db,
+        "CREATE TABLE IF NOT EXISTS laundry_sms_logs ("
+        "id TEXT PRIMARY KEY, "
+        "laundry_order_id TEXT NOT NULL, "
+        "order_no TEXT NOT NULL, "
+        "customer_name TEXT NOT NULL, "
+        "phone_number TEXT NOT NULL, "
+        "message_type TEXT NOT NULL, "
+        "message_body TEXT NOT NULL, "
+        "selected_sim TEXT NOT NULL DEFAULT 'default', "
+        "status TEXT NOT NULL, "
+        "error_message TEXT NOT NULL DEFAULT '', "
+        "sent_by TEXT NOT NULL DEFAULT '', "
+        "sent_at TEXT NOT NULL)");
+}
+
+// These tables write their text defaults in double quotes, as the files already
+// in use have them; SQLite stores a quoted word in a DEFAULT clause as its text.
+void ensureQueueingKioskSchema(SqlRunner& db) {
+    run(db,
+        "CREATE TABLE IF NOT EXISTS queue_services ("
+        "id TEXT PRIMARY KEY, "
+        "name TEXT NOT NULL UNIQUE, "
+        "prefix TEXT NOT NULL DEFAULT \"A\", "
+        "icon_name TEXT NOT NULL DEFAULT \"\", "
+        "color_value INTEGER NOT NULL DEFAULT 0, "
+        "status TEXT NOT NULL DEFAULT \"active\", "
+        "sort_order INTEGER NOT NULL DEFAULT 0, "
+        "created_at TEXT NOT NULL, "
+        "updated_at TEXT NOT NULL)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS queue_counters ("
+        "id TEXT PRIMARY KEY, "
+        "name TEXT NOT NULL UNIQUE, "
+        "assigned_service_id TEXT NOT NULL DEFAULT \"\", "
+        "status TEXT NOT NULL DEFAULT \"open\", "
+        "current_ticket_id TEXT NOT NULL DEFAULT \"\", "
+        "current_ticket_number TEXT NOT NULL DEFAULT \"\", "
+        "served_count INTEGER NOT NULL DEFAULT 0, "
+        "created_at TEXT NOT NULL, "
+        "updated_at TEXT NOT NULL)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS queue_tickets ("
+        "id TEXT PRIMARY KEY, "
+        "ticket_number TEXT NOT NULL UNIQUE, "
+        "service_id TEXT NOT NULL DEFAULT \"\", "
+        "service_name TEXT NOT NULL, "
+        "customer_name TEXT NOT NULL DEFAULT \"Walk-in Customer\", "
+        "phone TEXT NOT NULL DEFAULT \"\", "
+        "priority TEXT NOT NULL DEFAULT \"Normal\", "
+        "status TEXT NOT NULL DEFAULT \"waiting\", "
+        "counter_id TEXT NOT NULL DEFAULT \"\", "
+        "counter_name TEXT NOT NULL DEFAULT \"\", "
+        "transfer_history TEXT NOT NULL DEFAULT \"[]\", "
+        "created_at TEXT NOT NULL, "
+        "called_at TEXT NOT NULL DEFAULT \"\", "
+        "served_at TEXT NOT NULL DEFAULT \"\", "
+        "completed_at TEXT NOT NULL DEFAULT \"\", "
+        "skipped_at TEXT NOT NULL DEFAULT \"\", "
+        "cancelled_at TEXT NOT NULL DEFAULT \"\", "
+        "updated_at TEXT NOT NULL)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS queue_ticket_events ("
+        "id TEXT PRIMARY KEY, "
+        "ticket_id TEXT NOT NULL, "
+        "ticket_number TEXT NOT NULL, "
+        "event_type TEXT NOT NULL, "
+        "from_status TEXT NOT NULL DEFAULT \"\", "
+        "to_status TEXT NOT NULL DEFAULT \"\", "
+        "counter_name TEXT NOT NULL DEFAULT \"\", "
+        "note TEXT NOT NULL DEFAULT \"\", "
+        "created_at TEXT NOT NULL)");
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_queue_tickets_status "
+        "ON queue_tickets(status, created_at)");
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_queue_tickets_service "
+        "ON queue_tickets(service_name, status)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS kiosk_orders ("
+        "id TEXT PRIMARY KEY, "
+        "order_number TEXT NOT NULL UNIQUE, "
+        "customer_name TEXT NOT NULL DEFAULT \"\", "
+        "phone TEXT NOT NULL DEFAULT \"\", "
+        "order_type TEXT NOT NULL DEFAULT \"Dine In\", "
+        "table_number TEXT NOT NULL DEFAULT \"\", "
+        "notes TEXT NOT NULL DEFAULT \"\", "
+        "payment_method TEXT NOT NULL DEFAULT \"Cashier Payment\", "
+        "payment_status TEXT NOT NULL DEFAULT \"pending_counter_payment\", "
+        "status TEXT NOT NULL DEFAULT \"received\", "
+        "subtotal REAL NOT NULL DEFAULT 0, "
+        "tax REAL NOT NULL DEFAULT 0, "
+        "discount REAL NOT NULL DEFAULT 0, "
+        "total REAL NOT NULL DEFAULT 0, "
+        "created_at TEXT NOT NULL, "
+        "updated_at TEXT NOT NULL)");
+    run(db,
+        "CREATE TABLE IF NOT EXISTS kiosk_order_items ("
+        "id TEXT PRIMARY KEY, "
+        "order_id TEXT NOT NULL, "
+        "product_id TEXT NOT NULL DEFAULT \"\", "
+        "product_name TEXT NOT NULL, "
+        "category_name TEXT NOT NULL DEFAULT \"\", "
+        "quantity INTEGER NOT NULL DEFAULT 1, "
+        "unit_price REAL NOT NULL DEFAULT 0, "
+        "line_total REAL NOT NULL DEFAULT 0, "
+        "notes TEXT NOT NULL DEFAULT \"\", "
+        "created_at TEXT NOT NULL)");
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_kiosk_orders_status "
+        "ON kiosk_orders(status, created_at)");
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_kiosk_order_items_order "
+        "ON kiosk_order_items(order_id)");
+}
 
 }  // namespace qpos::schema

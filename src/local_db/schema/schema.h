@@ -14,6 +14,42 @@ namespace qpos::schema {
 inline constexpr int kDatabaseVersion = 39;
 inline constexpr const char* kSchemaRevision = "50";
 
+// ---- Shared table definitions -------------------------------------------
+// The column lists of the base tables that later steps also create when they
+// are missing. Every statement that creates one of these tables uses the same
+// text, so a new file and an upgraded one store identical definitions.
+// Use as "CREATE TABLE [IF NOT EXISTS] <name> " followed by the list.
+inline constexpr const char* kComboComponentsColumns =
+    "(id TEXT PRIMARY KEY, combo_product_id TEXT NOT NULL, component_product_id TEXT NOT NULL, "
+    "qty_used REAL NOT NULL DEFAULT 1, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+    "UNIQUE(combo_product_id, component_product_id))";
+inline constexpr const char* kCashierShiftsColumns =
+    "(id TEXT PRIMARY KEY, cashier_user_id TEXT NOT NULL, cashier_name TEXT NOT NULL, "
+    "device_id TEXT NOT NULL, device_name TEXT NOT NULL, opening_cash REAL NOT NULL DEFAULT 0, "
+    "closing_cash REAL, expected_cash REAL NOT NULL DEFAULT 0, cash_sales_total REAL NOT NULL DEFAULT 0, "
+    "non_cash_sales_total REAL NOT NULL DEFAULT 0, transaction_count INTEGER NOT NULL DEFAULT 0, "
+    "difference_amount REAL NOT NULL DEFAULT 0, status TEXT NOT NULL DEFAULT 'open', "
+    "opened_at TEXT NOT NULL, closed_at TEXT, opening_notes TEXT, closing_notes TEXT, "
+    "sync_status TEXT NOT NULL DEFAULT 'pending', created_at TEXT NOT NULL, updated_at TEXT NOT NULL)";
+inline constexpr const char* kCashierShiftCashMovementsColumns =
+    "(id TEXT PRIMARY KEY, shift_id TEXT NOT NULL, cashier_user_id TEXT NOT NULL, type TEXT NOT NULL, "
+    "amount REAL NOT NULL DEFAULT 0, note TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL)";
+inline constexpr const char* kCoffeeUsageLogsColumns =
+    "(id TEXT PRIMARY KEY, transaction_id TEXT NOT NULL, transaction_item_id TEXT NOT NULL, "
+    "product_id TEXT NOT NULL, product_name TEXT NOT NULL, quantity REAL NOT NULL, "
+    "coffee_grams REAL NOT NULL DEFAULT 0, milk_ml REAL NOT NULL DEFAULT 0, cups REAL NOT NULL DEFAULT 0, "
+    "created_at TEXT NOT NULL)";
+inline constexpr const char* kCoffeeIngredientsColumns =
+    "(id TEXT PRIMARY KEY, name TEXT NOT NULL, unit TEXT NOT NULL, stock_qty REAL NOT NULL DEFAULT 0, "
+    "low_stock_level REAL NOT NULL DEFAULT 0, is_active INTEGER NOT NULL DEFAULT 1)";
+inline constexpr const char* kCoffeeRecipesColumns =
+    "(id TEXT PRIMARY KEY, product_id TEXT NOT NULL, ingredient_id TEXT NOT NULL, "
+    "quantity_per_unit REAL NOT NULL DEFAULT 0, variant_name TEXT NOT NULL DEFAULT '')";
+inline constexpr const char* kCoffeeStockMovementsColumns =
+    "(id TEXT PRIMARY KEY, ingredient_id TEXT NOT NULL, ingredient_name TEXT NOT NULL, type TEXT NOT NULL, "
+    "quantity REAL NOT NULL, note TEXT NOT NULL, created_at TEXT NOT NULL)";
+// --------------------------------------------------------------------------
+
 // base_schema.cpp: creation of a new database (ends by writing the revision).
 void createBaseSchema(SqlRunner& db, int version);
 // upgrade_steps.cpp: the numbered upgrade steps from oldVersion.
@@ -58,6 +94,9 @@ void ensureSupplierLedgerSchema(SqlRunner& db);
 // role_schema.cpp: roles, permissions and user metadata.
 void ensureUserMetadataColumns(SqlRunner& db);
 void ensureRolePermissionSchema(SqlRunner& db);
+// The last action of ensureRolePermissionSchema: merges roles stored under
+// legacy role codes into their canonical system roles.
+void normalizeLegacyRoleDefinitions(SqlRunner& db);
 
 // branch_schema.cpp: branches, terminals, devices and backend mode.
 void ensureBackendModeSchema(SqlRunner& db);
@@ -69,6 +108,9 @@ void ensureSalesSyncSettingsSchema(SqlRunner& db);
 void ensureBirProfileSchema(SqlRunner& db);
 void ensureComplianceConfigurationSchema(SqlRunner& db);
 void ensureAuditTrailSchema(SqlRunner& db);
+// Only audit_logs and its two guard triggers (no indexes, no retention table):
+// what the audit trail needs inside a caller's transaction before it records.
+void ensureAuditLogTable(SqlRunner& db);
 void ensureReprintControlSchema(SqlRunner& db);
 void ensureEInvoiceSchema(SqlRunner& db);
 void ensureInspectionSchema(SqlRunner& db);
@@ -79,6 +121,10 @@ void ensureCashierShiftSchema(SqlRunner& db);
 void ensureCashDrawerSchema(SqlRunner& db);
 void ensureXReadingSchema(SqlRunner& db);
 void ensureZReadingSchema(SqlRunner& db);
+// The shift cash tables (cash movements, cash-in and cash-out records, closing
+// reports with their drawer counters) and the cash columns of cashier_shifts.
+// Part of ensureCashierShiftSchema; the device-reliability step runs it too.
+void ensureShiftCashRecordSchema(SqlRunner& db);
 
 // module_schema.cpp: business modules.
 void ensureOrderDisplayPromotionColumns(SqlRunner& db);

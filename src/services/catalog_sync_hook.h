@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace qpos {
+
+struct Product;
+
+// Where ProductRepository hands each committed catalogue change to the backend
+// push. Every call comes after the local commit and must neither throw nor
+// block: an implementation starts its network work and returns. The default
+// does nothing, which is what a terminal without backend sync needs.
+class CatalogSyncHook {
+public:
+    virtual ~CatalogSyncHook() = default;
+
+    // A product upsert with the branch assignments given to the save.
+    virtual void productSaved(const Product& product, const QList<QVariantMap>& branchAssignments) {}
+    // A category or brand upsert; table is "categories" or "brands", data holds id and name.
+    virtual void masterDataSaved(const QString& table, const QVariantMap& data) {}
+    // A delete; table is "products", "categories" or "brands".
+    virtual void masterDataDeleted(const QString& table, const QString& id) {}
+};
+
+}  // namespace qpos

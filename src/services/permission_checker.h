@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace qpos {
+
+// What the catalogue needs to know about the signed-in user: whether a right
+// is held, and who it is (for the audit trail and the markup history). The
+// application connects it to AuthViewModel; tests use a fake.
+class PermissionChecker {
+public:
+    virtual ~PermissionChecker() = default;
+
+    // True when the signed-in user holds the permission key; false with
+    // nobody signed in.
+    virtual bool can(const QString& key) const = 0;
+    // The signed-in user's id, name and role; empty texts with nobody signed in.
+    virtual QString currentUserId() const = 0;
+    virtual QString currentUserName() const = 0;
+    virtual QString currentUserRole() const = 0;
+
+    bool isSignedIn() const { return !currentUserId().trimmed().isEmpty(); }
+};
+
+namespace permission_keys {
+inline const QString kAddProduct = QStringLiteral("inventory.add_product");
+inline const QString kEditProduct = QStringLiteral("inventory.edit_product");
+inline const QString kDeleteProduct = QStringLiteral("inventory.delete_product");
+inline const QString kViewCost = QStringLiteral("financial.view_cost");
+}  // namespace permission_keys
+
+}  // namespace qpos

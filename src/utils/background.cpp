@@ -1,0 +1,71 @@
+#include "utils/background.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaObject>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "utils/app_crash_logger.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+namespace {
+
+QString describe(const std::exception_ptr& error) {
+    if (!error) return QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+}  // namespace
+
+void reportBackgroundFailure(const QString& name, const std::exception_ptr& error, FailureMode mode) {
+    try {
+        const QString text = describe(error);
+        if (mode == FailureMode::DebugLine) {
+            qDebug().noquote() << name << "failed:" << text;
+            return;
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+            AppCrashLogger::logZoneError(text);
+        } else {
+            QMetaObject::invokeMethod(app, [text] { AppCrashLogger::logZoneError(text); }, Qt::QueuedConnection);
+        }
+    } catch (...) {
+        // Reporting a failure never fails.
+    }
+}
+
+bool runGuarded(const QString& name, const std::function<void()>& task, FailureMode mode) {
+    try {
+        if (task) task();
+        return true;
+    } catch (...) {
+        reportBackgroundFailure(name, std::current_exception(), mode);
+        return false;
+    }
+}
+
+void runInBackground(const QString& name, std::function<void()> task, FailureMode mode, RunOn where) {
+    auto run = [name, task = std::move(task), mode] { runGuarded(name, task, mode); };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (where == RunOn::WorkerThread) {
+        (void)QtConcurrent::run(std::move(run));
+        return;
+    }
+    if (!app) {
+        run();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(run), Qt::QueuedConnection);
+}
+
+}  // namespace qpos

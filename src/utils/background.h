@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace qpos {
+
+// What happens to the failure of a task that nobody waits for.
+enum class FailureMode {
+    DebugLine,  // one line on the debug console: "<name> failed: <error>"
+    CrashLog,   // a crash-log record with the source "zone"
+};
+
+enum class RunOn {
+    EventLoop,     // later, on the application's event loop (the UI thread)
+    WorkerThread,  // on the global thread pool (QtConcurrent)
+};
+
+// Starts a task without waiting for it ("fire and forget"). Any exception the
+// task throws is caught and handled as `mode` says; nothing reaches the
+// caller. Without an application object the task runs at once.
+void runInBackground(const QString& name, std::function<void()> task,
+                     FailureMode mode = FailureMode::DebugLine, RunOn where = RunOn::EventLoop);
+
+// Runs the task now, catching any exception as above; false when it failed.
+bool runGuarded(const QString& name, const std::function<void()>& task, FailureMode mode);
+
+// Handles the exception `error` of the task `name` as `mode` says. A crash-log
+// record is always written from the event loop's thread.
+void reportBackgroundFailure(const QString& name, const std::exception_ptr& error, FailureMode mode);
+
+}  // namespace qpos

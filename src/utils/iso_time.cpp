@@ -1,0 +1,154 @@
+#include "utils/iso_time.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QTimeZone>
+
+namespace qpos {
+
+namespace {
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// A tiny cursor over the text being read.
+struct Reader {
+    QStringView t;
+    qsizetype i = 0;
+    bool atEnd() const { return i >= t.size(); }
+    bool peek(char16_t c) const { return !atEnd() && t[i] == c; }
+    bool digitAt(qsizetype k) const { return k < t.size() && t[k] >= u'0' && t[k] <= u'9'; }
+    // Exactly `count` digits.
+    bool number(int count, int& out) {
+        out = 0;
+        for (int k = 0; k < count; ++k) {
+            if (!digitAt(i)) return false;
+            out = out * 10 + (t[i++].unicode() - u'0');
+        }
+        return true;
+    }
+    bool take(char16_t c) {
+        if (!peek(c)) return false;
+        ++i;
+        return true;
+    }
+};
+
+}  // namespace
+
+LocalTimestamp::LocalTimestamp(const QDateTime& time, int extraMicros) {
+    if (!time.isValid()) return;
+    micros_ = time.toMSecsSinceEpoch() * 1000 + qBound(0, extraMicros, 999);
+    valid_ = true;
+}
+
+LocalTimestamp LocalTimestamp::fromMicrosSinceEpoch(qint64 micros) {
+    LocalTimestamp t;
+    t.micros_ = micros;
+    t.valid_ = true;
+    return t;
+}
+
+qint64 LocalTimestamp::msecsSinceEpoch() const { return floorDiv(micros_, 1000); }
+
+int LocalTimestamp::extraMicros() const { return static_cast<int>(micros_ - msecsSinceEpoch() * 1000); }
+
+QDateTime LocalTimestamp::toDateTime() const {
+    if (!valid_) return {};
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch(), Qt::LocalTime);
+}
+
+QString LocalTimestamp::toIso() const {
+    if (!valid_) return {};
+    const QDateTime local = toDateTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    QString out = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), t.hour(),
+                                    t.minute(), t.second(), t.msec());
+    if (const int us = extraMicros(); us != 0) out += QString::asprintf("%03d", us);
+    return out;
+}
+
+LocalTimestamp LocalTimestamp::addMicros(qint64 micros) const {
+    if (!valid_) return {};
+    return fromMicrosSinceEpoch(micros_ + micros);
+}
+
+std::optional<LocalTimestamp> LocalTimestamp::parse(QStringView text) {
+    Reader r{text.trimmed()};
+    int year, month, day;
+    if (!r.number(4, year) || !r.take(u'-') || !r.number(2, month) || !r.take(u'-') || !r.number(2, day))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid()) return std::nullopt;
+    if (r.atEnd()) {
+        const QDateTime midnight = date.startOfDay();
+        if (!midnight.isValid()) return std::nullopt;
+        return LocalTimestamp(midnight);
+    }
+    if (!(r.take(u'T') || r.take(u't') || r.take(u' '))) return std::nullopt;
+    int hour, minute, second = 0;
+    if (!r.number(2, hour) || !r.take(u':') || !r.number(2, minute)) return std::nullopt;
+    int fractionMicros = 0;
+    if (r.take(u':')) {
+        if (!r.number(2, second)) return std::nullopt;
+        if (r.take(u'.') || r.take(u',')) {
+            if (!r.digitAt(r.i)) return std::nullopt;
+            int digits = 0;
+            while (r.digitAt(r.i)) {
+                if (digits < 6) fractionMicros = fractionMicros * 10 + (r.t[r.i].unicode() - u'0');
+                ++digits;
+                ++r.i;
+            }
+            for (; digits < 6; ++digits) fractionMicros *= 10;
+        }
+    }
+    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const QTime time(hour, minute, second, fractionMicros / 1000);
+
+    std::optional<int> offsetSecs;
+    r.take(u' ');
+    if (r.take(u'Z') || r.take(u'z')) {
+        offsetSecs = 0;
+    } else if (r.peek(u'+') || r.peek(u'-')) {
+        const int sign = r.t[r.i++] == u'-' ? -1 : 1;
+        int oh, om = 0;
+        if (!r.number(2, oh)) return std::nullopt;
+        if (r.take(u':')) {
+            if (!r.number(2, om)) return std::nullopt;
+        } else if (r.digitAt(r.i)) {
+            if (!r.number(2, om)) return std::nullopt;
+        }
+        if (oh > 18 || om > 59) return std::nullopt;
+        offsetSecs = sign * (oh * 3600 + om * 60);
+    }
+    if (!r.atEnd()) return std::nullopt;
+
+    qint64 msecs;
+    if (offsetSecs) {
+        msecs = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - qint64(*offsetSecs) * 1000;
+    } else {
+        const QDateTime local(date, time);
+        if (!local.isValid()) return std::nullopt;
+        msecs = local.toMSecsSinceEpoch();
+    }
+    return fromMicrosSinceEpoch(msecs * 1000 + fractionMicros % 1000);
+}
+
+QString isoTimestamp(const QDateTime& time) { return LocalTimestamp(time).toIso(); }
+
+QString isoDate(const QDate& date) {
+    if (!date.isValid()) return {};
+    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+}
+
+QDateTime parseTimestamp(QStringView text) {
+    const auto t = LocalTimestamp::parse(text);
+    return t ? t->toDateTime() : QDateTime();
+}
+
+}  // namespace qpos

@@ -1,0 +1,205 @@
+#include "utils/lenient.h"
+
+#include <QDate>
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+#include "utils/iso_time.h"
+#include "utils/json_util.h"
+#include "utils/number_text.h"
+
+namespace qpos {
+
+namespace {
+
+bool isIntegerType(int id) {
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatType(int id) { return id == QMetaType::Double || id == QMetaType::Float; }
+
+QString textOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+bool isTextType(int id) { return id == QMetaType::QString || id == QMetaType::QByteArray; }
+
+bool isNullWord(QStringView t) { return t.compare(u"null", Qt::CaseInsensitive) == 0; }
+
+// Removes thousands commas when they group the integer part correctly
+// ("12,345.6", "-1,000"); returns nothing when commas appear anywhere else.
+std::optional<QString> withoutGrouping(const QString& trimmed) {
+    if (!trimmed.contains(QLatin1Char(','))) return trimmed;
+    qsizetype start = (trimmed.startsWith(u'-') || trimmed.startsWith(u'+')) ? 1 : 0;
+    qsizetype end = trimmed.indexOf(QLatin1Char('.'));
+    if (end < 0) end = trimmed.size();
+    if (trimmed.indexOf(QLatin1Char(','), end) >= 0) return std::nullopt;
+    const QStringList groups = trimmed.mid(start, end - start).split(QLatin1Char(','));
+    if (groups.first().isEmpty() || groups.first().size() > 3) return std::nullopt;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i].size() != 3) return std::nullopt;
+    QString out = trimmed;
+    out.remove(QLatin1Char(','));
+    return out;
+}
+
+std::optional<double> decimalFromText(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || isNullWord(t)) return std::nullopt;
+    const auto plain = withoutGrouping(t);
+    if (!plain) return std::nullopt;
+    return parseDecimal(*plain);
+}
+
+std::optional<qint64> intFromDouble(double d) {
+    if (!std::isfinite(d)) return std::nullopt;
+    const double t = std::trunc(d);
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return std::nullopt;
+    return static_cast<qint64>(t);
+}
+
+}  // namespace
+
+bool isMissing(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return true;
+    if (value.typeId() == QMetaType::Nullptr) return true;
+    if (value.typeId() == QMetaType::QString) return value.toString().isNull();
+    return false;
+}
+
+bool readFlag(const QVariant& value, bool whenMissing) {
+    if (isMissing(value)) return whenMissing;
+    const int id = value.typeId();
+    if (id == QMetaType::Bool) return value.toBool();
+    if (id == QMetaType::ULongLong) return value.toULongLong() == 1;
+    if (isIntegerType(id)) return value.toLongLong() == 1;
+    if (isFloatType(id)) return value.toDouble() == 1.0;
+    if (isTextType(id)) {
+        const QString t = textOf(value).trimmed().toLower();
+        return t == u"1" || t == u"true" || t == u"yes" || t == u"y" || t == u"on";
+    }
+    return false;
+}
+
+std::optional<qint64> readNullableInt(const QVariant& value) {
+    if (isMissing(value)) return std::nullopt;
+    const int id = value.typeId();
+    if (id == QMetaType::Bool) return value.toBool() ? 1 : 0;
+    if (id == QMetaType::ULongLong) {
+        const qulonglong u = value.toULongLong();
+        if (u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return static_cast<qint64>(u);
+    }
+    if (isIntegerType(id)) return value.toLongLong();
+    if (isFloatType(id)) return intFromDouble(value.toDouble());
+    if (isTextType(id)) {
+        const QString t = textOf(value).trimmed();
+        bool ok = false;
+        const qint64 direct = t.toLongLong(&ok);
+        if (ok) return direct;
+        if (const auto d = decimalFromText(t)) return intFromDouble(*d);
+    }
+    return std::nullopt;
+}
+
+qint64 readInt64(const QVariant& value, qint64 fallback) { return readNullableInt(value).value_or(fallback); }
+
+int readInt(const QVariant& value, int fallback) {
+    const auto v = readNullableInt(value);
+    if (!v || *v > std::numeric_limits<int>::max() || *v < std::numeric_limits<int>::min()) return fallback;
+    return static_cast<int>(*v);
+}
+
+std::optional<double> readNullableDouble(const QVariant& value) {
+    if (isMissing(value)) return std::nullopt;
+    const int id = value.typeId();
+    if (id == QMetaType::Bool) return value.toBool() ? 1.0 : 0.0;
+    if (isIntegerType(id) || id == QMetaType::ULongLong || isFloatType(id)) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    if (isTextType(id)) return decimalFromText(textOf(value));
+    return std::nullopt;
+}
+
+double readDouble(const QVariant& value, double fallback) { return readNullableDouble(value).value_or(fallback); }
+
+QString readText(const QVariant& value, const QString& fallback) {
+    if (isMissing(value)) return fallback;
+    const int id = value.typeId();
+    if (isTextType(id)) {
+        const QString t = textOf(value);
+        return isNullWord(t) ? fallback : t;
+    }
+    if (id == QMetaType::Bool) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (isFloatType(id)) return numberText(value.toDouble());
+    if (id == QMetaType::QDateTime) return isoTimestamp(value.toDateTime());
+    if (id == QMetaType::QDate) return isoDate(value.toDate());
+    if (value.canConvert<QString>()) {
+        const QString t = value.toString();
+        return t.isNull() ? fallback : t;
+    }
+    return fallback;
+}
+
+std::optional<QString> readNullableText(const QVariant& value) {
+    const QString t = readText(value).trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t;
+}
+
+QDateTime readTimestamp(const QVariant& value) {
+    if (isMissing(value)) return {};
+    const int id = value.typeId();
+    if (id == QMetaType::QDateTime) return value.toDateTime();
+    if (id == QMetaType::QDate) return value.toDate().startOfDay();
+    if (isTextType(id)) return parseTimestamp(textOf(value));
+    return {};
+}
+
+QVariantMap readMap(const QVariant& value) {
+    if (isMissing(value)) return {};
+    const int id = value.typeId();
+    if (id == QMetaType::QVariantMap) return value.toMap();
+    if (id == QMetaType::QVariantHash) {
+        QVariantMap out;
+        const QVariantHash h = value.toHash();
+        for (auto it = h.begin(); it != h.end(); ++it) out.insert(it.key(), it.value());
+        return out;
+    }
+    if (isTextType(id)) return parseJsonObject(textOf(value)).value_or(QVariantMap());
+    return {};
+}
+
+QVariantList readList(const QVariant& value) {
+    if (isMissing(value)) return {};
+    const int id = value.typeId();
+    if (id == QMetaType::QVariantList) return value.toList();
+    if (id == QMetaType::QStringList) {
+        QVariantList out;
+        for (const QString& s : value.toStringList()) out.append(s);
+        return out;
+    }
+    if (isTextType(id)) return parseJsonArray(textOf(value)).value_or(QVariantList());
+    return {};
+}
+
+}  // namespace qpos

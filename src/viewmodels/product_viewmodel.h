@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+#include "models/brand.h"
+#include "models/category.h"
+#include "models/product.h"
+#include "models/product_code_index.h"
+#include "repositories/product_repository.h"
+
+namespace qpos {
+
+class AppRefreshController;
+class PermissionChecker;
+
+// The catalogue as the catalogue screens see it: the loaded products,
+// categories and brands, the search and category filter, and every catalogue
+// write with its permission check. Emits changed() whenever what it shows
+// changes. Cost figures are hidden (0) from users without "financial.view_cost".
+class ProductViewModel : public QObject {
+    Q_OBJECT
+public:
+    ProductViewModel(ProductRepository& repository, const PermissionChecker* user, QObject* parent = nullptr);
+
+    // The whole catalogue of the last load, in the repository's order.
+    const QList<Product>& products() const;
+    // The products that pass the search text and the category filter.
+    const QList<Product>& filteredProducts() const;
+    const QList<Category>& categories() const { return categories_; }
+    const QList<Brand>& brands() const { return brands_; }
+    bool isLoading() const { return isLoading_; }
+    bool isRefreshing() const { return isRefreshing_; }
+    const QString& searchQuery() const { return searchQuery_; }
+    const QString& selectedCategory() const { return selectedCategory_; }
+    int lastRefreshRevision() const { return lastRefreshRevision_; }
+    const QString& lastLoadReason() const { return lastLoadReason_; }
+
+    // The product whose barcode, else whose SKU, equals the code (trimmed,
+    // letter case ignored); a hash lookup over the loaded catalogue.
+    std::optional<Product> findByCode(const QString& code) const;
+
+    bool canViewCost() const;
+
+    // Hands in the refresh signal: its revisions reach refreshFromRevision.
+    void setRefreshController(AppRefreshController* controller);
+
+    // Loads products, categories and brands. Returns at once when a load runs.
+    void loadProducts(const QString& reason = QStringLiteral("manual"));
+    void setSearchQuery(const QString& text);
+    void setCategory(const QString& name);
+
+    // Stores the images on a worker, then saves on this thread and updates the
+    // cached list in place. Needs "inventory.add_product" for a new product and
+    // "inventory.edit_product" for an existing one. pickedImagePaths: the image
+    // files the user picked in this edit.
+    QFuture<Product> saveProduct(const Product& product, const QList<QVariantMap>& branchAssignments = {},
+                                 const QSet<QString>& pickedImagePaths = {});
+    void deleteProduct(const QString& productId);
+    Category saveCategory(const Category& category);
+    void deleteCategory(const QString& categoryId);
+    Brand saveBrand(const Brand& brand);
+    void deleteBrand(const QString& brandId);
+    // Applied as the signed-in user (who needs "inventory.edit_product").
+    QString applyPriceMarkup(const PriceMarkupRequest& request);
+    static double previewMarkedUpPrice(const QString& markupType, const QString& roundingMode, double markupValue,
+                                       double oldPrice);
+
+    QList<QVariantMap> getMarkupBatches();
+    QList<QVariantMap> getMarkupItems(const QString& batchId);
+    QList<QVariantMap> getProductBranchAssignments(const QString& productId);
+    QList<QVariantMap> getActiveBranches();
+
+public slots:
+    // Reacts to the refresh signal: a new revision from another writer reloads
+    // once (after the running load, when one runs); this view model's own
+    // revision is taken without a reload.
+    void refreshFromRevision(int revision);
+    // Re-reads the signed-in user's rights (cost visibility) and notifies.
+    void userChanged();
+
+signals:
+    void changed();
+
+private:
+    void requireRight(const QString& key, const QString& message) const;
+    void refreshFilteredProducts();
+    void rebuildVisible() const;
+    void upsertCachedProduct(const Product& product);
+    void bumpAfterLocalWrite();
+    void setAll(QList<Product> products);
+
+    ProductRepository& repository_;
+    const PermissionChecker* user_;
+    QPointer<AppRefreshController> refresh_;
+
+    QList<Product> all_;         // full records
+    QList<QString> haystacks_;   // lower-cased search text per product, parallel to all_
+    QList<qsizetype> filtered_;  // indexes into all_
+    ProductCodeIndex codes_;
+    QList<Category> categories_;
+    QList<Brand> brands_;
+
+    // What products() and filteredProducts() hand out, built on demand.
+    mutable bool visibleDirty_ = true;
+    mutable bool visibleWithCost_ = true;
+    mutable QList<Product> visibleAll_;
+    mutable QList<Product> visibleFiltered_;
+
+    bool isLoading_ = false;
+    bool isRefreshing_ = false;
+    QString searchQuery_;
+    QString selectedCategory_ = QStringLiteral("All");
+    QString lastLoadReason_;
+    int lastRefreshRevision_ = 0;
+    int ownRevision_ = 0;      // the revision of this view model's last bump
+    int pendingRevision_ = 0;  // a revision that arrived during a load
+};
+
+}  // namespace qpos

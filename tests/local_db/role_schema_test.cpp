@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "local_db/app_database.h"
+#include "local_db/schema/schema.h"
+#include "local_db/scratch_schema_db.h"
+#include "support/temp_app_data.h"
+
+using namespace qpos;
+
+namespace {
+
+int allowedCount(SqlRunner& db, const QString& role) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = ? AND allowed = 1"), {role})
+        .toInt();
+}
+
+int grant(SqlRunner& db, const QString& role, const QString& key) {
+    const QVariant v = db.scalar(
+        QStringLiteral("SELECT allowed FROM role_permissions WHERE role_id = ? AND permission_id = ?"), {role, key});
+    return v.isValid() ? v.toInt() : -1;
+}
+
+}  // namespace
+
+TEST(RoleSchemaTest, CreatesTablesAndSeedsCatalogueRolesAndSettings) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureRolePermissionSchema(db);
+
+    for (const char* table : {"roles", "permissions", "role_permissions", "user_permissions", "approval_logs",
+                              "manager_pins", "approval_settings", "user_access_scopes", "session_control_settings"})
+        EXPECT_TRUE(db.tableExists(QString::fromLatin1(table))) << table;
+
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM permissions")).toInt(), 46);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE is_system = 1 AND is_active = 1")).toInt(), 11);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), 506);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM approval_settings WHERE required = 1")).toInt(), 8);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT one_device_per_user FROM session_control_settings WHERE id = 'default'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM manager_pins")).toInt(), 0);
+
+    // Catalogue rows: id and code are the key, module is the text before the first dot.
+    const auto p = db.select(QStringLiteral("SELECT * FROM permissions WHERE id = 'cash_drawer.open'"));
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p[0].value("code").toString(), QStringLiteral("cash_drawer.open"));
+    EXPECT_EQ(p[0].value("name").toString(), QStringLiteral("Open Cash Drawer"));
+    EXPECT_EQ(p[0].value("module").toString(), QStringLiteral("cash_drawer"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM permissions WHERE id = 'admin.backup_restore'")).toString(),
+              QStringLiteral("Backup / Restore"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM roles WHERE id = 'laundry_cashier'")).toString(),
+              QStringLiteral("Laundry Cashier"));
+}
+
+TEST(RoleSchemaTest, DefaultGrantsOfTheSystemRoles) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureRolePermissionSchema(db);
+
+    struct Case {
+        const char* role;
+        int allowed;
+        std::vector<const char*> granted;
+        std::vector<const char*> refused;
+    };
+    const std::vector<Case> cases{
+        {"owner", 46, {"admin.backup_restore", "shift.override_short_over"}, {}},
+        {"admin", 46, {"admin.manage_roles", "sales.create"}, {}},
+        {"manager", 28, {"sales.create", "compliance.void", "shift.override_short_over", "inventory.adjust"},
+         {"admin.manage_users", "inventory.add_product", "financial.view_profit", "compliance.edit_bir_profile"}},
+        {"cashier", 10, {"sales.create", "compliance.reprint_receipt", "printer.setup", "cash_drawer.open"},
+         {"sales.apply_discount", "compliance.void", "financial.view_sales"}},
+        {"staff", 10, {"shift.open", "shift.close"}, {"compliance.refund"}},
+        {"auditor", 9, {"financial.view_ledger", "compliance.export_audit", "compliance.x_reading"},
+         {"compliance.z_reading", "sales.create"}},
+        {"viewer", 1, {"financial.view_sales"}, {"printer.setup"}},
+        {"queue_counter", 1, {"financial.view_sales"}, {"sales.create"}},
+        {"laundry_cashier", 1, {"printer.setup"}, {"sales.create"}},
+        {"kitchen", 1, {"printer.setup"}, {"financial.view_sales"}},
+        {"order_display", 1, {"printer.setup"}, {"shift.open"}},
+    };
+    for (const auto& c : cases) {
+        const QString role = QString::fromLatin1(c.role);
+        EXPECT_EQ(allowedCount(db, role), c.allowed) << c.role;
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = ?"), {role}).toInt(),
+                  46)
+            << c.role;
+        for (const char* key : c.granted) EXPECT_EQ(grant(db, role, QString::fromLatin1(key)), 1) << c.role << key;
+        for (const char* key : c.refused) EXPECT_EQ(grant(db, role, QString::fromLatin1(key)), 0) << c.role << key;
+    }
+}
+
+TEST(RoleSchemaTest, SecondRunChangesNothingAndKeepsEdits) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureRolePermissionSchema(db);
+    db.exec(QStringLiteral("UPDATE role_permissions SET allowed = 0 WHERE role_id = 'cashier' AND "
+                           "permission_id = 'sales.create'"));
+    db.exec(QStringLiteral("INSERT INTO roles VALUES ('r-1', 'Barista', 'barista', 0, 1, 't', 't')"));
+    db.exec(QStringLiteral("INSERT INTO role_permissions VALUES ('r-1', 'sales.create', 1)"));
+
+    const std::string before = scratch.snapshot();
+    const qint64 changes = scratch.totalChanges();
+    schema::ensureRolePermissionSchema(db);
+    EXPECT_EQ(scratch.totalChanges(), changes) << "a complete database must not be written";
+    EXPECT_EQ(scratch.snapshot(), before);
+    EXPECT_EQ(grant(db, QStringLiteral("cashier"), QStringLiteral("sales.create")), 0);
+    // A role outside the list gets no seeded grants.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'r-1'")).toInt(), 1);
+}
+
+TEST(RoleSchemaTest, MissingSeedRowsComeBackWithTheirDefaults) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureRolePermissionSchema(db);
+    db.exec(QStringLiteral("DELETE FROM role_permissions WHERE role_id = 'viewer' AND permission_id = 'financial.view_sales'"));
+    db.exec(QStringLiteral("DELETE FROM permissions WHERE id = 'shift.close'"));
+    db.exec(QStringLiteral("DELETE FROM roles WHERE id = 'auditor'"));
+    db.exec(QStringLiteral("DELETE FROM approval_settings WHERE action = 'z_reading'"));
+    schema::ensureRolePermissionSchema(db);
+    EXPECT_EQ(grant(db, QStringLiteral("viewer"), QStringLiteral("financial.view_sales")), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM permissions WHERE id = 'shift.close'")).toString(),
+              QStringLiteral("Close Shift"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM roles WHERE id = 'auditor'")).toString(),
+              QStringLiteral("Auditor"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM approval_settings")).toInt(), 8);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), 506);
+}
+
+TEST(RoleSchemaTest, SystemRoleNameComesBack) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureRolePermissionSchema(db);
+    db.exec(QStringLiteral("UPDATE roles SET name = 'Head Cashier' WHERE id = 'cashier'"));
+    schema::ensureRolePermissionSchema(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM roles WHERE id = 'cashier'")).toString(),
+              QStringLiteral("Cashier"));
+}
+
+TEST(RoleSchemaTest, LegacyRoleCodesMergeIntoTheirCanonicalRoles) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureRolePermissionSchema(db);
+
+    struct Legacy {
+        const char* id;
+        const char* code;
+        const char* canonical;  // "" = left untouched
+        std::vector<const char*> allowed;
+    };
+    const std::vector<Legacy> cases{
+        // A key outside the seeded catalogue is carried over too.
+        {"u-kds", "KDS", "kitchen", {"sales.create", "supplier_ledger.view"}},
+        {"u-laundry", "Laundry Cashier", "laundry_cashier", {"financial.view_sales"}},
+        {"u-display", " order-display ", "order_display", {"shift.open"}},
+        {"u-queue", "Queue", "queue_counter", {"sales.complete"}},
+        {"u-owner", "Owner", "", {"sales.create"}},
+        {"u-custom", "barista", "", {"sales.create"}},
+    };
+    for (const auto& c : cases) {
+        db.exec(QStringLiteral("INSERT INTO roles VALUES (?, ?, ?, 0, 1, 't', 't')"),
+                {QString::fromLatin1(c.id), QStringLiteral("Legacy"), QString::fromLatin1(c.code)});
+        for (const char* key : c.allowed)
+            db.exec(QStringLiteral("INSERT INTO role_permissions VALUES (?, ?, 1)"),
+                    {QString::fromLatin1(c.id), QString::fromLatin1(key)});
+        db.exec(QStringLiteral("INSERT INTO role_permissions VALUES (?, 'admin.manage_users', 0)"),
+                {QString::fromLatin1(c.id)});
+    }
+
+    schema::ensureRolePermissionSchema(db);
+
+    for (const auto& c : cases) {
+        const QString id = QString::fromLatin1(c.id);
+        const QString canonical = QString::fromLatin1(c.canonical);
+        const int roleRows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE id = ?"), {id}).toInt();
+        const int grantRows =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = ?"), {id}).toInt();
+        if (canonical.isEmpty()) {
+            EXPECT_EQ(roleRows, 1) << c.code;
+            EXPECT_EQ(grantRows, static_cast<int>(c.allowed.size()) + 1) << c.code;
+            continue;
+        }
+        EXPECT_EQ(roleRows, 0) << c.code;
+        EXPECT_EQ(grantRows, 0) << c.code;
+        for (const char* key : c.allowed) EXPECT_EQ(grant(db, canonical, QString::fromLatin1(key)), 1) << c.code << key;
+        // A refused legacy grant does not take anything from the canonical role.
+        EXPECT_EQ(grant(db, canonical, QStringLiteral("admin.manage_users")), 0) << c.code;
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM roles WHERE id = 'u-owner'")).toString(), QStringLiteral("Legacy"));
+}
+
+TEST(RoleSchemaTest, SystemRoleRowUnderALegacyCodeIsRepairedNotDeleted) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureRolePermissionSchema(db);
+    // The kitchen role's own row came back (a restore, a sync) with a legacy code
+    // and an edited grant.
+    db.exec(QStringLiteral("UPDATE roles SET code = 'KDS', name = 'KDS' WHERE id = 'kitchen'"));
+    db.exec(QStringLiteral("UPDATE role_permissions SET allowed = 1 WHERE role_id = 'kitchen' AND "
+                           "permission_id = 'sales.complete'"));
+
+    schema::ensureRolePermissionSchema(db);
+
+    const auto rows = db.select(QStringLiteral("SELECT * FROM roles WHERE id = 'kitchen'"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("code").toString(), QStringLiteral("kitchen"));
+    EXPECT_EQ(rows[0].value("name").toString(), QStringLiteral("Kitchen"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'kitchen'")).toInt(), 46);
+    EXPECT_EQ(grant(db, QStringLiteral("kitchen"), QStringLiteral("sales.complete")), 1);
+    EXPECT_EQ(grant(db, QStringLiteral("kitchen"), QStringLiteral("printer.setup")), 1);
+}
+
+TEST(RoleSchemaTest, OlderUsersTableGainsMetadataColumnsInOrder) {
+    test::ScratchSchemaDb scratch;
+    scratch.createBaseTables();
+    SqlRunner& db = scratch.db();
+    db.exec(QStringLiteral("INSERT INTO users (id, name, username, password, role) VALUES ('u1', 'Ana', 'ana', 'x', 'cashier')"));
+
+    schema::ensureUserMetadataColumns(db);
+
+    const QStringList expected{
+        "id", "name", "username", "password", "role", "pin", "is_active", "source", "sync_status", "created_at",
+        "updated_at", "pin_hash", "remote_user_id", "tenant_id", "store_id", "backend_role", "permissions_json",
+        "module_permissions_json", "backend_status", "sync_enabled", "disabled_at", "last_synced_at",
+        "backend_updated_at", "offline_login_allowed", "credential_status", "offline_credential_hash"};
+    EXPECT_EQ(db.columnNames(QStringLiteral("users")), expected);
+
+    const auto row = db.select(QStringLiteral("SELECT * FROM users WHERE id = 'u1'")).value(0);
+    EXPECT_EQ(row.value("credential_status").toString(), QStringLiteral("unknown"));
+    EXPECT_EQ(row.value("offline_login_allowed").toInt(), 1);
+    EXPECT_EQ(row.value("sync_enabled").toInt(), 1);
+    EXPECT_EQ(row.value("source").toString(), QStringLiteral("local"));
+    EXPECT_EQ(row.value("permissions_json").toString(), QStringLiteral("[]"));
+    EXPECT_EQ(row.value("module_permissions_json").toString(), QStringLiteral("{}"));
+    EXPECT_TRUE(row.value("created_at").isNull());
+
+    const std::string before = scratch.snapshot();
+    schema::ensureUserMetadataColumns(db);
+    EXPECT_EQ(scratch.snapshot(), before);
+}
+
+TEST(RoleSchemaTest, RunsInsideTheCallersTransaction) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    // No transaction of its own: inside the caller's it runs, and rolls back with it.
+    db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    schema::ensureRolePermissionSchema(db);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), 506);
+    db.exec(QStringLiteral("ROLLBACK"));
+    EXPECT_FALSE(db.tableExists(QStringLiteral("roles")));
+
+    test::TempAppData appData;
+    AppDatabase app;
+    app.initialize();
+    app.transaction([&] { app.ensureRolePermissionSchema(); });
+    EXPECT_EQ(app.instance().scalar(QStringLiteral("SELECT COUNT(*) FROM permissions")).toInt(), 46);
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+
+using namespace qpos;
+
+namespace {
+QDateTime local(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+}
+}  // namespace
+
+TEST(IsoTimeTest, WritesMillisecondsAlwaysAndMicrosecondsWhenNotZero) {
+    struct Case { QDateTime time; int micros; const char* text; };
+    const Case cases[] = {
+        {local(2025, 2, 3, 9, 5), 0, "2025-02-03T09:05:00.000"},
+        {local(2025, 2, 3, 9, 5), 123, "2025-02-03T09:05:00.000123"},
+        {local(2025, 1, 31, 14, 5, 9, 123), 456, "2025-01-31T14:05:09.123456"},
+        {local(2025, 12, 31, 23, 59, 59, 999), 999, "2025-12-31T23:59:59.999999"},
+        {local(999, 1, 1, 0, 0), 0, "0999-01-01T00:00:00.000"},
+        {utc(2025, 2, 3, 1, 5).toLocalTime(), 0, nullptr},  // written in local fields
+        {QDateTime(), 0, ""},
+    };
+    for (const auto& c : cases) {
+        const LocalTimestamp t(c.time, c.micros);
+        const QString expected = c.text ? QString::fromLatin1(c.text)
+                                        : c.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        EXPECT_EQ(t.toIso(), expected);
+        if (c.time.isValid()) {
+            EXPECT_EQ(t.extraMicros(), c.micros);
+            EXPECT_EQ(LocalTimestamp::parse(t.toIso()), t) << t.toIso().toStdString();
+        }
+    }
+    // A UTC date-time is written in local time.
+    EXPECT_EQ(isoTimestamp(utc(2025, 2, 3, 1, 5)), isoTimestamp(utc(2025, 2, 3, 1, 5).toLocalTime()));
+    EXPECT_EQ(isoDate(QDate(2025, 2, 3)), QStringLiteral("2025-02-03"));
+}
+
+TEST(IsoTimeTest, TextSortsInTimeOrder) {
+    const LocalTimestamp base(local(2025, 2, 3, 9, 5, 0, 999));
+    const LocalTimestamp later[] = {base.addMicros(1), base.addMSecs(1), base.addSecs(1), base.addSecs(86400 * 400)};
+    for (const auto& t : later) {
+        EXPECT_LT(base.toIso(), t.toIso());
+        EXPECT_LT(base, t);
+    }
+    // Negative epoch values keep the microseconds within their millisecond.
+    const LocalTimestamp before = LocalTimestamp::fromMicrosSinceEpoch(-1);
+    EXPECT_EQ(before.extraMicros(), 999);
+    EXPECT_EQ(before.msecsSinceEpoch(), -1);
+}
+
+TEST(IsoTimeTest, LenientParser) {
+    struct Case { const char* text; QDateTime expected; int micros; };
+    const Case cases[] = {
+        {"2025-02-03T09:05:00.000", local(2025, 2, 3, 9, 5), 0},
+        {"2025-02-03T09:05:00.000123", local(2025, 2, 3, 9, 5), 123},
+        {"2025-02-03T09:05:00", local(2025, 2, 3, 9, 5), 0},
+        {"2025-02-03 09:05:00", local(2025, 2, 3, 9, 5), 0},
+        {"2025-02-03 09:05", local(2025, 2, 3, 9, 5), 0},
+        {"  2025-02-03T09:05:07.5  ", local(2025, 2, 3, 9, 5, 7, 500), 0},
+        {"2025-02-03T09:05:07.123456789", local(2025, 2, 3, 9, 5, 7, 123), 456},
+        {"2025-02-03", local(2025, 2, 3, 0, 0), 0},
+        {"2025-02-03T01:05:00Z", utc(2025, 2, 3, 1, 5).toLocalTime(), 0},
+        {"2025-02-03T01:05:00.250z", utc(2025, 2, 3, 1, 5, 0, 250).toLocalTime(), 0},
+        {"2025-02-03T09:05:00+08:00", utc(2025, 2, 3, 1, 5).toLocalTime(), 0},
+        {"2025-02-03T09:05:00+0800", utc(2025, 2, 3, 1, 5).toLocalTime(), 0},
+        {"2025-02-03T09:05:00+08", utc(2025, 2, 3, 1, 5).toLocalTime(), 0},
+        {"2025-02-02T20:05:00-05:00", utc(2025, 2, 3, 1, 5).toLocalTime(), 0},
+        {"2025-02-03 09:05:00 +08:00", utc(2025, 2, 3, 1, 5).toLocalTime(), 0},
+    };
+    for (const auto& c : cases) {
+        const auto t = LocalTimestamp::parse(QString::fromLatin1(c.text));
+        ASSERT_TRUE(t) << c.text;
+        EXPECT_EQ(t->toDateTime(), c.expected) << c.text;
+        EXPECT_EQ(t->extraMicros(), c.micros) << c.text;
+        EXPECT_EQ(parseTimestamp(QString::fromLatin1(c.text)), c.expected) << c.text;
+    }
+    const char* rejected[] = {"", "   ", "yesterday", "2025-02-30", "2025-13-01", "2025-2-3", "2025-02-03T",
+                              "2025-02-03T24:00:00", "2025-02-03T09:60", "2025-02-03T09:05:61", "2025-02-03T9:05",
+                              "2025-02-03T09:05:00.", "2025-02-03T09:05:00+8", "2025-02-03T09:05:00 junk",
+                              "2025-02-03T09:05:00+25:00", "20250203"};
+    for (const char* text : rejected) {
+        EXPECT_FALSE(LocalTimestamp::parse(QString::fromLatin1(text))) << text;
+        EXPECT_FALSE(parseTimestamp(QString::fromLatin1(text)).isValid()) << text;
+    }
+}
+
+TEST(ClockTest, FakeClockSetsAndAdvancesSystemClockMoves) {
+    FakeClock clock(local(2025, 2, 3, 9, 5));
+    EXPECT_EQ(clock.now().toIso(), QStringLiteral("2025-02-03T09:05:00.000"));
+    clock.advance(std::chrono::microseconds(123));
+    EXPECT_EQ(clock.now().toIso(), QStringLiteral("2025-02-03T09:05:00.000123"));
+    clock.advance(std::chrono::seconds(4));
+    EXPECT_EQ(clock.now().toIso(), QStringLiteral("2025-02-03T09:05:04.000123"));
+    clock.advance(-std::chrono::hours(10));
+    EXPECT_EQ(clock.now().toIso(), QStringLiteral("2025-02-02T23:05:04.000123"));
+    clock.set(local(2030, 1, 1, 0, 0));
+    EXPECT_EQ(clock.nowDateTime(), local(2030, 1, 1, 0, 0));
+
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const LocalTimestamp now = Clock::system().now();
+    EXPECT_GE(now.msecsSinceEpoch(), before);
+    EXPECT_LE(now.msecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch());
+}

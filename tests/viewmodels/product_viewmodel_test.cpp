@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "services/app_refresh_controller.h"
+#include "support/catalog_fixture.h"
+#include "utils/app_error.h"
+#include "viewmodels/product_viewmodel.h"
+
+using namespace qpos;
+using qpos::test::CatalogFixture;
+using qpos::test::errorOf;
+using qpos::test::waitResult;
+
+namespace {
+
+// The fixture's repository, counting loads, with a hook that runs inside a load
+// (as another writer would while the products are being read).
+class CountingRepository : public ProductRepository {
+public:
+    using ProductRepository::ProductRepository;
+    QList<Product> getProducts() override {
+        ++loads;
+        if (duringLoad) std::exchange(duringLoad, {})();
+        return ProductRepository::getProducts();
+    }
+    Category saveCategory(const Category& c) override {
+        if (failCategorySave) throw AppError::plain(QStringLiteral("disk full"));
+        return ProductRepository::saveCategory(c);
+    }
+    int loads = 0;
+    std::function<void()> duringLoad;
+    bool failCategorySave = false;
+};
+
+struct VmFixture {
+    VmFixture() : repo(f.deps()), vm(repo, &f.user) {
+        QObject::connect(&vm, &ProductViewModel::changed, [this] { ++notifications; });
+    }
+    QStringList filteredNames() const {
+        QStringList out;
+        for (const Product& p : vm.filteredProducts()) out << p.name;
+        return out;
+    }
+    CatalogFixture f;
+    CountingRepository repo;
+    ProductViewModel vm;
+    int notifications = 0;
+};
+
+Product item(const QString& id, const QString& name) { return Product{.id = id, .name = name}; }
+
+}  // namespace
+
+TEST(ProductViewModel, SearchAndCategoryFilter) {
+    VmFixture t;
+    Product coke = item("1", "Coke Zero");
+    Product water = item("2", "Water");
+    water.barcode = "COKE-123";
+    Product tea = item("3", "Tea");
+    tea.sku = "sku-coke";
+    Product juice = item("4", "Juice");
+    juice.categoryName = "Beverages";
+    Product chips = item("5", "Chips");
+    chips.brandName = "CokeCo";
+    chips.isActive = false;
+    Product bread = item("6", "Bread");
+    for (const Product& p : {coke, water, tea, juice, chips, bread}) t.f.insertProduct(p);
+    t.vm.loadProducts();
+    EXPECT_EQ(t.vm.filteredProducts().size(), 6);
+
+    struct Case { QString search; QString category; QStringList names; };
+    const std::vector<Case> cases = {
+        {"  COKE ", "All", {"Chips", "Coke Zero", "Tea", "Water"}},
+        {"", "Beverages", {"Juice"}},
+        {"", "beverages", {}},
+        {"juice", "Beverages", {"Juice"}},
+        {"bev", "All", {"Juice"}},
+        {"zzz", "All", {}},
+        {"", "All", {"Bread", "Chips", "Coke Zero", "Juice", "Tea", "Water"}},
+    };
+    for (const auto& c : cases) {
+        t.vm.setSearchQuery(c.search);
+        t.vm.setCategory(c.category);
+        EXPECT_EQ(t.filteredNames(), c.names) << c.search.toStdString() << "/" << c.category.toStdString();
+    }
+    const int before = t.notifications;
+    t.vm.setSearchQuery("tea");
+    t.vm.setSearchQuery("tea");
+    EXPECT_EQ(t.notifications, before + 1);
+}
+
+TEST(ProductViewModel, FindByCodeInTheLoadedCatalogue) {
+    VmFixture t;
+    Product a = item("a", "Alpha");
+    a.barcode = "4800016";
+    Product b = item("b", "Bravo");
+    b.sku = "BRV-01";
+    t.f.insertProduct(a);
+    t.f.insertProduct(b);
+    t.vm.loadProducts();
+    struct Case { QString code; QString id; };
+    const std::vector<Case> cases = {{"4800016", "a"}, {" brv-01 ", "b"}, {"nope", ""}, {"", ""}};
+    for (const auto& c : cases) {
+        const auto found = t.vm.findByCode(c.code);
+        EXPECT_EQ(found ? found->id : QString(), c.id) << c.code.toStdString();
+    }
+}
+
+TEST(ProductViewModel, RevisionRules) {
+    VmFixture t;
+    AppRefreshController refresh;
+    t.vm.setRefreshController(&refresh);  // revision 0: no load
+    EXPECT_EQ(t.repo.loads, 0);
+    t.vm.refreshFromRevision(0);
+    EXPECT_EQ(t.repo.loads, 0);
+
+    refresh.bump();  // another writer
+    EXPECT_EQ(t.repo.loads, 1);
+    EXPECT_EQ(t.vm.lastLoadReason(), "refresh_revision_1");
+    t.vm.refreshFromRevision(1);
+    EXPECT_EQ(t.repo.loads, 1);
+
+    // A revision arriving while a load runs is remembered and loaded once after it.
+    t.repo.duringLoad = [&] { refresh.bump(); };
+    t.vm.loadProducts("manual");
+    EXPECT_EQ(t.repo.loads, 3);
+    EXPECT_EQ(t.vm.lastLoadReason(), "refresh_revision_2");
+    EXPECT_FALSE(t.vm.isLoading());
+    EXPECT_FALSE(t.vm.isRefreshing());
+}
+
+TEST(ProductViewModel, OwnWriteBumpsWithoutReloadingItself) {
+    VmFixture t;
+    CountingRepository otherRepo(t.f.deps());
+    ProductViewModel other(otherRepo, &t.f.user);
+    AppRefreshController refresh;
+    t.vm.setRefreshController(&refresh);
+    other.setRefreshController(&refresh);
+    t.f.insertProduct(item("1", "banana"));
+    t.f.insertProduct(item("2", "Cherry"));
+    t.vm.loadProducts();
+    const int loads = t.repo.loads;
+
+    const Product saved = waitResult(t.vm.saveProduct(Product{.name = "Apple", .sellingPrice = 5}));
+    EXPECT_FALSE(saved.id.isEmpty());
+    QStringList names;
+    for (const Product& p : t.vm.products()) names << p.name;
+    EXPECT_EQ(names, (QStringList{"Apple", "banana", "Cherry"}));
+    EXPECT_EQ(refresh.revision(), 1);
+    EXPECT_EQ(t.repo.loads, loads);    // took its own revision without a reload
+    EXPECT_EQ(otherRepo.loads, 1);     // the other view model reloaded
+    EXPECT_EQ(t.vm.lastRefreshRevision(), 1);
+
+    // The next revision from elsewhere reloads this one again.
+    refresh.bump();
+    EXPECT_EQ(t.repo.loads, loads + 1);
+}
+
+TEST(ProductViewModel, FailedWritesChangeNothing) {
+    VmFixture t;
+    AppRefreshController refresh;
+    t.vm.setRefreshController(&refresh);
+    t.f.insertProduct(item("1", "Coke"));
+    t.vm.loadProducts();
+    t.repo.failCategorySave = true;
+    EXPECT_EQ(errorOf([&] { t.vm.saveCategory(Category{"", "Drinks"}); }), "disk full");
+    EXPECT_EQ(refresh.revision(), 0);
+    EXPECT_TRUE(t.vm.categories().isEmpty());
+
+    Product dup = item("", "Other");
+    dup.barcode = "X";
+    t.f.db().execute("UPDATE products SET barcode = 'x' WHERE id = '1'");
+    EXPECT_THROW(waitResult(t.vm.saveProduct(dup)), AppError);
+    EXPECT_EQ(t.vm.products().size(), 1);
+    EXPECT_EQ(refresh.revision(), 0);
+
+    Product bad = item("", "Pizza");
+    bad.variantOptions = {"Ham|Cheese"};
+    EXPECT_THROW(waitResult(t.vm.saveProduct(bad)), AppError);
+}
+
+TEST(ProductViewModel, WriteRights) {
+    struct Case {
+        const char* label;
+        QSet<QString> rights;
+        std::function<void(VmFixture&)> action;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"add without right", {permission_keys::kEditProduct},
+         [](VmFixture& t) { waitResult(t.vm.saveProduct(item("", "New"))); },
+         "You do not have permission to add products."},
+        {"edit without right", {permission_keys::kAddProduct},
+         [](VmFixture& t) { waitResult(t.vm.saveProduct(item("1", "Renamed"))); },
+         "You do not have permission to edit products."},
+        {"edit with right", {permission_keys::kEditProduct},
+         [](VmFixture& t) { waitResult(t.vm.saveProduct(item("1", "Renamed"))); }, ""},
+        {"delete without right", {permission_keys::kEditProduct}, [](VmFixture& t) { t.vm.deleteProduct("1"); },
+         "You do not have permission to delete products."},
+        {"delete with right", {permission_keys::kDeleteProduct}, [](VmFixture& t) { t.vm.deleteProduct("1"); }, ""},
+        {"category without right", {}, [](VmFixture& t) { t.vm.saveCategory(Category{"", "X"}); },
+         "You do not have permission to edit categories."},
+        {"markup without right", {permission_keys::kAddProduct},
+         [](VmFixture& t) {
+             t.vm.applyPriceMarkup({.markupType = "fixed", .markupValue = 1, .priceField = "retail",
+                                    .products = {item("1", "Coke")}});
+         },
+         "You do not have permission to edit products."},
+    };
+    for (const auto& c : cases) {
+        VmFixture t;
+        t.f.insertProduct(item("1", "Coke"));
+        t.f.user.rights = c.rights;
+        EXPECT_EQ(errorOf([&] { c.action(t); }), c.error) << c.label;
+    }
+}
+
+TEST(ProductViewModel, CostHiddenWithoutViewCost) {
+    VmFixture t;
+    Product p = item("1", "Coke");
+    p.costPrice = 12.5;
+    p.sellingPrice = 20;
+    p.barcode = "B1";
+    t.f.insertProduct(p);
+    t.f.user.rights.remove(permission_keys::kViewCost);
+    t.vm.loadProducts();
+    EXPECT_DOUBLE_EQ(t.vm.products().first().costPrice, 0);
+    EXPECT_DOUBLE_EQ(t.vm.filteredProducts().first().costPrice, 0);
+    EXPECT_DOUBLE_EQ(t.vm.findByCode("b1")->costPrice, 0);
+    EXPECT_DOUBLE_EQ(t.vm.products().first().sellingPrice, 20);
+
+    // Saving the form (cost shown as 0) keeps the stored cost and writes no cost audit.
+    Product edit = t.vm.products().first();
+    edit.name = "Coke Light";
+    waitResult(t.vm.saveProduct(edit));
+    EXPECT_DOUBLE_EQ(t.f.productRow("1").value("cost_price").toDouble(), 12.5);
+    EXPECT_TRUE(t.f.audit.calls.isEmpty());
+
+    t.f.user.rights.insert(permission_keys::kViewCost);
+    t.vm.userChanged();
+    EXPECT_DOUBLE_EQ(t.vm.products().first().costPrice, 12.5);
+}
+
+TEST(ProductViewModel, MarkupReloadsAndBumps) {
+    VmFixture t;
+    AppRefreshController refresh;
+    t.vm.setRefreshController(&refresh);
+    Product p = item("1", "Coke");
+    p.sellingPrice = 99.99;
+    t.f.insertProduct(p);
+    t.vm.loadProducts();
+    const QString batch = t.vm.applyPriceMarkup(
+        {.title = "Oct", .markupType = "percentage", .markupValue = 10, .targetType = "all", .priceField = "retail",
+         .roundingMode = "nearest_1", .products = t.vm.products()});
+    EXPECT_FALSE(batch.isEmpty());
+    EXPECT_DOUBLE_EQ(t.vm.products().first().sellingPrice, 110);
+    EXPECT_EQ(t.vm.lastLoadReason(), "apply_price_markup");
+    EXPECT_EQ(refresh.revision(), 1);
+    EXPECT_EQ(t.vm.getMarkupItems(batch).size(), 1);
+    EXPECT_DOUBLE_EQ(ProductViewModel::previewMarkedUpPrice("fixed", "nearest_5", 5, 12.34), 15);
+
+    t.f.user.userId.clear();
+    EXPECT_EQ(errorOf([&] {
+                  t.vm.applyPriceMarkup({.markupType = "fixed", .markupValue = 1, .priceField = "retail",
+                                         .products = t.vm.products()});
+              }),
+              "Sign in to apply a price markup.");
+}
