@@ -1,5 +1,9 @@
 #include "platform/preference_store.h"
 
+#include <QVariant>
+
+#include "utils/lenient.h"
+
 namespace qpos {
 
 QString PreferenceStore::valueOr(const QString& key, const QString& fallback) const {
@@ -9,9 +13,7 @@ QString PreferenceStore::valueOr(const QString& key, const QString& fallback) co
 
 bool PreferenceStore::flag(const QString& key) const {
     const auto v = value(key);
-    if (!v) return false;
-    const QString t = v->trimmed();
-    return t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("1");
+    return v && readFlag(QVariant(*v));
 }
 
 void PreferenceStore::setFlag(const QString& key, bool on) {

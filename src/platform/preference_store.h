@@ -20,8 +20,8 @@ public:
     bool contains(const QString& key) const { return value(key).has_value(); }
     QString valueOr(const QString& key, const QString& fallback) const;
 
-    // A flag is on only for the stored texts "true" or "1" (trimmed, any
-    // letter case); an absent key or any other text reads as off.
+    // A flag reads as the shared lenient flag reader reads its text ("true",
+    // "1", "yes" … are on); an absent key or an unknown text reads as off.
     bool flag(const QString& key) const;
     void setFlag(const QString& key, bool on);
 };

@@ -57,7 +57,8 @@ TEST(PreferenceStoreTest, FlagTextsThatReadAsOn) {
     struct Case { const char* stored; bool on; };
     const Case cases[] = {
         {"true", true}, {"TRUE", true}, {" true ", true}, {"1", true},
-        {"false", false}, {"0", false}, {"yes", false}, {"", false}, {"truthy", false}, {"2", false},
+        {"yes", true},   {"false", false}, {"0", false}, {"", false},
+        {"null", false}, {"truthy", false}, {"2", false},
     };
     InMemoryPreferenceStore store;
     EXPECT_FALSE(store.flag("absent"));
