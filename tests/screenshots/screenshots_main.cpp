@@ -1,11 +1,13 @@
 // Renders screens to PNG files in both themes, for looking at them as a user
 // would: build/bin/qpos_screenshots [output folder] (default: screenshots/).
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QStackedWidget>
 #include <QTimer>
 
 #include "app/navigator.h"
+#include "component_gallery.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "support/fake_access_context.h"
@@ -30,6 +32,9 @@ int main(int argc, char** argv) {
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(folder);
     loadApplicationFonts();
+    // The gallery's sample product picture lives in a throw-away data folder.
+    QTemporaryDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
 
     for (bool dark : {false, true}) {
         applyTheme(dark);
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
             nav.push(QString::fromLatin1(s.route));
             grab(stack, folder, QString::fromLatin1(s.name) + suffix, {1366, 768});
         }
+        renderComponentGallery(folder, suffix);
     }
     return 0;
 }

@@ -1,0 +1,263 @@
+#include "widgets/app_card.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "widgets/elided_label.h"
+#include "widgets/icons.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace {
+
+QColor lerpColor(const QColor& a, const QColor& b, qreal t) {
+    if (!a.isValid()) return b;
+    if (!b.isValid()) return a;
+    auto mix = [t](qreal x, qreal y) { return x + (y - x) * t; };
+    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
+                            float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
+}
+
+}  // namespace
+
+bool CardDecoration::operator==(const CardDecoration& o) const {
+    return radius == o.radius && fill == o.fill && border == o.border && borderWidth == o.borderWidth &&
+           shadow.color == o.shadow.color && shadow.offset == o.shadow.offset && shadow.blur == o.shadow.blur;
+}
+
+CardDecoration CardDecoration::lerp(const CardDecoration& a, const CardDecoration& b, qreal t) {
+    CardDecoration d;
+    d.radius = a.radius + (b.radius - a.radius) * t;
+    d.fill = lerpColor(a.fill, b.fill, t);
+    d.border = lerpColor(a.border, b.border, t);
+    d.borderWidth = a.borderWidth + (b.borderWidth - a.borderWidth) * t;
+    d.shadow.color = lerpColor(a.shadow.color, b.shadow.color, t);
+    d.shadow.offset = a.shadow.offset + (b.shadow.offset - a.shadow.offset) * t;
+    d.shadow.blur = a.shadow.blur + (b.shadow.blur - a.shadow.blur) * t;
+    return d;
+}
+
+CardDecoration AppCardStyle::surface(const ColorTokens& t, bool selected) {
+    CardDecoration d;
+    d.radius = 16;
+    const QColor blue(0x25, 0x63, 0xEB);
+    d.fill = selected ? (t.dark ? withOpacity(blue, 0.18) : QColor(0xEA, 0xF3, 0xFF)) : t.surface;
+    d.border = selected ? blue : cardOutline(t);
+    d.borderWidth = selected ? 1.4 : 1.0;
+    d.shadow = t.dark ? ShadowSpec{withOpacity(Qt::black, 0.20), {0, 8}, 18} : AppColors::softShadow();
+    return d;
+}
+
+CardDecoration AppCardStyle::surface(const QWidget*, bool selected) { return surface(currentTokens(), selected); }
+
+void AppCardStyle::paint(QPainter& p, const QRectF& rect, const CardDecoration& d) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = d.borderWidth / 2;
+    const QRectF r = rect.adjusted(half, half, -half, -half);
+    p.setPen(d.borderWidth > 0 && d.border.isValid() ? QPen(d.border, d.borderWidth) : QPen(Qt::NoPen));
+    p.setBrush(d.fill);
+    p.drawRoundedRect(r, qMax<qreal>(0, d.radius - half), qMax<qreal>(0, d.radius - half));
+    p.restore();
+}
+
+SurfaceFrame::SurfaceFrame(QWidget* parent) : QWidget(parent), dark_(isDarkTheme()), animation_(new QVariantAnimation(this)) {
+    animation_->setDuration(kDecorationAnimationMs);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        applyDecoration(CardDecoration::lerp(from_, target_, v.toReal()));
+    });
+}
+
+void SurfaceFrame::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    refreshDecoration();
+}
+
+CardDecoration SurfaceFrame::currentDecoration() const { return AppCardStyle::surface(AppTheme::tokens(dark_), selected_); }
+
+void SurfaceFrame::refreshDecoration() {
+    const CardDecoration next = currentDecoration();
+    if (initialised_ && next == target_) return;
+    target_ = next;
+    if (!initialised_ || !isVisible()) {
+        initialised_ = true;
+        animation_->stop();
+        applyDecoration(next);
+        return;
+    }
+    from_ = shown_;
+    animation_->stop();
+    animation_->start();
+}
+
+void SurfaceFrame::applyDecoration(const CardDecoration& d) {
+    shown_ = d;
+    applyShadow(this, d.shadow, d.radius);
+    update();
+}
+
+void SurfaceFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    AppCardStyle::paint(p, rect(), shown_);
+}
+
+void SurfaceFrame::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (themeSwitched(event, dark_)) refreshDecoration();
+}
+
+AppCard::AppCard(QWidget* child, QWidget* parent) : SurfaceFrame(parent), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("appCard"));
+    layout_->setContentsMargins(16, 16, 16, 16);
+    layout_->setSpacing(0);
+    if (child) setChild(child);
+    refreshDecoration();
+}
+
+void AppCard::setChild(QWidget* child) {
+    if (child_) {
+        layout_->removeWidget(child_);
+        child_->deleteLater();
+    }
+    child_ = child;
+    if (child_) layout_->addWidget(child_);
+}
+
+IconTile::IconTile(const char* icon, int side, qreal radius, int iconSize, QWidget* parent)
+    : QWidget(parent), glyph_(iconText(icon)), radius_(radius), iconSize_(iconSize) {
+    setFixedSize(side, side);
+}
+
+void IconTile::setIcon(const char* icon) {
+    glyph_ = iconText(icon);
+    update();
+}
+
+void IconTile::setIconColor(const QColor& color) {
+    iconColor_ = color;
+    update();
+}
+
+void IconTile::setFill(const QColor& fill) {
+    fill_ = fill;
+    gradientEnd_ = QColor();
+    update();
+}
+
+void IconTile::setGradient(const QColor& topLeft, const QColor& bottomRight) {
+    fill_ = topLeft;
+    gradientEnd_ = bottomRight;
+    update();
+}
+
+void IconTile::setBorder(const QColor& color, qreal width) {
+    border_ = color;
+    borderWidth_ = width;
+    update();
+}
+
+void IconTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = borderWidth_ / 2;
+    const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
+    if (gradientEnd_.isValid()) {
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, fill_);
+        g.setColorAt(1, gradientEnd_);
+        p.setBrush(g);
+    } else {
+        p.setBrush(fill_.isValid() ? fill_ : QColor(Qt::transparent));
+    }
+    p.setPen(borderWidth_ > 0 ? QPen(border_, borderWidth_) : QPen(Qt::NoPen));
+    p.drawRoundedRect(r, radius_, radius_);
+    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
+    f.setPixelSize(iconSize_);
+    p.setFont(f);
+    p.setPen(iconColor_);
+    p.drawText(rect(), Qt::AlignCenter, glyph_);
+}
+
+KpiCard::KpiCard(const QString& title, const QString& value, const char* icon, const QString& subtitle,
+                 const QColor& accent, QWidget* parent)
+    : AppCard(nullptr, parent), accent_(accent) {
+    setObjectName(QStringLiteral("kpiCard"));
+    auto* row = new QWidget(this);
+    row->setMinimumHeight(72);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    tile_ = new IconTile(icon, 42, 12, 21, row);
+    h->addWidget(tile_, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    title_ = new ElidedLabel(title, 1, row);
+    title_->setObjectName(QStringLiteral("kpiTitle"));
+    column->addWidget(title_);
+    column->addSpacing(4);
+    value_ = new FitTextLabel(value, row);
+    value_->setObjectName(QStringLiteral("kpiValue"));
+    column->addWidget(value_);
+    subtitleGap_ = new QWidget(row);
+    subtitleGap_->setFixedHeight(4);
+    column->addWidget(subtitleGap_);
+    subtitle_ = new ElidedLabel(subtitle, 1, row);
+    subtitle_->setObjectName(QStringLiteral("kpiSubtitle"));
+    column->addWidget(subtitle_);
+    column->addStretch(1);
+    h->addLayout(column, 1);
+
+    contentLayout()->addWidget(row);
+    setSubtitle(subtitle);
+    applyColors();
+}
+
+void KpiCard::setValue(const QString& value) { value_->setText(value); }
+
+QString KpiCard::value() const { return value_->text(); }
+
+void KpiCard::setSubtitle(const QString& subtitle) {
+    subtitle_->setText(subtitle);
+    const bool shown = !subtitle.trimmed().isEmpty();
+    subtitle_->setVisible(shown);
+    subtitleGap_->setVisible(shown);
+}
+
+bool KpiCard::hasSubtitleLine() const { return !subtitle_->isHidden() && !subtitleGap_->isHidden(); }
+
+QColor KpiCard::accent() const { return accent_.isValid() ? accent_ : AppTheme::tokens(dark_).primary; }
+
+void KpiCard::applyColors() {
+    const ColorTokens& t = AppTheme::tokens(dark_);
+    const QColor a = accent();
+    tile_->setFill(withOpacity(a, 0.12));
+    tile_->setIconColor(a);
+    title_->setStyleSheet(textCss(TextStyle::bodySmall, 700, mutedText(t)));
+    title_->setColor(mutedText(t));
+    value_->setStyleSheet(textCss(TextStyle::titleLarge, 800, t.onSurface));
+    value_->setColor(t.onSurface);
+    subtitle_->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(t)));
+    subtitle_->setColor(mutedText(t));
+}
+
+void KpiCard::changeEvent(QEvent* event) {
+    const bool before = dark_;
+    AppCard::changeEvent(event);
+    if (before != dark_) applyColors();
+}
+
+}  // namespace qpos

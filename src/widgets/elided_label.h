@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+namespace qpos {
+
+// Text wrapped over at most `maxLines` lines; what does not fit ends the last
+// line with an ellipsis. The font comes from the widget (style sheets apply).
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text = {}, int maxLines = 1, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
+    void setAlignment(Qt::Alignment alignment);
+    void setColor(const QColor& color);
+
+    // The lines drawn at the given width, and whether the text was cut.
+    QStringList linesForWidth(int width, bool* elided = nullptr) const;
+    bool isElided() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString text_;
+    int maxLines_;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    QColor color_;
+};
+
+// One line of text that shrinks its font (never grows it) until the text fits
+// the width, instead of wrapping or being cut.
+class FitTextLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit FitTextLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    void setColor(const QColor& color);
+
+    // The font the text is drawn with at the given width.
+    QFont fittedFont(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString text_;
+    QColor color_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,148 @@
+#include "widgets/item_limit_dropdown.h"
+
+#include <algorithm>
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "widgets/icons.h"
+#include "utils/app_theme.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace {
+
+const int kStandardLimits[] = {10, 20, 50, 100, 500};
+
+// A combo box that draws its drop-down mark with the icon font.
+class GlyphComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QColor markColor;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
+        f.setPixelSize(18);
+        p.setFont(f);
+        p.setPen(markColor);
+        p.drawText(QRect(width() - 24, 0, 20, height()), Qt::AlignCenter, iconText("menu-down"));
+    }
+};
+
+}  // namespace
+
+QString itemLimitText(ItemLimit limit) { return limit ? QString::number(*limit) : QStringLiteral("All"); }
+
+QString itemLimitKey(ItemLimit limit) { return limit ? QString::number(*limit) : QStringLiteral("all"); }
+
+ItemLimit itemLimitFromKey(const QString& key) {
+    if (key == QStringLiteral("all")) return std::nullopt;
+    bool ok = false;
+    const int n = key.toInt(&ok);
+    return ok ? ItemLimit(n) : ItemLimit(20);
+}
+
+QList<ItemLimit> itemLimitOptions(ItemLimit current) {
+    QList<ItemLimit> options;
+    if (current && std::find(std::begin(kStandardLimits), std::end(kStandardLimits), *current) == std::end(kStandardLimits))
+        options.append(current);
+    for (int n : kStandardLimits) options.append(n);
+    options.append(std::nullopt);
+    return options;
+}
+
+ItemLimitProxyModel::ItemLimitProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {}
+
+void ItemLimitProxyModel::setLimit(ItemLimit limit) {
+    if (limit == limit_) return;
+    limit_ = limit;
+    invalidateFilter();
+}
+
+bool ItemLimitProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (sourceParent.isValid()) return true;
+    return !limit_ || sourceRow < *limit_;
+}
+
+ItemLimitDropdown::ItemLimitDropdown(ItemLimit current, bool compact, const QString& label, QWidget* parent)
+    : QWidget(parent), current_(current), compact_(compact), dark_(isDarkTheme()) {
+    setObjectName(QStringLiteral("itemLimitDropdown"));
+    setFixedWidth(compact_ ? 96 : 132);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    caption_ = new QLabel(label, this);
+    caption_->setObjectName(QStringLiteral("itemLimitLabel"));
+    v->addWidget(caption_);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (!compact_) {
+        icon_ = new IconLabel("format-list-numbers", 18, this);
+        row->addWidget(icon_);
+    }
+    combo_ = new GlyphComboBox(this);
+    combo_->setObjectName(QStringLiteral("itemLimitCombo"));
+    combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(combo_, 1);
+    v->addLayout(row);
+    rebuild();
+    connect(combo_, &QComboBox::activated, this, [this](int index) {
+        const QString key = combo_->itemData(index).toString();
+        const ItemLimit next = itemLimitFromKey(key);
+        current_ = next;
+        rebuild();
+        emit limitChanged(next);
+    });
+    applyColors();
+}
+
+void ItemLimitDropdown::setLimit(ItemLimit limit) {
+    current_ = limit;
+    rebuild();
+}
+
+void ItemLimitDropdown::rebuild() {
+    combo_->clear();
+    int selected = -1;
+    const QString currentKey = itemLimitKey(current_);
+    for (const ItemLimit& option : itemLimitOptions(current_)) {
+        const QString key = itemLimitKey(option);
+        combo_->addItem(itemLimitText(option), key);
+        if (key == currentKey && selected < 0) selected = combo_->count() - 1;
+    }
+    combo_->setCurrentIndex(selected);
+}
+
+QStringList ItemLimitDropdown::optionTexts() const {
+    QStringList out;
+    for (int i = 0; i < combo_->count(); ++i) out.append(combo_->itemText(i));
+    return out;
+}
+
+QString ItemLimitDropdown::selectedText() const { return combo_->currentText(); }
+
+void ItemLimitDropdown::applyColors() {
+    const ColorTokens& t = AppTheme::tokens(dark_);
+    caption_->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
+    if (icon_) icon_->setColor(t.icon);
+    static_cast<GlyphComboBox*>(combo_)->markColor = mutedText(t);
+    combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 8px 10px; min-height: 0px; }"
+                                         " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                                         " border: none; width: 22px; } QComboBox::down-arrow { image: none; width: 0px; }"));
+}
+
+void ItemLimitDropdown::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (themeSwitched(event, dark_)) applyColors();
+}
+
+}  // namespace qpos
