@@ -1,12 +1,105 @@
 #include "app/app_services.h"
 
+#include "platform/secret_store.h"
+#include "platform/settings_preference_store.h"
+#include "repositories/product_repository.h"
+#include "repositories/settings_repository.h"
+#include "repositories/user_repository.h"
+#include "services/audit_trail_service.h"
+#include "services/compliance_configuration_service.h"
+#include "services/credentials.h"
+#include "services/customer_ux_preferences.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/local_host_control.h"
+#include "services/login_service.h"
+#include "services/permission_checker.h"
+#include "services/product_image_store.h"
+#include "services/role_permission_service.h"
+#include "services/session_auth_store.h"
+#include "services/session_service.h"
+#include "viewmodels/app_access_context.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/compliance_configuration_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+
 namespace qpos {
 
+// The catalogue's view of the signed-in user.
+class AppServices::AuthPermissionChecker : public PermissionChecker {
+public:
+    explicit AuthPermissionChecker(AuthViewModel& auth) : auth_(auth) {}
+    bool can(const QString& key) const override { return auth_.can(key); }
+    QString currentUserId() const override { return auth_.currentUser() ? auth_.currentUser()->id : QString(); }
+    QString currentUserName() const override { return auth_.currentUser() ? auth_.currentUser()->name : QString(); }
+    QString currentUserRole() const override { return auth_.role(); }
+
+private:
+    AuthViewModel& auth_;
+};
+
+namespace {
+ProductImageStore& sharedImageStore() {
+    static ProductImageStore store;
+    return store;
+}
+}  // namespace
+
 AppServices::AppServices(AppDatabase& database)
-    : database_(database), refresh_(std::make_unique<AppRefreshController>()) {}
+    : database_(database), refresh_(std::make_unique<AppRefreshController>()) {
+    secrets_ = createPlatformSecretStore();
+    session_ = std::make_unique<SessionService>(*secrets_);
+    authStore_ = std::make_unique<SessionAuthStore>(*session_);
+    preferences_ = std::make_unique<SettingsPreferenceStore>(session_->preferencesPath());
+    uxPreferences_ = std::make_unique<CustomerUxPreferences>(preferences_.get());
+    audit_ = std::make_unique<AuditTrailService>(database_);
+    hasher_ = std::make_unique<CredentialHasher>();
+    throttle_ = std::make_unique<FailedAttemptThrottle>();
+    localHost_ = std::make_unique<NoLocalHostControl>();
+
+    settingsRepository_ = std::make_unique<SettingsRepository>(database_, *session_, *audit_);
+    settingsViewModel_ = std::make_unique<SettingsViewModel>(*settingsRepository_, *localHost_);
+    settingsViewModel_->attachRefreshController(refresh_.get());
+
+    users_ = std::make_unique<UserRepository>(database_, *audit_, *authStore_, *hasher_);
+    login_ = std::make_unique<LoginService>(*users_);
+    rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
+    rolePermissions_->setThrottle(throttle_.get());
+    AuthViewModel::Options authOptions;
+    authOptions.throttle = throttle_.get();
+    auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, nullptr, authOptions);
+    QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, auth_.get(),
+                     &AuthViewModel::scheduleRefreshFromRevision);
+
+    complianceService_ = std::make_unique<ComplianceConfigurationService>(database_, *audit_);
+    complianceViewModel_ = std::make_unique<ComplianceConfigurationViewModel>(*complianceService_);
+    QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, complianceViewModel_.get(),
+                     [this] { complianceViewModel_->refreshFromRevision(*refresh_); });
+
+    permissionChecker_ = std::make_unique<AuthPermissionChecker>(*auth_);
+    ProductRepository::Dependencies productDeps{database_, *audit_, sharedImageStore()};
+    productDeps.user = permissionChecker_.get();
+    productDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
+    products_ = std::make_unique<ProductRepository>(productDeps);
+
+    access_ = std::make_unique<AppAccessContext>(*auth_, *settingsViewModel_, *complianceViewModel_);
+}
 
 AppServices::~AppServices() = default;
 
-void AppServices::startBackgroundTasks() {}
+ProductViewModel& AppServices::productViewModel() {
+    if (!productViewModel_) {
+        productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
+        productViewModel_->setRefreshController(refresh_.get());
+        QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
+    }
+    return *productViewModel_;
+}
+
+void AppServices::startBackgroundTasks() {
+    settingsViewModel_->loadSettings();
+    complianceViewModel_->load();
+    uxPreferences_->load();
+}
 
 }  // namespace qpos

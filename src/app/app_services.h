@@ -7,8 +7,30 @@
 
 namespace qpos {
 
+class AccessContext;
+class AuditTrailService;
+class AuthViewModel;
+class ComplianceConfigurationService;
+class ComplianceConfigurationViewModel;
+class CredentialHasher;
+class CustomerUxPreferences;
+class FailedAttemptThrottle;
+class LocalHostControl;
+class LoginService;
+class PreferenceStore;
+class ProductRepository;
+class ProductViewModel;
+class RolePermissionService;
+class SecretStore;
+class SessionAuthStore;
+class SessionService;
+class SettingsRepository;
+class SettingsViewModel;
+class UserRepository;
+
 // The composition root: builds every long-lived object once, in start-up
-// order, owns them and hands references to the screens.
+// order, owns them and hands references to the screens. Constructors do no
+// input or output; startBackgroundTasks() and the first loads do.
 class AppServices {
 public:
     explicit AppServices(AppDatabase& database);
@@ -16,13 +38,49 @@ public:
 
     AppDatabase& database() { return database_; }
     AppRefreshController& refresh() { return *refresh_; }
+    SessionService& session() { return *session_; }
+    AuditTrailService& audit() { return *audit_; }
+    SettingsRepository& settingsRepository() { return *settingsRepository_; }
+    SettingsViewModel& settings() { return *settingsViewModel_; }
+    UserRepository& users() { return *users_; }
+    LoginService& login() { return *login_; }
+    RolePermissionService& rolePermissions() { return *rolePermissions_; }
+    AuthViewModel& auth() { return *auth_; }
+    ComplianceConfigurationViewModel& compliance() { return *complianceViewModel_; }
+    CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
+    ProductRepository& products() { return *products_; }
+    ProductViewModel& productViewModel();
+    AccessContext& access() { return *access_; }
 
-    // The background tasks of start-up, launched without waiting.
+    // The first loads (settings, compliance configuration, interface-mode
+    // preferences) and the session restore's start.
     void startBackgroundTasks();
 
 private:
     AppDatabase& database_;
     std::unique_ptr<AppRefreshController> refresh_;
+    std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<SessionService> session_;
+    std::unique_ptr<SessionAuthStore> authStore_;
+    std::unique_ptr<PreferenceStore> preferences_;
+    std::unique_ptr<CustomerUxPreferences> uxPreferences_;
+    std::unique_ptr<AuditTrailService> audit_;
+    std::unique_ptr<CredentialHasher> hasher_;
+    std::unique_ptr<FailedAttemptThrottle> throttle_;
+    std::unique_ptr<LocalHostControl> localHost_;
+    std::unique_ptr<SettingsRepository> settingsRepository_;
+    std::unique_ptr<SettingsViewModel> settingsViewModel_;
+    std::unique_ptr<UserRepository> users_;
+    std::unique_ptr<LoginService> login_;
+    std::unique_ptr<RolePermissionService> rolePermissions_;
+    std::unique_ptr<AuthViewModel> auth_;
+    std::unique_ptr<ComplianceConfigurationService> complianceService_;
+    std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;
+    std::unique_ptr<ProductRepository> products_;
+    std::unique_ptr<ProductViewModel> productViewModel_;
+    std::unique_ptr<AccessContext> access_;
+    class AuthPermissionChecker;
+    std::unique_ptr<AuthPermissionChecker> permissionChecker_;
 };
 
 }  // namespace qpos

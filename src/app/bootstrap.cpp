@@ -5,7 +5,6 @@
 
 #include "app/app_services.h"
 #include "app/quorvel_pos_app.h"
-#include "app/signed_out_access.h"
 #include "utils/app_theme.h"
 #include "local_db/app_database.h"
 #include "utils/app_crash_logger.h"
@@ -18,7 +17,6 @@ StartupResult::StartupResult(StartupResult&&) noexcept = default;
 StartupResult::~StartupResult() {
     // The window refers to the services, and the services to the database.
     window.reset();
-    access.reset();
     services.reset();
     database.reset();
 }
@@ -48,8 +46,7 @@ StartupResult bootstrap() {
         services->startBackgroundTasks();
         loadApplicationFonts();
         applyTheme(false);
-        result.access = std::make_unique<SignedOutAccess>();
-        result.window = std::make_unique<QuorvelPosApp>(services.get(), result.access.get());
+        result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->access());
         result.services = std::move(services);
     } catch (const std::exception& e) {
         AppCrashLogger::logZoneError(errorText(e));

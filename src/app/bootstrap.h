@@ -8,7 +8,6 @@ namespace qpos {
 
 class AppDatabase;
 class AppServices;
-class AccessContext;
 
 // What start-up built. When an awaited step failed, services is null and the
 // window is an empty frame without an interface; the error is in the crash log.
@@ -18,7 +17,6 @@ struct StartupResult {
     ~StartupResult();
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<AppServices> services;
-    std::unique_ptr<AccessContext> access;
     std::unique_ptr<QWidget> window;
     bool ok() const { return services != nullptr; }
 };

@@ -1,11 +1,18 @@
 #include "app/quorvel_pos_app.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "app/app_services.h"
 #include "app/navigator.h"
+#include "models/theme_mode.h"
+#include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/splash/splash_screen.h"
+#include "repositories/user_repository.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
 #include "utils/app_theme.h"
 #include "widgets/app_messenger.h"
 #include "viewmodels/access_context.h"
@@ -29,8 +36,38 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
 
     navigator_->setScreenFactory(QStringLiteral("/"), [this](const QVariant&) -> QWidget* {
         SplashScreen::Actions actions;
+        if (services_) {
+            actions.restoreSession = [this] { services_->auth().restoreSession(); };
+            actions.logout = [this] { services_->auth().logout(); };
+        }
         return new SplashScreen(access_, navigator_, actions);
     });
+
+    if (services_) {
+        // The theme follows the settings: loaded, saved, or switched on this device.
+        auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };
+        connect(&services_->settings(), &SettingsViewModel::changed, this, followTheme);
+        followTheme();
+        // A signed-out user never stays on a signed-in page.
+        connect(&services_->auth(), &AuthViewModel::changed, this, [this] {
+            if (!services_->auth().currentUser() && navigator_->currentRoute() != QLatin1String("/") &&
+                navigator_->currentRoute() != QLatin1String("/login"))
+                navigator_->pushAndRemoveAll(QStringLiteral("/login"));
+        });
+        // A terminal without the administrator's initial password asks for it once.
+        if (services_->users().needsInitialAdminPassword()) {
+            QPointer<QuorvelPosApp> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (!self) return;
+                auto* dialog = new InitialAdminPasswordDialog(
+                    [self](const QString& password) { return self->services_->users().setInitialAdminPassword(password); },
+                    self);
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->setObjectName(QStringLiteral("initialAdminPasswordDialog"));
+                dialog->open();
+            });
+        }
+    }
     navigator_->push(QStringLiteral("/"));
 }
 
