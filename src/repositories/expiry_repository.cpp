@@ -110,6 +110,68 @@ void ExpiryRepository::insertMovement(const ProductExpiryBatch& batch, const QSt
                     AppDatabase::Conflict::Abort);
 }
 
+std::optional<QList<ExpiryRepository::CoffeeBatch>> ExpiryRepository::coffeeBatches(const QString& ingredientId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT id, ingredient_name, expiry_date, quantity FROM coffee_expiry_batches WHERE "
+                       "ingredient_id = ? AND quantity > 0 AND status = 'active' ORDER BY expiry_date ASC, "
+                       "created_at ASC"),
+        {ingredientId});
+    if (rows.isEmpty()) return std::nullopt;
+    const QDate day = today();
+    QList<CoffeeBatch> kept;
+    for (const auto& row : rows) {
+        const auto date = ProductExpiryBatch::tryParseDate(readText(row.value(QStringLiteral("expiry_date"))));
+        if (date && *date < day) continue;
+        kept.append({readText(row.value(QStringLiteral("id"))), readText(row.value(QStringLiteral("ingredient_name"))),
+                     readDouble(row.value(QStringLiteral("quantity")), 0)});
+    }
+    return kept;
+}
+
+void ExpiryRepository::validateCoffeeIngredientAvailable(const QString& ingredientId, double quantity) {
+    requireTransaction();
+    if (!(quantity > 0)) return;
+    const auto batches = coffeeBatches(ingredientId);
+    if (!batches) return;
+    double available = 0;
+    for (const auto& b : *batches) available += b.quantity;
+    if (available < quantity) throw AppError::state(expiredMessage());
+}
+
+void ExpiryRepository::deductFefoForCoffeeIngredient(const QString& ingredientId, const QString& referenceNumber,
+                                                     double quantity) {
+    requireTransaction();
+    if (!(quantity > 0)) return;
+    deps_.db.transaction([&] {
+        const auto batches = coffeeBatches(ingredientId);
+        if (!batches) return;
+        double remaining = quantity;
+        const QString now = nowText();
+        for (const CoffeeBatch& batch : *batches) {
+            if (remaining <= 0) break;
+            const double take = std::min(remaining, batch.quantity);
+            if (take <= 0) continue;
+            deps_.db.execute(QStringLiteral("UPDATE coffee_expiry_batches SET quantity = MAX(0, quantity - ?), "
+                                            "updated_at = ? WHERE id = ?"),
+                             {take, now, batch.id});
+            deps_.db.insert(QStringLiteral("coffee_expiry_movements"),
+                            withEmptyTexts({{QStringLiteral("id"), newId()},
+                                            {QStringLiteral("batch_id"), batch.id},
+                                            {QStringLiteral("ingredient_id"), ingredientId},
+                                            {QStringLiteral("ingredient_name"), batch.ingredientName},
+                                            {QStringLiteral("movement_type"), QStringLiteral("sold")},
+                                            {QStringLiteral("quantity"), take},
+                                            {QStringLiteral("reference_number"), referenceNumber},
+                                            {QStringLiteral("note"), QStringLiteral("Used via ") + referenceNumber},
+                                            {QStringLiteral("created_by"), QString()},
+                                            {QStringLiteral("created_at"), now}}),
+                            AppDatabase::Conflict::Abort);
+            remaining -= take;
+        }
+        if (remaining > 0) throw AppError::state(expiredMessage());
+    });
+}
+
 ProductExpiryBatch ExpiryRepository::addProductBatch(const NewExpiryBatch& input) {
     requireTransaction();
     if (!(input.quantity > 0)) throw AppError::state(QStringLiteral("Expiry quantity is required."));

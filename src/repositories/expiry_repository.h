@@ -46,6 +46,11 @@ public:
     // transaction rolls back) when they do not hold enough.
     void deductFefoForProduct(const QString& createdBy, const QString& productId, const QString& referenceNumber,
                               double quantity);
+    // The same for a coffee recipe ingredient; an ingredient without batch
+    // rows is not limited.
+    void validateCoffeeIngredientAvailable(const QString& ingredientId, double quantity);
+    void deductFefoForCoffeeIngredient(const QString& ingredientId, const QString& referenceNumber, double quantity);
+
     ProductExpiryBatch addProductBatch(const NewExpiryBatch& batch);
     void setProductExpiryTracking(const QString& productId);
 
@@ -53,6 +58,13 @@ public:
     QList<ProductExpiryBatch> activeSellableBatches(const QString& productId);
 
 private:
+    struct CoffeeBatch {
+        QString id;
+        QString ingredientName;
+        double quantity = 0;
+    };
+    // nullopt: the ingredient has no sellable-status batch rows at all.
+    std::optional<QList<CoffeeBatch>> coffeeBatches(const QString& ingredientId);
     void requireTransaction() const;
     bool tracksExpiry(const QString& productId);
     void insertMovement(const ProductExpiryBatch& batch, const QString& type, double quantity,

@@ -133,3 +133,28 @@ TEST(ExpiryRepository, AddBatchStoresMidnightAndTurnsTrackingOn) {
     EXPECT_EQ(addErr(0, "bad"), "Expiry quantity is required.");
     EXPECT_EQ(addErr(1, "not a date"), "Expiry date is required.");
 }
+
+TEST(ExpiryRepository, CoffeeIngredientBatches) {
+    ExpiryFixture f;
+    const auto addCoffee = [&](const QString& id, double qty, const QString& date) {
+        f.db().execute("INSERT INTO coffee_expiry_batches (id, ingredient_id, ingredient_name, expiry_date, quantity, "
+                       "original_quantity, created_at, updated_at) VALUES (?, 'beans', 'Beans', ?, ?, ?, 't', 't')",
+                       {id, date, qty, qty});
+    };
+    const auto inTx = [&](const std::function<void()>& fn) { return errorOf([&] { f.db().transaction(fn); }); };
+    // No rows: never limited.
+    EXPECT_EQ(inTx([&] { f.expiry.deductFefoForCoffeeIngredient("beans", "INV-1", 1000); }), "");
+
+    addCoffee("old", 100, "2025-03-01");
+    EXPECT_EQ(inTx([&] { f.expiry.validateCoffeeIngredientAvailable("beans", 1); }),
+              "Cannot sell this item because inventory batch is expired.");
+    addCoffee("fresh", 50, "2025-04-01");
+    EXPECT_EQ(inTx([&] { f.expiry.deductFefoForCoffeeIngredient("beans", "INV-2", 60); }),
+              "Cannot sell this item because inventory batch is expired.");
+    EXPECT_EQ(inTx([&] { f.expiry.deductFefoForCoffeeIngredient("beans", "INV-3", 20); }), "");
+    EXPECT_DOUBLE_EQ(
+        f.db().query("coffee_expiry_batches", {}, "id = 'fresh'").first().value("quantity").toDouble(), 30);
+    const auto moves = f.db().query("coffee_expiry_movements");
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves[0].value("note").toString(), "Used via INV-3");
+}
