@@ -50,6 +50,10 @@ bool InventoryRepository::applyStockChange(const Product& product, const QString
     if (!deps_.user || !deps_.user->can(permission_keys::kAdjustInventory))
         throw AppError::state(QStringLiteral("You do not have permission to adjust stock."));
     if (!std::isfinite(quantity)) throw AppError::state(QStringLiteral("Quantity must be a number."));
+    // A negative stock in or out would move the level the other way; a
+    // negative count is stored as 0.
+    if (quantity < 0 && (type == movement_types::kStockIn || type == movement_types::kStockOut))
+        throw AppError::state(QStringLiteral("Quantity cannot be negative."));
     if (product.id.trimmed().isEmpty()) throw AppError::state(QStringLiteral("Product was not found."));
 
     StockMovement movement;

@@ -92,6 +92,10 @@ TEST(InventoryRepository, RefusesWithoutRightAndForUnknownProduct) {
               "Product was not found.");
     EXPECT_TRUE(f.repo->getMovements().isEmpty());  // the movement row rolled back with it
 
+    EXPECT_EQ(errorOf([&] { f.repo->applyStockChange(Product{.id = "p", .name = "Rice"}, "stock_out", -4, ""); }),
+              "Quantity cannot be negative.");
+    EXPECT_DOUBLE_EQ(f.stockOf("p"), 5);
+
     f.user.rights.remove(permission_keys::kAdjustInventory);
     EXPECT_EQ(errorOf([&] { f.repo->applyStockChange(Product{.id = "p", .name = "Rice"}, "stock_in", 1, ""); }),
               "You do not have permission to adjust stock.");
