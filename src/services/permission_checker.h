@@ -27,6 +27,7 @@ inline const QString kAddProduct = QStringLiteral("inventory.add_product");
 inline const QString kEditProduct = QStringLiteral("inventory.edit_product");
 inline const QString kDeleteProduct = QStringLiteral("inventory.delete_product");
 inline const QString kViewCost = QStringLiteral("financial.view_cost");
+inline const QString kAdjustInventory = QStringLiteral("inventory.adjust");
 }  // namespace permission_keys
 
 }  // namespace qpos

@@ -1,0 +1,58 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "models/customer.h"
+#include "models/customer_ledger_entry.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AuditTrailService;
+class Clock;
+class CustomerSyncHook;
+class PermissionChecker;
+
+// The customer SQL: the directory, saves with their audit entry, the ledger
+// reads and collections.
+class CustomerRepository {
+public:
+    struct Dependencies {
+        AppDatabase& db;
+        AuditTrailService& audit;
+        const PermissionChecker* user = nullptr;  // the signed-in user; none: saves are refused
+        CustomerSyncHook* sync = nullptr;         // none: nothing leaves the terminal
+        std::function<QString()> uuid{};            // default: QUuid v4
+        const Clock* clock = nullptr;             // default: Clock::system()
+    };
+    explicit CustomerRepository(Dependencies deps);
+
+    // Every customer, by name in plain text order.
+    QList<Customer> getCustomers();
+
+    // Inserts a new customer (an empty id gets a new UUID) or updates an
+    // existing one. An update writes only the columns the form edits: the
+    // balance is kept as stored, and the available credit and credit status
+    // are derived from the stored balance and the new limit (the status stays
+    // "blocked" only when the customer is saved as "blocked"). The audit entry
+    // names the signed-in user and commits with the row; the backend push
+    // follows the commit. Gives the customer as stored.
+    Customer saveCustomer(const Customer& customer);
+
+    QList<CustomerLedgerEntry> getLedgerEntries(const QString& customerId);
+
+    // A collection recorded by the signed-in user.
+    CustomerLedgerEntry recordLedgerPayment(const QString& customerId, const QString& notes,
+                                            const QString& paymentMethod, const QString& referenceNumber,
+                                            double amount);
+
+private:
+    void requireSignedIn() const;
+    QString newId() const;
+    QString nowText() const;
+
+    Dependencies deps_;
+};
+
+}  // namespace qpos

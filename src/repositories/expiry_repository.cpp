@@ -1,0 +1,212 @@
+#include "repositories/expiry_repository.h"
+
+#include <QTime>
+#include <QUuid>
+#include <algorithm>
+
+#include "local_db/app_database.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+#include "utils/lenient.h"
+#include "utils/sql_values.h"
+
+namespace qpos {
+
+ExpiryRepository::ExpiryRepository(Dependencies deps) : deps_(std::move(deps)) {}
+
+const QString& ExpiryRepository::expiredMessage() {
+    static const QString text = QStringLiteral("Cannot sell this item because inventory batch is expired.");
+    return text;
+}
+
+QString ExpiryRepository::newId() const {
+    if (deps_.uuid) return deps_.uuid();
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString ExpiryRepository::nowText() const {
+    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
+    return clock.now().toIso();
+}
+
+QDate ExpiryRepository::today() const {
+    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
+    return clock.nowDateTime().date();
+}
+
+void ExpiryRepository::requireTransaction() const {
+    if (!deps_.db.inTransaction())
+        throw AppError::state(QStringLiteral("Expiry batches can only change inside a database transaction."));
+    deps_.db.ensureExpirySchema();
+}
+
+bool ExpiryRepository::tracksExpiry(const QString& productId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT track_expiry_date, name FROM products WHERE id = ? LIMIT 1"), {productId});
+    return !rows.isEmpty() && readInt(rows.first().value(QStringLiteral("track_expiry_date")), 0) != 0;
+}
+
+QList<ProductExpiryBatch> ExpiryRepository::activeSellableBatches(const QString& productId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM product_expiry_batches WHERE product_id = ? AND quantity > 0 AND "
+                       "status = 'active' ORDER BY expiry_date ASC, created_at ASC"),
+        {productId});
+    const QDate day = today();
+    QList<ProductExpiryBatch> out;
+    for (const auto& row : rows) {
+        ProductExpiryBatch b = ProductExpiryBatch::fromMap(row);
+        if (!b.isExpired(day)) out.append(b);
+    }
+    return out;
+}
+
+void ExpiryRepository::validateCanSellProduct(const QString& productId, double quantity) {
+    requireTransaction();
+    if (!(quantity > 0) || !tracksExpiry(productId)) return;
+    double available = 0;
+    for (const auto& b : activeSellableBatches(productId)) available += b.quantity;
+    if (available < quantity) throw AppError::state(expiredMessage());
+}
+
+void ExpiryRepository::deductFefoForProduct(const QString& createdBy, const QString& productId,
+                                            const QString& referenceNumber, double quantity) {
+    requireTransaction();
+    if (!(quantity > 0)) return;
+    deps_.db.transaction([&] {
+        if (!tracksExpiry(productId)) return;
+        double remaining = quantity;
+        const QString now = nowText();
+        for (const ProductExpiryBatch& batch : activeSellableBatches(productId)) {
+            if (remaining <= 0) break;
+            const double take = std::min(remaining, batch.quantity);
+            if (take <= 0) continue;
+            // The new quantity comes from the stored one; the status stays.
+            deps_.db.execute(QStringLiteral("UPDATE product_expiry_batches SET quantity = MAX(0, quantity - ?), "
+                                            "updated_at = ? WHERE id = ?"),
+                             {take, now, batch.id});
+            insertMovement(batch, QStringLiteral("sold"), take, referenceNumber,
+                           QStringLiteral("Sold via ") + referenceNumber, createdBy, now);
+            remaining -= take;
+        }
+        if (remaining > 0) throw AppError::state(expiredMessage());
+    });
+}
+
+void ExpiryRepository::insertMovement(const ProductExpiryBatch& batch, const QString& type, double quantity,
+                                      const QString& reference, const QString& note, const QString& createdBy,
+                                      const QString& createdAt) {
+    deps_.db.insert(QStringLiteral("expiry_movements"),
+                    withEmptyTexts({{QStringLiteral("id"), newId()},
+                     {QStringLiteral("batch_id"), batch.id},
+                     {QStringLiteral("product_id"), batch.productId},
+                     {QStringLiteral("product_name"), batch.productName},
+                     {QStringLiteral("movement_type"), type},
+                     {QStringLiteral("quantity"), quantity},
+                     {QStringLiteral("reference_number"), reference.trimmed()},
+                     {QStringLiteral("note"), note.trimmed()},
+                     {QStringLiteral("created_by"), createdBy.trimmed()},
+                     {QStringLiteral("created_at"), createdAt}}),
+                    AppDatabase::Conflict::Abort);
+}
+
+std::optional<QList<ExpiryRepository::CoffeeBatch>> ExpiryRepository::coffeeBatches(const QString& ingredientId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT id, ingredient_name, expiry_date, quantity FROM coffee_expiry_batches WHERE "
+                       "ingredient_id = ? AND quantity > 0 AND status = 'active' ORDER BY expiry_date ASC, "
+                       "created_at ASC"),
+        {ingredientId});
+    if (rows.isEmpty()) return std::nullopt;
+    const QDate day = today();
+    QList<CoffeeBatch> kept;
+    for (const auto& row : rows) {
+        const auto date = ProductExpiryBatch::tryParseDate(readText(row.value(QStringLiteral("expiry_date"))));
+        if (date && *date < day) continue;
+        kept.append({readText(row.value(QStringLiteral("id"))), readText(row.value(QStringLiteral("ingredient_name"))),
+                     readDouble(row.value(QStringLiteral("quantity")), 0)});
+    }
+    return kept;
+}
+
+void ExpiryRepository::validateCoffeeIngredientAvailable(const QString& ingredientId, double quantity) {
+    requireTransaction();
+    if (!(quantity > 0)) return;
+    const auto batches = coffeeBatches(ingredientId);
+    if (!batches) return;
+    double available = 0;
+    for (const auto& b : *batches) available += b.quantity;
+    if (available < quantity) throw AppError::state(expiredMessage());
+}
+
+void ExpiryRepository::deductFefoForCoffeeIngredient(const QString& ingredientId, const QString& referenceNumber,
+                                                     double quantity) {
+    requireTransaction();
+    if (!(quantity > 0)) return;
+    deps_.db.transaction([&] {
+        const auto batches = coffeeBatches(ingredientId);
+        if (!batches) return;
+        double remaining = quantity;
+        const QString now = nowText();
+        for (const CoffeeBatch& batch : *batches) {
+            if (remaining <= 0) break;
+            const double take = std::min(remaining, batch.quantity);
+            if (take <= 0) continue;
+            deps_.db.execute(QStringLiteral("UPDATE coffee_expiry_batches SET quantity = MAX(0, quantity - ?), "
+                                            "updated_at = ? WHERE id = ?"),
+                             {take, now, batch.id});
+            deps_.db.insert(QStringLiteral("coffee_expiry_movements"),
+                            withEmptyTexts({{QStringLiteral("id"), newId()},
+                                            {QStringLiteral("batch_id"), batch.id},
+                                            {QStringLiteral("ingredient_id"), ingredientId},
+                                            {QStringLiteral("ingredient_name"), batch.ingredientName},
+                                            {QStringLiteral("movement_type"), QStringLiteral("sold")},
+                                            {QStringLiteral("quantity"), take},
+                                            {QStringLiteral("reference_number"), referenceNumber},
+                                            {QStringLiteral("note"), QStringLiteral("Used via ") + referenceNumber},
+                                            {QStringLiteral("created_by"), QString()},
+                                            {QStringLiteral("created_at"), now}}),
+                            AppDatabase::Conflict::Abort);
+            remaining -= take;
+        }
+        if (remaining > 0) throw AppError::state(expiredMessage());
+    });
+}
+
+ProductExpiryBatch ExpiryRepository::addProductBatch(const NewExpiryBatch& input) {
+    requireTransaction();
+    if (!(input.quantity > 0)) throw AppError::state(QStringLiteral("Expiry quantity is required."));
+    const auto date = ProductExpiryBatch::tryParseDate(input.expiryDate);
+    if (!date) throw AppError::state(QStringLiteral("Expiry date is required."));
+
+    return deps_.db.transaction([&] {
+        const QString now = nowText();
+        ProductExpiryBatch b;
+        b.id = newId();
+        b.productId = input.productId;
+        b.productName = input.productName;
+        b.expiryDate = isoTimestamp(QDateTime(*date, QTime(0, 0)));
+        b.manufacturingDate = input.manufacturingDate.trimmed();
+        b.bestBeforeDate = input.bestBeforeDate.trimmed();
+        b.quantity = input.quantity;
+        b.originalQuantity = input.quantity;
+        b.stockReceiptId = input.stockReceiptId.trimmed();
+        b.stockReceiptNumber = input.stockReceiptNumber.trimmed();
+        b.supplierName = input.supplierName.trimmed();
+        b.status = QStringLiteral("active");
+        b.createdBy = input.createdBy.trimmed();
+        b.createdAt = now;
+        b.updatedAt = now;
+        deps_.db.insert(QStringLiteral("product_expiry_batches"), b.toMap(), AppDatabase::Conflict::Abort);
+        insertMovement(b, QStringLiteral("received"), b.quantity, b.stockReceiptNumber,
+                       QStringLiteral("Expiry batch received"), b.createdBy, now);
+        setProductExpiryTracking(b.productId);
+        return b;
+    });
+}
+
+void ExpiryRepository::setProductExpiryTracking(const QString& productId) {
+    requireTransaction();
+    deps_.db.execute(QStringLiteral("UPDATE products SET track_expiry_date = 1 WHERE id = ?"), {productId});
+}
+
+}  // namespace qpos

@@ -1,0 +1,80 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "models/product_expiry_batch.h"
+
+namespace qpos {
+
+class AppDatabase;
+class Clock;
+
+// What receiving passes for one new expiry batch.
+struct NewExpiryBatch {
+    QString productId{};
+    QString productName{};
+    QString expiryDate{};
+    QString manufacturingDate{};
+    QString bestBeforeDate{};
+    double quantity = 0;
+    QString stockReceiptId{};
+    QString stockReceiptNumber{};
+    QString supplierName{};
+    QString createdBy{};
+};
+
+// Product expiry batches, sold first-expiry-first-out. Every operation runs
+// inside the caller's AppDatabase::transaction (the sale's or the receipt's):
+// it refuses to run outside one, and its own work becomes a savepoint of it.
+class ExpiryRepository {
+public:
+    struct Dependencies {
+        AppDatabase& db;
+        std::function<QString()> uuid{};  // default: QUuid v4
+        const Clock* clock = nullptr;   // default: Clock::system()
+    };
+    explicit ExpiryRepository(Dependencies deps);
+
+    static const QString& expiredMessage();
+
+    // Fails with expiredMessage() when the product tracks expiry and its
+    // sellable batches hold less than the quantity.
+    void validateCanSellProduct(const QString& productId, double quantity);
+    // Takes the quantity from the sellable batches, earliest expiry first, and
+    // writes one "sold" movement per batch touched; fails (and the caller's
+    // transaction rolls back) when they do not hold enough.
+    void deductFefoForProduct(const QString& createdBy, const QString& productId, const QString& referenceNumber,
+                              double quantity);
+    // The same for a coffee recipe ingredient; an ingredient without batch
+    // rows is not limited.
+    void validateCoffeeIngredientAvailable(const QString& ingredientId, double quantity);
+    void deductFefoForCoffeeIngredient(const QString& ingredientId, const QString& referenceNumber, double quantity);
+
+    ProductExpiryBatch addProductBatch(const NewExpiryBatch& batch);
+    void setProductExpiryTracking(const QString& productId);
+
+    // Active, non-expired batches with stock, in first-expiry-first-out order.
+    QList<ProductExpiryBatch> activeSellableBatches(const QString& productId);
+
+private:
+    struct CoffeeBatch {
+        QString id;
+        QString ingredientName;
+        double quantity = 0;
+    };
+    // nullopt: the ingredient has no sellable-status batch rows at all.
+    std::optional<QList<CoffeeBatch>> coffeeBatches(const QString& ingredientId);
+    void requireTransaction() const;
+    bool tracksExpiry(const QString& productId);
+    void insertMovement(const ProductExpiryBatch& batch, const QString& type, double quantity,
+                        const QString& reference, const QString& note, const QString& createdBy,
+                        const QString& createdAt);
+    QString newId() const;
+    QString nowText() const;
+    QDate today() const;
+
+    Dependencies deps_;
+};
+
+}  // namespace qpos

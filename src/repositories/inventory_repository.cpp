@@ -1,0 +1,117 @@
+#include "repositories/inventory_repository.h"
+
+#include <QDebug>
+#include <QUuid>
+#include <cmath>
+
+#include "local_db/app_database.h"
+#include "models/product.h"
+#include "services/permission_checker.h"
+#include "services/stock_sync_hook.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+
+namespace qpos {
+
+namespace {
+const QString kMovements = QStringLiteral("stock_movements");
+}  // namespace
+
+InventoryRepository::InventoryRepository(Dependencies deps) : deps_(std::move(deps)) {}
+
+QString InventoryRepository::newId() const {
+    if (deps_.uuid) return deps_.uuid();
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString InventoryRepository::nowText() const {
+    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
+    return clock.now().toIso();
+}
+
+bool InventoryRepository::addMovement(const StockMovement& movement) {
+    StockMovement row = movement;
+    if (row.id.trimmed().isEmpty()) row.id = newId();
+    // A movement already written (a repeated save) keeps its row and its
+    // sync state: the conflict on the id writes nothing.
+    const QVariantMap v = row.toMap();
+    const int inserted = deps_.db.execute(
+        QStringLiteral("INSERT INTO stock_movements (id, product_id, product_name, type, quantity, note, "
+                       "created_at, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending') "
+                       "ON CONFLICT(id) DO NOTHING"),
+        {v.value(QStringLiteral("id")), v.value(QStringLiteral("product_id")), v.value(QStringLiteral("product_name")),
+         v.value(QStringLiteral("type")), v.value(QStringLiteral("quantity")), v.value(QStringLiteral("note")),
+         v.value(QStringLiteral("created_at"))});
+    return inserted > 0;
+}
+
+bool InventoryRepository::applyStockChange(const Product& product, const QString& type, double quantity,
+                                           const QString& note, const QString& movementId) {
+    if (!deps_.user || !deps_.user->can(permission_keys::kAdjustInventory))
+        throw AppError::state(QStringLiteral("You do not have permission to adjust stock."));
+    if (!std::isfinite(quantity)) throw AppError::state(QStringLiteral("Quantity must be a number."));
+    // A negative stock in or out would move the level the other way; a
+    // negative count is stored as 0.
+    if (quantity < 0 && (type == movement_types::kStockIn || type == movement_types::kStockOut))
+        throw AppError::state(QStringLiteral("Quantity cannot be negative."));
+    if (product.id.trimmed().isEmpty()) throw AppError::state(QStringLiteral("Product was not found."));
+
+    StockMovement movement;
+    movement.id = movementId.trimmed().isEmpty() ? newId() : movementId.trimmed();
+    movement.productId = product.id;
+    movement.productName = product.name;
+    movement.type = type;
+    movement.quantity = quantity;
+    movement.note = note;
+    movement.createdAt = nowText();
+
+    QString levelSql;
+    if (type == movement_types::kStockIn)
+        levelSql = QStringLiteral("MAX(0, stock_qty + ?)");
+    else if (type == movement_types::kStockOut)
+        levelSql = QStringLiteral("MAX(0, stock_qty - ?)");
+    else
+        levelSql = QStringLiteral("MAX(0, ?)");
+
+    const bool applied = deps_.db.transaction([&] {
+        // The movement row goes first: when its id is already there this
+        // change was applied before and nothing else is written.
+        if (!addMovement(movement)) return false;
+        const int changed = deps_.db.execute(
+            QStringLiteral("UPDATE products SET stock_qty = %1 WHERE id = ?").arg(levelSql), {quantity, product.id});
+        if (changed == 0) throw AppError::state(QStringLiteral("Product was not found."));
+        return true;
+    });
+    if (!applied) return false;
+
+    // After the commit, without waiting: the push and the alert check.
+    if (deps_.sync) {
+        try {
+            deps_.sync->movementWritten(movement);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "Inventory sync failed for api/sync/stock-movements: " << e.what();
+        }
+    }
+    if (deps_.stockAlertCheck) deps_.stockAlertCheck({product.id}, QStringLiteral("stock_adjustment"));
+    return true;
+}
+
+QList<StockMovement> InventoryRepository::getMovements() {
+    QList<StockMovement> out;
+    const auto rows = deps_.db.query(kMovements, {}, {}, {}, QStringLiteral("created_at DESC"));
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.append(StockMovement::fromMap(row));
+    return out;
+}
+
+QList<Product> InventoryRepository::getLowStockProducts() {
+    QList<Product> out;
+    const auto rows = deps_.db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("stock_qty ASC"));
+    for (const auto& row : rows) {
+        Product p = Product::fromMap(row);
+        if (p.trackStockQuantity && p.stockQty <= p.lowStockLevel) out.append(p);
+    }
+    return out;
+}
+
+}  // namespace qpos

@@ -1,0 +1,192 @@
+#include "services/inventory_alert_service.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+#include "local_db/app_database.h"
+#include "platform/system_notifier.h"
+#include "utils/app_formatters.h"
+#include "utils/clock.h"
+#include "utils/lenient.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kColumns = QStringLiteral("SELECT id, name, unit, stock_qty, low_stock_level, track_stock_quantity, "
+                                        "is_active FROM products");
+
+QString kindText(StockAlertType kind) {
+    return kind == StockAlertType::Low ? QStringLiteral("low") : QStringLiteral("out");
+}
+
+}  // namespace
+
+InventoryAlertService::InventoryAlertService(Dependencies deps) : deps_(std::move(deps)) {}
+
+QString InventoryAlertService::newId() const {
+    if (deps_.uuid) return deps_.uuid();
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString InventoryAlertService::nowText() const {
+    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
+    return clock.now().toIso();
+}
+
+void InventoryAlertService::initialize() {
+    if (initialized_) return;
+    initialized_ = true;
+    if (!deps_.notifier) return;
+    try {
+        deps_.notifier->initialize();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Inventory notifications unavailable: " << e.what();
+    }
+}
+
+QString InventoryAlertService::lowStockMessage(const QString& name, double stock, const QString& unit) {
+    QString text = name + QStringLiteral(" is low stock. Remaining: ") + AppFormatters::quantity(stock);
+    if (!unit.isEmpty()) text += QLatin1Char(' ') + unit;
+    return text + QLatin1Char('.');
+}
+
+bool InventoryAlertService::toBool(const QVariant& value) {
+    if (isMissing(value)) return true;
+    if (value.typeId() == QMetaType::Bool) return value.toBool();
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+        value.typeId() == QMetaType::Double || value.typeId() == QMetaType::UInt ||
+        value.typeId() == QMetaType::ULongLong)
+        return value.toDouble() != 0;
+    const QString text = value.toString().trimmed().toLower();
+    return text == QStringLiteral("1") || text == QStringLiteral("true") || text == QStringLiteral("yes") ||
+           text == QStringLiteral("on");
+}
+
+InventoryAlertService::Settings InventoryAlertService::loadSettings() {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT enable_low_stock_notifications, enable_out_of_stock_notifications, "
+                       "inventory_alert_sound, inventory_alert_vibration, inventory_alert_once_until_restocked "
+                       "FROM settings LIMIT 1"));
+    Settings s;
+    if (rows.isEmpty()) return s;
+    const QVariantMap& r = rows.first();
+    s.low = toBool(r.value(QStringLiteral("enable_low_stock_notifications")));
+    s.out = toBool(r.value(QStringLiteral("enable_out_of_stock_notifications")));
+    s.sound = toBool(r.value(QStringLiteral("inventory_alert_sound")));
+    s.vibration = toBool(r.value(QStringLiteral("inventory_alert_vibration")));
+    s.onceUntilRestocked = toBool(r.value(QStringLiteral("inventory_alert_once_until_restocked")));
+    return s;
+}
+
+void InventoryAlertService::checkAllCurrentStock() {
+    try {
+        checkProductRows(deps_.db.rawQuery(kColumns + QStringLiteral(" WHERE track_stock_quantity != 0 AND "
+                                                                     "is_active != 0")),
+                         true);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Inventory summary alert check failed (app_start): " << e.what();
+    }
+}
+
+void InventoryAlertService::checkProductsByIds(const QStringList& productIds, const QString& source) {
+    try {
+        QStringList ids;
+        QSet<QString> seen;
+        for (const QString& raw : productIds) {
+            const QString id = raw.trimmed();
+            if (id.isEmpty() || seen.contains(id)) continue;
+            seen.insert(id);
+            ids << id;
+        }
+        if (ids.isEmpty()) return;
+        QStringList marks;
+        QVariantList args;
+        for (const QString& id : ids) {
+            marks << QStringLiteral("?");
+            args << id;
+        }
+        checkProductRows(deps_.db.rawQuery(kColumns + QStringLiteral(" WHERE id IN (%1)")
+                                                          .arg(marks.join(QLatin1Char(','))),
+                                           args),
+                         false);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Inventory alert check failed (" << source << "): " << e.what();
+    }
+}
+
+void InventoryAlertService::checkProductRows(const QList<QVariantMap>& rows, bool summaryOnly) {
+    const Settings settings = loadSettings();
+    if (!settings.low && !settings.out) return;
+    for (const QVariantMap& row : rows) {
+        if (!readFlag(row.value(QStringLiteral("track_stock_quantity"))) ||
+            !readFlag(row.value(QStringLiteral("is_active"))))
+            continue;
+        const QString id = readText(row.value(QStringLiteral("id")));
+        const QString name = readText(row.value(QStringLiteral("name")), QStringLiteral("Product"));
+        const QString unit = readText(row.value(QStringLiteral("unit"))).trimmed();
+        const double stock = readDouble(row.value(QStringLiteral("stock_qty")), 0);
+        const double level = readDouble(row.value(QStringLiteral("low_stock_level")), 0);
+        if (stock > 0) {
+            resetAlert(id, StockAlertType::Out);
+            if (stock > level)
+                resetAlert(id, StockAlertType::Low);
+            else if (settings.low && !summaryOnly)
+                notifyOnce(lowStockMessage(name, stock, unit), id, name, settings, StockAlertType::Low);
+        } else {
+            resetAlert(id, StockAlertType::Low);
+            if (settings.out && !summaryOnly)
+                notifyOnce(name + QStringLiteral(" is out of stock."), id, name, settings, StockAlertType::Out);
+        }
+    }
+}
+
+void InventoryAlertService::notifyOnce(const QString& message, const QString& productId, const QString& productName,
+                                       const Settings& settings, StockAlertType kind) {
+    const QString kindName = kindText(kind);
+    // The check and the write are one transaction, so two checks of one
+    // product cannot both decide to alert.
+    const bool saved = deps_.db.transaction([&] {
+        if (settings.onceUntilRestocked) {
+            const auto active = deps_.db.rawQuery(
+                QStringLiteral("SELECT id FROM stock_alert_logs WHERE product_id = ? AND alert_type = ? AND "
+                               "is_active = 1 LIMIT 1"),
+                {productId, kindName});
+            if (!active.isEmpty()) return false;
+        }
+        // One row per product and kind: the newest alert takes its place.
+        deps_.db.execute(
+            QStringLiteral("INSERT INTO stock_alert_logs (id, product_id, product_name, alert_type, is_active, "
+                           "notified_at, reset_at) VALUES (?, ?, ?, ?, 1, ?, NULL) "
+                           "ON CONFLICT(product_id, alert_type) DO UPDATE SET id = excluded.id, "
+                           "product_name = excluded.product_name, is_active = 1, "
+                           "notified_at = excluded.notified_at, reset_at = NULL"),
+            {newId(), productId, productName, kindName, nowText()});
+        return true;
+    });
+    if (!saved) return;
+    showSystemNotification(productId, message, settings, kind);
+    if (deps_.showInAppAlert) deps_.showInAppAlert(message);
+}
+
+void InventoryAlertService::resetAlert(const QString& productId, StockAlertType kind) {
+    deps_.db.execute(QStringLiteral("UPDATE stock_alert_logs SET is_active = 0, reset_at = ? WHERE product_id = ? "
+                                    "AND alert_type = ? AND is_active = 1"),
+                     {nowText(), productId, kindText(kind)});
+}
+
+void InventoryAlertService::showSystemNotification(const QString& productId, const QString& message,
+                                                   const Settings& settings, StockAlertType kind) {
+    if (!deps_.notifier) return;
+    try {
+        const int id = static_cast<int>(qHash(productId + QLatin1Char(':') + kindText(kind)) & 0x7fffffffu);
+        const QString title = kind == StockAlertType::Low ? QStringLiteral("Low stock") : QStringLiteral("Out of stock");
+        deps_.notifier->show(id, title, message, settings.sound, settings.vibration);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "System inventory notification failed: " << e.what();
+    }
+}
+
+}  // namespace qpos
