@@ -1,6 +1,10 @@
 #include "app/app_services.h"
 
 #include "platform/secret_store.h"
+#include "platform/widgets/tray_system_notifier.h"
+#include "services/inventory_alert_service.h"
+#include "utils/background.h"
+#include "widgets/app_messenger.h"
 #include "platform/settings_preference_store.h"
 #include "repositories/product_repository.h"
 #include "repositories/settings_repository.h"
@@ -53,6 +57,10 @@ AppServices::AppServices(AppDatabase& database)
     preferences_ = std::make_unique<SettingsPreferenceStore>(session_->preferencesPath());
     uxPreferences_ = std::make_unique<CustomerUxPreferences>(preferences_.get());
     audit_ = std::make_unique<AuditTrailService>(database_);
+    notifier_ = std::make_unique<TraySystemNotifier>();
+    InventoryAlertService::Dependencies alertDeps{database_, notifier_.get()};
+    alertDeps.showInAppAlert = [](const QString& text) { AppMessenger::showToast(text); };
+    inventoryAlerts_ = std::make_unique<InventoryAlertService>(alertDeps);
     hasher_ = std::make_unique<CredentialHasher>();
     throttle_ = std::make_unique<FailedAttemptThrottle>();
     localHost_ = std::make_unique<NoLocalHostControl>();
@@ -80,6 +88,11 @@ AppServices::AppServices(AppDatabase& database)
     ProductRepository::Dependencies productDeps{database_, *audit_, sharedImageStore()};
     productDeps.user = permissionChecker_.get();
     productDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
+    productDeps.stockAlertCheck = [this](const QStringList& ids, const QString& source) {
+        runInBackground(QStringLiteral("low-stock check"), [this, ids, source] {
+            inventoryAlerts_->checkProductsByIds(ids, source);
+        }, FailureMode::DebugLine);
+    };
     products_ = std::make_unique<ProductRepository>(productDeps);
 
     access_ = std::make_unique<AppAccessContext>(*auth_, *settingsViewModel_, *complianceViewModel_);
@@ -97,6 +110,11 @@ ProductViewModel& AppServices::productViewModel() {
 }
 
 void AppServices::startBackgroundTasks() {
+    // The first low-stock check catches its own errors: a debug line, never a crash record.
+    runInBackground(QStringLiteral("low-stock check"), [this] {
+        inventoryAlerts_->initialize();
+        inventoryAlerts_->checkAllCurrentStock();
+    }, FailureMode::DebugLine);
     settingsViewModel_->loadSettings();
     complianceViewModel_->load();
     uxPreferences_->load();

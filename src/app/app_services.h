@@ -15,6 +15,8 @@ class ComplianceConfigurationViewModel;
 class CredentialHasher;
 class CustomerUxPreferences;
 class FailedAttemptThrottle;
+class InventoryAlertService;
+class SystemNotifier;
 class LocalHostControl;
 class LoginService;
 class PreferenceStore;
@@ -51,6 +53,7 @@ public:
     ProductRepository& products() { return *products_; }
     ProductViewModel& productViewModel();
     AccessContext& access() { return *access_; }
+    InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
 
     // The first loads (settings, compliance configuration, interface-mode
     // preferences) and the session restore's start.
@@ -65,6 +68,8 @@ private:
     std::unique_ptr<PreferenceStore> preferences_;
     std::unique_ptr<CustomerUxPreferences> uxPreferences_;
     std::unique_ptr<AuditTrailService> audit_;
+    std::unique_ptr<SystemNotifier> notifier_;
+    std::unique_ptr<InventoryAlertService> inventoryAlerts_;
     std::unique_ptr<CredentialHasher> hasher_;
     std::unique_ptr<FailedAttemptThrottle> throttle_;
     std::unique_ptr<LocalHostControl> localHost_;
