@@ -182,8 +182,8 @@ TEST(BaseSchemaTest, FailedCreationLeavesAnEmptyVersionZeroFile) {
 // QPOS_SCHEMA_DUMP_OUT=<file>.
 // The full schema of a new database is pinned by a checked-in dump, so every
 // schema change is deliberate. After an intended change, write the new dump:
-//   QPOS_SCHEMA_DUMP_OUT=tests/local_db/expected_schema.txt build/bin/qpos_core_tests \
-//     --gtest_filter='*MatchesTheExpectedDump*'
+//   QPOS_SCHEMA_DUMP_OUT=tests/local_db/expected_schema.txt
+//     build/bin/qpos_core_tests --gtest_filter='*MatchesTheExpectedDump*'
 TEST(BaseSchemaTest, NewDatabaseMatchesTheExpectedDump) {
     test::FreshDatabase fresh;
     const QString actual = test::dumpSchema(fresh.db().instance());
