@@ -178,8 +178,6 @@ TEST(BaseSchemaTest, FailedCreationLeavesAnEmptyVersionZeroFile) {
     EXPECT_EQ(revision(again.instance()), QStringLiteral("50"));
 }
 
-// Writes the schema of a new database for the expected-dump file when asked:
-// QPOS_SCHEMA_DUMP_OUT=<file>.
 // The full schema of a new database is pinned by a checked-in dump, so every
 // schema change is deliberate. After an intended change, write the new dump:
 //   QPOS_SCHEMA_DUMP_OUT=tests/local_db/expected_schema.txt
