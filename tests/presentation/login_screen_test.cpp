@@ -165,13 +165,37 @@ TEST_F(LoginScreenTest, BusyStateDisablesTheButtonUntilTheSignInEnds) {
     build();
     field("loginUsernameField")->setText("ana");
     field("loginPasswordField")->setText("pass1");
-    QTest::keyClick(input("loginPasswordInput"), Qt::Key_Return);  // Enter submits
-    EXPECT_TRUE(screen->isSubmitting());
-    EXPECT_FALSE(button("loginButton")->isEnabled());
-    EXPECT_EQ(button("loginButton")->text(), "Signing in...");
+    // What the button shows whenever the view model reports it is busy (the
+    // screen, connected first, has already updated it).
+    struct Seen { bool submitting; bool enabled; QString text; };
+    std::vector<Seen> seen;
+    QObject::connect(vm.get(), &AuthViewModel::changed, screen.get(), [&] {
+        if (vm->isLoading())
+            seen.push_back({screen->isSubmitting(), button("loginButton")->isEnabled(), button("loginButton")->text()});
+    });
+    QTest::mouseClick(button("loginButton"), Qt::LeftButton);
     QTRY_COMPARE(signedIn, 1);
+    ASSERT_FALSE(seen.empty());
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.submitting);
+        EXPECT_FALSE(s.enabled);
+        EXPECT_EQ(s.text, "Signing in...");
+    }
+    EXPECT_FALSE(screen->isSubmitting());
     EXPECT_TRUE(button("loginButton")->isEnabled());
     EXPECT_EQ(button("loginButton")->text(), "Login");
+}
+
+TEST_F(LoginScreenTest, EnterInAFieldSubmits) {
+    build();
+    field("loginUsernameField")->setText("ana");
+    field("loginPasswordField")->setText("pass1");
+    QLineEdit* password = input("loginPasswordInput");
+    screen->activateWindow();
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Return);
+    QTRY_COMPARE(signedIn, 1);
+    EXPECT_EQ(refreshed, 1);
 }
 
 TEST_F(LoginScreenTest, PinFieldMasksAndTakesDigitsOnly) {

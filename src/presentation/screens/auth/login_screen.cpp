@@ -79,6 +79,7 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     card_->setObjectName(QStringLiteral("loginCard"));
     auto* col = new QVBoxLayout(card_);
     col->setSpacing(10);
+    col->addStretch(1);  // the compact card is taller than its content: centre it
     bodyLayout_->addWidget(card_, 0, Qt::AlignCenter);
 
     logo_ = new QLabel(card_);
@@ -171,6 +172,7 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     status_ = makeLabel(QString(), "caption", card_, "loginStatus");
     col->addSpacing(4);
     col->addWidget(status_);
+    col->addStretch(1);
 
     connect(&auth_, &AuthViewModel::changed, this, [this] { refreshState(); });
     if (settings_) connect(settings_, &SettingsViewModel::changed, this, [this] { refreshState(); });
@@ -261,7 +263,7 @@ void LoginScreen::refreshState() {
     loginButton_->setText(loading      ? QStringLiteral("Signing in...")
                           : pinActive ? QStringLiteral("Login with PIN")
                                       : QStringLiteral("Login"));
-    loginButton_->setEnabled(!loading && !submitting_);
+    loginButton_->setEnabled(!loading && !submitting_ && !handOverPending_);
     loginButton_->setCursor(loginButton_->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
     QString status;
@@ -272,7 +274,7 @@ void LoginScreen::refreshState() {
 }
 
 void LoginScreen::submit() {
-    if (submitting_ || auth_.isLoading()) return;
+    if (submitting_ || handOverPending_ || auth_.isLoading()) return;
     const StoreSettings* s = currentSettings();
     const bool byPin = pinAvailable(s) && mode_ == Mode::pin;
 
@@ -343,9 +345,12 @@ void LoginScreen::finishSubmit(bool ok, bool byPin) {
         return;
     }
 
+    handOverPending_ = true;
     QPointer<LoginScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
+        self->handOverPending_ = false;
+        self->refreshState();
         // Copies: the callbacks may replace (and delete) this screen.
         auto refresh = self->onSignedInRefresh_;
         auto signedIn = self->onSignedIn_;

@@ -72,6 +72,8 @@ private:
     Mode mode_ = Mode::password;
     bool submitting_ = false;
     bool fallbackScheduled_ = false;
+    // A sign-in succeeded and the hand-over to the caller waits for the next frame.
+    bool handOverPending_ = false;
     bool dark_ = false;
     LayoutSize layoutSize_ = LayoutSize::wide;
 
