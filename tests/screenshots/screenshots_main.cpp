@@ -9,7 +9,17 @@
 #include "app/navigator.h"
 #include "component_gallery.h"
 #include "app/quorvel_pos_app.h"
+#include "platform/in_memory_secret_store.h"
+#include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
+#include "repositories/settings_repository.h"
+#include "services/local_host_control.h"
+#include "services/login_service.h"
+#include "services/session_service.h"
+#include "support/auth_fixture.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_text_field.h"
 #include "support/fake_access_context.h"
 #include "utils/app_theme.h"
 
@@ -22,6 +32,39 @@ void grab(QWidget& w, const QString& folder, const QString& name, QSize size) {
     w.show();
     QCoreApplication::processEvents();
     w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The login screen over a fresh database, in password mode with the PIN
+// toggle shown (backend sync on), at a desktop and a phone size, and once
+// after a refused sign-in.
+void grabLogin(const QString& folder, const QString& suffix) {
+    test::AuthFixture f;
+    f.addUser(QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("pass1"));
+    LoginService login(*f.users);
+    AuthViewModel auth(login, f.roles);
+    InMemorySecretStore secrets;
+    SessionService session(secrets);
+    SettingsRepository repository(f.db, session, f.audit);
+    NoLocalHostControl host;
+    SettingsViewModel settings(repository, host);
+    settings.loadSettings();
+    StoreSettings withSync = *settings.settings();
+    withSync.enableBackendSync = true;
+    settings.save(withSync);
+    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+        LoginScreen screen(auth, &settings, [] {});
+        grab(screen, folder, QStringLiteral("login-%1x%2").arg(size.width()).arg(size.height()) + suffix, size);
+    }
+    LoginScreen screen(auth, &settings, [] {});
+    screen.findChild<AppTextField*>(QStringLiteral("loginUsernameField"))->setText(QStringLiteral("ana"));
+    screen.findChild<AppTextField*>(QStringLiteral("loginPasswordField"))->setText(QStringLiteral("wrong"));
+    screen.resize(1366, 768);
+    screen.show();
+    screen.submit();
+    test::waitUntil([&] { return !screen.isSubmitting(); });
+    grab(screen, folder, QStringLiteral("login-error") + suffix, {1366, 768});
+    screen.setMode(LoginScreen::Mode::pin);
+    grab(screen, folder, QStringLiteral("login-pin-390x844") + suffix, {390, 844});
 }
 
 }  // namespace
@@ -54,6 +97,7 @@ int main(int argc, char** argv) {
             nav.push(QString::fromLatin1(s.route));
             grab(stack, folder, QString::fromLatin1(s.name) + suffix, {1366, 768});
         }
+        grabLogin(folder, suffix);
         renderComponentGallery(folder, suffix);
     }
     return 0;

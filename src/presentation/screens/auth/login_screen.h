@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qpos {
+
+class AppTextField;
+class AuthViewModel;
+class SettingsViewModel;
+struct StoreSettings;
+
+// The sign-in screen of "/login": user name and password, or a PIN on a
+// terminal joined to a local host or with backend sync on. It checks no
+// credentials itself: the authentication view model signs in (on a worker
+// thread) and the screen shows its failure text. After a sign-in it calls
+// onSignedInRefresh and then onSignedIn, one frame later; the caller routes
+// to the start screen of the user's role. A kitchen or order-display user
+// whose display the store does not allow is signed out again here.
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { password, pin };
+    enum class LayoutSize { compact, medium, wide };
+
+    static constexpr int kCardWidth = 560;
+    static constexpr int kCompactBelow = 620;
+
+    // settings may be null (then no PIN mode and every display flag is off).
+    LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::function<void()> onSignedIn,
+                std::function<void()> onSignedInRefresh = {}, QWidget* parent = nullptr);
+    ~LoginScreen() override;
+
+    Mode mode() const { return mode_; }
+    void setMode(Mode mode);
+    bool isSubmitting() const { return submitting_; }
+    LayoutSize layoutSize() const { return layoutSize_; }
+
+    // The local-host client and PIN conditions for the current settings.
+    static bool isLocalHostClient(const StoreSettings* settings);
+    static bool pinAvailable(const StoreSettings* settings);
+
+    // Validates the visible fields and starts one sign-in (none while one runs).
+    void submit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    const StoreSettings* currentSettings() const;
+    void refreshState();
+    void applyLayout();
+    void applyColors();
+    void finishSubmit(bool ok, bool byPin);
+    void endSubmit();
+    void showFailure(const QString& text);
+
+    AuthViewModel& auth_;
+    SettingsViewModel* settings_;
+    std::function<void()> onSignedIn_;
+    std::function<void()> onSignedInRefresh_;
+
+    Mode mode_ = Mode::password;
+    bool submitting_ = false;
+    bool fallbackScheduled_ = false;
+    // A sign-in succeeded and the hand-over to the caller waits for the next frame.
+    bool handOverPending_ = false;
+    bool dark_ = false;
+    LayoutSize layoutSize_ = LayoutSize::wide;
+
+    QScrollArea* scroll_;
+    QWidget* body_;
+    QVBoxLayout* bodyLayout_;
+    QFrame* card_;
+    QLabel* logo_;
+    QLabel* hint_;
+    QWidget* modeToggle_;
+    QButtonGroup* modeGroup_;
+    QPushButton* passwordMode_;
+    QPushButton* pinMode_;
+    AppTextField* username_;
+    AppTextField* password_;
+    AppTextField* pin_;
+    QLabel* error_;
+    QPushButton* loginButton_;
+    QLabel* status_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,280 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/in_memory_secret_store.h"
+#include "presentation/screens/auth/login_screen.h"
+#include "repositories/settings_repository.h"
+#include "services/local_host_control.h"
+#include "services/login_service.h"
+#include "services/session_service.h"
+#include "support/auth_fixture.h"
+#include "support/qt_printers.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
+
+using namespace qpos;
+
+namespace {
+
+class LoginScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppMessenger::reset();
+        vm = std::make_unique<AuthViewModel>(login, f.roles);
+        ana = f.addUser("Ana", "ana", "cashier", "pass1", "1234");
+    }
+    void TearDown() override {
+        AppMessenger::attachHost(nullptr);
+        AppMessenger::reset();
+        screen.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // Backend sync on without an endpoint: PIN mode available, sign-in stays local.
+    void enablePin() {
+        settings.loadSettings();
+        StoreSettings s = *settings.settings();
+        s.enableBackendSync = true;
+        settings.save(s);
+    }
+    void build() {
+        if (!settings.settings()) settings.loadSettings();
+        screen = std::make_unique<LoginScreen>(
+            *vm, &settings, [this] { ++signedIn; }, [this] { ++refreshed; });
+        screen->resize(1366, 768);
+        screen->show();
+        AppMessenger::attachHost(screen.get());
+        QCoreApplication::processEvents();
+    }
+    QLineEdit* input(const char* name) { return screen->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    AppTextField* field(const char* name) { return screen->findChild<AppTextField*>(QString::fromLatin1(name)); }
+    QPushButton* button(const char* name) { return screen->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QString labelText(const char* name) {
+        auto* l = screen->findChild<QLabel*>(QString::fromLatin1(name));
+        return l && l->isVisible() ? l->text() : QString();
+    }
+    static QString barText() {
+        QWidget* bar = AppMessenger::currentBar();
+        auto* label = bar ? bar->findChild<QLabel*>(QStringLiteral("appMessageText")) : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    test::AuthFixture f;
+    LoginService login{*f.users};
+    std::unique_ptr<AuthViewModel> vm;
+    InMemorySecretStore secrets;
+    SessionService session{secrets};
+    SettingsRepository repository{f.db, session, f.audit};
+    NoLocalHostControl host;
+    SettingsViewModel settings{repository, host};
+    std::unique_ptr<LoginScreen> screen;
+    User ana;
+    int signedIn = 0;
+    int refreshed = 0;
+};
+
+}  // namespace
+
+TEST_F(LoginScreenTest, BlankFieldsShowTheRequiredMessagesAndSendNothing) {
+    enablePin();
+    build();
+    struct Case {
+        LoginScreen::Mode mode;
+        const char* username;
+        const char* password;
+        const char* pin;
+        const char* usernameError;
+        const char* passwordError;
+        const char* pinError;
+    };
+    const Case cases[] = {
+        {LoginScreen::Mode::password, "", "", "", "Username is required", "Password is required", ""},
+        {LoginScreen::Mode::password, "   ", "pass1", "", "Username is required", "", ""},
+        {LoginScreen::Mode::password, "ana", "  ", "", "", "Password is required", ""},
+        {LoginScreen::Mode::pin, "", "", "", "", "", "PIN is required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.username) + "/" + c.password + "/" + c.pin);
+        screen->setMode(c.mode);
+        field("loginUsernameField")->setText(QString::fromLatin1(c.username));
+        field("loginPasswordField")->setText(QString::fromLatin1(c.password));
+        field("loginPinField")->setText(QString::fromLatin1(c.pin));
+        QTest::mouseClick(button("loginButton"), Qt::LeftButton);
+        EXPECT_EQ(field("loginUsernameField")->errorText(), c.usernameError);
+        EXPECT_EQ(field("loginPasswordField")->errorText(), c.passwordError);
+        EXPECT_EQ(field("loginPinField")->errorText(), c.pinError);
+        EXPECT_FALSE(screen->isSubmitting());
+        EXPECT_FALSE(vm->isLoading());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(signedIn, 0);
+    EXPECT_TRUE(f.auditRows("LOGIN_FAILED").isEmpty());
+    EXPECT_TRUE(f.auditRows("INVALID_PIN").isEmpty());
+}
+
+TEST_F(LoginScreenTest, RefusedSignInShowsTheViewModelsMessageAndKeepsTheInput) {
+    build();
+    field("loginUsernameField")->setText("ana");
+    field("loginPasswordField")->setText("wrong");
+    QTest::mouseClick(button("loginButton"), Qt::LeftButton);
+    QTRY_VERIFY(!screen->isSubmitting());
+    ASSERT_TRUE(vm->errorMessage().has_value());
+    const QString expected = *vm->errorMessage();
+    // Without a backend a wrong password reads as an unknown user.
+    EXPECT_EQ(expected, "User not found on this device. Connect to backend and sync users first.");
+    EXPECT_EQ(labelText("loginError"), expected);
+    EXPECT_EQ(barText(), expected);
+    EXPECT_EQ(field("loginUsernameField")->text(), "ana");
+    EXPECT_EQ(field("loginPasswordField")->text(), "wrong");
+    EXPECT_TRUE(button("loginButton")->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(signedIn, 0);
+    EXPECT_FALSE(vm->currentUser().has_value());
+}
+
+TEST_F(LoginScreenTest, PinSignInCallsOnSignedInOnceEvenWhenPressedTwice) {
+    enablePin();
+    build();
+    QTest::mouseClick(button("loginModePin"), Qt::LeftButton);
+    EXPECT_EQ(screen->mode(), LoginScreen::Mode::pin);
+    EXPECT_EQ(button("loginButton")->text(), "Login with PIN");
+    EXPECT_EQ(labelText("loginHint"), "Use your synced POS PIN.");
+    EXPECT_EQ(labelText("loginStatus"), "Offline-ready synced users can login.");
+    EXPECT_FALSE(input("loginUsernameInput")->isVisible());
+
+    QTest::keyClicks(input("loginPinInput"), "1234");
+    QTest::mouseClick(button("loginButton"), Qt::LeftButton);
+    QTest::mouseClick(button("loginButton"), Qt::LeftButton);
+    screen->submit();
+    QTRY_COMPARE(signedIn, 1);
+    EXPECT_EQ(refreshed, 1);
+    ASSERT_TRUE(vm->currentUser().has_value());
+    EXPECT_EQ(vm->currentUser()->id, ana.id);
+    EXPECT_EQ(f.auditRows("LOGIN_SUCCESS").size(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(signedIn, 1);
+}
+
+TEST_F(LoginScreenTest, BusyStateDisablesTheButtonUntilTheSignInEnds) {
+    build();
+    field("loginUsernameField")->setText("ana");
+    field("loginPasswordField")->setText("pass1");
+    // What the button shows whenever the view model reports it is busy (the
+    // screen, connected first, has already updated it).
+    struct Seen { bool submitting; bool enabled; QString text; };
+    std::vector<Seen> seen;
+    QObject::connect(vm.get(), &AuthViewModel::changed, screen.get(), [&] {
+        if (vm->isLoading())
+            seen.push_back({screen->isSubmitting(), button("loginButton")->isEnabled(), button("loginButton")->text()});
+    });
+    QTest::mouseClick(button("loginButton"), Qt::LeftButton);
+    QTRY_COMPARE(signedIn, 1);
+    ASSERT_FALSE(seen.empty());
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.submitting);
+        EXPECT_FALSE(s.enabled);
+        EXPECT_EQ(s.text, "Signing in...");
+    }
+    EXPECT_FALSE(screen->isSubmitting());
+    EXPECT_TRUE(button("loginButton")->isEnabled());
+    EXPECT_EQ(button("loginButton")->text(), "Login");
+}
+
+TEST_F(LoginScreenTest, EnterInAFieldSubmits) {
+    build();
+    field("loginUsernameField")->setText("ana");
+    field("loginPasswordField")->setText("pass1");
+    QLineEdit* password = input("loginPasswordInput");
+    screen->activateWindow();
+    password->setFocus();
+    QTest::keyClick(password, Qt::Key_Return);
+    QTRY_COMPARE(signedIn, 1);
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(LoginScreenTest, PinFieldMasksAndTakesDigitsOnly) {
+    enablePin();
+    build();
+    screen->setMode(LoginScreen::Mode::pin);
+    QLineEdit* pin = input("loginPinInput");
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(pin, "12a-3 4");
+    EXPECT_EQ(pin->text(), "1234");
+}
+
+TEST_F(LoginScreenTest, WithoutSyncOrHostThereIsNoPinModeAndPinFallsBack) {
+    build();
+    EXPECT_FALSE(screen->findChild<QWidget*>("loginModeToggle")->isVisible());
+    screen->setMode(LoginScreen::Mode::pin);
+    QTRY_COMPARE(screen->mode(), LoginScreen::Mode::password);
+    EXPECT_EQ(button("loginButton")->text(), "Login");
+    EXPECT_TRUE(input("loginUsernameInput")->isVisible());
+    EXPECT_EQ(labelText("loginStatus"), "Using Offline Only local POS users.");
+    EXPECT_EQ(labelText("loginHint"), "Use a backend-created account to continue.");
+}
+
+TEST_F(LoginScreenTest, LocalHostClientTexts) {
+    settings.loadSettings();
+    StoreSettings s = *settings.settings();
+    struct Case { bool syncOn; const char* status; };
+    for (const Case& c : {Case{false, "Local Host network ready. PIN login is available."},
+                          Case{true, "Offline-ready synced users can login."}}) {
+        s.kdsConnectionMode = "local_network";
+        s.kdsLocalHostEnabled = false;
+        s.kdsHostIp = " 192.168.1.20 ";
+        s.enableBackendSync = c.syncOn;
+        settings.save(s);
+        build();
+        EXPECT_TRUE(LoginScreen::isLocalHostClient(&*settings.settings()));
+        EXPECT_EQ(button("loginModePin")->text(), "PIN via Host");
+        EXPECT_EQ(labelText("loginStatus"), c.status);
+        screen->setMode(LoginScreen::Mode::pin);
+        EXPECT_EQ(labelText("loginHint"), "Use PIN login from the local host.");
+    }
+}
+
+TEST_F(LoginScreenTest, KitchenUserWithTheDisplayOffIsSignedOutAgain) {
+    f.addUser("Kit", "kit", "KDS", "kitpass");
+    build();
+    field("loginUsernameField")->setText("kit");
+    field("loginPasswordField")->setText("kitpass");
+    QTest::mouseClick(button("loginButton"), Qt::LeftButton);
+    QTRY_VERIFY(!screen->isSubmitting());
+    EXPECT_EQ(labelText("loginError"), "Kitchen Display is currently disabled in Settings.");
+    EXPECT_FALSE(vm->currentUser().has_value());
+    QTest::qWait(20);
+    EXPECT_EQ(signedIn, 0);
+}
+
+TEST_F(LoginScreenTest, LeavingDuringASignInRoutesNowhere) {
+    build();
+    field("loginUsernameField")->setText("ana");
+    field("loginPasswordField")->setText("pass1");
+    screen->submit();
+    screen.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->isLoading(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(signedIn, 0);
+    EXPECT_FALSE(AppMessenger::currentBar());
+}
+
+TEST_F(LoginScreenTest, LayoutFollowsTheWidth) {
+    build();
+    struct Case { int width; LoginScreen::LayoutSize size; };
+    for (const Case& c : {Case{390, LoginScreen::LayoutSize::compact}, Case{900, LoginScreen::LayoutSize::medium},
+                          Case{1366, LoginScreen::LayoutSize::wide}}) {
+        screen->resize(c.width, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->layoutSize(), c.size) << c.width;
+        auto* card = screen->findChild<QWidget*>("loginCard");
+        if (c.size == LoginScreen::LayoutSize::compact) EXPECT_EQ(card->width(), c.width);
+        else EXPECT_EQ(card->width(), LoginScreen::kCardWidth);
+    }
+}
