@@ -9,6 +9,8 @@
 #include "app/navigator.h"
 #include "models/theme_mode.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
+#include "presentation/screens/auth/login_screen.h"
+#include "viewmodels/start_routing.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "repositories/user_repository.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -44,14 +46,25 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     });
 
     if (services_) {
+        navigator_->setScreenFactory(QStringLiteral("/login"), [this](const QVariant&) -> QWidget* {
+            services_->auth().loadUsers();
+            return new LoginScreen(
+                services_->auth(), &services_->settings(),
+                [this] { navigator_->pushAndRemoveAll(decideStartRoute(*access_).route); },
+                [this] { services_->refresh().bump(); });
+        });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };
         connect(&services_->settings(), &SettingsViewModel::changed, this, followTheme);
         followTheme();
         // A signed-out user never stays on a signed-in page.
+        // Only the change from signed in to signed out navigates; other notifications
+        // (loading, user lists) leave the pages alone.
         connect(&services_->auth(), &AuthViewModel::changed, this, [this] {
-            if (!services_->auth().currentUser() && navigator_->currentRoute() != QLatin1String("/") &&
-                navigator_->currentRoute() != QLatin1String("/login"))
+            const bool signedIn = services_->auth().currentUser().has_value();
+            const bool signedOut = wasSignedIn_ && !signedIn;
+            wasSignedIn_ = signedIn;
+            if (signedOut && navigator_->currentRoute() != QLatin1String("/login"))
                 navigator_->pushAndRemoveAll(QStringLiteral("/login"));
         });
         // A terminal without the administrator's initial password asks for it once.

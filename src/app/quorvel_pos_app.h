@@ -31,6 +31,7 @@ private:
     QStackedWidget* pages_;
     Navigator* navigator_;
     bool dark_ = false;
+    bool wasSignedIn_ = false;
 };
 
 // Applies a theme to the whole application (palette and style sheet).

@@ -4,6 +4,9 @@
 
 #include "app/bootstrap.h"
 #include "app/app_services.h"
+#include "app/navigator.h"
+#include "app/quorvel_pos_app.h"
+#include <QTest>
 #include "local_db/app_database.h"
 #include "support/temp_app_data.h"
 
@@ -36,4 +39,18 @@ TEST(BootstrapTest, UnopenableDatabaseLeavesEmptyWindowAndOneZoneRecord) {
     EXPECT_TRUE(text.startsWith(QLatin1Char('[')));
     EXPECT_TRUE(text.contains(QStringLiteral("\nlibrary=-\ncontext=-\nerror=")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n")));
+}
+
+TEST(BootstrapTest, SplashHandsOverToTheLoginScreenWhenNobodyIsSignedIn) {
+    test::TempAppData appData;
+    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
+    StartupResult started = bootstrap();
+    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+    ASSERT_TRUE(started.ok());
+    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->navigator()->currentRoute(), QStringLiteral("/"));
+    QTRY_COMPARE_WITH_TIMEOUT(app->navigator()->currentRoute(), QStringLiteral("/login"), 5000);
+    EXPECT_NE(app->findChild<QWidget*>(QStringLiteral("loginButton")), nullptr);
+    EXPECT_EQ(app->findChild<QWidget*>(QStringLiteral("initialAdminPasswordDialog")), nullptr);
 }
