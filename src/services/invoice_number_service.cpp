@@ -98,8 +98,9 @@ bool InvoiceNumberService::numberTaken(const QString& number, const InvoiceSerie
         db.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE invoice_number = ? LIMIT 1"), {number});
     if (!logged && sales.isEmpty()) return false;
 
-    qWarning().noquote() << "Invoice number" << number << "is already"
-                         << (sales.isEmpty() ? "in the number log" : "on a stored sale") << "; skipped";
+    qWarning().noquote() << QStringLiteral("Invoice number %1 is already %2; skipped")
+                                .arg(number, sales.isEmpty() ? QStringLiteral("in the number log")
+                                                             : QStringLiteral("on a stored sale"));
     if (!logged) {
         // The sale holds the number without a log row: log it as used by that sale.
         db.insert(QStringLiteral("invoice_number_logs"),
