@@ -1,0 +1,355 @@
+#include "services/invoice_number_service.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+#include "local_db/app_database.h"
+#include "services/audit_trail_service.h"
+#include "utils/app_error.h"
+#include "utils/lenient.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kNoAssignedSeries = QStringLiteral("No active invoice series is assigned to this terminal.");
+const QString kNoActiveSeries = QStringLiteral("No active invoice series configured.");
+const QString kSettingsReason = QStringLiteral("Updated from Settings > Compliance");
+
+QVariant nullText() { return QVariant(); }  // bound as NULL
+QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v) : nullText(); }
+
+bool isDatabaseError(const AppError& e) {
+    return e.kind() == AppError::Kind::Plain && e.message().startsWith(QLatin1String("DatabaseException"));
+}
+
+QString jsonText(const QVariantMap& map) {
+    return QString::fromUtf8(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+InvoiceNumberService::InvoiceNumberService(Dependencies deps) : deps_(std::move(deps)) {
+    if (!deps_.uuid) deps_.uuid = newUuidV4;
+    if (!deps_.now) deps_.now = systemNow;
+}
+
+QString InvoiceNumberService::newId() const { return deps_.uuid(); }
+QString InvoiceNumberService::nowText() const { return isoLocal(deps_.now()); }
+
+QString InvoiceNumberService::cleanCode(const QString& value, const QString& fallback) {
+    const QString upper = value.trimmed().toUpper();
+    QString out;
+    out.reserve(upper.size());
+    for (const QChar c : upper) {
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            out.append(c);
+    }
+    return out.isEmpty() ? fallback : out;
+}
+
+QString InvoiceNumberService::normalizeStatus(const QString& value) {
+    const QString s = value.trimmed().toLower();
+    if (s == QLatin1String("inactive") || s == QLatin1String("closed")) return s;
+    return QStringLiteral("active");
+}
+
+InvoiceSeries InvoiceNumberService::activeSeries() {
+    AppDatabase& db = deps_.db;
+    const QString deviceId = deps_.deviceId ? deps_.deviceId().trimmed() : QString();
+    if (!deviceId.isEmpty()) {
+        try {
+            const auto tables = db.rawQuery(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'terminals'"));
+            if (!tables.isEmpty()) {
+                const auto rows = db.rawQuery(
+                    QStringLiteral("SELECT assigned_invoice_series_id FROM terminals WHERE device_id = ? LIMIT 1"),
+                    {deviceId});
+                // A device without a terminal row yet (a new installation) numbers
+                // from the first active series, as without a terminals table.
+                if (!rows.isEmpty()) {
+                    const QString assigned =
+                        readText(rows.first().value(QStringLiteral("assigned_invoice_series_id"))).trimmed();
+                    if (assigned.isEmpty()) throw AppError::state(kNoAssignedSeries);
+                    const auto series = db.rawQuery(
+                        QStringLiteral("SELECT * FROM invoice_series WHERE id = ? AND status = 'active' LIMIT 1"),
+                        {assigned});
+                    if (series.isEmpty()) throw AppError::state(kNoAssignedSeries);
+                    return InvoiceSeries::fromMap(series.first());
+                }
+            }
+        } catch (const AppError& e) {
+            if (!isDatabaseError(e)) throw;
+            qDebug() << "Terminal series lookup failed; using the first active series:" << e.message();
+        }
+    }
+    const auto rows = db.rawQuery(QStringLiteral(
+        "SELECT * FROM invoice_series WHERE status = 'active' ORDER BY created_at ASC, rowid ASC LIMIT 1"));
+    if (rows.isEmpty()) throw AppError::state(kNoActiveSeries);
+    return InvoiceSeries::fromMap(rows.first());
+}
+
+bool InvoiceNumberService::numberTaken(const QString& number, const InvoiceSeries& series, const QString& now) {
+    AppDatabase& db = deps_.db;
+    const bool logged = !db.rawQuery(QStringLiteral("SELECT 1 FROM invoice_number_logs WHERE invoice_number = ? LIMIT 1"),
+                                     {number})
+                             .isEmpty();
+    const auto sales =
+        db.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE invoice_number = ? LIMIT 1"), {number});
+    if (!logged && sales.isEmpty()) return false;
+
+    qWarning().noquote() << QStringLiteral("Invoice number %1 is already %2; skipped")
+                                .arg(number, sales.isEmpty() ? QStringLiteral("in the number log")
+                                                             : QStringLiteral("on a stored sale"));
+    if (!logged) {
+        // The sale holds the number without a log row: log it as used by that sale.
+        db.insert(QStringLiteral("invoice_number_logs"),
+                  bindableMap({{QStringLiteral("id"), newId()},
+                               {QStringLiteral("invoice_number"), number},
+                               {QStringLiteral("series_id"), series.id},
+                               {QStringLiteral("transaction_id"), readText(sales.first().value(QStringLiteral("id")))},
+                               {QStringLiteral("log_date"), now},
+                               {QStringLiteral("terminal_id"), series.terminalId},
+                               {QStringLiteral("user_id"), nullText()},
+                               {QStringLiteral("user_name"), nullText()},
+                               {QStringLiteral("reason"), QStringLiteral("Already on a stored sale; skipped")},
+                               {QStringLiteral("status"), QStringLiteral("used")}}),
+                  AppDatabase::Conflict::Abort);
+    }
+    db.insert(QStringLiteral("invoice_series_logs"),
+              bindableMap({{QStringLiteral("id"), newId()},
+                           {QStringLiteral("series_id"), series.id},
+                           {QStringLiteral("log_date"), now},
+                           {QStringLiteral("user_id"), nullText()},
+                           {QStringLiteral("user_name"), nullText()},
+                           {QStringLiteral("action"), QStringLiteral("skip_number")},
+                           {QStringLiteral("old_value"), number},
+                           {QStringLiteral("new_value"), QString()},
+                           {QStringLiteral("reason"), QStringLiteral("Invoice number already used")}}),
+              AppDatabase::Conflict::Abort);
+    return true;
+}
+
+QString InvoiceNumberService::reserveInvoiceNumber() {
+    AppDatabase& db = deps_.db;
+    db.instance();  // "Database has not been initialized" without an open handle
+    return db.transaction([&] {
+        const InvoiceSeries series = activeSeries();
+        const QString now = nowText();
+        qint64 next = series.nextNumber();
+        QString number = series.formatNumber(next);
+        while (numberTaken(number, series, now)) {
+            ++next;
+            number = series.formatNumber(next);
+        }
+        const int changed = db.update(QStringLiteral("invoice_series"),
+                                      {{QStringLiteral("current_number"), next},
+                                       {QStringLiteral("updated_by"), nullText()},
+                                       {QStringLiteral("updated_at"), now}},
+                                      QStringLiteral("id = ? AND status = 'active'"), {series.id});
+        if (changed != 1) throw AppError::state(kNoActiveSeries);
+        db.insert(QStringLiteral("invoice_number_logs"),
+                  bindableMap({{QStringLiteral("id"), newId()},
+                               {QStringLiteral("invoice_number"), number},
+                               {QStringLiteral("series_id"), series.id},
+                               {QStringLiteral("transaction_id"), nullText()},
+                               {QStringLiteral("log_date"), now},
+                               {QStringLiteral("terminal_id"), series.terminalId},
+                               {QStringLiteral("user_id"), nullText()},
+                               {QStringLiteral("user_name"), nullText()},
+                               {QStringLiteral("reason"), QStringLiteral("POS sale")},
+                               {QStringLiteral("status"), QStringLiteral("reserved")}}),
+                  AppDatabase::Conflict::Abort);
+        db.insert(QStringLiteral("invoice_series_logs"),
+                  bindableMap({{QStringLiteral("id"), newId()},
+                               {QStringLiteral("series_id"), series.id},
+                               {QStringLiteral("log_date"), now},
+                               {QStringLiteral("user_id"), nullText()},
+                               {QStringLiteral("user_name"), nullText()},
+                               {QStringLiteral("action"), QStringLiteral("reserve_number")},
+                               {QStringLiteral("old_value"), QString::number(series.currentNumber)},
+                               {QStringLiteral("new_value"), QString::number(next)},
+                               {QStringLiteral("reason"), QStringLiteral("POS sale")}}),
+                  AppDatabase::Conflict::Abort);
+        return number;
+    });
+}
+
+void InvoiceNumberService::markInvoiceNumberUsed(const QString& invoiceNumber,
+                                                 const std::optional<QString>& transactionId,
+                                                 const std::optional<QString>& userId,
+                                                 const std::optional<QString>& userName) {
+    markNumber(invoiceNumber, transactionId, userId, userName, QStringLiteral("transaction saved"),
+               QStringLiteral("used"));
+}
+
+void InvoiceNumberService::markInvoiceNumberVoided(const QString& invoiceNumber,
+                                                   const std::optional<QString>& transactionId,
+                                                   const std::optional<QString>& userId,
+                                                   const std::optional<QString>& userName) {
+    markNumber(invoiceNumber, transactionId, userId, userName, QStringLiteral("transaction voided"),
+               QStringLiteral("voided"));
+}
+
+void InvoiceNumberService::markNumber(const QString& invoiceNumber, const std::optional<QString>& transactionId,
+                                      const std::optional<QString>& userId,
+                                      const std::optional<QString>& userName, const QString& reason,
+                                      const QString& status) {
+    AppDatabase& db = deps_.db;
+    db.instance();
+    const QString number = invoiceNumber.trimmed();
+    if (number.isEmpty()) throw AppError::state(QStringLiteral("Invoice number is required."));
+    db.transaction([&] {
+        const QString now = nowText();
+        const auto existing =
+            db.rawQuery(QStringLiteral("SELECT id FROM invoice_number_logs WHERE invoice_number = ? LIMIT 1"), {number});
+        if (existing.isEmpty()) {
+            const InvoiceSeries series = activeSeries();
+            db.insert(QStringLiteral("invoice_number_logs"),
+                      bindableMap({{QStringLiteral("id"), newId()},
+                                   {QStringLiteral("invoice_number"), number},
+                                   {QStringLiteral("series_id"), series.id},
+                                   {QStringLiteral("transaction_id"), optionalText(transactionId)},
+                                   {QStringLiteral("log_date"), now},
+                                   {QStringLiteral("terminal_id"), series.terminalId},
+                                   {QStringLiteral("user_id"), optionalText(userId)},
+                                   {QStringLiteral("user_name"), optionalText(userName)},
+                                   {QStringLiteral("reason"), reason},
+                                   {QStringLiteral("status"), status}}),
+                      AppDatabase::Conflict::Abort);
+        } else {
+            db.update(QStringLiteral("invoice_number_logs"),
+                      {{QStringLiteral("transaction_id"), optionalText(transactionId)},
+                       {QStringLiteral("log_date"), now},
+                       {QStringLiteral("user_id"), optionalText(userId)},
+                       {QStringLiteral("user_name"), optionalText(userName)},
+                       {QStringLiteral("reason"), reason},
+                       {QStringLiteral("status"), status}},
+                      QStringLiteral("invoice_number = ?"), {number});
+        }
+    });
+}
+
+InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
+    AppDatabase& db = deps_.db;
+    db.instance();
+    const QString now = nowText();
+    InvoiceSeries series;
+    const QString givenId = input.id.value_or(QString()).trimmed();
+    series.id = givenId.isEmpty() ? newId() : givenId;
+    series.branchId = cleanCode(input.branchId, QStringLiteral("MAIN"));
+    series.terminalId = cleanCode(input.terminalId, QStringLiteral("001"));
+    series.prefix = cleanCode(input.prefix, QStringLiteral("SI"));
+    series.numberPadding = qBound(4, input.numberPadding, 12);
+    series.startingNumber = input.startingNumber <= 0 ? 1 : input.startingNumber;
+    series.currentNumber = input.currentNumber < 0 ? 0 : input.currentNumber;
+    const QString policy = input.resetPolicy.trimmed();
+    series.resetPolicy = policy.isEmpty() ? QStringLiteral("never") : policy;
+    series.status = normalizeStatus(input.status);
+    series.createdBy = input.userId;
+    series.updatedBy = input.userId;
+    series.createdAt = now;
+    series.updatedAt = now;
+
+    db.transaction([&] {
+        const auto stored = db.rawQuery(QStringLiteral("SELECT * FROM invoice_series WHERE id = ? LIMIT 1"), {series.id});
+        const bool exists = !stored.isEmpty();
+        QVariantMap oldRow;
+        InvoiceSeries row = series;
+        if (exists) {
+            oldRow = stored.first();
+            const InvoiceSeries old = InvoiceSeries::fromMap(oldRow);
+            if (old.currentNumber > 0 &&
+                (old.branchId != series.branchId || old.terminalId != series.terminalId ||
+                 old.prefix != series.prefix || old.startingNumber != series.startingNumber ||
+                 old.numberPadding != series.numberPadding)) {
+                throw AppError::state(QStringLiteral(
+                    "Used invoice series identity cannot be changed. Close it and create a new series."));
+            }
+            row.currentNumber = old.currentNumber;
+            row.createdAt = old.createdAt;
+            row.createdBy = old.createdBy;
+            QVariantMap values = bindableMap(row.toMap());
+            values.remove(QStringLiteral("id"));
+            // Only the row of this id changes; a second active series of the
+            // branch and terminal is refused by the unique index.
+            db.update(QStringLiteral("invoice_series"), values, QStringLiteral("id = ?"), {series.id});
+        } else {
+            db.insert(QStringLiteral("invoice_series"), bindableMap(row.toMap()), AppDatabase::Conflict::Abort);
+        }
+        db.insert(QStringLiteral("invoice_series_logs"),
+                  bindableMap({{QStringLiteral("id"), newId()},
+                               {QStringLiteral("series_id"), series.id},
+                               {QStringLiteral("log_date"), now},
+                               {QStringLiteral("user_id"), optionalText(input.userId)},
+                               {QStringLiteral("user_name"), optionalText(input.userName)},
+                               {QStringLiteral("action"), exists ? QStringLiteral("updated") : QStringLiteral("created")},
+                               {QStringLiteral("old_value"), exists ? jsonText(oldRow) : QString()},
+                               {QStringLiteral("new_value"), jsonText(series.toMap())},
+                               {QStringLiteral("reason"), kSettingsReason}}),
+                  AppDatabase::Conflict::Abort);
+
+        AuditRecordOptions options;
+        options.userId = input.userId.value_or(QString());
+        options.userName = input.userName.value_or(QStringLiteral("System"));
+        options.branchId = series.branchId;
+        options.terminalId = series.terminalId;
+        options.referenceNumber = series.id;
+        if (exists) options.beforeValue = oldRow;
+        options.afterValue = series.toMap();
+        options.reason = kSettingsReason;
+        const QString action =
+            exists ? QStringLiteral("INVOICE_SERIES_CHANGED") : QStringLiteral("INVOICE_SERIES_CREATED");
+        if (deps_.audit) {
+            deps_.audit->record(action, QStringLiteral("compliance"), options);
+        } else {
+            AuditTrailService(db).record(action, QStringLiteral("compliance"), options);
+        }
+    });
+    return series;
+}
+
+QList<InvoiceSeries> InvoiceNumberService::getSeries() {
+    AppDatabase& db = deps_.db;
+    db.instance();
+    QList<InvoiceSeries> out;
+    for (const auto& row :
+         db.rawQuery(QStringLiteral("SELECT * FROM invoice_series ORDER BY created_at DESC, rowid DESC")))
+        out << InvoiceSeries::fromMap(row);
+    return out;
+}
+
+InvoiceNumberReport InvoiceNumberService::report(const QString& branchId, const QString& terminalId) {
+    AppDatabase& db = deps_.db;
+    db.instance();
+    const QString terminal = terminalId.trimmed();
+    const QString branch = branchId.trimmed();
+    QString sql = QStringLiteral("SELECT invoice_number, status FROM invoice_number_logs");
+    QVariantList args;
+    if (!terminal.isEmpty()) {
+        sql += QStringLiteral(" WHERE terminal_id = ?");
+        args << terminal;
+    }
+    sql += QStringLiteral(" ORDER BY log_date ASC, rowid ASC");
+
+    InvoiceNumberReport report;
+    bool first = true;
+    const QString marker = QLatin1Char('-') + branch + QLatin1Char('-');
+    for (const auto& row : db.rawQuery(sql, args)) {
+        const QString number = readText(row.value(QStringLiteral("invoice_number")), QLatin1String(""));
+        const bool counts = branch.isEmpty() ? !number.isEmpty() : number.contains(marker);
+        if (counts) {
+            if (first) report.beginningNumber = number;
+            report.endingNumber = number;
+            first = false;
+        }
+        const QString status = readText(row.value(QStringLiteral("status")), QLatin1String("")).toLower();
+        if (status == QLatin1String("used")) ++report.usedCount;
+        else if (status == QLatin1String("cancelled")) ++report.cancelledCount;
+        else if (status == QLatin1String("voided")) ++report.voidedCount;
+        else if (status == QLatin1String("refunded")) ++report.refundedCount;
+    }
+    return report;
+}
+
+}  // namespace qpos

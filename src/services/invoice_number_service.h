@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "models/invoice_series.h"
+#include "services/service_support.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AuditTrailService;
+
+// This terminal's invoice series: chooses the series it numbers from,
+// reserves numbers (one database transaction each), logs every number and
+// every change to a series, and reports on the numbers issued. Holds no
+// state of its own; create one over the shared database where needed.
+class InvoiceNumberService {
+public:
+    struct Dependencies {
+        AppDatabase& db;
+        AuditTrailService* audit = nullptr;   // default: a trail over db
+        std::function<QString()> deviceId{};  // this device's identifier; empty: no terminal lookup
+        UuidFn uuid{};                        // default: QUuid v4
+        NowFn now{};                          // default: the system clock
+    };
+    explicit InvoiceNumberService(Dependencies deps);
+
+    // Reserves and returns the next number of this terminal's series. A
+    // number already on a stored sale or already in the number log is
+    // skipped (and the skip logged), so a collision never blocks the terminal.
+    QString reserveInvoiceNumber();
+    // Marks a number used by the stored sale / voided with its sale.
+    void markInvoiceNumberUsed(const QString& invoiceNumber, const std::optional<QString>& transactionId = {},
+                               const std::optional<QString>& userId = {},
+                               const std::optional<QString>& userName = {});
+    void markInvoiceNumberVoided(const QString& invoiceNumber, const std::optional<QString>& transactionId = {},
+                                 const std::optional<QString>& userId = {},
+                                 const std::optional<QString>& userName = {});
+
+    struct SeriesInput {
+        std::optional<QString> id;  // absent or blank: a new series
+        QString branchId;
+        QString terminalId;
+        QString prefix;
+        qint64 startingNumber = 1;
+        qint64 currentNumber = 0;
+        int numberPadding = 7;
+        QString resetPolicy;
+        QString status;
+        std::optional<QString> userId;
+        std::optional<QString> userName;
+    };
+    // Creates or edits a series; returns the cleaned record. A series that has
+    // issued numbers keeps its identity (codes, prefix, start and padding).
+    InvoiceSeries saveSeries(const SeriesInput& input);
+    // All series, newest created_at first.
+    QList<InvoiceSeries> getSeries();
+    InvoiceNumberReport report(const QString& branchId, const QString& terminalId);
+
+    // Trimmed, upper-cased, only A-Z and 0-9 kept; empty gives the fallback.
+    static QString cleanCode(const QString& value, const QString& fallback);
+    // "inactive" and "closed" stay; everything else is "active".
+    static QString normalizeStatus(const QString& value);
+
+private:
+    InvoiceSeries activeSeries();
+    void markNumber(const QString& invoiceNumber, const std::optional<QString>& transactionId,
+                    const std::optional<QString>& userId, const std::optional<QString>& userName,
+                    const QString& reason, const QString& status);
+    bool numberTaken(const QString& number, const InvoiceSeries& series, const QString& now);
+    QString newId() const;
+    QString nowText() const;
+
+    Dependencies deps_;
+};
+
+}  // namespace qpos
