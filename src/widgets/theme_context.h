@@ -40,7 +40,7 @@ int textSize(TextStyle style);
 // A style sheet fragment for a label: size, weight and colour.
 QString textCss(TextStyle style, int weight, const QColor& color);
 
-// Puts a soft shadow of the given spec under the rounded widget (replacing
+// Puts a soft shadow of the given shadow under the rounded widget (replacing
 // its previous one); see CardShadow.
 void applyShadow(QWidget* widget, const ShadowSpec& shadow, qreal radius);
 void removeShadow(QWidget* widget);

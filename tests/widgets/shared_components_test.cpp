@@ -288,10 +288,10 @@ TEST(CardShadowTest, UnderlayFollowsTheCardAndStaysBehindIt) {
 }
 
 TEST(CardShadowTest, RenderedShadowIsDensestUnderTheCardAndFadesOut) {
-    const ShadowSpec spec = AppShadows::medium(false);  // black 9 %, 8 down, blur 20
+    const ShadowSpec shadow = AppShadows::medium(false);  // black 9 %, 8 down, blur 20
     const QSize card(200, 120);
-    const QImage image = CardShadow::render(card, 16, spec);
-    const QRect area = CardShadow::shadowRect(card, spec);
+    const QImage image = CardShadow::render(card, 16, shadow);
+    const QRect area = CardShadow::shadowRect(card, shadow);
     ASSERT_FALSE(image.isNull());
     auto alphaAt = [&](QPoint cardPoint) {
         const QPointF rel(qreal(cardPoint.x() - area.left()) / area.width(), qreal(cardPoint.y() - area.top()) / area.height());
