@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+namespace qpos {
+
+class AppDatabase;
+class Clock;
+
+// The local queue of compliance records ("offline_transactions") that the
+// sync cycle later sends to the backend. One record per source row and
+// record type: queueing the same one again changes nothing.
+class OfflineComplianceService {
+public:
+    struct Dependencies {
+        AppDatabase& db;
+        std::function<QString()> uuid{};  // default: QUuid v4
+        const Clock* clock = nullptr;     // default: Clock::system()
+    };
+    explicit OfflineComplianceService(Dependencies deps);
+
+    // Queues one record with status "pending" and attempt count 0. The
+    // payload is stored as JSON text ("" without one). Runs inside the
+    // caller's open AppDatabase::transaction when there is one, so a rollback
+    // takes the record with it. Returns false when the record was already
+    // queued.
+    bool enqueueLocalRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
+                            const QString& sourceTable,
+                            const std::optional<QVariantMap>& payload = std::nullopt);
+
+private:
+    Dependencies deps_;
+};
+
+}  // namespace qpos
