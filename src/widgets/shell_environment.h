@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "models/store_settings.h"
+
 namespace qpos {
 
 class AuthViewModel;
@@ -16,5 +22,29 @@ struct ShellEnvironment {
     ComplianceConfigurationViewModel* compliance = nullptr;
     CustomerUxPreferences* ux = nullptr;
 };
+
+// One moment's view of what the shell's menus decide on. Menu and layout
+// rules take this plain snapshot, so they can be checked over tables of
+// roles, switches and widths without building view models.
+struct ShellInputs {
+    bool signedIn = false;
+    QString userName{};
+    // The signed-in user's role exactly as stored ("" when nobody is signed
+    // in); each rule trims, lower-cases or normalises it as it needs.
+    QString roleText{};
+    bool isAdmin = false;  // the normalised role is admin or owner
+    std::function<bool(const QString&)> moduleEnabled{};  // absent: every module off
+    std::function<bool(const QString&)> can{};            // absent: no permission
+    std::optional<StoreSettings> settings{};              // absent: every flag off, texts empty
+    std::optional<QString> complianceStoreType{};         // absent: no compliance configuration
+    bool advancedMode = false;
+    QString businessType{};
+
+    bool module(const QString& key) const { return moduleEnabled && moduleEnabled(key); }
+    bool allowed(const QString& permission) const { return can && can(permission); }
+};
+
+// Reads the snapshot from the view models (null ones count as nothing loaded).
+ShellInputs snapshotShellInputs(const ShellEnvironment& environment);
 
 }  // namespace qpos
