@@ -249,8 +249,10 @@ private:
                 variantStocks.insert(option,
                                      std::max(0.0, product.availableStockForVariant(option) - line_.quantity));
         }
+        QString variantText = Product::encodeVariantValues(variantStocks);
+        if (variantText.isNull()) variantText = QStringLiteral("");  // NULL would break the NOT NULL column
         db_.execute(QStringLiteral("UPDATE products SET stock_qty = ?, variant_stocks = ? WHERE id = ?"),
-                    {newStock, Product::encodeVariantValues(variantStocks), product.id});
+                    {newStock, variantText, product.id});
 
         const QString movementId = insertStockMovement(product.id, line_.productName, line_.quantity,
                                                        QStringLiteral("Sold via ") + line_.reference);

@@ -209,6 +209,7 @@ TEST(SaleStockDeduction, PlainLineStopsAtZeroAndQueuesItsMovement) {
     EXPECT_EQ(queued[0].value("reference_number").toString(), "SI-0001");
     EXPECT_EQ(queued[0].value("source_table").toString(), "stock_movements");
     EXPECT_EQ(queued[0].value("source_id").toString(), moves[0].value("id").toString());
+    EXPECT_EQ(queued[0].value("payload").toString(), "");
 }
 
 TEST(SaleStockDeduction, UntrackedProductAndEmptyQuantityTakeNothing) {
