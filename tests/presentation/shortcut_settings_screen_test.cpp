@@ -7,10 +7,15 @@
 #include <QTest>
 #include <memory>
 
+#include "app/app_services.h"
+#include "app/navigator.h"
+#include "app/quorvel_pos_app.h"
 #include "platform/preference_store.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "services/shortcut_service.h"
+#include "support/fake_access_context.h"
 #include "support/qt_printers.h"
+#include "support/temp_app_data.h"
 #include "widgets/app_messenger.h"
 
 using namespace qpos;
@@ -140,6 +145,11 @@ TEST_F(ShortcutSettingsScreenTest, TwoColumnsFrom780) {
         EXPECT_EQ(row("F1")->findChild<QLabel*>("shortcutKey_F1")->width(), 52);
         screen.reset();
     }
+    // A short window scrolls the list; the rows keep their height.
+    build({390, 400});
+    EXPECT_EQ(row("F1")->height(), row("F1")->sizeHint().height());
+    EXPECT_GE(combo("F1")->height(), combo("F1")->sizeHint().height());
+    screen.reset();
     // The layout follows a resize.
     build({1000, 900});
     EXPECT_EQ(screen->columnCount(), 2);
@@ -153,6 +163,28 @@ TEST_F(ShortcutSettingsScreenTest, ClosedBeforeTheLoadEnds) {
     screen.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(store.value(ShortcutService::kPreferenceKey), kStored);
+}
+
+// The route shows the screen over the device's preference store, behind the
+// "settings" module gate.
+TEST(ShortcutSettingsRouteTest, RouteBuildsTheScreenWhileTheSettingsModuleIsOn) {
+    test::FreshDatabase fresh;
+    AppServices services(fresh.db());
+    test::FakeAccessContext access;
+    access.signInAs(QStringLiteral("owner"));
+    access.modules = {"settings"};
+    QuorvelPosApp app(&services, &access);
+    services.preferences().setValue(ShortcutService::kPreferenceKey, QStringLiteral(R"({"F4":"payment"})"));
+    app.navigator()->push(QStringLiteral("/shortcut-settings"));
+    QCoreApplication::processEvents();
+    auto* screen = app.findChild<ShortcutSettingsScreen*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->assignments().value("F4"), "payment");
+
+    access.modules.clear();
+    access.notify();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.findChild<ShortcutSettingsScreen*>(), nullptr);
 }
 
 }  // namespace

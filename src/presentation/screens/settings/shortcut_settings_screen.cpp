@@ -119,6 +119,7 @@ ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, QWidget* 
     saveButton_ = new QPushButton(QStringLiteral("Save Shortcuts"), content);
     saveButton_->setObjectName(QStringLiteral("shortcutSaveButton"));
     saveButton_->setIconSize(QSize(20, 20));
+    saveButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(saveButton_, &QPushButton::clicked, this, &ShortcutSettingsScreen::save);
     column->addWidget(saveButton_);
     column->addStretch(1);
@@ -143,6 +144,9 @@ void ShortcutSettingsScreen::finishLoading() {
     loadingView_->hide();
     scroll_->show();
     defaultButton_->setEnabled(true);
+    // Lay the list out now, so that its columns follow its real width.
+    layout()->activate();
+    page_->layout()->activate();
     updateColumns();
 }
 
@@ -151,6 +155,8 @@ void ShortcutSettingsScreen::buildRows() {
         auto* row = new QFrame(scroll_->widget());
         row->setObjectName(QStringLiteral("shortcutRow_") + key);
         row->setProperty("shortcutRow", true);
+        // Rows keep their height; a short window scrolls the list instead.
+        row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(14, 10, 14, 12);
         h->setSpacing(12);
