@@ -30,6 +30,10 @@ struct StoreSettings;
 // action for it, or another key) goes on to the enclosing widgets. Apart from
 // Enter and Escape in a text field, the scope only sees keys that the focused
 // descendant leaves unhandled (a focused push button keeps its own Enter).
+//
+// To wrap a dialog, make the scope the dialog's only child with the dialog's
+// content as `child`: keys the scope passes on then reach the dialog (its
+// default button, Escape to reject) as before.
 class KeyboardActionScope : public QWidget {
     Q_OBJECT
 public:
