@@ -10,6 +10,7 @@
 #include "models/theme_mode.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "viewmodels/start_routing.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "repositories/user_repository.h"
@@ -52,6 +53,9 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 services_->auth(), &services_->settings(),
                 [this] { navigator_->pushAndRemoveAll(decideStartRoute(*access_).route); },
                 [this] { services_->refresh().bump(); });
+        });
+        navigator_->setScreenFactory(QStringLiteral("/shortcut-settings"), [this](const QVariant&) -> QWidget* {
+            return new ShortcutSettingsScreen(&services_->preferences());
         });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };

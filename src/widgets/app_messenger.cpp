@@ -249,15 +249,15 @@ void AppMessenger::showToast(const QString& message) {
     showSnackBar(content, SnackBarStyle::Toast);
 }
 
-void AppMessenger::showSnackBar(const QString& text, SnackBarStyle style) {
+void AppMessenger::showSnackBar(const QString& text, SnackBarStyle style, int displayMsecs) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("appMessageText"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    showSnackBar(label, style);
+    showSnackBar(label, style, displayMsecs);
 }
 
-void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style) {
+void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style, int displayMsecs) {
     MessengerState& s = state();
     if (!content) return;
     if (!s.host) {
@@ -270,11 +270,13 @@ void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style) {
     }
     hideCurrent();
     auto* bar = new MessageBar(content, style, s.host);
+    const int msecs = displayMsecs > 0 ? displayMsecs : s.displayMsecs;
+    bar->setProperty("displayMsecs", msecs);
     s.bar = bar;
     bar->place();
     bar->show();
     QPointer<MessageBar> guard(bar);
-    QTimer::singleShot(s.displayMsecs, bar, [guard] {
+    QTimer::singleShot(msecs, bar, [guard] {
         if (!guard) return;
         if (state().bar == guard) state().bar = nullptr;
         guard->hide();
