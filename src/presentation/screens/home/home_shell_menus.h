@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -136,6 +137,8 @@ QString menuObjectName(const QString& prefix, const QString& label);
 // either a sheet anchored to its bottom edge (with a drag handle, at most
 // 640 wide) or a centred dialog. A tap on the barrier, Escape or a downward
 // drag of the sheet closes it (rejected). Deletes itself when closed.
+// While it is shown, message bars (AppMessenger) overlay it, so that a
+// notice raised from inside it can be seen.
 class ShellModalPanel : public QDialog {
     Q_OBJECT
 public:
@@ -143,10 +146,17 @@ public:
     static constexpr int kSheetMaxWidth = 640;
 
     ShellModalPanel(QWidget* host, QWidget* content, Placement placement);
+    ~ShellModalPanel() override;
+    void done(int result) override;
     Placement placement() const { return placement_; }
     // The panel's rectangle in this widget's coordinates (the rest is barrier).
     QRect panelRect() const;
     QWidget* content() const { return content_; }
+    // A centred dialog's content width (default: the content's size hint),
+    // narrowed to fit the host.
+    void setContentWidth(int width);
+    // Re-fits the panel to its content (after the content changed).
+    void relayout();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,11 +169,15 @@ protected:
 private:
     void placeOverHost();
     void layoutPanel();
+    void releaseMessenger();
 
     QWidget* host_;
     QWidget* frame_;
     QWidget* content_;
     Placement placement_;
+    QPointer<QWidget> previousMessengerHost_;
+    bool holdsMessenger_ = false;
+    int contentWidth_ = 0;
     int dragStartY_ = -1;
 };
 
@@ -206,8 +220,9 @@ ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& 
 ShellModalPanel* showScreenHelp(HomeShellContext& context, const QString& topic);
 
 // The administrator's header actions for the width and mobile flag: six
-// labelled buttons ("adminAction-help", …) or "Help" and "Admin tools" icon
-// buttons. Parented to `parent`.
+// labelled buttons ("adminAction-help", …, each in a holder with a gap of 8
+// before it) or the "Help" and "Admin tools" icon buttons of
+// headerActionButton. Parented to `parent`.
 QList<QWidget*> buildAdminHeaderActions(HomeShellContext& context, int windowWidth, bool mobile,
                                         QWidget* parent = nullptr);
 // An outlined labelled header button: 18-size icon and label, at least 42
