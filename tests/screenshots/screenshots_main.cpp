@@ -9,6 +9,7 @@
 #include "app/navigator.h"
 #include "component_gallery.h"
 #include "keys_shots.h"
+#include "menus_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
         grabLogin(folder, suffix);
         renderComponentGallery(folder, suffix);
         renderKeysShots(folder, suffix);
+        renderMenusShots(folder, suffix);
     }
     return 0;
 }
