@@ -70,12 +70,6 @@ QFont textFont(const QWidget* w, int pixelSize, int weight) {
     return f;
 }
 
-QSizePolicy heightForWidthPolicy(QSizePolicy::Policy h, QSizePolicy::Policy v) {
-    QSizePolicy p(h, v);
-    p.setHeightForWidth(true);
-    return p;
-}
-
 // One entry tile.
 class DrawerTile : public QAbstractButton {
 public:
@@ -358,8 +352,10 @@ protected:
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
-            // Later, so a tile whose own click led here finishes safely.
+            // Out of the drawer at once, deleted later, so a tile whose own
+            // click led here finishes safely.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         } else if (QLayout* l = item->layout()) {
             clearLayout(l);
@@ -717,6 +713,7 @@ void AppDrawer::rebuild() {
                 if (active) applyShadow(tile, AppColors::softShadow(), 12);
             }
             s.groupsLayout->addWidget(card);
+            card->show();
             s.cards.insert(g.key, card);
         }
     }
@@ -743,6 +740,7 @@ void AppDrawer::rebuild() {
             const QString key = g.key;
             connect(b, &QToolButton::clicked, this, [this, key] { activateRailGroup(key); });
             s.railLayout->addWidget(b, 0, Qt::AlignHCenter);
+            b->show();
         }
         s.railLayout->addStretch(1);
     }
