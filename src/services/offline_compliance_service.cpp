@@ -5,6 +5,7 @@
 #include "local_db/app_database.h"
 #include "utils/clock.h"
 #include "utils/json_util.h"
+#include "utils/sql_values.h"
 
 namespace qpos {
 
@@ -22,7 +23,9 @@ bool OfflineComplianceService::enqueueLocalRecord(const QString& recordType, con
                                 .arg(now.toDateTime().date().toString(QStringLiteral("yyyyMMdd")))
                                 .arg(now.microsSinceEpoch())
                                 .arg(uuid().remove(QLatin1Char('-')).left(6));
-    const QVariantMap row{
+    // Null texts (no payload, no reference) are stored as the empty text: the
+    // columns are NOT NULL and a NULL would fail the caller's whole sale.
+    const QVariantMap row = withEmptyTexts({
         {QStringLiteral("id"), uuid()},
         {QStringLiteral("local_transaction_id"), localId},
         {QStringLiteral("source_table"), sourceTable},
@@ -34,7 +37,7 @@ bool OfflineComplianceService::enqueueLocalRecord(const QString& recordType, con
         {QStringLiteral("attempt_count"), 0},
         {QStringLiteral("created_at"), now.toIso()},
         {QStringLiteral("updated_at"), now.toIso()},
-    };
+    });
     const QString key = QStringLiteral("source_table = ? AND source_id = ? AND record_type = ?");
     const QVariantList keyArgs{sourceTable, sourceId, recordType};
     if (!deps_.db.query(QStringLiteral("offline_transactions"), {QStringLiteral("id")}, key, keyArgs, {}, 1)
