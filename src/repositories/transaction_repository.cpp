@@ -282,8 +282,12 @@ QString TransactionRepository::saveTransaction(const QList<CartItem>& items, con
         qWarning().noquote() << QStringLiteral("Sale auto-sync check failed: ") + errorText(e);
     }
     if (autoSync && deps_.sync) {
-        deps_.sync->syncTransactionInBackground(transaction.id);
-        deps_.sync->syncStockMovements();
+        try {
+            deps_.sync->syncTransactionInBackground(transaction.id);
+            deps_.sync->syncStockMovements();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("Sale background sync failed: ") + errorText(e);
+        }
     }
     startInBackground(QStringLiteral("Post-sale invoice log"), [this, transaction] { markInvoiceUsedAfterSale(transaction); });
     if (deps_.stockAlertCheck) {
