@@ -1,11 +1,487 @@
 #include "repositories/sale_stock_deduction.h"
 
+#include <QHash>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "local_db/app_database.h"
+#include "models/product.h"
+#include "repositories/expiry_repository.h"
+#include "services/offline_compliance_service.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/lenient.h"
+#include "utils/number_text.h"
+#include "utils/sql_values.h"
+
 namespace qpos {
+
+namespace {
+
+const QString kStockOut = QStringLiteral("stock_out");
+const QString kPending = QStringLiteral("pending");
+const QString kCoffeeIngredient = QStringLiteral("coffee_ingredient");
+const QString kLaundrySupply = QStringLiteral("laundry_supply");
+
+QVariant col(const QVariantMap& row, const char* name) { return row.value(QString::fromLatin1(name)); }
+
+// A stored on/off column where a missing value means "on" (stock tracking).
+bool flagDefaultOn(const QVariant& value) { return Product::boolFromDb(value, true); }
+
+// A stored quantity; a missing or unreadable one counts as 0.
+double quantityOf(const QVariant& value) {
+    const double d = readDouble(value, 0.0);
+    return std::isfinite(d) ? d : 0.0;
+}
+
+// ---- coffee units -----------------------------------------------------------
+// Recipe quantities are typed in any unit of the same kind as the ingredient's
+// stock unit (grams against a kilogram bag, tablespoons against millilitres).
+
+QString normalizeCoffeeUnit(const QString& unit) {
+    static const QHash<QString, QString> spellings = {
+        {"g", "grams"},          {"gram", "grams"},        {"grams", "grams"},
+        {"kg", "kg"},            {"kilogram", "kg"},       {"kilograms", "kg"},
+        {"l", "liter"},          {"liter", "liter"},       {"liters", "liter"},
+        {"litre", "liter"},      {"litres", "liter"},      {"tablespoon", "tbsp"},
+        {"tablespoons", "tbsp"}, {"tbsp", "tbsp"},         {"teaspoon", "tsp"},
+        {"teaspoons", "tsp"},    {"tsp", "tsp"},           {"cups", "cup"},
+        {"cup", "cup"},          {"ml", "ml"},             {"milliliter", "ml"},
+        {"milliliters", "ml"},   {"fluid ounce", "fl oz"}, {"fluid ounces", "fl oz"},
+        {"fl oz", "fl oz"},      {"oz", "oz weight"},      {"ounce", "oz weight"},
+        {"ounces", "oz weight"}, {"oz weight", "oz weight"}, {"pc", "pcs"},
+        {"piece", "pcs"},        {"pieces", "pcs"},        {"pcs", "pcs"},
+    };
+    const QString t = unit.trimmed().toLower();
+    return spellings.value(t, t);
+}
+
+// The quantity in the to-unit; nothing when the units are of different kinds
+// (there is no density) or unknown.
+std::optional<double> convertCoffeeUnit(const QString& fromUnit, const QString& toUnit, double quantity) {
+    static const QHash<QString, double> volume = {{"ml", 1},   {"liter", 1000},     {"tbsp", 15},  {"tsp", 5},
+                                                  {"cup", 240}, {"fl oz", 29.5735}, {"drops", 0.05}};
+    static const QHash<QString, double> weight = {{"grams", 1}, {"kg", 1000}, {"oz weight", 28.3495}};
+    static const QStringList wholePieces = {"pcs", "pack", "bottle", "cup item", "lid", "straw", "1"};
+    static const QStringList portions = {"1/2", "1/3", "1/4"};
+    const QString from = normalizeCoffeeUnit(fromUnit);
+    const QString to = normalizeCoffeeUnit(toUnit);
+    if (from.isEmpty() || to.isEmpty() || from == to) return quantity;
+    if (volume.contains(from) && volume.contains(to)) return quantity * volume.value(from) / volume.value(to);
+    if (weight.contains(from) && weight.contains(to)) return quantity * weight.value(from) / weight.value(to);
+    const auto isCount = [&](const QString& u) { return wholePieces.contains(u) || portions.contains(u); };
+    if (isCount(from) && isCount(to)) {
+        double pieces = quantity;
+        if (from == QLatin1String("1/2")) pieces = quantity * 0.5;
+        else if (from == QLatin1String("1/3")) pieces = quantity / 3;
+        else if (from == QLatin1String("1/4")) pieces = quantity * 0.25;
+        if (to == QLatin1String("1/2")) return pieces / 0.5;
+        if (to == QLatin1String("1/3")) return pieces * 3;
+        if (to == QLatin1String("1/4")) return pieces / 0.25;
+        return pieces;
+    }
+    return std::nullopt;
+}
+
+// ---- laundry recipe lines ---------------------------------------------------
+// laundry_recipes.variant_name holds, for a line saved by the laundry module,
+// its usage basis and stage ("per_kilo|washing"), optionally followed by the
+// product variant the line is for ("per_kilo|washing|Large"). A plain text is
+// a variant name as it is. A line without a variant applies to every variant.
+QString laundryLineVariant(const QString& stored) {
+    const QStringList parts = stored.split(QLatin1Char('|'));
+    if (parts.size() == 1) return stored.trimmed();
+    if (parts.size() == 2) return {};
+    return parts.mid(2).join(QLatin1Char('|')).trimmed();
+}
+
+// ---- settings ---------------------------------------------------------------
+
+// Scanning from the last row to the first: the first with a non-blank
+// api_endpoint, else the last row. The rows must not be empty.
+QVariantMap pickPreferredSettingsRow(const QList<QVariantMap>& rows) {
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        const QVariant endpoint = col(rows.at(i), "api_endpoint");
+        if (!endpoint.isNull() && !endpoint.toString().trimmed().isEmpty()) return rows.at(i);
+    }
+    return rows.last();
+}
+
+// The whole work of one line, over the dependencies of the deduction.
+class LineDeduction {
+public:
+    LineDeduction(const SaleStockDeduction::Dependencies& deps, const SaleLineDeduction& line)
+        : deps_(deps), db_(deps.db), line_(line) {}
+
+    QSet<QString> run() {
+        const auto rows =
+            db_.rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {line_.productId});
+        if (rows.isEmpty()) throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
+        const Product product = Product::fromMap(rows.first());
+        QSet<QString> changed;
+
+        if (product.productType.trimmed().toLower() == QLatin1String("combo")) {
+            changed.unite(applyComboComponentUsage(product));
+            return changed;
+        }
+        if (line_.modules.coffeeShop && product.isCoffeeItem) applyCoffeeRecipeUsage();
+        if (line_.modules.laundryShop && product.isLaundryItem) applyLaundryRecipeUsage();
+
+        QStringList componentOptions;
+        for (const QString& option : Product::variantNamesFromSelection(line_.variantName))
+            if (product.isProductComponentOption(option) && !componentOptions.contains(option))
+                componentOptions << option;
+        if (!componentOptions.isEmpty()) changed.unite(applyVariantComponentUsage(product, componentOptions));
+
+        if (product.trackStockQuantity && componentOptions.isEmpty()) {
+            applyPlainStock();
+            changed.insert(product.id);
+        }
+        return changed;
+    }
+
+private:
+    QString newId() const {
+        return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    QString nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
+
+    // ---- catalogue stock --------------------------------------------------------
+
+    // The stored stock of a product, read now.
+    std::optional<QVariantMap> productStockRow(const QString& id) {
+        const auto rows = db_.rawQuery(
+            QStringLiteral("SELECT name, stock_qty, track_stock_quantity FROM products WHERE id = ? LIMIT 1"), {id});
+        if (rows.isEmpty()) return std::nullopt;
+        return rows.first();
+    }
+
+    void setProductStock(const QString& id, double stock) {
+        db_.execute(QStringLiteral("UPDATE products SET stock_qty = ? WHERE id = ?"), {stock, id});
+    }
+
+    QString insertStockMovement(const QString& productId, const QString& productName, double quantity,
+                                const QString& note) {
+        const QString id = newId();
+        db_.insert(QStringLiteral("stock_movements"),
+                   withEmptyTexts({{QStringLiteral("id"), id},
+                                   {QStringLiteral("product_id"), productId},
+                                   {QStringLiteral("product_name"), productName},
+                                   {QStringLiteral("type"), kStockOut},
+                                   {QStringLiteral("quantity"), quantity},
+                                   {QStringLiteral("note"), note},
+                                   {QStringLiteral("created_at"), line_.movementTime},
+                                   {QStringLiteral("sync_status"), kPending}}),
+                   AppDatabase::Conflict::Abort);
+        return id;
+    }
+
+    QSet<QString> applyComboComponentUsage(const Product& combo) {
+        const auto rows = db_.rawQuery(
+            QStringLiteral("SELECT cc.component_product_id, cc.qty_used, p.name, p.stock_qty, p.track_stock_quantity "
+                           "FROM combo_components cc JOIN products p ON p.id = cc.component_product_id "
+                           "WHERE cc.combo_product_id = ? ORDER BY cc.rowid"),
+            {combo.id});
+        if (rows.isEmpty())
+            throw AppError::state(combo.name + QStringLiteral(" has no combo components. Please update the product setup."));
+        QSet<QString> changed;
+        for (const QVariantMap& row : rows) {
+            const QString componentId = readText(col(row, "component_product_id")).trimmed();
+            if (componentId.isEmpty()) continue;
+            const double needed = quantityOf(col(row, "qty_used")) * line_.quantity;
+            if (!(needed > 0) || !flagDefaultOn(col(row, "track_stock_quantity"))) continue;
+            // Read again: an earlier line of this sale may have taken from it.
+            const auto current = productStockRow(componentId);
+            const QVariantMap& stockRow = current ? *current : row;
+            const QString name = readText(col(stockRow, "name"));
+            const double stock = quantityOf(col(stockRow, "stock_qty"));
+            if (stock < needed)
+                throw AppError::state(QStringLiteral("Insufficient stock for %1. Required %2, available %3.")
+                                          .arg(name, fixedText(needed, 2), fixedText(stock, 2)));
+            changed.insert(componentId);
+            setProductStock(componentId, std::max(0.0, stock - needed));
+            insertStockMovement(componentId, name, needed,
+                                QStringLiteral("Sold via ") + line_.reference + QStringLiteral(" as ") + combo.name +
+                                    QStringLiteral(" component"));
+        }
+        return changed;
+    }
+
+    QSet<QString> applyVariantComponentUsage(const Product& product, const QStringList& options) {
+        QSet<QString> changed;
+        for (const QString& option : options) {
+            const QString linkedId = product.variantComponentProductIds.value(option).trimmed();
+            if (linkedId.isEmpty() || linkedId == product.id) continue;
+            const double needed = product.componentQtyForVariant(option) * line_.quantity;
+            if (!(needed > 0)) continue;
+            const auto row = productStockRow(linkedId);
+            if (!row)
+                throw AppError::state(QStringLiteral("Component product for ") + option +
+                                      QStringLiteral(" was not found."));
+            const QVariant storedName = col(*row, "name");
+            const QString name = storedName.isNull() ? option : storedName.toString();
+            if (!flagDefaultOn(col(*row, "track_stock_quantity"))) continue;
+            const double stock = quantityOf(col(*row, "stock_qty"));
+            if (stock < needed) throw AppError::state(QStringLiteral("Not enough stock for ") + name + QStringLiteral("."));
+            changed.insert(linkedId);
+            setProductStock(linkedId, std::max(0.0, stock - needed));
+            insertStockMovement(linkedId, name, needed,
+                                QStringLiteral("Sold via ") + line_.reference + QStringLiteral(" as ") + product.name +
+                                    QStringLiteral(": ") + option);
+        }
+        return changed;
+    }
+
+    void applyPlainStock() {
+        deps_.expiry.validateCanSellProduct(line_.productId, line_.quantity);
+        // The row as it is now: earlier lines of this sale may have changed it.
+        const auto rows =
+            db_.rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {line_.productId});
+        if (rows.isEmpty()) throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
+        const Product product = Product::fromMap(rows.first());
+
+        const double newStock = std::max(0.0, product.stockQty - line_.quantity);
+        OrderedMap<double> variantStocks = product.variantStocks;
+        if (product.trackVariantQuantity && !line_.variantName.trimmed().isEmpty()) {
+            for (const QString& option : Product::variantNamesFromSelection(line_.variantName))
+                variantStocks.insert(option,
+                                     std::max(0.0, product.availableStockForVariant(option) - line_.quantity));
+        }
+        QString variantText = Product::encodeVariantValues(variantStocks);
+        if (variantText.isNull()) variantText = QStringLiteral("");  // NULL would break the NOT NULL column
+        db_.execute(QStringLiteral("UPDATE products SET stock_qty = ?, variant_stocks = ? WHERE id = ?"),
+                    {newStock, variantText, product.id});
+
+        const QString movementId = insertStockMovement(product.id, line_.productName, line_.quantity,
+                                                       QStringLiteral("Sold via ") + line_.reference);
+        deps_.offline.enqueueLocalRecord(QStringLiteral("inventory_movement"), line_.reference, movementId,
+                                         QStringLiteral("stock_movements"));
+        deps_.expiry.deductFefoForProduct(line_.userName, product.id, line_.reference, line_.quantity);
+    }
+
+    // ---- branches -----------------------------------------------------------
+
+    QString currentBranchId() {
+        const QString deviceId = deps_.deviceId ? deps_.deviceId().trimmed() : QString();
+        if (!deviceId.isEmpty()) {
+            const auto terminals = db_.rawQuery(
+                QStringLiteral("SELECT branch_id FROM terminals WHERE device_id = ? AND status = 'active' "
+                               "ORDER BY rowid LIMIT 1"),
+                {deviceId});
+            if (!terminals.isEmpty()) {
+                const QString branch = readText(col(terminals.first(), "branch_id")).trimmed();
+                if (!branch.isEmpty()) return branch;
+            }
+        }
+        const auto branches = db_.rawQuery(QStringLiteral(
+            "SELECT id FROM branches WHERE status = 'active' ORDER BY created_at ASC, rowid ASC LIMIT 1"));
+        if (branches.isEmpty()) return {};
+        return readText(col(branches.first(), "id")).trimmed();
+    }
+
+    // Takes the amount from the resource's balance in the branch; answers the
+    // new balance (0 when no branch is known, and nothing is touched).
+    double deductModuleBranchStock(const QString& branchId, const QString& note, const QString& resourceId,
+                                   double amount, const QString& resourceType) {
+        if (branchId.isEmpty()) return 0;
+        const auto rows = db_.rawQuery(
+            QStringLiteral("SELECT id, quantity, version FROM module_branch_inventory_balances WHERE branch_id = ? "
+                           "AND resource_type = ? AND resource_id = ? AND is_active = 1 ORDER BY rowid LIMIT 1"),
+            {branchId, resourceType, resourceId});
+        if (rows.isEmpty())
+            throw AppError::state(QStringLiteral("Required stock is not assigned to the active branch."));
+        const QVariantMap& balance = rows.first();
+        const double quantity = quantityOf(col(balance, "quantity"));
+        if (quantity < amount)
+            throw AppError::state(QStringLiteral("Insufficient branch stock for ") + note + QStringLiteral("."));
+        const double after = quantity - amount;
+        const QString now = nowText();
+        db_.execute(QStringLiteral("UPDATE module_branch_inventory_balances SET quantity = ?, version = ?, "
+                                   "sync_status = ?, updated_at = ? WHERE id = ?"),
+                    {after, readInt64(col(balance, "version"), 0) + 1, kPending, now, col(balance, "id")});
+        const QString movementId = newId();
+        db_.insert(QStringLiteral("module_branch_inventory_movements"),
+                   withEmptyTexts({{QStringLiteral("id"), movementId},
+                                   {QStringLiteral("movement_uuid"), movementId},
+                                   {QStringLiteral("branch_id"), branchId},
+                                   {QStringLiteral("resource_type"), resourceType},
+                                   {QStringLiteral("resource_id"), resourceId},
+                                   {QStringLiteral("movement_type"), kStockOut},
+                                   {QStringLiteral("quantity"), amount},
+                                   {QStringLiteral("balance_after"), after},
+                                   {QStringLiteral("reference_type"), QStringLiteral("sale")},
+                                   {QStringLiteral("reference_id"), line_.reference},
+                                   {QStringLiteral("note"), note},
+                                   {QStringLiteral("sync_status"), kPending},
+                                   {QStringLiteral("created_at"), now}}),
+                   AppDatabase::Conflict::Abort);
+        return after;
+    }
+
+    double moduleBranchTotal(const QString& resourceType, const QString& resourceId) {
+        return quantityOf(db_.instance().scalar(
+            QStringLiteral("SELECT COALESCE(SUM(quantity), 0) FROM module_branch_inventory_balances "
+                           "WHERE resource_type = ? AND resource_id = ? AND is_active = 1"),
+            {resourceType, resourceId}));
+    }
+
+    // The stock of a module resource after an amount is taken: the total over
+    // all branches when a branch is known, else the stored stock less the
+    // amount, never below 0.
+    double moduleStockAfter(const QString& table, const QString& resourceType, const QString& resourceId,
+                            const QString& branchId, double amount) {
+        if (!branchId.isEmpty()) return moduleBranchTotal(resourceType, resourceId);
+        // table comes from the fixed pair coffee_ingredients / laundry_supplies.
+        const QVariant stored = db_.instance().scalar(
+            QStringLiteral("SELECT stock_qty FROM %1 WHERE id = ?").arg(SqlRunner::quoteIdentifier(table)),
+            {resourceId});
+        return std::max(0.0, quantityOf(stored) - amount);
+    }
+
+    // ---- coffee -------------------------------------------------------------
+
+    QList<QVariantMap> coffeeRecipeLines(const QStringList& options) {
+        const QString base = QStringLiteral(
+            "SELECT r.ingredient_id, r.quantity_per_unit, r.unit AS recipe_unit, i.name, i.unit, i.track_stock "
+            "FROM coffee_recipes r JOIN coffee_ingredients i ON i.id = r.ingredient_id "
+            "WHERE r.product_id = ? AND (r.enabled IS NULL OR r.enabled <> 0) AND i.is_active = 1 AND ");
+        if (!options.isEmpty()) {
+            QStringList marks;
+            QVariantList args{line_.productId};
+            for (const QString& option : options) {
+                marks << QStringLiteral("?");
+                args << option;
+            }
+            const auto rows = db_.rawQuery(
+                base + QStringLiteral("TRIM(r.variant_name) IN (%1) ORDER BY r.rowid").arg(marks.join(QLatin1Char(','))),
+                args);
+            if (!rows.isEmpty()) return rows;
+        }
+        return db_.rawQuery(base + QStringLiteral("TRIM(COALESCE(r.variant_name, '')) = '' ORDER BY r.rowid"),
+                            {line_.productId});
+    }
+
+    void applyCoffeeRecipeUsage() {
+        const QString branchId = currentBranchId();
+        const QString note = QStringLiteral("Used by ") + line_.productName;
+        for (const QVariantMap& row : coffeeRecipeLines(Product::variantNamesFromSelection(line_.variantName))) {
+            const QString ingredientId = readText(col(row, "ingredient_id"));
+            const QString ingredientName = readText(col(row, "name"));
+            const QString ingredientUnit = readText(col(row, "unit"));
+            QString recipeUnit = readText(col(row, "recipe_unit")).trimmed();
+            if (recipeUnit.isEmpty()) recipeUnit = ingredientUnit;
+            const double perUnit = quantityOf(col(row, "quantity_per_unit"));
+            const double amount =
+                convertCoffeeUnit(recipeUnit, ingredientUnit, perUnit).value_or(perUnit) * line_.quantity;
+            if (!(amount > 0)) continue;
+
+            if (flagDefaultOn(col(row, "track_stock"))) {
+                deps_.expiry.validateCoffeeIngredientAvailable(ingredientId, amount);
+                deductModuleBranchStock(branchId, note, ingredientId, amount, kCoffeeIngredient);
+                const double stock = moduleStockAfter(QStringLiteral("coffee_ingredients"), kCoffeeIngredient,
+                                                      ingredientId, branchId, amount);
+                db_.execute(QStringLiteral("UPDATE coffee_ingredients SET stock_qty = ? WHERE id = ?"),
+                            {stock, ingredientId});
+                db_.insert(QStringLiteral("coffee_stock_movements"),
+                           withEmptyTexts({{QStringLiteral("id"), newId()},
+                                           {QStringLiteral("ingredient_id"), ingredientId},
+                                           {QStringLiteral("ingredient_name"), ingredientName},
+                                           {QStringLiteral("type"), kStockOut},
+                                           {QStringLiteral("quantity"), amount},
+                                           {QStringLiteral("note"), note + QStringLiteral(" via ") + line_.reference},
+                                           {QStringLiteral("branch_id"), branchId},
+                                           {QStringLiteral("created_at"), line_.movementTime}}),
+                           AppDatabase::Conflict::Abort);
+                deps_.expiry.deductFefoForCoffeeIngredient(ingredientId, line_.reference, amount);
+            }
+
+            const auto amountIf = [&](const char* unit) {
+                return ingredientUnit == QLatin1String(unit) ? amount : 0.0;
+            };
+            db_.insert(QStringLiteral("coffee_usage_logs"),
+                       withEmptyTexts({{QStringLiteral("id"), newId()},
+                                       {QStringLiteral("transaction_id"), line_.saleId},
+                                       {QStringLiteral("transaction_item_id"), line_.lineId},
+                                       {QStringLiteral("product_id"), line_.productId},
+                                       {QStringLiteral("product_name"), line_.productName},
+                                       {QStringLiteral("quantity"), line_.quantity},
+                                       {QStringLiteral("coffee_grams"), amountIf("g")},
+                                       {QStringLiteral("milk_ml"), amountIf("ml")},
+                                       {QStringLiteral("cups"), amountIf("pcs")},
+                                       {QStringLiteral("ingredient_id"), ingredientId},
+                                       {QStringLiteral("ingredient_name"), ingredientName},
+                                       {QStringLiteral("ingredient_unit"), ingredientUnit},
+                                       {QStringLiteral("quantity_used"), amount},
+                                       {QStringLiteral("branch_id"), branchId},
+                                       {QStringLiteral("created_at"), line_.movementTime}}),
+                       AppDatabase::Conflict::Abort);
+        }
+    }
+
+    // ---- laundry ------------------------------------------------------------
+
+    void applyLaundryRecipeUsage() {
+        const QString branchId = currentBranchId();
+        const QString selection = line_.variantName.trimmed();
+        const QString note = QStringLiteral("Used by ") + line_.productName;
+        const auto rows = db_.rawQuery(
+            QStringLiteral("SELECT r.supply_id, r.quantity_per_unit, r.variant_name, s.name, s.unit "
+                           "FROM laundry_recipes r JOIN laundry_supplies s ON s.id = r.supply_id AND s.is_active = 1 "
+                           "WHERE r.product_id = ? ORDER BY r.rowid"),
+            {line_.productId});
+        for (const QVariantMap& row : rows) {
+            const QString variant = laundryLineVariant(readText(col(row, "variant_name")));
+            if (!variant.isEmpty() && variant != selection) continue;
+            const double amount = quantityOf(col(row, "quantity_per_unit")) * line_.quantity;
+            if (!(amount > 0)) continue;
+            const QString supplyId = readText(col(row, "supply_id"));
+            deductModuleBranchStock(branchId, note, supplyId, amount, kLaundrySupply);
+            const double stock =
+                moduleStockAfter(QStringLiteral("laundry_supplies"), kLaundrySupply, supplyId, branchId, amount);
+            db_.execute(QStringLiteral("UPDATE laundry_supplies SET stock_qty = ? WHERE id = ?"), {stock, supplyId});
+            db_.insert(QStringLiteral("laundry_supply_logs"),
+                       withEmptyTexts({{QStringLiteral("id"), newId()},
+                                       {QStringLiteral("order_id"), line_.saleId},
+                                       {QStringLiteral("supply_id"), supplyId},
+                                       {QStringLiteral("supply_name"), readText(col(row, "name"), QString())},
+                                       {QStringLiteral("type"), kStockOut},
+                                       {QStringLiteral("quantity"), amount},
+                                       {QStringLiteral("unit"), readText(col(row, "unit"), QString())},
+                                       {QStringLiteral("note"), note + QStringLiteral(" via ") + line_.reference},
+                                       {QStringLiteral("created_at"), line_.movementTime},
+                                       {QStringLiteral("product_id"), line_.productId},
+                                       {QStringLiteral("product_name"), line_.productName},
+                                       {QStringLiteral("branch_id"), branchId}}),
+                       AppDatabase::Conflict::Abort);
+        }
+    }
+
+    const SaleStockDeduction::Dependencies& deps_;
+    AppDatabase& db_;
+    const SaleLineDeduction& line_;
+};
+
+}  // namespace
 
 SaleStockDeduction::SaleStockDeduction(Dependencies deps) : deps_(std::move(deps)) {}
 
-SaleModuleSwitches SaleStockDeduction::readModuleSwitches() { return {}; }
+SaleModuleSwitches SaleStockDeduction::readModuleSwitches() {
+    const auto rows = deps_.db.rawQuery(QStringLiteral(
+        "SELECT id, enable_coffee_shop, enable_laundry_shop, api_endpoint FROM settings ORDER BY rowid"));
+    if (rows.isEmpty()) return {};
+    const QVariantMap row = pickPreferredSettingsRow(rows);
+    const auto on = [&](const char* column) { return quantityOf(col(row, column)) != 0; };
+    return {.coffeeShop = on("enable_coffee_shop"), .laundryShop = on("enable_laundry_shop")};
+}
 
-QSet<QString> SaleStockDeduction::deductLine(const SaleLineDeduction&) { return {}; }
+QSet<QString> SaleStockDeduction::deductLine(const SaleLineDeduction& line) {
+    if (!deps_.db.inTransaction())
+        throw AppError::state(QStringLiteral("Stock can only be deducted inside a database transaction."));
+    // A line that sells nothing takes nothing (a negative quantity would add stock).
+    if (!(line.quantity > 0) || !std::isfinite(line.quantity)) return {};
+    return LineDeduction(deps_, line).run();
+}
 
 }  // namespace qpos

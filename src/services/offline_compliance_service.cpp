@@ -23,8 +23,8 @@ bool OfflineComplianceService::enqueueLocalRecord(const QString& recordType, con
                                 .arg(now.toDateTime().date().toString(QStringLiteral("yyyyMMdd")))
                                 .arg(now.microsSinceEpoch())
                                 .arg(uuid().remove(QLatin1Char('-')).left(6));
-    // Null texts (no payload, no reference) are stored as the empty text: the
-    // columns are NOT NULL and a NULL would fail the caller's whole sale.
+    // withEmptyTexts: a record without payload (or reference) stores "", not
+    // NULL, which the NOT NULL columns would refuse.
     const QVariantMap row = withEmptyTexts({
         {QStringLiteral("id"), uuid()},
         {QStringLiteral("local_transaction_id"), localId},
