@@ -229,7 +229,10 @@ TEST(TransactionRepositorySave, WalkInSaleWritesEveryRow) {
     const QVariantMap used = f.row("invoice_number_logs", "invoice_number = ?", {t.invoiceNumber});
     EXPECT_EQ(used.value("transaction_id").toString(), "s-1");
     EXPECT_EQ(used.value("user_name").toString(), "Carla");
-    EXPECT_EQ(f.alerts, (QStringList{"checkout:"}));
+    // Both lines took their stock; the low-stock check gets the products whose stock changed.
+    EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 48);
+    EXPECT_EQ(f.row("products", "id = ?", {"p-latte"}).value("stock_qty").toDouble(), 9);
+    EXPECT_EQ(f.alerts, (QStringList{"checkout:p-coke,p-latte"}));
     EXPECT_TRUE(f.saleSync.pushed.isEmpty());  // the seeded settings row has backend sync off
 }
 
@@ -397,6 +400,22 @@ TEST(TransactionRepositorySave, ReplacesOnlyTheSalesOwnEarlierBreakdown) {
     EXPECT_NE(rows[0].value("id").toString(), "tb-stale");
     EXPECT_EQ(rows[0].value("gross_sales").toDouble(), 40);
     EXPECT_EQ(f.count("tax_breakdowns", "id = 'tb-other'"), 1);
+}
+
+TEST(TransactionRepositorySave, StockRefusalRollsBackTheWholeSale) {
+    SaleFixture f;
+    f.db().ensureExpirySchema();
+    Product milk{.id = "p-milk", .name = "Fresh Milk", .sellingPrice = 90, .stockQty = 30};
+    milk.trackExpiryDate = true;  // and no sellable batch
+    f.insertProduct(milk);
+    const auto before = f.counts();
+    const QList<CartItem> cart{f.cokeCart().first(), CartItem{.product = milk, .quantity = 1, .unitPrice = 90}};
+    EXPECT_EQ(errorOf([&] { f.save(f.sale("s-1", "SI-1", 130), cart); }),
+              "Cannot sell this item because inventory batch is expired.");
+    EXPECT_EQ(f.counts(), before);
+    EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 50);
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-1'"), 0);
+    EXPECT_TRUE(f.alerts.isEmpty());
 }
 
 namespace {
