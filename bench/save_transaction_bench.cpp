@@ -1,7 +1,8 @@
 // Storing one sale: TransactionRepository::saveTransaction for carts of 1, 10
 // and 50 lines, against a baseline that writes the same rows (sale, payment,
-// tax breakdown, lines, two audit rows, the offline records and the invoice
-// log row) with bare prepared statements in one transaction. Each reports the
+// tax breakdown, lines, the plain stock deduction of each line with its
+// movement, two audit rows, the offline records and the invoice log row)
+// with bare prepared statements in one transaction. Each reports the
 // median and the 95th percentile of one call in microseconds.
 #include <QDir>
 #include <QSqlDatabase>
@@ -105,7 +106,9 @@ double timed(F&& f) {
 class BareWriter {
 public:
     explicit BareWriter(const QString& path) {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bare"));
+        static int connections = 0;
+        name_ = QStringLiteral("bench-bare-%1").arg(++connections);
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(path);
         db_.open();
         run(QStringLiteral("PRAGMA busy_timeout = 5000"));
@@ -124,14 +127,22 @@ public:
                              QStringLiteral("source_table"), QStringLiteral("source_id"),
                              QStringLiteral("record_type"), QStringLiteral("reference_number"),
                              QStringLiteral("payload"), QStringLiteral("created_at"), QStringLiteral("updated_at")});
+        movement_ = prepared(QStringLiteral("stock_movements"),
+                             {QStringLiteral("id"), QStringLiteral("product_id"), QStringLiteral("product_name"),
+                              QStringLiteral("type"), QStringLiteral("quantity"), QStringLiteral("note"),
+                              QStringLiteral("created_at"), QStringLiteral("sync_status")});
+        stock_ = QSqlQuery(db_);
+        stock_.prepare(QStringLiteral("UPDATE products SET stock_qty = max(0, stock_qty - ?) WHERE id = ?"));
         invoiceLog_ = prepared(QStringLiteral("invoice_number_logs"),
                                {QStringLiteral("id"), QStringLiteral("invoice_number"), QStringLiteral("series_id"),
                                 QStringLiteral("transaction_id"), QStringLiteral("log_date"),
                                 QStringLiteral("terminal_id"), QStringLiteral("reason"), QStringLiteral("status")});
     }
     ~BareWriter() {
-        sale_ = payment_ = tax_ = item_ = audit_ = offline_ = invoiceLog_ = QSqlQuery();
+        sale_ = payment_ = tax_ = item_ = audit_ = offline_ = invoiceLog_ = movement_ = stock_ = QSqlQuery();
         db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
     }
 
     void write(const Sale& s) {
@@ -146,6 +157,17 @@ public:
                                  .productName = c.product.name, .quantity = c.quantity, .price = c.unitPrice,
                                  .total = c.lineTotal(), .unitCostSnapshot = c.product.costPrice};
             bind(item_, line.toMap(), TransactionItem::columns());
+            stock_.addBindValue(c.quantity);
+            stock_.addBindValue(c.product.id);
+            exec(stock_);
+            const QString movementId = uuid();
+            for (const QVariant& v : QVariantList{movementId, c.product.id, c.product.name, QStringLiteral("stock_out"),
+                                                  c.quantity, QStringLiteral("Sold via ") + s.transaction.invoiceNumber,
+                                                  s.transaction.createdAt, QStringLiteral("pending")})
+                movement_.addBindValue(v);
+            exec(movement_);
+            queue(QStringLiteral("stock_movements"), movementId, QStringLiteral("inventory_movement"),
+                  s.transaction.invoiceNumber, s.transaction.createdAt);
         }
         const QString now = s.transaction.createdAt;
         for (const char* action : {"COMPLETE_SALE", "PAYMENT_RECEIVED"}) {
@@ -203,8 +225,9 @@ private:
         if (!q.exec(sql)) qFatal("bench statement failed: %s", qPrintable(q.lastError().text()));
     }
 
+    QString name_;
     QSqlDatabase db_;
-    QSqlQuery sale_, payment_, tax_, item_, audit_, offline_, invoiceLog_;
+    QSqlQuery sale_, payment_, tax_, item_, audit_, offline_, invoiceLog_, movement_, stock_;
 };
 
 }  // namespace
