@@ -56,11 +56,13 @@ QVariantMap TransactionRepository::pickPreferredSettingsRow(const QList<QVariant
     return rows.isEmpty() ? QVariantMap{} : rows.last();
 }
 
-QString TransactionRepository::nextInvoiceNumber() {
+InvoiceNumberService TransactionRepository::invoiceNumbers() const {
     InvoiceNumberService::Dependencies invoiceDeps{deps_.db, &audit_, deps_.deviceId, deps_.uuid};
     if (deps_.clock) invoiceDeps.now = [c = deps_.clock] { return c->nowDateTime(); };
-    return InvoiceNumberService(invoiceDeps).reserveInvoiceNumber();
+    return InvoiceNumberService(invoiceDeps);
 }
+
+QString TransactionRepository::nextInvoiceNumber() { return invoiceNumbers().reserveInvoiceNumber(); }
 
 bool TransactionRepository::shouldAutoSyncOnSaleCompleted() {
     const auto rows = deps_.db.query(QStringLiteral("settings"),
@@ -184,10 +186,7 @@ void TransactionRepository::insertDiscountAudit(const PosTransaction& sale, cons
 
 void TransactionRepository::markInvoiceUsedAfterSale(const PosTransaction& sale) {
     try {
-        InvoiceNumberService::Dependencies invoiceDeps{deps_.db, &audit_, deps_.deviceId, deps_.uuid};
-        if (deps_.clock) invoiceDeps.now = [c = deps_.clock] { return c->nowDateTime(); };
-        InvoiceNumberService(invoiceDeps)
-            .markInvoiceNumberUsed(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);
+        invoiceNumbers().markInvoiceNumberUsed(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);
         offline().enqueueLocalRecord(QStringLiteral("invoice"), sale.invoiceNumber, sale.invoiceNumber,
                                      QStringLiteral("invoice_number_logs"),
                                      QVariantMap{{QStringLiteral("transaction_id"), sale.id},

@@ -21,6 +21,7 @@ namespace qpos {
 class AppDatabase;
 class AuditTrailService;
 class Clock;
+class InvoiceNumberService;
 class OfflineComplianceService;
 class SaleSyncHook;
 struct CreditSale;
@@ -82,6 +83,7 @@ public:
 private:
     QString newId() const;
     QString nowText() const;
+    InvoiceNumberService invoiceNumbers() const;
     const Clock& clock() const;
     void startInBackground(const QString& name, std::function<void()> task) const;
     void validateCartForTransaction(const QList<CartItem>& items);
