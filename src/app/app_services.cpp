@@ -8,6 +8,7 @@
 #include "platform/settings_preference_store.h"
 #include "repositories/product_repository.h"
 #include "repositories/settings_repository.h"
+#include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/compliance_configuration_service.h"
@@ -94,6 +95,17 @@ AppServices::AppServices(AppDatabase& database)
         }, FailureMode::DebugLine);
     };
     products_ = std::make_unique<ProductRepository>(productDeps);
+
+    // The backend push after a sale comes with the sync issue; until then no
+    // hook is given and a sale stays "local" for the sync cycle.
+    TransactionRepository::Dependencies saleDeps{database_, audit_.get()};
+    saleDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
+    saleDeps.stockAlertCheck = [this](const QStringList& ids, const QString& source) {
+        runInBackground(QStringLiteral("low-stock check"), [this, ids, source] {
+            inventoryAlerts_->checkProductsByIds(ids, source);
+        }, FailureMode::DebugLine);
+    };
+    transactions_ = std::make_unique<TransactionRepository>(saleDeps);
 
     access_ = std::make_unique<AppAccessContext>(*auth_, *settingsViewModel_, *complianceViewModel_);
 }

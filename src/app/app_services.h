@@ -17,6 +17,7 @@ class CustomerUxPreferences;
 class FailedAttemptThrottle;
 class InventoryAlertService;
 class SystemNotifier;
+class TransactionRepository;
 class LocalHostControl;
 class LoginService;
 class PreferenceStore;
@@ -56,6 +57,7 @@ public:
     ProductViewModel& productViewModel();
     AccessContext& access() { return *access_; }
     InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
+    TransactionRepository& transactions() { return *transactions_; }
 
     // The first loads (settings, compliance configuration, interface-mode
     // preferences) and the session restore's start.
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;
     std::unique_ptr<ProductRepository> products_;
     std::unique_ptr<ProductViewModel> productViewModel_;
+    std::unique_ptr<TransactionRepository> transactions_;
     std::unique_ptr<AccessContext> access_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;

@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+#include <cmath>
+#include <limits>
+
+#include "local_db/app_database.h"
+#include "repositories/transaction_repository.h"
+#include "services/sale_sync_hook.h"
+#include "support/catalog_fixture.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+
+using namespace qpos;
+using qpos::test::CatalogFixture;
+using qpos::test::errorOf;
+
+namespace {
+
+class RecordingSaleSync : public SaleSyncHook {
+public:
+    void syncTransactionInBackground(const QString& id) override { pushed << id; }
+    void syncStockMovements() override { ++stockPushes; }
+    QStringList pushed;
+    int stockPushes = 0;
+};
+
+const QStringList kSaleTables{"transactions",   "transaction_items", "payments",
+                              "tax_breakdowns", "tax_audit_logs",    "audit_logs",
+                              "offline_transactions", "customer_ledger_entries", "stock_movements",
+                              "invoice_number_logs"};
+
+struct SaleFixture : CatalogFixture {
+    SaleFixture() {
+        db().ensureCustomerLedgerSchema();
+        db().ensureOpenBillSchema();
+        db().ensureInvoiceSeriesSchema();
+        coke = insertProduct(Product{.id = "p-coke", .name = "Coke", .barcode = "4800", .sku = "CK-1",
+                                     .categoryId = "c-drinks", .categoryName = "Drinks", .costPrice = 12,
+                                     .sellingPrice = 20, .stockQty = 50});
+        Product latte{.id = "p-latte", .name = "Latte", .costPrice = 40, .sellingPrice = 120, .stockQty = 10};
+        latte.hasVariants = true;
+        latte.variantPrices.insert("Large", 15);
+        latte.variantGroups.insert("Large", "Size");
+        latte.variantGroups.insert("Oat", "Milk");
+        this->latte = insertProduct(latte);
+        sales = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{
+            .db = db(),
+            .audit = nullptr,
+            .sync = &saleSync,
+            .deviceId = [] { return QStringLiteral("device-1"); },
+            .stockAlertCheck =
+                [this](const QStringList& ids, const QString& source) {
+                    alerts << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
+                },
+            .background = [](const QString&, std::function<void()> task) { task(); },
+            .uuid = {},
+            .clock = &clock,
+        });
+    }
+
+    PosTransaction sale(const QString& id, const QString& invoice, double total = 40) {
+        PosTransaction t;
+        t.id = id;
+        t.invoiceNumber = invoice;
+        t.cashierId = "u-cash";
+        t.cashierName = "Carla";
+        t.subtotal = total;
+        t.grandTotal = total;
+        t.cashReceived = total;
+        t.paymentMethodId = "cash";
+        t.paymentMethodName = "Cash";
+        t.paymentType = "Cash";
+        t.balanceStatus = "paid";
+        t.paymentStatus = "paid";
+        t.kitchenStatus = "completed";
+        t.createdAt = "2025-03-04T10:00:00.000";
+        t.deviceId = "device-1";
+        return t;
+    }
+    PosTransaction creditSale(const QString& id, const QString& invoice, const QString& customer, double total) {
+        PosTransaction t = sale(id, invoice, total);
+        t.paymentMethod = "Utang / Credit";
+        t.paymentMethodId = "utang_credit";
+        t.paymentMethodName = "Utang / Credit";
+        t.paymentType = "Credit";
+        t.cashReceived = 0;
+        t.customerId = customer;
+        t.customerName = "Cust " + customer;
+        t.dueDate = "2025-04-03";
+        t.balanceStatus = "open";
+        t.paymentStatus = "credit";
+        t.amountDue = total;
+        return t;
+    }
+    Payment paymentOf(const PosTransaction& t) {
+        Payment p;
+        p.id = "pay-" + t.id;
+        p.transactionId = t.id;
+        p.method = t.paymentMethod;
+        p.amount = t.grandTotal;
+        p.receivedAmount = t.cashReceived;
+        p.createdAt = t.createdAt;
+        p.paymentMethodId = t.paymentMethodId;
+        p.paymentType = t.paymentType;
+        p.cashierId = t.cashierId;
+        return p;
+    }
+    QList<CartItem> cokeCart(double qty = 2) {
+        return {CartItem{.product = coke, .quantity = qty, .unitPrice = 20}};
+    }
+    QString save(const PosTransaction& t, const QList<CartItem>& cart, const TaxBreakdown& tax = {}) {
+        return sales->saveTransaction(cart, paymentOf(t), tax, t);
+    }
+    void addCustomer(const QString& id, double limit, double balance) {
+        db().execute("INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
+                     "available_credit, credit_status, created_at) VALUES (?, ?, 1, ?, ?, 0, 'active', '2025-01-01')",
+                     {id, "Cust " + id, limit, balance});
+        if (balance > 0)
+            db().execute("INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
+                         "VALUES (?, ?, 'debit', ?, '2025-01-01T00:00:00.000')",
+                         {"opening-" + id, id, balance});
+    }
+    QMap<QString, int> counts() {
+        QMap<QString, int> out;
+        for (const QString& table : kSaleTables) out.insert(table, count(table));
+        return out;
+    }
+    QStringList saleAuditActions(const QString& invoice) {
+        QStringList out;
+        for (const auto& row : db().rawQuery("SELECT action FROM audit_logs WHERE reference_number = ? "
+                                             "AND action <> 'INVOICE_NUMBER_USED' ORDER BY rowid",
+                                             {invoice}))
+            out << row.value("action").toString();
+        return out;
+    }
+    QVariantMap row(const QString& table, const QString& where, const QVariantList& args) {
+        const auto rows = db().query(table, {}, where, args);
+        return rows.isEmpty() ? QVariantMap() : rows.first();
+    }
+
+    FakeClock clock;
+    RecordingSaleSync saleSync;
+    QStringList alerts;
+    Product coke, latte;
+    std::unique_ptr<TransactionRepository> sales;
+};
+
+}  // namespace
+
+TEST(TransactionRepositorySave, CartRefusalsLeaveNothing) {
+    SaleFixture f;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Product ghost{.id = "p-ghost", .name = "Ghost"};
+    struct Case {
+        const char* name;
+        QList<CartItem> cart;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, "Cart is empty. Add products before holding a bill."},
+        {"blank id", {CartItem{.product = Product{.id = "  ", .name = "X"}, .quantity = 1}},
+         "Invalid product found in cart."},
+        {"blank name", {CartItem{.product = Product{.id = "p-coke", .name = " "}, .quantity = 1}},
+         "Invalid product found in cart."},
+        {"zero quantity", f.cokeCart(0), "Invalid quantity for Coke."},
+        {"negative quantity", f.cokeCart(-1), "Invalid quantity for Coke."},
+        {"not a number", f.cokeCart(nan), "Invalid quantity for Coke."},
+        {"deleted product", {f.cokeCart().first(), CartItem{.product = ghost, .quantity = 1}},
+         "A product in this bill no longer exists."},
+    };
+    const auto before = f.counts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errorOf([&] { f.save(f.sale("s-1", "SI-1"), c.cart); }), c.message);
+        EXPECT_EQ(f.counts(), before);
+    }
+    EXPECT_TRUE(f.alerts.isEmpty());
+}
+
+TEST(TransactionRepositorySave, WalkInSaleWritesEveryRow) {
+    SaleFixture f;
+    PosTransaction t = f.sale("s-1", "SI-MAIN-001-0000001", 175);
+    const QList<CartItem> cart{
+        CartItem{.product = f.coke, .quantity = 2, .unitPrice = 20, .discount = 50},  // clamped to 0
+        CartItem{.product = f.latte, .quantity = 1, .unitPrice = 135, .variantName = QString("Large, Oat")},
+    };
+    TaxBreakdown tax;
+    tax.grossSales = 175;
+    tax.nonVatSales = 125;
+    tax.netDue = 125;
+    EXPECT_EQ(f.save(t, cart, tax), "s-1");
+
+    const QVariantMap stored = f.row("transactions", "id = ?", {"s-1"});
+    EXPECT_EQ(stored.value("invoice_number").toString(), "SI-MAIN-001-0000001");
+    EXPECT_EQ(stored.value("sync_status").toString(), "local");
+    EXPECT_EQ(stored.value("bill_status").toString(), "");
+    EXPECT_EQ(stored.value("hold_bill_uuid").toString(), "");
+
+    const auto lines = f.db().query("transaction_items", {}, "transaction_id = ?", {"s-1"}, "product_id");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].value("product_id").toString(), "p-coke");
+    EXPECT_EQ(lines[0].value("total").toDouble(), 0);
+    EXPECT_EQ(lines[0].value("unit_cost_snapshot").toDouble(), 12);
+    EXPECT_EQ(lines[0].value("category_name").toString(), "Drinks");
+    EXPECT_EQ(lines[0].value("sku").toString(), "CK-1");
+    EXPECT_TRUE(lines[0].value("variant_name").isNull());
+    EXPECT_TRUE(lines[0].value("variant_details").isNull());
+    EXPECT_EQ(lines[1].value("variant_name").toString(), "Large, Oat");
+    EXPECT_EQ(lines[1].value("variant_details").toString(), "Size: Large +PHP 15.00 | Milk: Oat");
+    EXPECT_EQ(lines[1].value("total").toDouble(), 135);
+
+    EXPECT_EQ(f.count("payments", "transaction_id = ?", {"s-1"}), 1);
+    const QVariantMap breakdown = f.row("tax_breakdowns", "transaction_id = ?", {"s-1"});
+    EXPECT_EQ(breakdown.value("sale_id").toString(), "s-1");
+    EXPECT_EQ(breakdown.value("net_amount_due").toDouble(), 125);
+    EXPECT_EQ(f.count("tax_audit_logs"), 0);
+    EXPECT_EQ(f.saleAuditActions(t.invoiceNumber), (QStringList{"COMPLETE_SALE", "PAYMENT_RECEIVED"}));
+
+    QStringList queued;
+    for (const auto& r : f.db().rawQuery("SELECT record_type, source_table, source_id FROM offline_transactions "
+                                         "WHERE record_type IN ('sale', 'payment', 'invoice', 'open_bill') "
+                                         "ORDER BY rowid"))
+        queued << r.value("record_type").toString() + "@" + r.value("source_table").toString() + "/" +
+                      r.value("source_id").toString();
+    EXPECT_EQ(queued, (QStringList{"sale@transactions/s-1", "payment@payments/pay-s-1",
+                                   "invoice@invoice_number_logs/SI-MAIN-001-0000001"}));
+
+    const QVariantMap used = f.row("invoice_number_logs", "invoice_number = ?", {t.invoiceNumber});
+    EXPECT_EQ(used.value("transaction_id").toString(), "s-1");
+    EXPECT_EQ(used.value("user_name").toString(), "Carla");
+    // Both lines took their stock; the low-stock check gets the products whose stock changed.
+    EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 48);
+    EXPECT_EQ(f.row("products", "id = ?", {"p-latte"}).value("stock_qty").toDouble(), 9);
+    EXPECT_EQ(f.alerts, (QStringList{"checkout:p-coke,p-latte"}));
+    EXPECT_TRUE(f.saleSync.pushed.isEmpty());  // the seeded settings row has backend sync off
+}
+
+TEST(TransactionRepositorySave, AuditEntriesFollowTheBuyer) {
+    struct Case {
+        const char* name;
+        std::function<PosTransaction(SaleFixture&)> build;
+        QStringList actions;
+        int ledgerDebits;
+    };
+    const std::vector<Case> cases = {
+        {"walk-in", [](SaleFixture& f) { return f.sale("s-1", "SI-1"); }, {"COMPLETE_SALE", "PAYMENT_RECEIVED"}, 0},
+        {"buyer TIN only",
+         [](SaleFixture& f) {
+             PosTransaction t = f.sale("s-1", "SI-1");
+             t.customerTin = "123-456";
+             return t;
+         },
+         {"COMPLETE_SALE", "CUSTOMER_INFO_ADDED", "PAYMENT_RECEIVED"}, 0},
+        {"selected customer",
+         [](SaleFixture& f) {
+             PosTransaction t = f.sale("s-1", "SI-1");
+             t.customerId = "c-1";
+             t.customerName = "Cust c-1";
+             return t;
+         },
+         {"COMPLETE_SALE", "CUSTOMER_INFO_ADDED", "INVOICE_CUSTOMER_CHANGED", "PAYMENT_RECEIVED"}, 0},
+        {"credit sale", [](SaleFixture& f) { return f.creditSale("s-1", "SI-1", "c-1", 40); },
+         {"COMPLETE_SALE", "UTANG_SALE_CREATED", "CUSTOMER_INFO_ADDED", "INVOICE_CUSTOMER_CHANGED",
+          "PAYMENT_RECEIVED"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleFixture f;
+        f.addCustomer("c-1", 1000, 100);
+        f.save(c.build(f), f.cokeCart());
+        QStringList actions = f.saleAuditActions("SI-1");
+        // The credit posting comes before the sale's own entries; compare as sets plus the count.
+        EXPECT_EQ(actions.size(), c.actions.size());
+        EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()), QSet<QString>(c.actions.begin(), c.actions.end()));
+        EXPECT_EQ(f.count("customer_ledger_entries", "sale_id = ? AND entry_type = 'debit'", {"s-1"}),
+                  c.ledgerDebits);
+    }
+}
+
+TEST(TransactionRepositorySave, CreditSalePostsTheDebitAndTheBalance) {
+    SaleFixture f;
+    f.addCustomer("c-1", 1000, 100);
+    f.save(f.creditSale("s-1", "SI-1", "c-1", 40), f.cokeCart());
+    const QVariantMap debit = f.row("customer_ledger_entries", "sale_id = ?", {"s-1"});
+    EXPECT_EQ(debit.value("amount").toDouble(), 40);
+    EXPECT_EQ(debit.value("balance_after").toDouble(), 140);
+    EXPECT_EQ(debit.value("due_date").toString(), "2025-04-03");
+    EXPECT_EQ(f.row("customers", "id = ?", {"c-1"}).value("current_balance").toDouble(), 140);
+}
+
+TEST(TransactionRepositorySave, CreditLimitExceededLeavesNoTrace) {
+    SaleFixture f;
+    f.addCustomer("c-1", 120, 100);
+    const auto before = f.counts();
+    const QString message = errorOf([&] { f.save(f.creditSale("s-1", "SI-1", "c-1", 40), f.cokeCart()); });
+    EXPECT_EQ(message, "Cannot continue because customer's credit limit will be exceeded. Current balance: PHP 100.00.");
+    EXPECT_EQ(f.counts(), before);
+    EXPECT_EQ(f.row("customers", "id = ?", {"c-1"}).value("current_balance").toDouble(), 100);
+    EXPECT_TRUE(f.alerts.isEmpty());
+    EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 50);
+}
+
+TEST(TransactionRepositorySave, DiscountAuditRow) {
+    struct Case {
+        const char* name;
+        TaxBreakdown tax;
+        QString action;  // empty: no row
+        QString value;
+    };
+    auto with = [](double total, double senior, double pwd, double promo, double manual) {
+        TaxBreakdown b;
+        b.discountTotal = total;
+        b.seniorDiscount = senior;
+        b.pwdDiscount = pwd;
+        b.promoDiscount = promo;
+        b.manualDiscount = manual;
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"no discount", with(0, 0, 0, 0, 0), "", ""},
+        {"senior", with(50, 50, 0, 0, 0), "senior_discount", "50.0"},
+        {"pwd", with(8, 0, 8, 0, 0), "pwd_discount", "8.0"},
+        {"promo", with(0.1, 0, 0, 0.1, 0), "promo_discount", "0.1"},
+        {"manual", with(12.5, 0, 0, 0, 12.5), "manual_discount", "12.5"},
+        {"line discounts only", with(3.25, 0, 0, 0, 0), "discount_applied", "3.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleFixture f;
+        PosTransaction t = f.sale("s-1", "SI-1");
+        t.notes = "senior ID 1234";
+        f.save(t, f.cokeCart(), c.tax);
+        const auto rows = f.db().query("tax_audit_logs");
+        if (c.action.isEmpty()) {
+            EXPECT_TRUE(rows.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].value("action").toString(), c.action);
+        EXPECT_EQ(rows[0].value("new_value").toString(), c.value);
+        EXPECT_EQ(rows[0].value("transaction_id").toString(), "s-1");
+        EXPECT_EQ(rows[0].value("user_name").toString(), "Carla");
+        EXPECT_EQ(rows[0].value("reason").toString(), "senior ID 1234");
+        EXPECT_EQ(rows[0].value("created_at").toString(), t.createdAt);
+    }
+}
+
+TEST(TransactionRepositorySave, OpenBillStoresLinesWithoutStock) {
+    SaleFixture f;
+    PosTransaction t = f.sale("s-bill", "SI-9");
+    t.status = "UNPAID";
+    t.paymentMethod = "Pay Later";
+    t.paymentMethodId = "";
+    t.paymentType = "";
+    t.cashReceived = 0;
+    f.save(t, f.cokeCart());
+    const QVariantMap stored = f.row("transactions", "id = ?", {"s-bill"});
+    EXPECT_EQ(stored.value("sync_status").toString(), "pending");
+    EXPECT_EQ(stored.value("bill_status").toString(), "held");
+    EXPECT_EQ(stored.value("hold_bill_uuid").toString(), "s-bill");
+    EXPECT_EQ(stored.value("inventory_deducted_at").toString(), "");
+    EXPECT_EQ(f.count("transaction_items", "transaction_id = ?", {"s-bill"}), 1);
+    EXPECT_EQ(f.count("stock_movements"), 0);
+    EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 50);
+    EXPECT_EQ(f.count("offline_transactions", "record_type = 'open_bill' AND source_id = ?", {"s-bill"}), 1);
+    EXPECT_EQ(f.count("offline_transactions", "record_type = 'sale'"), 0);
+    EXPECT_EQ(f.saleAuditActions("SI-9").value(0), "OPEN_BILL");
+    EXPECT_EQ(f.alerts, (QStringList{"open_bill_stock_change:"}));
+}
+
+TEST(TransactionRepositorySave, DuplicateInvoiceNumberFailsAndKeepsTheOlderSale) {
+    SaleFixture f;
+    f.save(f.sale("s-old", "SI-1", 40), f.cokeCart());
+    const QVariantMap oldRow = f.row("transactions", "id = ?", {"s-old"});
+    const auto before = f.counts();
+
+    struct Case { const char* name; QString id; };
+    for (const Case& c : {Case{"same number, new id", "s-new"}, Case{"same id again", "s-old"}}) {
+        SCOPED_TRACE(c.name);
+        PosTransaction again = f.sale(c.id, "SI-1", 99);
+        EXPECT_THROW(f.sales->saveTransaction(f.cokeCart(), f.paymentOf(again), {}, again), AppError);
+        EXPECT_EQ(f.counts(), before);
+        EXPECT_EQ(f.row("transactions", "id = ?", {"s-old"}), oldRow);
+        EXPECT_EQ(f.count("payments", "transaction_id = ?", {"s-old"}), 1);
+        EXPECT_EQ(f.count("transaction_items", "transaction_id = ?", {"s-old"}), 1);
+    }
+}
+
+TEST(TransactionRepositorySave, ReplacesOnlyTheSalesOwnEarlierBreakdown) {
+    SaleFixture f;
+    // A breakdown left behind for this sale id (an earlier, rolled-out copy) and one of another sale.
+    f.db().insert("tax_breakdowns", TaxBreakdown{.grossSales = 1}.toMap("tb-stale", "s-1", "2025-01-01"),
+                  AppDatabase::Conflict::Abort);
+    f.db().insert("tax_breakdowns", TaxBreakdown{.grossSales = 7}.toMap("tb-other", "s-other", "2025-01-01"),
+                  AppDatabase::Conflict::Abort);
+    f.save(f.sale("s-1", "SI-1"), f.cokeCart(), TaxBreakdown{.grossSales = 40, .netDue = 40});
+    const auto rows = f.db().query("tax_breakdowns", {}, "transaction_id = ?", {"s-1"});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_NE(rows[0].value("id").toString(), "tb-stale");
+    EXPECT_EQ(rows[0].value("gross_sales").toDouble(), 40);
+    EXPECT_EQ(f.count("tax_breakdowns", "id = 'tb-other'"), 1);
+}
+
+TEST(TransactionRepositorySave, StockRefusalRollsBackTheWholeSale) {
+    SaleFixture f;
+    f.db().ensureExpirySchema();
+    Product milk{.id = "p-milk", .name = "Fresh Milk", .sellingPrice = 90, .stockQty = 30};
+    milk.trackExpiryDate = true;  // and no sellable batch
+    f.insertProduct(milk);
+    const auto before = f.counts();
+    const QList<CartItem> cart{f.cokeCart().first(), CartItem{.product = milk, .quantity = 1, .unitPrice = 90}};
+    EXPECT_EQ(errorOf([&] { f.save(f.sale("s-1", "SI-1", 130), cart); }),
+              "Cannot sell this item because inventory batch is expired.");
+    EXPECT_EQ(f.counts(), before);
+    EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 50);
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-1'"), 0);
+    EXPECT_TRUE(f.alerts.isEmpty());
+}
+
+namespace {
+QStringList* capturedWarnings = nullptr;
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (capturedWarnings && type == QtWarningMsg) *capturedWarnings << text;
+}
+}  // namespace
+
+TEST(TransactionRepositorySave, InvoiceStepFailureAfterCommitKeepsTheSale) {
+    SaleFixture f;
+    f.db().execute("DROP TABLE invoice_number_logs");  // marking the number used now fails
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    QString id;
+    EXPECT_NO_THROW(id = f.save(f.sale("s-1", "SI-1"), f.cokeCart()));
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+    EXPECT_EQ(id, "s-1");
+    EXPECT_EQ(f.count("transactions", "id = ?", {"s-1"}), 1);
+    EXPECT_EQ(f.count("offline_transactions", "record_type = 'invoice'"), 0);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Post-sale invoice log failed: ")) << warnings[0].toStdString();
+    EXPECT_EQ(f.alerts.size(), 1);  // the steps after it still run
+}
+
+TEST(TransactionRepositorySave, AutoSyncDecision) {
+    struct Row { QVariant endpoint; QVariant backend; QVariant autoSales; QVariant onSale; };
+    struct Case {
+        const char* name;
+        QList<Row> rows;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"no settings row", {}, true},
+        {"backend off", {{"", 0, 1, 1}}, false},
+        {"backend on, switches default", {{"https://b", 1, QVariant(), QVariant()}}, true},
+        {"backend on as text", {{"https://b", " Yes ", "on", "1"}}, true},
+        {"sale switch off", {{"https://b", 1, 1, 0}}, false},
+        {"sales auto-sync off", {{"https://b", 1, "false", 1}}, false},
+        {"last row with an endpoint wins", {{"https://a", 1, 1, 1}, {"  ", 0, 1, 1}}, true},
+        {"no endpoint anywhere: the last row", {{"", 1, 1, 1}, {" ", 0, 1, 1}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleFixture f;
+        f.db().execute("DELETE FROM settings");
+        int n = 0;
+        for (const Row& r : c.rows) {
+            f.db().execute("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
+                           "receipt_footer, tax_rate, currency, api_endpoint) VALUES (?, 'Shop', '', '', '', '', 0, "
+                           "'PHP', ?)",
+                           {QString("row-%1").arg(++n), r.endpoint});
+            // A null switch keeps the column's default.
+            if (!r.backend.isNull())
+                f.db().execute("UPDATE settings SET enable_backend_sync = ? WHERE rowid = last_insert_rowid()",
+                               {r.backend});
+            if (!r.autoSales.isNull())
+                f.db().execute("UPDATE settings SET auto_sync_sales_to_backend = ? WHERE rowid = last_insert_rowid()",
+                               {r.autoSales});
+            if (!r.onSale.isNull())
+                f.db().execute("UPDATE settings SET sync_on_sale_completed = ? WHERE rowid = last_insert_rowid()",
+                               {r.onSale});
+        }
+        EXPECT_EQ(f.sales->shouldAutoSyncOnSaleCompleted(), c.expected);
+        f.save(f.sale("s-1", "SI-1"), f.cokeCart());
+        EXPECT_EQ(f.saleSync.pushed, c.expected ? QStringList{"s-1"} : QStringList{});
+        EXPECT_EQ(f.saleSync.stockPushes, c.expected ? 1 : 0);
+    }
+}
+
+TEST(TransactionRepositorySave, FlagReaderAndPreferredRow) {
+    struct Case { QVariant value; bool fallback; bool expected; };
+    const std::vector<Case> cases = {
+        {QVariant(), true, true},   {QVariant(), false, false}, {true, false, true},
+        {2, false, true},           {0.0, true, false},         {" ON ", false, true},
+        {"yes", false, true},       {"y", true, false},         {"2", true, false},
+        {"null", true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransactionRepository::toBool(c.value, c.fallback), c.expected) << c.value.toString().toStdString();
+
+    EXPECT_TRUE(TransactionRepository::pickPreferredSettingsRow({}).isEmpty());
+    const QList<QVariantMap> rows{{{"id", 1}, {"api_endpoint", "https://a"}},
+                                  {{"id", 2}, {"api_endpoint", QVariant()}},
+                                  {{"id", 3}, {"api_endpoint", " "}}};
+    EXPECT_EQ(TransactionRepository::pickPreferredSettingsRow(rows).value("id").toInt(), 1);
+    EXPECT_EQ(TransactionRepository::pickPreferredSettingsRow(rows.mid(1)).value("id").toInt(), 3);
+}
+
+TEST(TransactionRepositorySave, NextInvoiceNumberReservesFromTheSeries) {
+    SaleFixture f;
+    EXPECT_EQ(f.sales->nextInvoiceNumber(), "SI-MAIN-001-0000001");
+    EXPECT_EQ(f.sales->nextInvoiceNumber(), "SI-MAIN-001-0000002");
+}
