@@ -10,6 +10,8 @@ namespace qpos {
 class AccessContext;
 class AuditTrailService;
 class AuthViewModel;
+class BackendSyncViewModel;
+class CashierShiftViewModel;
 class ComplianceConfigurationService;
 class ComplianceConfigurationViewModel;
 class CredentialHasher;
@@ -19,6 +21,7 @@ class InventoryAlertService;
 class SystemNotifier;
 class LocalHostControl;
 class LoginService;
+class PosViewModel;
 class PreferenceStore;
 class ProductRepository;
 class ProductViewModel;
@@ -54,6 +57,10 @@ public:
     ProductViewModel& productViewModel();
     AccessContext& access() { return *access_; }
     InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
+    // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
+    CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
+    BackendSyncViewModel& backendSync() { return *backendSync_; }
+    PosViewModel& posViewModel();
 
     // The first loads (settings, compliance configuration, interface-mode
     // preferences) and the session restore's start.
@@ -84,6 +91,9 @@ private:
     std::unique_ptr<ProductRepository> products_;
     std::unique_ptr<ProductViewModel> productViewModel_;
     std::unique_ptr<AccessContext> access_;
+    std::unique_ptr<CashierShiftViewModel> cashierShifts_;
+    std::unique_ptr<BackendSyncViewModel> backendSync_;
+    std::unique_ptr<PosViewModel> posViewModel_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
 };
