@@ -250,14 +250,22 @@ void AppMessenger::showToast(const QString& message) {
 }
 
 void AppMessenger::showSnackBar(const QString& text, SnackBarStyle style) {
+    showSnackBar(text, style, state().displayMsecs);
+}
+
+void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style) {
+    showSnackBar(content, style, state().displayMsecs);
+}
+
+void AppMessenger::showSnackBar(const QString& text, SnackBarStyle style, int durationMsecs) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("appMessageText"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    showSnackBar(label, style);
+    showSnackBar(label, style, durationMsecs);
 }
 
-void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style) {
+void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style, int durationMsecs) {
     MessengerState& s = state();
     if (!content) return;
     if (!s.host) {
@@ -271,10 +279,11 @@ void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style) {
     hideCurrent();
     auto* bar = new MessageBar(content, style, s.host);
     s.bar = bar;
+    bar->setProperty("displayMsecs", durationMsecs);
     bar->place();
     bar->show();
     QPointer<MessageBar> guard(bar);
-    QTimer::singleShot(s.displayMsecs, bar, [guard] {
+    QTimer::singleShot(durationMsecs, bar, [guard] {
         if (!guard) return;
         if (state().bar == guard) state().bar = nullptr;
         guard->hide();

@@ -38,6 +38,9 @@ public:
     static void showSnackBar(QWidget* content, SnackBarStyle style = SnackBarStyle::Normal);
     // A bar whose content is one plain-text label.
     static void showSnackBar(const QString& text, SnackBarStyle style = SnackBarStyle::Normal);
+    // The same, staying up for `durationMsecs` instead of the usual time.
+    static void showSnackBar(QWidget* content, SnackBarStyle style, int durationMsecs);
+    static void showSnackBar(const QString& text, SnackBarStyle style, int durationMsecs);
 
     // The text used to detect duplicates: a label's plain text (empty for
     // rich text); for a widget laid out in a row, the non-empty label texts of
@@ -45,7 +48,8 @@ public:
     // trimmed; for anything else the widget's class name.
     static QString barText(const QWidget* content);
 
-    // The bar showing now (objectName "appMessageBar"), or null.
+    // The bar showing now (objectName "appMessageBar"), or null. Its
+    // property "displayMsecs" holds how long it stays up.
     static QWidget* currentBar();
 
     // For tests: the clock of the duplicate check, the time a bar stays up,

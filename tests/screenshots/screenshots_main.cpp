@@ -9,6 +9,7 @@
 #include "app/navigator.h"
 #include "component_gallery.h"
 #include "home_shots.h"
+#include "frame_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
         grabLogin(folder, suffix);
         renderComponentGallery(folder, suffix);
         renderHomeShots(folder, suffix);
+        renderFrameShots(folder, suffix);
     }
     return 0;
 }

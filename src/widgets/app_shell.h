@@ -1,0 +1,222 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QToolButton>
+#include <functional>
+
+class QHBoxLayout;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace qpos {
+
+class ElidedLabel;
+class WindowWidthWatch;
+
+enum class ShellConnectionState { online, offline, syncing };
+
+// The icon (glyph name) and colour of a connection state: online a cloud
+// with a tick in green, syncing the sync arrows in sky blue, offline a
+// crossed-out cloud in amber.
+struct ConnectionLook {
+    const char* icon;
+    QColor color;
+};
+ConnectionLook connectionLook(ShellConnectionState state);
+
+// A pill-shaped status chip: the colour at 10 % as fill and 26 % as a
+// one-pixel border, the icon (16) and the label in that colour; at most 170
+// wide, the label cut with an ellipsis.
+class StatusBadge : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 170;
+
+    // Without a colour the theme's primary colour is used.
+    StatusBadge(const char* icon, const QString& label, const QColor& color = {}, QWidget* parent = nullptr);
+
+    void setIcon(const char* icon);
+    void setLabel(const QString& label);
+    void setColor(const QColor& color);
+    QString label() const { return label_; }
+    QString icon() const { return icon_; }
+    // The colour in use (the given one or the primary colour).
+    QColor color() const;
+    // The label as drawn at the current width.
+    QString shownLabel() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont labelFont() const;
+    QString icon_;
+    QString label_;
+    QColor color_;
+};
+
+// The connection icon button: the state's icon, the label as tooltip.
+class SyncIndicator : public QToolButton {
+    Q_OBJECT
+public:
+    SyncIndicator(ShellConnectionState state, const QString& label, std::function<void()> onPressed = {},
+                  QWidget* parent = nullptr);
+    void setState(ShellConnectionState state, const QString& label);
+    ShellConnectionState state() const { return state_; }
+
+private:
+    ShellConnectionState state_;
+};
+
+// An outlined bell with the tooltip "Notifications".
+class NotificationBell : public QToolButton {
+    Q_OBJECT
+public:
+    explicit NotificationBell(std::function<void()> onPressed = {}, QWidget* parent = nullptr);
+};
+
+// What the top bar's status chips show.
+struct TopbarStatus {
+    QString storeName;
+    QString terminalLabel;
+    QString connectionLabel;
+    ShellConnectionState connection = ShellConnectionState::offline;
+    bool printerReady = false;
+};
+
+// The home shell's top bar: the title (20, 16 on phone widths, weight 900,
+// one line), on desktop widths four status chips (store, terminal,
+// connection, printer), then on non-phone widths a search button, then the
+// given actions. 64 high, 56 on phone widths. The widths are those of the
+// window that holds the bar.
+class AppTopbar : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 64;
+    static constexpr int kMobileHeight = 56;
+
+    explicit AppTopbar(const QString& title = {}, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
+    void setStatus(const TopbarStatus& status);
+    TopbarStatus status() const { return status_; }
+    void setStoreName(const QString& name);
+    void setTerminalLabel(const QString& label);
+    void setConnection(ShellConnectionState state, const QString& label);
+    void setPrinterReady(bool ready);
+
+    void setOnSearch(std::function<void()> onSearch);
+    // The action components after the search button, in order (the bar takes
+    // ownership; the previous ones are deleted).
+    void setActions(const QList<QWidget*>& actions);
+    void addActionWidget(QWidget* action);
+    QList<QWidget*> actionWidgets() const { return actions_; }
+
+    // The leading menu button that opens the shell's drawer (hidden until
+    // shown; AppShell shows it when it has a drawer).
+    void setMenuButtonVisible(bool visible);
+    QToolButton* menuButton() const { return menu_; }
+    QToolButton* searchButton() const { return search_; }
+    QList<StatusBadge*> statusChips() const { return chips_; }
+    bool chipsShown() const;
+    bool searchShown() const;
+    ElidedLabel* titleLabel() const { return titleLabel_; }
+
+    // The chip texts for blank names.
+    static QString storeChipText(const QString& storeName);
+    static QString terminalChipText(const QString& terminalLabel);
+
+    QSize sizeHint() const override;
+
+signals:
+    void menuRequested();
+    void searchRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateForWidth();
+    void applyColors();
+    void applyStatus();
+
+    QString title_;
+    TopbarStatus status_;
+    std::function<void()> onSearch_;
+    bool dark_ = false;
+    bool menuVisible_ = false;
+    int windowWidth_ = -1;
+    QHBoxLayout* row_;
+    QHBoxLayout* actionsRow_;
+    QToolButton* menu_;
+    ElidedLabel* titleLabel_;
+    QWidget* chipBox_;
+    QList<StatusBadge*> chips_;
+    QToolButton* search_;
+    QList<QWidget*> actions_;
+    WindowWidthWatch* watch_;
+};
+
+// The page frame of the home shell: a top bar slot, the body, a bottom
+// navigation slot and a drawer that slides over everything from the left
+// (opened by the top bar's menu button or openDrawer(), closed by a tap
+// outside it, Escape or closeDrawer()). Absent parts leave their slot empty.
+class AppShell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDrawerWidth = 304;
+    static constexpr int kDrawerAnimationMs = 250;
+
+    explicit AppShell(QWidget* body = nullptr, QWidget* parent = nullptr);
+
+    // Each setter takes ownership and deletes the part it replaces.
+    void setBody(QWidget* body);
+    void setTopBar(QWidget* topBar);
+    void setDrawer(QWidget* drawer);
+    void setBottomNavigation(QWidget* bottomNavigation);
+    QWidget* body() const { return body_; }
+    QWidget* topBar() const { return topBar_; }
+    QWidget* drawer() const { return drawer_; }
+    QWidget* bottomNavigation() const { return bottom_; }
+
+    void openDrawer();
+    void closeDrawer();
+    // True from openDrawer() until closeDrawer() (also while sliding).
+    bool isDrawerOpen() const { return drawerOpen_; }
+    // The width the drawer panel gets: 304, at most the shell's width less 56.
+    int drawerPanelWidth() const;
+
+signals:
+    void drawerOpenChanged(bool open);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void replace(QPointer<QWidget>& slot, QWidget* widget, int index);
+    void placeOverlay();
+    void connectMenuButton();
+
+    QVBoxLayout* layout_;
+    QPointer<QWidget> topBar_;
+    QPointer<QWidget> body_;
+    QPointer<QWidget> bottom_;
+    QPointer<QWidget> drawer_;
+    QWidget* scrim_;
+    QWidget* panel_;
+    QVariantAnimation* slide_;
+    qreal slideValue_ = 0;  // 0 closed, 1 open
+    bool drawerOpen_ = false;
+};
+
+}  // namespace qpos

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qpos {
+
+struct ShellInputs;
+
+// One entry of the navigation drawer. A disabled entry stays listed (with a
+// lock) but never navigates.
+struct DrawerItemData {
+    QString icon;   // glyph name of the icon font
+    QString label;
+    QString route;
+    bool enabled = true;
+
+    bool operator==(const DrawerItemData& o) const {
+        return icon == o.icon && label == o.label && route == o.route && enabled == o.enabled;
+    }
+};
+
+// One group of the drawer: its key, title, icon and entries in order.
+struct DrawerGroupData {
+    QString key;
+    QString title;
+    QString icon;
+    QList<DrawerItemData> items;
+
+    const DrawerItemData* find(const QString& route) const;
+};
+
+// What the drawer's tree depends on, derived once from the shell inputs.
+struct DrawerFlags {
+    QString role;  // the user's role trimmed and lower-cased ("" with nobody signed in)
+    bool ownerOrAdmin = false;
+    bool counterUser = false;  // cashier or staff
+    bool kitchen = false;
+    bool orderDisplayRole = false;
+    bool backOffice = false;  // none of cashier, staff, kitchen and order display
+    bool restaurantOn = false;
+    bool openBillsAllowed = false;
+    bool payLater = false;
+    bool coffeeOn = false;
+    bool laundryOn = false;
+    bool electronicsOn = false;
+    bool orderDisplayOn = false;
+    bool queueingOn = false;
+    bool kioskOn = false;
+    bool printerAllowed = false;
+    bool reportsAllowed = false;
+};
+
+DrawerFlags drawerFlags(const ShellInputs& inputs);
+
+// The fixed order of the group keys: dashboard, operations, inventory,
+// business, reports, management, settings.
+const QStringList& drawerGroupOrder();
+
+// The non-empty groups the signed-in user may see, in the fixed order.
+QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& inputs);
+
+// Applies a search query (trimmed and lower-cased here): a group whose title
+// contains it stays whole, any other keeps the entries whose label contains
+// it; groups left empty are dropped. An empty query changes nothing.
+std::optional<DrawerGroupData> filterDrawerGroup(const DrawerGroupData& group, const QString& query);
+QList<DrawerGroupData> filterDrawerGroups(const QList<DrawerGroupData>& groups, const QString& query);
+
+// The keys of the groups holding an entry for the route.
+QSet<QString> activeGroupIds(const QList<DrawerGroupData>& groups, const QString& currentRoute);
+
+// "1 item", "0 items", "8 items".
+QString drawerItemCountText(int count);
+
+// The entry a rail button opens: the current route's entry, else the group's
+// first entry (null for a group without entries).
+const DrawerItemData* drawerRailTarget(const DrawerGroupData& group, const QString& currentRoute);
+
+// The message shown for a disabled entry, and how long it stays up.
+QString drawerNotAvailableMessage();
+constexpr int kDrawerNotAvailableMsecs = 4000;
+
+}  // namespace qpos

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "widgets/app_shell.h"
+#include "widgets/elided_label.h"
+#include "widgets/page_header.h"
+#include "widgets/theme_context.h"
+
+using namespace qpos;
+
+namespace {
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A window of the given width holding the widget at the top.
+struct Window {
+    explicit Window(QWidget* child, int width, int height = 700) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(child);
+        layout->addStretch(1);
+        window.resize(width, height);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    QWidget window;
+};
+
+QStringList chipLabels(const AppTopbar& bar) {
+    QStringList out;
+    for (StatusBadge* chip : bar.statusChips()) out << chip->label();
+    return out;
+}
+
+}  // namespace
+
+TEST(AppTopbarTest, ChipsOnDesktopOnlyAndSearchFromTabletWidths) {
+    struct Case {
+        int width;
+        bool chips;
+        bool search;
+        int height;
+    };
+    const Case cases[] = {
+        {390, false, false, 56}, {767, false, false, 56}, {768, false, true, 64},
+        {1199, false, true, 64}, {1200, true, true, 64},  {1600, true, true, 64},
+    };
+    for (const Case& c : cases) {
+        auto* bar = new AppTopbar(QStringLiteral("Dashboard"));
+        bar->addActionWidget(new NotificationBell);
+        Window w(bar, c.width);
+        EXPECT_EQ(bar->chipsShown(), c.chips) << c.width;
+        EXPECT_EQ(bar->searchShown(), c.search) << c.width;
+        EXPECT_EQ(bar->height(), c.height) << c.width;
+        EXPECT_FALSE(bar->actionWidgets().first()->isHidden()) << "actions show at every width " << c.width;
+        EXPECT_EQ(bar->titleLabel()->text(), QStringLiteral("Dashboard"));
+    }
+
+    // Crossing the breakpoints by resizing the window switches at once.
+    auto* bar = new AppTopbar(QStringLiteral("Dashboard"));
+    Window w(bar, 1300);
+    EXPECT_TRUE(bar->chipsShown());
+    w.window.resize(1199, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->chipsShown());
+    EXPECT_TRUE(bar->searchShown());
+    w.window.resize(700, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->searchShown());
+    EXPECT_EQ(bar->height(), AppTopbar::kMobileHeight);
+}
+
+TEST(AppTopbarTest, StatusChipTextsAndColours) {
+    struct Case {
+        const char* name;
+        TopbarStatus status;
+        QStringList labels;
+        QColor connectionColour;
+        QColor printerColour;
+    };
+    const QColor green(0x22, 0xC5, 0x5E), sky(0x0E, 0xA5, 0xE9), amber(0xF5, 0x9E, 0x0B);
+    const Case cases[] = {
+        {"blank names", {QString(), QStringLiteral("   "), QStringLiteral("Offline"), ShellConnectionState::offline, false},
+         {"Store", "Terminal", "Offline", "Printer Missing"}, amber, amber},
+        {"named store online",
+         {QStringLiteral("Aling Nena Store"), QStringLiteral("Counter 1"), QStringLiteral("Online"),
+          ShellConnectionState::online, true},
+         {"Aling Nena Store", "Counter 1", "Online", "Printer Ready"}, green, green},
+        {"syncing", {QStringLiteral("Mart"), QString(), QStringLiteral("Syncing"), ShellConnectionState::syncing, true},
+         {"Mart", "Terminal", "Syncing", "Printer Ready"}, sky, green},
+    };
+    for (const Case& c : cases) {
+        AppTopbar bar(QStringLiteral("Home"));
+        bar.setStatus(c.status);
+        EXPECT_EQ(chipLabels(bar), c.labels) << c.name;
+        EXPECT_EQ(bar.statusChips().at(2)->color(), c.connectionColour) << c.name;
+        EXPECT_EQ(bar.statusChips().at(2)->icon(), QString::fromLatin1(connectionLook(c.status.connection).icon));
+        EXPECT_EQ(bar.statusChips().at(3)->color(), c.printerColour) << c.name;
+        EXPECT_EQ(bar.statusChips().at(0)->color(), currentTokens().primary) << "no colour: the primary colour";
+    }
+}
+
+TEST(AppTopbarTest, SearchButtonAndMenuButton) {
+    auto* bar = new AppTopbar(QStringLiteral("Home"));
+    int searches = 0;
+    bar->setOnSearch([&searches] { ++searches; });
+    Window w(bar, 1000);
+    EXPECT_EQ(bar->searchButton()->toolTip(), QStringLiteral("Search"));
+    bar->searchButton()->click();
+    EXPECT_EQ(searches, 1);
+    EXPECT_TRUE(bar->menuButton()->isHidden()) << "no menu button without a drawer";
+}
+
+TEST(StatusBadgeTest, AtMost170WideWithTheLabelCut) {
+    StatusBadge badge("store", QStringLiteral("A very long store name that cannot fit into one chip at all"));
+    EXPECT_LE(badge.sizeHint().width(), StatusBadge::kMaxWidth);
+    badge.resize(badge.sizeHint());
+    EXPECT_TRUE(badge.shownLabel().endsWith(QChar(0x2026))) << badge.shownLabel().toStdString();
+    StatusBadge shortOne("store", QStringLiteral("Mart"));
+    shortOne.resize(shortOne.sizeHint());
+    EXPECT_EQ(shortOne.shownLabel(), QStringLiteral("Mart"));
+}
+
+TEST(ShellButtonsTest, SyncIndicatorAndBellCallBack) {
+    int presses = 0;
+    SyncIndicator sync(ShellConnectionState::offline, QStringLiteral("Offline"), [&presses] { ++presses; });
+    EXPECT_EQ(sync.toolTip(), QStringLiteral("Offline"));
+    sync.setState(ShellConnectionState::online, QStringLiteral("Online"));
+    EXPECT_EQ(sync.toolTip(), QStringLiteral("Online"));
+    EXPECT_EQ(sync.state(), ShellConnectionState::online);
+    sync.click();
+    NotificationBell bell([&presses] { presses += 10; });
+    EXPECT_EQ(bell.toolTip(), QStringLiteral("Notifications"));
+    EXPECT_EQ(bell.objectName(), QStringLiteral("notificationBell"));
+    bell.click();
+    EXPECT_EQ(presses, 11);
+}
+
+TEST(PageHeaderTest, OneRowFrom680ElseStacked) {
+    struct Case {
+        int width;
+        bool withActions;
+        bool oneRow;
+    };
+    const Case cases[] = {{679, true, false}, {680, true, true}, {1000, true, true}, {400, false, false}};
+    for (const Case& c : cases) {
+        QList<QWidget*> actions;
+        if (c.withActions) actions << new QPushButton(QStringLiteral("Export")) << new QPushButton(QStringLiteral("Add"));
+        PageHeader header(QStringLiteral("Products"), QStringLiteral("Everything you sell"), QStringLiteral("CATALOG"),
+                          c.withActions ? new QPushButton(QStringLiteral("More")) : nullptr, actions);
+        header.resize(c.width, header.heightForWidth(c.width));
+        header.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(header.isOneRow(), c.oneRow) << c.width;
+        EXPECT_EQ(header.actionsBox()->isHidden(), !c.withActions) << c.width;
+        const QRect text = header.findChild<QWidget*>(QStringLiteral("pageHeaderText"))->geometry();
+        if (c.withActions) {
+            const QRect acts = header.actionsBox()->geometry();
+            if (c.oneRow) {
+                EXPECT_GE(acts.left(), text.right()) << "actions beside the text at " << c.width;
+            } else {
+                EXPECT_GE(acts.top(), text.bottom() + 16) << "actions under the text at " << c.width;
+            }
+        }
+        EXPECT_TRUE(header.eyebrowShown());
+        EXPECT_TRUE(header.subtitleShown());
+    }
+}
+
+TEST(PageHeaderTest, EmptySubtitleAndEyebrowShowNoLine) {
+    PageHeader header(QStringLiteral("Products"));
+    EXPECT_FALSE(header.subtitleShown());
+    EXPECT_FALSE(header.eyebrowShown());
+    EXPECT_FALSE(header.hasActions());
+    header.setSubtitle(QStringLiteral("Now with a subtitle"));
+    EXPECT_TRUE(header.subtitleShown());
+}
+
+TEST(AppShellTest, SlotsInOrderAndTheDrawerSlidesOverTheBody) {
+    AppShell shell;
+    auto* bar = new AppTopbar(QStringLiteral("Home"));
+    auto* body = new QLabel(QStringLiteral("body"));
+    auto* bottom = new QLabel(QStringLiteral("bottom"));
+    bottom->setFixedHeight(60);
+    shell.setBody(body);
+    shell.setBottomNavigation(bottom);
+    shell.setTopBar(bar);
+    shell.resize(1000, 700);
+    shell.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.objectName(), QStringLiteral("appShell"));
+    EXPECT_EQ(bar->geometry().top(), 0);
+    EXPECT_EQ(body->geometry().top(), bar->geometry().bottom() + 1);
+    EXPECT_EQ(bottom->geometry().bottom(), shell.height() - 1);
+    EXPECT_TRUE(bar->menuButton()->isHidden());
+
+    auto* drawer = new QLabel(QStringLiteral("drawer"));
+    shell.setDrawer(drawer);
+    EXPECT_FALSE(bar->menuButton()->isHidden());
+    EXPECT_FALSE(shell.isDrawerOpen());
+    bar->menuButton()->click();
+    EXPECT_TRUE(shell.isDrawerOpen());
+    settle(AppShell::kDrawerAnimationMs + 150);
+    auto* panel = shell.findChild<QWidget*>(QStringLiteral("appShellDrawerPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, AppShell::kDrawerWidth, shell.height()));
+
+    // A tap outside the drawer closes it.
+    auto* scrim = shell.findChild<QWidget*>(QStringLiteral("appShellScrim"));
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(800, 300));
+    EXPECT_FALSE(shell.isDrawerOpen());
+    settle(AppShell::kDrawerAnimationMs + 150);
+    EXPECT_FALSE(panel->isVisible());
+
+    // On a narrow window the drawer leaves 56 of the page visible.
+    shell.resize(300, 600);
+    EXPECT_EQ(shell.drawerPanelWidth(), 244);
+    shell.openDrawer();
+    QTest::keyClick(drawer, Qt::Key_Escape);
+    EXPECT_FALSE(shell.isDrawerOpen());
+}
