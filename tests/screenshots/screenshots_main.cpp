@@ -10,6 +10,7 @@
 #include "component_gallery.h"
 #include "home_shots.h"
 #include "frame_shots.h"
+#include "menus_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
         renderComponentGallery(folder, suffix);
         renderHomeShots(folder, suffix);
         renderFrameShots(folder, suffix);
+        renderMenusShots(folder, suffix);
     }
     return 0;
 }

@@ -1,0 +1,1113 @@
+#include "presentation/screens/home/home_shell_menus.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "presentation/screens/home/home_shell_context.h"
+#include "utils/app_theme.h"
+#include "utils/module_visibility.h"
+#include "widgets/app_card.h"
+#include "widgets/app_messenger.h"
+#include "widgets/icons.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+// ===========================================================================
+// Rules
+// ===========================================================================
+
+namespace {
+
+const StoreSettings* settingsOf(const ShellInputs& in) { return in.settings ? &*in.settings : nullptr; }
+
+std::optional<ModuleFlags> flagsOf(const ShellInputs& in) {
+    const StoreSettings* s = settingsOf(in);
+    if (!s) return std::nullopt;
+    ModuleFlags f;
+    f.enableCoffeeShop = s->enableCoffeeShop;
+    f.enableRestaurantFeatures = s->enableRestaurantFeatures;
+    f.enableLaundryShop = s->enableLaundryShop;
+    f.enableWholesale = s->enableWholesale;
+    f.enableElectronicsAppliances = s->enableElectronicsAppliances;
+    f.enablePayLater = s->enablePayLater;
+    return f;
+}
+
+// Keeps the visible entries of each section and drops the sections left empty.
+std::vector<MoreMenuSection> visibleOnly(std::vector<MoreMenuSection> sections) {
+    std::vector<MoreMenuSection> out;
+    for (MoreMenuSection& section : sections) {
+        std::vector<MoreMenuAction> kept;
+        for (MoreMenuAction& action : section.actions)
+            if (action.visible) kept.push_back(std::move(action));
+        if (kept.empty()) continue;
+        section.actions = std::move(kept);
+        out.push_back(std::move(section));
+    }
+    return out;
+}
+
+const QString kHomeRoute = QStringLiteral("/home");
+
+}  // namespace
+
+MoreMenuAction moreAction(const char* icon, const QString& label, MoreActionOptions options) {
+    MoreMenuAction action;
+    action.icon = icon ? icon : "";
+    action.label = label;
+    action.route = std::move(options.route);
+    action.onTap = std::move(options.onTap);
+    action.enabled = options.enabled;
+    action.visible = options.visible;
+    return action;
+}
+
+QString moduleUnavailableNotice() {
+    return QStringLiteral("This module is not enabled for this store. It can be enabled in Settings.");
+}
+
+QString openBillsDisabledToast() { return QStringLiteral("Open Bills is not enabled."); }
+
+bool isCashierLikeRole(const QString& roleText) {
+    const QString role = roleText.trimmed().toLower();
+    return role == QLatin1String("cashier") || role == QLatin1String("staff");
+}
+
+bool openBillsVisible(const ShellInputs& in) {
+    const StoreSettings* s = settingsOf(in);
+    const bool restaurant = in.module(QStringLiteral("restaurant_features")) && s && s->enableRestaurantFeatures;
+    return ModuleVisibility::openBills(restaurant, in.module(QStringLiteral("open_bills")), s && s->enablePayLater,
+                                       in.module(QStringLiteral("pos_sales")), in.roleText);
+}
+
+std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const ShellMenuEffects& effects) {
+    const StoreSettings* s = settingsOf(in);
+    const std::optional<ModuleFlags> flags = flagsOf(in);
+    const bool counter = isCashierLikeRole(in.roleText);
+    const bool advanced = in.advancedMode;
+    const QString& type = in.businessType;
+    auto m = [&](const char* key) { return in.module(QString::fromLatin1(key)); };
+    const bool restaurant = m("restaurant_features") && s && s->enableRestaurantFeatures;
+    const bool kioskDevice = s && s->syncDeviceRole.toLower().contains(QLatin1String("kiosk"));
+    const bool viewSales = in.allowed(QStringLiteral("financial.view_sales"));
+
+    std::vector<MoreMenuSection> sections;
+    sections.push_back({QStringLiteral("Core"),
+                        {moreAction("view-dashboard", QStringLiteral("Dashboard"), {.route = kHomeRoute}),
+                         moreAction("settings", QStringLiteral("Settings"),
+                                    {.route = QStringLiteral("/settings"), .enabled = m("settings")}),
+                         moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp})}});
+    sections.push_back({QStringLiteral("Customers"),
+                        {moreAction("account-multiple", QStringLiteral("Customers"),
+                                    {.route = QStringLiteral("/customers"), .enabled = m("customers")})}});
+    sections.push_back(
+        {QStringLiteral("Operations"),
+         {moreAction("coffee", QStringLiteral("Coffee Shop"),
+                     {.route = QStringLiteral("/coffee-shop"),
+                      .visible = m("coffee_shop") && s && s->enableCoffeeShop &&
+                                 (advanced || type == QLatin1String("coffee_shop"))}),
+          moreAction("tshirt-crew", QStringLiteral("Laundry Shop"),
+                     {.route = QStringLiteral("/laundry-shop"),
+                      .visible = m("laundry_shop") && s && s->enableLaundryShop &&
+                                 (advanced || type == QLatin1String("laundry"))}),
+          moreAction("laptop", QStringLiteral("Electronics"),
+                     {.route = QStringLiteral("/electronics"),
+                      .visible = ModuleVisibility::electronics(m("electronics_appliances"), flags ? &*flags : nullptr) &&
+                                 (advanced || type == QLatin1String("computer_shop"))}),
+          moreAction("television", QStringLiteral("Order Display"),
+                     {.route = QStringLiteral("/order-display"),
+                      .enabled = m("order_display"),
+                      .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
+          moreAction("ticket", QStringLiteral("Queueing"),
+                     {.route = QStringLiteral("/queueing-system"),
+                      .visible = in.complianceStoreType && *in.complianceStoreType == QLatin1String("queueing_system") &&
+                                 m("queueing_system")}),
+          moreAction("hand-pointing-right", QStringLiteral("Kiosk"),
+                     {.route = QStringLiteral("/self-service-kiosk"),
+                      .visible = m("self_service_kiosk") && (advanced || kioskDevice)})}});
+    if (!counter) {
+        const bool inventory = m("inventory");
+        sections.push_back(
+            {QStringLiteral("Inventory"),
+             {moreAction("package-variant-closed", QStringLiteral("Products"),
+                         {.route = QStringLiteral("/products"), .enabled = m("products")}),
+              moreAction("library", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = inventory}),
+              moreAction("swap-horizontal", QStringLiteral("Stock Transfers"),
+                         {.route = QStringLiteral("/stock-transfers"), .enabled = inventory}),
+              moreAction("clipboard-text", QStringLiteral("Purchase Orders"),
+                         {.route = QStringLiteral("/purchase-orders"), .enabled = inventory}),
+              moreAction("truck", QStringLiteral("Receiving"), {.route = QStringLiteral("/receiving"), .enabled = inventory}),
+              moreAction("wallet", QStringLiteral("Suppliers"),
+                         {.route = QStringLiteral("/supplier-ledger"), .enabled = inventory})}});
+        sections.push_back({QStringLiteral("Reports"),
+                            {moreAction("chart-bar", QStringLiteral("Reports Center"),
+                                        {.route = QStringLiteral("/reports-center"), .enabled = m("reports") && viewSales})}});
+        sections.push_back({QStringLiteral("Compliance"),
+                            {moreAction("verified", QStringLiteral("Compliance Center"),
+                                        {.route = QStringLiteral("/compliance-command-center"), .visible = viewSales})}});
+    }
+    return visibleOnly(std::move(sections));
+}
+
+std::vector<BottomNavDestination> bottomNavDestinations(bool cashierLike) {
+    if (cashierLike)
+        return {{"cart", QStringLiteral("POS")},
+                {"shopping", QStringLiteral("Bills")},
+                {"account-multiple", QStringLiteral("Customers")},
+                {"clock", QStringLiteral("Shift")},
+                {"dots-horizontal", QStringLiteral("More")}};
+    return {{"home", QStringLiteral("Home")},
+            {"cart", QStringLiteral("POS")},
+            {"shopping", QStringLiteral("Bills")},
+            {"chart-bar", QStringLiteral("Reports")},
+            {"dots-horizontal", QStringLiteral("More")}};
+}
+
+BottomNavTap bottomNavTap(bool cashierLike, int index, const ShellInputs& in, bool hasActiveShift) {
+    auto route = [](const char* r) { return BottomNavTap{BottomNavEffect::openRoute, QString::fromLatin1(r)}; };
+    if (cashierLike) {
+        switch (index) {
+        case 1:
+            if (openBillsVisible(in)) return route("/open-bills");
+            return {BottomNavEffect::toast, openBillsDisabledToast()};
+        case 2: return route("/customers");
+        case 3: return {hasActiveShift ? BottomNavEffect::closeShiftDialog : BottomNavEffect::openShiftDialog, {}};
+        case 4: return {BottomNavEffect::moreMenu, {}};
+        default: return {};
+        }
+    }
+    switch (index) {
+    case 1: return route("/pos");
+    case 2: return route(openBillsVisible(in) ? "/open-bills" : "/sales-history");
+    case 3: return route("/reports-center");
+    case 4: return {BottomNavEffect::moreMenu, {}};
+    default: return {};
+    }
+}
+
+std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
+    const StoreSettings* s = settingsOf(in);
+    auto m = [&](const char* key) { return in.module(QString::fromLatin1(key)); };
+    std::vector<MoreMenuAction> all = {
+        moreAction("view-dashboard", QStringLiteral("Dashboard"), {.route = kHomeRoute}),
+        moreAction("cart", QStringLiteral("POS"), {.route = QStringLiteral("/pos"), .enabled = m("pos_sales")}),
+        moreAction("shopping", QStringLiteral("Open Bills"),
+                   {.route = QStringLiteral("/open-bills"), .enabled = openBillsVisible(in), .visible = s && s->enablePayLater}),
+        moreAction("account-multiple", QStringLiteral("Customers"),
+                   {.route = QStringLiteral("/customers"), .enabled = m("customers")}),
+        moreAction("package-variant-closed", QStringLiteral("Products"),
+                   {.route = QStringLiteral("/products"), .enabled = m("products")}),
+        moreAction("library", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = m("inventory")}),
+        moreAction("chart-bar", QStringLiteral("Reports Center"),
+                   {.route = QStringLiteral("/reports-center"), .enabled = m("reports")}),
+        moreAction("settings", QStringLiteral("Settings"), {.route = QStringLiteral("/settings"), .enabled = m("settings")}),
+    };
+    std::vector<MoreMenuAction> out;
+    for (MoreMenuAction& a : all)
+        if (a.visible) out.push_back(std::move(a));
+    return out;
+}
+
+QString normalizedSearchQuery(const QString& fieldText) { return fieldText.trimmed().toLower(); }
+
+std::vector<MoreMenuAction> matchSearchEntries(const std::vector<MoreMenuAction>& entries, const QString& fieldText) {
+    const QString query = normalizedSearchQuery(fieldText);
+    std::vector<MoreMenuAction> out;
+    for (const MoreMenuAction& a : entries)
+        if (query.isEmpty() || a.label.toLower().contains(query)) out.push_back(a);
+    return out;
+}
+
+HelpTopic helpTopic(const QString& topic) {
+    if (topic == QLatin1String("pos"))
+        return {QStringLiteral("POS Quick Help"),
+                {QStringLiteral("Search or scan a product."), QStringLiteral("Choose variants or add-ons when shown."),
+                 QStringLiteral("Review cart quantity and total before checkout."),
+                 QStringLiteral("Tap Checkout, choose payment method, then confirm."),
+                 QStringLiteral("Receipts can be previewed or reprinted from Sales History.")}};
+    return {QStringLiteral("Quorvel POS Help"),
+            {QStringLiteral("Use POS for new sales."),
+             QStringLiteral("Use Products to add items, prices, barcodes, and variants."),
+             QStringLiteral("Use Inventory for stock-in, stock-out, and low stock review."),
+             QStringLiteral("Use Sales History as the reference for completed sales.")}};
+}
+
+bool showsLabelledAdminActions(int windowWidth, bool mobile) {
+    return !mobile && windowWidth >= kWideAdminActionsWidth;
+}
+
+std::vector<MoreMenuAction> adminHeaderActions(int windowWidth, bool mobile, const ShellMenuEffects& effects) {
+    if (showsLabelledAdminActions(windowWidth, mobile))
+        return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
+                moreAction("account-settings", QStringLiteral("Shifts"), {.onTap = effects.showAdminShiftReport}),
+                moreAction("cellphone", QStringLiteral("Owner"), {.route = QStringLiteral("/mobile-owner")}),
+                moreAction("receipt", QStringLiteral("Closing"), {.onTap = effects.showDrawerClosing}),
+                moreAction("library", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory")}),
+                moreAction("account-multiple", QStringLiteral("Customers"), {.route = QStringLiteral("/customers")})};
+    return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
+            moreAction("dots-horizontal", QStringLiteral("Admin tools"), {.onTap = effects.showAdminTools})};
+}
+
+std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const ShellMenuEffects& effects) {
+    const bool inventory = in.module(QStringLiteral("inventory"));
+    return {
+        {QStringLiteral("Operations"),
+         {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
+          moreAction("account-settings", QStringLiteral("Cashier Shifts"), {.onTap = effects.showAdminShiftReport}),
+          moreAction("receipt", QStringLiteral("Daily Drawer Closing"), {.onTap = effects.showDrawerClosing})}},
+        {QStringLiteral("Business"),
+         {moreAction("cellphone", QStringLiteral("Owner Mobile"), {.route = QStringLiteral("/mobile-owner")}),
+          moreAction("library", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = inventory}),
+          moreAction("swap-horizontal", QStringLiteral("Stock Transfers"),
+                     {.route = QStringLiteral("/stock-transfers"), .enabled = inventory}),
+          moreAction("clipboard-text", QStringLiteral("Purchase Orders"),
+                     {.route = QStringLiteral("/purchase-orders"), .enabled = inventory}),
+          moreAction("truck", QStringLiteral("Receiving"), {.route = QStringLiteral("/receiving"), .enabled = inventory}),
+          moreAction("wallet", QStringLiteral("Supplier Ledger"),
+                     {.route = QStringLiteral("/supplier-ledger"), .enabled = inventory}),
+          moreAction("account-multiple", QStringLiteral("Customers"),
+                     {.route = QStringLiteral("/customers"), .enabled = in.module(QStringLiteral("customers"))})}},
+    };
+}
+
+QString formatShortTime(const QTime& time) {
+    if (!time.isValid()) return {};
+    const int hour = time.hour();
+    const int period = hour % 12 == 0 ? 12 : hour % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(period, 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(hour >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"));
+}
+
+// ===========================================================================
+// Widgets
+// ===========================================================================
+
+QString menuObjectName(const QString& prefix, const QString& label) {
+    static const QRegularExpression others(QStringLiteral("[^a-z0-9]+"));
+    QString slug = label.toLower().replace(others, QStringLiteral("-"));
+    while (slug.startsWith(QLatin1Char('-'))) slug.remove(0, 1);
+    while (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
+    return prefix + QLatin1Char('-') + slug;
+}
+
+namespace {
+
+QFont iconFont(int pixelSize) {
+    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+void drawGlyph(QPainter& p, const QRectF& rect, const char* glyph, int size, const QColor& color) {
+    p.save();
+    p.setFont(iconFont(size));
+    p.setPen(color);
+    p.drawText(rect, Qt::AlignCenter, iconText(glyph));
+    p.restore();
+}
+
+QFont textFont(const QWidget* w, int pixelSize, int weight) {
+    QFont f = w->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+QLabel* makeLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    const ColorTokens& t = currentTokens();
+    label->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface));
+    return label;
+}
+
+// The icon of an entry for a glyph, as a QIcon (for line edits and the like).
+QIcon glyphIcon(const char* glyph, int size, const QColor& color) {
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    drawGlyph(p, QRectF(0, 0, size, size), glyph, size, color);
+    return QIcon(pm);
+}
+
+// ---------------------------------------------------------------------------
+// Flow layout: items left to right, wrapped into rows.
+// ---------------------------------------------------------------------------
+class WrapLayout : public QLayout {
+public:
+    WrapLayout(int gap, QWidget* parent) : QLayout(parent), gap_(gap) { setContentsMargins(0, 0, 0, 0); }
+    ~WrapLayout() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override {
+        QSize s;
+        for (const QLayoutItem* item : items_) s = s.expandedTo(item->minimumSize());
+        return s;
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    int arrange(const QRect& rect, bool apply) const {
+        int x = rect.x(), y = rect.y(), rowHeight = 0;
+        for (QLayoutItem* item : items_) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += rowHeight + gap_;
+                rowHeight = 0;
+            }
+            if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + gap_;
+            rowHeight = qMax(rowHeight, hint.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> items_;
+    int gap_;
+};
+
+// ---------------------------------------------------------------------------
+// A menu entry: a 150 wide button (More sheet, admin tools) or a full-width
+// row (search list). Enabled: primary colour and a chevron; locked: fainter
+// background, muted icon and text, a lock.
+// ---------------------------------------------------------------------------
+class MenuEntryButton : public QAbstractButton {
+public:
+    enum class Form { button, tile };
+    static constexpr int kButtonWidth = 150;
+
+    MenuEntryButton(const MoreMenuAction& action, Form form, QWidget* parent)
+        : QAbstractButton(parent), icon_(action.icon), locked_(!action.enabled), form_(form) {
+        setText(action.label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setProperty("locked", locked_);
+        setToolTip(locked_ ? moduleUnavailableNotice() : QString());
+        setSizePolicy(form_ == Form::button ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    bool isLocked() const { return locked_; }
+
+    QSize sizeHint() const override {
+        if (form_ == Form::tile) return {240, 48};
+        // Icon, label (up to two lines) and trailing mark inside the padding.
+        const Metrics m = metrics();
+        const QFontMetrics fm(labelFont());
+        const QRect r = fm.boundingRect(QRect(0, 0, textWidth(kButtonWidth), 1000), Qt::TextWordWrap, text());
+        return {kButtonWidth, qMax(52, qMin(r.height(), fm.lineSpacing() * 2) + 2 * m.vpad)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    struct Metrics {
+        int pad, vpad, icon, iconGap, markGap, mark;
+    };
+    Metrics metrics() const {
+        return form_ == Form::button ? Metrics{10, 12, 18, 8, 4, 14} : Metrics{12, 12, 22, 16, 8, 20};
+    }
+    QFont labelFont() const { return form_ == Form::button ? textFont(this, 13, 600) : textFont(this, 15, 500); }
+    int textWidth(int width) const {
+        const Metrics m = metrics();
+        return width - 2 * m.pad - m.icon - m.iconGap - m.markGap - m.mark;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        const ColorTokens& t = currentTokens();
+        const Metrics m = metrics();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor accent = t.primary;
+        const QColor fg = locked_ ? withOpacity(mutedText(t), 0.7) : accent;
+        const QColor labelColor = locked_ ? withOpacity(mutedText(t), 0.85) : t.onSurface;
+        const bool hot = !locked_ && (underMouse() || isDown());
+        if (form_ == Form::button) {
+            const QColor fill = locked_ ? withOpacity(mutedText(t), t.dark ? 0.08 : 0.05)
+                                        : withOpacity(accent, hot ? 0.18 : (t.dark ? 0.16 : 0.08));
+            p.setPen(QPen(locked_ ? withOpacity(t.outlineVariant, 0.7) : withOpacity(accent, 0.24), 1));
+            p.setBrush(fill);
+            p.drawRoundedRect(r, 14, 14);
+            if (hasFocus()) {
+                p.setPen(QPen(accent, 1.5));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 13, 13);
+            }
+        } else if (hot || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(accent, 0.08));
+            p.drawRoundedRect(r, 12, 12);
+        }
+        const QRectF iconRect(m.pad, (height() - m.icon) / 2.0, m.icon, m.icon);
+        drawGlyph(p, iconRect, icon_, m.icon, fg);
+        const QRectF markRect(width() - m.pad - m.mark, (height() - m.mark) / 2.0, m.mark, m.mark);
+        drawGlyph(p, markRect, locked_ ? "lock" : "chevron-right", m.mark,
+                  locked_ ? withOpacity(mutedText(t), 0.8) : (form_ == Form::button ? fg : mutedText(t)));
+        const QRectF textRect(iconRect.right() + m.iconGap, 0, textWidth(width()), height());
+        p.setPen(labelColor);
+        p.setFont(labelFont());
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, text());
+    }
+
+private:
+    const char* icon_;
+    bool locked_;
+    Form form_;
+};
+
+// The rounded surface of a modal panel (a sheet also draws its drag handle).
+class PanelFrame : public QWidget {
+public:
+    PanelFrame(bool sheet, QWidget* parent) : QWidget(parent), sheet_(sheet) {
+        setObjectName(QStringLiteral("shellPanelFrame"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorTokens& t = currentTokens();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.dialog);
+        const QRectF r(rect());
+        if (sheet_) {
+            // Rounded top corners only.
+            p.drawRoundedRect(r, 24, 24);
+            p.drawRect(r.adjusted(0, 24, 0, 0));
+            p.setBrush(withOpacity(t.onSurfaceVariant, 0.4));
+            p.drawRoundedRect(QRectF(r.center().x() - 16, 11, 32, 4), 2, 2);
+        } else {
+            p.drawRoundedRect(r, 24, 24);
+        }
+    }
+
+private:
+    bool sheet_;
+};
+
+int heightFor(QWidget* w, int width) {
+    if (w->hasHeightForWidth()) {
+        const int h = w->heightForWidth(width);
+        if (h >= 0) return h;
+    }
+    return w->sizeHint().height();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ShellModalPanel
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr int kSheetSideInset = 20;
+constexpr int kSheetTopInset = 30;  // room for the drag handle
+constexpr int kSheetBottomInset = 20;
+constexpr int kDialogInset = 24;
+constexpr int kDragCloseDistance = 80;
+}  // namespace
+
+ShellModalPanel::ShellModalPanel(QWidget* host, QWidget* content, Placement placement)
+    : QDialog(host ? host->window() : nullptr), host_(host), content_(content), placement_(placement) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setProperty("shellModal", true);
+    // The barrier is painted here; the theme's dialog background is not.
+    setStyleSheet(QStringLiteral("QDialog[shellModal=\"true\"] { background: transparent; border: none; }"));
+
+    const bool sheet = placement_ == Placement::bottomSheet;
+    frame_ = new PanelFrame(sheet, this);
+    auto* v = new QVBoxLayout(frame_);
+    if (sheet)
+        v->setContentsMargins(kSheetSideInset, kSheetTopInset, kSheetSideInset, kSheetBottomInset);
+    else
+        v->setContentsMargins(kDialogInset, kDialogInset, kDialogInset, kDialogInset);
+    auto* scroll = new QScrollArea(frame_);
+    scroll->setObjectName(QStringLiteral("shellPanelScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (!content_) content_ = new QWidget;
+    scroll->setWidget(content_);
+    v->addWidget(scroll);
+
+    if (host_) {
+        host_->installEventFilter(this);
+        if (host_->window() != host_) host_->window()->installEventFilter(this);
+    }
+}
+
+ShellModalPanel::~ShellModalPanel() { releaseMessenger(); }
+
+void ShellModalPanel::done(int result) {
+    releaseMessenger();
+    QDialog::done(result);
+}
+
+void ShellModalPanel::releaseMessenger() {
+    if (!holdsMessenger_) return;
+    holdsMessenger_ = false;
+    if (AppMessenger::host() == this) AppMessenger::attachHost(previousMessengerHost_.data());
+}
+
+QRect ShellModalPanel::panelRect() const { return frame_->geometry(); }
+
+void ShellModalPanel::relayout() { layoutPanel(); }
+
+void ShellModalPanel::setContentWidth(int width) {
+    contentWidth_ = width;
+    if (isVisible()) layoutPanel();
+}
+
+void ShellModalPanel::placeOverHost() {
+    QRect area;
+    if (host_)
+        area = QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size());
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    else
+        area = QRect(0, 0, 1024, 768);
+    setGeometry(area);
+    layoutPanel();
+}
+
+void ShellModalPanel::layoutPanel() {
+    content_->ensurePolished();
+    const int areaW = width(), areaH = height();
+    if (placement_ == Placement::bottomSheet) {
+        const int w = qMin(areaW, kSheetMaxWidth);
+        const int inner = w - 2 * kSheetSideInset;
+        const int wanted = heightFor(content_, inner) + kSheetTopInset + kSheetBottomInset;
+        const int h = qMin(wanted, qMax(120, areaH - qMax(48, areaH / 10)));
+        frame_->setGeometry((areaW - w) / 2, areaH - h, w, h);
+    } else {
+        const int wantedW = (contentWidth_ > 0 ? contentWidth_ : content_->sizeHint().width()) + 2 * kDialogInset;
+        const int w = qMin(wantedW, qMax(200, areaW - 32));
+        const int wanted = heightFor(content_, w - 2 * kDialogInset) + 2 * kDialogInset;
+        const int h = qMin(wanted, qMax(120, areaH - 48));
+        frame_->setGeometry((areaW - w) / 2, (areaH - h) / 2, w, h);
+    }
+}
+
+bool ShellModalPanel::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == host_ || (host_ && watched == host_->window())) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+        placeOverHost();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ShellModalPanel::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    placeOverHost();
+    if (!holdsMessenger_ && AppMessenger::host() != this) {
+        previousMessengerHost_ = AppMessenger::host();
+        holdsMessenger_ = true;
+        AppMessenger::attachHost(this);
+    }
+}
+
+void ShellModalPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void ShellModalPanel::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (!frame_->geometry().contains(pos)) {
+        event->accept();
+        reject();
+        return;
+    }
+    if (placement_ == Placement::bottomSheet) dragStartY_ = pos.y();
+    event->accept();
+}
+
+void ShellModalPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (dragStartY_ < 0) return;
+    const int dy = qMax(0, event->position().toPoint().y() - dragStartY_);
+    layoutPanel();
+    frame_->move(frame_->x(), frame_->y() + dy);
+}
+
+void ShellModalPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragStartY_ < 0) return;
+    const int dy = event->position().toPoint().y() - dragStartY_;
+    dragStartY_ = -1;
+    if (dy >= kDragCloseDistance) {
+        reject();
+        return;
+    }
+    layoutPanel();
+}
+
+// ---------------------------------------------------------------------------
+// Entry buttons and section cards
+// ---------------------------------------------------------------------------
+
+QWidget* buildMoreActionButton(const MoreMenuAction& action,
+                               const std::function<void(const MoreMenuAction&)>& onSelected, QWidget* parent) {
+    auto* button = new MenuEntryButton(action, MenuEntryButton::Form::button, parent);
+    button->setObjectName(menuObjectName(QStringLiteral("moreEntry"), action.label));
+    QObject::connect(button, &QAbstractButton::clicked, button, [action, onSelected] {
+        if (onSelected) onSelected(action);
+    });
+    return button;
+}
+
+QWidget* buildMoreSectionCard(const MoreMenuSection& section,
+                              const std::function<void(const MoreMenuAction&)>& onSelected, QWidget* parent) {
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    QLabel* title = makeLabel(section.title, TextStyle::titleSmall, 800, false);
+    title->setObjectName(QStringLiteral("moreSectionTitle"));
+    v->addWidget(title);
+    auto* entries = new QWidget;
+    auto* wrap = new WrapLayout(10, entries);
+    for (const MoreMenuAction& action : section.actions) wrap->addWidget(buildMoreActionButton(action, onSelected));
+    v->addWidget(entries);
+    auto* card = new AppCard(body, parent);
+    card->setObjectName(menuObjectName(QStringLiteral("moreSection"), section.title));
+    return card;
+}
+
+void selectMenuEntry(HomeShellContext& context, QDialog* panel, const MoreMenuAction& action) {
+    if (!action.enabled) {
+        AppMessenger::showSnackBar(moduleUnavailableNotice());
+        return;
+    }
+    const MoreMenuAction chosen = action;  // the panel and its buttons go away
+    if (panel) panel->accept();
+    if (chosen.onTap)
+        chosen.onTap();
+    else if (!chosen.route.isEmpty() && chosen.route != kHomeRoute)
+        context.openGuardedRoute(chosen.route);
+}
+
+namespace {
+
+// The common body of the More and admin tools sheets.
+ShellModalPanel* showSectionSheet(HomeShellContext& context, const QString& objectName, const QString& title,
+                                  const QString& subtitle, const std::vector<MoreMenuSection>& sections) {
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 4);
+    v->setSpacing(0);
+    QLabel* heading = makeLabel(title, TextStyle::titleLarge, 800, false);
+    heading->setObjectName(QStringLiteral("sheetTitle"));
+    v->addWidget(heading);
+    v->addSpacing(4);
+    QLabel* line = makeLabel(subtitle, TextStyle::bodyMedium, 400, true);
+    line->setObjectName(QStringLiteral("sheetSubtitle"));
+    v->addWidget(line);
+    v->addSpacing(16);
+    auto* panel = new ShellModalPanel(context.hostWidget(), content, ShellModalPanel::Placement::bottomSheet);
+    panel->setObjectName(objectName);
+    QPointer<ShellModalPanel> guard(panel);
+    HomeShellContext* ctx = &context;
+    auto onSelected = [ctx, guard](const MoreMenuAction& action) { selectMenuEntry(*ctx, guard.data(), action); };
+    bool first = true;
+    for (const MoreMenuSection& section : sections) {
+        if (!first) v->addSpacing(12);
+        first = false;
+        v->addWidget(buildMoreSectionCard(section, onSelected));
+    }
+    v->addStretch(1);
+    panel->open();
+    return panel;
+}
+
+}  // namespace
+
+ShellMenuEffects shellMenuEffects(HomeShellContext& context) {
+    HomeShellContext* ctx = &context;
+    ShellMenuEffects e;
+    e.showGeneralHelp = [ctx] { showScreenHelp(*ctx, QStringLiteral("dashboard")); };
+    e.showAdminShiftReport = [ctx] { ctx->showAdminShiftReport(); };
+    e.showDrawerClosing = [ctx] { ctx->showDrawerClosingDialog(); };
+    e.showAdminTools = [ctx] { showAdminToolsMenu(*ctx); };
+    return e;
+}
+
+ShellModalPanel* showMoreMenu(HomeShellContext& context) {
+    return showMoreMenu(context, snapshotShellInputs(context.environment()));
+}
+
+ShellModalPanel* showMoreMenu(HomeShellContext& context, const ShellInputs& in) {
+    return showSectionSheet(context, QStringLiteral("moreMenuSheet"), QStringLiteral("More"),
+                            QStringLiteral("Grouped shortcuts keep mobile navigation cleaner and easier to scan."),
+                            moreMenuSections(in, shellMenuEffects(context)));
+}
+
+ShellModalPanel* showAdminToolsMenu(HomeShellContext& context) {
+    return showAdminToolsMenu(context, snapshotShellInputs(context.environment()));
+}
+
+ShellModalPanel* showAdminToolsMenu(HomeShellContext& context, const ShellInputs& in) {
+    return showSectionSheet(context, QStringLiteral("adminToolsSheet"), QStringLiteral("Admin Tools"),
+                            QStringLiteral("Quick actions are grouped here to keep the dashboard clean."),
+                            adminToolsSections(in, shellMenuEffects(context)));
+}
+
+// ---------------------------------------------------------------------------
+// Global search
+// ---------------------------------------------------------------------------
+
+ShellModalPanel* showGlobalSearch(HomeShellContext& context) {
+    return showGlobalSearch(context, snapshotShellInputs(context.environment()));
+}
+
+ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
+    constexpr int kContentWidth = 480;
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    QLabel* title = makeLabel(QStringLiteral("Search navigation"), TextStyle::titleLarge, 800, false);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    v->addWidget(title);
+    v->addSpacing(16);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("globalSearchField"));
+    field->setPlaceholderText(QStringLiteral("Search screens"));
+    field->addAction(glyphIcon("magnify", 20, mutedText(currentTokens())), QLineEdit::LeadingPosition);
+    v->addWidget(field);
+    v->addSpacing(8);
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("globalSearchList"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    v->addWidget(list);
+    v->addSpacing(12);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("globalSearchClose"));
+    close->setProperty("variant", QStringLiteral("text"));
+    close->setAutoDefault(false);
+    buttons->addWidget(close);
+    v->addLayout(buttons);
+
+    auto* panel = new ShellModalPanel(context.hostWidget(), content, ShellModalPanel::Placement::centredDialog);
+    panel->setObjectName(QStringLiteral("globalSearchDialog"));
+    panel->setContentWidth(kContentWidth);
+    panel->setWindowTitle(QStringLiteral("Search navigation"));
+    QObject::connect(close, &QPushButton::clicked, panel, &QDialog::reject);
+
+    const auto entries = std::make_shared<const std::vector<MoreMenuAction>>(searchEntries(in));
+    QPointer<ShellModalPanel> guard(panel);
+    HomeShellContext* ctx = &context;
+    auto refill = [entries, rows, list, guard, ctx](const QString& text) {
+        while (QLayoutItem* item = rows->takeAt(0)) {
+            if (QWidget* w = item->widget()) w->deleteLater();
+            delete item;
+        }
+        for (const MoreMenuAction& action : matchSearchEntries(*entries, text)) {
+            auto* tile = new MenuEntryButton(action, MenuEntryButton::Form::tile, list);
+            tile->setObjectName(menuObjectName(QStringLiteral("searchEntry"), action.label));
+            QObject::connect(tile, &QAbstractButton::clicked, tile,
+                             [ctx, guard, action] { selectMenuEntry(*ctx, guard.data(), action); });
+            rows->addWidget(tile);
+        }
+        if (guard && guard->isVisible()) guard->relayout();
+    };
+    refill(QString());
+    QObject::connect(field, &QLineEdit::textChanged, panel, refill);
+    panel->open();
+    field->setFocus(Qt::PopupFocusReason);
+    return panel;
+}
+
+// ---------------------------------------------------------------------------
+// Screen help
+// ---------------------------------------------------------------------------
+
+ShellModalPanel* showScreenHelp(HomeShellContext& context, const QString& topic) {
+    const HelpTopic help = helpTopic(topic);
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 4);
+    v->setSpacing(10);
+    QLabel* title = makeLabel(help.title, TextStyle::titleLarge, 800, false);
+    title->setObjectName(QStringLiteral("sheetTitle"));
+    v->addWidget(title);
+    v->addSpacing(4);
+    const ColorTokens& t = currentTokens();
+    for (const QString& text : help.lines) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* icon = new IconLabel("check-circle", 20);
+        icon->setColor(t.primary);
+        icon->setFixedSize(22, 22);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        QLabel* label = makeLabel(text, TextStyle::bodyMedium, 400, false);
+        label->setObjectName(QStringLiteral("helpLine"));
+        row->addWidget(label, 1);
+        v->addLayout(row);
+    }
+    v->addStretch(1);
+    auto* panel = new ShellModalPanel(context.hostWidget(), content, ShellModalPanel::Placement::bottomSheet);
+    panel->setObjectName(QStringLiteral("screenHelpSheet"));
+    panel->open();
+    return panel;
+}
+
+// ---------------------------------------------------------------------------
+// Bottom navigation
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class BottomNavButton : public QAbstractButton {
+public:
+    BottomNavButton(const BottomNavDestination& d, bool selected, QWidget* parent)
+        : QAbstractButton(parent), icon_(d.icon), selected_(selected) {
+        setText(d.label);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setAccessibleName(d.label);
+    }
+    bool isSelected() const { return selected_; }
+    QSize sizeHint() const override { return {72, kBottomNavigationHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorTokens& t = currentTokens();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const qreal cx = width() / 2.0;
+        const QRectF pill(cx - 32, 12, 64, 32);
+        if (selected_ || underMouse() || isDown()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(selected_ ? (t.dark ? withOpacity(t.primary, 0.28) : t.primaryContainer)
+                                 : withOpacity(t.primary, 0.06));
+            p.drawRoundedRect(pill, 16, 16);
+        }
+        const QColor fg = selected_ ? (t.dark ? t.onSurface : t.primary) : mutedText(t);
+        drawGlyph(p, pill, icon_, 24, fg);
+        p.setPen(selected_ ? t.onSurface : mutedText(t));
+        p.setFont(textFont(this, 12, selected_ ? 700 : 500));
+        p.drawText(QRectF(0, 48, width(), 18), Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+
+private:
+    const char* icon_;
+    bool selected_;
+};
+
+class BottomNavigationBar : public QWidget {
+public:
+    explicit BottomNavigationBar(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("bottomNavigation"));
+        setFixedHeight(kBottomNavigationHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorTokens& t = currentTokens();
+        QPainter p(this);
+        p.fillRect(rect(), t.surface);
+        p.fillRect(QRect(0, 0, width(), 1), t.divider);
+    }
+};
+
+}  // namespace
+
+void runBottomNavTap(HomeShellContext& context, const BottomNavTap& tap) {
+    switch (tap.effect) {
+    case BottomNavEffect::none: return;
+    case BottomNavEffect::openRoute: context.openGuardedRoute(tap.value); return;
+    case BottomNavEffect::toast: AppMessenger::showToast(tap.value); return;
+    case BottomNavEffect::openShiftDialog: context.showOpenShiftDialog(); return;
+    case BottomNavEffect::closeShiftDialog: context.showCloseShiftDialog(); return;
+    case BottomNavEffect::moreMenu: showMoreMenu(context); return;
+    }
+}
+
+QWidget* buildBottomNavigation(HomeShellContext& context, bool cashierLike, QWidget* parent) {
+    auto* bar = new BottomNavigationBar(parent);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 1, 4, 0);
+    row->setSpacing(0);
+    const auto destinations = bottomNavDestinations(cashierLike);
+    HomeShellContext* ctx = &context;
+    for (int i = 0; i < int(destinations.size()); ++i) {
+        auto* button = new BottomNavButton(destinations[size_t(i)], i == 0, bar);
+        button->setObjectName(menuObjectName(QStringLiteral("bottomNav"), destinations[size_t(i)].label));
+        QObject::connect(button, &QAbstractButton::clicked, bar, [ctx, cashierLike, i] {
+            runBottomNavTap(*ctx, bottomNavTap(cashierLike, i, snapshotShellInputs(ctx->environment()),
+                                               ctx->hasActiveShift()));
+        });
+        row->addWidget(button, 1);
+    }
+    return bar;
+}
+
+// ---------------------------------------------------------------------------
+// Header actions
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class HeaderButton : public QAbstractButton {
+public:
+    HeaderButton(const char* icon, const QString& label, int iconSize, int side, QWidget* parent)
+        : QAbstractButton(parent), icon_(icon), iconSize_(iconSize), side_(side) {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        if (text().isEmpty()) return {side_, side_};
+        const QFontMetrics fm(textFont(this, 14, 600));
+        return {16 + iconSize_ + 8 + fm.horizontalAdvance(text()) + 16, qMax(side_, 42)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorTokens& t = currentTokens();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool on = isEnabled();
+        const bool hot = on && (underMouse() || isDown());
+        const QColor fg = on ? t.accentText : t.buttonDisabledText;
+        if (text().isEmpty()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(on ? (hot ? withOpacity(t.primary, 0.13) : t.iconButtonBackground) : t.buttonDisabled);
+            p.drawRoundedRect(r, 12, 12);
+            drawGlyph(p, QRectF(rect()), icon_, iconSize_, fg);
+        } else {
+            p.setPen(QPen(on ? t.outline : t.buttonDisabled, 1));
+            p.setBrush(hot ? withOpacity(t.primary, 0.08) : QColor(Qt::transparent));
+            p.drawRoundedRect(r, 12, 12);
+            const QRectF iconRect(16, (height() - iconSize_) / 2.0, iconSize_, iconSize_);
+            drawGlyph(p, iconRect, icon_, iconSize_, fg);
+            p.setPen(fg);
+            p.setFont(textFont(this, 14, 600));
+            p.drawText(QRectF(iconRect.right() + 8, 0, width() - iconRect.right() - 8 - 12, height()),
+                       Qt::AlignVCenter | Qt::AlignLeft, text());
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(t.primary, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 11, 11);
+        }
+    }
+
+private:
+    const char* icon_;
+    int iconSize_;
+    int side_;
+};
+
+}  // namespace
+
+QWidget* wideHeaderAction(const char* icon, const QString& label, const std::function<void()>& callback,
+                          QWidget* parent) {
+    auto* button = new HeaderButton(icon, label, 18, 42, parent);
+    button->setObjectName(menuObjectName(QStringLiteral("adminAction"), label));
+    button->setToolTip(label);
+    button->setAccessibleName(label);
+    button->setEnabled(bool(callback));
+    if (callback) QObject::connect(button, &QAbstractButton::clicked, button, [callback] { callback(); });
+    return button;
+}
+
+QWidget* headerActionButton(const char* icon, const std::function<void()>& callback, const QString& tooltip,
+                            bool mobile, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(menuObjectName(QStringLiteral("headerActionHolder"), tooltip));
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(mobile ? 4 : 6, 0, 0, 0);
+    row->setSpacing(0);
+    const int side = mobile ? 38 : 42;
+    auto* button = new HeaderButton(icon, QString(), mobile ? 19 : 21, side, holder);
+    button->setObjectName(menuObjectName(QStringLiteral("headerAction"), tooltip));
+    button->setFixedSize(side, side);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setEnabled(bool(callback));
+    if (callback) QObject::connect(button, &QAbstractButton::clicked, button, [callback] { callback(); });
+    row->addWidget(button);
+    holder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return holder;
+}
+
+QList<QWidget*> buildAdminHeaderActions(HomeShellContext& context, int windowWidth, bool mobile, QWidget* parent) {
+    HomeShellContext* ctx = &context;
+    const bool labelled = showsLabelledAdminActions(windowWidth, mobile);
+    QList<QWidget*> out;
+    for (const MoreMenuAction& action : adminHeaderActions(windowWidth, mobile, shellMenuEffects(context))) {
+        std::function<void()> run = action.onTap;
+        if (!run && !action.route.isEmpty()) run = [ctx, route = action.route] { ctx->openGuardedRoute(route); };
+        QWidget* w = labelled ? wideHeaderAction(action.icon, action.label, run) : headerActionButton(action.icon, run, action.label, mobile, parent);
+        if (labelled) {
+            // Each labelled button comes with the gap of 8 before it.
+            auto* holder = new QWidget(parent);
+            holder->setObjectName(menuObjectName(QStringLiteral("adminActionHolder"), action.label));
+            auto* row = new QHBoxLayout(holder);
+            row->setContentsMargins(8, 0, 0, 0);
+            row->setSpacing(0);
+            w->setParent(holder);
+            row->addWidget(w);
+            holder->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            w = holder;
+        }
+        out.append(w);
+    }
+    return out;
+}
+
+}  // namespace qpos
