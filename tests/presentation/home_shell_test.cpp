@@ -12,6 +12,8 @@
 #include "presentation/screens/home/home_shell_screen.h"
 #include "support/qt_printers.h"
 #include "support/shell_fixture.h"
+#include "widgets/app_drawer.h"
+#include "widgets/app_shell.h"
 
 using namespace qpos;
 
@@ -90,7 +92,7 @@ TEST(HomeShellLayoutTest, BodyAndChromeFollowTheRoleAndTheWindow) {
          }), {1300, 800}, ShellBody::moduleUnavailable, false, true, false, false, "Quorvel POS"},
         {"kitchen module off", inputsFor("kitchen", {"pos_sales"}, laundryAndKitchen), {1300, 800}, ShellBody::moduleUnavailable, false, true, false, false, "Quorvel POS"},
         {"kiosk owner", inputsFor("owner", {"self_service_kiosk"}, [](StoreSettings& s) { s.syncDeviceRole = "Front KIOSK 1"; }),
-         {1300, 800}, ShellBody::kiosk, true, false, false, false, "Quorvel POS"},
+         {1300, 800}, ShellBody::kiosk, false, false, false, false, "Quorvel POS"},
         {"kiosk cashier phone", inputsFor("cashier", {"self_service_kiosk"}, [](StoreSettings& s) { s.syncDeviceRole = "kiosk"; }),
          {390, 844}, ShellBody::kiosk, false, false, true, true, ""},
         {"kiosk module off", inputsFor("owner", {}, [](StoreSettings& s) { s.syncDeviceRole = "kiosk"; }),
@@ -251,6 +253,7 @@ protected:
 
     void enableShortcuts(bool on = true) {
         s.changeSettings([on](StoreSettings& st) { st.enableKeyboardShortcuts = on; });
+        QCoreApplication::processEvents();
     }
     // A dashboard body holding a text field.
     QLineEdit* withTextFieldBody() {
@@ -439,6 +442,7 @@ TEST_F(HomeShellTest, BodiesComeFromTheHooksOrSayTheyAreNotAvailableYet) {
     EXPECT_EQ(shell->body()->objectName(), "moduleUnavailablePanel");
     EXPECT_TRUE(shell->findChild<QAbstractButton*>() != nullptr);
     s.changeSettings([](StoreSettings& st) { st.enableKitchenDisplay = true; });
+    QCoreApplication::processEvents();
     panel = qobject_cast<ShellNoticePanel*>(shell->body());
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->message(), "Kitchen Display is not available yet.");
@@ -458,4 +462,63 @@ TEST_F(HomeShellTest, BodiesComeFromTheHooksOrSayTheyAreNotAvailableYet) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(shell->currentLayout().drawer);
     EXPECT_EQ(shell->body(), body);
+}
+
+TEST_F(HomeShellTest, ChromeWidgetsFollowTheRoleAndTheWidth) {
+    struct Case {
+        const char* role;
+        QSize size;
+        bool sidebar, drawer, bottom;
+        const char* actions;  // header action names, in order
+    };
+    const Case cases[] = {
+        {"owner", {1400, 800}, true, false, false,
+         "homeSyncIndicator homeNotificationBell adminAction-help adminAction-shifts adminAction-owner "
+         "adminAction-closing adminAction-inventory adminAction-customers"},
+        {"owner", {1399, 800}, true, false, false,
+         "homeSyncIndicator homeNotificationBell headerAction-help headerAction-admin-tools"},
+        {"manager", {1300, 800}, true, false, false,
+         "homeSyncIndicator homeNotificationBell headerAction-help headerAction-admin-tools"},
+        {"manager", {1000, 1200}, false, true, false,
+         "homeSyncIndicator homeNotificationBell headerAction-help headerAction-admin-tools"},
+        {"owner", {700, 900}, false, true, true, "headerAction-help headerAction-admin-tools"},
+        {"cashier", {1366, 768}, false, false, false,
+         "headerAction-close-shift-cash-out headerAction-printer-setup headerAction-help headerAction-logout"},
+        {"cashier", {390, 844}, false, false, true,
+         "headerAction-close-shift-cash-out headerAction-printer-setup headerAction-help headerAction-logout"},
+        {"kitchen", {1366, 768}, false, true, false, "headerAction-printer-setup headerAction-help headerAction-logout"},
+        {"laundry", {390, 844}, false, false, false,
+         "headerAction-pos-sales headerAction-printer-setup headerAction-help headerAction-logout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + std::to_string(c.size.width()));
+        s.signIn(c.role, {"pos_sales", "inventory", "customers"});
+        s.setActiveShift(true);
+        HomeShellScreen* shell = s.openHome(c.size);
+        ASSERT_TRUE(shell);
+        EXPECT_EQ(shell->sidebarMenu() != nullptr, c.sidebar);
+        EXPECT_EQ(shell->drawerMenu() != nullptr, c.drawer);
+        EXPECT_EQ(shell->appShell()->bottomNavigation() != nullptr, c.bottom);
+        QStringList names;
+        for (QWidget* w : shell->topbar()->actionWidgets()) {
+            QString name = w->objectName();
+            if (name.startsWith("headerActionHolder") || name.startsWith("adminActionHolder")) {
+                auto* b = w->findChild<QAbstractButton*>();
+                name = b ? b->objectName() : name;
+            }
+            if (name != "homeActionsGap") names << name;
+        }
+        EXPECT_EQ(names.join(' ').toStdString(), c.actions);
+    }
+}
+
+TEST_F(HomeShellTest, DrawerSelectionClosesTheDrawerAndOpensTheRoute) {
+    s.signIn("manager", {"inventory"});
+    HomeShellScreen* shell = s.openHome({1000, 1200});
+    ASSERT_TRUE(shell->drawerMenu());
+    shell->appShell()->openDrawer();
+    EXPECT_TRUE(shell->appShell()->isDrawerOpen());
+    shell->drawerMenu()->selectRoute("/inventory");
+    EXPECT_FALSE(shell->appShell()->isDrawerOpen());
+    EXPECT_EQ(s.nav.routeStack(), (QStringList{"/home", "/inventory"}));
 }

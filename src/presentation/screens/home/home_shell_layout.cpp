@@ -1,5 +1,6 @@
 #include "presentation/screens/home/home_shell_layout.h"
 
+#include "presentation/screens/home/home_shell_menus.h"
 #include "utils/responsive.h"
 
 namespace qpos {
@@ -38,7 +39,8 @@ bool HomeShellLayout::operator==(const HomeShellLayout& o) const {
            title == o.title && storeName == o.storeName && terminalText == o.terminalText &&
            connectionText == o.connectionText && connection == o.connection && printerReady == o.printerReady &&
            actionsGap == o.actionsGap && adminActions == o.adminActions &&
-           syncIndicatorAndBell == o.syncIndicatorAndBell && sameButtons() && altLetters == o.altLetters;
+           syncIndicatorAndBell == o.syncIndicatorAndBell && wideAdminActions == o.wideAdminActions &&
+           sameButtons() && altLetters == o.altLetters;
 }
 
 HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const ShellShiftState& shift,
@@ -122,6 +124,7 @@ HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const
     } else {
         l.adminActions = true;
         l.syncIndicatorAndBell = !l.mobile;
+        l.wideAdminActions = showsLabelledAdminActions(width, l.mobile);
     }
 
     // Alt shortcuts.

@@ -74,6 +74,7 @@ struct HomeShellLayout {
     // admin header actions (not on mobile).
     bool adminActions = false;
     bool syncIndicatorAndBell = false;
+    bool wideAdminActions = false;  // six labelled buttons instead of "Help" and "Admin tools"
     // Operational and kitchen users.
     QList<ShellHeaderButton> headerButtons;
 

@@ -6,16 +6,18 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "app/navigator.h"
+#include "presentation/screens/home/home_shell_menus.h"
+#include "widgets/app_drawer.h"
+#include "widgets/app_shell.h"
+#include "widgets/theme_context.h"
 #include "presentation/screens/home/cashier_operational_shell.h"
 #include "presentation/screens/home/home_shell_panels.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -23,7 +25,6 @@
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
-#include "widgets/icons.h"
 
 namespace qpos {
 
@@ -59,20 +60,31 @@ bool isTextInput(const QWidget* w) {
 HomeShellScreen::HomeShellScreen(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), deps_(std::move(dependencies)) {
     setObjectName(QStringLiteral("homeShellScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    root_ = new QVBoxLayout(this);
-    root_->setContentsMargins(0, 0, 0, 0);
-    root_->setSpacing(0);
-    middle_ = new QHBoxLayout;
-    middle_->setContentsMargins(0, 0, 0, 0);
-    middle_->setSpacing(0);
-    root_->addLayout(middle_, 1);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    frame_ = new AppShell(nullptr, this);
+    frame_->setObjectName(QStringLiteral("homeAppShell"));
+    root->addWidget(frame_);
 
-    if (deps_.environment.auth) connect(deps_.environment.auth, &AuthViewModel::changed, this, [this] { rebuild(); });
+    bodyRow_ = new QWidget;
+    bodyRow_->setObjectName(QStringLiteral("homeBodyRow"));
+    row_ = new QHBoxLayout(bodyRow_);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(0);
+    frame_->setBody(bodyRow_);
+
+    topbar_ = new AppTopbar;
+    topbar_->setObjectName(QStringLiteral("homeTopbar"));
+    topbar_->setOnSearch([this] { showGlobalSearch(*this); });
+    frame_->setTopBar(topbar_);
+
+    if (deps_.environment.auth)
+        connect(deps_.environment.auth, &AuthViewModel::changed, this, &HomeShellScreen::scheduleRebuild);
     if (deps_.environment.settings)
-        connect(deps_.environment.settings, &SettingsViewModel::changed, this, [this] { rebuild(); });
-    if (deps_.sync) connect(deps_.sync, &BackendSyncViewModel::changed, this, [this] { rebuild(); });
-    if (deps_.shifts) connect(deps_.shifts, &CashierShiftViewModel::changed, this, [this] { rebuild(); });
+        connect(deps_.environment.settings, &SettingsViewModel::changed, this, &HomeShellScreen::scheduleRebuild);
+    if (deps_.sync) connect(deps_.sync, &BackendSyncViewModel::changed, this, &HomeShellScreen::scheduleRebuild);
+    if (deps_.shifts) connect(deps_.shifts, &CashierShiftViewModel::changed, this, &HomeShellScreen::scheduleRebuild);
     rebuild();
 }
 
@@ -105,18 +117,30 @@ QSize HomeShellScreen::windowSize() const {
 }
 
 CashierOperationalShell* HomeShellScreen::cashierShell() const { return qobject_cast<CashierOperationalShell*>(body_); }
+DrawerMenu* HomeShellScreen::drawerMenu() const { return qobject_cast<DrawerMenu*>(frame_->drawer()); }
+SidebarMenu* HomeShellScreen::sidebarMenu() const { return qobject_cast<SidebarMenu*>(sidebar_.data()); }
+
+void HomeShellScreen::scheduleRebuild() {
+    if (rebuildScheduled_) return;
+    rebuildScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildScheduled_ = false;
+        rebuild();
+    });
+}
 
 void HomeShellScreen::rebuild() {
-    const ShellInputs in = inputs();
-    const HomeShellLayout next = decideHomeShellLayout(in, windowSize(), shiftState(), syncState());
+    const HomeShellLayout next = decideHomeShellLayout(inputs(), windowSize(), shiftState(), syncState());
     if (!built_ || !(next == layout_)) {
-        const bool bodyChanged = !built_ || next.body != layout_.body;
+        const bool first = !built_;
+        const bool bodyChanged = first || next.body != layout_.body;
+        const HomeShellLayout previous = layout_;
         layout_ = next;
         built_ = true;
         if (bodyChanged) buildBody();
         else if (auto* cashier = cashierShell())
             cashier->setFlags({layout_.posOn, layout_.laundryOn, layout_.wholesaleOn});
-        buildChrome();
+        applyChrome(previous, first);
         setFocusPolicy(layout_.shortcutsOn ? Qt::StrongFocus : Qt::NoFocus);
     }
     maybeScheduleOpenShiftPrompt();
@@ -137,73 +161,112 @@ void HomeShellScreen::buildBody() {
     case ShellBody::dashboard: body_ = orNotice(deps_.bodies.dashboard, QStringLiteral("Dashboard")); break;
     case ShellBody::moduleUnavailable: body_ = makeModuleUnavailablePanel(); break;
     }
-    body_->setParent(this);
-    middle_->addWidget(body_, 1);
+    body_->setParent(bodyRow_);
+    row_->addWidget(body_, 1);
     body_->show();
 }
 
-void HomeShellScreen::buildChrome() {
-    // Provisional frame: a plain top bar with the decided values and actions.
-    discard(topbar_);
-    discard(sidebar_);
-    discard(divider_);
-    discard(bottomNav_);
-    discard(drawer_);
-
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("homeTopbar"));
-    bar->setProperty("appBar", true);
-    bar->setFixedHeight(layout_.mobile ? 56 : 64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    auto* title = new QLabel(layout_.title, bar);
-    title->setObjectName(QStringLiteral("homeTopbarTitle"));
-    row->addWidget(title, 1);
-    for (const ShellHeaderButton& b : layout_.headerButtons) {
-        auto* button = new QToolButton(bar);
-        button->setProperty("iconFont", true);
-        button->setText(iconText(b.icon));
-        button->setToolTip(b.tooltip);
-        button->setEnabled(b.enabled);
-        using A = ShellHeaderButton::Action;
-        const A action = b.action;
-        connect(button, &QToolButton::clicked, this, [this, action] {
-            switch (action) {
-            case A::closeShift: showCloseShiftDialog(); break;
-            case A::laundryShop: openGuardedRoute(QStringLiteral("/laundry-shop")); break;
-            case A::posSales: openGuardedRoute(QStringLiteral("/pos")); break;
-            case A::printerSetup: pushRoute(QStringLiteral("/printer-setup")); break;
-            case A::help: break;
-            case A::logout: logoutToLogin(); break;
+QList<QWidget*> HomeShellScreen::buildHeaderActions() {
+    QList<QWidget*> actions;
+    const bool mobile = layout_.mobile;
+    if (layout_.adminActions) {
+        if (layout_.syncIndicatorAndBell) {
+            ShellConnectionState state = ShellConnectionState::offline;
+            if (layout_.connection == ShellConnection::online) state = ShellConnectionState::online;
+            if (layout_.connection == ShellConnection::syncing) state = ShellConnectionState::syncing;
+            auto* sync = new SyncIndicator(state, layout_.connectionText,
+                                           [this] { openGuardedRoute(QStringLiteral("/sync-center")); });
+            sync->setObjectName(QStringLiteral("homeSyncIndicator"));
+            actions << sync;
+            auto* bell = new NotificationBell([] { AppMessenger::showToast(QStringLiteral("No new notifications.")); });
+            bell->setObjectName(QStringLiteral("homeNotificationBell"));
+            actions << bell;
+        }
+        actions << buildAdminHeaderActions(*this, windowSize().width(), mobile);
+    } else {
+        for (const ShellHeaderButton& b : layout_.headerButtons) {
+            using A = ShellHeaderButton::Action;
+            std::function<void()> run;
+            switch (b.action) {
+            case A::closeShift: run = [this] { showCloseShiftDialog(); }; break;
+            case A::laundryShop: run = [this] { openGuardedRoute(QStringLiteral("/laundry-shop")); }; break;
+            case A::posSales: run = [this] { openGuardedRoute(QStringLiteral("/pos")); }; break;
+            case A::printerSetup: run = [this] { pushRoute(QStringLiteral("/printer-setup")); }; break;
+            case A::help: run = [this] { showScreenHelp(*this, QStringLiteral("pos")); }; break;
+            case A::logout: run = [this] { logoutToLogin(); }; break;
             }
-        });
-        row->addWidget(button);
+            actions << headerActionButton(b.icon, b.enabled ? run : std::function<void()>{}, b.tooltip, mobile);
+        }
     }
-    row->addSpacing(layout_.actionsGap);
-    topbar_ = bar;
-    root_->insertWidget(0, topbar_);
+    auto* gap = new QWidget;
+    gap->setObjectName(QStringLiteral("homeActionsGap"));
+    gap->setFixedWidth(layout_.actionsGap);
+    actions << gap;
+    return actions;
+}
 
-    if (layout_.sidebar) {
-        sidebar_ = new QWidget(this);
-        sidebar_->setObjectName(QStringLiteral("homeSidebar"));
-        sidebar_->setFixedWidth(280);
-        divider_ = new QFrame(this);
-        divider_->setObjectName(QStringLiteral("homeSidebarDivider"));
-        divider_->setFixedWidth(1);
-        middle_->insertWidget(0, sidebar_);
-        middle_->insertWidget(1, divider_);
+void HomeShellScreen::applyChrome(const HomeShellLayout& previous, bool first) {
+    topbar_->setTitle(layout_.title);
+    TopbarStatus status;
+    status.storeName = layout_.storeName;
+    status.terminalLabel = layout_.terminalText;
+    status.connectionLabel = layout_.connectionText;
+    status.connection = layout_.connection == ShellConnection::online    ? ShellConnectionState::online
+                        : layout_.connection == ShellConnection::syncing ? ShellConnectionState::syncing
+                                                                         : ShellConnectionState::offline;
+    status.printerReady = layout_.printerReady;
+    topbar_->setStatus(status);
+
+    const bool actionsChanged = first || previous.adminActions != layout_.adminActions ||
+                                previous.syncIndicatorAndBell != layout_.syncIndicatorAndBell ||
+                                previous.wideAdminActions != layout_.wideAdminActions ||
+                                previous.mobile != layout_.mobile || previous.connection != layout_.connection ||
+                                previous.connectionText != layout_.connectionText ||
+                                previous.actionsGap != layout_.actionsGap;
+    bool buttonsChanged = previous.headerButtons.size() != layout_.headerButtons.size();
+    for (qsizetype i = 0; !buttonsChanged && i < layout_.headerButtons.size(); ++i)
+        buttonsChanged = previous.headerButtons[i].action != layout_.headerButtons[i].action ||
+                         previous.headerButtons[i].enabled != layout_.headerButtons[i].enabled;
+    if (actionsChanged || buttonsChanged) topbar_->setActions(buildHeaderActions());
+
+    // The drawer (never collapsed) and the sidebar follow the environment by themselves.
+    if (layout_.drawer && !frame_->drawer()) {
+        auto* drawer = new DrawerMenu(deps_.environment, kHome, [this](const QString& route) {
+            handleAdminDrawerSelection(route);
+        });
+        drawer->setObjectName(QStringLiteral("homeDrawerMenu"));
+        drawer->setOnLoggedOut([this] { leaveForLogin(); });
+        frame_->setDrawer(drawer);
+    } else if (!layout_.drawer && frame_->drawer()) {
+        frame_->setDrawer(nullptr);
     }
-    if (layout_.bottomNavigation) {
-        bottomNav_ = new QWidget(this);
-        bottomNav_->setObjectName(QStringLiteral("homeBottomNavigation"));
-        bottomNav_->setFixedHeight(76);
-        root_->addWidget(bottomNav_);
+
+    if (layout_.sidebar && !sidebar_) {
+        auto* sidebar = new SidebarMenu(deps_.environment, kHome,
+                                        [this](const QString& route) { handleAdminPinnedSelection(route); },
+                                        layout_.sidebarCollapsible, bodyRow_);
+        sidebar->setObjectName(QStringLiteral("homeSidebarMenu"));
+        sidebar->setOnLoggedOut([this] { leaveForLogin(); });
+        auto* divider = new QFrame(bodyRow_);
+        divider->setObjectName(QStringLiteral("homeSidebarDivider"));
+        divider->setFixedWidth(1);
+        divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(currentTokens().divider)));
+        row_->insertWidget(0, sidebar);
+        row_->insertWidget(1, divider);
+        sidebar_ = sidebar;
+        divider_ = divider;
+    } else if (!layout_.sidebar && sidebar_) {
+        QWidget* s = sidebar_.data();
+        QWidget* d = divider_.data();
+        discard(s);
+        discard(d);
+    } else if (auto* sidebar = sidebarMenu()) {
+        sidebar->setCollapsible(layout_.sidebarCollapsible);
     }
-    if (layout_.drawer) {
-        drawer_ = new QWidget(this);
-        drawer_->setObjectName(QStringLiteral("homeDrawer"));
-        drawer_->hide();
-    }
+
+    if (first || previous.bottomNavigation != layout_.bottomNavigation || previous.cashierTabs != layout_.cashierTabs)
+        frame_->setBottomNavigation(layout_.bottomNavigation ? buildBottomNavigation(*this, layout_.cashierTabs)
+                                                             : nullptr);
 }
 
 void HomeShellScreen::maybeScheduleOpenShiftPrompt() {
@@ -238,7 +301,7 @@ void HomeShellScreen::openAdminRouteByName(const QString& route) {
 }
 
 void HomeShellScreen::handleAdminDrawerSelection(const QString& route) {
-    if (drawer_) drawer_->hide();
+    frame_->closeDrawer();
     openAdminRouteByName(route);
 }
 
@@ -311,10 +374,14 @@ void HomeShellScreen::showDrawerClosingDialog() {
 
 void HomeShellScreen::logoutToLogin() {
     QPointer<HomeShellScreen> self(this);
-    Navigator* nav = deps_.navigator;
     if (deps_.environment.auth) deps_.environment.auth->logout();
+    if (self) self->leaveForLogin();
+}
+
+void HomeShellScreen::leaveForLogin() {
     // The application may already have left for "/login" on the sign-out.
-    if (self && self->isVisible() && nav && nav->currentRoute() != QLatin1String("/login"))
+    Navigator* nav = deps_.navigator;
+    if (isVisible() && nav && nav->currentRoute() != QLatin1String("/login"))
         nav->pushAndRemoveAll(QStringLiteral("/login"));
 }
 

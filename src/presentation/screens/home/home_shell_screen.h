@@ -12,8 +12,12 @@ class QVBoxLayout;
 
 namespace qpos {
 
+class AppShell;
+class AppTopbar;
 class BackendSyncViewModel;
 class CashierOperationalShell;
+class DrawerMenu;
+class SidebarMenu;
 class CashierShiftViewModel;
 class Navigator;
 class PosViewModel;
@@ -67,8 +71,15 @@ public:
     const HomeShellLayout& currentLayout() const { return layout_; }
     QWidget* body() const { return body_; }
     CashierOperationalShell* cashierShell() const;
-    // Decides again and rebuilds what changed.
+    AppShell* appShell() const { return frame_; }
+    AppTopbar* topbar() const { return topbar_; }
+    DrawerMenu* drawerMenu() const;
+    SidebarMenu* sidebarMenu() const;
+    // Decides again and rebuilds what changed. Notifications of the view
+    // models schedule one rebuild for the next turn of the event loop, so a
+    // part is never replaced inside its own click.
     void rebuild();
+    void scheduleRebuild();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -78,21 +89,24 @@ protected:
 private:
     QSize windowSize() const;
     void buildBody();
-    void buildChrome();
+    void applyChrome(const HomeShellLayout& previous, bool first);
+    QList<QWidget*> buildHeaderActions();
     void maybeScheduleOpenShiftPrompt();
     void showNotice(const QString& text);
+    void leaveForLogin();
 
     Dependencies deps_;
     HomeShellLayout layout_;
     bool built_ = false;
-    QVBoxLayout* root_;
-    QHBoxLayout* middle_;
-    QWidget* topbar_ = nullptr;
-    QWidget* sidebar_ = nullptr;
-    QWidget* divider_ = nullptr;
+    bool rebuildScheduled_ = false;
+    int actionsWidth_ = -1;
+    AppShell* frame_;
+    AppTopbar* topbar_;
+    QWidget* bodyRow_;
+    QHBoxLayout* row_;
+    QPointer<QWidget> sidebar_;
+    QPointer<QWidget> divider_;
     QWidget* body_ = nullptr;
-    QWidget* bottomNav_ = nullptr;
-    QWidget* drawer_ = nullptr;
 };
 
 // True when the widget is a text input (line edit, text editor, spin box, editable combo box).
