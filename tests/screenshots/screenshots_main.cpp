@@ -54,7 +54,7 @@ void grabLogin(const QString& folder, const QString& suffix) {
     StoreSettings withSync = *settings.settings();
     withSync.enableBackendSync = true;
     settings.save(withSync);
-    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+    for (QSize size : {QSize(1366, 768), QSize(800, 1280), QSize(390, 844)}) {
         LoginScreen screen(auth, &settings, [] {});
         grab(screen, folder, QStringLiteral("login-%1x%2").arg(size.width()).arg(size.height()) + suffix, size);
     }

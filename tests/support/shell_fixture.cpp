@@ -66,6 +66,9 @@ HomeShellScreen* ShellFixture::openHome(QSize size) {
     stack.show();
     AppMessenger::attachHost(&stack);
     QCoreApplication::processEvents();
+    // The previous page's minimum may have held the window wider; the new one fits.
+    stack.resize(size);
+    QCoreApplication::processEvents();
     return shell_;
 }
 

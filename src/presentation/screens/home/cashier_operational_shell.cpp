@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,48 +23,62 @@ namespace {
 // About one drawn frame: how long the prompt waits before it looks again.
 constexpr int kFrameMsecs = 16;
 
-// One tappable choice card: icon in a filled circle, bold title, description, chevron.
-QPushButton* priceModeOption(QWidget* parent, const char* icon, const QString& title, const QString& description,
-                             std::function<void()> onTap) {
+// One tappable choice card: icon in a filled circle of radius 22, bold
+// title, description, chevron. Sized by its content.
+class PriceModeCard : public QAbstractButton {
+public:
+    explicit PriceModeCard(QWidget* parent) : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
+    QSize minimumSizeHint() const override {
+        return layout() ? layout()->minimumSize() : QAbstractButton::minimumSizeHint();
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int w) const override { return layout() ? layout()->totalHeightForWidth(w) : -1; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorTokens& t = currentTokens();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(underMouse() || hasFocus() ? t.primary : cardOutline(t), 1));
+        p.setBrush(t.card);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+};
+
+QAbstractButton* priceModeOption(QWidget* parent, const char* icon, const QString& title, const QString& description,
+                                 std::function<void()> onTap) {
     const ColorTokens& t = currentTokens();
-    auto* card = new QPushButton(parent);
-    card->setCursor(Qt::PointingHandCursor);
-    card->setMinimumHeight(72);
-    card->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; "
-                                       "text-align: left; padding: 0; }"
-                                       "QPushButton:hover { border-color: %3; }")
-                            .arg(cssColor(t.card), cssColor(cardOutline(t)), cssColor(t.primary)));
+    auto* card = new PriceModeCard(parent);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    auto* circle = new QLabel(iconText(icon), card);
+    auto* circle = new IconLabel(icon, 22, card);
     circle->setFixedSize(44, 44);
-    circle->setAlignment(Qt::AlignCenter);
-    QFont iconFont(QStringLiteral("Material Design Icons"));
-    iconFont.setPixelSize(22);
-    circle->setFont(iconFont);
-    circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 22px;")
+    circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 22px; font-size: 22px;")
                               .arg(cssColor(t.primaryContainer), cssColor(t.onPrimaryContainer)));
-    row->addWidget(circle);
+    row->addWidget(circle, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, card);
-    titleLabel->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface) + QStringLiteral("background: transparent;"));
+    titleLabel->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
     auto* descriptionLabel = new QLabel(description, card);
     descriptionLabel->setWordWrap(true);
-    descriptionLabel->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(t)) +
-                                    QStringLiteral("background: transparent;"));
+    descriptionLabel->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(t)));
     texts->addWidget(titleLabel);
     texts->addWidget(descriptionLabel);
     row->addLayout(texts, 1);
     auto* chevron = new IconLabel("chevron-right", 22, card);
     chevron->setColor(mutedText(t));
-    chevron->setStyleSheet(QStringLiteral("background: transparent;"));
-    row->addWidget(chevron);
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
     for (QWidget* w : {static_cast<QWidget*>(circle), static_cast<QWidget*>(titleLabel),
                        static_cast<QWidget*>(descriptionLabel), static_cast<QWidget*>(chevron)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QObject::connect(card, &QPushButton::clicked, card, std::move(onTap));
+    QObject::connect(card, &QAbstractButton::clicked, card, std::move(onTap));
     return card;
 }
 
@@ -179,11 +194,11 @@ void CashierOperationalShell::showPriceModePicker(QWidget* context, std::functio
     dialog->setObjectName(QStringLiteral("priceModePrompt"));
     dialog->setWindowTitle(QStringLiteral("Select Price Mode"));
     QPointer<SmartPanelDialog> guard(dialog);
-    QPushButton* retail = priceModeOption(content, "store", QStringLiteral("Retail"),
+    QAbstractButton* retail = priceModeOption(content, "store", QStringLiteral("Retail"),
                                           QStringLiteral("Use standard selling prices."),
                                           [guard] { if (guard) guard->finishWith(false); });
     retail->setObjectName(QStringLiteral("priceModeRetail"));
-    QPushButton* wholesale = priceModeOption(content, "package-variant-closed", QStringLiteral("Wholesale"),
+    QAbstractButton* wholesale = priceModeOption(content, "package-variant-closed", QStringLiteral("Wholesale"),
                                              QStringLiteral("Use wholesale pricing where available."),
                                              [guard] { if (guard) guard->finishWith(true); });
     wholesale->setObjectName(QStringLiteral("priceModeWholesale"));

@@ -34,8 +34,15 @@ ShellNoticePanel::ShellNoticePanel(const char* icon, const QString& title, const
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     v->addWidget(message_);
+    // Wrapped labels may narrow to any width (their own minimum would widen a phone window).
+    title_->setMinimumWidth(1);
+    message_->setMinimumWidth(1);
     v->addStretch(1);
-    outer->addWidget(column, 1, Qt::AlignHCenter);
+    // As wide as it may be (up to 420), centred by the stretches either side.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addStretch(1);
+    outer->addWidget(column, 100);
+    outer->addStretch(1);
     applyColors();
 }
 

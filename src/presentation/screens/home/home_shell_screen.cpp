@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -40,6 +41,18 @@ void discard(QWidget*& w) {
     w->deleteLater();
     w = nullptr;
 }
+
+// A vertical line in the theme's divider colour (re-read on every paint).
+class DividerLine : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), currentTokens().divider);
+    }
+};
 
 QWidget* orNotice(const HomeShellBodies::Factory& factory, const QString& label) {
     QWidget* w = factory ? factory() : nullptr;
@@ -247,10 +260,9 @@ void HomeShellScreen::applyChrome(const HomeShellLayout& previous, bool first) {
                                         layout_.sidebarCollapsible, bodyRow_);
         sidebar->setObjectName(QStringLiteral("homeSidebarMenu"));
         sidebar->setOnLoggedOut([this] { leaveForLogin(); });
-        auto* divider = new QFrame(bodyRow_);
+        auto* divider = new DividerLine(bodyRow_);
         divider->setObjectName(QStringLiteral("homeSidebarDivider"));
         divider->setFixedWidth(1);
-        divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(currentTokens().divider)));
         row_->insertWidget(0, sidebar);
         row_->insertWidget(1, divider);
         sidebar_ = sidebar;
