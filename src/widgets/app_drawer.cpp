@@ -50,30 +50,12 @@ QFont glyphFont(int pixelSize) {
 
 QString glyph(const QString& name) { return iconText(name.toLatin1().constData()); }
 
-QPixmap glyphPixmap(const char* name, int size, const QColor& color, qreal dpr) {
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(glyphFont(size));
-    p.setPen(color);
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, iconText(name));
-    return pm;
-}
-
 QFont textFont(const QWidget* w, int pixelSize, int weight) {
     QFont f = w->font();
     f.setFamilies(AppTheme::fontFamilies());
     f.setPixelSize(pixelSize);
     f.setWeight(QFont::Weight(weight));
     return f;
-}
-
-QSizePolicy heightForWidthPolicy(QSizePolicy::Policy h, QSizePolicy::Policy v) {
-    QSizePolicy p(h, v);
-    p.setHeightForWidth(true);
-    return p;
 }
 
 // One entry tile.
@@ -127,7 +109,7 @@ protected:
         p.drawText(QRect(trailingX, 0, trailingSize, height()), Qt::AlignCenter,
                    iconText(item_.enabled ? "chevron-right" : "lock-outline"));
 
-        const int labelX = iconX + iconSize + 14;
+        const int labelX = iconX + iconSize + 12;
         const QFont f = textFont(this, roomy_ ? 15 : 14, active_ ? 800 : 600);
         p.setFont(f);
         p.setPen(active_ ? (dark_ ? kActiveLabelDark : kActiveIconLight) : t.onSurface);
@@ -358,8 +340,10 @@ protected:
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
-            // Later, so a tile whose own click led here finishes safely.
+            // Out of the drawer at once, deleted later, so a tile whose own
+            // click led here finishes safely.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         } else if (QLayout* l = item->layout()) {
             clearLayout(l);
@@ -379,8 +363,9 @@ struct AppDrawer::Parts {
     IconLabel* toolbarIcon = nullptr;
     QLabel* toolbarTitle = nullptr;
     QToolButton* collapseButton = nullptr;
+    QFrame* searchBox = nullptr;
+    IconLabel* searchIcon = nullptr;
     QLineEdit* search = nullptr;
-    QAction* searchIcon = nullptr;
     QWidget* groupsBox = nullptr;
     QVBoxLayout* groupsLayout = nullptr;
     IconTile* avatar = nullptr;
@@ -390,6 +375,7 @@ struct AppDrawer::Parts {
     LogoutTile* logout = nullptr;
     QWidget* rail = nullptr;
     QToolButton* expandButton = nullptr;
+    QScrollArea* railScroll = nullptr;
     QWidget* railList = nullptr;
     QVBoxLayout* railLayout = nullptr;
     QHash<QString, QPointer<GroupCard>> cards;
@@ -536,6 +522,12 @@ void AppDrawer::changeEvent(QEvent* event) {
     }
 }
 
+bool AppDrawer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parts_->search && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        applyColors();
+    return QFrame::eventFilter(watched, event);
+}
+
 void AppDrawer::buildScaffold() {
     Parts& s = *parts_;
     // The full drawer: one scrolling column.
@@ -580,17 +572,28 @@ void AppDrawer::buildScaffold() {
     tb->addWidget(s.collapseButton);
     v->addWidget(s.toolbar);
 
-    s.search = new QLineEdit(column);
+    // A dense field: the search icon before a borderless line edit, in one
+    // rounded box that takes the focus colour.
+    s.searchBox = new QFrame(column);
+    s.searchBox->setObjectName(QStringLiteral("drawerSearchBox"));
+    s.searchBox->setFixedHeight(40);
+    auto* sb = new QHBoxLayout(s.searchBox);
+    sb->setContentsMargins(10, 0, 4, 0);
+    sb->setSpacing(6);
+    s.searchIcon = new IconLabel("magnify", 20, s.searchBox);
+    s.searchIcon->setFixedSize(22, 22);
+    sb->addWidget(s.searchIcon);
+    s.search = new QLineEdit(s.searchBox);
     s.search->setObjectName(QStringLiteral("drawerSearchField"));
     s.search->setPlaceholderText(QStringLiteral("Search navigation"));
-    s.search->setClearButtonEnabled(true);
-    s.searchIcon = s.search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    s.search->installEventFilter(this);
+    sb->addWidget(s.search, 1);
     connect(s.search, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == searchQuery_) return;
         searchQuery_ = text;
         rebuild();
     });
-    v->addWidget(s.search);
+    v->addWidget(s.searchBox);
 
     s.groupsBox = new QWidget(column);
     s.groupsBox->setObjectName(QStringLiteral("drawerGroups"));
@@ -649,7 +652,7 @@ void AppDrawer::buildScaffold() {
         emit collapseToggled();
     });
     rv->addWidget(s.expandButton, 0, Qt::AlignHCenter);
-    auto* railScroll = new QScrollArea(s.rail);
+    auto* railScroll = s.railScroll = new QScrollArea(s.rail);
     railScroll->setObjectName(QStringLiteral("drawerRailScroll"));
     railScroll->setWidgetResizable(true);
     railScroll->setFrameShape(QFrame::NoFrame);
@@ -676,9 +679,21 @@ void AppDrawer::applyColors() {
     const QString buttonCss = QStringLiteral("QToolButton { color: %1; font-size: 22px; }").arg(cssColor(t.accentText));
     s.collapseButton->setStyleSheet(buttonCss);
     s.expandButton->setStyleSheet(buttonCss);
-    s.search->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 8px; min-height: 28px; border-radius: 12px; }"));
-    const qreal dpr = devicePixelRatioF();
-    s.searchIcon->setIcon(QIcon(glyphPixmap("magnify", 20, mutedText(t), dpr)));
+    const bool focused = s.search->hasFocus();
+    s.searchBox->setStyleSheet(QStringLiteral("QFrame#drawerSearchBox { background: %1; border: %2px solid %3; border-radius: 12px; }")
+                                   .arg(cssColor(t.fieldFill))
+                                   .arg(focused ? 2 : 1)
+                                   .arg(cssColor(focused ? t.fieldFocus : t.fieldBorder)));
+    s.search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; min-height: 0; }"));
+    s.searchIcon->setColor(mutedText(t));
+    const QString scrollCss =
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(cssColor(t.dark ? t.outline : t.outlineVariant.darker(110)));
+    s.fullScroll->setStyleSheet(scrollCss);
+    s.railScroll->setStyleSheet(scrollCss);
     s.avatar->setFill(t.primaryContainer);
     s.avatar->setIconColor(t.dark ? t.onPrimaryContainer : t.primary);
     s.name->setStyleSheet(textCss(TextStyle::bodyMedium, 800, t.onSurface));
@@ -717,6 +732,7 @@ void AppDrawer::rebuild() {
                 if (active) applyShadow(tile, AppColors::softShadow(), 12);
             }
             s.groupsLayout->addWidget(card);
+            card->show();
             s.cards.insert(g.key, card);
         }
     }
@@ -743,6 +759,7 @@ void AppDrawer::rebuild() {
             const QString key = g.key;
             connect(b, &QToolButton::clicked, this, [this, key] { activateRailGroup(key); });
             s.railLayout->addWidget(b, 0, Qt::AlignHCenter);
+            b->show();
         }
         s.railLayout->addStretch(1);
     }

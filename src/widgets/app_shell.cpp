@@ -44,6 +44,15 @@ void setIconButtonColor(QToolButton* b, const QColor& color) {
     b->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 22px; }").arg(cssColor(color)));
 }
 
+// Takes a replaced part out of the frame at once and deletes it later, so a
+// part whose own signal led to its replacement finishes safely.
+void retire(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+}
+
 // The dimmed layer behind an open drawer; a press on it closes the drawer.
 class Scrim : public QWidget {
 public:
@@ -293,8 +302,11 @@ void AppTopbar::applyStatus() {
 void AppTopbar::setOnSearch(std::function<void()> onSearch) { onSearch_ = std::move(onSearch); }
 
 void AppTopbar::setActions(const QList<QWidget*>& actions) {
-    for (QWidget* a : std::as_const(actions_))
-        if (!actions.contains(a)) delete a;
+    for (QWidget* a : std::as_const(actions_)) {
+        if (actions.contains(a)) continue;
+        actionsRow_->removeWidget(a);
+        retire(a);
+    }
     actions_.clear();
     for (QWidget* a : actions) addActionWidget(a);
 }
@@ -398,7 +410,7 @@ void AppShell::replace(QPointer<QWidget>& slot, QWidget* widget, int index) {
     if (slot == widget) return;
     if (slot) {
         layout_->removeWidget(slot);
-        delete slot.data();
+        retire(slot);
     }
     slot = widget;
     if (widget) {
@@ -421,7 +433,7 @@ void AppShell::setBody(QWidget* body) {
     if (body_ == body) return;
     if (body_) {
         layout_->removeWidget(body_);
-        delete body_.data();
+        retire(body_);
     }
     body_ = body;
     if (body) {
@@ -439,7 +451,10 @@ void AppShell::setBottomNavigation(QWidget* bottomNavigation) {
 
 void AppShell::setDrawer(QWidget* drawer) {
     if (drawer_ == drawer) return;
-    if (drawer_) delete drawer_.data();
+    if (drawer_) {
+        panel_->layout()->removeWidget(drawer_);
+        retire(drawer_);
+    }
     drawer_ = drawer;
     if (drawer) {
         drawer->setParent(panel_);

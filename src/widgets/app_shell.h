@@ -115,7 +115,7 @@ public:
 
     void setOnSearch(std::function<void()> onSearch);
     // The action components after the search button, in order (the bar takes
-    // ownership; the previous ones are deleted).
+    // ownership; the previous ones are deleted later).
     void setActions(const QList<QWidget*>& actions);
     void addActionWidget(QWidget* action);
     QList<QWidget*> actionWidgets() const { return actions_; }
@@ -178,7 +178,8 @@ public:
 
     explicit AppShell(QWidget* body = nullptr, QWidget* parent = nullptr);
 
-    // Each setter takes ownership and deletes the part it replaces.
+    // Each setter takes ownership; the part it replaces leaves the frame at
+    // once and is deleted later.
     void setBody(QWidget* body);
     void setTopBar(QWidget* topBar);
     void setDrawer(QWidget* drawer);

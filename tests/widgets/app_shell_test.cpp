@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -230,4 +231,27 @@ TEST(AppShellTest, SlotsInOrderAndTheDrawerSlidesOverTheBody) {
     shell.openDrawer();
     QTest::keyClick(drawer, Qt::Key_Escape);
     EXPECT_FALSE(shell.isDrawerOpen());
+}
+
+TEST(AppShellTest, APartMayReplaceItselfFromItsOwnSignal) {
+    AppShell shell;
+    auto* body = new QPushButton(QStringLiteral("Next page"));
+    QObject::connect(body, &QPushButton::clicked, &shell, [&shell] { shell.setBody(new QLabel(QStringLiteral("page 2"))); });
+    shell.setBody(body);
+    auto* drawer = new QPushButton(QStringLiteral("Swap drawer"));
+    QObject::connect(drawer, &QPushButton::clicked, &shell, [&shell] { shell.setDrawer(new QLabel(QStringLiteral("new"))); });
+    shell.setDrawer(drawer);
+    shell.resize(800, 600);
+    shell.show();
+    QCoreApplication::processEvents();
+    QPointer<QPushButton> oldBody(body), oldDrawer(drawer);
+    QTest::mouseClick(body, Qt::LeftButton);
+    shell.openDrawer();
+    QTest::mouseClick(drawer, Qt::LeftButton);
+    EXPECT_EQ(qobject_cast<QLabel*>(shell.body())->text(), QStringLiteral("page 2"));
+    EXPECT_EQ(qobject_cast<QLabel*>(shell.drawer())->text(), QStringLiteral("new"));
+    EXPECT_FALSE(shell.findChildren<QPushButton*>().contains(body)) << "the old part left the frame at once";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldBody.isNull());
+    EXPECT_TRUE(oldDrawer.isNull());
 }
