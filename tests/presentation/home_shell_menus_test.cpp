@@ -547,8 +547,14 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
     EXPECT_EQ(panel->content()->width(), 480);
     EXPECT_EQ(searchTiles(panel).size(), 8);
 
+    const int fullHeight = panel->panelRect().height();
     field->setText("  REP  ");
     EXPECT_EQ(searchTiles(panel), QStringList{"Reports Center"});
+    EXPECT_LT(panel->panelRect().height(), fullHeight - 6 * 40) << "the dialog fits the shorter list";
+    EXPECT_EQ(panel->panelRect().center().y(), panel->rect().center().y());
+    auto* close = panel->findChild<QPushButton*>("globalSearchClose");
+    EXPECT_LE(close->mapTo(panel, QPoint(0, close->height())).y(), panel->panelRect().bottom())
+        << "the Close button stays inside the dialog";
     field->setText("zzz");
     EXPECT_TRUE(searchTiles(panel).isEmpty());
     EXPECT_TRUE(panel->isVisible()) << "an empty list keeps the dialog";

@@ -4,15 +4,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -150,7 +149,7 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
             {QStringLiteral("Inventory"),
              {moreAction("package-variant-closed", QStringLiteral("Products"),
                          {.route = QStringLiteral("/products"), .enabled = m("products")}),
-              moreAction("library", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = inventory}),
+              moreAction("archive", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = inventory}),
               moreAction("swap-horizontal", QStringLiteral("Stock Transfers"),
                          {.route = QStringLiteral("/stock-transfers"), .enabled = inventory}),
               moreAction("clipboard-text", QStringLiteral("Purchase Orders"),
@@ -216,7 +215,7 @@ std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
                    {.route = QStringLiteral("/customers"), .enabled = m("customers")}),
         moreAction("package-variant-closed", QStringLiteral("Products"),
                    {.route = QStringLiteral("/products"), .enabled = m("products")}),
-        moreAction("library", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = m("inventory")}),
+        moreAction("archive", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = m("inventory")}),
         moreAction("chart-bar", QStringLiteral("Reports Center"),
                    {.route = QStringLiteral("/reports-center"), .enabled = m("reports")}),
         moreAction("settings", QStringLiteral("Settings"), {.route = QStringLiteral("/settings"), .enabled = m("settings")}),
@@ -258,10 +257,10 @@ bool showsLabelledAdminActions(int windowWidth, bool mobile) {
 std::vector<MoreMenuAction> adminHeaderActions(int windowWidth, bool mobile, const ShellMenuEffects& effects) {
     if (showsLabelledAdminActions(windowWidth, mobile))
         return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
-                moreAction("account-settings", QStringLiteral("Shifts"), {.onTap = effects.showAdminShiftReport}),
+                moreAction("account-settings-variant", QStringLiteral("Shifts"), {.onTap = effects.showAdminShiftReport}),
                 moreAction("cellphone", QStringLiteral("Owner"), {.route = QStringLiteral("/mobile-owner")}),
                 moreAction("receipt", QStringLiteral("Closing"), {.onTap = effects.showDrawerClosing}),
-                moreAction("library", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory")}),
+                moreAction("archive", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory")}),
                 moreAction("account-multiple", QStringLiteral("Customers"), {.route = QStringLiteral("/customers")})};
     return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
             moreAction("dots-horizontal", QStringLiteral("Admin tools"), {.onTap = effects.showAdminTools})};
@@ -272,11 +271,11 @@ std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const She
     return {
         {QStringLiteral("Operations"),
          {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
-          moreAction("account-settings", QStringLiteral("Cashier Shifts"), {.onTap = effects.showAdminShiftReport}),
+          moreAction("account-settings-variant", QStringLiteral("Cashier Shifts"), {.onTap = effects.showAdminShiftReport}),
           moreAction("receipt", QStringLiteral("Daily Drawer Closing"), {.onTap = effects.showDrawerClosing})}},
         {QStringLiteral("Business"),
          {moreAction("cellphone", QStringLiteral("Owner Mobile"), {.route = QStringLiteral("/mobile-owner")}),
-          moreAction("library", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = inventory}),
+          moreAction("archive", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = inventory}),
           moreAction("swap-horizontal", QStringLiteral("Stock Transfers"),
                      {.route = QStringLiteral("/stock-transfers"), .enabled = inventory}),
           moreAction("clipboard-text", QStringLiteral("Purchase Orders"),
@@ -342,17 +341,56 @@ QLabel* makeLabel(const QString& text, TextStyle style, int weight, bool muted, 
     return label;
 }
 
-// The icon of an entry for a glyph, as a QIcon (for line edits and the like).
-QIcon glyphIcon(const char* glyph, int size, const QColor& color) {
-    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    drawGlyph(p, QRectF(0, 0, size, size), glyph, size, color);
-    return QIcon(pm);
-}
+// A one-line field with a search icon in front, inside its left padding.
+class SearchField : public QLineEdit {
+public:
+    SearchField() : icon_(new IconLabel("magnify", 20, this)) {
+        icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icon_->setFixedSize(22, 22);
+        icon_->setColor(mutedText(currentTokens()));
+        setTextMargins(26, 0, 0, 0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLineEdit::resizeEvent(event);
+        icon_->move(12, (height() - icon_->height()) / 2);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        icon_->setColor(currentTokens().fieldFocus);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        icon_->setColor(mutedText(currentTokens()));
+    }
+
+private:
+    IconLabel* icon_;
+};
+
+// Buttons that draw a focus ring only when the focus came from the keyboard.
+class RingButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    bool showsFocusRing() const { return ring_ && hasFocus(); }
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractButton::focusInEvent(event);
+        const Qt::FocusReason r = event->reason();
+        ring_ = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QAbstractButton::focusOutEvent(event);
+        ring_ = false;
+        update();
+    }
+
+private:
+    bool ring_ = false;
+};
 
 // ---------------------------------------------------------------------------
 // Flow layout: items left to right, wrapped into rows.
@@ -409,13 +447,13 @@ private:
 // row (search list). Enabled: primary colour and a chevron; locked: fainter
 // background, muted icon and text, a lock.
 // ---------------------------------------------------------------------------
-class MenuEntryButton : public QAbstractButton {
+class MenuEntryButton : public RingButton {
 public:
     enum class Form { button, tile };
     static constexpr int kButtonWidth = 150;
 
     MenuEntryButton(const MoreMenuAction& action, Form form, QWidget* parent)
-        : QAbstractButton(parent), icon_(action.icon), locked_(!action.enabled), form_(form) {
+        : RingButton(parent), icon_(action.icon), locked_(!action.enabled), form_(form) {
         setText(action.label);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -467,12 +505,12 @@ protected:
             p.setPen(QPen(locked_ ? withOpacity(t.outlineVariant, 0.7) : withOpacity(accent, 0.24), 1));
             p.setBrush(fill);
             p.drawRoundedRect(r, 14, 14);
-            if (hasFocus()) {
+            if (showsFocusRing()) {
                 p.setPen(QPen(accent, 1.5));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 13, 13);
             }
-        } else if (hot || hasFocus()) {
+        } else if (hot || showsFocusRing()) {
             p.setPen(Qt::NoPen);
             p.setBrush(withOpacity(accent, 0.08));
             p.drawRoundedRect(r, 12, 12);
@@ -539,7 +577,7 @@ int heightFor(QWidget* w, int width) {
 // ---------------------------------------------------------------------------
 
 namespace {
-constexpr int kSheetSideInset = 20;
+constexpr int kSheetSideInset = 16;
 constexpr int kSheetTopInset = 30;  // room for the drag handle
 constexpr int kSheetBottomInset = 20;
 constexpr int kDialogInset = 24;
@@ -568,6 +606,13 @@ ShellModalPanel::ShellModalPanel(QWidget* host, QWidget* content, Placement plac
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const ColorTokens& t = currentTokens();
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
+                       " QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
+                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(cssColor(withOpacity(t.onSurfaceVariant, 0.45))));
     if (!content_) content_ = new QWidget;
     scroll->setWidget(content_);
     v->addWidget(scroll);
@@ -593,7 +638,10 @@ void ShellModalPanel::releaseMessenger() {
 
 QRect ShellModalPanel::panelRect() const { return frame_->geometry(); }
 
-void ShellModalPanel::relayout() { layoutPanel(); }
+void ShellModalPanel::relayout() {
+    if (QLayout* layout = content_->layout()) layout->invalidate();
+    layoutPanel();
+}
 
 void ShellModalPanel::setContentWidth(int width) {
     contentWidth_ = width;
@@ -809,10 +857,9 @@ ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& 
     title->setObjectName(QStringLiteral("dialogTitle"));
     v->addWidget(title);
     v->addSpacing(16);
-    auto* field = new QLineEdit;
+    auto* field = new SearchField;
     field->setObjectName(QStringLiteral("globalSearchField"));
     field->setPlaceholderText(QStringLiteral("Search screens"));
-    field->addAction(glyphIcon("magnify", 20, mutedText(currentTokens())), QLineEdit::LeadingPosition);
     v->addWidget(field);
     v->addSpacing(8);
     auto* list = new QWidget;
@@ -830,6 +877,7 @@ ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& 
     close->setAutoDefault(false);
     buttons->addWidget(close);
     v->addLayout(buttons);
+    v->addStretch(1);
 
     auto* panel = new ShellModalPanel(context.hostWidget(), content, ShellModalPanel::Placement::centredDialog);
     panel->setObjectName(QStringLiteral("globalSearchDialog"));
@@ -842,7 +890,10 @@ ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& 
     HomeShellContext* ctx = &context;
     auto refill = [entries, rows, list, guard, ctx](const QString& text) {
         while (QLayoutItem* item = rows->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
         for (const MoreMenuAction& action : matchSearchEntries(*entries, text)) {
@@ -851,7 +902,11 @@ ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& 
             QObject::connect(tile, &QAbstractButton::clicked, tile,
                              [ctx, guard, action] { selectMenuEntry(*ctx, guard.data(), action); });
             rows->addWidget(tile);
+            tile->show();  // at once, so that the fit below counts it
         }
+        // The list's size changed: drop the cached size hints before fitting.
+        rows->invalidate();
+        list->updateGeometry();
         if (guard && guard->isVisible()) guard->relayout();
     };
     refill(QString());
@@ -995,10 +1050,10 @@ QWidget* buildBottomNavigation(HomeShellContext& context, bool cashierLike, QWid
 
 namespace {
 
-class HeaderButton : public QAbstractButton {
+class HeaderButton : public RingButton {
 public:
     HeaderButton(const char* icon, const QString& label, int iconSize, int side, QWidget* parent)
-        : QAbstractButton(parent), icon_(icon), iconSize_(iconSize), side_(side) {
+        : RingButton(parent), icon_(icon), iconSize_(iconSize), side_(side) {
         setText(label);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -1039,7 +1094,7 @@ protected:
             p.drawText(QRectF(iconRect.right() + 8, 0, width() - iconRect.right() - 8 - 12, height()),
                        Qt::AlignVCenter | Qt::AlignLeft, text());
         }
-        if (hasFocus()) {
+        if (showsFocusRing()) {
             p.setPen(QPen(t.primary, 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 11, 11);
