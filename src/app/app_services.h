@@ -53,6 +53,8 @@ public:
     AuthViewModel& auth() { return *auth_; }
     ComplianceConfigurationViewModel& compliance() { return *complianceViewModel_; }
     CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
+    // The per-device preference store.
+    PreferenceStore& preferences() { return *preferences_; }
     ProductRepository& products() { return *products_; }
     ProductViewModel& productViewModel();
     AccessContext& access() { return *access_; }

@@ -11,6 +11,7 @@
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "viewmodels/start_routing.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "repositories/user_repository.h"
@@ -65,6 +66,9 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.bodies = homeBodies_;
             deps.dialogs = homeDialogs_;
             return new HomeShellScreen(std::move(deps));
+        });
+        navigator_->setScreenFactory(QStringLiteral("/shortcut-settings"), [this](const QVariant&) -> QWidget* {
+            return new ShortcutSettingsScreen(&services_->preferences());
         });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };

@@ -249,23 +249,15 @@ void AppMessenger::showToast(const QString& message) {
     showSnackBar(content, SnackBarStyle::Toast);
 }
 
-void AppMessenger::showSnackBar(const QString& text, SnackBarStyle style) {
-    showSnackBar(text, style, state().displayMsecs);
-}
-
-void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style) {
-    showSnackBar(content, style, state().displayMsecs);
-}
-
-void AppMessenger::showSnackBar(const QString& text, SnackBarStyle style, int durationMsecs) {
+void AppMessenger::showSnackBar(const QString& text, SnackBarStyle style, int displayMsecs) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("appMessageText"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    showSnackBar(label, style, durationMsecs);
+    showSnackBar(label, style, displayMsecs);
 }
 
-void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style, int durationMsecs) {
+void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style, int displayMsecs) {
     MessengerState& s = state();
     if (!content) return;
     if (!s.host) {
@@ -278,12 +270,13 @@ void AppMessenger::showSnackBar(QWidget* content, SnackBarStyle style, int durat
     }
     hideCurrent();
     auto* bar = new MessageBar(content, style, s.host);
+    const int msecs = displayMsecs > 0 ? displayMsecs : s.displayMsecs;
+    bar->setProperty("displayMsecs", msecs);
     s.bar = bar;
-    bar->setProperty("displayMsecs", durationMsecs);
     bar->place();
     bar->show();
     QPointer<MessageBar> guard(bar);
-    QTimer::singleShot(durationMsecs, bar, [guard] {
+    QTimer::singleShot(msecs, bar, [guard] {
         if (!guard) return;
         if (state().bar == guard) state().bar = nullptr;
         guard->hide();

@@ -34,13 +34,12 @@ public:
     static void showToast(const QString& message);
 
     // The common path of all bars. Takes ownership of `content` (deleted when
-    // the bar is dropped). The duplicate check uses barText(content).
-    static void showSnackBar(QWidget* content, SnackBarStyle style = SnackBarStyle::Normal);
+    // the bar is dropped). The duplicate check uses barText(content). A
+    // display time of 0 or less means the standard one (kDisplayMsecs or the
+    // one set for tests).
+    static void showSnackBar(QWidget* content, SnackBarStyle style = SnackBarStyle::Normal, int displayMsecs = 0);
     // A bar whose content is one plain-text label.
-    static void showSnackBar(const QString& text, SnackBarStyle style = SnackBarStyle::Normal);
-    // The same, staying up for `durationMsecs` instead of the usual time.
-    static void showSnackBar(QWidget* content, SnackBarStyle style, int durationMsecs);
-    static void showSnackBar(const QString& text, SnackBarStyle style, int durationMsecs);
+    static void showSnackBar(const QString& text, SnackBarStyle style = SnackBarStyle::Normal, int displayMsecs = 0);
 
     // The text used to detect duplicates: a label's plain text (empty for
     // rich text); for a widget laid out in a row, the non-empty label texts of
@@ -48,8 +47,8 @@ public:
     // trimmed; for anything else the widget's class name.
     static QString barText(const QWidget* content);
 
-    // The bar showing now (objectName "appMessageBar"), or null. Its
-    // property "displayMsecs" holds how long it stays up.
+    // The bar showing now (objectName "appMessageBar", its display time in
+    // the property "displayMsecs"), or null.
     static QWidget* currentBar();
 
     // For tests: the clock of the duplicate check, the time a bar stays up,

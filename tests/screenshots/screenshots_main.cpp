@@ -11,6 +11,7 @@
 #include "home_shots.h"
 #include "frame_shots.h"
 #include "menus_shots.h"
+#include "keys_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
         renderHomeShots(folder, suffix);
         renderFrameShots(folder, suffix);
         renderMenusShots(folder, suffix);
+        renderKeysShots(folder, suffix);
     }
     return 0;
 }

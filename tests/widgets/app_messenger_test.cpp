@@ -193,3 +193,26 @@ TEST_F(AppMessengerTest, BarTextOfOwnContent) {
     AppMessenger::showSnackBar(new QLabel(QStringLiteral("Own")));
     EXPECT_EQ(AppMessenger::currentBar(), first);
 }
+
+// A bar given its own display time stays up that long instead of the standard time.
+TEST_F(AppMessengerTest, OwnDisplayTimeOverridesTheStandardOne) {
+    AppMessenger::setDisplayDuration(20);
+    AppMessenger::showSnackBar(QStringLiteral("Kept longer"), SnackBarStyle::Normal, 300);
+    QPointer<QWidget> bar = AppMessenger::currentBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->property("displayMsecs").toInt(), 300);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    EXPECT_TRUE(bar);
+    while (bar && t.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    EXPECT_FALSE(bar);
+    EXPECT_GE(t.elapsed(), 290);
+}

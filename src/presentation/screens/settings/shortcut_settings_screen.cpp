@@ -1,0 +1,257 @@
+#include "presentation/screens/settings/shortcut_settings_screen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "utils/app_theme.h"
+#include "widgets/app_messenger.h"
+#include "widgets/icons.h"
+#include "widgets/page_scaffold.h"
+#include "widgets/state_views.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace {
+
+constexpr int kListPadding = 16;
+constexpr int kRowGap = 10;
+constexpr int kButtonGap = 18;
+
+// A combo box that draws its drop-down mark with the icon font and leaves
+// the mouse wheel to the scrolling list unless it holds the focus.
+class ActionComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QColor markColor;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
+        f.setPixelSize(18);
+        p.setFont(f);
+        p.setPen(markColor);
+        p.drawText(QRect(width() - 26, 0, 20, height()), Qt::AlignCenter, iconText("menu-down"));
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (hasFocus()) QComboBox::wheelEvent(event);
+        else event->ignore();
+    }
+};
+
+QPixmap glyphPixmap(const char* name, int size, const QColor& color) {
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
+    f.setPixelSize(size);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, iconText(name));
+    return pm;
+}
+
+// An icon of the icon font in the button's text colours.
+QIcon glyphIcon(const char* name, const QColor& normal, const QColor& disabled) {
+    QIcon icon;
+    icon.addPixmap(glyphPixmap(name, 20, normal), QIcon::Normal);
+    icon.addPixmap(glyphPixmap(name, 20, disabled), QIcon::Disabled);
+    return icon;
+}
+
+}  // namespace
+
+ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, QWidget* parent)
+    : QWidget(parent), service_(store), assignments_(ShortcutService::defaultAssignments()), dark_(isDarkTheme()) {
+    setObjectName(QStringLiteral("shortcutSettingsScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    page_ = new PageScaffold(QStringLiteral("Shortcut Settings"), true, this);
+    outer->addWidget(page_);
+
+    defaultButton_ = new QPushButton(QStringLiteral("Default"), page_);
+    defaultButton_->setObjectName(QStringLiteral("shortcutDefaultButton"));
+    defaultButton_->setProperty("variant", QStringLiteral("text"));
+    defaultButton_->setIconSize(QSize(20, 20));
+    defaultButton_->setEnabled(false);
+    connect(defaultButton_, &QPushButton::clicked, this, &ShortcutSettingsScreen::restoreDefaults);
+    page_->appBar()->actions()->addWidget(defaultButton_);
+
+    page_->body()->setContentsMargins(0, 0, 0, 0);
+    loadingView_ = new QWidget(page_);
+    loadingView_->setObjectName(QStringLiteral("shortcutLoading"));
+    auto* loadingLayout = new QVBoxLayout(loadingView_);
+    loadingLayout->addWidget(new CircularProgress(36, loadingView_), 0, Qt::AlignCenter);
+    page_->body()->addWidget(loadingView_, 1);
+
+    scroll_ = new QScrollArea(page_);
+    scroll_->setObjectName(QStringLiteral("shortcutList"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->installEventFilter(this);
+    auto* content = new QWidget(scroll_);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(kListPadding, kListPadding, kListPadding, kListPadding);
+    column->setSpacing(0);
+    grid_ = new QGridLayout();
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(kRowGap);
+    grid_->setVerticalSpacing(kRowGap);
+    column->addLayout(grid_);
+    column->addSpacing(kButtonGap);
+    saveButton_ = new QPushButton(QStringLiteral("Save Shortcuts"), content);
+    saveButton_->setObjectName(QStringLiteral("shortcutSaveButton"));
+    saveButton_->setIconSize(QSize(20, 20));
+    saveButton_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(saveButton_, &QPushButton::clicked, this, &ShortcutSettingsScreen::save);
+    column->addWidget(saveButton_);
+    column->addStretch(1);
+    scroll_->setWidget(content);
+    scroll_->hide();
+    page_->body()->addWidget(scroll_, 1);
+
+    buildRows();
+    applyColors();
+
+    // The stored map arrives one turn later, if the screen still exists.
+    QPointer<ShortcutSettingsScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->finishLoading();
+    });
+}
+
+void ShortcutSettingsScreen::finishLoading() {
+    assignments_ = service_.loadAssignments();
+    showAssignments();
+    loading_ = false;
+    loadingView_->hide();
+    scroll_->show();
+    defaultButton_->setEnabled(true);
+    // Lay the list out now, so that its columns follow its real width.
+    layout()->activate();
+    page_->layout()->activate();
+    updateColumns();
+}
+
+void ShortcutSettingsScreen::buildRows() {
+    for (const QString& key : ShortcutService::keyNames()) {
+        auto* row = new QFrame(scroll_->widget());
+        row->setObjectName(QStringLiteral("shortcutRow_") + key);
+        row->setProperty("shortcutRow", true);
+        // Rows keep their height; a short window scrolls the list instead.
+        row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(14, 10, 14, 12);
+        h->setSpacing(12);
+        auto* keyLabel = new QLabel(key, row);
+        keyLabel->setObjectName(QStringLiteral("shortcutKey_") + key);
+        keyLabel->setProperty("shortcutKey", true);
+        keyLabel->setFixedWidth(kKeyColumnWidth);
+        h->addWidget(keyLabel);
+
+        auto* field = new QVBoxLayout();
+        field->setSpacing(2);
+        auto* caption = new QLabel(QStringLiteral("Action"), row);
+        caption->setProperty("shortcutCaption", true);
+        field->addWidget(caption);
+        auto* combo = new ActionComboBox(row);
+        combo->setObjectName(QStringLiteral("shortcutCombo_") + key);
+        combo->setFocusPolicy(Qt::StrongFocus);
+        combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        for (const PosShortcutAction& action : ShortcutService::actions()) combo->addItem(action.label, action.id);
+        field->addWidget(combo);
+        h->addLayout(field, 1);
+
+        combos_.insert(key, combo);
+        rows_.append(row);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, key, combo](int index) {
+            if (index >= 0) assignments_.insert(key, combo->itemData(index).toString());
+        });
+    }
+    showAssignments();
+}
+
+void ShortcutSettingsScreen::showAssignments() {
+    for (auto it = combos_.cbegin(); it != combos_.cend(); ++it) {
+        const QString id = ShortcutService::actionById(assignments_.value(it.key())).id;
+        it.value()->setCurrentIndex(it.value()->findData(id));
+    }
+}
+
+void ShortcutSettingsScreen::restoreDefaults() {
+    assignments_ = ShortcutService::defaultAssignments();
+    showAssignments();
+}
+
+void ShortcutSettingsScreen::save() {
+    service_.saveAssignments(assignments_);
+    AppMessenger::showSnackBar(QStringLiteral("Shortcut settings saved"), SnackBarStyle::Normal, kSavedMessageMsecs);
+}
+
+void ShortcutSettingsScreen::updateColumns() {
+    // The whole width of the list, so that a vertical scroll bar appearing
+    // cannot flip the layout back and forth.
+    const int columns = scroll_->width() >= kTwoColumnWidth ? 2 : 1;
+    if (columns == columns_) return;
+    columns_ = columns;
+    for (QWidget* row : rows_) grid_->removeWidget(row);
+    for (int i = 0; i < rows_.size(); ++i) grid_->addWidget(rows_.at(i), i / columns, i % columns);
+    grid_->setColumnStretch(0, 1);
+    grid_->setColumnStretch(1, columns == 2 ? 1 : 0);
+}
+
+void ShortcutSettingsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateColumns();
+}
+
+bool ShortcutSettingsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_ && event->type() == QEvent::Resize) updateColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ShortcutSettingsScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (themeSwitched(event, dark_)) applyColors();
+}
+
+void ShortcutSettingsScreen::applyColors() {
+    const ColorTokens& t = AppTheme::tokens(dark_);
+    for (QWidget* row : rows_) {
+        row->setStyleSheet(
+            QStringLiteral("QFrame[shortcutRow=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                           " QLabel { background: transparent; border: none; }"
+                           " QLabel[shortcutKey=\"true\"] { font-size: 16px; font-weight: 800; color: %3; }"
+                           " QLabel[shortcutCaption=\"true\"] { font-size: 12px; font-weight: 600; color: %4; }"
+                           " QComboBox { padding: 6px 30px 6px 10px; min-height: 0px; border-radius: 10px; }"
+                           " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                           " border: none; width: 26px; } QComboBox::down-arrow { image: none; width: 0px; }")
+                .arg(cssColor(t.card), cssColor(t.dark ? t.outline : t.outlineVariant), cssColor(t.onSurface),
+                     cssColor(mutedText(t))));
+    }
+    for (QComboBox* combo : combos_) static_cast<ActionComboBox*>(combo)->markColor = mutedText(t);
+    defaultButton_->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px; border-radius: 20px; }"
+                                                 " QPushButton:disabled { background: transparent; color: %1; }")
+                                      .arg(cssColor(t.buttonDisabledText)));
+    defaultButton_->setIcon(glyphIcon("refresh", t.accentText, t.buttonDisabledText));
+    saveButton_->setIcon(glyphIcon("content-save", t.onPrimary, t.buttonDisabledText));
+}
+
+}  // namespace qpos
