@@ -155,6 +155,10 @@ void HomeShellScreen::rebuild() {
             cashier->setFlags({layout_.posOn, layout_.laundryOn, layout_.wholesaleOn});
         applyChrome(previous, first);
         setFocusPolicy(layout_.shortcutsOn ? Qt::StrongFocus : Qt::NoFocus);
+        // Shortcuts switched on while shown: the shell takes the focus now.
+        if (layout_.shortcutsOn && !previous.shortcutsOn && !first && isVisible() && !hasFocus() &&
+            !isTextInput(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
     }
     maybeScheduleOpenShiftPrompt();
 }
