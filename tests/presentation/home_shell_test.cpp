@@ -522,3 +522,33 @@ TEST_F(HomeShellTest, DrawerSelectionClosesTheDrawerAndOpensTheRoute) {
     EXPECT_FALSE(shell->appShell()->isDrawerOpen());
     EXPECT_EQ(s.nav.routeStack(), (QStringList{"/home", "/inventory"}));
 }
+
+TEST_F(HomeShellTest, OneShellFollowsTheWindowAsItIsResized) {
+    s.bodies.dashboard = [] {
+        auto* w = new QWidget;
+        w->setObjectName("fakeDashboard");
+        return w;
+    };
+    s.signIn("owner", {"pos_sales"});
+    HomeShellScreen* shell = s.openHome({1300, 800});
+    QWidget* body = shell->body();
+    struct Step { QSize size; bool sidebar, drawer, bottom; };
+    const Step steps[] = {
+        {{1300, 800}, true, false, false}, {{1000, 1200}, false, true, false}, {{700, 900}, false, true, true},
+        {{1300, 800}, true, false, false}, {{1000, 700}, true, false, false},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.size.width()) + "x" + std::to_string(st.size.height()));
+        s.stack.resize(st.size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shell->sidebarMenu() != nullptr, st.sidebar);
+        EXPECT_EQ(shell->drawerMenu() != nullptr, st.drawer);
+        EXPECT_EQ(shell->appShell()->bottomNavigation() != nullptr, st.bottom);
+        EXPECT_EQ(shell->body(), body);
+    }
+    // Two changes before the event loop runs leave one sidebar in place.
+    s.stack.resize(1000, 1200);
+    s.stack.resize(1300, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell->findChildren<SidebarMenu*>().size(), 1);
+}

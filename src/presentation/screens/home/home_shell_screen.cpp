@@ -3,11 +3,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -15,17 +14,17 @@
 #include <exception>
 
 #include "app/navigator.h"
-#include "presentation/screens/home/home_shell_menus.h"
-#include "widgets/app_drawer.h"
-#include "widgets/app_shell.h"
-#include "widgets/theme_context.h"
 #include "presentation/screens/home/cashier_operational_shell.h"
+#include "presentation/screens/home/home_shell_menus.h"
 #include "presentation/screens/home/home_shell_panels.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_drawer.h"
 #include "widgets/app_messenger.h"
+#include "widgets/app_shell.h"
+#include "widgets/theme_context.h"
 
 namespace qpos {
 
@@ -276,6 +275,8 @@ void HomeShellScreen::applyChrome(const HomeShellLayout& previous, bool first) {
         QWidget* d = divider_.data();
         discard(s);
         discard(d);
+        sidebar_ = nullptr;
+        divider_ = nullptr;
     } else if (auto* sidebar = sidebarMenu()) {
         sidebar->setCollapsible(layout_.sidebarCollapsible);
     }
