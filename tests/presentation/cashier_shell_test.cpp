@@ -121,8 +121,12 @@ TEST_F(CashierShellTest, WaitsUntilTheOpenShiftFlagClears) {
 
     s.activeShift = CashierShift{};
     closeShiftDialog();
-    QTest::qWait(100);
-    EXPECT_EQ(pricePrompt(), nullptr) << "not before the flag clears";
+    bool early = false;
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (OpenShiftPromptFlag::isSet() && pricePrompt()) early = true;
+        return !OpenShiftPromptFlag::isSet();
+    }, 2000));
+    EXPECT_FALSE(early) << "not before the flag clears";
     ASSERT_TRUE(test::waitUntil([] { return pricePrompt() != nullptr; }, 1500));
     EXPECT_FALSE(OpenShiftPromptFlag::isSet());
     QTest::mouseClick(pricePrompt()->findChild<QAbstractButton*>("priceModeRetail"), Qt::LeftButton);

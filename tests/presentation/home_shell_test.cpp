@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -352,11 +353,12 @@ TEST_F(HomeShellTest, OpenShiftPromptOnceNotStackedAndClearedAfterTheDialog) {
     QTest::qWait(50);
     EXPECT_EQ(opened, 1);
 
+    QElapsedTimer sinceClose;
+    sinceClose.start();
     close();
     EXPECT_TRUE(OpenShiftPromptFlag::isSet()) << "cleared only 300 ms after the dialog";
-    QTest::qWait(150);
-    EXPECT_TRUE(OpenShiftPromptFlag::isSet());
-    ASSERT_TRUE(test::waitUntil([] { return !OpenShiftPromptFlag::isSet(); }, 1000));
+    ASSERT_TRUE(test::waitUntil([] { return !OpenShiftPromptFlag::isSet(); }, 2000));
+    EXPECT_GE(sinceClose.elapsed(), HomeShellScreen::kOpenShiftFlagClearMsecs);
 
     // Closed without a shift: asked again at the next rebuild.
     shell->rebuild();
@@ -551,4 +553,20 @@ TEST_F(HomeShellTest, OneShellFollowsTheWindowAsItIsResized) {
     s.stack.resize(1300, 800);
     QCoreApplication::processEvents();
     EXPECT_EQ(shell->findChildren<SidebarMenu*>().size(), 1);
+}
+
+TEST_F(HomeShellTest, AShellGoneBeforeThePromptRunsClearsTheFlag) {
+    int opened = 0;
+    s.dialogs.openShift = [&](QWidget*, std::function<void()> closed) {
+        ++opened;
+        closed();
+    };
+    s.signIn("cashier", {"pos_sales"});
+    s.nav.pushAndRemoveAll("/home");
+    EXPECT_TRUE(OpenShiftPromptFlag::isSet());
+    s.nav.pushAndRemoveAll("/login");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(s.shell(), nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return !OpenShiftPromptFlag::isSet(); }, 1000));
+    EXPECT_EQ(opened, 0);
 }
