@@ -24,6 +24,9 @@
 #include "services/session_service.h"
 #include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/backend_sync_viewmodel.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -108,6 +111,14 @@ AppServices::AppServices(AppDatabase& database)
     transactions_ = std::make_unique<TransactionRepository>(saleDeps);
 
     access_ = std::make_unique<AppAccessContext>(*auth_, *settingsViewModel_, *complianceViewModel_);
+
+    backendSync_ = std::make_unique<BackendSyncViewModel>();
+    cashierShifts_ = std::make_unique<CashierShiftViewModel>(database_, [this] { return session_->getOrCreateDeviceId(); });
+    QObject::connect(auth_.get(), &AuthViewModel::changed, cashierShifts_.get(), [this] {
+        cashierShifts_->setCurrentUser(auth_->currentUser() ? auth_->currentUser()->id : QString());
+    });
+    QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, cashierShifts_.get(),
+                     [this] { cashierShifts_->refresh(); });
 }
 
 AppServices::~AppServices() = default;
@@ -119,6 +130,11 @@ ProductViewModel& AppServices::productViewModel() {
         QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
     }
     return *productViewModel_;
+}
+
+PosViewModel& AppServices::posViewModel() {
+    if (!posViewModel_) posViewModel_ = std::make_unique<PosViewModel>();
+    return *posViewModel_;
 }
 
 void AppServices::startBackgroundTasks() {

@@ -10,6 +10,8 @@ namespace qpos {
 class AccessContext;
 class AuditTrailService;
 class AuthViewModel;
+class BackendSyncViewModel;
+class CashierShiftViewModel;
 class ComplianceConfigurationService;
 class ComplianceConfigurationViewModel;
 class CredentialHasher;
@@ -20,6 +22,7 @@ class SystemNotifier;
 class TransactionRepository;
 class LocalHostControl;
 class LoginService;
+class PosViewModel;
 class PreferenceStore;
 class ProductRepository;
 class ProductViewModel;
@@ -58,6 +61,10 @@ public:
     AccessContext& access() { return *access_; }
     InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
     TransactionRepository& transactions() { return *transactions_; }
+    // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
+    CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
+    BackendSyncViewModel& backendSync() { return *backendSync_; }
+    PosViewModel& posViewModel();
 
     // The first loads (settings, compliance configuration, interface-mode
     // preferences) and the session restore's start.
@@ -89,6 +96,9 @@ private:
     std::unique_ptr<ProductViewModel> productViewModel_;
     std::unique_ptr<TransactionRepository> transactions_;
     std::unique_ptr<AccessContext> access_;
+    std::unique_ptr<CashierShiftViewModel> cashierShifts_;
+    std::unique_ptr<BackendSyncViewModel> backendSync_;
+    std::unique_ptr<PosViewModel> posViewModel_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
 };

@@ -10,6 +10,7 @@
 #include "models/theme_mode.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "viewmodels/start_routing.h"
 #include "presentation/screens/splash/splash_screen.h"
@@ -53,6 +54,18 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 services_->auth(), &services_->settings(),
                 [this] { navigator_->pushAndRemoveAll(decideStartRoute(*access_).route); },
                 [this] { services_->refresh().bump(); });
+        });
+        navigator_->setScreenFactory(QStringLiteral("/home"), [this](const QVariant&) -> QWidget* {
+            HomeShellScreen::Dependencies deps;
+            deps.navigator = navigator_;
+            deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
+                                &services_->uxPreferences()};
+            deps.shifts = &services_->cashierShifts();
+            deps.sync = &services_->backendSync();
+            deps.pos = &services_->posViewModel();
+            deps.bodies = homeBodies_;
+            deps.dialogs = homeDialogs_;
+            return new HomeShellScreen(std::move(deps));
         });
         navigator_->setScreenFactory(QStringLiteral("/shortcut-settings"), [this](const QVariant&) -> QWidget* {
             return new ShortcutSettingsScreen(&services_->preferences());

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include "presentation/screens/home/home_shell_hooks.h"
+
 class QStackedWidget;
 
 namespace qpos {
@@ -21,6 +23,11 @@ public:
     Navigator* navigator() const { return navigator_; }
     AccessContext* access() const { return access_; }
 
+    // The screens and shift dialogs the home shell opens; a part left empty
+    // shows a "not available yet" notice. Read each time "/home" is built.
+    HomeShellBodies& homeShellBodies() { return homeBodies_; }
+    HomeShellDialogs& homeShellDialogs() { return homeDialogs_; }
+
     // Switches every open screen to the light or dark theme at once.
     void setDarkMode(bool dark);
     bool isDarkMode() const { return dark_; }
@@ -31,6 +38,8 @@ private:
     QStackedWidget* pages_;
     Navigator* navigator_;
     bool dark_ = false;
+    HomeShellBodies homeBodies_;
+    HomeShellDialogs homeDialogs_;
     bool wasSignedIn_ = false;
 };
 

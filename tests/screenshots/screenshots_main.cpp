@@ -8,9 +8,10 @@
 
 #include "app/navigator.h"
 #include "component_gallery.h"
-#include "keys_shots.h"
-#include "menus_shots.h"
+#include "home_shots.h"
 #include "frame_shots.h"
+#include "menus_shots.h"
+#include "keys_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -54,7 +55,7 @@ void grabLogin(const QString& folder, const QString& suffix) {
     StoreSettings withSync = *settings.settings();
     withSync.enableBackendSync = true;
     settings.save(withSync);
-    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+    for (QSize size : {QSize(1366, 768), QSize(800, 1280), QSize(390, 844)}) {
         LoginScreen screen(auth, &settings, [] {});
         grab(screen, folder, QStringLiteral("login-%1x%2").arg(size.width()).arg(size.height()) + suffix, size);
     }
@@ -102,9 +103,10 @@ int main(int argc, char** argv) {
         }
         grabLogin(folder, suffix);
         renderComponentGallery(folder, suffix);
-        renderKeysShots(folder, suffix);
-        renderMenusShots(folder, suffix);
+        renderHomeShots(folder, suffix);
         renderFrameShots(folder, suffix);
+        renderMenusShots(folder, suffix);
+        renderKeysShots(folder, suffix);
     }
     return 0;
 }

@@ -1,0 +1,91 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/app_services.h"
+#include "app/bootstrap.h"
+#include "app/navigator.h"
+#include "app/quorvel_pos_app.h"
+#include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/home/cashier_operational_shell.h"
+#include "presentation/screens/home/home_shell_hooks.h"
+#include "presentation/screens/home/home_shell_screen.h"
+#include "repositories/user_repository.h"
+#include "support/auth_fixture.h"
+#include "support/temp_app_data.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_text_field.h"
+
+using namespace qpos;
+
+namespace {
+
+struct StartedApp {
+    static StartupResult start() {
+        qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
+        StartupResult r = bootstrap();
+        qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+        return r;
+    }
+    test::TempAppData appData;
+    StartupResult started = start();
+    QuorvelPosApp* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+
+    StartedApp() { OpenShiftPromptFlag::set(false); }
+    ~StartedApp() { OpenShiftPromptFlag::set(false); }
+    Navigator& nav() { return *app->navigator(); }
+    LoginScreen* login() { return app->findChild<LoginScreen*>(); }
+    HomeShellScreen* home() { return app->findChild<HomeShellScreen*>(); }
+    void type(const char* field, const QString& text) {
+        app->findChild<AppTextField*>(QString::fromLatin1(field))->setText(text);
+    }
+};
+
+}  // namespace
+
+TEST(SignInFlowTest, TheAdministratorLandsOnTheHomeShellAndLogoutCannotGoBack) {
+    StartedApp s;
+    ASSERT_TRUE(s.app);
+    s.app->show();
+    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }));
+    s.type("loginUsernameField", "quorveladmin");
+    s.type("loginPasswordField", "first-start-secret");
+    s.login()->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }));
+    EXPECT_EQ(s.nav().routeStack(), QStringList{"/home"});
+    EXPECT_EQ(s.home()->currentLayout().group, ShellRoleGroup::administrative);
+    EXPECT_EQ(s.home()->cashierShell(), nullptr);
+
+    s.home()->openGuardedRoute("/inventory");
+    EXPECT_EQ(s.nav().routeStack(), (QStringList{"/home", "/inventory"}));
+    s.nav().pop();
+    s.home()->logoutToLogin();
+    EXPECT_EQ(s.nav().routeStack(), QStringList{"/login"});
+    EXPECT_FALSE(s.nav().pop());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.nav().currentRoute(), "/login");
+    EXPECT_FALSE(s.started.services->auth().currentUser().has_value());
+}
+
+TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
+    StartedApp s;
+    ASSERT_TRUE(s.app);
+    AppServices& services = *s.started.services;
+    User cashier = test::makeUser("Ana", "ana", "cashier", "4321");
+    services.users().saveUserLocally(cashier, QStringLiteral("pass1"));
+    // Backend sync on without an endpoint: PIN sign-in is offered and stays local.
+    ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
+    StoreSettings st = *services.settings().settings();
+    st.enableBackendSync = true;
+    services.settings().save(st);
+    s.app->show();
+    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }));
+    s.login()->setMode(LoginScreen::Mode::pin);
+    s.type("loginPinField", "4321");
+    s.login()->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }));
+    EXPECT_EQ(s.home()->currentLayout().group, ShellRoleGroup::cashierLike);
+    ASSERT_TRUE(s.home()->cashierShell());
+    // No open shift: the open-shift prompt runs (its dialog is a later screen).
+    EXPECT_TRUE(test::waitUntil([] { return OpenShiftPromptFlag::isSet(); }, 1000));
+}
