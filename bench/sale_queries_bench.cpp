@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 
 #include "local_db/app_database.h"
@@ -30,6 +31,15 @@ const QDateTime kFirstSale(QDate(2025, 1, 1), QTime(7, 0));
 QDateTime saleTime(int i) { return kFirstSale.addSecs(qint64(i) * kSecondsApart); }
 QString saleId(int i) { return QStringLiteral("sale-%1").arg(i, 6, 10, QLatin1Char('0')); }
 QString cashierOf(int i) { return QStringLiteral("cashier-%1").arg(i % kCashiers); }
+
+// Peak resident memory of the process in KiB, where the platform tells it.
+double peakMemoryKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble();
+    return 0;
+}
 
 // One prepared statement, bound and run once per row.
 class Insert {
@@ -154,13 +164,17 @@ static void BM_GetTransactions(benchmark::State& state) {
         benchmark::DoNotOptimize(list.size());
     }
     state.counters["sales"] = kSales;
+    state.counters["peak_rss_MiB"] = peakMemoryKiB() / 1024.0;
 }
 BENCHMARK(BM_GetTransactions)->Unit(benchmark::kMillisecond);
 
-// A cashier's drawer over the last day (a shift), month and year.
+// A cashier's drawer over the last day (a shift), month and year; 0: from
+// the last stored day until now, the live shift's case, which also reads the
+// cashier's sales whose time is not written as a date.
 static void BM_GetDrawerClosingSummary(benchmark::State& state) {
     Sales& s = sales();
-    const auto [from, to] = lastDays(int(state.range(0)));
+    auto [from, to] = lastDays(std::max(1, int(state.range(0))));
+    if (state.range(0) == 0) to = QDateTime::currentDateTime().addDays(1);
     int count = 0;
     for (auto _ : state) {
         const DrawerClosingSummary summary = s.repo->getDrawerClosingSummary(
@@ -170,7 +184,7 @@ static void BM_GetDrawerClosingSummary(benchmark::State& state) {
     }
     state.counters["counted"] = count;
 }
-BENCHMARK(BM_GetDrawerClosingSummary)->Arg(1)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetDrawerClosingSummary)->Arg(0)->Arg(1)->Arg(30)->Arg(365)->Unit(benchmark::kMillisecond);
 
 // The X and Z readings' period totals over the last day, month and year.
 static void BM_GetTaxBreakdownReport(benchmark::State& state) {
@@ -204,3 +218,4 @@ static void BM_GetCategorySalesSummaries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GetCategorySalesSummaries)->Arg(1000)->Arg(kSales)->Unit(benchmark::kMillisecond);
+

@@ -34,9 +34,10 @@ const QString kUncategorized = QStringLiteral("Uncategorized");
 const QString kCompleted = QStringLiteral("completed");
 const QString kPartiallyRefunded = QStringLiteral("partially_refunded");
 
-// The amount refunded so far per sale, for a LEFT JOIN on sale_id.
-const QString kRefundTotals = QStringLiteral(
-    "(SELECT sale_id, TOTAL(refund_amount) AS refunded FROM refund_transactions GROUP BY sale_id)");
+// The amount refunded so far of the sale `t`. Only a partially refunded sale
+// reads it: a completed one has no refunds, a refunded one is left out.
+const QString kRefundedSoFar =
+    QStringLiteral("(SELECT TOTAL(r.refund_amount) FROM refund_transactions r WHERE r.sale_id = t.id)");
 
 QStringList distinctIds(const QStringList& ids) {
     QStringList out;
@@ -97,6 +98,17 @@ void forEachRow(AppDatabase& db, const QString& sql, const QVariantList& args, O
     if (q.lastError().isValid()) fail();
 }
 
+// The columns a PosTransaction reads, quoted for a select list (the rest of
+// the row is not read, which matters when every stored sale is listed).
+const QString& saleColumns() {
+    static const QString list = [] {
+        QStringList quoted;
+        for (const QString& c : PosTransaction::columns()) quoted << SqlRunner::quoteIdentifier(c);
+        return quoted.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
 // The text form of a stored value; empty for null.
 QString text(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
 
@@ -126,8 +138,9 @@ std::optional<TransactionBundle> TransactionRepository::getTransactionBundle(con
 QList<PosTransaction> TransactionRepository::getKitchenTransactions() {
     QList<PosTransaction> out;
     forEachRow(deps_.db,
-               QStringLiteral("SELECT * FROM transactions WHERE status IN ('completed', 'unpaid') "
-                              "AND kitchen_status <> 'completed' ORDER BY created_at ASC"),
+               QStringLiteral("SELECT %1 FROM transactions WHERE status IN ('completed', 'unpaid') "
+                              "AND kitchen_status <> 'completed' ORDER BY created_at ASC")
+                   .arg(saleColumns()),
                {}, [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });
     return out;
 }
@@ -149,7 +162,9 @@ void TransactionRepository::updateKitchenStatus(const QString& transactionId, co
 
 QList<PosTransaction> TransactionRepository::getTransactions() {
     QList<PosTransaction> out;
-    forEachRow(deps_.db, QStringLiteral("SELECT * FROM transactions ORDER BY created_at DESC"), {},
+    // Sized up front: growing a list of this many large records copies them.
+    out.reserve(deps_.db.instance().scalar(QStringLiteral("SELECT COUNT(*) FROM transactions")).toLongLong());
+    forEachRow(deps_.db, QStringLiteral("SELECT %1 FROM transactions ORDER BY created_at DESC").arg(saleColumns()), {},
                [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });
     return out;
 }
@@ -216,18 +231,21 @@ TaxBreakdown TransactionRepository::getTaxBreakdownReport(const QDateTime& start
         QStringLiteral("discount_total"),   QStringLiteral("regular_discount"), QStringLiteral("senior_discount"),
         QStringLiteral("pwd_discount"),     QStringLiteral("promo_discount"),   QStringLiteral("manual_discount"),
         QStringLiteral("net_due")};
+    // A partially refunded sale counts with the share of its grand total
+    // that is left after its refunds; the plain completed sale is tested
+    // first, as nearly every sale is one.
+    const QString share =
+        QStringLiteral("CASE WHEN t.status = 'completed' OR t.grand_total <= 0 THEN 1.0 "
+                       "WHEN lower(trim(t.status)) = 'partially_refunded' "
+                       "THEN MAX(0.0, MIN(1.0, (t.grand_total - %1) / t.grand_total)) ELSE 1.0 END")
+            .arg(kRefundedSoFar);
     QStringList sums;
-    for (const QString& c : kColumns) sums << QStringLiteral("TOTAL(b.%1 * s.share) AS %1").arg(c);
-    // A partially refunded sale counts with the share of it that is left.
+    for (const QString& c : kColumns) sums << QStringLiteral("TOTAL(b.%1 * %2) AS %1").arg(c, share);
     const QString sql =
-        QStringLiteral(
-            "SELECT %1 FROM tax_breakdowns b JOIN ("
-            "SELECT t.id, CASE WHEN r.refunded IS NULL OR r.refunded <= 0 OR t.grand_total <= 0 THEN 1.0 "
-            "ELSE MAX(0.0, MIN(1.0, (t.grand_total - r.refunded) / t.grand_total)) END AS share "
-            "FROM transactions t LEFT JOIN %2 r ON r.sale_id = t.id "
-            "WHERE lower(trim(t.status)) IN ('completed', 'partially_refunded') "
-            "AND t.created_at >= ? AND t.created_at <= ?) s ON s.id = b.transaction_id")
-            .arg(sums.join(QStringLiteral(", ")), kRefundTotals);
+        QStringLiteral("SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
+                       "WHERE lower(trim(t.status)) IN ('completed', 'partially_refunded') "
+                       "AND t.created_at >= ? AND t.created_at <= ?")
+            .arg(sums.join(QStringLiteral(", ")));
     const auto rows = db.rawQuery(sql, {isoTimestamp(start.toLocalTime()), isoTimestamp(end.toLocalTime())});
     return TaxBreakdown::fromMap(rows.isEmpty() ? QVariantMap() : rows.first());
 }
@@ -245,16 +263,23 @@ DrawerClosingSummary TransactionRepository::getDrawerClosingSummary(const QStrin
     // times not written as a date first are read and parsed as well.
     const QString lowText = isoDate(start.toLocalTime().date().addDays(-1));
     const QString highText = isoDate(end.toLocalTime().date().addDays(2));
-    const QString select = QStringLiteral(
-        "SELECT t.created_at, t.grand_total, t.payment_method, r.refunded FROM transactions t "
-        "LEFT JOIN %1 r ON r.sale_id = t.id WHERE t.cashier_id = ? "
-        "AND t.status IN ('completed', 'partially_refunded') AND ").arg(kRefundTotals);
+    const QString select =
+        QStringLiteral("SELECT t.created_at, t.grand_total, t.payment_method, "
+                       "CASE WHEN t.status = 'partially_refunded' THEN %1 ELSE 0 END AS refunded FROM transactions t "
+                       "WHERE t.cashier_id = ? AND t.status IN ('completed', 'partially_refunded') AND ")
+            .arg(kRefundedSoFar);
     const QString datedFirst = QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
-    const QString sql = select + datedFirst + QStringLiteral(" AND t.created_at >= ? AND t.created_at < ? UNION ALL ") +
-                        select + QStringLiteral("NOT (") + datedFirst + QStringLiteral(")");
+    QString sql = select + datedFirst + QStringLiteral(" AND t.created_at >= ? AND t.created_at < ?");
+    QVariantList args = {cashierId, lowText, highText};
+    // A time that does not parse counts as now, so those rows matter only
+    // when the window holds the present.
+    if (from <= now && now <= to) {
+        sql += QStringLiteral(" UNION ALL ") + select + QStringLiteral("NOT (") + datedFirst + QStringLiteral(")");
+        args << cashierId;
+    }
 
     DrawerClosingSummary summary{.cashierName = cashierName};
-    forEachRow(db, sql, {cashierId, lowText, highText, cashierId}, [&](const QVariantMap& row) {
+    forEachRow(db, sql, args, [&](const QVariantMap& row) {
         const auto parsed = LocalTimestamp::parse(text(row.value(QStringLiteral("created_at"))));
         const LocalTimestamp at = parsed ? *parsed : now;
         if (at < from || at > to) return;

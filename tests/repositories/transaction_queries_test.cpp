@@ -361,6 +361,11 @@ TEST(TransactionQueries, DrawerClosingSummarySplitsCashFromTheRest) {
     EXPECT_DOUBLE_EQ(summary.cashSales, 100 + 1 + 120 + 1000 + 4000);
     EXPECT_DOUBLE_EQ(summary.nonCashSales, 50 + 30 + 30 + 2000);
 
+    // A window in the past: the unreadable time (now) is outside it.
+    const DrawerClosingSummary dayBefore = f.repo->getDrawerClosingSummary("c1", "Carla", when(9, 0), when(9, 23));
+    EXPECT_EQ(dayBefore.transactionCount, 1);
+    EXPECT_DOUBLE_EQ(dayBefore.cashSales, 999);
+
     const DrawerClosingSummary nobody = f.repo->getDrawerClosingSummary("c9", "Nobody", when(10, 8), when(10, 18));
     EXPECT_EQ(nobody, (DrawerClosingSummary{.cashierName = "Nobody"}));
 }
