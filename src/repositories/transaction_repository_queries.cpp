@@ -7,17 +7,19 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
 #include "models/category_sales_summary.h"
+#include "models/detail/sale_values.h"
 #include "models/drawer_closing_summary.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
-#include "utils/iso_time.h"
-#include "models/detail/sale_values.h"
 #include "utils/clock.h"
+#include "utils/iso_time.h"
 
 namespace qpos {
 
@@ -29,10 +31,7 @@ constexpr int kIdsPerStatement = 500;
 
 const QString kUncategorized = QStringLiteral("Uncategorized");
 
-// The statuses of a sale that still counts in the summaries; a partially
-// refunded sale counts with what is left of it after its refunds.
 const QString kCompleted = QStringLiteral("completed");
-const QString kPartiallyRefunded = QStringLiteral("partially_refunded");
 
 // The amount refunded so far of the sale `t`. Only a partially refunded sale
 // reads it: a completed one has no refunds, a refunded one is left out.
@@ -117,7 +116,6 @@ QString categoryKey(const QVariant& name) {
     return key.isEmpty() ? kUncategorized : key;
 }
 
-
 }  // namespace
 
 std::optional<TransactionBundle> TransactionRepository::getTransactionBundle(const QString& transactionId) {
@@ -157,7 +155,7 @@ void TransactionRepository::updateKitchenStatus(const QString& transactionId, co
     if (kitchenStatus.isNull()) kitchenStatus = QStringLiteral("");
     const QVariant completedAt = kitchenStatus == kCompleted ? QVariant(nowText()) : QVariant();
     deps_.db.execute(QStringLiteral("UPDATE transactions SET kitchen_status = ?, kitchen_completed_at = ? WHERE id = ?"),
-               {kitchenStatus, completedAt, transactionId});
+                     {kitchenStatus, completedAt, transactionId});
 }
 
 QList<PosTransaction> TransactionRepository::getTransactions() {
