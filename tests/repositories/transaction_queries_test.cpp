@@ -182,9 +182,10 @@ TEST(TransactionQueries, KitchenStatusUpdateChangesOnlyTheKitchenColumns) {
     QVariantMap after = f.row("s1");
     EXPECT_EQ(after.value("kitchen_status").toString(), "completed");
     EXPECT_EQ(after.value("kitchen_completed_at").toString(), f.clock.now().toIso());
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (it.key() != "kitchen_status" && it.key() != "kitchen_completed_at")
-            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key() == "kitchen_status" || it.key() == "kitchen_completed_at") continue;
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    }
     EXPECT_EQ(f.row("other"), otherBefore);
 
     f.repo->updateKitchenStatus("s1", "Preparing");
