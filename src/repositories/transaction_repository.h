@@ -78,6 +78,41 @@ public:
     static QVariantMap pickPreferredSettingsRow(const QList<QVariantMap>& rows);
 
     // ---- Reading sales (implemented in transaction_repository_queries.cpp) ----
+    // None of these opens a database transaction; only updateKitchenStatus
+    // writes. The summary types are declared here by name only: callers
+    // include models/category_sales_summary.h and models/drawer_closing_summary.h.
+
+    // The sale with its lines (in stored order) and its first payment; none
+    // when no sale has that id.
+    std::optional<TransactionBundle> getTransactionBundle(const QString& transactionId);
+    // Completed and unpaid sales whose kitchen_status is not exactly
+    // "completed", oldest first.
+    QList<PosTransaction> getKitchenTransactions();
+    // The bundles of those sales, in the same order.
+    QList<TransactionBundle> getKitchenTransactionBundles();
+    // Sets kitchen_status (trimmed, lower-cased) and kitchen_completed_at (now
+    // for "completed", else NULL); nothing else. An unknown id changes nothing.
+    void updateKitchenStatus(const QString& transactionId, const QString& status);
+    // Every stored sale, newest first.
+    QList<PosTransaction> getTransactions();
+    // Per category key (the trimmed category name, "Uncategorized" when
+    // blank; letter case counts) of the lines of these sales: quantity, gross
+    // and net sales, by net sales highest first, then by name. Any number of
+    // ids; repeated ids count once.
+    QList<struct CategorySalesSummary> getCategorySalesSummaries(const QStringList& transactionIds);
+    // Per sale with lines, its category keys in first-seen order.
+    QMap<QString, QStringList> getTransactionCategoryNamesById(const QStringList& transactionIds);
+    // The tax breakdowns summed over the completed and partially refunded
+    // sales created from start to end (both included, compared as stored
+    // text); a partially refunded sale counts with the share of its grand
+    // total left after its refunds. All 0 when nothing matches.
+    TaxBreakdown getTaxBreakdownReport(const QDateTime& start, const QDateTime& end);
+    // The cashier's completed and partially refunded sales created from start
+    // to end (both included; an unreadable time counts as now): the count,
+    // the amounts (grand total less refunds) and their cash and non-cash
+    // parts by the sale's payment method.
+    struct DrawerClosingSummary getDrawerClosingSummary(const QString& cashierId, const QString& cashierName,
+                                                        const QDateTime& start, const QDateTime& end);
     // ---- end of reading sales ----
 
 private:

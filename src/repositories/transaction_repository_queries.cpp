@@ -1,0 +1,296 @@
+// The read side of TransactionRepository: bundles, the kitchen list, the sales
+// list with its category figures, and the tax and drawer summaries.
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
+#include "models/category_sales_summary.h"
+#include "models/detail/sale_values.h"
+#include "models/drawer_closing_summary.h"
+#include "repositories/transaction_repository.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+
+namespace qpos {
+
+namespace {
+
+// Ids bound per statement: well below SQLite's limit on bound parameters
+// (999 in older builds).
+constexpr int kIdsPerStatement = 500;
+
+const QString kUncategorized = QStringLiteral("Uncategorized");
+
+const QString kCompleted = QStringLiteral("completed");
+
+// The amount refunded so far of the sale `t`. Only a partially refunded sale
+// reads it: a completed one has no refunds, a refunded one is left out.
+const QString kRefundedSoFar =
+    QStringLiteral("(SELECT TOTAL(r.refund_amount) FROM refund_transactions r WHERE r.sale_id = t.id)");
+
+QStringList distinctIds(const QStringList& ids) {
+    QStringList out;
+    QSet<QString> seen;
+    out.reserve(ids.size());
+    for (const QString& id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out.append(id);
+        }
+    return out;
+}
+
+QString placeholders(qsizetype n) {
+    QString marks;
+    marks.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i) marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return marks;
+}
+
+// Runs `sqlFor(marks)` once per slice of the (distinct) ids and hands every
+// row of every slice to `onRow`. A sale's lines always fall into one slice.
+template <typename OnRow>
+void forIdSlices(AppDatabase& db, const QStringList& ids, const std::function<QString(const QString&)>& sqlFor,
+                 OnRow&& onRow) {
+    const QStringList unique = distinctIds(ids);
+    for (qsizetype from = 0; from < unique.size(); from += kIdsPerStatement) {
+        const QStringList slice = unique.mid(from, kIdsPerStatement);
+        QVariantList args;
+        args.reserve(slice.size());
+        for (const QString& id : slice) args.append(id);
+        for (const QVariantMap& row : db.rawQuery(sqlFor(placeholders(slice.size())), args)) onRow(row);
+    }
+}
+
+// Streams the rows of a query one at a time, so a list of every stored sale
+// never holds all the row maps at once. The map handed to `onRow` is reused
+// for the next row.
+template <typename OnRow>
+void forEachRow(AppDatabase& db, const QString& sql, const QVariantList& args, OnRow&& onRow) {
+    QSqlQuery q(db.instance().connection());
+    q.setForwardOnly(true);
+    const auto fail = [&] {
+        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(q.lastError().databaseText(), sql));
+    };
+    if (!q.prepare(sql)) fail();
+    for (int i = 0; i < args.size(); ++i) q.bindValue(i, args.at(i));
+    if (!q.exec()) fail();
+    const QSqlRecord rec = q.record();
+    QVariantMap row;
+    std::vector<QVariantMap::iterator> cells;
+    cells.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i) cells.push_back(row.insert(rec.fieldName(i), QVariant()));
+    while (q.next()) {
+        for (int i = 0; i < rec.count(); ++i) *cells[i] = q.value(i);
+        onRow(std::as_const(row));
+    }
+    if (q.lastError().isValid()) fail();
+}
+
+// The columns a PosTransaction reads, quoted for a select list (the rest of
+// the row is not read, which matters when every stored sale is listed).
+const QString& saleColumns() {
+    static const QString list = [] {
+        QStringList quoted;
+        for (const QString& c : PosTransaction::columns()) quoted << SqlRunner::quoteIdentifier(c);
+        return quoted.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+// The text form of a stored value; empty for null.
+QString text(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
+
+QString categoryKey(const QVariant& name) {
+    const QString key = text(name).trimmed();
+    return key.isEmpty() ? kUncategorized : key;
+}
+
+}  // namespace
+
+std::optional<TransactionBundle> TransactionRepository::getTransactionBundle(const QString& transactionId) {
+    AppDatabase& db = deps_.db;
+    const auto sale = db.query(QStringLiteral("transactions"), {}, QStringLiteral("id = ?"), {transactionId}, {}, 1);
+    if (sale.isEmpty()) return std::nullopt;
+    TransactionBundle bundle;
+    bundle.transaction = PosTransaction::fromMap(sale.first(), &clock());
+    for (const QVariantMap& row : db.query(QStringLiteral("transaction_items"), {}, QStringLiteral("transaction_id = ?"),
+                                           {transactionId}, QStringLiteral("rowid")))
+        bundle.items.append(TransactionItem::fromMap(row));
+    const auto payment = db.query(QStringLiteral("payments"), {}, QStringLiteral("transaction_id = ?"), {transactionId},
+                                  QStringLiteral("rowid"), 1);
+    if (!payment.isEmpty()) bundle.payment = Payment::fromMap(payment.first());
+    return bundle;
+}
+
+QList<PosTransaction> TransactionRepository::getKitchenTransactions() {
+    QList<PosTransaction> out;
+    forEachRow(deps_.db,
+               QStringLiteral("SELECT %1 FROM transactions WHERE status IN ('completed', 'unpaid') "
+                              "AND kitchen_status <> 'completed' ORDER BY created_at ASC")
+                   .arg(saleColumns()),
+               {}, [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });
+    return out;
+}
+
+QList<TransactionBundle> TransactionRepository::getKitchenTransactionBundles() {
+    QList<TransactionBundle> out;
+    for (const PosTransaction& sale : getKitchenTransactions())
+        if (auto bundle = getTransactionBundle(sale.id)) out.append(std::move(*bundle));
+    return out;
+}
+
+void TransactionRepository::updateKitchenStatus(const QString& transactionId, const QString& status) {
+    QString kitchenStatus = status.trimmed().toLower();
+    if (kitchenStatus.isNull()) kitchenStatus = QStringLiteral("");
+    const QVariant completedAt = kitchenStatus == kCompleted ? QVariant(nowText()) : QVariant();
+    deps_.db.execute(QStringLiteral("UPDATE transactions SET kitchen_status = ?, kitchen_completed_at = ? WHERE id = ?"),
+                     {kitchenStatus, completedAt, transactionId});
+}
+
+QList<PosTransaction> TransactionRepository::getTransactions() {
+    QList<PosTransaction> out;
+    // Sized up front: growing a list of this many large records copies them.
+    out.reserve(deps_.db.instance().scalar(QStringLiteral("SELECT COUNT(*) FROM transactions")).toLongLong());
+    forEachRow(deps_.db, QStringLiteral("SELECT %1 FROM transactions ORDER BY created_at DESC").arg(saleColumns()), {},
+               [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });
+    return out;
+}
+
+QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummaries(const QStringList& transactionIds) {
+    if (transactionIds.isEmpty()) return {};
+    // Sums per category over every slice of ids first; the order is applied
+    // to the merged groups.
+    QHash<QString, qsizetype> indexOf;
+    QList<CategorySalesSummary> groups;
+    forIdSlices(
+        deps_.db, transactionIds,
+        [](const QString& marks) {
+            return QStringLiteral("SELECT category_name, TOTAL(quantity) AS quantity_sold, "
+                                  "TOTAL(price * quantity) AS gross_sales, TOTAL(total) AS net_sales "
+                                  "FROM transaction_items WHERE transaction_id IN (%1) GROUP BY category_name")
+                .arg(marks);
+        },
+        [&](const QVariantMap& row) {
+            const QString key = categoryKey(row.value(QStringLiteral("category_name")));
+            auto found = indexOf.constFind(key);
+            if (found == indexOf.cend()) {
+                found = indexOf.insert(key, groups.size());
+                groups.append(CategorySalesSummary{.categoryName = key});
+            }
+            CategorySalesSummary& g = groups[*found];
+            g.quantitySold += detail::sale::numberOf(row.value(QStringLiteral("quantity_sold")));
+            g.grossSales += detail::sale::numberOf(row.value(QStringLiteral("gross_sales")));
+            g.netSales += detail::sale::numberOf(row.value(QStringLiteral("net_sales")));
+        });
+    std::sort(groups.begin(), groups.end(), [](const CategorySalesSummary& a, const CategorySalesSummary& b) {
+        if (a.netSales != b.netSales) return a.netSales > b.netSales;
+        return a.categoryName < b.categoryName;
+    });
+    return groups;
+}
+
+QMap<QString, QStringList> TransactionRepository::getTransactionCategoryNamesById(const QStringList& transactionIds) {
+    QMap<QString, QStringList> out;
+    if (transactionIds.isEmpty()) return out;
+    forIdSlices(
+        deps_.db, transactionIds,
+        [](const QString& marks) {
+            return QStringLiteral("SELECT transaction_id, category_name FROM transaction_items "
+                                  "WHERE transaction_id IN (%1) ORDER BY rowid")
+                .arg(marks);
+        },
+        [&](const QVariantMap& row) {
+            const QString id = text(row.value(QStringLiteral("transaction_id")));
+            if (id.isEmpty()) return;
+            QStringList& names = out[id];
+            const QString key = categoryKey(row.value(QStringLiteral("category_name")));
+            if (!names.contains(key)) names.append(key);
+        });
+    return out;
+}
+
+TaxBreakdown TransactionRepository::getTaxBreakdownReport(const QDateTime& start, const QDateTime& end) {
+    AppDatabase& db = deps_.db;
+    db.ensureCorrectionSchema();
+    static const QStringList kColumns = {
+        QStringLiteral("gross_sales"),      QStringLiteral("vatable_sales"),    QStringLiteral("vat_amount"),
+        QStringLiteral("vat_exempt_sales"), QStringLiteral("zero_rated_sales"), QStringLiteral("non_vat_sales"),
+        QStringLiteral("discount_total"),   QStringLiteral("regular_discount"), QStringLiteral("senior_discount"),
+        QStringLiteral("pwd_discount"),     QStringLiteral("promo_discount"),   QStringLiteral("manual_discount"),
+        QStringLiteral("net_due")};
+    // A partially refunded sale counts with the share of its grand total
+    // that is left after its refunds; the plain completed sale is tested
+    // first, as nearly every sale is one.
+    const QString share =
+        QStringLiteral("CASE WHEN t.status = 'completed' OR t.grand_total <= 0 THEN 1.0 "
+                       "WHEN lower(trim(t.status)) = 'partially_refunded' "
+                       "THEN MAX(0.0, MIN(1.0, (t.grand_total - %1) / t.grand_total)) ELSE 1.0 END")
+            .arg(kRefundedSoFar);
+    QStringList sums;
+    for (const QString& c : kColumns) sums << QStringLiteral("TOTAL(b.%1 * %2) AS %1").arg(c, share);
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
+                       "WHERE lower(trim(t.status)) IN ('completed', 'partially_refunded') "
+                       "AND t.created_at >= ? AND t.created_at <= ?")
+            .arg(sums.join(QStringLiteral(", ")));
+    const auto rows = db.rawQuery(sql, {isoTimestamp(start.toLocalTime()), isoTimestamp(end.toLocalTime())});
+    return TaxBreakdown::fromMap(rows.isEmpty() ? QVariantMap() : rows.first());
+}
+
+DrawerClosingSummary TransactionRepository::getDrawerClosingSummary(const QString& cashierId,
+                                                                    const QString& cashierName,
+                                                                    const QDateTime& start, const QDateTime& end) {
+    AppDatabase& db = deps_.db;
+    db.ensureCorrectionSchema();
+    const LocalTimestamp from(start.toLocalTime());
+    const LocalTimestamp to(end.toLocalTime());
+    const LocalTimestamp now = clock().now();
+    // The window is checked on the parsed times below. The text bounds, a day
+    // wider on each side, only keep the cashier's other days out of the read;
+    // times not written as a date first are read and parsed as well.
+    const QString lowText = isoDate(start.toLocalTime().date().addDays(-1));
+    const QString highText = isoDate(end.toLocalTime().date().addDays(2));
+    const QString select =
+        QStringLiteral("SELECT t.created_at, t.grand_total, t.payment_method, "
+                       "CASE WHEN t.status = 'partially_refunded' THEN %1 ELSE 0 END AS refunded FROM transactions t "
+                       "WHERE t.cashier_id = ? AND t.status IN ('completed', 'partially_refunded') AND ")
+            .arg(kRefundedSoFar);
+    const QString datedFirst = QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
+    QString sql = select + datedFirst + QStringLiteral(" AND t.created_at >= ? AND t.created_at < ?");
+    QVariantList args = {cashierId, lowText, highText};
+    // A time that does not parse counts as now, so those rows matter only
+    // when the window holds the present.
+    if (from <= now && now <= to) {
+        sql += QStringLiteral(" UNION ALL ") + select + QStringLiteral("NOT (") + datedFirst + QStringLiteral(")");
+        args << cashierId;
+    }
+
+    DrawerClosingSummary summary{.cashierName = cashierName};
+    forEachRow(db, sql, args, [&](const QVariantMap& row) {
+        const auto parsed = LocalTimestamp::parse(text(row.value(QStringLiteral("created_at"))));
+        const LocalTimestamp at = parsed ? *parsed : now;
+        if (at < from || at > to) return;
+        const double refunded = detail::sale::numberOf(row.value(QStringLiteral("refunded")));
+        double amount = detail::sale::numberOf(row.value(QStringLiteral("grand_total")));
+        if (refunded > 0) amount = std::max(0.0, amount - refunded);
+        summary.transactionCount += 1;
+        summary.totalSales += amount;
+        if (text(row.value(QStringLiteral("payment_method"))).toLower() == QStringLiteral("cash"))
+            summary.cashSales += amount;
+    });
+    summary.nonCashSales = summary.totalSales - summary.cashSales;
+    return summary;
+}
+
+}  // namespace qpos
