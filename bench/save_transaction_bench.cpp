@@ -139,7 +139,8 @@ public:
                                 QStringLiteral("terminal_id"), QStringLiteral("reason"), QStringLiteral("status")});
     }
     ~BareWriter() {
-        sale_ = payment_ = tax_ = item_ = audit_ = offline_ = invoiceLog_ = movement_ = stock_ = QSqlQuery();
+        for (QSqlQuery* q : {&sale_, &payment_, &tax_, &item_, &audit_, &offline_, &invoiceLog_, &movement_, &stock_})
+            *q = QSqlQuery();
         db_.close();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);

@@ -45,11 +45,11 @@ public:
         ProductImageStore& images;
         CatalogSyncHook* sync = nullptr;          // none: nothing is pushed
         const PermissionChecker* user = nullptr;  // the signed-in user, for audit and markups
-        std::function<QString()> deviceId;        // SessionService::getOrCreateDeviceId
-        std::function<QString()> uuid;            // default: QUuid v4
+        std::function<QString()> deviceId{};       // SessionService::getOrCreateDeviceId
+        std::function<QString()> uuid{};           // default: QUuid v4
         const Clock* clock = nullptr;             // default: Clock::system()
         // InventoryAlertService::checkProductsByIds(ids, source) after a save.
-        std::function<void(const QStringList&, const QString&)> stockAlertCheck;
+        std::function<void(const QStringList&, const QString&)> stockAlertCheck{};
     };
 
     explicit ProductRepository(Dependencies deps);
