@@ -2,7 +2,20 @@
 
 #include <QSet>
 
+#include "models/store_settings.h"
+
 namespace qpos {
+
+ModuleFlags ModuleFlags::of(const StoreSettings& s) {
+    ModuleFlags f;
+    f.enableCoffeeShop = s.enableCoffeeShop;
+    f.enableRestaurantFeatures = s.enableRestaurantFeatures;
+    f.enableLaundryShop = s.enableLaundryShop;
+    f.enableWholesale = s.enableWholesale;
+    f.enableElectronicsAppliances = s.enableElectronicsAppliances;
+    f.enablePayLater = s.enablePayLater;
+    return f;
+}
 
 namespace {
 

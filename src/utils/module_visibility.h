@@ -4,6 +4,8 @@
 
 namespace qpos {
 
+struct StoreSettings;
+
 // The store-wide switches that business-type modules need besides the user's
 // module switch. A missing settings record is passed as nullptr: every flag off.
 struct ModuleFlags {
@@ -13,6 +15,9 @@ struct ModuleFlags {
     bool enableWholesale = false;
     bool enableElectronicsAppliances = false;
     bool enablePayLater = false;
+
+    // The flags as the store's settings hold them.
+    static ModuleFlags of(const StoreSettings& settings);
 };
 
 // One place for the rules that combine a user's module switch with the store's

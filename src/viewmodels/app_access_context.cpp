@@ -24,14 +24,7 @@ void AppAccessContext::refreshFlags() {
         flags_.reset();
         return;
     }
-    ModuleFlags f;
-    f.enableCoffeeShop = s->enableCoffeeShop;
-    f.enableRestaurantFeatures = s->enableRestaurantFeatures;
-    f.enableLaundryShop = s->enableLaundryShop;
-    f.enableWholesale = s->enableWholesale;
-    f.enableElectronicsAppliances = s->enableElectronicsAppliances;
-    f.enablePayLater = s->enablePayLater;
-    flags_ = f;
+    flags_ = ModuleFlags::of(*s);
 }
 
 bool AppAccessContext::isSignedIn() const { return auth_.currentUser().has_value(); }

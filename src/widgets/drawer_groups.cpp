@@ -12,14 +12,7 @@ namespace {
 std::optional<ModuleFlags> moduleFlagsOf(const ShellInputs& in) {
     if (!in.settings) return std::nullopt;
     const StoreSettings& s = *in.settings;
-    ModuleFlags f;
-    f.enableCoffeeShop = s.enableCoffeeShop;
-    f.enableRestaurantFeatures = s.enableRestaurantFeatures;
-    f.enableLaundryShop = s.enableLaundryShop;
-    f.enableWholesale = s.enableWholesale;
-    f.enableElectronicsAppliances = s.enableElectronicsAppliances;
-    f.enablePayLater = s.enablePayLater;
-    return f;
+    return ModuleFlags::of(s);
 }
 
 DrawerItemData item(const char* icon, const char* label, const char* route, bool enabled = true) {

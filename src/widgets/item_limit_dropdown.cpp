@@ -1,5 +1,7 @@
 #include "widgets/item_limit_dropdown.h"
 
+#include "widgets/glyph_combo_box.h"
+
 #include <algorithm>
 
 #include <QComboBox>
@@ -18,24 +20,6 @@ namespace qpos {
 namespace {
 
 const int kStandardLimits[] = {10, 20, 50, 100, 500};
-
-// A combo box that draws its drop-down mark with the icon font.
-class GlyphComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    QColor markColor;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter p(this);
-        QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-        f.setPixelSize(18);
-        p.setFont(f);
-        p.setPen(markColor);
-        p.drawText(QRect(width() - 24, 0, 20, height()), Qt::AlignCenter, iconText("menu-down"));
-    }
-};
 
 }  // namespace
 
@@ -134,7 +118,7 @@ void ItemLimitDropdown::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     caption_->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
     if (icon_) icon_->setColor(t.icon);
-    static_cast<GlyphComboBox*>(combo_)->markColor = mutedText(t);
+    static_cast<GlyphComboBox*>(combo_)->setMarkColor(mutedText(t));
     combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 8px 10px; min-height: 0px; }"
                                          " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
                                          " border: none; width: 22px; } QComboBox::down-arrow { image: none; width: 0px; }"));

@@ -41,14 +41,7 @@ const StoreSettings* settingsOf(const ShellInputs& in) { return in.settings ? &*
 std::optional<ModuleFlags> flagsOf(const ShellInputs& in) {
     const StoreSettings* s = settingsOf(in);
     if (!s) return std::nullopt;
-    ModuleFlags f;
-    f.enableCoffeeShop = s->enableCoffeeShop;
-    f.enableRestaurantFeatures = s->enableRestaurantFeatures;
-    f.enableLaundryShop = s->enableLaundryShop;
-    f.enableWholesale = s->enableWholesale;
-    f.enableElectronicsAppliances = s->enableElectronicsAppliances;
-    f.enablePayLater = s->enablePayLater;
-    return f;
+    return ModuleFlags::of(*s);
 }
 
 // Keeps the visible entries of each section and drops the sections left empty.

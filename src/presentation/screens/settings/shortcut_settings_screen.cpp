@@ -1,5 +1,7 @@
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 
+#include "widgets/glyph_combo_box.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -29,29 +31,6 @@ namespace {
 constexpr int kListPadding = 16;
 constexpr int kRowGap = 10;
 constexpr int kButtonGap = 18;
-
-// A combo box that draws its drop-down mark with the icon font and leaves
-// the mouse wheel to the scrolling list unless it holds the focus.
-class ActionComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    QColor markColor;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QComboBox::paintEvent(event);
-        QPainter p(this);
-        QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-        f.setPixelSize(18);
-        p.setFont(f);
-        p.setPen(markColor);
-        p.drawText(QRect(width() - 26, 0, 20, height()), Qt::AlignCenter, iconText("menu-down"));
-    }
-    void wheelEvent(QWheelEvent* event) override {
-        if (hasFocus()) QComboBox::wheelEvent(event);
-        else event->ignore();
-    }
-};
 
 QPixmap glyphPixmap(const char* name, int size, const QColor& color) {
     const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
@@ -171,7 +150,7 @@ void ShortcutSettingsScreen::buildRows() {
         auto* caption = new QLabel(QStringLiteral("Action"), row);
         caption->setProperty("shortcutCaption", true);
         field->addWidget(caption);
-        auto* combo = new ActionComboBox(row);
+        auto* combo = new GlyphComboBox(row, 26, true);
         combo->setObjectName(QStringLiteral("shortcutCombo_") + key);
         combo->setFocusPolicy(Qt::StrongFocus);
         combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -246,7 +225,7 @@ void ShortcutSettingsScreen::applyColors() {
                 .arg(cssColor(t.card), cssColor(t.dark ? t.outline : t.outlineVariant), cssColor(t.onSurface),
                      cssColor(mutedText(t))));
     }
-    for (QComboBox* combo : combos_) static_cast<ActionComboBox*>(combo)->markColor = mutedText(t);
+    for (QComboBox* combo : combos_) static_cast<GlyphComboBox*>(combo)->setMarkColor(mutedText(t));
     defaultButton_->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px; border-radius: 20px; }"
                                                  " QPushButton:disabled { background: transparent; color: %1; }")
                                       .arg(cssColor(t.buttonDisabledText)));

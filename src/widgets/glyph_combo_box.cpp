@@ -1,0 +1,34 @@
+#include "widgets/glyph_combo_box.h"
+
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "utils/app_theme.h"
+#include "widgets/icons.h"
+
+namespace qpos {
+
+GlyphComboBox::GlyphComboBox(QWidget* parent, int markInset, bool wheelNeedsFocus)
+    : QComboBox(parent), markInset_(markInset), wheelNeedsFocus_(wheelNeedsFocus) {}
+
+void GlyphComboBox::setMarkColor(const QColor& color) {
+    markColor_ = color;
+    update();
+}
+
+void GlyphComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QPainter p(this);
+    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.setPen(markColor_);
+    p.drawText(QRect(width() - markInset_, 0, 20, height()), Qt::AlignCenter, iconText("menu-down"));
+}
+
+void GlyphComboBox::wheelEvent(QWheelEvent* event) {
+    if (!wheelNeedsFocus_ || hasFocus()) QComboBox::wheelEvent(event);
+    else event->ignore();
+}
+
+}  // namespace qpos
