@@ -1,5 +1,7 @@
 #include "services/role_permission_service.h"
 
+#include "models/permission_catalog.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -15,63 +17,6 @@ namespace qpos {
 
 namespace {
 
-struct PermissionEntry {
-    const char* key;
-    const char* label;
-};
-
-constexpr PermissionEntry kPermissions[] = {
-    {"sales.create", "Create Sale"},
-    {"sales.edit_draft", "Edit Draft Sale"},
-    {"sales.delete_draft", "Delete Draft Sale"},
-    {"sales.complete", "Complete Sale"},
-    {"sales.open_bill", "Open Bill"},
-    {"sales.close_bill", "Close Bill"},
-    {"sales.apply_discount", "Apply Discount"},
-    {"sales.override_price", "Override Price"},
-    {"compliance.void", "Void Sale"},
-    {"compliance.refund", "Refund Sale"},
-    {"compliance.reprint", "Reprint Invoice"},
-    {"compliance.reprint_receipt", "Reprint Receipt"},
-    {"compliance.reprint_x_reading", "Reprint X-Reading"},
-    {"compliance.reprint_z_reading", "Reprint Z-Reading"},
-    {"compliance.reprint_void_document", "Reprint Void Document"},
-    {"compliance.reprint_refund_document", "Reprint Refund Document"},
-    {"compliance.x_reading", "Run X-Reading"},
-    {"compliance.z_reading", "Run Z-Reading"},
-    {"compliance.edit_bir_profile", "Edit BIR Profile"},
-    {"compliance.edit_invoice_series", "Edit Invoice Series"},
-    {"compliance.view_audit", "View Audit Logs"},
-    {"compliance.export_audit", "Export Audit Logs"},
-    {"inventory.add_product", "Add Product"},
-    {"inventory.edit_product", "Edit Product"},
-    {"inventory.delete_product", "Delete Product"},
-    {"inventory.adjust", "Adjust Inventory"},
-    {"inventory.transfer", "Transfer Inventory"},
-    {"inventory.import_products", "Import Products"},
-    {"inventory.export_products", "Export Products"},
-    {"financial.view_sales", "View Sales"},
-    {"financial.view_profit", "View Profit"},
-    {"financial.view_cost", "View Cost"},
-    {"financial.view_expenses", "View Expenses"},
-    {"financial.view_cash_drawer", "View Cash Drawer"},
-    {"financial.view_ledger", "View Ledger"},
-    {"supplier_ledger.view", "View Supplier Ledger"},
-    {"supplier_ledger.add_payment", "Add Supplier Payment"},
-    {"supplier_ledger.adjust_balance", "Adjust Supplier Balance"},
-    {"supplier_ledger.export_statement", "Export Supplier Statement"},
-    {"admin.manage_users", "Manage Users"},
-    {"admin.manage_roles", "Manage Roles"},
-    {"admin.manage_settings", "Manage Settings"},
-    {"admin.backup_restore", "Backup / Restore"},
-    {"printer.setup", "Set Up Printer"},
-    {"cash_drawer.open", "Open Cash Drawer"},
-    {"shift.open", "Open Shift"},
-    {"shift.close", "Close Shift"},
-    {"shift.approve_cash_in", "Approve Cash In"},
-    {"shift.approve_cash_out", "Approve Cash Out"},
-    {"shift.override_short_over", "Override Short / Over"},
-};
 
 const QString kOwnerRefusal = QStringLiteral("Owner permissions cannot be restricted.");
 
@@ -95,14 +40,14 @@ RolePermissionService::RolePermissionService(AppDatabase& db, AuditTrailService&
 const QStringList& RolePermissionService::permissionKeys() {
     static const QStringList keys = [] {
         QStringList l;
-        for (const auto& p : kPermissions) l << QString::fromLatin1(p.key);
+        for (const auto& p : permissionCatalog()) l << QString::fromLatin1(p.key);
         return l;
     }();
     return keys;
 }
 
 QString RolePermissionService::permissionLabel(const QString& key) {
-    for (const auto& p : kPermissions)
+    for (const auto& p : permissionCatalog())
         if (key == QLatin1String(p.key)) return QString::fromLatin1(p.label);
     return {};
 }

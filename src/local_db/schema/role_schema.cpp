@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "local_db/schema/schema.h"
+#include "models/permission_catalog.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
@@ -21,60 +22,16 @@ QString localNow() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
 }
 
-struct Permission {
-    const char* key;
-    const char* label;
-};
-
-// The permission catalogue, in its stored order.
-constexpr std::array<Permission, 46> kPermissions{{
-    {"sales.create", "Create Sale"},
-    {"sales.edit_draft", "Edit Draft Sale"},
-    {"sales.delete_draft", "Delete Draft Sale"},
-    {"sales.complete", "Complete Sale"},
-    {"sales.open_bill", "Open Bill"},
-    {"sales.close_bill", "Close Bill"},
-    {"sales.apply_discount", "Apply Discount"},
-    {"sales.override_price", "Override Price"},
-    {"compliance.void", "Void Sale"},
-    {"compliance.refund", "Refund Sale"},
-    {"compliance.reprint", "Reprint Invoice"},
-    {"compliance.reprint_receipt", "Reprint Receipt"},
-    {"compliance.reprint_x_reading", "Reprint X-Reading"},
-    {"compliance.reprint_z_reading", "Reprint Z-Reading"},
-    {"compliance.reprint_void_document", "Reprint Void Document"},
-    {"compliance.reprint_refund_document", "Reprint Refund Document"},
-    {"compliance.x_reading", "Run X-Reading"},
-    {"compliance.z_reading", "Run Z-Reading"},
-    {"compliance.edit_bir_profile", "Edit BIR Profile"},
-    {"compliance.edit_invoice_series", "Edit Invoice Series"},
-    {"compliance.view_audit", "View Audit Logs"},
-    {"compliance.export_audit", "Export Audit Logs"},
-    {"inventory.add_product", "Add Product"},
-    {"inventory.edit_product", "Edit Product"},
-    {"inventory.delete_product", "Delete Product"},
-    {"inventory.adjust", "Adjust Inventory"},
-    {"inventory.transfer", "Transfer Inventory"},
-    {"inventory.import_products", "Import Products"},
-    {"inventory.export_products", "Export Products"},
-    {"financial.view_sales", "View Sales"},
-    {"financial.view_profit", "View Profit"},
-    {"financial.view_cost", "View Cost"},
-    {"financial.view_expenses", "View Expenses"},
-    {"financial.view_cash_drawer", "View Cash Drawer"},
-    {"financial.view_ledger", "View Ledger"},
-    {"admin.manage_users", "Manage Users"},
-    {"admin.manage_roles", "Manage Roles"},
-    {"admin.manage_settings", "Manage Settings"},
-    {"admin.backup_restore", "Backup / Restore"},
-    {"printer.setup", "Set Up Printer"},
-    {"cash_drawer.open", "Open Cash Drawer"},
-    {"shift.open", "Open Shift"},
-    {"shift.close", "Close Shift"},
-    {"shift.approve_cash_in", "Approve Cash In"},
-    {"shift.approve_cash_out", "Approve Cash Out"},
-    {"shift.override_short_over", "Override Short / Over"},
-}};
+// The keys the role tables are seeded with, in their stored order.
+const QList<PermissionDefinition>& seededPermissions() {
+    static const QList<PermissionDefinition> list = [] {
+        QList<PermissionDefinition> l;
+        for (const auto& p : permissionCatalog())
+            if (p.seeded) l << p;
+        return l;
+    }();
+    return list;
+}
 
 const QStringList& cashierSet() {
     static const QStringList keys{
@@ -310,13 +267,13 @@ void ensureRolePermissionSchema(SqlRunner& db) {
     // the insert would ignore every row, so a complete database skips it. This
     // step runs before each permission check.
     QVariantList keys;
-    for (const auto& p : kPermissions) keys << QString::fromLatin1(p.key);
+    for (const auto& p : seededPermissions()) keys << QString::fromLatin1(p.key);
     QVariantList codes;
     for (const auto& role : systemRoles()) codes << role.code;
 
     QList<QVariantList> rows;
     if (presentIds(db, QStringLiteral("permissions"), QStringLiteral("id"), keys) < keys.size()) {
-        for (const auto& p : kPermissions) {
+        for (const auto& p : seededPermissions()) {
             const QString key = QString::fromLatin1(p.key);
             rows.append({key, key, QString::fromLatin1(p.label), key.section(QLatin1Char('.'), 0, 0)});
         }
@@ -346,7 +303,7 @@ void ensureRolePermissionSchema(SqlRunner& db) {
     if (presentGrants < codes.size() * keys.size()) {
         rows.clear();
         for (const auto& role : systemRoles()) {
-            for (const auto& p : kPermissions) {
+            for (const auto& p : seededPermissions()) {
                 const QString key = QString::fromLatin1(p.key);
                 const bool allowed = role.allKeys || role.defaults.contains(key);
                 rows.append({role.code, key, allowed ? 1 : 0});
