@@ -1,6 +1,7 @@
 // The catalogue at shop size: 20,000 products, some with variants, variant
 // components and combos. Targets: getProducts with hydration < 300 ms, one
 // search keystroke < 10 ms, barcode lookups in constant time.
+#include "bench_support.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,14 +31,7 @@ public:
     QString currentUserRole() const override { return QStringLiteral("owner"); }
 };
 
-// Peak resident memory of the process in KiB, where the platform tells it.
-double peakMemoryKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble();
-    return 0;
-}
+using qpos::bench::peakMemoryKiB;
 
 QString barcodeOf(int i) { return QStringLiteral("480%1").arg(i, 9, 10, QLatin1Char('0')); }
 

@@ -2,6 +2,7 @@
 // lines, a payment and a tax breakdown each, a few refunded or voided. The
 // fixture database is built once and kept in the temporary folder for later
 // runs (delete qpos_sale_queries_bench/ there to rebuild it).
+#include "bench_support.h"
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -32,14 +33,7 @@ QDateTime saleTime(int i) { return kFirstSale.addSecs(qint64(i) * kSecondsApart)
 QString saleId(int i) { return QStringLiteral("sale-%1").arg(i, 6, 10, QLatin1Char('0')); }
 QString cashierOf(int i) { return QStringLiteral("cashier-%1").arg(i % kCashiers); }
 
-// Peak resident memory of the process in KiB, where the platform tells it.
-double peakMemoryKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble();
-    return 0;
-}
+using qpos::bench::peakMemoryKiB;
 
 // One prepared statement, bound and run once per row.
 class Insert {
