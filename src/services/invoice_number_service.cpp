@@ -48,6 +48,39 @@ QString InvoiceNumberService::cleanCode(const QString& value, const QString& fal
     return out.isEmpty() ? fallback : out;
 }
 
+void InvoiceNumberService::insertNumberLog(const InvoiceSeries& series, const QString& now, const QString& number,
+                                           const QVariant& transactionId, const QVariant& userId,
+                                           const QVariant& userName, const QString& reason, const QString& status) {
+    deps_.db.insert(QStringLiteral("invoice_number_logs"),
+                    bindableMap({{QStringLiteral("id"), newId()},
+                                 {QStringLiteral("invoice_number"), number},
+                                 {QStringLiteral("series_id"), series.id},
+                                 {QStringLiteral("transaction_id"), transactionId},
+                                 {QStringLiteral("log_date"), now},
+                                 {QStringLiteral("terminal_id"), series.terminalId},
+                                 {QStringLiteral("user_id"), userId},
+                                 {QStringLiteral("user_name"), userName},
+                                 {QStringLiteral("reason"), reason},
+                                 {QStringLiteral("status"), status}}),
+                    AppDatabase::Conflict::Abort);
+}
+
+void InvoiceNumberService::insertSeriesLog(const QString& seriesId, const QString& now, const QVariant& userId,
+                                           const QVariant& userName, const QString& action, const QString& oldValue,
+                                           const QString& newValue, const QString& reason) {
+    deps_.db.insert(QStringLiteral("invoice_series_logs"),
+                    bindableMap({{QStringLiteral("id"), newId()},
+                                 {QStringLiteral("series_id"), seriesId},
+                                 {QStringLiteral("log_date"), now},
+                                 {QStringLiteral("user_id"), userId},
+                                 {QStringLiteral("user_name"), userName},
+                                 {QStringLiteral("action"), action},
+                                 {QStringLiteral("old_value"), oldValue},
+                                 {QStringLiteral("new_value"), newValue},
+                                 {QStringLiteral("reason"), reason}}),
+                    AppDatabase::Conflict::Abort);
+}
+
 QString InvoiceNumberService::normalizeStatus(const QString& value) {
     const QString s = value.trimmed().toLower();
     if (s == QLatin1String("inactive") || s == QLatin1String("closed")) return s;
@@ -103,30 +136,11 @@ bool InvoiceNumberService::numberTaken(const QString& number, const InvoiceSerie
                                                              : QStringLiteral("on a stored sale"));
     if (!logged) {
         // The sale holds the number without a log row: log it as used by that sale.
-        db.insert(QStringLiteral("invoice_number_logs"),
-                  bindableMap({{QStringLiteral("id"), newId()},
-                               {QStringLiteral("invoice_number"), number},
-                               {QStringLiteral("series_id"), series.id},
-                               {QStringLiteral("transaction_id"), readText(sales.first().value(QStringLiteral("id")))},
-                               {QStringLiteral("log_date"), now},
-                               {QStringLiteral("terminal_id"), series.terminalId},
-                               {QStringLiteral("user_id"), nullText()},
-                               {QStringLiteral("user_name"), nullText()},
-                               {QStringLiteral("reason"), QStringLiteral("Already on a stored sale; skipped")},
-                               {QStringLiteral("status"), QStringLiteral("used")}}),
-                  AppDatabase::Conflict::Abort);
+        insertNumberLog(series, now, number, readText(sales.first().value(QStringLiteral("id"))), nullText(),
+                        nullText(), QStringLiteral("Already on a stored sale; skipped"), QStringLiteral("used"));
     }
-    db.insert(QStringLiteral("invoice_series_logs"),
-              bindableMap({{QStringLiteral("id"), newId()},
-                           {QStringLiteral("series_id"), series.id},
-                           {QStringLiteral("log_date"), now},
-                           {QStringLiteral("user_id"), nullText()},
-                           {QStringLiteral("user_name"), nullText()},
-                           {QStringLiteral("action"), QStringLiteral("skip_number")},
-                           {QStringLiteral("old_value"), number},
-                           {QStringLiteral("new_value"), QString()},
-                           {QStringLiteral("reason"), QStringLiteral("Invoice number already used")}}),
-              AppDatabase::Conflict::Abort);
+    insertSeriesLog(series.id, now, nullText(), nullText(), QStringLiteral("skip_number"),
+                    number, QString(), QStringLiteral("Invoice number already used"));
     return true;
 }
 
@@ -148,29 +162,10 @@ QString InvoiceNumberService::reserveInvoiceNumber() {
                                        {QStringLiteral("updated_at"), now}},
                                       QStringLiteral("id = ? AND status = 'active'"), {series.id});
         if (changed != 1) throw AppError::state(kNoActiveSeries);
-        db.insert(QStringLiteral("invoice_number_logs"),
-                  bindableMap({{QStringLiteral("id"), newId()},
-                               {QStringLiteral("invoice_number"), number},
-                               {QStringLiteral("series_id"), series.id},
-                               {QStringLiteral("transaction_id"), nullText()},
-                               {QStringLiteral("log_date"), now},
-                               {QStringLiteral("terminal_id"), series.terminalId},
-                               {QStringLiteral("user_id"), nullText()},
-                               {QStringLiteral("user_name"), nullText()},
-                               {QStringLiteral("reason"), QStringLiteral("POS sale")},
-                               {QStringLiteral("status"), QStringLiteral("reserved")}}),
-                  AppDatabase::Conflict::Abort);
-        db.insert(QStringLiteral("invoice_series_logs"),
-                  bindableMap({{QStringLiteral("id"), newId()},
-                               {QStringLiteral("series_id"), series.id},
-                               {QStringLiteral("log_date"), now},
-                               {QStringLiteral("user_id"), nullText()},
-                               {QStringLiteral("user_name"), nullText()},
-                               {QStringLiteral("action"), QStringLiteral("reserve_number")},
-                               {QStringLiteral("old_value"), QString::number(series.currentNumber)},
-                               {QStringLiteral("new_value"), QString::number(next)},
-                               {QStringLiteral("reason"), QStringLiteral("POS sale")}}),
-                  AppDatabase::Conflict::Abort);
+        insertNumberLog(series, now, number, nullText(), nullText(), nullText(),
+                        QStringLiteral("POS sale"), QStringLiteral("reserved"));
+        insertSeriesLog(series.id, now, nullText(), nullText(), QStringLiteral("reserve_number"),
+                        QString::number(series.currentNumber), QString::number(next), QStringLiteral("POS sale"));
         return number;
     });
 }
@@ -205,18 +200,8 @@ void InvoiceNumberService::markNumber(const QString& invoiceNumber, const std::o
             db.rawQuery(QStringLiteral("SELECT id FROM invoice_number_logs WHERE invoice_number = ? LIMIT 1"), {number});
         if (existing.isEmpty()) {
             const InvoiceSeries series = activeSeries();
-            db.insert(QStringLiteral("invoice_number_logs"),
-                      bindableMap({{QStringLiteral("id"), newId()},
-                                   {QStringLiteral("invoice_number"), number},
-                                   {QStringLiteral("series_id"), series.id},
-                                   {QStringLiteral("transaction_id"), optionalText(transactionId)},
-                                   {QStringLiteral("log_date"), now},
-                                   {QStringLiteral("terminal_id"), series.terminalId},
-                                   {QStringLiteral("user_id"), optionalText(userId)},
-                                   {QStringLiteral("user_name"), optionalText(userName)},
-                                   {QStringLiteral("reason"), reason},
-                                   {QStringLiteral("status"), status}}),
-                      AppDatabase::Conflict::Abort);
+            insertNumberLog(series, now, number, optionalText(transactionId), optionalText(userId),
+                            optionalText(userName), reason, status);
         } else {
             db.update(QStringLiteral("invoice_number_logs"),
                       {{QStringLiteral("transaction_id"), optionalText(transactionId)},
@@ -277,17 +262,9 @@ InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
         } else {
             db.insert(QStringLiteral("invoice_series"), bindableMap(row.toMap()), AppDatabase::Conflict::Abort);
         }
-        db.insert(QStringLiteral("invoice_series_logs"),
-                  bindableMap({{QStringLiteral("id"), newId()},
-                               {QStringLiteral("series_id"), series.id},
-                               {QStringLiteral("log_date"), now},
-                               {QStringLiteral("user_id"), optionalText(input.userId)},
-                               {QStringLiteral("user_name"), optionalText(input.userName)},
-                               {QStringLiteral("action"), exists ? QStringLiteral("updated") : QStringLiteral("created")},
-                               {QStringLiteral("old_value"), exists ? jsonText(oldRow) : QString()},
-                               {QStringLiteral("new_value"), jsonText(series.toMap())},
-                               {QStringLiteral("reason"), kSettingsReason}}),
-                  AppDatabase::Conflict::Abort);
+        insertSeriesLog(series.id, now, optionalText(input.userId), optionalText(input.userName),
+                        exists ? QStringLiteral("updated") : QStringLiteral("created"),
+                        exists ? jsonText(oldRow) : QString(), jsonText(series.toMap()), kSettingsReason);
 
         AuditRecordOptions options;
         options.userId = input.userId.value_or(QString());

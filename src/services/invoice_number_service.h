@@ -73,6 +73,12 @@ private:
     bool numberTaken(const QString& number, const InvoiceSeries& series, const QString& now);
     QString newId() const;
     QString nowText() const;
+    void insertNumberLog(const InvoiceSeries& series, const QString& now, const QString& number,
+                         const QVariant& transactionId, const QVariant& userId, const QVariant& userName,
+                         const QString& reason, const QString& status);
+    void insertSeriesLog(const QString& seriesId, const QString& now, const QVariant& userId,
+                         const QVariant& userName, const QString& action, const QString& oldValue,
+                         const QString& newValue, const QString& reason);
 
     Dependencies deps_;
 };
