@@ -155,8 +155,10 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QLabel[role=\"body\"] { font-size: 16px; }"));
     add(QStringLiteral("QLabel[role=\"caption\"] { font-size: 12px; color: %1; }").arg(rgba(t.onSurfaceVariant)));
     add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(rgba(t.onSurfaceVariant)));
-    add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"Material Design Icons\"; }").arg(rgba(t.icon)));
-    add(QStringLiteral("QToolButton[iconFont=\"true\"], QPushButton[iconFont=\"true\"] { font-family: \"Material Design Icons\"; font-size: 22px; }"));
+    const QString iconFamily = iconFont(22).family();
+    add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"%2\"; }").arg(rgba(t.icon), iconFamily));
+    add(QStringLiteral("QToolButton[iconFont=\"true\"], QPushButton[iconFont=\"true\"] { font-family: \"%1\"; font-size: 22px; }")
+            .arg(iconFamily));
     add(QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
                        " background: %1; border: 1px solid %2; border-radius: 12px; padding: 8px 12px; min-height: 24px; }")
             .arg(rgba(t.fieldFill), rgba(t.fieldBorder)));
@@ -226,5 +228,11 @@ QString loadApplicationFonts() {
 }
 
 QString iconFontFamily() { return g_iconFamily; }
+
+QFont iconFont(int pixelSize) {
+    QFont f(g_iconFamily.isEmpty() ? QStringLiteral("Material Design Icons") : g_iconFamily);
+    f.setPixelSize(pixelSize);
+    return f;
+}
 
 }  // namespace qpos

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPalette>
 #include <QPointF>
@@ -57,5 +58,8 @@ struct AppShadows {
 // font family name (empty when the icon font is missing).
 QString loadApplicationFonts();
 QString iconFontFamily();
+// The icon font at the pixel size: the loaded family, else the family's
+// usual name so that a system-installed copy still serves.
+QFont iconFont(int pixelSize);
 
 }  // namespace qpos

@@ -182,8 +182,7 @@ void IconTile::paintEvent(QPaintEvent*) {
     }
     p.setPen(borderWidth_ > 0 ? QPen(border_, borderWidth_) : QPen(Qt::NoPen));
     p.drawRoundedRect(r, radius_, radius_);
-    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-    f.setPixelSize(iconSize_);
+    const QFont f = iconFont(iconSize_);
     p.setFont(f);
     p.setPen(iconColor_);
     p.drawText(rect(), Qt::AlignCenter, glyph_);

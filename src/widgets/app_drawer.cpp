@@ -26,6 +26,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/search_field.h"
 #include "widgets/theme_context.h"
 #include "widgets/window_width_watch.h"
 
@@ -41,12 +42,6 @@ const QColor kActiveLabelDark(0xF8, 0xFA, 0xFC);
 const QColor kDarkPanel(0x11, 0x18, 0x27);
 
 QColor drawerBackground(const ColorTokens& t) { return t.dark ? kDarkPanel : t.surface; }
-
-QFont glyphFont(int pixelSize) {
-    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-    f.setPixelSize(pixelSize);
-    return f;
-}
 
 QString glyph(const QString& name) { return iconText(name.toLatin1().constData()); }
 
@@ -97,14 +92,14 @@ protected:
         }
         const int iconSize = roomy_ ? 23 : 21;
         const QColor iconColor = active_ ? (dark_ ? kSky : kActiveIconLight) : t.primary;
-        p.setFont(glyphFont(iconSize));
+        p.setFont(iconFont(iconSize));
         p.setPen(iconColor);
         const int iconX = 16;
         p.drawText(QRect(iconX, 0, iconSize, height()), Qt::AlignCenter, glyph(item_.icon));
 
         const int trailingSize = 18;
         const int trailingX = width() - 12 - trailingSize;
-        p.setFont(glyphFont(trailingSize));
+        p.setFont(iconFont(trailingSize));
         p.setPen(mutedText(t));
         p.drawText(QRect(trailingX, 0, trailingSize, height()), Qt::AlignCenter,
                    iconText(item_.enabled ? "chevron-right" : "lock-outline"));
@@ -156,7 +151,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(width() / 2.0, height() / 2.0);
         p.rotate(angle_);
-        p.setFont(glyphFont(22));
+        p.setFont(iconFont(22));
         p.setPen(color_);
         p.drawText(QRectF(-12, -12, 24, 24), Qt::AlignCenter, iconText("chevron-down"));
     }
@@ -330,7 +325,7 @@ protected:
         shape.addRoundedRect(QRectF(rect()), 12, 12);
         p.fillPath(shape, withOpacity(t.errorContainer, underMouse() || hasFocus() ? 0.45 : 0.28));
         p.setPen(t.error);
-        p.setFont(glyphFont(21));
+        p.setFont(iconFont(21));
         p.drawText(QRect(16, 0, 21, height()), Qt::AlignCenter, iconText("logout"));
         p.setFont(textFont(this, 14, 700));
         p.drawText(QRect(16 + 21 + 14, 0, width() - 51, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -363,9 +358,7 @@ struct AppDrawer::Parts {
     IconLabel* toolbarIcon = nullptr;
     QLabel* toolbarTitle = nullptr;
     QToolButton* collapseButton = nullptr;
-    QFrame* searchBox = nullptr;
-    IconLabel* searchIcon = nullptr;
-    QLineEdit* search = nullptr;
+    SearchField* search = nullptr;
     QWidget* groupsBox = nullptr;
     QVBoxLayout* groupsLayout = nullptr;
     IconTile* avatar = nullptr;
@@ -522,12 +515,6 @@ void AppDrawer::changeEvent(QEvent* event) {
     }
 }
 
-bool AppDrawer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parts_->search && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        applyColors();
-    return QFrame::eventFilter(watched, event);
-}
-
 void AppDrawer::buildScaffold() {
     Parts& s = *parts_;
     // The full drawer: one scrolling column.
@@ -572,28 +559,16 @@ void AppDrawer::buildScaffold() {
     tb->addWidget(s.collapseButton);
     v->addWidget(s.toolbar);
 
-    // A dense field: the search icon before a borderless line edit, in one
-    // rounded box that takes the focus colour.
-    s.searchBox = new QFrame(column);
-    s.searchBox->setObjectName(QStringLiteral("drawerSearchBox"));
-    s.searchBox->setFixedHeight(40);
-    auto* sb = new QHBoxLayout(s.searchBox);
-    sb->setContentsMargins(10, 0, 4, 0);
-    sb->setSpacing(6);
-    s.searchIcon = new IconLabel("magnify", 20, s.searchBox);
-    s.searchIcon->setFixedSize(22, 22);
-    sb->addWidget(s.searchIcon);
-    s.search = new QLineEdit(s.searchBox);
+    // A dense search field.
+    s.search = new SearchField(QStringLiteral("Search navigation"), column);
     s.search->setObjectName(QStringLiteral("drawerSearchField"));
-    s.search->setPlaceholderText(QStringLiteral("Search navigation"));
-    s.search->installEventFilter(this);
-    sb->addWidget(s.search, 1);
+    s.search->setDense(true);
     connect(s.search, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == searchQuery_) return;
         searchQuery_ = text;
         rebuild();
     });
-    v->addWidget(s.searchBox);
+    v->addWidget(s.search);
 
     s.groupsBox = new QWidget(column);
     s.groupsBox->setObjectName(QStringLiteral("drawerGroups"));
@@ -679,13 +654,6 @@ void AppDrawer::applyColors() {
     const QString buttonCss = QStringLiteral("QToolButton { color: %1; font-size: 22px; }").arg(cssColor(t.accentText));
     s.collapseButton->setStyleSheet(buttonCss);
     s.expandButton->setStyleSheet(buttonCss);
-    const bool focused = s.search->hasFocus();
-    s.searchBox->setStyleSheet(QStringLiteral("QFrame#drawerSearchBox { background: %1; border: %2px solid %3; border-radius: 12px; }")
-                                   .arg(cssColor(t.fieldFill))
-                                   .arg(focused ? 2 : 1)
-                                   .arg(cssColor(focused ? t.fieldFocus : t.fieldBorder)));
-    s.search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; min-height: 0; }"));
-    s.searchIcon->setColor(mutedText(t));
     const QString scrollCss =
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }"

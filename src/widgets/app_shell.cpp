@@ -24,12 +24,6 @@ const QColor kGreen(0x22, 0xC5, 0x5E);
 const QColor kSky(0x0E, 0xA5, 0xE9);
 const QColor kAmber(0xF5, 0x9E, 0x0B);
 
-QFont iconFont(int pixelSize) {
-    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-    f.setPixelSize(pixelSize);
-    return f;
-}
-
 // An icon button of the icon font, styled by the theme's icon-button rule.
 void makeIconButton(QToolButton* b, const char* glyph, const QString& tooltip) {
     b->setProperty("iconFont", true);

@@ -19,8 +19,7 @@ void GlyphComboBox::setMarkColor(const QColor& color) {
 void GlyphComboBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
     QPainter p(this);
-    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-    f.setPixelSize(18);
+    const QFont f = iconFont(18);
     p.setFont(f);
     p.setPen(markColor_);
     p.drawText(QRect(width() - markInset_, 0, 20, height()), Qt::AlignCenter, iconText("menu-down"));

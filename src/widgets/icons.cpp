@@ -12,8 +12,7 @@ QString iconText(const char* name) {
 
 IconLabel::IconLabel(const char* name, int size, QWidget* parent) : QLabel(parent), size_(size) {
     setProperty("role", QStringLiteral("icon"));
-    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-    f.setPixelSize(size);
+    const QFont f = iconFont(size);
     setFont(f);
     setAlignment(Qt::AlignCenter);
     setStyleSheet(QStringLiteral("font-size: %1px;").arg(size));

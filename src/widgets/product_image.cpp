@@ -310,8 +310,7 @@ void ProductImage::paint(QPainter& p, const QRectF& box, qreal radius, const QIm
     p.setClipPath(clip);
     if (image.isNull() || box.isEmpty()) {
         p.fillRect(box, surfaceContainerHighest(tokens));
-        QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-        f.setPixelSize(qMax(1, qRound(placeholderIconSize(boxSize))));
+        const QFont f = iconFont(qMax(1, qRound(placeholderIconSize(boxSize))));
         p.setFont(f);
         p.setPen(mutedText(tokens));
         p.drawText(box, Qt::AlignCenter, iconText("package-variant"));

@@ -1,12 +1,9 @@
 #include "widgets/smart_panel.h"
 
-#include <QPainter>
 #include <QPromise>
-#include <QVBoxLayout>
 #include <memory>
 
 #include "utils/responsive.h"
-#include "widgets/theme_context.h"
 
 namespace qpos {
 
@@ -39,26 +36,19 @@ bool SmartPanel::close(QWidget* inside, const QVariant& value) {
     return false;
 }
 
+namespace {
+ModalPanel::Placement placementOf(SmartPanel::Presentation p) {
+    return p == SmartPanel::Presentation::bottomSheet ? ModalPanel::Placement::bottomSheet
+                                                      : ModalPanel::Placement::centredDialog;
+}
+}  // namespace
+
 SmartPanelDialog::SmartPanelDialog(QWidget* window, QWidget* child, SmartPanel::Presentation presentation)
-    : QDialog(window), presentation_(presentation), anchor_(window) {
+    : ModalPanel(window, child, placementOf(presentation)), presentation_(presentation) {
     setObjectName(QStringLiteral("smartPanel"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
-    auto* v = new QVBoxLayout(this);
-    v->setSpacing(0);
-    if (presentation_ == SmartPanel::Presentation::bottomSheet) {
-        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-        setAttribute(Qt::WA_TranslucentBackground);
-        v->setContentsMargins(16, 28, 16, 16);  // room for the drag handle
-    } else {
-        v->setContentsMargins(24, 24, 24, 24);
-        setMaximumWidth(SmartPanel::kDialogMaxWidth + 48);
-    }
-    if (child) {
-        child->setParent(this);
-        if (presentation_ == SmartPanel::Presentation::dialog) child->setMaximumWidth(SmartPanel::kDialogMaxWidth);
-        v->addWidget(child);
-    }
+    // The sheet may take the whole height for its content; the dialog's
+    // content is at most 560 wide.
+    if (presentation_ == SmartPanel::Presentation::dialog) setMaxContentWidth(SmartPanel::kDialogMaxWidth);
 }
 
 void SmartPanelDialog::finishWith(const QVariant& value) {
@@ -67,45 +57,10 @@ void SmartPanelDialog::finishWith(const QVariant& value) {
 }
 
 void SmartPanelDialog::done(int result) {
-    if (!reported_) {
-        reported_ = true;
-        if (result != QDialog::Accepted) value_ = QVariant();
-        emit closedWith(value_);
-    }
-    QDialog::done(result);
-}
-
-void SmartPanelDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (presentation_ == SmartPanel::Presentation::bottomSheet) placeSheet();
-}
-
-void SmartPanelDialog::placeSheet() {
-    if (!anchor_) return;
-    // As wide as the window, as tall as the content (up to the full height),
-    // resting on the window's bottom edge.
-    const QRect area(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
-    const int height = qMin(area.height(), qMax(sizeHint().height(), minimumSizeHint().height()));
-    setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
-}
-
-void SmartPanelDialog::paintEvent(QPaintEvent* event) {
-    if (presentation_ != SmartPanel::Presentation::bottomSheet) {
-        QDialog::paintEvent(event);
-        return;
-    }
-    const ColorTokens& t = currentTokens();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(t.dialog);
-    // Rounded top corners, square bottom corners.
-    QRectF r(rect());
-    p.drawRoundedRect(r, 20, 20);
-    p.drawRect(r.adjusted(0, 20, 0, 0));
-    // The drag handle.
-    p.setBrush(withOpacity(t.onSurfaceVariant, 0.4));
-    p.drawRoundedRect(QRectF(r.center().x() - 16, 10, 32, 4), 2, 2);
+    if (isClosed()) return;
+    if (result != Accepted) value_ = QVariant();
+    emit closedWith(value_);
+    ModalPanel::done(result);
 }
 
 }  // namespace qpos

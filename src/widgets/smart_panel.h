@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
 #include <QFuture>
 #include <QVariant>
+
+#include "widgets/modal_panel.h"
 
 namespace qpos {
 
@@ -14,16 +15,17 @@ struct SmartPanel {
     static constexpr int kDialogMaxWidth = 560;
 
     static Presentation presentationFor(int windowWidth);
-    // Takes over `child`; the panel is parented to the context's window.
+    // Takes over `child`; the panel overlays the context's window.
     static QFuture<QVariant> show(QWidget* context, QWidget* child);
     // Closes the panel that holds `inside` with `value`. False when `inside`
     // is in no panel.
     static bool close(QWidget* inside, const QVariant& value = {});
 };
 
-// The dialog behind SmartPanel: a window-wide sheet anchored to the bottom of
-// the window, with a drag handle, or a centred dialog.
-class SmartPanelDialog : public QDialog {
+// The panel behind SmartPanel: a window-wide sheet on the bottom edge of the
+// window, with a drag handle, or a centred dialog, both drawn inside the
+// window (ModalPanel).
+class SmartPanelDialog : public ModalPanel {
     Q_OBJECT
 public:
     SmartPanelDialog(QWidget* window, QWidget* child, SmartPanel::Presentation presentation);
@@ -31,22 +33,14 @@ public:
     SmartPanel::Presentation presentation() const { return presentation_; }
     void finishWith(const QVariant& value);
     QVariant value() const { return value_; }
+    void done(int result) override;
 
 signals:
     void closedWith(const QVariant& value);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void done(int result) override;
-
 private:
-    void placeSheet();
-
     SmartPanel::Presentation presentation_;
-    QWidget* anchor_;
     QVariant value_;
-    bool reported_ = false;
 };
 
 }  // namespace qpos

@@ -16,7 +16,7 @@ using namespace qpos;
 namespace {
 
 SmartPanelDialog* pricePrompt() {
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == QLatin1String("priceModePrompt") && w->isVisible()) return qobject_cast<SmartPanelDialog*>(w);
     return nullptr;
 }
@@ -80,7 +80,7 @@ TEST_F(CashierShellTest, AsksOnceAndSetsTheChosenMode) {
     ASSERT_TRUE(test::waitUntil([] { return pricePrompt() != nullptr; }, 1000));
     SmartPanelDialog* prompt = pricePrompt();
     EXPECT_EQ(prompt->presentation(), SmartPanel::Presentation::dialog);
-    EXPECT_EQ(prompt->width(), CashierOperationalShell::kDialogWidth);
+    EXPECT_EQ(prompt->panelRect().width(), CashierOperationalShell::kDialogWidth);
     EXPECT_EQ(prompt->findChild<QLabel*>("priceModeTitle")->text(), "Select Price Mode");
     EXPECT_EQ(prompt->findChild<QLabel*>("priceModeLine")->text(),
               "Choose how this cashier will price items for this session.");

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -408,8 +409,10 @@ protected:
         QCoreApplication::processEvents();
     }
     void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* panel = qobject_cast<ShellModalPanel*>(w)) delete panel;
+        QList<QPointer<ModalPanel>> panels;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* panel = qobject_cast<ModalPanel*>(w)) panels.append(panel);
+        for (const QPointer<ModalPanel>& panel : panels) delete panel.data();
         AppMessenger::attachHost(nullptr);
         AppMessenger::reset();
         ctx.reset();
@@ -417,9 +420,9 @@ protected:
     }
 
     // The open panel of that name, or null.
-    static ShellModalPanel* openPanel(const QString& name) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* panel = qobject_cast<ShellModalPanel*>(w))
+    static ModalPanel* openPanel(const QString& name) {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* panel = qobject_cast<ModalPanel*>(w))
                 if (panel->objectName() == name && panel->isVisible()) return panel;
         return nullptr;
     }
@@ -436,7 +439,7 @@ protected:
         QCoreApplication::processEvents();
     }
     // The search tiles currently listed (ignoring ones waiting to be deleted).
-    static QStringList searchTiles(ShellModalPanel* panel) {
+    static QStringList searchTiles(ModalPanel* panel) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QStringList out;
         for (auto* b : panel->findChildren<QAbstractButton*>())
@@ -448,11 +451,12 @@ protected:
 };
 
 TEST_F(HomeShellMenuWidgetTest, MoreSheetAnchoredToTheHostBottom) {
-    ShellModalPanel* panel = showMoreMenu(*ctx, owner().modules({"inventory", "settings"}));
+    ModalPanel* panel = showMoreMenu(*ctx, owner().modules({"inventory", "settings"}));
     ASSERT_EQ(openPanel("moreMenuSheet"), panel);
-    EXPECT_TRUE(panel->isModal());
-    EXPECT_EQ(panel->placement(), ShellModalPanel::Placement::bottomSheet);
-    EXPECT_EQ(panel->geometry(), QRect(ctx->host.mapToGlobal(QPoint(0, 0)), ctx->host.size()));
+    EXPECT_EQ(panel->placement(), ModalPanel::Placement::bottomSheet);
+    EXPECT_FALSE(panel->isWindow()) << "drawn inside the host's window, not a window of its own";
+    EXPECT_EQ(panel->parentWidget(), &ctx->host);
+    EXPECT_EQ(panel->geometry(), ctx->host.rect());
     EXPECT_EQ(panel->panelRect().bottom(), panel->height() - 1);
     EXPECT_EQ(panel->panelRect().width(), 390);
     EXPECT_GT(panel->panelRect().top(), 0) << "the barrier stays visible above the sheet";
@@ -480,15 +484,18 @@ TEST_F(HomeShellMenuWidgetTest, MoreSheetEntries) {
     for (const Case& c : cases) {
         AppMessenger::reset();
         ctx->calls.clear();
-        ShellModalPanel* panel = showMoreMenu(*ctx, owner().modules({"inventory"}));
-        QSignalSpy finished(panel, &QDialog::finished);
+        ModalPanel* panel = showMoreMenu(*ctx, owner().modules({"inventory"}));
+        QSignalSpy finished(panel, &ModalPanel::finished);
         click(panel, c.entry);
         EXPECT_EQ(finished.count(), c.closes ? 1 : 0) << c.entry;
         EXPECT_EQ(openPanel("moreMenuSheet") != nullptr, !c.closes) << c.entry;
         EXPECT_EQ(ctx->calls, c.calls) << c.entry;
         EXPECT_EQ(barText(), c.notice) << c.entry;
         if (!c.closes) {
-            EXPECT_EQ(AppMessenger::currentBar()->window(), panel) << "the notice shows above the sheet";
+            QWidget* bar = AppMessenger::currentBar();
+            ASSERT_EQ(bar->parentWidget(), panel->parentWidget()) << c.entry;
+            const QObjectList& stack = panel->parentWidget()->children();
+            EXPECT_GT(stack.indexOf(bar), stack.indexOf(panel)) << "the notice shows above the sheet";
             panel->reject();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -497,19 +504,19 @@ TEST_F(HomeShellMenuWidgetTest, MoreSheetEntries) {
 }
 
 TEST_F(HomeShellMenuWidgetTest, MoreSheetHelpOpensTheGeneralHelp) {
-    ShellModalPanel* more = showMoreMenu(*ctx, In().role("cashier"));
-    QSignalSpy finished(more, &QDialog::finished);
+    ModalPanel* more = showMoreMenu(*ctx, In().role("cashier"));
+    QSignalSpy finished(more, &ModalPanel::finished);
     click(more, "moreEntry-help");
     EXPECT_EQ(finished.count(), 1);
-    ShellModalPanel* help = openPanel("screenHelpSheet");
+    ModalPanel* help = openPanel("screenHelpSheet");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->findChild<QLabel*>("sheetTitle")->text(), "Quorvel POS Help");
     EXPECT_EQ(help->findChildren<QLabel*>("helpLine").size(), 4);
 }
 
 TEST_F(HomeShellMenuWidgetTest, SheetClosesOnATapOutsideOrADownwardDrag) {
-    ShellModalPanel* panel = showMoreMenu(*ctx, owner());
-    QSignalSpy finished(panel, &QDialog::finished);
+    ModalPanel* panel = showMoreMenu(*ctx, owner());
+    QSignalSpy finished(panel, &ModalPanel::finished);
     const QPoint inside(panel->panelRect().center().x(), panel->panelRect().top() + 12);
     QTest::mouseClick(panel, Qt::LeftButton, {}, inside);
     EXPECT_EQ(finished.count(), 0) << "a tap on the sheet itself keeps it";
@@ -521,8 +528,8 @@ TEST_F(HomeShellMenuWidgetTest, SheetClosesOnATapOutsideOrADownwardDrag) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(ctx->calls.isEmpty());
 
-    ShellModalPanel* again = showMoreMenu(*ctx, owner());
-    QSignalSpy closed(again, &QDialog::finished);
+    ModalPanel* again = showMoreMenu(*ctx, owner());
+    QSignalSpy closed(again, &ModalPanel::finished);
     const QPoint start(again->panelRect().center().x(), again->panelRect().top() + 12);
     QTest::mousePress(again, Qt::LeftButton, {}, start);
     QTest::mouseMove(again, start + QPoint(0, 120));
@@ -534,11 +541,11 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
     ctx->host.resize(1366, 768);
     QCoreApplication::processEvents();
     const QStringList modules = {"pos_sales", "customers", "products", "inventory", "reports", "settings"};
-    ShellModalPanel* panel = showGlobalSearch(*ctx, owner().modules(modules).store([](StoreSettings& s) {
+    ModalPanel* panel = showGlobalSearch(*ctx, owner().modules(modules).store([](StoreSettings& s) {
         s.enablePayLater = true;
     }));
     ASSERT_EQ(openPanel("globalSearchDialog"), panel);
-    EXPECT_EQ(panel->placement(), ShellModalPanel::Placement::centredDialog);
+    EXPECT_EQ(panel->placement(), ModalPanel::Placement::centredDialog);
     EXPECT_EQ(panel->findChild<QLabel*>("dialogTitle")->text(), "Search navigation");
     auto* field = panel->findChild<QLineEdit*>("globalSearchField");
     ASSERT_NE(field, nullptr);
@@ -565,7 +572,7 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
     EXPECT_TRUE(ctx->calls.isEmpty());
 
     field->setText("rep");
-    QSignalSpy finished(panel, &QDialog::finished);
+    QSignalSpy finished(panel, &ModalPanel::finished);
     click(panel, "searchEntry-reports-center");
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(ctx->calls, QStringList{"route:/reports-center"});
@@ -573,8 +580,8 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
 
 TEST_F(HomeShellMenuWidgetTest, SearchDashboardAndCloseOnlyClose) {
     for (const char* button : {"searchEntry-dashboard", "globalSearchClose"}) {
-        ShellModalPanel* panel = showGlobalSearch(*ctx, owner());
-        QSignalSpy finished(panel, &QDialog::finished);
+        ModalPanel* panel = showGlobalSearch(*ctx, owner());
+        QSignalSpy finished(panel, &ModalPanel::finished);
         click(panel, button);
         EXPECT_EQ(finished.count(), 1) << button;
         EXPECT_TRUE(ctx->calls.isEmpty()) << button;
@@ -613,7 +620,7 @@ TEST_F(HomeShellMenuWidgetTest, BottomNavigationBar) {
         click(bar.get(), c.destination);
         EXPECT_EQ(ctx->calls, c.calls) << c.destination;
         EXPECT_EQ(barText(), c.toast) << c.destination;
-        ShellModalPanel* opened = c.opens ? openPanel(c.opens) : nullptr;
+        ModalPanel* opened = c.opens ? openPanel(c.opens) : nullptr;
         EXPECT_EQ(opened != nullptr, c.opens != nullptr) << c.destination;
         if (opened) opened->reject();
     }
@@ -642,7 +649,7 @@ TEST_F(HomeShellMenuWidgetTest, AdminHeaderActions) {
         EXPECT_EQ(ctx->calls, c.calls) << c.button;
     }
     click(&bar, "adminAction-help");
-    ShellModalPanel* help = openPanel("screenHelpSheet");
+    ModalPanel* help = openPanel("screenHelpSheet");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->findChild<QLabel*>("sheetTitle")->text(), "Quorvel POS Help");
     help->reject();
@@ -696,7 +703,7 @@ TEST_F(HomeShellMenuWidgetTest, AdminToolsWithInventoryOff) {
     for (const Case& c : cases) {
         AppMessenger::reset();
         ctx->calls.clear();
-        ShellModalPanel* panel = showAdminToolsMenu(*ctx, owner().modules({"customers"}));
+        ModalPanel* panel = showAdminToolsMenu(*ctx, owner().modules({"customers"}));
         ASSERT_EQ(openPanel("adminToolsSheet"), panel);
         EXPECT_EQ(panel->findChild<QLabel*>("sheetTitle")->text(), "Admin Tools");
         auto* button = panel->findChild<QAbstractButton*>(c.entry);
@@ -713,7 +720,7 @@ TEST_F(HomeShellMenuWidgetTest, AdminToolsWithInventoryOff) {
 
 TEST_F(HomeShellMenuWidgetTest, HelpSheetForEachTopic) {
     for (const char* topic : {"pos", "dashboard"}) {
-        ShellModalPanel* panel = showScreenHelp(*ctx, QString::fromLatin1(topic));
+        ModalPanel* panel = showScreenHelp(*ctx, QString::fromLatin1(topic));
         ASSERT_EQ(openPanel("screenHelpSheet"), panel);
         EXPECT_EQ(panel->findChild<QLabel*>("sheetTitle")->text(), helpTopic(topic).title);
         EXPECT_EQ(panel->findChildren<QLabel*>("helpLine").size(), helpTopic(topic).lines.size());

@@ -271,11 +271,8 @@ void mobileGallery(const QString& folder, const QString& suffix) {
     SmartPanel::show(window, sheetBody);
     settle();
     if (auto* sheet = window->findChild<SmartPanelDialog*>("smartPanel")) {
+        // The sheet and its barrier are drawn inside the window.
         QPixmap shot = window->grab();
-        QPainter p(&shot);
-        p.fillRect(shot.rect(), QColor(0, 0, 0, 90));
-        p.drawPixmap(sheet->geometry().topLeft() - window->mapToGlobal(QPoint(0, 0)), sheet->grab());
-        p.end();
         shot.save(QDir(folder).filePath("components-sheet" + suffix + ".png"));
         sheet->reject();
     }
@@ -292,7 +289,7 @@ void mobileGallery(const QString& folder, const QString& suffix) {
     SmartPanel::show(wide, dialogBody);
     settle();
     if (auto* dialog = wide->findChild<SmartPanelDialog*>("smartPanel")) {
-        dialog->grab().save(QDir(folder).filePath("components-dialog" + suffix + ".png"));
+        wide->grab().save(QDir(folder).filePath("components-dialog" + suffix + ".png"));
         dialog->reject();
     }
     delete wide;

@@ -74,13 +74,10 @@ ShellInputs ownerInputs(const QStringList& modules) {
 }
 
 // The host page with the open panel drawn over it.
-void shoot(ShotContext& ctx, ShellModalPanel* panel, const QString& folder, const QString& name) {
+void shoot(ShotContext& ctx, ModalPanel* panel, const QString& folder, const QString& name) {
     settle();
-    QPixmap shot = ctx.host.grab();
-    {
-        QPainter p(&shot);
-        p.drawPixmap(0, 0, panel->grab());
-    }
+    // The panel is drawn inside the host's window, so the window's picture holds it.
+    QPixmap shot = panel->window()->grab();
     shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     panel->reject();
     settle(50);
@@ -100,7 +97,7 @@ void renderMenusShots(const QString& folder, const QString& suffix) {
         ShotContext ctx;
         showHost(ctx, {390, 844});
         shoot(ctx, showMoreMenu(ctx, ownerInputs(modules)), folder, QStringLiteral("menus-more-390x844") + suffix);
-        ShellModalPanel* locked = showMoreMenu(ctx, ownerInputs(modules));
+        ModalPanel* locked = showMoreMenu(ctx, ownerInputs(modules));
         settle();
         if (auto* b = locked->findChild<QAbstractButton*>(QStringLiteral("moreEntry-inventory"))) b->click();
         shoot(ctx, locked, folder, QStringLiteral("menus-more-locked-390x844") + suffix);
@@ -113,7 +110,7 @@ void renderMenusShots(const QString& folder, const QString& suffix) {
         ShotContext ctx;
         showHost(ctx, {1366, 768});
         shoot(ctx, showGlobalSearch(ctx, ownerInputs(modules)), folder, QStringLiteral("menus-search-1366x768") + suffix);
-        ShellModalPanel* search = showGlobalSearch(ctx, ownerInputs(modules));
+        ModalPanel* search = showGlobalSearch(ctx, ownerInputs(modules));
         search->findChild<QLineEdit*>(QStringLiteral("globalSearchField"))->setText(QStringLiteral("  REP  "));
         shoot(ctx, search, folder, QStringLiteral("menus-search-rep-1366x768") + suffix);
         shoot(ctx, showScreenHelp(ctx, QStringLiteral("dashboard")), folder,

@@ -206,7 +206,7 @@ void CashierOperationalShell::showPriceModePicker(QWidget* context, std::functio
     v->addWidget(wholesale);
     if (!sheet) {
         content->setFixedWidth(kDialogWidth - 48);
-        dialog->setFixedWidth(kDialogWidth);
+        dialog->setContentWidth(kDialogWidth - 48);
     }
     QObject::connect(dialog, &SmartPanelDialog::closedWith, dialog, [done = std::move(done)](const QVariant& value) {
         if (done) done(value.isValid() ? std::optional<bool>(value.toBool()) : std::nullopt);

@@ -26,7 +26,10 @@
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
+#include "widgets/modal_panel.h"
+#include "widgets/search_field.h"
 #include "widgets/theme_context.h"
+#include "widgets/wrap_layout.h"
 
 namespace qpos {
 
@@ -305,12 +308,6 @@ QString menuObjectName(const QString& prefix, const QString& label) {
 
 namespace {
 
-QFont iconFont(int pixelSize) {
-    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-    f.setPixelSize(pixelSize);
-    return f;
-}
-
 void drawGlyph(QPainter& p, const QRectF& rect, const char* glyph, int size, const QColor& color) {
     p.save();
     p.setFont(iconFont(size));
@@ -334,34 +331,6 @@ QLabel* makeLabel(const QString& text, TextStyle style, int weight, bool muted, 
     return label;
 }
 
-// A one-line field with a search icon in front, inside its left padding.
-class SearchField : public QLineEdit {
-public:
-    SearchField() : icon_(new IconLabel("magnify", 20, this)) {
-        icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        icon_->setFixedSize(22, 22);
-        icon_->setColor(mutedText(currentTokens()));
-        setTextMargins(26, 0, 0, 0);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLineEdit::resizeEvent(event);
-        icon_->move(12, (height() - icon_->height()) / 2);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        QLineEdit::focusInEvent(event);
-        icon_->setColor(currentTokens().fieldFocus);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QLineEdit::focusOutEvent(event);
-        icon_->setColor(mutedText(currentTokens()));
-    }
-
-private:
-    IconLabel* icon_;
-};
-
 // Buttons that draw a focus ring only when the focus came from the keyboard.
 class RingButton : public QAbstractButton {
 public:
@@ -383,56 +352,6 @@ protected:
 
 private:
     bool ring_ = false;
-};
-
-// ---------------------------------------------------------------------------
-// Flow layout: items left to right, wrapped into rows.
-// ---------------------------------------------------------------------------
-class WrapLayout : public QLayout {
-public:
-    WrapLayout(int gap, QWidget* parent) : QLayout(parent), gap_(gap) { setContentsMargins(0, 0, 0, 0); }
-    ~WrapLayout() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.append(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem* takeAt(int index) override {
-        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override {
-        QSize s;
-        for (const QLayoutItem* item : items_) s = s.expandedTo(item->minimumSize());
-        return s;
-    }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    int arrange(const QRect& rect, bool apply) const {
-        int x = rect.x(), y = rect.y(), rowHeight = 0;
-        for (QLayoutItem* item : items_) {
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += rowHeight + gap_;
-                rowHeight = 0;
-            }
-            if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + gap_;
-            rowHeight = qMax(rowHeight, hint.height());
-        }
-        return y + rowHeight - rect.y();
-    }
-
-    QList<QLayoutItem*> items_;
-    int gap_;
 };
 
 // ---------------------------------------------------------------------------
@@ -525,202 +444,7 @@ private:
     Form form_;
 };
 
-// The rounded surface of a modal panel (a sheet also draws its drag handle).
-class PanelFrame : public QWidget {
-public:
-    PanelFrame(bool sheet, QWidget* parent) : QWidget(parent), sheet_(sheet) {
-        setObjectName(QStringLiteral("shellPanelFrame"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ColorTokens& t = currentTokens();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(t.dialog);
-        const QRectF r(rect());
-        if (sheet_) {
-            // Rounded top corners only.
-            p.drawRoundedRect(r, 24, 24);
-            p.drawRect(r.adjusted(0, 24, 0, 0));
-            p.setBrush(withOpacity(t.onSurfaceVariant, 0.4));
-            p.drawRoundedRect(QRectF(r.center().x() - 16, 11, 32, 4), 2, 2);
-        } else {
-            p.drawRoundedRect(r, 24, 24);
-        }
-    }
-
-private:
-    bool sheet_;
-};
-
-int heightFor(QWidget* w, int width) {
-    if (w->hasHeightForWidth()) {
-        const int h = w->heightForWidth(width);
-        if (h >= 0) return h;
-    }
-    return w->sizeHint().height();
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// ShellModalPanel
-// ---------------------------------------------------------------------------
-
-namespace {
-constexpr int kSheetSideInset = 16;
-constexpr int kSheetTopInset = 30;  // room for the drag handle
-constexpr int kSheetBottomInset = 20;
-constexpr int kDialogInset = 24;
-constexpr int kDragCloseDistance = 80;
-}  // namespace
-
-ShellModalPanel::ShellModalPanel(QWidget* host, QWidget* content, Placement placement)
-    : QDialog(host ? host->window() : nullptr), host_(host), content_(content), placement_(placement) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setProperty("shellModal", true);
-    // The barrier is painted here; the theme's dialog background is not.
-    setStyleSheet(QStringLiteral("QDialog[shellModal=\"true\"] { background: transparent; border: none; }"));
-
-    const bool sheet = placement_ == Placement::bottomSheet;
-    frame_ = new PanelFrame(sheet, this);
-    auto* v = new QVBoxLayout(frame_);
-    if (sheet)
-        v->setContentsMargins(kSheetSideInset, kSheetTopInset, kSheetSideInset, kSheetBottomInset);
-    else
-        v->setContentsMargins(kDialogInset, kDialogInset, kDialogInset, kDialogInset);
-    auto* scroll = new QScrollArea(frame_);
-    scroll->setObjectName(QStringLiteral("shellPanelScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const ColorTokens& t = currentTokens();
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
-                       " QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
-                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(cssColor(withOpacity(t.onSurfaceVariant, 0.45))));
-    if (!content_) content_ = new QWidget;
-    scroll->setWidget(content_);
-    v->addWidget(scroll);
-
-    if (host_) {
-        host_->installEventFilter(this);
-        if (host_->window() != host_) host_->window()->installEventFilter(this);
-    }
-}
-
-ShellModalPanel::~ShellModalPanel() { releaseMessenger(); }
-
-void ShellModalPanel::done(int result) {
-    releaseMessenger();
-    QDialog::done(result);
-}
-
-void ShellModalPanel::releaseMessenger() {
-    if (!holdsMessenger_) return;
-    holdsMessenger_ = false;
-    if (AppMessenger::host() == this) AppMessenger::attachHost(previousMessengerHost_.data());
-}
-
-QRect ShellModalPanel::panelRect() const { return frame_->geometry(); }
-
-void ShellModalPanel::relayout() {
-    if (QLayout* layout = content_->layout()) layout->invalidate();
-    layoutPanel();
-}
-
-void ShellModalPanel::setContentWidth(int width) {
-    contentWidth_ = width;
-    if (isVisible()) layoutPanel();
-}
-
-void ShellModalPanel::placeOverHost() {
-    QRect area;
-    if (host_)
-        area = QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size());
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    else
-        area = QRect(0, 0, 1024, 768);
-    setGeometry(area);
-    layoutPanel();
-}
-
-void ShellModalPanel::layoutPanel() {
-    content_->ensurePolished();
-    const int areaW = width(), areaH = height();
-    if (placement_ == Placement::bottomSheet) {
-        const int w = qMin(areaW, kSheetMaxWidth);
-        const int inner = w - 2 * kSheetSideInset;
-        const int wanted = heightFor(content_, inner) + kSheetTopInset + kSheetBottomInset;
-        const int h = qMin(wanted, qMax(120, areaH - qMax(48, areaH / 10)));
-        frame_->setGeometry((areaW - w) / 2, areaH - h, w, h);
-    } else {
-        const int wantedW = (contentWidth_ > 0 ? contentWidth_ : content_->sizeHint().width()) + 2 * kDialogInset;
-        const int w = qMin(wantedW, qMax(200, areaW - 32));
-        const int wanted = heightFor(content_, w - 2 * kDialogInset) + 2 * kDialogInset;
-        const int h = qMin(wanted, qMax(120, areaH - 48));
-        frame_->setGeometry((areaW - w) / 2, (areaH - h) / 2, w, h);
-    }
-}
-
-bool ShellModalPanel::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == host_ || (host_ && watched == host_->window())) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
-        placeOverHost();
-    return QDialog::eventFilter(watched, event);
-}
-
-void ShellModalPanel::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    placeOverHost();
-    if (!holdsMessenger_ && AppMessenger::host() != this) {
-        previousMessengerHost_ = AppMessenger::host();
-        holdsMessenger_ = true;
-        AppMessenger::attachHost(this);
-    }
-}
-
-void ShellModalPanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 138));
-}
-
-void ShellModalPanel::mousePressEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    if (!frame_->geometry().contains(pos)) {
-        event->accept();
-        reject();
-        return;
-    }
-    if (placement_ == Placement::bottomSheet) dragStartY_ = pos.y();
-    event->accept();
-}
-
-void ShellModalPanel::mouseMoveEvent(QMouseEvent* event) {
-    if (dragStartY_ < 0) return;
-    const int dy = qMax(0, event->position().toPoint().y() - dragStartY_);
-    layoutPanel();
-    frame_->move(frame_->x(), frame_->y() + dy);
-}
-
-void ShellModalPanel::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragStartY_ < 0) return;
-    const int dy = event->position().toPoint().y() - dragStartY_;
-    dragStartY_ = -1;
-    if (dy >= kDragCloseDistance) {
-        reject();
-        return;
-    }
-    layoutPanel();
-}
 
 // ---------------------------------------------------------------------------
 // Entry buttons and section cards
@@ -746,7 +470,7 @@ QWidget* buildMoreSectionCard(const MoreMenuSection& section,
     title->setObjectName(QStringLiteral("moreSectionTitle"));
     v->addWidget(title);
     auto* entries = new QWidget;
-    auto* wrap = new WrapLayout(10, entries);
+    auto* wrap = new WrapLayout(10, 10, entries);
     for (const MoreMenuAction& action : section.actions) wrap->addWidget(buildMoreActionButton(action, onSelected));
     v->addWidget(entries);
     auto* card = new AppCard(body, parent);
@@ -754,7 +478,7 @@ QWidget* buildMoreSectionCard(const MoreMenuSection& section,
     return card;
 }
 
-void selectMenuEntry(HomeShellContext& context, QDialog* panel, const MoreMenuAction& action) {
+void selectMenuEntry(HomeShellContext& context, ModalPanel* panel, const MoreMenuAction& action) {
     if (!action.enabled) {
         AppMessenger::showSnackBar(moduleUnavailableNotice());
         return;
@@ -770,7 +494,7 @@ void selectMenuEntry(HomeShellContext& context, QDialog* panel, const MoreMenuAc
 namespace {
 
 // The common body of the More and admin tools sheets.
-ShellModalPanel* showSectionSheet(HomeShellContext& context, const QString& objectName, const QString& title,
+ModalPanel* showSectionSheet(HomeShellContext& context, const QString& objectName, const QString& title,
                                   const QString& subtitle, const std::vector<MoreMenuSection>& sections) {
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
@@ -784,9 +508,10 @@ ShellModalPanel* showSectionSheet(HomeShellContext& context, const QString& obje
     line->setObjectName(QStringLiteral("sheetSubtitle"));
     v->addWidget(line);
     v->addSpacing(16);
-    auto* panel = new ShellModalPanel(context.hostWidget(), content, ShellModalPanel::Placement::bottomSheet);
+    auto* panel = new ModalPanel(context.hostWidget(), content, ModalPanel::Placement::bottomSheet);
+    panel->setSheetMaxWidth(kShellSheetMaxWidth);
     panel->setObjectName(objectName);
-    QPointer<ShellModalPanel> guard(panel);
+    QPointer<ModalPanel> guard(panel);
     HomeShellContext* ctx = &context;
     auto onSelected = [ctx, guard](const MoreMenuAction& action) { selectMenuEntry(*ctx, guard.data(), action); };
     bool first = true;
@@ -812,21 +537,21 @@ ShellMenuEffects shellMenuEffects(HomeShellContext& context) {
     return e;
 }
 
-ShellModalPanel* showMoreMenu(HomeShellContext& context) {
+ModalPanel* showMoreMenu(HomeShellContext& context) {
     return showMoreMenu(context, snapshotShellInputs(context.environment()));
 }
 
-ShellModalPanel* showMoreMenu(HomeShellContext& context, const ShellInputs& in) {
+ModalPanel* showMoreMenu(HomeShellContext& context, const ShellInputs& in) {
     return showSectionSheet(context, QStringLiteral("moreMenuSheet"), QStringLiteral("More"),
                             QStringLiteral("Grouped shortcuts keep mobile navigation cleaner and easier to scan."),
                             moreMenuSections(in, shellMenuEffects(context)));
 }
 
-ShellModalPanel* showAdminToolsMenu(HomeShellContext& context) {
+ModalPanel* showAdminToolsMenu(HomeShellContext& context) {
     return showAdminToolsMenu(context, snapshotShellInputs(context.environment()));
 }
 
-ShellModalPanel* showAdminToolsMenu(HomeShellContext& context, const ShellInputs& in) {
+ModalPanel* showAdminToolsMenu(HomeShellContext& context, const ShellInputs& in) {
     return showSectionSheet(context, QStringLiteral("adminToolsSheet"), QStringLiteral("Admin Tools"),
                             QStringLiteral("Quick actions are grouped here to keep the dashboard clean."),
                             adminToolsSections(in, shellMenuEffects(context)));
@@ -836,11 +561,11 @@ ShellModalPanel* showAdminToolsMenu(HomeShellContext& context, const ShellInputs
 // Global search
 // ---------------------------------------------------------------------------
 
-ShellModalPanel* showGlobalSearch(HomeShellContext& context) {
+ModalPanel* showGlobalSearch(HomeShellContext& context) {
     return showGlobalSearch(context, snapshotShellInputs(context.environment()));
 }
 
-ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
+ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     constexpr int kContentWidth = 480;
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
@@ -850,9 +575,8 @@ ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& 
     title->setObjectName(QStringLiteral("dialogTitle"));
     v->addWidget(title);
     v->addSpacing(16);
-    auto* field = new SearchField;
+    auto* field = new SearchField(QStringLiteral("Search screens"));
     field->setObjectName(QStringLiteral("globalSearchField"));
-    field->setPlaceholderText(QStringLiteral("Search screens"));
     v->addWidget(field);
     v->addSpacing(8);
     auto* list = new QWidget;
@@ -872,14 +596,14 @@ ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& 
     v->addLayout(buttons);
     v->addStretch(1);
 
-    auto* panel = new ShellModalPanel(context.hostWidget(), content, ShellModalPanel::Placement::centredDialog);
+    auto* panel = new ModalPanel(context.hostWidget(), content, ModalPanel::Placement::centredDialog);
     panel->setObjectName(QStringLiteral("globalSearchDialog"));
     panel->setContentWidth(kContentWidth);
     panel->setWindowTitle(QStringLiteral("Search navigation"));
-    QObject::connect(close, &QPushButton::clicked, panel, &QDialog::reject);
+    QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::reject);
 
     const auto entries = std::make_shared<const std::vector<MoreMenuAction>>(searchEntries(in));
-    QPointer<ShellModalPanel> guard(panel);
+    QPointer<ModalPanel> guard(panel);
     HomeShellContext* ctx = &context;
     auto refill = [entries, rows, list, guard, ctx](const QString& text) {
         while (QLayoutItem* item = rows->takeAt(0)) {
@@ -913,7 +637,7 @@ ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& 
 // Screen help
 // ---------------------------------------------------------------------------
 
-ShellModalPanel* showScreenHelp(HomeShellContext& context, const QString& topic) {
+ModalPanel* showScreenHelp(HomeShellContext& context, const QString& topic) {
     const HelpTopic help = helpTopic(topic);
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
@@ -937,7 +661,8 @@ ShellModalPanel* showScreenHelp(HomeShellContext& context, const QString& topic)
         v->addLayout(row);
     }
     v->addStretch(1);
-    auto* panel = new ShellModalPanel(context.hostWidget(), content, ShellModalPanel::Placement::bottomSheet);
+    auto* panel = new ModalPanel(context.hostWidget(), content, ModalPanel::Placement::bottomSheet);
+    panel->setSheetMaxWidth(kShellSheetMaxWidth);
     panel->setObjectName(QStringLiteral("screenHelpSheet"));
     panel->open();
     return panel;

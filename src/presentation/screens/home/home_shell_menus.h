@@ -10,7 +10,6 @@
 // HomeShellContext. Functions that take a HomeShellContext and no inputs
 // read the snapshot afresh (snapshotShellInputs(context.environment())).
 
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -19,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "widgets/modal_panel.h"
 #include "widgets/shell_environment.h"
 
 class QWidget;
@@ -133,53 +133,8 @@ QString formatShortTime(const QTime& time);
 // with every run of other characters as one "-" ("moreEntry-reports-center").
 QString menuObjectName(const QString& prefix, const QString& label);
 
-// A modal panel over the host widget: a dimmed barrier covering the host and
-// either a sheet anchored to its bottom edge (with a drag handle, at most
-// 640 wide) or a centred dialog. A tap on the barrier, Escape or a downward
-// drag of the sheet closes it (rejected). Deletes itself when closed.
-// While it is shown, message bars (AppMessenger) overlay it, so that a
-// notice raised from inside it can be seen.
-class ShellModalPanel : public QDialog {
-    Q_OBJECT
-public:
-    enum class Placement { bottomSheet, centredDialog };
-    static constexpr int kSheetMaxWidth = 640;
-
-    ShellModalPanel(QWidget* host, QWidget* content, Placement placement);
-    ~ShellModalPanel() override;
-    void done(int result) override;
-    Placement placement() const { return placement_; }
-    // The panel's rectangle in this widget's coordinates (the rest is barrier).
-    QRect panelRect() const;
-    QWidget* content() const { return content_; }
-    // A centred dialog's content width (default: the content's size hint),
-    // narrowed to fit the host.
-    void setContentWidth(int width);
-    // Re-fits the panel to its content (after the content changed).
-    void relayout();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void placeOverHost();
-    void layoutPanel();
-    void releaseMessenger();
-
-    QWidget* host_;
-    QWidget* frame_;
-    QWidget* content_;
-    Placement placement_;
-    QPointer<QWidget> previousMessengerHost_;
-    bool holdsMessenger_ = false;
-    int contentWidth_ = 0;
-    int dragStartY_ = -1;
-};
+// The sheets of the shell (More, admin tools, help) are at most 640 wide.
+constexpr int kShellSheetMaxWidth = 640;
 
 // The bottom navigation bar (objectName "bottomNavigation"), 76 high, five
 // destinations ("bottomNav-pos", …); the first is shown selected and its tap
@@ -191,8 +146,8 @@ void runBottomNavTap(HomeShellContext& context, const BottomNavTap& tap);
 
 // Opens the More sheet (objectName "moreMenuSheet") over hostWidget() and
 // returns it; it emits finished() when it closes.
-ShellModalPanel* showMoreMenu(HomeShellContext& context);
-ShellModalPanel* showMoreMenu(HomeShellContext& context, const ShellInputs& in);
+ModalPanel* showMoreMenu(HomeShellContext& context);
+ModalPanel* showMoreMenu(HomeShellContext& context, const ShellInputs& in);
 
 // One section card (objectName "moreSection-<title>") with its entry
 // buttons, 150 wide, wrapped with gaps of 10.
@@ -208,16 +163,16 @@ QWidget* buildMoreActionButton(const MoreMenuAction& action,
 // The common tap of an entry inside `panel`: a locked entry shows the notice
 // and leaves the panel open; an enabled one closes the panel, then runs its
 // onTap, else opens its route through openGuardedRoute.
-void selectMenuEntry(HomeShellContext& context, QDialog* panel, const MoreMenuAction& action);
+void selectMenuEntry(HomeShellContext& context, ModalPanel* panel, const MoreMenuAction& action);
 
 // The search dialog ("Search navigation", objectName "globalSearchDialog"):
 // field "globalSearchField" (hint "Search screens", focused), tiles
 // "searchEntry-<label>", button "globalSearchClose". Returns at once.
-ShellModalPanel* showGlobalSearch(HomeShellContext& context);
-ShellModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in);
+ModalPanel* showGlobalSearch(HomeShellContext& context);
+ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in);
 
 // The help sheet (objectName "screenHelpSheet") of a topic.
-ShellModalPanel* showScreenHelp(HomeShellContext& context, const QString& topic);
+ModalPanel* showScreenHelp(HomeShellContext& context, const QString& topic);
 
 // The administrator's header actions for the width and mobile flag: six
 // labelled buttons ("adminAction-help", …, each in a holder with a gap of 8
@@ -237,7 +192,7 @@ QWidget* headerActionButton(const char* icon, const std::function<void()>& callb
                             bool mobile = false, QWidget* parent = nullptr);
 
 // The admin tools sheet (objectName "adminToolsSheet").
-ShellModalPanel* showAdminToolsMenu(HomeShellContext& context);
-ShellModalPanel* showAdminToolsMenu(HomeShellContext& context, const ShellInputs& in);
+ModalPanel* showAdminToolsMenu(HomeShellContext& context);
+ModalPanel* showAdminToolsMenu(HomeShellContext& context, const ShellInputs& in);
 
 }  // namespace qpos

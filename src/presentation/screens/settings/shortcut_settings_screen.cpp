@@ -38,8 +38,7 @@ QPixmap glyphPixmap(const char* name, int size, const QColor& color) {
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    QFont f(iconFontFamily().isEmpty() ? QStringLiteral("Material Design Icons") : iconFontFamily());
-    f.setPixelSize(size);
+    const QFont f = iconFont(size);
     p.setFont(f);
     p.setPen(color);
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, iconText(name));

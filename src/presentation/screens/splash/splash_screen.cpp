@@ -10,6 +10,7 @@
 #include "utils/app_error.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/start_routing.h"
+#include "utils/app_theme.h"
 #include "widgets/icons.h"
 
 namespace qpos {
@@ -24,7 +25,8 @@ SplashScreen::SplashScreen(AccessContext* access, Navigator* navigator, Actions 
     logo->setFixedSize(112, 112);
     logo->setAlignment(Qt::AlignCenter);
     logo->setStyleSheet(QStringLiteral("background: #2563EB; border-radius: 28px; color: white;"
-                                       " font-family: \"Material Design Icons\"; font-size: 64px;"));
+                                       " font-family: \"%1\"; font-size: 64px;")
+                            .arg(iconFont(64).family()));
     logo->setText(iconText("store"));
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addSpacing(16);

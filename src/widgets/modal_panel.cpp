@@ -1,0 +1,282 @@
+#include "widgets/modal_panel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace {
+
+constexpr int kSheetSideInset = 16;
+constexpr int kSheetTopInset = 30;  // room for the drag handle
+constexpr int kSheetBottomInset = 20;
+constexpr int kDialogInset = 24;
+constexpr int kDragCloseDistance = 80;
+constexpr int kCornerRadius = 24;
+
+// The rounded surface of the panel (a sheet also draws its drag handle).
+class PanelFrame : public QWidget {
+public:
+    PanelFrame(bool sheet, QWidget* parent) : QWidget(parent), sheet_(sheet) {
+        setObjectName(QStringLiteral("modalPanelFrame"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorTokens& t = currentTokens();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.dialog);
+        const QRectF r(rect());
+        p.drawRoundedRect(r, kCornerRadius, kCornerRadius);
+        if (sheet_) {
+            // Square bottom corners: the sheet rests on the window's edge.
+            p.drawRect(r.adjusted(0, kCornerRadius, 0, 0));
+            p.setBrush(withOpacity(t.onSurfaceVariant, 0.4));
+            p.drawRoundedRect(QRectF(r.center().x() - 16, 11, 32, 4), 2, 2);
+        }
+    }
+
+private:
+    bool sheet_;
+};
+
+int heightFor(QWidget* w, int width) {
+    if (w->hasHeightForWidth()) {
+        const int h = w->heightForWidth(width);
+        if (h >= 0) return h;
+    }
+    if (QLayout* layout = w->layout(); layout && layout->hasHeightForWidth()) {
+        const int h = layout->totalHeightForWidth(width);
+        if (h >= 0) return h;
+    }
+    return w->sizeHint().height();
+}
+
+}  // namespace
+
+ModalPanel::ModalPanel(QWidget* host, QWidget* content, Placement placement)
+    : QWidget(host ? host->window() : nullptr), window_(host ? host->window() : nullptr), content_(content),
+      placement_(placement) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    if (!window_) setWindowFlags(Qt::Dialog);
+    hide();
+
+    const bool sheet = placement_ == Placement::bottomSheet;
+    frame_ = new PanelFrame(sheet, this);
+    auto* v = new QVBoxLayout(frame_);
+    if (sheet)
+        v->setContentsMargins(kSheetSideInset, kSheetTopInset, kSheetSideInset, kSheetBottomInset);
+    else
+        v->setContentsMargins(kDialogInset, kDialogInset, kDialogInset, kDialogInset);
+    auto* scroll = new QScrollArea(frame_);
+    scroll->setObjectName(QStringLiteral("modalPanelScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const ColorTokens& t = currentTokens();
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport { background: transparent; }"
+                       " QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
+                       " QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
+                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(cssColor(withOpacity(t.onSurfaceVariant, 0.45))));
+    scroll->viewport()->setAutoFillBackground(false);
+    if (!content_) content_ = new QWidget;
+    content_->setAutoFillBackground(false);
+    scroll->setWidget(content_);
+    v->addWidget(scroll);
+
+    if (window_) window_->installEventFilter(this);
+}
+
+ModalPanel::~ModalPanel() = default;
+
+QRect ModalPanel::panelRect() const { return frame_->geometry(); }
+
+void ModalPanel::setSheetMaxWidth(int width) {
+    sheetMaxWidth_ = width;
+    if (isVisible()) layoutFrame();
+}
+
+void ModalPanel::setContentWidth(int width) {
+    contentWidth_ = width;
+    if (isVisible()) layoutFrame();
+}
+
+void ModalPanel::setMaxContentWidth(int width) {
+    maxContentWidth_ = width;
+    if (isVisible()) layoutFrame();
+}
+
+void ModalPanel::relayout() {
+    if (QLayout* layout = content_->layout()) layout->invalidate();
+    layoutFrame();
+}
+
+void ModalPanel::open() {
+    if (closed_) return;
+    previousFocus_ = QApplication::focusWidget();
+    placeOverWindow();
+    show();
+    raise();
+    layoutFrame();
+    // The first focusable widget of the content, else the panel itself.
+    QWidget* first = nullptr;
+    for (QWidget* w : content_->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            first = w;
+            break;
+        }
+    }
+    if (first)
+        first->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
+}
+
+void ModalPanel::done(int result) {
+    if (closed_) return;
+    closed_ = true;
+    result_ = result;
+    hide();
+    if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus(Qt::PopupFocusReason);
+    emit finished(result);
+    if (result == Accepted)
+        emit accepted();
+    else
+        emit rejected();
+    if (testAttribute(Qt::WA_DeleteOnClose)) deleteLater();
+}
+
+ModalPanel* ModalPanel::enclosing(QWidget* inside) {
+    for (QWidget* w = inside; w; w = w->parentWidget())
+        if (auto* panel = qobject_cast<ModalPanel*>(w)) return panel;
+    return nullptr;
+}
+
+void ModalPanel::placeOverWindow() {
+    if (window_) {
+        setGeometry(window_->rect());
+    } else {
+        ensurePolished();
+        content_->ensurePolished();
+    }
+}
+
+void ModalPanel::layoutFrame() {
+    content_->ensurePolished();
+    if (!window_) {
+        // A window of its own: as large as the frame wants.
+        const int w = (contentWidth_ > 0 ? contentWidth_ : content_->sizeHint().width()) + 2 * kDialogInset;
+        const int h = heightFor(content_, w - 2 * kDialogInset) + 2 * kDialogInset;
+        resize(w, h);
+        frame_->setGeometry(0, 0, w, h);
+        return;
+    }
+    const int areaW = width(), areaH = height();
+    if (placement_ == Placement::bottomSheet) {
+        const int w = sheetMaxWidth_ > 0 ? qMin(areaW, sheetMaxWidth_) : areaW;
+        const int inner = w - 2 * kSheetSideInset;
+        const int wanted = heightFor(content_, inner) + kSheetTopInset + kSheetBottomInset;
+        const int h = qMin(wanted, qMax(120, areaH - qMax(48, areaH / 10)));
+        frame_->setGeometry((areaW - w) / 2, areaH - h, w, h);
+    } else {
+        int inner = contentWidth_ > 0 ? contentWidth_ : content_->sizeHint().width();
+        if (maxContentWidth_ > 0) inner = qMin(inner, maxContentWidth_);
+        const int w = qMin(inner + 2 * kDialogInset, qMax(200, areaW - 32));
+        const int wanted = heightFor(content_, w - 2 * kDialogInset) + 2 * kDialogInset;
+        const int h = qMin(wanted, qMax(120, areaH - 48));
+        frame_->setGeometry((areaW - w) / 2, (areaH - h) / 2, w, h);
+    }
+}
+
+bool ModalPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Resize && isVisible()) {
+        placeOverWindow();
+        layoutFrame();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ModalPanel::focusNextPrevChild(bool next) {
+    // Tab cycles through the panel's own widgets only.
+    QList<QWidget*> chain;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain.append(w);
+    if (chain.isEmpty()) return true;
+    // findChildren gives creation order; follow the focus chain instead.
+    QList<QWidget*> ordered;
+    QWidget* start = chain.first();
+    QWidget* w = start;
+    do {
+        if (chain.contains(w) && !ordered.contains(w)) ordered.append(w);
+        w = w->nextInFocusChain();
+    } while (w && w != start && ordered.size() < chain.size());
+    for (QWidget* c : chain)
+        if (!ordered.contains(c)) ordered.append(c);
+    const qsizetype at = ordered.indexOf(QApplication::focusWidget());
+    const qsizetype n = ordered.size();
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : n - 1)) % n;
+    ordered[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void ModalPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        reject();
+        return;
+    }
+    // Keys nobody inside handled stop here: the window below is not driven
+    // while the panel is open.
+    event->accept();
+}
+
+void ModalPanel::paintEvent(QPaintEvent*) {
+    if (!window_) return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void ModalPanel::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    event->accept();
+    if (!frame_->geometry().contains(pos)) {
+        if (window_) reject();
+        return;
+    }
+    if (placement_ == Placement::bottomSheet) dragStartY_ = pos.y();
+}
+
+void ModalPanel::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (dragStartY_ < 0) return;
+    const int dy = qMax(0, event->position().toPoint().y() - dragStartY_);
+    layoutFrame();
+    frame_->move(frame_->x(), frame_->y() + dy);
+}
+
+void ModalPanel::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (dragStartY_ < 0) return;
+    const int dy = event->position().toPoint().y() - dragStartY_;
+    dragStartY_ = -1;
+    if (dy >= kDragCloseDistance) {
+        reject();
+        return;
+    }
+    layoutFrame();
+}
+
+}  // namespace qpos

@@ -1,0 +1,59 @@
+#include "widgets/search_field.h"
+
+#include <QEvent>
+
+#include "widgets/icons.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace {
+constexpr int kIconBox = 22;
+constexpr int kIconLeft = 12;
+}  // namespace
+
+SearchField::SearchField(const QString& hint, QWidget* parent)
+    : QLineEdit(parent), icon_(new IconLabel("magnify", 20, this)) {
+    setPlaceholderText(hint);
+    icon_->setObjectName(QStringLiteral("searchFieldIcon"));
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon_->setFixedSize(kIconBox, kIconBox);
+    setTextMargins(kIconBox + 4, 0, 0, 0);
+    applyColors();
+}
+
+void SearchField::setDense(bool dense) {
+    if (dense)
+        setFixedHeight(40);
+    else {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void SearchField::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    icon_->move(kIconLeft, (height() - icon_->height()) / 2);
+}
+
+void SearchField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    applyColors();
+}
+
+void SearchField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    applyColors();
+}
+
+void SearchField::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) applyColors();
+}
+
+void SearchField::applyColors() {
+    const ColorTokens& t = currentTokens();
+    icon_->setColor(hasFocus() ? t.fieldFocus : mutedText(t));
+}
+
+}  // namespace qpos
