@@ -55,18 +55,22 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 [this] { navigator_->pushAndRemoveAll(decideStartRoute(*access_).route); },
                 [this] { services_->refresh().bump(); });
         });
-        navigator_->setScreenFactory(QStringLiteral("/home"), [this](const QVariant&) -> QWidget* {
-            HomeShellScreen::Dependencies deps;
-            deps.navigator = navigator_;
-            deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
-                                &services_->uxPreferences()};
-            deps.shifts = &services_->cashierShifts();
-            deps.sync = &services_->backendSync();
-            deps.pos = &services_->posViewModel();
-            deps.bodies = homeBodies_;
-            deps.dialogs = homeDialogs_;
-            return new HomeShellScreen(std::move(deps));
-        });
+        // "/dashboard" opens the same home shell as "/home".
+        for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
+            navigator_->setScreenFactory(route, [this, route](const QVariant&) -> QWidget* {
+                HomeShellScreen::Dependencies deps;
+                deps.navigator = navigator_;
+                deps.route = route;
+                deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
+                                    &services_->uxPreferences()};
+                deps.shifts = &services_->cashierShifts();
+                deps.sync = &services_->backendSync();
+                deps.pos = &services_->posViewModel();
+                deps.bodies = homeBodies_;
+                deps.dialogs = homeDialogs_;
+                return new HomeShellScreen(std::move(deps));
+            });
+        }
         navigator_->setScreenFactory(QStringLiteral("/shortcut-settings"), [this](const QVariant&) -> QWidget* {
             return new ShortcutSettingsScreen(&services_->preferences());
         });

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "models/store_settings.h"
+#include "utils/role_groups.h"
 
 namespace qpos {
 
@@ -58,8 +59,7 @@ bool ModuleVisibility::feature(const QString& key, bool moduleOn, const ModuleFl
 
 bool ModuleVisibility::openBills(bool restaurantActive, bool openBillsOn, bool enablePayLater, bool posSalesOn,
                                  const QString& role) {
-    const QString r = role.trimmed().toLower();
-    const bool counterUser = r == QLatin1String("cashier") || r == QLatin1String("staff");
+    const bool counterUser = isCashierLikeRole(role);
     if (!restaurantActive) return false;
     if (!enablePayLater) return false;
     if (openBillsOn) return true;

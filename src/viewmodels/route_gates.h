@@ -2,26 +2,14 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+
+#include "viewmodels/route_catalog.h"
 
 namespace qpos {
 
 class AccessContext;
-
-enum class GateKind { SignedIn, Permission, Module, Feature, Queueing, Compliance };
-enum class FeatureRoute { coffee, laundry, kitchen, orderDisplay };
-
-struct RouteGate {
-    GateKind kind;
-    QString key;  // permission, module or compliance key; feature name for Feature
-    FeatureRoute feature = FeatureRoute::coffee;
-
-    static RouteGate signedIn() { return {GateKind::SignedIn, {}}; }
-    static RouteGate permission(const QString& k) { return {GateKind::Permission, k}; }
-    static RouteGate module(const QString& k) { return {GateKind::Module, k}; }
-    static RouteGate featureRoute(FeatureRoute f) { return {GateKind::Feature, {}, f}; }
-    static RouteGate queueing() { return {GateKind::Queueing, {}}; }
-    static RouteGate compliance(const QString& k) { return {GateKind::Compliance, k}; }
-};
+struct ModuleFlags;
 
 enum class Refusal { None, SignInRequired, PermissionDenied, ModuleUnavailable };
 
@@ -30,15 +18,10 @@ Refusal decideGate(const RouteGate& gate, const AccessContext& access);
 // Gates nest: the outermost refusing gate decides what the user sees.
 Refusal decideGates(const QList<RouteGate>& gates, const AccessContext& access);
 
-// One named route: its gates, outermost first, and the screen it builds.
-struct RouteDefinition {
-    QString name;
-    QList<RouteGate> gates;
-    QString screen;  // the screen's class name
-};
-
-// The 48 named routes of the application.
-const QList<RouteDefinition>& routeTable();
-const RouteDefinition* findRoute(const QString& name);
+// The module rule of a module gate: "open_bills" and "electronics_appliances"
+// have their own rules; every other key follows ModuleVisibility::feature.
+// `moduleOn` gives a module switch; the role is the user's role text.
+bool moduleRuleHolds(const QString& key, const std::function<bool(const QString&)>& moduleOn,
+                     const ModuleFlags* flags, const QString& role);
 
 }  // namespace qpos

@@ -13,8 +13,8 @@
 #include "presentation/screens/home/home_shell_screen.h"
 #include "support/qt_printers.h"
 #include "support/shell_fixture.h"
-#include "widgets/app_drawer.h"
-#include "widgets/app_shell.h"
+#include "presentation/shell/app_drawer.h"
+#include "presentation/shell/app_shell.h"
 
 using namespace qpos;
 

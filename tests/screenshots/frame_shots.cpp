@@ -13,8 +13,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-#include "widgets/app_drawer.h"
-#include "widgets/app_shell.h"
+#include "presentation/shell/app_drawer.h"
+#include "presentation/shell/app_shell.h"
 #include "widgets/page_header.h"
 #include "widgets/state_views.h"
 

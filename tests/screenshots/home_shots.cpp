@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "support/shell_fixture.h"
-#include "widgets/app_shell.h"
+#include "presentation/shell/app_shell.h"
 
 using namespace qpos;
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "widgets/shell_environment.h"
+#include "presentation/shell/shell_environment.h"
 
 class QWidget;
 

@@ -2,6 +2,7 @@
 
 #include "presentation/screens/home/home_shell_menus.h"
 #include "utils/responsive.h"
+#include "viewmodels/route_catalog.h"
 
 namespace qpos {
 
@@ -10,16 +11,6 @@ namespace {
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 
 }  // namespace
-
-ShellRoleGroup shellRoleGroup(const QString& roleText) {
-    const QString role = roleText.trimmed().toLower();
-    if (role == QLatin1String("cashier") || role == QLatin1String("staff")) return ShellRoleGroup::cashierLike;
-    if (role == QLatin1String("laundry cashier") || role == QLatin1String("laundry_cashier") ||
-        role == QLatin1String("laundry"))
-        return ShellRoleGroup::laundry;
-    if (role == QLatin1String("kitchen")) return ShellRoleGroup::kitchen;
-    return ShellRoleGroup::administrative;
-}
 
 bool HomeShellLayout::operator==(const HomeShellLayout& o) const {
     auto sameButtons = [&] {
@@ -114,11 +105,15 @@ HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const
         if (l.group == ShellRoleGroup::cashierLike) {
             l.headerButtons.append({A::closeShift, QStringLiteral("Close Shift / Cash Out"), "cash-multiple",
                                     shift.hasActiveShift && in.allowed(QStringLiteral("shift.close"))});
-            if (l.laundryOn) l.headerButtons.append({A::laundryShop, QStringLiteral("Laundry Shop"), "tshirt-crew"});
+            if (l.laundryOn) {
+                const RouteDefinition& laundry = catalogRoute(QStringLiteral("/laundry-shop"));
+                l.headerButtons.append({A::laundryShop, laundry.label, laundry.icon});
+            }
         }
         if (l.group == ShellRoleGroup::laundry && l.posOn)
-            l.headerButtons.append({A::posSales, QStringLiteral("POS Sales"), "cart-outline"});
-        l.headerButtons.append({A::printerSetup, QStringLiteral("Printer Setup"), "printer"});
+            l.headerButtons.append({A::posSales, QStringLiteral("POS Sales"), catalogRoute(QStringLiteral("/pos")).icon});
+        const RouteDefinition& printer = catalogRoute(QStringLiteral("/printer-setup"));
+        l.headerButtons.append({A::printerSetup, printer.label, printer.icon});
         l.headerButtons.append({A::help, QStringLiteral("Help"), "help-circle-outline"});
         l.headerButtons.append({A::logout, QStringLiteral("Logout"), "logout"});
     } else {

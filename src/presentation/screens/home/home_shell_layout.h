@@ -5,17 +5,10 @@
 #include <QString>
 #include <optional>
 
-#include "widgets/shell_environment.h"
+#include "presentation/shell/shell_environment.h"
+#include "utils/role_groups.h"
 
 namespace qpos {
-
-// The role groups of the home shell, from the trimmed, lower-cased role text.
-enum class ShellRoleGroup { cashierLike, laundry, kitchen, administrative };
-
-ShellRoleGroup shellRoleGroup(const QString& roleText);
-inline bool isOperationalGroup(ShellRoleGroup g) {
-    return g == ShellRoleGroup::cashierLike || g == ShellRoleGroup::laundry;
-}
 
 enum class ShellBody { kiosk, kitchenDisplay, laundry, cashier, dashboard, moduleUnavailable };
 enum class ShellConnection { online, offline, syncing };

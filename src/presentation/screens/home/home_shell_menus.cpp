@@ -22,7 +22,8 @@
 
 #include "presentation/screens/home/home_shell_context.h"
 #include "utils/app_theme.h"
-#include "utils/module_visibility.h"
+#include "utils/role_groups.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
@@ -40,12 +41,6 @@ namespace qpos {
 namespace {
 
 const StoreSettings* settingsOf(const ShellInputs& in) { return in.settings ? &*in.settings : nullptr; }
-
-std::optional<ModuleFlags> flagsOf(const ShellInputs& in) {
-    const StoreSettings* s = settingsOf(in);
-    if (!s) return std::nullopt;
-    return ModuleFlags::of(*s);
-}
 
 // Keeps the visible entries of each section and drops the sections left empty.
 std::vector<MoreMenuSection> visibleOnly(std::vector<MoreMenuSection> sections) {
@@ -76,89 +71,67 @@ MoreMenuAction moreAction(const char* icon, const QString& label, MoreActionOpti
     return action;
 }
 
+MoreMenuAction routeAction(const QString& route, MoreActionOptions options, const QString& label) {
+    const RouteDefinition& r = catalogRoute(route);
+    options.route = r.name;
+    return moreAction(r.icon, label.isEmpty() ? r.label : label, std::move(options));
+}
+
 QString moduleUnavailableNotice() {
     return QStringLiteral("This module is not enabled for this store. It can be enabled in Settings.");
 }
 
 QString openBillsDisabledToast() { return QStringLiteral("Open Bills is not enabled."); }
 
-bool isCashierLikeRole(const QString& roleText) {
-    const QString role = roleText.trimmed().toLower();
-    return role == QLatin1String("cashier") || role == QLatin1String("staff");
-}
-
-bool openBillsVisible(const ShellInputs& in) {
-    const StoreSettings* s = settingsOf(in);
-    const bool restaurant = in.module(QStringLiteral("restaurant_features")) && s && s->enableRestaurantFeatures;
-    return ModuleVisibility::openBills(restaurant, in.module(QStringLiteral("open_bills")), s && s->enablePayLater,
-                                       in.module(QStringLiteral("pos_sales")), in.roleText);
-}
+bool openBillsVisible(const ShellInputs& in) { return routeModuleOn(in, QStringLiteral("/open-bills")); }
 
 std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const ShellMenuEffects& effects) {
     const StoreSettings* s = settingsOf(in);
-    const std::optional<ModuleFlags> flags = flagsOf(in);
     const bool counter = isCashierLikeRole(in.roleText);
     const bool advanced = in.advancedMode;
     const QString& type = in.businessType;
     auto m = [&](const char* key) { return in.module(QString::fromLatin1(key)); };
+    auto on = [&](const char* route) { return routeModuleOn(in, QString::fromLatin1(route)); };
+    auto route = [](const char* name, MoreActionOptions options = {}, const char* label = nullptr) {
+        return routeAction(QString::fromLatin1(name), std::move(options), label ? QString::fromUtf8(label) : QString());
+    };
     const bool restaurant = m("restaurant_features") && s && s->enableRestaurantFeatures;
     const bool kioskDevice = s && s->syncDeviceRole.toLower().contains(QLatin1String("kiosk"));
-    const bool viewSales = in.allowed(QStringLiteral("financial.view_sales"));
 
     std::vector<MoreMenuSection> sections;
     sections.push_back({QStringLiteral("Core"),
-                        {moreAction("view-dashboard", QStringLiteral("Dashboard"), {.route = kHomeRoute}),
-                         moreAction("settings", QStringLiteral("Settings"),
-                                    {.route = QStringLiteral("/settings"), .enabled = m("settings")}),
+                        {route("/home"), route("/settings", {.enabled = on("/settings")}),
                          moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp})}});
-    sections.push_back({QStringLiteral("Customers"),
-                        {moreAction("account-multiple", QStringLiteral("Customers"),
-                                    {.route = QStringLiteral("/customers"), .enabled = m("customers")})}});
+    sections.push_back({QStringLiteral("Customers"), {route("/customers", {.enabled = on("/customers")})}});
     sections.push_back(
         {QStringLiteral("Operations"),
-         {moreAction("coffee", QStringLiteral("Coffee Shop"),
-                     {.route = QStringLiteral("/coffee-shop"),
-                      .visible = m("coffee_shop") && s && s->enableCoffeeShop &&
-                                 (advanced || type == QLatin1String("coffee_shop"))}),
-          moreAction("tshirt-crew", QStringLiteral("Laundry Shop"),
-                     {.route = QStringLiteral("/laundry-shop"),
-                      .visible = m("laundry_shop") && s && s->enableLaundryShop &&
-                                 (advanced || type == QLatin1String("laundry"))}),
-          moreAction("laptop", QStringLiteral("Electronics"),
-                     {.route = QStringLiteral("/electronics"),
-                      .visible = ModuleVisibility::electronics(m("electronics_appliances"), flags ? &*flags : nullptr) &&
-                                 (advanced || type == QLatin1String("computer_shop"))}),
-          moreAction("television", QStringLiteral("Order Display"),
-                     {.route = QStringLiteral("/order-display"),
-                      .enabled = m("order_display"),
-                      .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
-          moreAction("ticket", QStringLiteral("Queueing"),
-                     {.route = QStringLiteral("/queueing-system"),
-                      .visible = in.complianceStoreType && *in.complianceStoreType == QLatin1String("queueing_system") &&
-                                 m("queueing_system")}),
-          moreAction("hand-pointing-right", QStringLiteral("Kiosk"),
-                     {.route = QStringLiteral("/self-service-kiosk"),
-                      .visible = m("self_service_kiosk") && (advanced || kioskDevice)})}});
+         {route("/coffee-shop", {.visible = on("/coffee-shop") && (advanced || type == QLatin1String("coffee_shop"))}),
+          route("/laundry-shop", {.visible = on("/laundry-shop") && (advanced || type == QLatin1String("laundry"))}),
+          route("/electronics", {.visible = on("/electronics") && (advanced || type == QLatin1String("computer_shop"))}),
+          route("/order-display", {.enabled = on("/order-display"),
+                                   .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
+          route("/queueing-system",
+                {.visible = in.complianceStoreType && *in.complianceStoreType == QLatin1String("queueing_system") &&
+                            on("/queueing-system")},
+                "Queueing"),
+          route("/self-service-kiosk", {.visible = m("self_service_kiosk") && (advanced || kioskDevice)}, "Kiosk")}});
     if (!counter) {
-        const bool inventory = m("inventory");
+        sections.push_back({QStringLiteral("Inventory"),
+                            {route("/products", {.enabled = on("/products")}),
+                             route("/inventory", {.enabled = on("/inventory")}),
+                             route("/stock-transfers", {.enabled = on("/stock-transfers")}),
+                             route("/purchase-orders", {.enabled = on("/purchase-orders")}),
+                             route("/receiving", {.enabled = on("/receiving")}),
+                             route("/supplier-ledger", {.enabled = on("/supplier-ledger")}, "Suppliers")}});
+        // The reports entry asks the route's permission as well as its module.
         sections.push_back(
-            {QStringLiteral("Inventory"),
-             {moreAction("package-variant-closed", QStringLiteral("Products"),
-                         {.route = QStringLiteral("/products"), .enabled = m("products")}),
-              moreAction("archive", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = inventory}),
-              moreAction("swap-horizontal", QStringLiteral("Stock Transfers"),
-                         {.route = QStringLiteral("/stock-transfers"), .enabled = inventory}),
-              moreAction("clipboard-text", QStringLiteral("Purchase Orders"),
-                         {.route = QStringLiteral("/purchase-orders"), .enabled = inventory}),
-              moreAction("truck", QStringLiteral("Receiving"), {.route = QStringLiteral("/receiving"), .enabled = inventory}),
-              moreAction("wallet", QStringLiteral("Suppliers"),
-                         {.route = QStringLiteral("/supplier-ledger"), .enabled = inventory})}});
-        sections.push_back({QStringLiteral("Reports"),
-                            {moreAction("chart-bar", QStringLiteral("Reports Center"),
-                                        {.route = QStringLiteral("/reports-center"), .enabled = m("reports") && viewSales})}});
-        sections.push_back({QStringLiteral("Compliance"),
-                            {moreAction("verified", QStringLiteral("Compliance Center"),
-                                        {.route = QStringLiteral("/compliance-command-center"), .visible = viewSales})}});
+            {QStringLiteral("Reports"),
+             {route("/reports-center", {.enabled = on("/reports-center") &&
+                                                   routePermissionsHeld(in, QStringLiteral("/reports-center"))})}});
+        sections.push_back(
+            {QStringLiteral("Compliance"),
+             {route("/compliance-command-center",
+                    {.visible = routePermissionsHeld(in, QStringLiteral("/compliance-command-center"))})}});
     }
     return visibleOnly(std::move(sections));
 }
@@ -201,20 +174,21 @@ BottomNavTap bottomNavTap(bool cashierLike, int index, const ShellInputs& in, bo
 
 std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
     const StoreSettings* s = settingsOf(in);
-    auto m = [&](const char* key) { return in.module(QString::fromLatin1(key)); };
+    // Search asks only each route's module; the same list serves every role.
+    auto route = [&in](const char* name, MoreActionOptions options = {}) {
+        const QString r = QString::fromLatin1(name);
+        options.enabled = options.enabled && routeModuleOn(in, r);
+        return routeAction(r, std::move(options));
+    };
     std::vector<MoreMenuAction> all = {
-        moreAction("view-dashboard", QStringLiteral("Dashboard"), {.route = kHomeRoute}),
-        moreAction("cart", QStringLiteral("POS"), {.route = QStringLiteral("/pos"), .enabled = m("pos_sales")}),
-        moreAction("shopping", QStringLiteral("Open Bills"),
-                   {.route = QStringLiteral("/open-bills"), .enabled = openBillsVisible(in), .visible = s && s->enablePayLater}),
-        moreAction("account-multiple", QStringLiteral("Customers"),
-                   {.route = QStringLiteral("/customers"), .enabled = m("customers")}),
-        moreAction("package-variant-closed", QStringLiteral("Products"),
-                   {.route = QStringLiteral("/products"), .enabled = m("products")}),
-        moreAction("archive", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = m("inventory")}),
-        moreAction("chart-bar", QStringLiteral("Reports Center"),
-                   {.route = QStringLiteral("/reports-center"), .enabled = m("reports")}),
-        moreAction("settings", QStringLiteral("Settings"), {.route = QStringLiteral("/settings"), .enabled = m("settings")}),
+        route("/home"),
+        route("/pos"),
+        route("/open-bills", {.visible = s && s->enablePayLater}),
+        route("/customers"),
+        route("/products"),
+        route("/inventory"),
+        route("/reports-center"),
+        route("/settings"),
     };
     std::vector<MoreMenuAction> out;
     for (MoreMenuAction& a : all)
@@ -254,33 +228,26 @@ std::vector<MoreMenuAction> adminHeaderActions(int windowWidth, bool mobile, con
     if (showsLabelledAdminActions(windowWidth, mobile))
         return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
                 moreAction("account-settings-variant", QStringLiteral("Shifts"), {.onTap = effects.showAdminShiftReport}),
-                moreAction("cellphone", QStringLiteral("Owner"), {.route = QStringLiteral("/mobile-owner")}),
+                routeAction(QStringLiteral("/mobile-owner"), {}, QStringLiteral("Owner")),
                 moreAction("receipt", QStringLiteral("Closing"), {.onTap = effects.showDrawerClosing}),
-                moreAction("archive", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory")}),
-                moreAction("account-multiple", QStringLiteral("Customers"), {.route = QStringLiteral("/customers")})};
+                routeAction(QStringLiteral("/inventory")), routeAction(QStringLiteral("/customers"))};
     return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
             moreAction("dots-horizontal", QStringLiteral("Admin tools"), {.onTap = effects.showAdminTools})};
 }
 
 std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const ShellMenuEffects& effects) {
-    const bool inventory = in.module(QStringLiteral("inventory"));
+    auto route = [&in](const char* name) {
+        const QString r = QString::fromLatin1(name);
+        return routeAction(r, {.enabled = routeModuleOn(in, r)});
+    };
     return {
         {QStringLiteral("Operations"),
          {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
           moreAction("account-settings-variant", QStringLiteral("Cashier Shifts"), {.onTap = effects.showAdminShiftReport}),
           moreAction("receipt", QStringLiteral("Daily Drawer Closing"), {.onTap = effects.showDrawerClosing})}},
         {QStringLiteral("Business"),
-         {moreAction("cellphone", QStringLiteral("Owner Mobile"), {.route = QStringLiteral("/mobile-owner")}),
-          moreAction("archive", QStringLiteral("Inventory"), {.route = QStringLiteral("/inventory"), .enabled = inventory}),
-          moreAction("swap-horizontal", QStringLiteral("Stock Transfers"),
-                     {.route = QStringLiteral("/stock-transfers"), .enabled = inventory}),
-          moreAction("clipboard-text", QStringLiteral("Purchase Orders"),
-                     {.route = QStringLiteral("/purchase-orders"), .enabled = inventory}),
-          moreAction("truck", QStringLiteral("Receiving"), {.route = QStringLiteral("/receiving"), .enabled = inventory}),
-          moreAction("wallet", QStringLiteral("Supplier Ledger"),
-                     {.route = QStringLiteral("/supplier-ledger"), .enabled = inventory}),
-          moreAction("account-multiple", QStringLiteral("Customers"),
-                     {.route = QStringLiteral("/customers"), .enabled = in.module(QStringLiteral("customers"))})}},
+         {routeAction(QStringLiteral("/mobile-owner")), route("/inventory"), route("/stock-transfers"),
+          route("/purchase-orders"), route("/receiving"), route("/supplier-ledger"), route("/customers")}},
     };
 }
 

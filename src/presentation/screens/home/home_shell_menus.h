@@ -18,8 +18,9 @@
 #include <functional>
 #include <vector>
 
+#include "utils/role_groups.h"
 #include "widgets/modal_panel.h"
-#include "widgets/shell_environment.h"
+#include "presentation/shell/shell_environment.h"
 
 class QWidget;
 
@@ -56,6 +57,9 @@ struct MoreActionOptions {
 };
 // moreAction("settings", "Settings", {.route = "/settings", .enabled = on})
 MoreMenuAction moreAction(const char* icon, const QString& label, MoreActionOptions options = {});
+// An entry for a catalogued route: the catalogue's icon and label (unless
+// `label` words it otherwise), opening that route.
+MoreMenuAction routeAction(const QString& route, MoreActionOptions options = {}, const QString& label = {});
 
 // The shell operations that menu entries run besides opening a route. Any
 // may be empty (the entry then has no onTap).
@@ -73,9 +77,6 @@ ShellMenuEffects shellMenuEffects(HomeShellContext& context);
 QString moduleUnavailableNotice();  // "This module is not enabled for this store. It can be enabled in Settings."
 // The toast of the cashier's "Bills" tab while open bills are hidden.
 QString openBillsDisabledToast();   // "Open Bills is not enabled."
-
-// The role groups of the shell (the role text trimmed and lower-cased).
-bool isCashierLikeRole(const QString& roleText);  // "cashier", "staff"
 
 // Open bills offered to this user now (module and store switches and role).
 bool openBillsVisible(const ShellInputs& in);

@@ -21,9 +21,9 @@
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "widgets/app_drawer.h"
+#include "presentation/shell/app_drawer.h"
 #include "widgets/app_messenger.h"
-#include "widgets/app_shell.h"
+#include "presentation/shell/app_shell.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -304,8 +304,10 @@ void HomeShellScreen::maybeScheduleOpenShiftPrompt() {
 void HomeShellScreen::showNotice(const QString& text) { AppMessenger::showToast(text); }
 
 void HomeShellScreen::openGuardedRoute(const QString& route) {
-    if (route == kHome || !deps_.navigator) return;
-    deps_.navigator->pushAndRemoveUntil(route, kHome);
+    // "/home" and "/dashboard" show this same shell: opening either from it
+    // does nothing. Anything else goes directly above the shell's own route.
+    if (route == kHome || route == deps_.route || !deps_.navigator) return;
+    deps_.navigator->pushAndRemoveUntil(route, deps_.route);
 }
 
 void HomeShellScreen::pushRoute(const QString& route) {

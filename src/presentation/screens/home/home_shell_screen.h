@@ -32,6 +32,9 @@ class HomeShellScreen : public QWidget, public HomeShellContext {
 public:
     struct Dependencies {
         Navigator* navigator = nullptr;
+        // The route that shows this shell: "/home", or "/dashboard", which
+        // opens the same shell.
+        QString route = QStringLiteral("/home");
         ShellEnvironment environment{};
         CashierShiftViewModel* shifts = nullptr;
         BackendSyncViewModel* sync = nullptr;

@@ -1,22 +1,25 @@
-#include "widgets/drawer_groups.h"
+#include "presentation/shell/drawer_groups.h"
 
 #include <algorithm>
 
-#include "utils/module_visibility.h"
-#include "widgets/shell_environment.h"
+#include "presentation/shell/shell_environment.h"
+#include "utils/role_groups.h"
+#include "viewmodels/route_catalog.h"
 
 namespace qpos {
 
 namespace {
 
-std::optional<ModuleFlags> moduleFlagsOf(const ShellInputs& in) {
-    if (!in.settings) return std::nullopt;
-    const StoreSettings& s = *in.settings;
-    return ModuleFlags::of(s);
+// An entry for a catalogued route: the catalogue's icon and label unless the
+// drawer words it its own way.
+DrawerItemData item(const char* route, bool enabled = true, const char* label = nullptr) {
+    const RouteDefinition& r = catalogRoute(QString::fromLatin1(route));
+    return {QString::fromLatin1(r.icon), label ? QString::fromUtf8(label) : r.label, r.name, enabled};
 }
 
-DrawerItemData item(const char* icon, const char* label, const char* route, bool enabled = true) {
-    return {QString::fromLatin1(icon), QString::fromUtf8(label), QString::fromLatin1(route), enabled};
+bool routeOpen(const ShellInputs& in, const char* route) {
+    const QString name = QString::fromLatin1(route);
+    return routeModuleOn(in, name) && routePermissionsHeld(in, name);
 }
 
 }  // namespace
@@ -29,32 +32,30 @@ const DrawerItemData* DrawerGroupData::find(const QString& route) const {
 
 DrawerFlags drawerFlags(const ShellInputs& in) {
     DrawerFlags f;
-    // Trimmed as well, so a role stored with blanks around it is not taken for
-    // a back-office role.
-    f.role = in.signedIn ? in.roleText.trimmed().toLower() : QString();
+    // The shared role reading (trimmed and lower-cased), so a role stored with
+    // blanks around it is not taken for a back-office role.
+    f.role = in.signedIn ? normalizedRoleText(in.roleText) : QString();
+    const ShellRoleGroup group = shellRoleGroup(f.role);
     f.ownerOrAdmin = f.role == QLatin1String("owner") || (in.signedIn && in.isAdmin);
-    f.counterUser = f.role == QLatin1String("cashier") || f.role == QLatin1String("staff");
-    f.kitchen = f.role == QLatin1String("kitchen");
-    f.orderDisplayRole = f.role == QLatin1String("order display") || f.role == QLatin1String("order_display");
+    f.counterUser = group == ShellRoleGroup::cashierLike;
+    f.kitchen = group == ShellRoleGroup::kitchen;
+    f.orderDisplayRole = isOrderDisplayRoleText(f.role);
     f.backOffice = !f.counterUser && !f.kitchen && !f.orderDisplayRole;
 
-    const std::optional<ModuleFlags> flags = moduleFlagsOf(in);
-    const ModuleFlags* fp = flags ? &*flags : nullptr;
     const StoreSettings* s = in.settings ? &*in.settings : nullptr;
     f.payLater = s && s->enablePayLater;
     f.restaurantOn = in.module(QStringLiteral("restaurant_features")) && s && s->enableRestaurantFeatures;
-    f.openBillsAllowed = ModuleVisibility::openBills(f.restaurantOn, in.module(QStringLiteral("open_bills")), f.payLater,
-                                                     in.module(QStringLiteral("pos_sales")), f.role);
-    f.coffeeOn = ModuleVisibility::feature(QStringLiteral("coffee_shop"), in.module(QStringLiteral("coffee_shop")), fp);
-    f.laundryOn = ModuleVisibility::feature(QStringLiteral("laundry_shop"), in.module(QStringLiteral("laundry_shop")), fp);
-    f.electronicsOn = ModuleVisibility::electronics(in.module(QStringLiteral("electronics_appliances")), fp);
+    f.openBillsAllowed = routeModuleOn(in, QStringLiteral("/open-bills"));
+    f.coffeeOn = routeModuleOn(in, QStringLiteral("/coffee-shop"));
+    f.laundryOn = routeModuleOn(in, QStringLiteral("/laundry-shop"));
+    f.electronicsOn = routeModuleOn(in, QStringLiteral("/electronics"));
     f.orderDisplayOn = s && s->enableOrderDisplay && f.restaurantOn && in.module(QStringLiteral("order_display"));
     f.queueingOn = in.module(QStringLiteral("queueing_system")) && in.complianceStoreType &&
                    *in.complianceStoreType == QLatin1String("queueing_system");
     f.kioskOn = in.module(QStringLiteral("self_service_kiosk")) &&
                 (in.advancedMode || (s && s->syncDeviceRole.toLower().contains(QLatin1String("kiosk"))));
-    f.printerAllowed = in.module(QStringLiteral("receipt_printer")) && in.allowed(QStringLiteral("printer.setup"));
-    f.reportsAllowed = in.module(QStringLiteral("reports")) && in.allowed(QStringLiteral("financial.view_sales"));
+    f.printerAllowed = routeOpen(in, "/printer-setup");
+    f.reportsAllowed = routeOpen(in, "/reports-center");
     return f;
 }
 
@@ -68,7 +69,7 @@ const QStringList& drawerGroupOrder() {
 
 QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     const DrawerFlags f = drawerFlags(in);
-    auto mod = [&in](const char* key) { return in.module(QString::fromLatin1(key)); };
+    auto on = [&in](const char* route) { return routeModuleOn(in, QString::fromLatin1(route)); };
     const bool frontRoles = !f.kitchen && !f.orderDisplayRole;
 
     QList<DrawerGroupData> groups;
@@ -78,61 +79,55 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     };
 
     QList<DrawerItemData> dashboard;
-    if (frontRoles) dashboard << item("view-dashboard", "Dashboard", "/home", !f.counterUser);
+    if (frontRoles) dashboard << item("/home", !f.counterUser);
     add("dashboard", "Dashboard", "view-dashboard", dashboard);
 
     QList<DrawerItemData> operations;
     if (frontRoles) {
-        operations << item("cart-outline", "POS", "/pos", mod("pos_sales"));
-        if (f.payLater) operations << item("shopping", "Open Bills", "/open-bills", f.openBillsAllowed);
-        operations << item("account-multiple-outline", "Customers", "/customers", mod("customers"));
+        operations << item("/pos", on("/pos"));
+        if (f.payLater) operations << item("/open-bills", f.openBillsAllowed);
+        operations << item("/customers", on("/customers"));
     }
     add("operations", "Operations", "cart-outline", operations);
 
     QList<DrawerItemData> inventory;
     if (f.backOffice) {
-        const bool products = mod("products");
-        const bool stock = mod("inventory");
-        inventory << item("package-variant-closed", "Products", "/products", products)
-                  << item("tag-multiple", "Categories", "/categories", products)
-                  << item("package-variant", "Stock & Low Stock", "/inventory", stock)
-                  << item("swap-horizontal", "Stock Transfers", "/stock-transfers", stock)
-                  << item("calendar-remove", "Expiry Tracking", "/expiry-tracking", stock)
-                  << item("clipboard-text", "Purchase Orders", "/purchase-orders", stock)
-                  << item("truck-delivery", "Receiving", "/receiving", stock)
-                  << item("wallet", "Supplier Ledger", "/supplier-ledger", stock);
+        inventory << item("/products", on("/products")) << item("/categories", on("/categories"))
+                  << item("/inventory", on("/inventory"), "Stock & Low Stock")
+                  << item("/stock-transfers", on("/stock-transfers")) << item("/expiry-tracking", on("/expiry-tracking"))
+                  << item("/purchase-orders", on("/purchase-orders")) << item("/receiving", on("/receiving"))
+                  << item("/supplier-ledger", on("/supplier-ledger"));
     }
     add("inventory", "Inventory", "package-variant-closed", inventory);
 
     QList<DrawerItemData> business;
     if (f.backOffice) {
-        if (f.coffeeOn) business << item("coffee", "Coffee Shop", "/coffee-shop");
-        if (f.laundryOn) business << item("tshirt-crew", "Laundry Shop", "/laundry-shop");
-        if (f.electronicsOn) business << item("cellphone-link", "Electronics", "/electronics");
-        if (f.orderDisplayOn) business << item("television", "Order Display", "/order-display", mod("order_display"));
-        if (f.queueingOn) business << item("ticket-confirmation", "Queueing System", "/queueing-system");
-        if (f.kioskOn) business << item("cursor-pointer", "Self-Service Kiosk", "/self-service-kiosk");
+        if (f.coffeeOn) business << item("/coffee-shop");
+        if (f.laundryOn) business << item("/laundry-shop");
+        if (f.electronicsOn) business << item("/electronics");
+        if (f.orderDisplayOn) business << item("/order-display", on("/order-display"));
+        if (f.queueingOn) business << item("/queueing-system");
+        if (f.kioskOn) business << item("/self-service-kiosk");
     }
     add("business", "Business Modules", "apps", business);
 
     QList<DrawerItemData> reports;
-    if (f.backOffice) reports << item("chart-bar", "Reports Center", "/reports-center", f.reportsAllowed);
+    if (f.backOffice) reports << item("/reports-center", f.reportsAllowed);
     add("reports", "Reports", "chart-bar", reports);
 
+    // The management entries follow the settings module, not their routes' own.
     QList<DrawerItemData> management;
     if (f.backOffice && f.ownerOrAdmin) {
-        const bool settings = mod("settings");
-        management << item("account-multiple-outline", "Users", "/user-management", settings)
-                   << item("security", "Roles & Permissions", "/role-permissions", settings)
-                   << item("monitor-multiple", "Devices, Branches & Terminals", "/branch-terminals", settings);
+        const bool settings = in.module(QStringLiteral("settings"));
+        management << item("/user-management", settings) << item("/role-permissions", settings)
+                   << item("/branch-terminals", settings);
     }
     add("management", "Management", "account-key", management);
 
     QList<DrawerItemData> settings;
-    if ((f.counterUser || f.kitchen || f.orderDisplayRole) && f.printerAllowed)
-        settings << item("printer", "Printer Setup", "/printer-setup");
-    if (!f.counterUser || mod("settings"))
-        settings << item("settings", "Settings", "/settings", mod("settings") || f.ownerOrAdmin);
+    if ((f.counterUser || f.kitchen || f.orderDisplayRole) && f.printerAllowed) settings << item("/printer-setup");
+    const bool settingsModule = in.module(QStringLiteral("settings"));
+    if (!f.counterUser || settingsModule) settings << item("/settings", settingsModule || f.ownerOrAdmin);
     add("settings", "Settings", "settings", settings);
 
     return groups;

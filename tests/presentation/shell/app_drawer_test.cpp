@@ -16,7 +16,7 @@
 #include "support/settings_env.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "widgets/app_drawer.h"
+#include "presentation/shell/app_drawer.h"
 #include "widgets/app_messenger.h"
 #include "widgets/elided_label.h"
 

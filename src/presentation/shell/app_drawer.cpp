@@ -1,4 +1,4 @@
-#include "widgets/app_drawer.h"
+#include "presentation/shell/app_drawer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,7 +28,7 @@
 #include "widgets/icons.h"
 #include "widgets/search_field.h"
 #include "widgets/theme_context.h"
-#include "widgets/window_width_watch.h"
+#include "presentation/shell/window_width_watch.h"
 
 namespace qpos {
 

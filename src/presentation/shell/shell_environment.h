@@ -47,4 +47,12 @@ struct ShellInputs {
 // Reads the snapshot from the view models (null ones count as nothing loaded).
 ShellInputs snapshotShellInputs(const ShellEnvironment& environment);
 
+// The access facts of a catalogued route (route_catalog.h) against a
+// snapshot; each menu combines them by its own rule.
+// The route's module rule, as its module gate decides it; true for a route
+// without a module.
+bool routeModuleOn(const ShellInputs& inputs, const QString& route);
+// Every permission key the route's gates ask is held.
+bool routePermissionsHeld(const ShellInputs& inputs, const QString& route);
+
 }  // namespace qpos

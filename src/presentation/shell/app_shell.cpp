@@ -1,4 +1,4 @@
-#include "widgets/app_shell.h"
+#include "presentation/shell/app_shell.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -14,7 +14,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
-#include "widgets/window_width_watch.h"
+#include "presentation/shell/window_width_watch.h"
 
 namespace qpos {
 

@@ -1,8 +1,10 @@
-#include "widgets/shell_environment.h"
+#include "presentation/shell/shell_environment.h"
 
 #include "services/customer_ux_preferences.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
+#include "utils/module_visibility.h"
+#include "viewmodels/route_gates.h"
 #include "viewmodels/settings_viewmodel.h"
 
 namespace qpos {
@@ -27,6 +29,21 @@ ShellInputs snapshotShellInputs(const ShellEnvironment& environment) {
         in.businessType = ux->businessType();
     }
     return in;
+}
+
+bool routeModuleOn(const ShellInputs& in, const QString& route) {
+    const QString key = catalogRoute(route).moduleKey();
+    if (key.isEmpty()) return true;
+    const std::optional<ModuleFlags> flags =
+        in.settings ? std::optional<ModuleFlags>(ModuleFlags::of(*in.settings)) : std::nullopt;
+    return moduleRuleHolds(
+        key, [&in](const QString& k) { return in.module(k); }, flags ? &*flags : nullptr, in.roleText);
+}
+
+bool routePermissionsHeld(const ShellInputs& in, const QString& route) {
+    for (const QString& key : catalogRoute(route).permissionKeys())
+        if (!in.allowed(key)) return false;
+    return true;
 }
 
 }  // namespace qpos

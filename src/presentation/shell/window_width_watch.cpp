@@ -1,4 +1,4 @@
-#include "widgets/window_width_watch.h"
+#include "presentation/shell/window_width_watch.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "widgets/drawer_groups.h"
-#include "widgets/shell_environment.h"
+#include "presentation/shell/drawer_groups.h"
+#include "presentation/shell/shell_environment.h"
 
 class QVariantAnimation;
 class QVBoxLayout;

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/app_shell.h"
+#include "presentation/shell/app_shell.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_header.h"
 #include "widgets/theme_context.h"

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "utils/role_groups.h"
+
+namespace qpos {
+
+// The named routes of the application as data: for each route its screen,
+// the label and icon that menus show for it, and its access rules as the
+// gates that guard it. Route gates decide from this table; the drawer, the
+// More sheet, global search, the admin tools and the home layout take their
+// labels, icons and access facts from it, each keeping its own rule over
+// those facts (search asks only the module, the More sheet also the
+// permission, …).
+
+enum class GateKind { SignedIn, Permission, Module, Feature, Queueing, Compliance };
+enum class FeatureRoute { coffee, laundry, kitchen, orderDisplay };
+
+struct RouteGate {
+    GateKind kind;
+    QString key;  // permission, module or compliance key
+    FeatureRoute feature = FeatureRoute::coffee;
+
+    static RouteGate signedIn() { return {GateKind::SignedIn, {}}; }
+    static RouteGate permission(const QString& k) { return {GateKind::Permission, k}; }
+    static RouteGate module(const QString& k) { return {GateKind::Module, k}; }
+    static RouteGate featureRoute(FeatureRoute f) { return {GateKind::Feature, {}, f}; }
+    static RouteGate queueing() { return {GateKind::Queueing, {}}; }
+    static RouteGate compliance(const QString& k) { return {GateKind::Compliance, k}; }
+};
+
+// The module switch a feature route stands on ("coffee_shop" for coffee, …).
+QString featureModuleKey(FeatureRoute feature);
+
+// One named route.
+struct RouteDefinition {
+    QString name;
+    QList<RouteGate> gates;  // outermost first
+    QString screen;          // the screen's class name
+    QString label;           // what menus call it, unless a menu words it its own way
+    const char* icon = "";   // icon-font glyph name
+
+    // The module switch the route stands on: its module gate's key, else the
+    // feature route's or the queueing module; "" when it has none.
+    QString moduleKey() const;
+    // The permission keys its gates ask, outermost first.
+    QStringList permissionKeys() const;
+    // The role text (trimmed, lower-cased) the route is reserved for; "" for
+    // every role. "/kitchen-display" is for "kitchen" users only.
+    QString requiredRole() const;
+};
+
+// The 48 named routes of the application.
+const QList<RouteDefinition>& routeTable();
+// The route of that name, or null.
+const RouteDefinition* findRoute(const QString& name);
+// The route of a name the system itself uses; a name missing from the table
+// is a programming fault (asserted) and gives an empty entry.
+const RouteDefinition& catalogRoute(const QString& name);
+
+}  // namespace qpos
