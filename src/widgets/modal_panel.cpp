@@ -83,6 +83,7 @@ ModalPanel::ModalPanel(QWidget* host, QWidget* content, Placement placement)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     const ColorTokens& t = currentTokens();
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport { background: transparent; }"
@@ -212,7 +213,7 @@ bool ModalPanel::eventFilter(QObject* watched, QEvent* event) {
 bool ModalPanel::focusNextPrevChild(bool next) {
     // Tab cycles through the panel's own widgets only.
     QList<QWidget*> chain;
-    for (QWidget* w : findChildren<QWidget*>())
+    for (QWidget* w : content_->findChildren<QWidget*>())
         if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain.append(w);
     if (chain.isEmpty()) return true;
     // findChildren gives creation order; follow the focus chain instead.

@@ -59,6 +59,18 @@ TEST(SignInFlowTest, TheAdministratorLandsOnTheHomeShellAndLogoutCannotGoBack) {
     s.home()->openGuardedRoute("/inventory");
     EXPECT_EQ(s.nav().routeStack(), (QStringList{"/home", "/inventory"}));
     s.nav().pop();
+
+    // "/dashboard" opens the same home shell; the shell stays beneath what it opens.
+    s.nav().pushAndRemoveAll("/dashboard");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(s.home());
+    EXPECT_EQ(s.home()->currentLayout().group, ShellRoleGroup::administrative);
+    s.home()->openGuardedRoute("/home");
+    EXPECT_EQ(s.nav().routeStack(), QStringList{"/dashboard"}) << "the shell is already shown";
+    s.home()->openGuardedRoute("/inventory");
+    EXPECT_EQ(s.nav().routeStack(), (QStringList{"/dashboard", "/inventory"}));
+    s.nav().pop();
+
     s.home()->logoutToLogin();
     EXPECT_EQ(s.nav().routeStack(), QStringList{"/login"});
     EXPECT_FALSE(s.nav().pop());

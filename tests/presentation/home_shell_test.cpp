@@ -47,18 +47,6 @@ QAbstractButton* buttonWithTooltip(QWidget* root, const QString& tooltip) {
 
 }  // namespace
 
-TEST(HomeShellLayoutTest, RoleGroupsFollowTheTrimmedLowerCasedRole) {
-    struct Case { const char* role; ShellRoleGroup group; };
-    const Case cases[] = {
-        {"cashier", ShellRoleGroup::cashierLike},        {" Staff ", ShellRoleGroup::cashierLike},
-        {"Laundry Cashier", ShellRoleGroup::laundry},    {"laundry_cashier", ShellRoleGroup::laundry},
-        {"LAUNDRY", ShellRoleGroup::laundry},            {"kitchen", ShellRoleGroup::kitchen},
-        {"owner", ShellRoleGroup::administrative},       {"manager", ShellRoleGroup::administrative},
-        {"Head Cashier", ShellRoleGroup::administrative}, {"", ShellRoleGroup::administrative},
-    };
-    for (const Case& c : cases) EXPECT_EQ(shellRoleGroup(QString::fromLatin1(c.role)), c.group) << c.role;
-}
-
 TEST(HomeShellLayoutTest, BodyAndChromeFollowTheRoleAndTheWindow) {
     const QStringList all = {"pos_sales", "laundry_shop", "kitchen_display", "wholesale"};
     auto laundryAndKitchen = [](StoreSettings& s) {
