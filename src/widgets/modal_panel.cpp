@@ -49,16 +49,12 @@ private:
     bool sheet_;
 };
 
+// The height the content wants at the width, never below its minimum.
 int heightFor(QWidget* w, int width) {
-    if (w->hasHeightForWidth()) {
-        const int h = w->heightForWidth(width);
-        if (h >= 0) return h;
-    }
-    if (QLayout* layout = w->layout(); layout && layout->hasHeightForWidth()) {
-        const int h = layout->totalHeightForWidth(width);
-        if (h >= 0) return h;
-    }
-    return w->sizeHint().height();
+    int h = -1;
+    if (w->hasHeightForWidth()) h = w->heightForWidth(width);
+    if (h < 0) h = w->sizeHint().height();
+    return qMax(h, w->minimumSizeHint().height());
 }
 
 }  // namespace
@@ -99,6 +95,9 @@ ModalPanel::ModalPanel(QWidget* host, QWidget* content, Placement placement)
     v->addWidget(scroll);
 
     if (window_) window_->installEventFilter(this);
+    // The content may grow once shown (a focused field's thicker border, a
+    // list that fills in): the frame follows.
+    content_->installEventFilter(this);
 }
 
 ModalPanel::~ModalPanel() = default;
@@ -193,7 +192,11 @@ void ModalPanel::layoutFrame() {
         const int h = qMin(wanted, qMax(120, areaH - qMax(48, areaH / 10)));
         frame_->setGeometry((areaW - w) / 2, areaH - h, w, h);
     } else {
-        int inner = contentWidth_ > 0 ? contentWidth_ : content_->sizeHint().width();
+        // Without a content width of its own, a dialog with a largest width
+        // takes it, so that wrapping text gets the room it may have.
+        int inner = contentWidth_ > 0 ? contentWidth_
+                    : maxContentWidth_ > 0 ? maxContentWidth_
+                                           : content_->sizeHint().width();
         if (maxContentWidth_ > 0) inner = qMin(inner, maxContentWidth_);
         const int w = qMin(inner + 2 * kDialogInset, qMax(200, areaW - 32));
         const int wanted = heightFor(content_, w - 2 * kDialogInset) + 2 * kDialogInset;
@@ -207,6 +210,8 @@ bool ModalPanel::eventFilter(QObject* watched, QEvent* event) {
         placeOverWindow();
         layoutFrame();
     }
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible() && dragStartY_ < 0)
+        QMetaObject::invokeMethod(this, [this] { layoutFrame(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

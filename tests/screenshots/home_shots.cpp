@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "widgets/modal_panel.h"
 #include "support/shell_fixture.h"
 #include "presentation/shell/app_shell.h"
 
@@ -38,13 +39,14 @@ void renderHomeShots(const QString& folder, const QString& suffix) {
         s.openHome(size);
         QWidget* prompt = nullptr;
         test::waitUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
+            for (QWidget* w : QApplication::allWidgets())
                 if (w->objectName() == QLatin1String("priceModePrompt") && w->isVisible()) prompt = w;
             return prompt != nullptr;
         }, 2000);
         if (prompt) {
-            save(*prompt, folder, QStringLiteral("price-mode-prompt-%1").arg(sizeName(size)) + suffix);
-            prompt->close();
+            // The prompt is drawn inside the window: the window's picture holds it.
+            save(*prompt->window(), folder, QStringLiteral("price-mode-prompt-%1").arg(sizeName(size)) + suffix);
+            if (auto* panel = qobject_cast<ModalPanel*>(prompt)) panel->reject();
         }
     }
     for (const Who& who : people) {
