@@ -1,6 +1,8 @@
 #include "widgets/search_field.h"
 
 #include <QEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
@@ -9,7 +11,6 @@ namespace qpos {
 
 namespace {
 constexpr int kIconBox = 22;
-constexpr int kIconLeft = 12;
 }  // namespace
 
 SearchField::SearchField(const QString& hint, QWidget* parent)
@@ -33,7 +34,16 @@ void SearchField::setDense(bool dense) {
 
 void SearchField::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
-    icon_->move(kIconLeft, (height() - icon_->height()) / 2);
+    placeIcon();
+}
+
+void SearchField::placeIcon() {
+    // At the start of the contents (inside the frame and the style's
+    // padding); the text margin keeps the typing after it.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    icon_->move(contents.left(), (height() - icon_->height()) / 2);
 }
 
 void SearchField::focusInEvent(QFocusEvent* event) {
@@ -48,7 +58,10 @@ void SearchField::focusOutEvent(QFocusEvent* event) {
 
 void SearchField::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) applyColors();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        applyColors();
+        placeIcon();
+    }
 }
 
 void SearchField::applyColors() {

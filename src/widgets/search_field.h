@@ -25,6 +25,7 @@ protected:
 
 private:
     void applyColors();
+    void placeIcon();
 
     IconLabel* icon_;
 };

@@ -1,0 +1,49 @@
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "utils/app_theme.h"
+#include "widgets/icons.h"
+#include "widgets/search_field.h"
+
+using namespace qpos;
+
+TEST(SearchFieldTest, TextStartsAfterTheIconAndTheIconFollowsTheFocus) {
+    QWidget window;
+    auto* v = new QVBoxLayout(&window);
+    auto* field = new SearchField(QStringLiteral("Search screens"));
+    auto* other = new SearchField;
+    v->addWidget(field);
+    v->addWidget(other);
+    window.resize(400, 120);
+    window.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(field->placeholderText(), "Search screens");
+    QTest::keyClicks(field, "reports");
+    EXPECT_EQ(field->text(), "reports");
+    field->setCursorPosition(0);
+    auto textClearsIcon = [field] {
+        return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() > field->icon()->geometry().right();
+    };
+    EXPECT_TRUE(textClearsIcon()) << "typing never runs under the icon";
+    // The same with the application's style sheet and its padding.
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(AppTheme::styleSheet(AppTheme::tokens(false)));
+    QCoreApplication::processEvents();
+    field->setCursorPosition(0);
+    EXPECT_TRUE(textClearsIcon()) << "under the application's style sheet";
+    qApp->setStyleSheet(before);
+    QCoreApplication::processEvents();
+
+    field->setFocus();
+    QCoreApplication::processEvents();
+    const QString focused = field->icon()->styleSheet();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_NE(field->icon()->styleSheet(), focused) << "muted again once the focus leaves";
+
+    other->setDense(true);
+    EXPECT_EQ(other->height(), 40);
+}
