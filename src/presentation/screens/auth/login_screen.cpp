@@ -378,7 +378,7 @@ void LoginScreen::applyColors() {
     logo_->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #2563EB, stop:1 #0EA5E9);"
                                         " border-radius: %1px; color: white; font-family: \"%2\"; font-size: %3px;")
                              .arg(side * 28 / 100)
-                             .arg(iconFontFamily())
+                             .arg(iconFont(side / 2).family())
                              .arg(side / 2));
     const bool compact = layoutSize_ == LayoutSize::compact;
     card_->setStyleSheet(QStringLiteral("QFrame#loginCard { background: %1; border: %2; border-radius: %3px; }")

@@ -137,16 +137,17 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
 }
 
 std::vector<BottomNavDestination> bottomNavDestinations(bool cashierLike) {
+    auto icon = [](const char* route) { return catalogRoute(QString::fromLatin1(route)).icon; };
     if (cashierLike)
-        return {{"cart", QStringLiteral("POS")},
-                {"shopping", QStringLiteral("Bills")},
-                {"account-multiple", QStringLiteral("Customers")},
+        return {{icon("/pos"), QStringLiteral("POS")},
+                {icon("/open-bills"), QStringLiteral("Bills")},
+                {icon("/customers"), QStringLiteral("Customers")},
                 {"clock", QStringLiteral("Shift")},
                 {"dots-horizontal", QStringLiteral("More")}};
     return {{"home", QStringLiteral("Home")},
-            {"cart", QStringLiteral("POS")},
-            {"shopping", QStringLiteral("Bills")},
-            {"chart-bar", QStringLiteral("Reports")},
+            {icon("/pos"), QStringLiteral("POS")},
+            {icon("/open-bills"), QStringLiteral("Bills")},
+            {icon("/reports-center"), QStringLiteral("Reports")},
             {"dots-horizontal", QStringLiteral("More")}};
 }
 
