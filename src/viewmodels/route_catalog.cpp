@@ -12,6 +12,10 @@ QString featureModuleKey(FeatureRoute feature) {
     return {};
 }
 
+QString featureRequiredRole(FeatureRoute feature) {
+    return feature == FeatureRoute::kitchen ? QStringLiteral("kitchen") : QString();
+}
+
 QString RouteDefinition::moduleKey() const {
     for (const RouteGate& g : gates) {
         switch (g.kind) {
@@ -33,7 +37,7 @@ QStringList RouteDefinition::permissionKeys() const {
 
 QString RouteDefinition::requiredRole() const {
     for (const RouteGate& g : gates)
-        if (g.kind == GateKind::Feature && g.feature == FeatureRoute::kitchen) return QStringLiteral("kitchen");
+        if (g.kind == GateKind::Feature) return featureRequiredRole(g.feature);
     return {};
 }
 

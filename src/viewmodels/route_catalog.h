@@ -34,6 +34,9 @@ struct RouteGate {
 
 // The module switch a feature route stands on ("coffee_shop" for coffee, …).
 QString featureModuleKey(FeatureRoute feature);
+// The canonical role a feature route is reserved for ("kitchen" for the
+// kitchen display); "" for every role.
+QString featureRequiredRole(FeatureRoute feature);
 
 // One named route.
 struct RouteDefinition {
@@ -48,8 +51,8 @@ struct RouteDefinition {
     QString moduleKey() const;
     // The permission keys its gates ask, outermost first.
     QStringList permissionKeys() const;
-    // The role text (trimmed, lower-cased) the route is reserved for; "" for
-    // every role. "/kitchen-display" is for "kitchen" users only.
+    // The canonical role the route is reserved for; "" for every role.
+    // "/kitchen-display" is for "kitchen" users only.
     QString requiredRole() const;
 };
 

@@ -29,7 +29,7 @@ bool featureGate(FeatureRoute f, const AccessContext& a) {
         // The role is the canonical key, so an alias such as "kds" is a kitchen user
         // here exactly as it is for the start routing.
         const QString mode = a.kitchenOutputMode().isEmpty() ? QStringLiteral("kitchen_device") : a.kitchenOutputMode();
-        return moduleOn && a.role() == QLatin1String("kitchen") && restaurantActive(a) && a.enableKitchenDisplay() &&
+        return moduleOn && a.role() == featureRequiredRole(f) && restaurantActive(a) && a.enableKitchenDisplay() &&
                mode != QLatin1String("print_kot");
     }
     case FeatureRoute::orderDisplay:
