@@ -136,7 +136,9 @@ TEST(RouteCatalogPlacesTest, MenusTakeTheCataloguesIconsAndLabels) {
         const RouteDefinition* r = findRoute(route);
         ASSERT_NE(r, nullptr) << place << " " << route.toStdString();
         EXPECT_EQ(icon, QString::fromLatin1(r->icon)) << place << " " << route.toStdString();
-        if (!ownWording.contains(label)) EXPECT_EQ(label, r->label) << place << " " << route.toStdString();
+        if (!ownWording.contains(label)) {
+            EXPECT_EQ(label, r->label) << place << " " << route.toStdString();
+        }
         ++checked;
     };
     for (const DrawerGroupData& g : buildDrawerGroups(everything))
