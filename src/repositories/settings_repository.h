@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 #include "models/store_settings.h"
@@ -40,6 +42,16 @@ public:
     void clearOperationalData();
 
     void setSharedSettingsPusher(SettingsPusher pusher) { pusher_ = std::move(pusher); }
+
+    // The settings row every reader uses when several are stored: of the rows
+    // in storage order, the last one whose api_endpoint is set (not blank
+    // after trimming and not the text "null", any case), else the last row.
+    // An empty map for no rows; the index form gives -1.
+    static QVariantMap pickPreferredSettingsRow(const QList<QVariantMap>& rows);
+    static qsizetype preferredSettingsRowIndex(const QList<QVariantMap>& rows);
+    // The preferred row of the stored settings, read in rowid order; an empty
+    // map when the table has no row.
+    static QVariantMap preferredSettingsRow(AppDatabase& db);
 
     // The folders under the application-data folder that the factory reset removes.
     static const QStringList& factoryResetFolders();
