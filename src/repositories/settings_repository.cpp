@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "local_db/app_database.h"
-#include "services/audit_trail_service.h"
-#include "services/session_service.h"
+#include "repositories/audit_recorder.h"
+#include "repositories/settings_device_state.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 
@@ -100,7 +100,7 @@ QVariantMap taxMap(double rate, const QString& mode, const QString& pricing) {
 
 }  // namespace
 
-SettingsRepository::SettingsRepository(AppDatabase& db, SessionService& session, AuditTrailService& audit,
+SettingsRepository::SettingsRepository(AppDatabase& db, SettingsDeviceState& session, AuditRecorder& audit,
                                        UuidFn uuid, const Clock* clock)
     : db_(db), session_(session), audit_(audit),
       uuid_(uuid ? std::move(uuid) : UuidFn([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })),

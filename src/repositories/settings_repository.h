@@ -13,8 +13,8 @@ namespace qpos {
 
 class AppDatabase;
 class Clock;
-class AuditTrailService;
-class SessionService;
+class AuditRecorder;
+class SettingsDeviceState;
 
 // The local storage of the store settings: reads the settings row, writes a
 // changed record back in one transaction (with its tax audit and the
@@ -27,7 +27,7 @@ public:
     using SettingsPusher = std::function<void(const StoreSettings&)>;
 
     // clock: the system clock when none is given.
-    SettingsRepository(AppDatabase& db, SessionService& session, AuditTrailService& audit, UuidFn uuid = {},
+    SettingsRepository(AppDatabase& db, SettingsDeviceState& session, AuditRecorder& audit, UuidFn uuid = {},
                        const Clock* clock = nullptr);
 
     // Writes the record as the only settings row. The preferred row is updated
@@ -62,8 +62,8 @@ private:
     void ensureRecordColumns();
 
     AppDatabase& db_;
-    SessionService& session_;
-    AuditTrailService& audit_;
+    SettingsDeviceState& session_;
+    AuditRecorder& audit_;
     UuidFn uuid_;
     const Clock& clock_;
     SettingsPusher pusher_;
