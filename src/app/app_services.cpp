@@ -100,7 +100,8 @@ AppServices::AppServices(AppDatabase& database)
     const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     // Stock changes start the low-stock check of the products they touched.
     const auto stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-        runInBackground(QStringLiteral("low-stock check"), [this, ids, source] {
+        runInBackground(QStringLiteral("low-stock check"), [this, alive = std::weak_ptr<void>(alive_), ids, source] {
+            if (alive.expired()) return;
             inventoryAlerts_->checkProductsByIds(ids, source);
         }, FailureMode::DebugLine);
     };
@@ -109,9 +110,6 @@ AppServices::AppServices(AppDatabase& database)
     productDeps.deviceId = deviceId;
     productDeps.stockAlertCheck = stockAlertCheck;
     products_ = std::make_unique<ProductRepository>(productDeps);
-    productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
-    productViewModel_->setRefreshController(refresh_.get());
-    QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
 
     transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
 
@@ -148,6 +146,10 @@ AppServices::AppServices(AppDatabase& database)
     });
     QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, cashierShifts_.get(),
                      [this] { cashierShifts_->refresh(); });
+
+    productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
+    productViewModel_->setRefreshController(refresh_.get());
+    QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
 }
 
 AppServices::~AppServices() = default;
@@ -159,7 +161,8 @@ PosViewModel& AppServices::posViewModel() {
 
 void AppServices::startBackgroundTasks() {
     // The first low-stock check catches its own errors: a debug line, never a crash record.
-    runInBackground(QStringLiteral("low-stock check"), [this] {
+    runInBackground(QStringLiteral("low-stock check"), [this, alive = std::weak_ptr<void>(alive_)] {
+        if (alive.expired()) return;
         inventoryAlerts_->initialize();
         inventoryAlerts_->checkAllCurrentStock();
     }, FailureMode::DebugLine);

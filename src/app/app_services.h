@@ -88,6 +88,9 @@ public:
     void startBackgroundTasks();
 
 private:
+    // Expires with this object: tasks it started on the event loop that run
+    // after it is gone (a window closed before they ran) do nothing.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     AppDatabase& database_;
     std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets_;

@@ -252,7 +252,10 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
             qWarning().noquote() << QStringLiteral("Sale background sync failed: ") + errorText(e);
         }
     }
-    startInBackground(QStringLiteral("Post-sale invoice log"), [this, transaction] { markInvoiceUsedAfterSale(transaction); });
+    startInBackground(QStringLiteral("Post-sale invoice log"),
+                      [this, alive = std::weak_ptr<void>(alive_), transaction] {
+                          if (!alive.expired()) markInvoiceUsedAfterSale(transaction);
+                      });
     if (deps_.stockAlertCheck) {
         QStringList ids(affectedProductIds.cbegin(), affectedProductIds.cend());
         ids.sort();

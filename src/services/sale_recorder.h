@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 #include "models/cart_item.h"
 #include "models/payment.h"
@@ -93,6 +94,8 @@ private:
     void insertDiscountAudit(const PosTransaction& sale, const TaxBreakdown& breakdown);
 
     Dependencies deps_;
+    // Expires with the recorder: follow-up work still queued then does nothing.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace qpos

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <cmath>
 #include <limits>
@@ -532,4 +533,74 @@ TEST(SaleRecorderSave, NextInvoiceNumberReservesFromTheSeries) {
     SaleFixture f;
     EXPECT_EQ(f.sales->nextInvoiceNumber(), "SI-MAIN-001-0000001");
     EXPECT_EQ(f.sales->nextInvoiceNumber(), "SI-MAIN-001-0000002");
+}
+
+TEST(SaleRecorderSave, WritesThroughTheHelpersItIsGiven) {
+    SaleFixture f;
+    // A recorder over the fixture's recording trail and a ledger that shares it:
+    // every audit entry of the sale and of the credit posting reaches the given
+    // trail, inside the sale's transaction.
+    CustomerLedgerService ledger({.db = f.db(), .audit = f.audit, .clock = &f.clock});
+    SaleRecorder recorder({.db = f.db(),
+                           .sales = f.salesTables,
+                           .invoiceNumbers = f.invoiceNumbers,
+                           .offline = f.offline,
+                           .deduction = f.deduction,
+                           .ledger = ledger,
+                           .audit = f.audit,
+                           .background = [](const QString&, std::function<void()> task) { task(); },
+                           .clock = &f.clock});
+    f.addCustomer("c-1", 1000, 0);
+    const PosTransaction credit = f.creditSale("s-1", "SI-1", "c-1", 40);
+    recorder.saveTransaction(f.cokeCart(), f.paymentOf(credit), {}, credit);
+    QStringList actions;
+    for (const auto& call : f.audit.calls) {
+        actions << call.action;
+        EXPECT_TRUE(call.inTransaction) << call.action.toStdString();
+    }
+    EXPECT_EQ(actions, (QStringList{"UTANG_SALE_CREATED", "COMPLETE_SALE", "CUSTOMER_INFO_ADDED",
+                                    "INVOICE_CUSTOMER_CHANGED", "PAYMENT_RECEIVED"}));
+
+    // A failing audit write rolls the whole next sale back.
+    const auto before = f.counts();
+    f.audit.failNext = true;
+    const PosTransaction cash = f.sale("s-2", "SI-2");
+    EXPECT_EQ(errorOf([&] { recorder.saveTransaction(f.cokeCart(), f.paymentOf(cash), {}, cash); }),
+              "audit write failed");
+    EXPECT_EQ(f.counts(), before);
+    EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 48);
+}
+
+TEST(SaleRecorderSave, QueuedFollowUpOfARecorderThatIsGoneDoesNothing) {
+    SaleFixture f;
+    auto recorder = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = f.db(),
+                                                                            .sales = f.salesTables,
+                                                                            .invoiceNumbers = f.invoiceNumbers,
+                                                                            .offline = f.offline,
+                                                                            .deduction = f.deduction,
+                                                                            .ledger = f.ledger,
+                                                                            .audit = f.trail,
+                                                                            .clock = &f.clock});
+    const PosTransaction t = f.sale("s-1", "SI-1");
+    // The invoice step waits on the event loop; the recorder is gone before it runs.
+    recorder->saveTransaction(f.cokeCart(), f.paymentOf(t), {}, t);
+    recorder.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(f.count("transactions", "id = ?", {"s-1"}), 1);
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-1'"), 0);
+
+    // A recorder still in place marks the number once the loop runs.
+    recorder = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = f.db(),
+                                                                       .sales = f.salesTables,
+                                                                       .invoiceNumbers = f.invoiceNumbers,
+                                                                       .offline = f.offline,
+                                                                       .deduction = f.deduction,
+                                                                       .ledger = f.ledger,
+                                                                       .audit = f.trail,
+                                                                       .clock = &f.clock});
+    const PosTransaction next = f.sale("s-2", "SI-2");
+    recorder->saveTransaction(f.cokeCart(), f.paymentOf(next), {}, next);
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-2'"), 0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-2' AND status = 'used'"), 1);
 }
