@@ -13,8 +13,8 @@
 #include "models/product.h"
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/permission_checker.h"
-#include "services/product_image_store.h"
+#include "repositories/permission_checker.h"
+#include "repositories/product_image_store.h"
 #include "viewmodels/product_viewmodel.h"
 
 using namespace qpos;

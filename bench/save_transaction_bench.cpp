@@ -1,4 +1,4 @@
-// Storing one sale: TransactionRepository::saveTransaction for carts of 1, 10
+// Storing one sale: SaleRecorder::saveTransaction for carts of 1, 10
 // and 50 lines, against a baseline that writes the same rows (sale, payment,
 // tax breakdown, lines, the plain stock deduction of each line with its
 // movement, two audit rows, the offline records and the invoice log row)
@@ -21,7 +21,14 @@
 #include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/tax_breakdown.h"
+#include "repositories/expiry_repository.h"
+#include "repositories/sale_stock_deduction.h"
 #include "repositories/transaction_repository.h"
+#include "services/audit_trail_service.h"
+#include "services/customer_ledger_service.h"
+#include "services/invoice_number_service.h"
+#include "services/offline_compliance_service.h"
+#include "services/sale_recorder.h"
 
 using namespace qpos;
 
@@ -235,8 +242,21 @@ private:
 
 static void BM_SaveTransaction(benchmark::State& state) {
     Shop shop(QStringLiteral("save.db"));
-    TransactionRepository repo({.db = *shop.db,
-                                .background = [](const QString&, std::function<void()> task) { task(); }});
+    AuditTrailService audit(*shop.db);
+    TransactionRepository sales({.db = *shop.db});
+    OfflineComplianceService offline({.db = *shop.db});
+    ExpiryRepository expiry({.db = *shop.db});
+    InvoiceNumberService invoiceNumbers({.db = *shop.db, .audit = &audit});
+    SaleStockDeduction deduction({.db = *shop.db, .expiry = expiry, .offline = offline});
+    CustomerLedgerService ledger({.db = *shop.db, .audit = audit});
+    SaleRecorder repo({.db = *shop.db,
+                       .sales = sales,
+                       .invoiceNumbers = invoiceNumbers,
+                       .offline = offline,
+                       .deduction = deduction,
+                       .ledger = ledger,
+                       .audit = audit,
+                       .background = [](const QString&, std::function<void()> task) { task(); }});
     const int lines = static_cast<int>(state.range(0));
     std::vector<double> micros;
     int n = 0;

@@ -6,20 +6,28 @@
 #include "utils/background.h"
 #include "widgets/app_messenger.h"
 #include "platform/settings_preference_store.h"
+#include "repositories/customer_repository.h"
+#include "repositories/expiry_repository.h"
+#include "repositories/inventory_repository.h"
 #include "repositories/product_repository.h"
+#include "repositories/sale_stock_deduction.h"
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/compliance_configuration_service.h"
 #include "services/credentials.h"
+#include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/local_host_control.h"
+#include "repositories/permission_checker.h"
+#include "repositories/product_image_store.h"
+#include "services/invoice_number_service.h"
 #include "services/login_service.h"
-#include "services/permission_checker.h"
-#include "services/product_image_store.h"
+#include "services/offline_compliance_service.h"
 #include "services/role_permission_service.h"
+#include "services/sale_recorder.h"
 #include "services/session_auth_store.h"
 #include "services/session_service.h"
 #include "viewmodels/app_access_context.h"
@@ -89,26 +97,45 @@ AppServices::AppServices(AppDatabase& database)
                      [this] { complianceViewModel_->refreshFromRevision(*refresh_); });
 
     permissionChecker_ = std::make_unique<AuthPermissionChecker>(*auth_);
+    const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
+    // Stock changes start the low-stock check of the products they touched.
+    const auto stockAlertCheck = [this](const QStringList& ids, const QString& source) {
+        runInBackground(QStringLiteral("low-stock check"), [this, alive = std::weak_ptr<void>(alive_), ids, source] {
+            if (alive.expired()) return;
+            inventoryAlerts_->checkProductsByIds(ids, source);
+        }, FailureMode::DebugLine);
+    };
     ProductRepository::Dependencies productDeps{database_, *audit_, sharedImageStore()};
     productDeps.user = permissionChecker_.get();
-    productDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
-    productDeps.stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-        runInBackground(QStringLiteral("low-stock check"), [this, ids, source] {
-            inventoryAlerts_->checkProductsByIds(ids, source);
-        }, FailureMode::DebugLine);
-    };
+    productDeps.deviceId = deviceId;
+    productDeps.stockAlertCheck = stockAlertCheck;
     products_ = std::make_unique<ProductRepository>(productDeps);
 
-    // The backend push after a sale comes with the sync issue; until then no
+    transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
+
+    customerLedger_ = std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *audit_});
+    customers_ = std::make_unique<CustomerRepository>(
+        CustomerRepository::Dependencies{.db = database_, .audit = *audit_, .ledger = *customerLedger_,
+                                         .user = permissionChecker_.get()});
+    inventory_ = std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{
+        .db = database_, .user = permissionChecker_.get(), .stockAlertCheck = stockAlertCheck});
+    expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{database_});
+    offlineCompliance_ =
+        std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
+    invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
+        InvoiceNumberService::Dependencies{.db = database_, .audit = audit_.get(), .deviceId = deviceId});
+    stockDeduction_ = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
+        .db = database_, .expiry = *expiry_, .offline = *offlineCompliance_, .deviceId = deviceId});
+    // The backend push after a sale comes with backend sync; until then no
     // hook is given and a sale stays "local" for the sync cycle.
-    TransactionRepository::Dependencies saleDeps{database_, audit_.get()};
-    saleDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
-    saleDeps.stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-        runInBackground(QStringLiteral("low-stock check"), [this, ids, source] {
-            inventoryAlerts_->checkProductsByIds(ids, source);
-        }, FailureMode::DebugLine);
-    };
-    transactions_ = std::make_unique<TransactionRepository>(saleDeps);
+    saleRecorder_ = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = database_,
+                                                                              .sales = *transactions_,
+                                                                              .invoiceNumbers = *invoiceNumbers_,
+                                                                              .offline = *offlineCompliance_,
+                                                                              .deduction = *stockDeduction_,
+                                                                              .ledger = *customerLedger_,
+                                                                              .audit = *audit_,
+                                                                              .stockAlertCheck = stockAlertCheck});
 
     access_ = std::make_unique<AppAccessContext>(*auth_, *settingsViewModel_, *complianceViewModel_);
 
@@ -119,18 +146,13 @@ AppServices::AppServices(AppDatabase& database)
     });
     QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, cashierShifts_.get(),
                      [this] { cashierShifts_->refresh(); });
+
+    productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
+    productViewModel_->setRefreshController(refresh_.get());
+    QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
 }
 
 AppServices::~AppServices() = default;
-
-ProductViewModel& AppServices::productViewModel() {
-    if (!productViewModel_) {
-        productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
-        productViewModel_->setRefreshController(refresh_.get());
-        QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
-    }
-    return *productViewModel_;
-}
 
 PosViewModel& AppServices::posViewModel() {
     if (!posViewModel_) posViewModel_ = std::make_unique<PosViewModel>();
@@ -139,12 +161,14 @@ PosViewModel& AppServices::posViewModel() {
 
 void AppServices::startBackgroundTasks() {
     // The first low-stock check catches its own errors: a debug line, never a crash record.
-    runInBackground(QStringLiteral("low-stock check"), [this] {
+    runInBackground(QStringLiteral("low-stock check"), [this, alive = std::weak_ptr<void>(alive_)] {
+        if (alive.expired()) return;
         inventoryAlerts_->initialize();
         inventoryAlerts_->checkAllCurrentStock();
     }, FailureMode::DebugLine);
     settingsViewModel_->loadSettings();
     complianceViewModel_->load();
+    productViewModel_->loadProducts();
     uxPreferences_->load();
 }
 

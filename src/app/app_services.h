@@ -15,9 +15,15 @@ class CashierShiftViewModel;
 class ComplianceConfigurationService;
 class ComplianceConfigurationViewModel;
 class CredentialHasher;
+class CustomerLedgerService;
+class CustomerRepository;
 class CustomerUxPreferences;
+class ExpiryRepository;
 class FailedAttemptThrottle;
 class InventoryAlertService;
+class InventoryRepository;
+class InvoiceNumberService;
+class OfflineComplianceService;
 class SystemNotifier;
 class TransactionRepository;
 class LocalHostControl;
@@ -27,6 +33,8 @@ class PreferenceStore;
 class ProductRepository;
 class ProductViewModel;
 class RolePermissionService;
+class SaleRecorder;
+class SaleStockDeduction;
 class SecretStore;
 class SessionAuthStore;
 class SessionService;
@@ -57,20 +65,32 @@ public:
     // The per-device preference store.
     PreferenceStore& preferences() { return *preferences_; }
     ProductRepository& products() { return *products_; }
-    ProductViewModel& productViewModel();
+    ProductViewModel& productViewModel() { return *productViewModel_; }
     AccessContext& access() { return *access_; }
     InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
     TransactionRepository& transactions() { return *transactions_; }
+    // Storing a sale: the one recorder over the shared helpers below.
+    SaleRecorder& saleRecorder() { return *saleRecorder_; }
+    InvoiceNumberService& invoiceNumbers() { return *invoiceNumbers_; }
+    OfflineComplianceService& offlineCompliance() { return *offlineCompliance_; }
+    ExpiryRepository& expiry() { return *expiry_; }
+    CustomerLedgerService& customerLedger() { return *customerLedger_; }
+    CustomerRepository& customers() { return *customers_; }
+    InventoryRepository& inventory() { return *inventory_; }
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
     BackendSyncViewModel& backendSync() { return *backendSync_; }
     PosViewModel& posViewModel();
 
-    // The first loads (settings, compliance configuration, interface-mode
+    // The first low-stock check (in the background), the first loads
+    // (settings, compliance configuration, products, interface-mode
     // preferences) and the session restore's start.
     void startBackgroundTasks();
 
 private:
+    // Expires with this object: tasks it started on the event loop that run
+    // after it is gone (a window closed before they ran) do nothing.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     AppDatabase& database_;
     std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets_;
@@ -95,6 +115,14 @@ private:
     std::unique_ptr<ProductRepository> products_;
     std::unique_ptr<ProductViewModel> productViewModel_;
     std::unique_ptr<TransactionRepository> transactions_;
+    std::unique_ptr<CustomerLedgerService> customerLedger_;
+    std::unique_ptr<CustomerRepository> customers_;
+    std::unique_ptr<InventoryRepository> inventory_;
+    std::unique_ptr<ExpiryRepository> expiry_;
+    std::unique_ptr<OfflineComplianceService> offlineCompliance_;
+    std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
+    std::unique_ptr<SaleStockDeduction> stockDeduction_;
+    std::unique_ptr<SaleRecorder> saleRecorder_;
     std::unique_ptr<AccessContext> access_;
     std::unique_ptr<CashierShiftViewModel> cashierShifts_;
     std::unique_ptr<BackendSyncViewModel> backendSync_;

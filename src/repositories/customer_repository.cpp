@@ -4,10 +4,9 @@
 #include <QUuid>
 
 #include "local_db/app_database.h"
-#include "services/audit_trail_service.h"
-#include "services/customer_ledger_service.h"
-#include "services/permission_checker.h"
-#include "services/stock_sync_hook.h"
+#include "repositories/audit_recorder.h"
+#include "repositories/permission_checker.h"
+#include "repositories/stock_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 
@@ -128,8 +127,7 @@ CustomerLedgerEntry CustomerRepository::recordLedgerPayment(const QString& custo
                                                             const QString& paymentMethod,
                                                             const QString& referenceNumber, double amount) {
     requireSignedIn();
-    CustomerLedgerService ledger({.db = deps_.db, .audit = deps_.audit, .uuid = deps_.uuid, .clock = deps_.clock});
-    return ledger.recordCollection(deps_.user->currentUserId(), customerId, notes, paymentMethod, referenceNumber,
+    return deps_.ledger.recordCollection(deps_.user->currentUserId(), customerId, notes, paymentMethod, referenceNumber,
                                    amount, deps_.user->currentUserName());
 }
 

@@ -9,10 +9,21 @@
 namespace qpos {
 
 class AppDatabase;
-class AuditTrailService;
+class AuditRecorder;
 class Clock;
 class CustomerSyncHook;
 class PermissionChecker;
+
+// Records a collection in its own transaction and settles the customer's
+// open sales (CustomerLedgerService in the application).
+class CustomerCollections {
+public:
+    virtual ~CustomerCollections() = default;
+    virtual CustomerLedgerEntry recordCollection(const QString& userId, const QString& customerId,
+                                                 const QString& notes, const QString& paymentMethod,
+                                                 const QString& referenceNumber, double amount,
+                                                 const QString& userName) = 0;
+};
 
 // The customer SQL: the directory, saves with their audit entry, the ledger
 // reads and collections.
@@ -20,7 +31,8 @@ class CustomerRepository {
 public:
     struct Dependencies {
         AppDatabase& db;
-        AuditTrailService& audit;
+        AuditRecorder& audit;
+        CustomerCollections& ledger;
         const PermissionChecker* user = nullptr;  // the signed-in user; none: saves are refused
         CustomerSyncHook* sync = nullptr;         // none: nothing leaves the terminal
         std::function<QString()> uuid{};            // default: QUuid v4

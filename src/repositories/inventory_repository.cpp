@@ -6,8 +6,8 @@
 
 #include "local_db/app_database.h"
 #include "models/product.h"
-#include "services/permission_checker.h"
-#include "services/stock_sync_hook.h"
+#include "repositories/permission_checker.h"
+#include "repositories/stock_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 

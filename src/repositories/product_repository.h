@@ -15,7 +15,7 @@
 namespace qpos {
 
 class AppDatabase;
-class AuditTrailService;
+class AuditRecorder;
 class Clock;
 class CatalogSyncHook;
 class PermissionChecker;
@@ -41,7 +41,7 @@ class ProductRepository {
 public:
     struct Dependencies {
         AppDatabase& db;
-        AuditTrailService& audit;
+        AuditRecorder& audit;
         ProductImageStore& images;
         CatalogSyncHook* sync = nullptr;          // none: nothing is pushed
         const PermissionChecker* user = nullptr;  // the signed-in user, for audit and markups

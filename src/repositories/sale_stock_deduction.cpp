@@ -9,7 +9,8 @@
 #include "local_db/app_database.h"
 #include "models/product.h"
 #include "repositories/expiry_repository.h"
-#include "services/offline_compliance_service.h"
+#include "repositories/settings_repository.h"
+#include "repositories/offline_record_queue.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
@@ -95,18 +96,6 @@ QString laundryLineVariant(const QString& stored) {
     if (parts.size() == 1) return stored.trimmed();
     if (parts.size() == 2) return {};
     return parts.mid(2).join(QLatin1Char('|')).trimmed();
-}
-
-// ---- settings ---------------------------------------------------------------
-
-// Scanning from the last row to the first: the first with a non-blank
-// api_endpoint, else the last row. The rows must not be empty.
-QVariantMap pickPreferredSettingsRow(const QList<QVariantMap>& rows) {
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        const QVariant endpoint = col(rows.at(i), "api_endpoint");
-        if (!endpoint.isNull() && !endpoint.toString().trimmed().isEmpty()) return rows.at(i);
-    }
-    return rows.last();
 }
 
 // The whole work of one line, over the dependencies of the deduction.
@@ -468,10 +457,8 @@ private:
 SaleStockDeduction::SaleStockDeduction(Dependencies deps) : deps_(std::move(deps)) {}
 
 SaleModuleSwitches SaleStockDeduction::readModuleSwitches() {
-    const auto rows = deps_.db.rawQuery(QStringLiteral(
-        "SELECT id, enable_coffee_shop, enable_laundry_shop, api_endpoint FROM settings ORDER BY rowid"));
-    if (rows.isEmpty()) return {};
-    const QVariantMap row = pickPreferredSettingsRow(rows);
+    const QVariantMap row = SettingsRepository::preferredSettingsRow(deps_.db);
+    if (row.isEmpty()) return {};
     const auto on = [&](const char* column) { return quantityOf(col(row, column)) != 0; };
     return {.coffeeShop = on("enable_coffee_shop"), .laundryShop = on("enable_laundry_shop")};
 }

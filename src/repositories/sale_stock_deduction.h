@@ -9,7 +9,7 @@ namespace qpos {
 class AppDatabase;
 class Clock;
 class ExpiryRepository;
-class OfflineComplianceService;
+class OfflineRecordQueue;
 
 // The coffee-shop and laundry-shop switches of the store, read once at the
 // start of a sale's (or an open-bill payment's) database transaction.
@@ -44,7 +44,7 @@ public:
     struct Dependencies {
         AppDatabase& db;
         ExpiryRepository& expiry;
-        OfflineComplianceService& offline;
+        OfflineRecordQueue& offline;
         std::function<QString()> deviceId{};  // this device's identifier (terminal lookup)
         std::function<QString()> uuid{};      // default: QUuid v4
         const Clock* clock = nullptr;         // default: Clock::system()

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "local_db/app_database.h"
-#include "services/audit_trail_service.h"
-#include "services/session_service.h"
+#include "repositories/audit_recorder.h"
+#include "repositories/settings_device_state.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 
@@ -57,10 +57,8 @@ bool endpointIsSet(const QVariant& v) {
 
 // Scanning from the last row, the first one with an endpoint; else the last row.
 const QVariantMap* pickPreferredRow(const QList<QVariantMap>& rows) {
-    if (rows.isEmpty()) return nullptr;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        if (endpointIsSet(it->value(QStringLiteral("api_endpoint")))) return &*it;
-    return &rows.last();
+    const qsizetype i = SettingsRepository::preferredSettingsRowIndex(rows);
+    return i < 0 ? nullptr : &rows.at(i);
 }
 
 // The column an engine error names as missing ("no column named x", "no such column: x").
@@ -102,7 +100,7 @@ QVariantMap taxMap(double rate, const QString& mode, const QString& pricing) {
 
 }  // namespace
 
-SettingsRepository::SettingsRepository(AppDatabase& db, SessionService& session, AuditTrailService& audit,
+SettingsRepository::SettingsRepository(AppDatabase& db, SettingsDeviceState& session, AuditRecorder& audit,
                                        UuidFn uuid, const Clock* clock)
     : db_(db), session_(session), audit_(audit),
       uuid_(uuid ? std::move(uuid) : UuidFn([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })),
@@ -219,11 +217,25 @@ void SettingsRepository::saveSettings(const StoreSettings& settings) {
     }
 }
 
+qsizetype SettingsRepository::preferredSettingsRowIndex(const QList<QVariantMap>& rows) {
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        if (endpointIsSet(rows.at(i).value(QStringLiteral("api_endpoint")))) return i;
+    return rows.size() - 1;
+}
+
+QVariantMap SettingsRepository::pickPreferredSettingsRow(const QList<QVariantMap>& rows) {
+    const qsizetype i = preferredSettingsRowIndex(rows);
+    return i < 0 ? QVariantMap() : rows.at(i);
+}
+
+QVariantMap SettingsRepository::preferredSettingsRow(AppDatabase& db) {
+    return pickPreferredSettingsRow(db.rawQuery(QStringLiteral("SELECT * FROM settings ORDER BY rowid")));
+}
+
 StoreSettings SettingsRepository::getSettings() {
-    const QList<QVariantMap> rows = db_.rawQuery(QStringLiteral("SELECT * FROM settings ORDER BY rowid"));
-    const QVariantMap* preferred = pickPreferredRow(rows);
-    if (!preferred) throw AppError::state(QStringLiteral("Settings row is missing"));
-    return StoreSettings::fromMap(*preferred);
+    const QVariantMap preferred = preferredSettingsRow(db_);
+    if (preferred.isEmpty()) throw AppError::state(QStringLiteral("Settings row is missing"));
+    return StoreSettings::fromMap(preferred);
 }
 
 ThemeMode SettingsRepository::getThemeMode() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 #include "models/store_settings.h"
@@ -11,8 +13,8 @@ namespace qpos {
 
 class AppDatabase;
 class Clock;
-class AuditTrailService;
-class SessionService;
+class AuditRecorder;
+class SettingsDeviceState;
 
 // The local storage of the store settings: reads the settings row, writes a
 // changed record back in one transaction (with its tax audit and the
@@ -25,7 +27,7 @@ public:
     using SettingsPusher = std::function<void(const StoreSettings&)>;
 
     // clock: the system clock when none is given.
-    SettingsRepository(AppDatabase& db, SessionService& session, AuditTrailService& audit, UuidFn uuid = {},
+    SettingsRepository(AppDatabase& db, SettingsDeviceState& session, AuditRecorder& audit, UuidFn uuid = {},
                        const Clock* clock = nullptr);
 
     // Writes the record as the only settings row. The preferred row is updated
@@ -41,6 +43,16 @@ public:
 
     void setSharedSettingsPusher(SettingsPusher pusher) { pusher_ = std::move(pusher); }
 
+    // The settings row every reader uses when several are stored: of the rows
+    // in storage order, the last one whose api_endpoint is set (not blank
+    // after trimming and not the text "null", any case), else the last row.
+    // An empty map for no rows; the index form gives -1.
+    static QVariantMap pickPreferredSettingsRow(const QList<QVariantMap>& rows);
+    static qsizetype preferredSettingsRowIndex(const QList<QVariantMap>& rows);
+    // The preferred row of the stored settings, read in rowid order; an empty
+    // map when the table has no row.
+    static QVariantMap preferredSettingsRow(AppDatabase& db);
+
     // The folders under the application-data folder that the factory reset removes.
     static const QStringList& factoryResetFolders();
     // The business-module flag columns a save adds to an older table.
@@ -50,8 +62,8 @@ private:
     void ensureRecordColumns();
 
     AppDatabase& db_;
-    SessionService& session_;
-    AuditTrailService& audit_;
+    SettingsDeviceState& session_;
+    AuditRecorder& audit_;
     UuidFn uuid_;
     const Clock& clock_;
     SettingsPusher pusher_;

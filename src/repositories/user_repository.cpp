@@ -4,6 +4,7 @@
 
 #include "local_db/app_database.h"
 #include "models/role_registry.h"
+#include "repositories/settings_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/auth_session_store.h"
 #include "utils/app_error.h"
@@ -103,11 +104,7 @@ QString UserRepository::cachedBackendLoginBlockReason(const User& user) {
 
 QVariantMap UserRepository::localSettings() {
     if (!db_.instance().tableExists(QStringLiteral("settings"))) return {};
-    const auto rows = db_.rawQuery(QStringLiteral("SELECT * FROM settings ORDER BY rowid"));
-    if (rows.isEmpty()) return {};
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        if (!stringValue(it->value(QStringLiteral("api_endpoint"))).trimmed().isEmpty()) return *it;
-    return rows.last();
+    return SettingsRepository::preferredSettingsRow(db_);
 }
 
 std::optional<QString> UserRepository::apiBaseUrl(const std::function<QString(const QString&)>& normalizer) {

@@ -6,43 +6,26 @@
 #include <optional>
 
 #include "models/audit_log.h"
+#include "repositories/audit_recorder.h"
 #include "services/service_support.h"
 
 namespace qpos {
 
 class AppDatabase;
 
-// The named arguments of AuditTrailService::record, with their defaults.
-struct AuditRecordOptions {
-    QString userId;
-    QString userName = QStringLiteral("System");
-    QString role;
-    QString branchId;
-    QString terminalId;
-    QString deviceId;
-    QString referenceNumber;
-    std::optional<QVariantMap> beforeValue;
-    std::optional<QVariantMap> afterValue;
-    QString reason;
-    QString status = QStringLiteral("success");
-    bool securityEvent = false;
-};
-
 // Writes the store's append-only audit trail. A caller inside
 // AppDatabase::transaction gets the row (and its offline mirror row) written
 // in that same transaction, so they commit or roll back with the caller's
 // own rows. Before and after values never hold secrets: members named like
 // password, pin, pin_hash, hash, token or secret are redacted at any depth.
-class AuditTrailService {
+class AuditTrailService : public AuditRecorder {
 public:
     static constexpr const char* kApplicationVersion = "1.0.1+2";
     static constexpr int kSearchLimit = 500;
 
     explicit AuditTrailService(AppDatabase& db, UuidFn uuid = newUuidV4, NowFn now = systemNow);
-    virtual ~AuditTrailService() = default;
-
-    virtual AuditLog record(const QString& action, const QString& module,
-                            const AuditRecordOptions& options = {});
+    AuditLog record(const QString& action, const QString& module,
+                    const AuditRecordOptions& options = {}) override;
 
     // Newest first, at most 500.
     QList<AuditLog> search(const AuditLogFilter& filter = {});

@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "local_db/app_database.h"
-#include "services/audit_trail_service.h"
+#include "repositories/audit_recorder.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
+#include "utils/number_text.h"
 
 namespace qpos {
 
@@ -14,7 +15,9 @@ namespace {
 
 constexpr double kTolerance = 0.0001;
 
-QString twoDecimals(double amount) { return QString::number(amount, 'f', 2); }
+// Two decimals, rounded as money is rounded everywhere (ties away from zero on
+// the shortest decimal form), never "-0.00".
+QString twoDecimals(double amount) { return fixedText(amount, 2); }
 
 }  // namespace
 
@@ -101,7 +104,7 @@ void CustomerLedgerService::createCreditSaleEntry(const CreditSale& sale) {
         entry.amount = sale.grandTotal;
         entry.balanceAfter = newBalance;
         entry.dueDate = sale.dueDate;
-        entry.paymentMethod = sale.paymentMethod;
+        entry.paymentMethod = sale.paymentMethodName;
         entry.referenceNumber = sale.referenceNumber;
         entry.notes = sale.notes;
         entry.createdBy = sale.cashierId;
@@ -161,10 +164,12 @@ CustomerLedgerEntry CustomerLedgerService::recordCollection(const QString& userI
         const double newBalance = std::max(0.0, balance - amount);
         const double available = limit > 0 ? std::max(0.0, limit - newBalance) : 0.0;
 
+        // Only sales still owed take the payment: a voided or refunded sale owes nothing.
         const auto sales = deps_.db.rawQuery(
             QStringLiteral("SELECT id, amount_due, grand_total FROM transactions WHERE customer_id = ? AND "
+                           "lower(trim(COALESCE(status, ''))) NOT IN ('voided', 'refunded') AND "
                            "(amount_due > 0 OR (amount_due IS NULL AND (lower(trim(payment_type)) = 'credit' "
-                           "OR lower(trim(payment_method)) = 'utang_credit'))) ORDER BY created_at ASC"),
+                           "OR lower(trim(payment_method)) = 'utang_credit'))) ORDER BY created_at ASC, rowid ASC"),
             {customerId});
         double remaining = amount;
         for (const QVariantMap& sale : sales) {

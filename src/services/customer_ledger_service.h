@@ -3,12 +3,13 @@
 #include <functional>
 
 #include "models/customer_ledger_entry.h"
+#include "repositories/customer_repository.h"
 #include "utils/app_error.h"
 
 namespace qpos {
 
 class AppDatabase;
-class AuditTrailService;
+class AuditRecorder;
 class Clock;
 
 // A refused credit posting; the message is shown to the user unchanged.
@@ -24,8 +25,9 @@ struct CreditSale {
     QString customerId{};
     QString dueDate{};
     double grandTotal = 0;
-    QString paymentMethod{};  // the payment method's code, such as "utang_credit"
-    QString paymentType{};    // the payment method's type, such as "Credit"
+    QString paymentMethod{};      // the payment method's code, such as "utang_credit"
+    QString paymentType{};        // the payment method's type, such as "Credit"
+    QString paymentMethodName{};  // as the sale shows it, such as "Utang / Credit"; stored on the entry
     QString referenceNumber{};
     QString notes{};
     QString cashierId{};
@@ -38,11 +40,11 @@ struct CreditSale {
 
 // The customer credit ("Utang") ledger. The balance is always recomputed from
 // the entries, never taken from the customer row.
-class CustomerLedgerService {
+class CustomerLedgerService : public CustomerCollections {
 public:
     struct Dependencies {
         AppDatabase& db;
-        AuditTrailService& audit;
+        AuditRecorder& audit;
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;   // default: Clock::system()
     };
@@ -62,10 +64,11 @@ public:
     double currentBalance(const QString& customerId);
 
     // Records a collection in its own transaction and settles the customer's
-    // open sales oldest first. The user is the one who collects.
+    // sales still owed (neither voided nor refunded), oldest first. The user
+    // is the one who collects.
     CustomerLedgerEntry recordCollection(const QString& userId, const QString& customerId, const QString& notes,
                                          const QString& paymentMethod, const QString& referenceNumber,
-                                         double amount, const QString& userName);
+                                         double amount, const QString& userName) override;
 
 private:
     static QString nextCreditStatus(const QString& status, double balance, double creditLimit);

@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "local_db/app_database.h"
+#include "repositories/settings_repository.h"
 #include "platform/system_notifier.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
@@ -66,13 +67,9 @@ bool InventoryAlertService::toBool(const QVariant& value) {
 }
 
 InventoryAlertService::Settings InventoryAlertService::loadSettings() {
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT enable_low_stock_notifications, enable_out_of_stock_notifications, "
-                       "inventory_alert_sound, inventory_alert_vibration, inventory_alert_once_until_restocked "
-                       "FROM settings LIMIT 1"));
+    const QVariantMap r = SettingsRepository::preferredSettingsRow(deps_.db);
     Settings s;
-    if (rows.isEmpty()) return s;
-    const QVariantMap& r = rows.first();
+    if (r.isEmpty()) return s;
     s.low = toBool(r.value(QStringLiteral("enable_low_stock_notifications")));
     s.out = toBool(r.value(QStringLiteral("enable_out_of_stock_notifications")));
     s.sound = toBool(r.value(QStringLiteral("inventory_alert_sound")));

@@ -2,10 +2,13 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QUuid>
 
 #include "local_db/app_database.h"
 #include "services/audit_trail_service.h"
+#include "services/service_support.h"
 #include "utils/app_error.h"
+#include "utils/clock.h"
 #include "utils/lenient.h"
 
 namespace qpos {
@@ -29,13 +32,16 @@ QString jsonText(const QVariantMap& map) {
 
 }  // namespace
 
-InvoiceNumberService::InvoiceNumberService(Dependencies deps) : deps_(std::move(deps)) {
-    if (!deps_.uuid) deps_.uuid = newUuidV4;
-    if (!deps_.now) deps_.now = systemNow;
+InvoiceNumberService::InvoiceNumberService(Dependencies deps) : deps_(std::move(deps)) {}
+
+QString InvoiceNumberService::newId() const {
+    if (deps_.uuid) return deps_.uuid();
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString InvoiceNumberService::newId() const { return deps_.uuid(); }
-QString InvoiceNumberService::nowText() const { return isoLocal(deps_.now()); }
+QString InvoiceNumberService::nowText() const {
+    return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
+}
 
 QString InvoiceNumberService::cleanCode(const QString& value, const QString& fallback) {
     const QString upper = value.trimmed().toUpper();
@@ -98,9 +104,14 @@ InvoiceSeries InvoiceNumberService::activeSeries() {
                 const auto rows = db.rawQuery(
                     QStringLiteral("SELECT assigned_invoice_series_id FROM terminals WHERE device_id = ? LIMIT 1"),
                     {deviceId});
-                // A device without a terminal row yet (a new installation) numbers
-                // from the first active series, as without a terminals table.
-                if (!rows.isEmpty()) {
+                // Only a database without any terminal row yet (a new
+                // installation) numbers from the first active series; once
+                // terminals are registered, a device without its own row has
+                // no series.
+                if (rows.isEmpty()) {
+                    if (!db.rawQuery(QStringLiteral("SELECT 1 FROM terminals LIMIT 1")).isEmpty())
+                        throw AppError::state(kNoAssignedSeries);
+                } else {
                     const QString assigned =
                         readText(rows.first().value(QStringLiteral("assigned_invoice_series_id"))).trimmed();
                     if (assigned.isEmpty()) throw AppError::state(kNoAssignedSeries);

@@ -6,25 +6,25 @@
 #include <optional>
 
 #include "models/invoice_series.h"
-#include "services/service_support.h"
 
 namespace qpos {
 
 class AppDatabase;
 class AuditTrailService;
+class Clock;
 
 // This terminal's invoice series: chooses the series it numbers from,
 // reserves numbers (one database transaction each), logs every number and
 // every change to a series, and reports on the numbers issued. Holds no
-// state of its own; create one over the shared database where needed.
+// state of its own beyond its dependencies; the application builds one.
 class InvoiceNumberService {
 public:
     struct Dependencies {
         AppDatabase& db;
         AuditTrailService* audit = nullptr;   // default: a trail over db
         std::function<QString()> deviceId{};  // this device's identifier; empty: no terminal lookup
-        UuidFn uuid{};                        // default: QUuid v4
-        NowFn now{};                          // default: the system clock
+        std::function<QString()> uuid{};      // default: QUuid v4
+        const Clock* clock = nullptr;         // default: Clock::system()
     };
     explicit InvoiceNumberService(Dependencies deps);
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "repositories/offline_record_queue.h"
+
 namespace qpos {
 
 class AppDatabase;
@@ -13,7 +15,7 @@ class Clock;
 // The local queue of compliance records ("offline_transactions") that the
 // sync cycle later sends to the backend. One record per source row and
 // record type: queueing the same one again changes nothing.
-class OfflineComplianceService {
+class OfflineComplianceService : public OfflineRecordQueue {
 public:
     struct Dependencies {
         AppDatabase& db;
@@ -29,7 +31,7 @@ public:
     // queued.
     bool enqueueLocalRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
                             const QString& sourceTable,
-                            const std::optional<QVariantMap>& payload = std::nullopt);
+                            const std::optional<QVariantMap>& payload = std::nullopt) override;
 
 private:
     Dependencies deps_;

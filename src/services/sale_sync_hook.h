@@ -3,7 +3,7 @@
 
 namespace qpos {
 
-// Where TransactionRepository hands a committed sale to the backend push when
+// Where SaleRecorder hands a committed sale to the backend push when
 // automatic sync on sale completion is on. Called after the commit only; must
 // neither throw nor block: an implementation starts its network work and
 // returns, and on failure marks the sale "pending" for the sync cycle. The

@@ -8,14 +8,17 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "utils/clock.h"
+
 namespace qpos {
 
 // Injectable sources of time and identifiers for services and view models,
-// so tests can fix or move them.
+// so tests can fix or move them. New code takes a `const Clock*` instead of
+// a NowFn; systemNow reads the same process-wide clock.
 using NowFn = std::function<QDateTime()>;
 using UuidFn = std::function<QString()>;
 
-inline QDateTime systemNow() { return QDateTime::currentDateTime(); }
+inline QDateTime systemNow() { return Clock::system().nowDateTime(); }
 inline QString newUuidV4() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // Local ISO-8601 without zone, milliseconds always ("2025-02-03T09:05:00.000").

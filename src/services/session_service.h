@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "repositories/settings_device_state.h"
+
 class QSettings;
 
 namespace qpos {
@@ -36,7 +38,7 @@ struct AccountAccessCacheEntry {
 // tokens live in the SecretStore and never in that file. The service holds no
 // state of its own, so several instances over the same file and secret store
 // behave as one. Writes throw AppError when the preference file cannot be written.
-class SessionService {
+class SessionService : public SettingsDeviceState {
 public:
     // preferencesPath empty: "device_preferences.ini" in the application-data folder.
     explicit SessionService(SecretStore& secrets, const QString& preferencesPath = {});
@@ -47,13 +49,13 @@ public:
     const QString& preferencesPath() const { return path_; }
 
     // Identity and sign-in.
-    QString getOrCreateDeviceId();
+    QString getOrCreateDeviceId() override;
     QString getDeviceName();
     void saveDeviceName(const QString& name);
     void saveUserId(const QString& userId);
     std::optional<QString> getUserId();
-    void saveThemeMode(const QString& mode);
-    std::optional<QString> getThemeMode();
+    void saveThemeMode(const QString& mode) override;
+    std::optional<QString> getThemeMode() override;
 
     // Backend session and tokens (kept in the secret store).
     void saveBackendSession(const QString& sessionToken, const QString& expiresAt);
@@ -88,7 +90,7 @@ public:
     // Clearing.
     void clearSession();
     void clearBackendAuthState();
-    void clearAllLocalState();
+    void clearAllLocalState() override;
 
     // Any key of the store (other features keep their own keys here).
     std::optional<QString> value(const QString& key);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "services/app_refresh_controller.h"
-#include "services/permission_checker.h"
+#include "repositories/permission_checker.h"
 #include "utils/app_error.h"
 
 namespace qpos {

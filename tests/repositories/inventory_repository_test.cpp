@@ -3,7 +3,7 @@
 #include "local_db/app_database.h"
 #include "models/product.h"
 #include "repositories/inventory_repository.h"
-#include "services/stock_sync_hook.h"
+#include "repositories/stock_sync_hook.h"
 #include "support/catalog_fixture.h"
 #include "utils/clock.h"
 

@@ -168,6 +168,7 @@ TEST(SaleStockDeduction, ModuleSwitchesComeFromThePreferredSettingsRow) {
         {{{"", 1, 1}, {"  ", 0, 1}}, false, true},                  // no endpoint: the last row
         {{{"https://a.example", 0, 0}, {"https://b.example", 1, 0}}, true, false},
         {{{"", 0, 0}, {"https://a.example", 0, 1}, {"", 1, 0}}, false, true},
+        {{{"https://a.example", 1, 0}, {"null", 0, 1}}, true, false},  // the text null is no endpoint
     };
     DeductionFixture f;
     for (const auto& c : cases) {

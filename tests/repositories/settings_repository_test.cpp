@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 
+#include "repositories/settings_repository.h"
 #include "support/settings_env.h"
 #include "support/table_rows.h"
 #include "utils/app_constants.h"
@@ -100,6 +101,40 @@ TEST_F(SettingsRepositoryTest, PreferredRowRules) {
         env.sql().exec("DELETE FROM settings");
         for (int i = 0; i < c.endpoints.size(); ++i) addRow(QString::number(i), c.endpoints[i], 0, "s");
         EXPECT_EQ(repo().getSettings().id, c.want) << c.endpoints.join(",").toStdString();
+    }
+}
+
+TEST_F(SettingsRepositoryTest, SharedPreferredRowReaders) {
+    struct Case {
+        const char* name;
+        QVariantList endpoints;  // in storage order
+        int want;                // index of the preferred row; -1: none
+    };
+    const std::vector<Case> cases = {
+        {"no rows", {}, -1},
+        {"one row without endpoint", {QVariant()}, 0},
+        {"last row with an endpoint", {"https://a", QVariant(), " "}, 0},
+        {"the text null counts as empty", {"https://a", "null", " NULL "}, 0},
+        {"no endpoint anywhere: the last row", {"", "null", QVariant()}, 2},
+        {"later endpoint wins", {"https://a", "https://b"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QVariantMap> rows;
+        for (int i = 0; i < c.endpoints.size(); ++i) rows.append({{"id", QString::number(i)}, {"api_endpoint", c.endpoints[i]}});
+        EXPECT_EQ(SettingsRepository::preferredSettingsRowIndex(rows), c.want);
+        EXPECT_EQ(SettingsRepository::pickPreferredSettingsRow(rows), c.want < 0 ? QVariantMap() : rows[c.want]);
+
+        // The stored table is read in insertion order, whatever the ids sort as
+        // (the column is NOT NULL: a missing endpoint is stored empty).
+        env.sql().exec("DELETE FROM settings");
+        for (int i = 0; i < c.endpoints.size(); ++i)
+            env.sql().exec("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
+                           "receipt_footer, tax_rate, currency, api_endpoint) VALUES (?, 's', '', '', '', '', 0, "
+                           "'PHP', ?)",
+                           {QString("z%1").arg(9 - i), c.endpoints[i].isNull() ? QVariant("") : c.endpoints[i]});
+        const QVariantMap stored = SettingsRepository::preferredSettingsRow(env.db());
+        EXPECT_EQ(stored.value("id").toString(), c.want < 0 ? QString() : QString("z%1").arg(9 - c.want));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "models/customer.h"
 #include "repositories/customer_repository.h"
 #include "services/customer_ledger_service.h"
-#include "services/stock_sync_hook.h"
+#include "repositories/stock_sync_hook.h"
 #include "support/catalog_fixture.h"
 #include "utils/clock.h"
 
@@ -32,7 +32,8 @@ struct LedgerFixture : CatalogFixture {
     LedgerFixture()
         : customerSync(db()),
           ledger({.db = db(), .audit = audit, .uuid = {}, .clock = &clock}),
-          customers({.db = db(), .audit = audit, .user = &user, .sync = &customerSync, .uuid = {}, .clock = &clock}) {
+          customers({.db = db(), .audit = audit, .ledger = ledger, .user = &user, .sync = &customerSync, .uuid = {},
+                     .clock = &clock}) {
         db().ensureCustomerLedgerSchema();
     }
 
@@ -47,19 +48,21 @@ struct LedgerFixture : CatalogFixture {
                          {"opening-" + id, id, balance});
     }
 
-    void addSale(const QString& id, const QString& customer, double due, const QString& createdAt) {
+    void addSale(const QString& id, const QString& customer, double due, const QString& createdAt,
+                 const QString& status = "completed") {
         db().execute("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, customer_id, subtotal, "
                      "discount_total, tax_total, grand_total, payment_method, payment_type, cash_received, "
                      "change_amount, status, sync_status, created_at, due_date, balance_status, payment_status, "
                      "amount_due) VALUES (?, ?, 'u', 'U', ?, ?, 0, 0, ?, 'utang_credit', 'Credit', 0, 0, "
-                     "'completed', 'pending', ?, '2025-02-01', 'open', 'credit', ?)",
-                     {id, "INV-" + id, customer, due, due, createdAt, due});
+                     "?, 'pending', ?, '2025-02-01', 'open', 'credit', ?)",
+                     {id, "INV-" + id, customer, due, due, status, createdAt, due});
     }
 
     CreditSale creditSale(const QString& customer, double total, const QString& saleId = "s-new") {
         return CreditSale{.saleId = saleId, .invoiceNumber = "INV-9", .customerId = customer,
                           .dueDate = "2025-02-01", .grandTotal = total, .paymentMethod = "utang_credit",
-                          .paymentType = "Credit", .cashierId = "c-1", .cashierName = "Carla",
+                          .paymentType = "Credit", .paymentMethodName = "Utang / Credit", .cashierId = "c-1",
+                          .cashierName = "Carla",
                           .createdAt = "2025-01-06T08:00:00.000"};
     }
 
@@ -117,6 +120,65 @@ TEST(CustomerLedger, CreditLimitIsCheckedInsideTheSaleTransaction) {
 
     // Outside a transaction the posting is refused.
     EXPECT_FALSE(errorOf([&] { f.ledger.createCreditSaleEntry(f.creditSale("k", 1, "s-2")); }).isEmpty());
+}
+
+TEST(CustomerLedger, CreditLimitMessageRoundsTheBalanceAsMoney) {
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, double>> entries;  // entry type, amount
+        QString balanceText;
+    };
+    const std::vector<Case> cases = {
+        {"whole", {{"debit", 500}}, "500.00"},
+        {"tie rounds away from zero", {{"debit", 100.005}}, "100.01"},
+        {"binary just below a tie", {{"debit", 2.675}}, "2.68"},
+        {"sum of parts", {{"debit", 0.1}, {"debit", 0.2}}, "0.30"},
+        {"tiny overpayment is zero, never negative zero", {{"debit", 10}, {"credit", 10.004}}, "0.00"},
+        {"negative balance keeps its sign", {{"debit", 10}, {"credit", 15.5}}, "-5.50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LedgerFixture f;
+        f.addCustomer("k", 100, 0);
+        int n = 0;
+        for (const auto& [type, amount] : c.entries)
+            f.db().execute("INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
+                           "VALUES (?, 'k', ?, ?, '2025-01-01T00:00:00.000')",
+                           {QString("e-%1").arg(++n), type, amount});
+        EXPECT_EQ(errorOf([&] { f.db().transaction([&] { f.ledger.createCreditSaleEntry(f.creditSale("k", 200)); }); }),
+                  "Cannot continue because customer's credit limit will be exceeded. Current balance: PHP " +
+                      c.balanceText + ".");
+    }
+}
+
+TEST(CustomerLedger, DebitEntryShowsTheMethodNameWhileTheCodeDecides) {
+    struct Case {
+        const char* name;
+        QString code;
+        QString type;
+        QString methodName;
+        bool posted;
+    };
+    const std::vector<Case> cases = {
+        {"code and type", "utang_credit", "Credit", "Utang / Credit", true},
+        {"type only", "store_account", "Credit", "Store Account", true},
+        {"name alone never decides", "gcash", "E-Wallet", "Utang / Credit", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LedgerFixture f;
+        f.addCustomer("k", 1000, 0);
+        CreditSale sale = f.creditSale("k", 40);
+        sale.paymentMethod = c.code;
+        sale.paymentType = c.type;
+        sale.paymentMethodName = c.methodName;
+        f.db().transaction([&] { f.ledger.createCreditSaleEntry(sale); });
+        const auto rows = f.db().query("customer_ledger_entries", {}, "sale_id = ?", {"s-new"});
+        ASSERT_EQ(rows.size(), c.posted ? 1 : 0);
+        if (c.posted) {
+            EXPECT_EQ(rows[0].value("payment_method").toString(), c.methodName);
+        }
+    }
 }
 
 TEST(CustomerLedger, CreditSaleRefusals) {
@@ -177,6 +239,30 @@ TEST(CustomerLedger, CollectionSettlesOldestSaleFirst) {
     ASSERT_EQ(f.audit.calls.size(), 1);
     EXPECT_EQ(f.audit.calls[0].action, "CUSTOMER_PAYMENT_CREATED");
     EXPECT_EQ(f.audit.calls[0].options.userName, "Ana Admin");
+}
+
+TEST(CustomerLedger, CollectionSkipsVoidedAndRefundedSales) {
+    LedgerFixture f;
+    f.addCustomer("k", 2000, 300);
+    f.addSale("voided", "k", 500, "2025-01-01T08:00:00.000", "voided");
+    f.addSale("refunded", "k", 400, "2025-01-01T09:00:00.000", " Refunded ");
+    f.addSale("partly", "k", 100, "2025-01-02T08:00:00.000", "partially_refunded");
+    f.addSale("owed", "k", 200, "2025-01-03T08:00:00.000");
+    f.customers.recordLedgerPayment("k", "", "cash", "", 250);
+
+    // The sales that owe nothing keep their rows as they were.
+    for (const char* id : {"voided", "refunded"}) {
+        SCOPED_TRACE(id);
+        const auto sale = f.row("transactions", id);
+        EXPECT_EQ(sale.value("balance_status").toString(), "open");
+        EXPECT_EQ(sale.value("payment_status").toString(), "credit");
+        EXPECT_DOUBLE_EQ(sale.value("amount_due").toDouble(), id == QString("voided") ? 500 : 400);
+    }
+    EXPECT_DOUBLE_EQ(f.row("transactions", "partly").value("amount_due").toDouble(), 0);
+    EXPECT_EQ(f.row("transactions", "partly").value("payment_status").toString(), "paid");
+    EXPECT_DOUBLE_EQ(f.row("transactions", "owed").value("amount_due").toDouble(), 50);
+    EXPECT_EQ(f.row("transactions", "owed").value("payment_status").toString(), "partial");
+    EXPECT_DOUBLE_EQ(f.row("customers", "k").value("current_balance").toDouble(), 50);
 }
 
 TEST(CustomerLedger, CollectionLimitsAndBlockedStatus) {

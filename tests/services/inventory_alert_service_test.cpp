@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "local_db/app_database.h"
 #include "models/product.h"
 #include "platform/system_notifier.h"
@@ -132,6 +134,22 @@ TEST(InventoryAlertService, SettingsSwitches) {
     f.setStock("sugar", 50);
     f.check({"sugar"});
     EXPECT_EQ(f.activeKinds("sugar"), QStringList{"low"});
+}
+
+TEST(InventoryAlertService, SwitchesComeFromThePreferredSettingsRow) {
+    // Two stored rows: the older one with the backend endpoint is the one
+    // every reader uses, so its switch (off) holds, not the first row read.
+    AlertFixture f;
+    f.insertProduct(sugar());
+    f.db().execute("DELETE FROM settings");
+    for (const auto& [id, endpoint, low] : {std::tuple<QString, QString, int>{"a", "", 1}, {"b", "https://b", 0},
+                                           {"c", "null", 1}})
+        f.db().execute("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
+                       "receipt_footer, tax_rate, currency, api_endpoint, enable_low_stock_notifications) "
+                       "VALUES (?, '', '', '', '', '', 0, 'PHP', ?, ?)",
+                       {id, endpoint, low});
+    f.check({"sugar"});
+    EXPECT_TRUE(f.inApp.isEmpty());
 }
 
 TEST(InventoryAlertService, StartupSummaryOnlyResetsAndSkipsUntrackedOrInactive) {

@@ -29,7 +29,7 @@ struct InvoiceNumberTest : ::testing::Test {
                                      .audit = &audit,
                                      .deviceId = [this] { return deviceId; },
                                      .uuid = [this] { return QStringLiteral("id-%1").arg(++uuidCounter); },
-                                     .now = {}});
+                                     .clock = nullptr});
     }
 
     QVariantMap seriesRow(const QString& id) {
@@ -144,9 +144,27 @@ TEST_F(InvoiceNumberTest, TerminalAssignmentChoosesTheSeries) {
     db.execute("UPDATE terminals SET assigned_invoice_series_id = 'missing'");
     EXPECT_EQ(errorOf([&] { svc.reserveInvoiceNumber(); }), "No active invoice series is assigned to this terminal.");
 
-    // Another device without a terminal row numbers from the oldest active series.
+    // Once terminals are registered, a device without its own row has no series
+    // and nothing is written for it.
     deviceId = "device-2";
+    const int logs = count("SELECT COUNT(*) AS n FROM invoice_number_logs");
+    EXPECT_EQ(errorOf([&] { svc.reserveInvoiceNumber(); }), "No active invoice series is assigned to this terminal.");
+    EXPECT_EQ(errorOf([&] { svc.markInvoiceNumberUsed("SI-X"); }),
+              "No active invoice series is assigned to this terminal.");
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM invoice_number_logs"), logs);
+}
+
+TEST_F(InvoiceNumberTest, OldestActiveSeriesOnlyWhileNoTerminalIsRegistered) {
+    auto svc = service();
+    // An empty terminals table (a new installation): the oldest active series.
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM terminals"), 0);
     EXPECT_EQ(svc.reserveInvoiceNumber(), "SI-MAIN-001-0000001");
+    // Without a device identifier there is no terminal lookup at all.
+    InvoiceNumberService anonymous({.db = db, .audit = &audit, .deviceId = {}, .uuid = {}, .clock = nullptr});
+    db.execute("INSERT INTO terminals (id, name, code, branch_id, device_id, assigned_invoice_series_id, created_at, "
+               "updated_at) VALUES ('t9', 'Other till', 'T9', 'B1', 'device-9', '', '', '')");
+    EXPECT_EQ(anonymous.reserveInvoiceNumber(), "SI-MAIN-001-0000002");
+    EXPECT_EQ(errorOf([&] { svc.reserveInvoiceNumber(); }), "No active invoice series is assigned to this terminal.");
 }
 
 TEST_F(InvoiceNumberTest, NoActiveSeriesFailsBeforeWriting) {
@@ -332,7 +350,7 @@ TEST_F(InvoiceNumberTest, Report) {
 TEST(InvoiceNumberClosedDatabase, EveryOperationNeedsAnOpenDatabase) {
     test::TempAppData appData;
     AppDatabase db;
-    InvoiceNumberService svc({.db = db, .audit = nullptr, .deviceId = {}, .uuid = {}, .now = {}});
+    InvoiceNumberService svc({.db = db, .audit = nullptr, .deviceId = {}, .uuid = {}, .clock = nullptr});
     EXPECT_EQ(errorOf([&] { svc.reserveInvoiceNumber(); }), "Database has not been initialized");
     EXPECT_EQ(errorOf([&] { svc.getSeries(); }), "Database has not been initialized");
 }

@@ -13,9 +13,9 @@
 #include "models/product.h"
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/catalog_sync_hook.h"
-#include "services/permission_checker.h"
-#include "services/product_image_store.h"
+#include "repositories/catalog_sync_hook.h"
+#include "repositories/permission_checker.h"
+#include "repositories/product_image_store.h"
 #include "support/temp_app_data.h"
 
 namespace qpos::test {

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <cmath>
 #include <limits>
 
 #include "local_db/app_database.h"
+#include "repositories/expiry_repository.h"
+#include "repositories/sale_stock_deduction.h"
+#include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
+#include "services/audit_trail_service.h"
+#include "services/customer_ledger_service.h"
+#include "services/invoice_number_service.h"
+#include "services/offline_compliance_service.h"
+#include "services/sale_recorder.h"
 #include "services/sale_sync_hook.h"
 #include "support/catalog_fixture.h"
 #include "utils/app_error.h"
@@ -44,11 +53,15 @@ struct SaleFixture : CatalogFixture {
         latte.variantGroups.insert("Large", "Size");
         latte.variantGroups.insert("Oat", "Milk");
         this->latte = insertProduct(latte);
-        sales = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{
+        sales = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{
             .db = db(),
-            .audit = nullptr,
+            .sales = salesTables,
+            .invoiceNumbers = invoiceNumbers,
+            .offline = offline,
+            .deduction = deduction,
+            .ledger = ledger,
+            .audit = trail,
             .sync = &saleSync,
-            .deviceId = [] { return QStringLiteral("device-1"); },
             .stockAlertCheck =
                 [this](const QStringList& ids, const QString& source) {
                     alerts << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
@@ -143,12 +156,25 @@ struct SaleFixture : CatalogFixture {
     RecordingSaleSync saleSync;
     QStringList alerts;
     Product coke, latte;
-    std::unique_ptr<TransactionRepository> sales;
+    // The helpers are built once and shared by every sale, as the application does.
+    AuditTrailService trail{db()};
+    TransactionRepository salesTables{{.db = db(), .clock = &clock}};
+    OfflineComplianceService offline{{.db = db(), .clock = &clock}};
+    ExpiryRepository expiry{{.db = db(), .clock = &clock}};
+    InvoiceNumberService invoiceNumbers{
+        {.db = db(), .audit = &trail, .deviceId = [] { return QStringLiteral("device-1"); }, .clock = &clock}};
+    SaleStockDeduction deduction{{.db = db(),
+                                  .expiry = expiry,
+                                  .offline = offline,
+                                  .deviceId = [] { return QStringLiteral("device-1"); },
+                                  .clock = &clock}};
+    CustomerLedgerService ledger{{.db = db(), .audit = trail, .clock = &clock}};
+    std::unique_ptr<SaleRecorder> sales;
 };
 
 }  // namespace
 
-TEST(TransactionRepositorySave, CartRefusalsLeaveNothing) {
+TEST(SaleRecorderSave, CartRefusalsLeaveNothing) {
     SaleFixture f;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Product ghost{.id = "p-ghost", .name = "Ghost"};
@@ -178,7 +204,7 @@ TEST(TransactionRepositorySave, CartRefusalsLeaveNothing) {
     EXPECT_TRUE(f.alerts.isEmpty());
 }
 
-TEST(TransactionRepositorySave, WalkInSaleWritesEveryRow) {
+TEST(SaleRecorderSave, WalkInSaleWritesEveryRow) {
     SaleFixture f;
     PosTransaction t = f.sale("s-1", "SI-MAIN-001-0000001", 175);
     const QList<CartItem> cart{
@@ -236,7 +262,7 @@ TEST(TransactionRepositorySave, WalkInSaleWritesEveryRow) {
     EXPECT_TRUE(f.saleSync.pushed.isEmpty());  // the seeded settings row has backend sync off
 }
 
-TEST(TransactionRepositorySave, AuditEntriesFollowTheBuyer) {
+TEST(SaleRecorderSave, AuditEntriesFollowTheBuyer) {
     struct Case {
         const char* name;
         std::function<PosTransaction(SaleFixture&)> build;
@@ -278,7 +304,7 @@ TEST(TransactionRepositorySave, AuditEntriesFollowTheBuyer) {
     }
 }
 
-TEST(TransactionRepositorySave, CreditSalePostsTheDebitAndTheBalance) {
+TEST(SaleRecorderSave, CreditSalePostsTheDebitAndTheBalance) {
     SaleFixture f;
     f.addCustomer("c-1", 1000, 100);
     f.save(f.creditSale("s-1", "SI-1", "c-1", 40), f.cokeCart());
@@ -286,10 +312,12 @@ TEST(TransactionRepositorySave, CreditSalePostsTheDebitAndTheBalance) {
     EXPECT_EQ(debit.value("amount").toDouble(), 40);
     EXPECT_EQ(debit.value("balance_after").toDouble(), 140);
     EXPECT_EQ(debit.value("due_date").toString(), "2025-04-03");
+    // The entry shows the method as the sale names it; the code and type decided.
+    EXPECT_EQ(debit.value("payment_method").toString(), "Utang / Credit");
     EXPECT_EQ(f.row("customers", "id = ?", {"c-1"}).value("current_balance").toDouble(), 140);
 }
 
-TEST(TransactionRepositorySave, CreditLimitExceededLeavesNoTrace) {
+TEST(SaleRecorderSave, CreditLimitExceededLeavesNoTrace) {
     SaleFixture f;
     f.addCustomer("c-1", 120, 100);
     const auto before = f.counts();
@@ -301,7 +329,7 @@ TEST(TransactionRepositorySave, CreditLimitExceededLeavesNoTrace) {
     EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 50);
 }
 
-TEST(TransactionRepositorySave, DiscountAuditRow) {
+TEST(SaleRecorderSave, DiscountAuditRow) {
     struct Case {
         const char* name;
         TaxBreakdown tax;
@@ -346,7 +374,7 @@ TEST(TransactionRepositorySave, DiscountAuditRow) {
     }
 }
 
-TEST(TransactionRepositorySave, OpenBillStoresLinesWithoutStock) {
+TEST(SaleRecorderSave, OpenBillStoresLinesWithoutStock) {
     SaleFixture f;
     PosTransaction t = f.sale("s-bill", "SI-9");
     t.status = "UNPAID";
@@ -369,7 +397,7 @@ TEST(TransactionRepositorySave, OpenBillStoresLinesWithoutStock) {
     EXPECT_EQ(f.alerts, (QStringList{"open_bill_stock_change:"}));
 }
 
-TEST(TransactionRepositorySave, DuplicateInvoiceNumberFailsAndKeepsTheOlderSale) {
+TEST(SaleRecorderSave, DuplicateInvoiceNumberFailsAndKeepsTheOlderSale) {
     SaleFixture f;
     f.save(f.sale("s-old", "SI-1", 40), f.cokeCart());
     const QVariantMap oldRow = f.row("transactions", "id = ?", {"s-old"});
@@ -387,7 +415,7 @@ TEST(TransactionRepositorySave, DuplicateInvoiceNumberFailsAndKeepsTheOlderSale)
     }
 }
 
-TEST(TransactionRepositorySave, ReplacesOnlyTheSalesOwnEarlierBreakdown) {
+TEST(SaleRecorderSave, ReplacesOnlyTheSalesOwnEarlierBreakdown) {
     SaleFixture f;
     // A breakdown left behind for this sale id (an earlier, rolled-out copy) and one of another sale.
     f.db().insert("tax_breakdowns", TaxBreakdown{.grossSales = 1}.toMap("tb-stale", "s-1", "2025-01-01"),
@@ -402,7 +430,7 @@ TEST(TransactionRepositorySave, ReplacesOnlyTheSalesOwnEarlierBreakdown) {
     EXPECT_EQ(f.count("tax_breakdowns", "id = 'tb-other'"), 1);
 }
 
-TEST(TransactionRepositorySave, StockRefusalRollsBackTheWholeSale) {
+TEST(SaleRecorderSave, StockRefusalRollsBackTheWholeSale) {
     SaleFixture f;
     f.db().ensureExpirySchema();
     Product milk{.id = "p-milk", .name = "Fresh Milk", .sellingPrice = 90, .stockQty = 30};
@@ -425,7 +453,7 @@ void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& te
 }
 }  // namespace
 
-TEST(TransactionRepositorySave, InvoiceStepFailureAfterCommitKeepsTheSale) {
+TEST(SaleRecorderSave, InvoiceStepFailureAfterCommitKeepsTheSale) {
     SaleFixture f;
     f.db().execute("DROP TABLE invoice_number_logs");  // marking the number used now fails
     QStringList warnings;
@@ -443,7 +471,7 @@ TEST(TransactionRepositorySave, InvoiceStepFailureAfterCommitKeepsTheSale) {
     EXPECT_EQ(f.alerts.size(), 1);  // the steps after it still run
 }
 
-TEST(TransactionRepositorySave, AutoSyncDecision) {
+TEST(SaleRecorderSave, AutoSyncDecision) {
     struct Row { QVariant endpoint; QVariant backend; QVariant autoSales; QVariant onSale; };
     struct Case {
         const char* name;
@@ -459,6 +487,7 @@ TEST(TransactionRepositorySave, AutoSyncDecision) {
         {"sales auto-sync off", {{"https://b", 1, "false", 1}}, false},
         {"last row with an endpoint wins", {{"https://a", 1, 1, 1}, {"  ", 0, 1, 1}}, true},
         {"no endpoint anywhere: the last row", {{"", 1, 1, 1}, {" ", 0, 1, 1}}, false},
+        {"the text null is no endpoint", {{"https://a", 1, 1, 1}, {"NULL", 0, 1, 1}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,7 +517,7 @@ TEST(TransactionRepositorySave, AutoSyncDecision) {
     }
 }
 
-TEST(TransactionRepositorySave, FlagReaderAndPreferredRow) {
+TEST(SaleRecorderSave, SettingsFlagReader) {
     struct Case { QVariant value; bool fallback; bool expected; };
     const std::vector<Case> cases = {
         {QVariant(), true, true},   {QVariant(), false, false}, {true, false, true},
@@ -497,18 +526,81 @@ TEST(TransactionRepositorySave, FlagReaderAndPreferredRow) {
         {"null", true, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TransactionRepository::toBool(c.value, c.fallback), c.expected) << c.value.toString().toStdString();
-
-    EXPECT_TRUE(TransactionRepository::pickPreferredSettingsRow({}).isEmpty());
-    const QList<QVariantMap> rows{{{"id", 1}, {"api_endpoint", "https://a"}},
-                                  {{"id", 2}, {"api_endpoint", QVariant()}},
-                                  {{"id", 3}, {"api_endpoint", " "}}};
-    EXPECT_EQ(TransactionRepository::pickPreferredSettingsRow(rows).value("id").toInt(), 1);
-    EXPECT_EQ(TransactionRepository::pickPreferredSettingsRow(rows.mid(1)).value("id").toInt(), 3);
+        EXPECT_EQ(SaleRecorder::settingsFlag(c.value, c.fallback), c.expected) << c.value.toString().toStdString();
 }
 
-TEST(TransactionRepositorySave, NextInvoiceNumberReservesFromTheSeries) {
+TEST(SaleRecorderSave, NextInvoiceNumberReservesFromTheSeries) {
     SaleFixture f;
     EXPECT_EQ(f.sales->nextInvoiceNumber(), "SI-MAIN-001-0000001");
     EXPECT_EQ(f.sales->nextInvoiceNumber(), "SI-MAIN-001-0000002");
+}
+
+TEST(SaleRecorderSave, WritesThroughTheHelpersItIsGiven) {
+    SaleFixture f;
+    // A recorder over the fixture's recording trail and a ledger that shares it:
+    // every audit entry of the sale and of the credit posting reaches the given
+    // trail, inside the sale's transaction.
+    CustomerLedgerService ledger({.db = f.db(), .audit = f.audit, .clock = &f.clock});
+    SaleRecorder recorder({.db = f.db(),
+                           .sales = f.salesTables,
+                           .invoiceNumbers = f.invoiceNumbers,
+                           .offline = f.offline,
+                           .deduction = f.deduction,
+                           .ledger = ledger,
+                           .audit = f.audit,
+                           .background = [](const QString&, std::function<void()> task) { task(); },
+                           .clock = &f.clock});
+    f.addCustomer("c-1", 1000, 0);
+    const PosTransaction credit = f.creditSale("s-1", "SI-1", "c-1", 40);
+    recorder.saveTransaction(f.cokeCart(), f.paymentOf(credit), {}, credit);
+    QStringList actions;
+    for (const auto& call : f.audit.calls) {
+        actions << call.action;
+        EXPECT_TRUE(call.inTransaction) << call.action.toStdString();
+    }
+    EXPECT_EQ(actions, (QStringList{"UTANG_SALE_CREATED", "COMPLETE_SALE", "CUSTOMER_INFO_ADDED",
+                                    "INVOICE_CUSTOMER_CHANGED", "PAYMENT_RECEIVED"}));
+
+    // A failing audit write rolls the whole next sale back.
+    const auto before = f.counts();
+    f.audit.failNext = true;
+    const PosTransaction cash = f.sale("s-2", "SI-2");
+    EXPECT_EQ(errorOf([&] { recorder.saveTransaction(f.cokeCart(), f.paymentOf(cash), {}, cash); }),
+              "audit write failed");
+    EXPECT_EQ(f.counts(), before);
+    EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 48);
+}
+
+TEST(SaleRecorderSave, QueuedFollowUpOfARecorderThatIsGoneDoesNothing) {
+    SaleFixture f;
+    auto recorder = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = f.db(),
+                                                                            .sales = f.salesTables,
+                                                                            .invoiceNumbers = f.invoiceNumbers,
+                                                                            .offline = f.offline,
+                                                                            .deduction = f.deduction,
+                                                                            .ledger = f.ledger,
+                                                                            .audit = f.trail,
+                                                                            .clock = &f.clock});
+    const PosTransaction t = f.sale("s-1", "SI-1");
+    // The invoice step waits on the event loop; the recorder is gone before it runs.
+    recorder->saveTransaction(f.cokeCart(), f.paymentOf(t), {}, t);
+    recorder.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(f.count("transactions", "id = ?", {"s-1"}), 1);
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-1'"), 0);
+
+    // A recorder still in place marks the number once the loop runs.
+    recorder = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = f.db(),
+                                                                       .sales = f.salesTables,
+                                                                       .invoiceNumbers = f.invoiceNumbers,
+                                                                       .offline = f.offline,
+                                                                       .deduction = f.deduction,
+                                                                       .ledger = f.ledger,
+                                                                       .audit = f.trail,
+                                                                       .clock = &f.clock});
+    const PosTransaction next = f.sale("s-2", "SI-2");
+    recorder->saveTransaction(f.cokeCart(), f.paymentOf(next), {}, next);
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-2'"), 0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-2' AND status = 'used'"), 1);
 }

@@ -1,4 +1,4 @@
-#include "services/product_image_store.h"
+#include "repositories/product_image_store.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,0 +1,302 @@
+#include "services/sale_recorder.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QUuid>
+#include <cmath>
+
+#include "local_db/app_database.h"
+#include "models/payment_method_config.h"
+#include "repositories/sale_stock_deduction.h"
+#include "repositories/settings_repository.h"
+#include "repositories/transaction_repository.h"
+#include "services/audit_trail_service.h"
+#include "services/customer_ledger_service.h"
+#include "services/invoice_number_service.h"
+#include "services/offline_compliance_service.h"
+#include "services/sale_sync_hook.h"
+#include "utils/app_error.h"
+#include "utils/background.h"
+#include "utils/lenient.h"
+#include "utils/number_text.h"
+#include "utils/sql_values.h"
+
+namespace qpos {
+
+SaleRecorder::SaleRecorder(Dependencies deps) : deps_(std::move(deps)) {}
+
+QString SaleRecorder::newId() const {
+    if (deps_.uuid) return deps_.uuid();
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void SaleRecorder::startInBackground(const QString& name, std::function<void()> task) const {
+    if (deps_.background) deps_.background(name, std::move(task));
+    else runInBackground(name, std::move(task), FailureMode::DebugLine);
+}
+
+bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) {
+    if (isMissing(value)) return defaultValue;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() != 0.0;
+    default:
+        break;
+    }
+    const QString t = value.toString().trimmed().toLower();
+    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") ||
+           t == QLatin1String("on");
+}
+
+QString SaleRecorder::nextInvoiceNumber() { return deps_.invoiceNumbers.reserveInvoiceNumber(); }
+
+bool SaleRecorder::shouldAutoSyncOnSaleCompleted() {
+    const QVariantMap row = SettingsRepository::preferredSettingsRow(deps_.db);
+    if (row.isEmpty()) return true;
+    return settingsFlag(row.value(QStringLiteral("enable_backend_sync")), false) &&
+           settingsFlag(row.value(QStringLiteral("auto_sync_sales_to_backend")), true) &&
+           settingsFlag(row.value(QStringLiteral("sync_on_sale_completed")), true);
+}
+
+void SaleRecorder::validateCartForTransaction(const QList<CartItem>& items) {
+    if (items.isEmpty()) throw AppError::state(QStringLiteral("Cart is empty. Add products before holding a bill."));
+    QStringList productIds;
+    for (const CartItem& item : items) {
+        const QString id = item.product.id.trimmed();
+        if (id.isEmpty() || item.product.name.trimmed().isEmpty())
+            throw AppError::state(QStringLiteral("Invalid product found in cart."));
+        // NaN and infinite quantities are as invalid as zero.
+        if (!std::isfinite(item.quantity) || item.quantity <= 0)
+            throw AppError::state(QStringLiteral("Invalid quantity for ") + item.product.name + QStringLiteral("."));
+        if (!productIds.contains(item.product.id)) productIds << item.product.id;
+    }
+    for (const QString& id : productIds) {
+        if (!deps_.sales.productExists(id))
+            throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
+    }
+}
+
+QVariantMap SaleRecorder::lineRow(const CartItem& item, const QString& transactionId) const {
+    TransactionItem line;
+    line.id = newId();
+    line.transactionId = transactionId;
+    line.productId = item.product.id;
+    line.productName = item.product.name;
+    line.categoryId = item.product.categoryId;
+    line.categoryName = item.product.categoryName;
+    line.variantName = item.variantName;
+    const QString details = item.variantDetailLines().join(QStringLiteral(" | "));
+    if (!details.isEmpty()) line.variantDetails = details;
+    line.sku = item.product.sku;
+    line.barcode = item.product.barcode;
+    line.quantity = item.quantity;
+    line.price = item.unitPrice;
+    line.discount = item.discount;
+    line.total = item.lineTotal();
+    line.unitCostSnapshot = item.product.costPrice;
+    return line.toMap();
+}
+
+void SaleRecorder::recordSaleAudit(const PosTransaction& sale, const QVariantMap& saleMap,
+                                   const QVariantMap& paymentMap, const Payment& payment) {
+    AuditRecordOptions base;
+    base.userId = sale.cashierId;
+    base.userName = sale.cashierName;
+    base.branchId = sale.branchId.value_or(QString());
+    base.terminalId = sale.terminalId.value_or(QString());
+    base.deviceId = sale.deviceId.value_or(QString());
+    base.referenceNumber = sale.invoiceNumber;
+
+    AuditRecordOptions saleEntry = base;
+    saleEntry.afterValue = saleMap;
+    saleEntry.reason = sale.notes.value_or(QString());
+    deps_.audit.record(sale.isOpenBill() ? QStringLiteral("OPEN_BILL") : QStringLiteral("COMPLETE_SALE"),
+                       QStringLiteral("sales"), saleEntry);
+
+    static const QStringList buyerKeys{QStringLiteral("customer_name"),    QStringLiteral("customer_tin"),
+                                       QStringLiteral("customer_address"), QStringLiteral("customer_contact"),
+                                       QStringLiteral("customer_business_name"), QStringLiteral("customer_email")};
+    bool hasBuyer = false;
+    QVariantMap buyer;
+    for (const QString& key : buyerKeys) {
+        buyer.insert(key, saleMap.value(key));
+        if (!saleMap.value(key).toString().trimmed().isEmpty()) hasBuyer = true;
+    }
+    if (hasBuyer) {
+        buyer.insert(QStringLiteral("customer_id"), saleMap.value(QStringLiteral("customer_id")));
+        AuditRecordOptions entry = base;
+        entry.afterValue = buyer;
+        deps_.audit.record(QStringLiteral("CUSTOMER_INFO_ADDED"), QStringLiteral("sales_invoice"), entry);
+    }
+
+    if (!sale.customerId.value_or(QString()).trimmed().isEmpty()) {
+        AuditRecordOptions entry = base;
+        entry.beforeValue = QVariantMap{{QStringLiteral("customer_id"), QVariant()}};
+        entry.afterValue = QVariantMap{{QStringLiteral("customer_id"), saleMap.value(QStringLiteral("customer_id"))},
+                                       {QStringLiteral("customer_name"), saleMap.value(QStringLiteral("customer_name"))}};
+        entry.reason = QStringLiteral("Customer linked during checkout");
+        deps_.audit.record(QStringLiteral("INVOICE_CUSTOMER_CHANGED"), QStringLiteral("sales_invoice"), entry);
+    }
+
+    AuditRecordOptions paymentEntry = base;
+    paymentEntry.afterValue = paymentMap;
+    paymentEntry.reason = payment.method;
+    deps_.audit.record(QStringLiteral("PAYMENT_RECEIVED"), QStringLiteral("payment"), paymentEntry);
+}
+
+void SaleRecorder::insertDiscountAudit(const PosTransaction& sale, const TaxBreakdown& breakdown) {
+    if (!(breakdown.discountTotal > 0)) return;
+    QString action = QStringLiteral("discount_applied");
+    if (breakdown.seniorDiscount > 0) action = QStringLiteral("senior_discount");
+    else if (breakdown.pwdDiscount > 0) action = QStringLiteral("pwd_discount");
+    else if (breakdown.promoDiscount > 0) action = QStringLiteral("promo_discount");
+    else if (breakdown.manualDiscount > 0) action = QStringLiteral("manual_discount");
+    deps_.sales.insertTaxAuditRow(withEmptyTexts({{QStringLiteral("id"), newId()},
+                                                  {QStringLiteral("transaction_id"), sale.id},
+                                                  {QStringLiteral("user_id"), sale.cashierId},
+                                                  {QStringLiteral("user_name"), sale.cashierName},
+                                                  {QStringLiteral("action"), action},
+                                                  {QStringLiteral("new_value"), numberText(breakdown.discountTotal)},
+                                                  {QStringLiteral("reason"), sale.notes.value_or(QString())},
+                                                  {QStringLiteral("created_at"), sale.createdAt}}));
+}
+
+void SaleRecorder::markInvoiceUsedAfterSale(const PosTransaction& sale) {
+    try {
+        deps_.invoiceNumbers.markInvoiceNumberUsed(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);
+        deps_.offline.enqueueLocalRecord(QStringLiteral("invoice"), sale.invoiceNumber, sale.invoiceNumber,
+                                         QStringLiteral("invoice_number_logs"),
+                                         QVariantMap{{QStringLiteral("transaction_id"), sale.id},
+                                                     {QStringLiteral("invoice_number"), sale.invoiceNumber}});
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Post-sale invoice log failed: ") + errorText(e);
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Post-sale invoice log failed: unknown error");
+    }
+}
+
+QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Payment& payment,
+                                      const TaxBreakdown& taxBreakdown, const PosTransaction& transaction) {
+    AppDatabase& db = deps_.db;
+    if (!db.isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
+    QSet<QString> affectedProductIds;
+    validateCartForTransaction(items);
+    db.ensureCustomerLedgerSchema();
+    db.ensureOpenBillSchema();
+    const bool openBill = transaction.isOpenBill();
+
+    Payment salePayment = payment;
+    if (salePayment.transactionId.isEmpty()) salePayment.transactionId = transaction.id;
+
+    db.transaction([&] {
+        const SaleModuleSwitches modules = deps_.deduction.readModuleSwitches();
+
+        const QVariantMap saleMap = transaction.toMap();
+        deps_.sales.insertSale(saleMap);
+        deps_.offline.enqueueLocalRecord(openBill ? QStringLiteral("open_bill") : QStringLiteral("sale"),
+                                         transaction.invoiceNumber, transaction.id, QStringLiteral("transactions"),
+                                         saleMap);
+        if (openBill) deps_.sales.markOpenBillHeld(transaction.id);
+
+        const QVariantMap paymentMap = salePayment.toMap();
+        deps_.sales.insertPayment(paymentMap);
+        deps_.offline.enqueueLocalRecord(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
+                                         QStringLiteral("payments"), paymentMap);
+
+        deps_.ledger.createCreditSaleEntry(creditSaleOf(transaction, salePayment));
+
+        recordSaleAudit(transaction, saleMap, paymentMap, salePayment);
+
+        deps_.sales.replaceTaxBreakdown(transaction.id,
+                                        taxBreakdown.toMap(newId(), transaction.id, transaction.createdAt));
+        insertDiscountAudit(transaction, taxBreakdown);
+
+        for (const CartItem& item : items) {
+            const QVariantMap row = lineRow(item, transaction.id);
+            deps_.sales.insertLine(row);
+            if (openBill) continue;
+            SaleLineDeduction line;
+            line.movementTime = transaction.createdAt;
+            line.reference = transaction.invoiceNumber;
+            line.saleId = transaction.id;
+            line.lineId = row.value(QStringLiteral("id")).toString();
+            line.productId = item.product.id;
+            line.productName = item.product.name;
+            line.variantName = item.variantName.value_or(QString());
+            line.quantity = item.quantity;
+            line.userName = transaction.cashierName;
+            line.modules = modules;
+            affectedProductIds.unite(deps_.deduction.deductLine(line));
+        }
+    });
+
+    // Follow-up work: none of it undoes the committed sale.
+    bool autoSync = false;
+    try {
+        autoSync = shouldAutoSyncOnSaleCompleted();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Sale auto-sync check failed: ") + errorText(e);
+    }
+    if (autoSync && deps_.sync) {
+        try {
+            deps_.sync->syncTransactionInBackground(transaction.id);
+            deps_.sync->syncStockMovements();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("Sale background sync failed: ") + errorText(e);
+        }
+    }
+    startInBackground(QStringLiteral("Post-sale invoice log"),
+                      [this, alive = std::weak_ptr<void>(alive_), transaction] {
+                          if (!alive.expired()) markInvoiceUsedAfterSale(transaction);
+                      });
+    if (deps_.stockAlertCheck) {
+        QStringList ids(affectedProductIds.cbegin(), affectedProductIds.cend());
+        ids.sort();
+        const QString source = openBill ? QStringLiteral("open_bill_stock_change") : QStringLiteral("checkout");
+        try {
+            deps_.stockAlertCheck(ids, source);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("Inventory alert check failed (") + source + QStringLiteral("): ") +
+                                        errorText(e);
+        }
+    }
+    return transaction.id;
+}
+
+CreditSale SaleRecorder::creditSaleOf(const PosTransaction& sale, const Payment& payment) {
+    CreditSale credit;
+    credit.saleId = sale.id;
+    credit.invoiceNumber = sale.invoiceNumber;
+    credit.customerId = sale.customerId.value_or(QString());
+    credit.dueDate = sale.dueDate;
+    credit.grandTotal = sale.grandTotal;
+    // The method's code decides; a sale without one (older callers) is judged
+    // by the code its display name stands for ("Utang / Credit" → utang_credit).
+    QString code = sale.paymentMethodId.trimmed();
+    if (code.isEmpty()) code = payment.paymentMethodId.trimmed();
+    if (code.isEmpty()) code = PaymentMethodConfig::normalizeCode(sale.paymentMethod);
+    credit.paymentMethod = code;
+    credit.paymentType = sale.paymentType.trimmed().isEmpty() ? payment.paymentType : sale.paymentType;
+    // The ledger shows the method as the cashier chose it.
+    credit.paymentMethodName = !sale.paymentMethod.trimmed().isEmpty()       ? sale.paymentMethod
+                               : !sale.paymentMethodName.trimmed().isEmpty() ? sale.paymentMethodName
+                                                                             : payment.method;
+    credit.referenceNumber = payment.referenceNumber;
+    credit.notes = sale.notes.value_or(QString());
+    credit.cashierId = sale.cashierId;
+    credit.cashierName = sale.cashierName;
+    credit.branchId = sale.branchId.value_or(QString());
+    credit.terminalId = sale.terminalId.value_or(QString());
+    credit.deviceId = sale.deviceId.value_or(QString());
+    credit.createdAt = sale.createdAt;
+    return credit;
+}
+
+}  // namespace qpos

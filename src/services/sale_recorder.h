@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "models/cart_item.h"
+#include "models/payment.h"
+#include "models/pos_transaction.h"
+#include "models/tax_breakdown.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AuditTrailService;
+class Clock;
+class CustomerLedgerService;
+class InvoiceNumberService;
+class OfflineComplianceService;
+class SaleStockDeduction;
+class SaleSyncHook;
+class TransactionRepository;
+struct CreditSale;
+
+// Storing a finished checkout: the cart check, the credit check, the one
+// database transaction that writes the sale with its lines, payment, tax
+// breakdown, credit posting, audit entries, offline records and stock
+// deductions, and the follow-up work after the commit (the invoice number
+// marked used, the backend push, the low-stock check). The SQL of the sales
+// tables lives in TransactionRepository; the helpers are built once by the
+// application and shared.
+class SaleRecorder {
+public:
+    struct Dependencies {
+        AppDatabase& db;
+        TransactionRepository& sales;
+        InvoiceNumberService& invoiceNumbers;
+        OfflineComplianceService& offline;
+        SaleStockDeduction& deduction;  // over the shared expiry repository and offline queue
+        CustomerLedgerService& ledger;
+        AuditTrailService& audit;
+        SaleSyncHook* sync = nullptr;  // none: nothing is pushed after a sale
+        // InventoryAlertService::checkProductsByIds(ids, source), started after a commit.
+        std::function<void(const QStringList&, const QString&)> stockAlertCheck{};
+        // Starts follow-up work without waiting (default: runInBackground on the event loop).
+        std::function<void(const QString& name, std::function<void()> task)> background{};
+        std::function<QString()> uuid{};  // default: QUuid v4
+        const Clock* clock = nullptr;     // default: Clock::system()
+    };
+    explicit SaleRecorder(Dependencies deps);
+    SaleRecorder(const SaleRecorder&) = delete;
+    SaleRecorder& operator=(const SaleRecorder&) = delete;
+
+    // Stores the sale (status "completed") or the open bill (status "unpaid",
+    // any case) with its lines, payment and tax breakdown in one database
+    // transaction, and returns the sale's id. The sale must carry its id, its
+    // reserved invoice number and created_at. Any refusal (cart check, credit
+    // check, stock, a duplicate invoice number, a database error) throws and
+    // leaves nothing stored. After the commit the invoice number is marked
+    // used and the backend push and low-stock check are started; their
+    // failures never undo the sale.
+    QString saveTransaction(const QList<CartItem>& items, const Payment& payment, const TaxBreakdown& taxBreakdown,
+                            const PosTransaction& transaction);
+
+    // Reserves the next invoice number of this terminal's series.
+    QString nextInvoiceNumber();
+
+    // Whether a completed sale starts the backend push at once: yes without
+    // any settings row; otherwise the preferred settings row must have
+    // backend sync on and both automatic-sync switches on (default on).
+    bool shouldAutoSyncOnSaleCompleted();
+
+    // A stored settings flag: null gives defaultValue; a boolean as is; a
+    // number when not 0; a text when trimmed and lower-cased it is "1",
+    // "true", "yes" or "on" (so "null" and unknown words are off).
+    static bool settingsFlag(const QVariant& value, bool defaultValue = false);
+
+    // What the ledger is given for this sale: the method's code and type
+    // decide whether it is a credit sale; its display name is what the
+    // ledger entry shows.
+    static CreditSale creditSaleOf(const PosTransaction& sale, const Payment& payment);
+
+private:
+    QString newId() const;
+    void startInBackground(const QString& name, std::function<void()> task) const;
+    void validateCartForTransaction(const QList<CartItem>& items);
+    void markInvoiceUsedAfterSale(const PosTransaction& sale);
+    QVariantMap lineRow(const CartItem& item, const QString& transactionId) const;
+    void recordSaleAudit(const PosTransaction& sale, const QVariantMap& saleMap, const QVariantMap& paymentMap,
+                         const Payment& payment);
+    void insertDiscountAudit(const PosTransaction& sale, const TaxBreakdown& breakdown);
+
+    Dependencies deps_;
+    // Expires with the recorder: follow-up work still queued then does nothing.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace qpos
