@@ -1,7 +1,6 @@
 // Roles, the permission catalogue with the default grants of the system
 // roles, manager approvals, access scopes, session control, and the user
 // metadata columns.
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -11,16 +10,13 @@
 #include <initializer_list>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "models/permission_catalog.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
 
 namespace {
-
-QString localNow() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-}
 
 // The keys the role tables are seeded with, in their stored order.
 const QList<PermissionDefinition>& seededPermissions() {
@@ -169,7 +165,7 @@ int presentIds(SqlRunner& db, const QString& table, const QString& column, const
 }  // namespace
 
 void ensureUserMetadataColumns(SqlRunner& db) {
-    static const std::initializer_list<std::pair<const char*, const char*>> columns{
+    addColumns(db, "users", {
         {"source", "TEXT NOT NULL DEFAULT 'local'"},
         {"sync_status", "TEXT NOT NULL DEFAULT 'local'"},
         {"created_at", "TEXT"},
@@ -189,9 +185,7 @@ void ensureUserMetadataColumns(SqlRunner& db) {
         {"offline_login_allowed", "INTEGER NOT NULL DEFAULT 1"},
         {"credential_status", "TEXT NOT NULL DEFAULT 'unknown'"},
         {"offline_credential_hash", "TEXT NOT NULL DEFAULT ''"},
-    };
-    for (const auto& [name, definition] : columns)
-        db.ensureColumn(QStringLiteral("users"), QString::fromLatin1(name), QString::fromLatin1(definition));
+    });
 }
 
 void ensureRolePermissionSchema(SqlRunner& db) {
@@ -261,7 +255,7 @@ void ensureRolePermissionSchema(SqlRunner& db) {
         "one_device_per_user INTEGER NOT NULL DEFAULT 0, "
         "updated_at TEXT NOT NULL)"));
 
-    const QString now = localNow();
+    const QString now = schemaTimestamp();
 
     // The seeds are insert-or-ignore; when every seeded key is already present
     // the insert would ignore every row, so a complete database skips it. This
