@@ -111,6 +111,7 @@ void ensureLatestSchema(SqlRunner& db) {
     ensureComplianceConfigurationSchema(db);
     ensureAuditTrailSchema(db);
     ensureRolePermissionSchema(db);
+    ensureSignInGuardSchema(db);
     ensureCashDrawerSchema(db);
     ensureBranchTerminalSchema(db);
     ensureProductBranchSchema(db);

@@ -188,6 +188,30 @@ void ensureUserMetadataColumns(SqlRunner& db) {
     });
 }
 
+void ensureSignInGuardSchema(SqlRunner& db) {
+    run(db, {
+        // One row per throttled kind of attempt ("sign_in", ...): the failures
+        // in a row and the times that decide the lock, so a restart does not
+        // lift it.
+        "CREATE TABLE IF NOT EXISTS failed_attempt_throttles ("
+        "id TEXT PRIMARY KEY, "
+        "failure_count INTEGER NOT NULL DEFAULT 0, "
+        "first_failure_at TEXT, "
+        "last_failure_at TEXT, "
+        "locked_until TEXT, "
+        "updated_at TEXT NOT NULL)",
+        // A deterministic derivation of each user's PIN under one salt of this
+        // database, valid while the user's pin_hash is the one recorded with it:
+        // two users hold the same PIN exactly when their fingerprints are equal.
+        "CREATE TABLE IF NOT EXISTS user_pin_fingerprints ("
+        "user_id TEXT PRIMARY KEY, "
+        "pin_hash TEXT NOT NULL, "
+        "fingerprint TEXT NOT NULL, "
+        "updated_at TEXT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS idx_user_pin_fingerprints_fingerprint ON user_pin_fingerprints(fingerprint)",
+    });
+}
+
 void ensureRolePermissionSchema(SqlRunner& db) {
     db.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS roles ("
