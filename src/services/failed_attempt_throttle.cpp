@@ -46,7 +46,7 @@ FailedAttemptThrottle::State FailedAttemptThrottle::current() const {
 }
 
 FailedAttemptThrottle::State FailedAttemptThrottle::read() const {
-    if (!db_) return memory_;
+    if (!db_ || unsaved_) return memory_;
     try {
         db_->ensureSignInGuardSchema();
         const auto rows = db_->query(kTable, {}, QStringLiteral("id = ?"), {key_}, {}, 1);
@@ -80,7 +80,9 @@ void FailedAttemptThrottle::store(const State& s) const {
                                     "locked_until = excluded.locked_until, updated_at = excluded.updated_at"),
                      {key_, s.failures, timeValue(s.firstFailureAt), timeValue(s.lastFailureAt),
                       timeValue(s.lockedUntil), isoTimestamp(now_())});
+        unsaved_ = false;
     } catch (const std::exception& e) {
+        unsaved_ = true;
         qDebug().noquote() << "Sign-in throttle could not be saved: " + errorText(e);
     }
 }

@@ -53,6 +53,8 @@ private:
     int maxFailures_;
     int lockSeconds_;
     mutable State memory_;
+    // The last write failed: memory_ is ahead of the stored row.
+    mutable bool unsaved_ = false;
 };
 
 }  // namespace qpos
