@@ -316,3 +316,19 @@ TEST_F(AuthVmTest, AsyncSignInRunsTheDerivationsElsewhere) {
     EXPECT_FALSE(r.result());
     EXPECT_EQ(vm->errorMessage().value_or(""), "PIN not found or the user is inactive.");
 }
+
+TEST_F(AuthVmTest, AsyncPinSignInRefusesASharedPin) {
+    f.addUser("Ana", "ana", "cashier", "pass1", "1357");
+    f.addUser("Ben", "ben", "cashier", "pass1", "2468");
+    f.addUser("Cora", "cora", "manager", "pass1", "1357");  // stored as the user sync brought it
+    QFuture<bool> r = vm->loginWithPinAsync("1357");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_FALSE(r.result());
+    EXPECT_FALSE(vm->currentUser().has_value());
+    EXPECT_EQ(vm->errorMessage().value_or(""),
+              "This PIN belongs to more than one user. Sign in with your user name and password.");
+    EXPECT_EQ(f.auditRows("INVALID_PIN").size(), 1);
+    r = vm->loginWithPinAsync("2468");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_TRUE(r.result());
+}
