@@ -74,7 +74,7 @@ AppServices::AppServices(AppDatabase& database)
     alertDeps.showInAppAlert = [](const QString& text) { AppMessenger::showToast(text); };
     inventoryAlerts_ = std::make_unique<InventoryAlertService>(alertDeps);
     hasher_ = std::make_unique<CredentialHasher>();
-    throttle_ = std::make_unique<FailedAttemptThrottle>();
+    throttle_ = std::make_unique<FailedAttemptThrottle>(database_);
     localHost_ = std::make_unique<NoLocalHostControl>();
 
     settingsRepository_ = std::make_unique<SettingsRepository>(database_, *session_, *audit_);

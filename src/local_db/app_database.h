@@ -85,6 +85,7 @@ public:
     void ensureReceivingSchema();
     void ensureSupplierLedgerSchema();
     void ensureRolePermissionSchema();
+    void ensureSignInGuardSchema();
     void ensureBranchTerminalSchema();
     void ensureBirProfileSchema();
     void ensureComplianceConfigurationSchema();

@@ -247,6 +247,9 @@ void clearAllData(AppDatabase& db) {
         // rolls the whole clear back.
         for (const QString& table : clearedTables())
             if (sql.tableExists(table)) deleteAll(sql, table);
+        // PIN fingerprints are credential material of the users just removed.
+        const QString fingerprints = QStringLiteral("user_pin_fingerprints");
+        if (sql.tableExists(fingerprints)) deleteAll(sql, fingerprints);
     });
     seedDatabase(db);
 }

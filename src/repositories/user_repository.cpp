@@ -17,6 +17,9 @@ const QString kAdminIdText = QString::fromLatin1(UserRepository::kAdminId);
 const QString kAdminUsernameText = QString::fromLatin1(UserRepository::kAdminUsername);
 const QString kUsers = QStringLiteral("users");
 const QString kInitialAdminKey = QStringLiteral("initial_admin_credential");
+const QString kPinFingerprintSaltKey = QStringLiteral("pin_fingerprint_salt");
+const QString kPinFingerprints = QStringLiteral("user_pin_fingerprints");
+const QString kPinTaken = QStringLiteral("This PIN is already used by another user.");
 
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 bool blank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
@@ -178,7 +181,13 @@ User UserRepository::saveUserLocally(const User& record, const std::optional<QSt
     else row.password = hasher_->hashPassword(record.password);
     row.role = RoleRegistry::normalize(record.role);
     row.pin = std::nullopt;
-    if (!blank(record.pin)) row.pinHash = hasher_->hashPassword(*record.pin);
+    // The PIN to fingerprint: the record's new one, else a legacy plain PIN of
+    // the existing row that is hashed now instead of being dropped.
+    std::optional<QString> plainPin;
+    if (!blank(record.pin)) plainPin = *record.pin;
+    else if (blank(record.pinHash) && existing && blank(existing->pinHash) && !blank(existing->pin))
+        plainPin = *existing->pin;
+    if (plainPin) row.pinHash = hasher_->hashPassword(*plainPin);
     else if (!blank(record.pinHash)) row.pinHash = record.pinHash;
     else row.pinHash = existing ? existing->pinHash : QString();
     row.source = blank(record.source) ? QStringLiteral("local") : record.source;
@@ -208,7 +217,67 @@ User UserRepository::saveUserLocally(const User& record, const std::optional<QSt
     else if (!record.createdAt) row.createdAt = stamp;
     row.updatedAt = stamp;
     writeRow(row);
+    if (plainPin) recordPinFingerprint(row.id, row.pinHash, *plainPin);
     return row;
+}
+
+// ---------------------------------------------------------------- PIN fingerprints
+
+QString UserRepository::pinFingerprint(const QString& pin) {
+    SqlRunner& db = db_.instance();
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS app_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+    QString salt =
+        db.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = ? LIMIT 1"), {kPinFingerprintSaltKey})
+            .toString();
+    if (salt.trimmed().isEmpty()) {
+        salt = CredentialHasher::newSalt();
+        db.exec(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, ?) "
+                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+                {kPinFingerprintSaltKey, salt});
+    }
+    return CredentialHasher::formatCredential(pin.trimmed(), salt, hasher_->writeIterations());
+}
+
+void UserRepository::recordPinFingerprint(const QString& userId, const QString& pinHash, const QString& pin) {
+    if (userId.isEmpty() || blank(pinHash) || blank(pin)) return;
+    db_.ensureSignInGuardSchema();
+    db_.execute(QStringLiteral("INSERT INTO user_pin_fingerprints (user_id, pin_hash, fingerprint, updated_at) "
+                               "VALUES (?, ?, ?, ?) ON CONFLICT(user_id) DO UPDATE SET pin_hash = excluded.pin_hash, "
+                               "fingerprint = excluded.fingerprint, updated_at = excluded.updated_at"),
+                {userId, pinHash, pinFingerprint(pin), now()});
+}
+
+std::optional<QString> UserRepository::validPinFingerprint(const QString& userId, const QString& pinHash) {
+    db_.ensureSignInGuardSchema();
+    const auto rows = db_.query(kPinFingerprints, {QStringLiteral("fingerprint")},
+                                QStringLiteral("user_id = ? AND pin_hash = ?"), {userId, pinHash}, {}, 1);
+    if (rows.isEmpty()) return std::nullopt;
+    const QString fingerprint = rows.first().value(QStringLiteral("fingerprint")).toString();
+    if (fingerprint.isEmpty()) return std::nullopt;
+    return fingerprint;
+}
+
+bool UserRepository::storedPinTakenByOtherActiveUser(const QString& userId, const QString& pinHash,
+                                                     const QString& exceptId) {
+    const QString mine = pinHash.trimmed();
+    if (mine.isEmpty()) return false;
+    const auto fingerprint = validPinFingerprint(userId, pinHash);
+    // A fingerprint counts only while it was made for the user's current pin_hash.
+    const auto rows = db_.rawQuery(
+        QStringLiteral("SELECT u.id, u.pin, u.pin_hash, f.fingerprint FROM users u "
+                       "LEFT JOIN user_pin_fingerprints f ON f.user_id = u.id AND f.pin_hash = u.pin_hash "
+                       "WHERE u.is_active = 1 AND u.id <> ?"),
+        {exceptId});
+    for (const auto& r : rows) {
+        if (fingerprint && r.value(QStringLiteral("fingerprint")).toString() == *fingerprint) return true;
+        // The same credential text (a copied hash, or unsalted digests of one PIN).
+        if (r.value(QStringLiteral("pin_hash")).toString().trimmed() == mine) return true;
+    }
+    const CredentialHasher* hasher = hasher_;
+    return CredentialHasher::firstIndexInParallel(static_cast<int>(rows.size()), [&](int i) {
+               const QString legacy = rows.at(i).value(QStringLiteral("pin")).toString();
+               return !legacy.trimmed().isEmpty() && hasher->pinMatches(mine, legacy);
+           }) >= 0;
 }
 
 bool UserRepository::pinTakenByOtherActiveUser(const QString& pin, const QString& exceptId) {
@@ -258,8 +327,22 @@ Result<User> UserRepository::saveUser(const User& user, const std::optional<QStr
     const auto clash = isNew ? userRow(QStringLiteral("LOWER(TRIM(username)) = ?"), {lowered})
                              : userRow(QStringLiteral("LOWER(TRIM(username)) = ? AND id <> ?"), {lowered, user.id});
     if (clash) return Result<User>::failure(QStringLiteral("Username already exists."));
-    if (!blank(user.pin) && pinTakenByOtherActiveUser(*user.pin, user.id))
-        return Result<User>::failure(QStringLiteral("This PIN is already used by another user."));
+    // PINs stay unique among active users, whatever the edit: a new PIN, a kept
+    // one, or an inactive user being activated.
+    if (user.isActive) {
+        const auto existing = isNew ? std::nullopt : findById(user.id);
+        const bool keepsHash = blank(user.pin) && (!blank(user.pinHash) || (existing && !blank(existing->pinHash)));
+        const std::optional<QString> legacyPin =
+            existing && blank(existing->pinHash) && !blank(existing->pin) ? existing->pin : std::nullopt;
+        if (!blank(user.pin)) {
+            if (pinTakenByOtherActiveUser(*user.pin, user.id)) return Result<User>::failure(kPinTaken);
+        } else if (keepsHash) {
+            const QString hash = !blank(user.pinHash) ? user.pinHash : existing->pinHash;
+            if (storedPinTakenByOtherActiveUser(user.id, hash, user.id)) return Result<User>::failure(kPinTaken);
+        } else if (legacyPin && pinTakenByOtherActiveUser(*legacyPin, user.id)) {
+            return Result<User>::failure(kPinTaken);
+        }
+    }
     return Result<User>::success(saveUserLocally(user, plainPassword));
 }
 
@@ -407,29 +490,42 @@ std::optional<Result<User>> UserRepository::tryLocalLogin(const QString& usernam
 }
 
 std::optional<User> UserRepository::findActiveUserByPin(const QString& pin) {
+    return lookupActiveUserByPin(pin).user;
+}
+
+PinLookup UserRepository::lookupActiveUserByPin(const QString& pin) {
     const QString entry = pin.trimmed();
-    if (entry.isEmpty()) return std::nullopt;
+    if (entry.isEmpty()) return {};
     const auto rows = db_.query(kUsers, {}, QStringLiteral("is_active = 1"));
     QList<User> users;
     users.reserve(rows.size());
     for (const auto& r : rows) users << User::fromMap(r);
     const CredentialHasher* hasher = hasher_;
-    const int hit = CredentialHasher::firstIndexInParallel(static_cast<int>(users.size()), [&](int i) {
+    auto fits = [&](int i) {
         const User& u = users.at(i);
         const QString stored = u.pinHash.trimmed();
         if (!stored.isEmpty() && hasher->passwordMatches(stored, entry)) return true;
         return u.pin && !u.pin->trimmed().isEmpty() && *u.pin == entry;
-    });
-    if (hit < 0) return std::nullopt;
+    };
+    const int count = static_cast<int>(users.size());
+    const int hit = CredentialHasher::firstIndexInParallel(count, fits);
+    if (hit < 0) return {};
+    // A PIN that a second active user also holds identifies nobody.
+    const int second = CredentialHasher::firstIndexInParallel(count - hit - 1, [&](int i) { return fits(hit + 1 + i); });
+    if (second >= 0) return {std::nullopt, true};
     User user = users.at(hit);
     // Without a legacy PIN the hit came from the stored hash.
-    if (CredentialHasher::isCurrentForm(user.pinHash.trimmed()) && blank(user.pin)) return user;
+    if (CredentialHasher::isCurrentForm(user.pinHash.trimmed()) && blank(user.pin)) {
+        if (!validPinFingerprint(user.id, user.pinHash)) recordPinFingerprint(user.id, user.pinHash, entry);
+        return {user, false};
+    }
     user.pin = QString();
     user.pinHash = hasher_->hashPassword(entry);
     if (isBackendSyncedUser(user)) user.syncStatus = QStringLiteral("pending");
     user.updatedAt = now();
     writeRow(user);
-    return user;
+    recordPinFingerprint(user.id, user.pinHash, entry);
+    return {user, false};
 }
 
 bool UserRepository::verifyPrivilegedPin(const QString& pin) {

@@ -27,6 +27,14 @@ struct AuthEventDetails {
     bool securityEvent = false;
 };
 
+// The answer of a PIN look-up among the active users.
+struct PinLookup {
+    // The one active user that holds the PIN; none when nobody or more than one does.
+    std::optional<User> user;
+    // More than one active user holds the PIN: it identifies nobody.
+    bool ambiguous = false;
+};
+
 // The local store of users and everything that signs a user in or out
 // without the network: the user list and its edits, password changes, the
 // built-in offline administrator, sign-in against locally saved credentials
@@ -55,14 +63,17 @@ public:
     // Every user except the offline administrator, by name.
     QList<User> getUsers();
     std::optional<User> findById(const QString& id);
-    // Validates, refuses a user name another user holds (any letter case) and a
-    // PIN another active user holds, then saves. Answers the saved user.
+    // The local edit of a user: validates, refuses a user name another user
+    // holds (any letter case), and refuses a saved user that would be active
+    // with a PIN another active user holds (whether the PIN is new, kept, or
+    // the user is being activated), then saves. Answers the saved user.
     Result<User> saveUser(const User& user, const std::optional<QString>& plainPassword = std::nullopt);
     Result<void> deleteUser(const QString& userId);
     Result<void> resetUserPassword(const QString& newPassword, const QString& userId);
     Result<void> changePassword(const QString& currentPassword, const QString& newPassword, const QString& userId);
     // Writes one user row (merging into the existing row found by id, else by
-    // user name, never into the administrator). Also used by the backend code.
+    // user name, never into the administrator). Also used by the backend user
+    // sync, which stores rows as they come: no PIN check here.
     User saveUserLocally(const User& user, const std::optional<QString>& plainPassword = std::nullopt);
 
     // ---- the built-in administrator
@@ -76,6 +87,10 @@ public:
     // ---- local sign-in and session
     // nullopt: no active user of that name, or a local user whose password does not match.
     std::optional<Result<User>> tryLocalLogin(const QString& username, const QString& password);
+    // The active user of a PIN, upgrading a legacy PIN form on a match. A PIN
+    // that more than one active user holds is ambiguous: no user, no write.
+    PinLookup lookupActiveUserByPin(const QString& pin);
+    // The user of lookupActiveUserByPin; none also when the PIN is ambiguous.
     std::optional<User> findActiveUserByPin(const QString& pin);
     static QString cachedBackendLoginBlockReason(const User& user);
     // The PIN belongs to an active owner or administrator.
@@ -121,6 +136,14 @@ private:
     QString localCredentialStatusForSave(const std::optional<User>& existing,
                                          const std::optional<QString>& plainPassword, const User& record) const;
     bool pinTakenByOtherActiveUser(const QString& pin, const QString& exceptId);
+    // Whether another active user is known to hold the PIN behind pinHash (by
+    // fingerprint, or by another user's legacy plain PIN). A clash that neither
+    // shows cannot be seen without the plain PIN; the PIN sign-in refuses it.
+    bool storedPinTakenByOtherActiveUser(const QString& userId, const QString& pinHash, const QString& exceptId);
+    // The fingerprint of a plain PIN under this database's salt.
+    QString pinFingerprint(const QString& pin);
+    void recordPinFingerprint(const QString& userId, const QString& pinHash, const QString& pin);
+    std::optional<QString> validPinFingerprint(const QString& userId, const QString& pinHash);
 
     AppDatabase& db_;
     AuditTrailService& audit_;

@@ -8,6 +8,7 @@
 #include "services/auth_session_store.h"
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
+#include "utils/transport_error.h"
 
 namespace qpos {
 
@@ -15,6 +16,8 @@ namespace {
 
 const QString kInvalidCredentials = QStringLiteral("Invalid username or password.");
 const QString kBackendNotConfigured = QStringLiteral("Backend is not configured.");
+const QString kSharedPin =
+    QStringLiteral("This PIN belongs to more than one user. Sign in with your user name and password.");
 
 bool containsAny(const QString& text, std::initializer_list<const char*> needles) {
     for (const char* n : needles)
@@ -47,21 +50,39 @@ bool LoginService::currentSessionUsesRemoteSession() {
     return user && userUsesRemoteSession(*user);
 }
 
-bool LoginService::shouldFallbackToLocalLogin(const QString& errorText) {
-    const QString t = errorText.toLower();
-    if (containsAny(t, {"failed host lookup", "connection refused", "connection closed", "connection terminated",
-                        "network is unreachable", "timed out", "timeout", "socketexception",
-                        "backend is not configured", "404"}))
-        return true;
-    return t.contains(QLatin1String("route")) && t.contains(QLatin1String("could not be found"));
+bool LoginService::shouldFallbackToLocalLogin(const std::exception& error) {
+    const AppError failure = classifyFailure(error);
+    return failure.isTransportFailure() || failure.httpStatus() == 404;
+}
+
+namespace {
+
+// The transport failures after which a device session is not insisted on.
+bool sessionUnreachable(const AppError& failure) {
+    using T = AppError::Transport;
+    switch (failure.transportFailure()) {
+    case T::Timeout:
+    case T::ConnectionRefused:
+    case T::HostLookup:
+    case T::Socket: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool LoginService::backendRefusedSession(const QString& message) const {
+    const QString t = message.toLower();
+    if (containsAny(t, {"backend token login failed", "device session failed", "missing bearer token"})) return true;
+    return backend_ && backend_->isSyncGroupSetupPending(message);
 }
 
 bool LoginService::shouldFallbackToLocalSession(const QString& message) const {
-    const QString t = message.toLower();
-    if (containsAny(t, {"backend token login failed", "device session failed", "missing bearer token", "timeout",
-                        "connection refused", "failed host lookup", "socketexception"}))
-        return true;
-    return backend_ && backend_->isSyncGroupSetupPending(message);
+    return backendRefusedSession(message) || sessionUnreachable(classifyFailureText(message));
+}
+
+bool LoginService::shouldFallbackToLocalSession(const std::exception& error) const {
+    return sessionUnreachable(classifyFailure(error)) || backendRefusedSession(errorText(error));
 }
 
 QString LoginService::cleanBackendError(const QString& errorText) {
@@ -108,14 +129,17 @@ Result<User> LoginService::login(const QString& username, const QString& passwor
     }
 
     QString error;
+    bool fallback = false;
     try {
-        if (!backend_) throw AppError::plain(kBackendNotConfigured);
+        if (!backend_)
+            throw AppError(AppError::Kind::Plain, kBackendNotConfigured, 0, AppError::Transport::NotConfigured);
         return backend_->login(*url, username, password);
     } catch (const std::exception& e) {
         error = errorText(e);
+        fallback = shouldFallbackToLocalLogin(e);
     }
     qDebug().noquote() << "Backend login failed: " + error;
-    if (shouldFallbackToLocalLogin(error)) {
+    if (fallback) {
         if (L) {
             signInLocally(*L, true);
             return Result<User>::success(*L);
@@ -130,7 +154,9 @@ Result<User> LoginService::login(const QString& username, const QString& passwor
 Result<User> LoginService::loginWithPin(const QString& pin) {
     users_.ensureOfflineAdminUser();
     const auto url = endpoint();
-    const auto user = users_.findActiveUserByPin(pin);
+    const PinLookup lookup = users_.lookupActiveUserByPin(pin);
+    if (lookup.ambiguous) return Result<User>::failure(kSharedPin);
+    const auto& user = lookup.user;
     if (!user) {
         const auto hosted = localHost_ ? localHost_->tryLocalHostPinLogin(pin) : std::nullopt;
         if (!hosted) return Result<User>::failure(QStringLiteral("PIN not found or the user is inactive."));
@@ -147,15 +173,18 @@ Result<User> LoginService::loginWithPin(const QString& pin) {
         if (backend_ && !stored.isEmpty() && !CredentialHasher::looksHashed(stored)) {
             QString message;
             bool opened = false;
+            bool fallback = false;
             try {
                 const auto session = backend_->openDeviceSession(*url, user->password, user->role, user->username,
                                                                  users_.session().getBackendAuthToken());
                 opened = session.isSuccess();
                 message = session.message();
+                fallback = !opened && shouldFallbackToLocalSession(message);
             } catch (const std::exception& e) {
                 message = errorText(e);
+                fallback = shouldFallbackToLocalSession(e);
             }
-            if (!opened && !shouldFallbackToLocalSession(message)) return Result<User>::failure(message);
+            if (!opened && !fallback) return Result<User>::failure(message);
         }
         signInLocally(*user, false);
         return Result<User>::success(*user);

@@ -29,6 +29,8 @@ public:
     void setBackendClient(BackendLoginClient* client) { backend_ = client; }
 
     Result<User> login(const QString& username, const QString& password);
+    // A PIN that more than one active user holds signs nobody in: the answer
+    // asks for the user name and password instead.
     Result<User> loginWithPin(const QString& pin);
     // Ends the session (closing a local-host or backend session first).
     void logout();
@@ -44,14 +46,23 @@ public:
     Result<int> connectBackendWithSyncCode(const QString& code);
     Result<void> syncCatalogFromConfiguredLocalHost();
 
-    static bool shouldFallbackToLocalLogin(const QString& errorText);
+    // A failed backend sign-in lets a locally stored user in when the backend
+    // could not be reached (any transport failure, also no backend client) or
+    // answered 404 (the route is missing).
+    static bool shouldFallbackToLocalLogin(const std::exception& error);
+    // A refused device session still signs the PIN user in locally when the
+    // backend reported its session or token as unavailable, the sync group is
+    // still being set up, or the backend could not be reached.
     bool shouldFallbackToLocalSession(const QString& message) const;
+    bool shouldFallbackToLocalSession(const std::exception& error) const;
     static QString cleanBackendError(const QString& errorText);
 
     UserRepository& users() { return users_; }
 
 private:
     std::optional<QString> endpoint();
+    // The backend's own answers that the session or its token is unavailable.
+    bool backendRefusedSession(const QString& message) const;
     void signInLocally(const User& user, bool clearBackend);
 
     UserRepository& users_;

@@ -34,9 +34,10 @@ public:
     virtual ~BackendLoginClient() = default;
     // Cleans a stored endpoint (local, private and legacy hosts replaced by the cloud one).
     virtual QString normalizeApiEndpoint(const QString& raw) const { return raw.trimmed(); }
-    // A failure carries the message to show; transport errors are thrown as AppError
-    // (their text starts with "HttpException: "). A success has already recorded the
-    // user as signed in.
+    // A failure carries the message to show; a failed request is thrown as an
+    // AppError of kind http carrying its transport failure or HTTP status
+    // (utils/transport_error.h makes it; its text starts with "HttpException: ").
+    // A success has already recorded the user as signed in.
     virtual Result<User> login(const QString& endpoint, const QString& username, const QString& password) = 0;
     virtual Result<void> openDeviceSession(const QString& endpoint, const QString& storedPassword,
                                            const QString& role, const QString& username,

@@ -19,6 +19,7 @@ namespace {
 
 
 const QString kOwnerRefusal = QStringLiteral("Owner permissions cannot be restricted.");
+const QString kManageRolesRefusal = QStringLiteral("You do not have permission to manage roles.");
 
 QVariantMap toVariant(const PermissionMap& map) {
     QVariantMap m;
@@ -114,12 +115,24 @@ bool RolePermissionService::mayManage(const User& user, const QString& permissio
 
 void RolePermissionService::saveRole(const std::optional<User>& actingUser, const QString& roleName,
                                      const PermissionMap& permissions, const QString& id, const QString& reason) {
+    writeRole(actingUser ? &*actingUser : nullptr, false, roleName, permissions, id, reason);
+}
+
+void RolePermissionService::seedRole(const QString& roleName, const PermissionMap& permissions, const QString& id,
+                                     const QString& reason) {
+    writeRole(nullptr, true, roleName, permissions, id, reason);
+}
+
+void RolePermissionService::writeRole(const User* actingUser, bool seeding, const QString& roleName,
+                                      const PermissionMap& permissions, const QString& id, const QString& reason) {
     if (!db_.isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
     const QString code = RoleRegistry::normalize(roleName);
     if (code == QLatin1String("owner")) throw AppError::state(kOwnerRefusal);
+    // Only the seeding path saves a role without an acting user.
+    if (!actingUser && !seeding) throw AppError::state(kManageRolesRefusal);
     db_.ensureRolePermissionSchema();
     if (actingUser && !mayManage(*actingUser, QStringLiteral("admin.manage_roles")))
-        throw AppError::state(QStringLiteral("You do not have permission to manage roles."));
+        throw AppError::state(kManageRolesRefusal);
     if (code.isEmpty()) throw AppError::state(QStringLiteral("Enter a role name."));
     const QString roleId = id.isEmpty() ? uuid_() : id;
     const auto existing = db_.query(QStringLiteral("roles"), {}, QStringLiteral("code = ?"), {code}, {}, 1);

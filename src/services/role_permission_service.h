@@ -42,10 +42,14 @@ public:
 
     QList<QVariantMap> roles();
     PermissionMap rolePermissions(const QString& role);
-    // Refused for the owner role, for a code another role row holds, and for an
-    // acting user that may not manage roles.
+    // Refused for the owner role, for a code another role row holds, without an
+    // acting user, and for an acting user that may not manage roles.
     void saveRole(const std::optional<User>& actingUser, const QString& roleName, const PermissionMap& permissions,
                   const QString& id = {}, const QString& reason = QStringLiteral("Role permissions updated"));
+    // The seeding path: saves a role with no acting user, audited as "System".
+    // The owner role and a code another role row holds are refused as above.
+    void seedRole(const QString& roleName, const PermissionMap& permissions, const QString& id = {},
+                  const QString& reason = QStringLiteral("Role permissions updated"));
     void saveUserPermissions(const User& actingUser, const PermissionMap& permissions, const User& target);
 
     QVariantMap accessScope(const QString& userId);
@@ -56,6 +60,8 @@ public:
                  const QString& referenceNumber = {});
 
 private:
+    void writeRole(const User* actingUser, bool seeding, const QString& roleName, const PermissionMap& permissions,
+                   const QString& id, const QString& reason);
     PermissionMap readGrants(const QString& sql, const QVariantList& args, PermissionMap base);
     bool mayManage(const User& user, const QString& permission);
     QString now() const { return isoLocal(now_()); }

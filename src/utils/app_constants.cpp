@@ -2,28 +2,35 @@
 
 namespace qpos::AppConstants {
 
-namespace {
-const QString kLegacyHost = QStringLiteral("dev-api.quorvelpos.net");
-}
-
-QStringList retiredDevelopmentEndpoints() {
+QStringList loopbackDevelopmentEndpoints() {
     return {
-        kPlaceholderApiEndpoint,
+        QStringLiteral("http://10.0.2.2:8000"),
         QStringLiteral("http://127.0.0.1:4000"),
         QStringLiteral("http://127.0.0.1:8000"),
         QStringLiteral("http://127.0.0.1:8000/api"),
-        QStringLiteral("http://10.0.2.2:8000"),
-        QStringLiteral("http://192.168.1.20:4000"),
     };
+}
+
+QStringList retiredDevelopmentEndpoints() {
+    QStringList out{kPlaceholderApiEndpoint};
+    out << loopbackDevelopmentEndpoints() << kSecondLanDevelopmentApiEndpoint;
+    return out;
 }
 
 QStringList legacyApiEndpoints() {
     QStringList out;
     for (const char* scheme : {"https://", "http://"}) {
-        const QString base = QLatin1String(scheme) + kLegacyHost;
+        const QString base = QLatin1String(scheme) + kLegacyApiHost;
         out << base << base + QStringLiteral("/public") << base + QStringLiteral("/public/")
             << base + QStringLiteral("/api") << base + QStringLiteral("/api/") << base + QStringLiteral(":8000");
     }
+    return out;
+}
+
+QStringList backendModeLegacyEndpoints() {
+    QStringList out{kDefaultApiEndpoint, kDefaultApiEndpoint + QStringLiteral("/api"),
+                    kLocalDevelopmentApiEndpoint + QStringLiteral("/api"), kPlaceholderApiEndpoint};
+    out << loopbackDevelopmentEndpoints() << kSecondLanDevelopmentApiEndpoint << legacyApiEndpoints();
     return out;
 }
 

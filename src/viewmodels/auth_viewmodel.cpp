@@ -12,6 +12,7 @@
 #include "services/login_service.h"
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
+#include "utils/transport_error.h"
 
 namespace qpos {
 
@@ -74,12 +75,17 @@ void AuthViewModel::setLoading(bool loading) {
     emit changed();
 }
 
-QString AuthViewModel::friendlyLoginError(const QString& errorText) {
-    const QString t = errorText.toLower();
-    for (const char* n : {"socketexception", "connection refused", "failed host lookup", "timed out", "timeout"})
-        if (t.contains(QLatin1String(n)))
-            return QStringLiteral("Offline mode: using locally saved users. Sync this account on this device first.");
-    return LoginService::cleanBackendError(errorText).trimmed();
+QString AuthViewModel::friendlyLoginError(const std::exception& error) {
+    using T = AppError::Transport;
+    switch (classifyFailure(error).transportFailure()) {
+    case T::Socket:
+    case T::ConnectionRefused:
+    case T::HostLookup:
+    case T::Timeout:
+        return QStringLiteral("Offline mode: using locally saved users. Sync this account on this device first.");
+    default:
+        return LoginService::cleanBackendError(errorText(error)).trimmed();
+    }
 }
 
 // ---------------------------------------------------------------- access maps
@@ -115,6 +121,17 @@ bool AuthViewModel::isModuleEnabled(const QString& moduleKey) const {
 bool AuthViewModel::finishLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt) {
     setLoading(true);
     errorMessage_.reset();
+    // Whatever throws on the way (an audit write, the database), the loading
+    // flag does not stay set: it is cleared and the error goes on.
+    try {
+        return attemptLogin(byPin, username, attempt);
+    } catch (...) {
+        if (loading_) setLoading(false);
+        throw;
+    }
+}
+
+bool AuthViewModel::attemptLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt) {
 
     AuthEventDetails failure;
     failure.userName = byPin ? QString() : username;
@@ -125,12 +142,7 @@ bool AuthViewModel::finishLogin(bool byPin, const QString& username, const std::
     if (throttle_->isLocked()) {
         const QString message = throttle_->lockMessage();
         failure.reason = message;
-        try {
-            repo_.recordAuthEvent(failedAction, failure);
-        } catch (...) {
-            setLoading(false);
-            throw;
-        }
+        repo_.recordAuthEvent(failedAction, failure);
         errorMessage_ = message;
         emit changed();
         setLoading(false);
@@ -146,14 +158,9 @@ bool AuthViewModel::finishLogin(bool byPin, const QString& username, const std::
         const QString text = errorText(e);
         if (!byPin) {
             failure.reason = text;
-            try {
-                repo_.recordAuthEvent(failedAction, failure);
-            } catch (...) {
-                setLoading(false);
-                throw;
-            }
+            repo_.recordAuthEvent(failedAction, failure);
         }
-        errorMessage_ = friendlyLoginError(text);
+        errorMessage_ = friendlyLoginError(e);
         emit changed();
         setLoading(false);
         return false;
@@ -233,6 +240,15 @@ QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
     return QtConcurrent::run([prepared, plan, pin] {
                prepared->prepare(plan, pin);
+               // The PIN sign-in also checks that no later active user holds the
+               // same PIN: work those checks out here as well.
+               const int hit = prepared->preparedMatch();
+               if (hit >= 0 && hit + 1 < plan.candidates.size()) {
+                   CredentialPlan rest;
+                   rest.candidates = plan.candidates.mid(hit + 1);
+                   for (auto& c : rest.candidates) c.upgradeOnMatch = false;
+                   prepared->prepare(rest, pin);
+               }
                return prepared;
            })
         .then(this, [this, pin](std::shared_ptr<PrecomputedCredentials> ready) {
@@ -406,7 +422,7 @@ std::optional<QString> AuthViewModel::syncDeviceWithCode(const QString& code) {
         setLoading(false);
         return std::nullopt;
     } catch (const std::exception& e) {
-        const QString message = friendlyLoginError(errorText(e));
+        const QString message = friendlyLoginError(e);
         errorMessage_ = message;
         emit changed();
         setLoading(false);
@@ -424,7 +440,7 @@ bool AuthViewModel::reloadProductsFromHost() {
         setLoading(false);
         return result.isSuccess();
     } catch (const std::exception& e) {
-        errorMessage_ = friendlyLoginError(errorText(e));
+        errorMessage_ = friendlyLoginError(e);
         emit changed();
         setLoading(false);
         return false;

@@ -82,13 +82,16 @@ public:
     bool heartbeatRunning() const { return heartbeat_.isActive(); }
     bool heartbeatInFlight() const { return heartbeatInFlight_; }
 
-    static QString friendlyLoginError(const QString& errorText);
+    // The text shown for a sign-in or pairing call that threw: the offline
+    // notice when the backend could not be reached, else the cleaned error.
+    static QString friendlyLoginError(const std::exception& error);
 
 signals:
     void changed();
 
 private:
     bool finishLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt);
+    bool attemptLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt);
     void setLoading(bool loading);
     void reloadAccessMaps();
     void reloadCurrentAccessSnapshot();

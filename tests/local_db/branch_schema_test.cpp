@@ -2,6 +2,7 @@
 
 #include "local_db/schema/schema.h"
 #include "local_db/scratch_schema_db.h"
+#include "utils/app_constants.h"
 
 using namespace qpos;
 
@@ -174,4 +175,37 @@ TEST(BranchSchemaTest, OldTableGainsBackendModeColumn) {
     EXPECT_EQ(info.last().value("type").toString(), QStringLiteral("TEXT"));
     EXPECT_EQ(info.last().value("notnull").toInt(), 1);
     EXPECT_EQ(info.last().value("dflt_value").toString(), QStringLiteral("'live'"));
+}
+
+TEST(BranchSchemaTest, BackendModeUsesTheSharedEndpointConstants) {
+    // Every endpoint the shared constants call legacy moves an old table's row
+    // to the default cloud endpoint; the local development endpoint moves a
+    // row that already has a mode; any other address stays.
+    struct Case {
+        QString endpoint;
+        bool hasModeColumn;
+        QString expected;
+    };
+    const QString cloud = AppConstants::kDefaultApiEndpoint;
+    const QString own = QStringLiteral("https://pos.myshop.ph");
+    std::vector<Case> cases;
+    for (const QString& legacy : AppConstants::backendModeLegacyEndpoints()) cases.push_back({legacy, false, cloud});
+    cases.push_back({AppConstants::kLocalDevelopmentApiEndpoint, true, cloud});
+    cases.push_back({AppConstants::kLocalDevelopmentApiEndpoint + QStringLiteral("/api"), true, cloud});
+    cases.push_back({own, false, own});
+    EXPECT_EQ(AppConstants::backendModeLegacyEndpoints().size(), 21);
+    for (const auto& c : cases) {
+        test::ScratchSchemaDb scratch;
+        scratch.createBaseTables();
+        SqlRunner& db = scratch.db();
+        if (c.hasModeColumn) {
+            db.exec(QStringLiteral("ALTER TABLE settings ADD COLUMN backend_mode TEXT"));
+            db.exec(QStringLiteral("INSERT INTO settings VALUES ('default', 'Shop', ?, 'custom')"), {c.endpoint});
+        } else {
+            db.exec(QStringLiteral("INSERT INTO settings VALUES ('default', 'Shop', ?)"), {c.endpoint});
+        }
+        schema::ensureBackendModeSchema(db);
+        EXPECT_EQ(settingsRow(db, QStringLiteral("default")).value("api_endpoint").toString(), c.expected)
+            << c.endpoint.toStdString();
+    }
 }

@@ -255,3 +255,25 @@ TEST(RoleSchemaTest, RunsInsideTheCallersTransaction) {
     app.transaction([&] { app.ensureRolePermissionSchema(); });
     EXPECT_EQ(app.instance().scalar(QStringLiteral("SELECT COUNT(*) FROM permissions")).toInt(), 46);
 }
+
+TEST(RoleSchemaTest, SignInGuardTablesAreAddedOnceAndToOlderFiles) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureSignInGuardSchema(db);
+    EXPECT_TRUE(db.tableExists(QStringLiteral("failed_attempt_throttles")));
+    EXPECT_TRUE(db.tableExists(QStringLiteral("user_pin_fingerprints")));
+    db.exec(QStringLiteral("INSERT INTO failed_attempt_throttles (id, failure_count, updated_at) VALUES ('k', 3, 't')"));
+    const std::string before = scratch.snapshot();
+    schema::ensureSignInGuardSchema(db);
+    EXPECT_EQ(scratch.snapshot(), before);
+
+    // A file already at the current revision gets them from the public ensure
+    // operation that their users call first.
+    test::FreshDatabase fresh;
+    fresh.db().execute(QStringLiteral("DROP TABLE failed_attempt_throttles"));
+    fresh.db().execute(QStringLiteral("DROP TABLE user_pin_fingerprints"));
+    fresh.db().resetSchemaMemo();
+    fresh.db().ensureSignInGuardSchema();
+    EXPECT_TRUE(fresh.db().instance().tableExists(QStringLiteral("failed_attempt_throttles")));
+    EXPECT_TRUE(fresh.db().instance().tableExists(QStringLiteral("user_pin_fingerprints")));
+}

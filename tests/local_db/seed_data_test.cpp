@@ -188,13 +188,15 @@ TEST_F(SeedDataTest, DemoSettingsRowLosesItsDemoTexts) {
 TEST_F(SeedDataTest, ClearAllDataEmptiesTheListedTablesAndSeedsAgain) {
     insertDemoCatalogue();
     row("users", {{"id", "u"}, {"username", "u"}, {"role", "owner"}});
+    row("user_pin_fingerprints", {{"user_id", "u"}, {"pin_hash", "h"}, {"fingerprint", "f"}, {"updated_at", "t"}});
     row("transactions", {{"id", "t1"}, {"invoice_number", "INV-1"}});
     sql().exec("UPDATE settings SET store_name = 'Mine', tax_rate = 0");
     sql().exec("CREATE TABLE keep_me (id TEXT)");
     sql().exec("INSERT INTO keep_me VALUES ('x')");
 
     db().clearAllData();
-    for (const char* t : {"products", "categories", "brands", "customers", "users", "transactions", "coffee_ingredients"})
+    for (const char* t : {"products", "categories", "brands", "customers", "users", "user_pin_fingerprints",
+                          "transactions", "coffee_ingredients"})
         EXPECT_EQ(count(QString::fromLatin1(t)), 0) << t;
     EXPECT_EQ(count("keep_me"), 1);
     EXPECT_EQ(count("app_metadata", "key = 'schema_revision'"), 1);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "repositories/user_repository.h"
 #include "support/auth_fixture.h"
 #include "support/qt_printers.h"
@@ -106,6 +109,81 @@ TEST(UserRepositoryTest, PinsAreUniqueAmongActiveUsers) {
     ana.pin = "1234";
     EXPECT_TRUE(f.users->saveUser(ana).isSuccess());
     (void)gone;
+}
+
+TEST(UserRepositoryTest, PinsStayUniqueAmongActiveUsersWhateverTheEdit) {
+    AuthFixture f;
+    const QString taken = QStringLiteral("This PIN is already used by another user.");
+    User ana = f.addUser("Ana", "ana", "cashier", "pass1", "1234");
+    // Ana leaves: her PIN no longer blocks, and Ben takes it.
+    ana.isActive = false;
+    ASSERT_TRUE(f.users->saveUser(ana).isSuccess());
+    const User ben = *f.users->saveUser(makeUser("Ben", "ben", "cashier", "1234"), QString("pass2")).data();
+
+    struct Case {
+        const char* name;
+        std::function<User()> edit;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"activating a user whose kept PIN an active user holds",
+         [&] { User u = *f.users->findById(ana.id); u.isActive = true; return u; }, true},
+        {"activating with a new PIN of her own",
+         [&] { User u = *f.users->findById(ana.id); u.isActive = true; u.pin = "7777"; return u; }, false},
+        {"editing a user under the PIN he already holds",
+         [&] { User u = *f.users->findById(ben.id); u.name = "Benedict"; return u; }, false},
+        {"copying another active user's stored PIN",
+         [&] { User u = f.addUser("Cyd", "cyd", "cashier", "pass1", "4321"); u.pinHash = ben.pinHash; return u; },
+         true},
+    };
+    for (const auto& c : cases) {
+        const User edited = c.edit();
+        const QVariantMap before = rowOf(f.db, edited.id);
+        const auto result = f.users->saveUser(edited);
+        EXPECT_EQ(!result.isSuccess(), c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(result.message(), taken) << c.name;
+            EXPECT_EQ(rowOf(f.db, edited.id), before) << c.name << ": nothing written";
+        }
+    }
+    EXPECT_TRUE(f.hasher.pinMatches(rowOf(f.db, ana.id).value("pin_hash").toString(), "7777"));
+
+    // A legacy plain PIN counts as well, and is hashed instead of dropped by an edit.
+    f.db.execute("INSERT INTO users (id, name, username, password, role, pin, is_active) VALUES ('leg', 'Leo', "
+                 "'leo', 'x', 'cashier', '1234', 0)");
+    User leo = *f.users->findById("leg");
+    leo.pin.reset();
+    leo.isActive = true;
+    EXPECT_EQ(f.users->saveUser(leo).message(), taken);
+    leo.isActive = false;
+    ASSERT_TRUE(f.users->saveUser(leo).isSuccess());
+    EXPECT_TRUE(f.hasher.pinMatches(rowOf(f.db, "leg").value("pin_hash").toString(), "1234"));
+
+    // Rows from the backend user sync are stored as they come.
+    User synced = makeUser("Dan", "dan", "cashier", "1234");
+    synced.source = "synced";
+    EXPECT_NO_THROW(f.users->saveUserLocally(synced, QString("pass3")));
+    EXPECT_EQ(countRows(f.db, "users", "username = 'dan' AND is_active = 1"), 1);
+}
+
+TEST(UserRepositoryTest, APinThatTwoActiveUsersHoldIdentifiesNobody) {
+    AuthFixture f;
+    const User own = f.addUser("Oscar", "oscar", "owner", "pass1", "1234");
+    f.addUser("Ina", "ina", "cashier", "pass1", "5678");
+    EXPECT_TRUE(f.users->verifyPrivilegedPin("1234"));
+    // A restore or the user sync brings a second active holder of 1234 (a legacy plain PIN here).
+    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'x', "
+                 "'cashier', '1234')");
+    const auto shared = f.users->lookupActiveUserByPin(" 1234 ");
+    EXPECT_TRUE(shared.ambiguous);
+    EXPECT_FALSE(shared.user);
+    EXPECT_FALSE(f.users->findActiveUserByPin("1234"));
+    EXPECT_FALSE(f.users->verifyPrivilegedPin("1234"));
+    EXPECT_EQ(rowOf(f.db, "leg").value("pin").toString(), "1234");  // no upgrade written
+    EXPECT_FALSE(f.users->lookupActiveUserByPin("5678").ambiguous);
+    // Once the second holder leaves, the PIN is the owner's again.
+    f.db.execute("UPDATE users SET is_active = 0 WHERE id = 'leg'");
+    EXPECT_EQ(f.users->findActiveUserByPin("1234")->id, own.id);
 }
 
 TEST(UserRepositoryTest, DeleteAndResetReportMissingUsers) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
 #include "support/qt_printers.h"
+#include "utils/app_error.h"
 
 using namespace qpos;
 using test::AuthFixture;
@@ -142,6 +144,49 @@ TEST_F(LoginTest, PinSignInOfBackendUsers) {
     EXPECT_EQ(login.loginWithPin("8080").message(), "This backend user is not enabled for POS device sync.");
 }
 
+TEST_F(LoginTest, ASharedPinSignsNobodyIn) {
+    login.setLocalHostClient(&host);
+    host.pinAnswer = Result<User>::success(test::makeUser("Host", "host", "cashier"));
+    f.addUser("Ana", "ana", "cashier", "pass1", "2468");
+    // The user sync stores a second active holder of the same PIN as it comes.
+    User synced = test::makeUser("Bea", "bea", "manager", "2468");
+    synced.source = "synced";
+    synced.remoteUserId = "r-bea";
+    f.users->saveUserLocally(synced, QString("pass2"));
+
+    const auto result = login.loginWithPin("2468");
+    EXPECT_FALSE(result.isSuccess());
+    EXPECT_EQ(result.message(),
+              "This PIN belongs to more than one user. Sign in with your user name and password.");
+    EXPECT_EQ(f.session.getUserId(), "");
+    EXPECT_EQ(host.pinCalls, 0);  // nobody else is asked either
+    // The user name and password still sign each of them in.
+    EXPECT_TRUE(login.login("ana", "pass1").isSuccess());
+}
+
+TEST_F(LoginTest, ADeviceSessionFailureIsDecidedOnItsKind) {
+    struct ThrowingBackend : test::FakeBackend {
+        std::optional<AppError> error;
+        Result<void> openDeviceSession(const QString&, const QString&, const QString&, const QString&,
+                                       const QString&) override {
+            ++sessionCalls;
+            if (error) throw *error;
+            return sessionAnswer;
+        }
+    } throwing;
+    login.setBackendClient(&throwing);
+    test::setBackendSettings(f.db, "https://cloud.example", true);
+    insertSynced("b1", "bea", "pw123");
+    f.db.execute("UPDATE users SET pin_hash = ?, password = 'legacy-plain' WHERE id = 'b1'",
+                 {f.hasher.hashPassword("8080")});
+    throwing.error = AppError::transport(AppError::Transport::HostLookup, "Unable to connect");
+    EXPECT_TRUE(login.loginWithPin("8080").isSuccess());
+    // An answered request whose message happens to say "timeout" is a refusal.
+    throwing.error = AppError::http("HTTP 403: device timeout policy", 403);
+    EXPECT_EQ(login.loginWithPin("8080").message(), "HttpException: HTTP 403: device timeout policy");
+    EXPECT_EQ(throwing.sessionCalls, 2);
+}
+
 TEST_F(LoginTest, LogoutClosesRemoteSessionsAndAlwaysClearsTheLocalOne) {
     login.setBackendClient(&backend);
     login.setLocalHostClient(&host);
@@ -161,16 +206,30 @@ TEST_F(LoginTest, LogoutClosesRemoteSessionsAndAlwaysClearsTheLocalOne) {
 }
 
 TEST_F(LoginTest, HelperRules) {
+    // The fallback is decided on the failure's transport kind and HTTP status;
+    // a failure that arrives as text only is classified from its words first.
     struct Case {
-        const char* text;
+        const char* name;
+        AppError error;
         bool fallback;
     };
+    using T = AppError::Transport;
     const Case cases[] = {
-        {"HttpException: Failed host lookup", true}, {"Connection closed before", true},
-        {"HttpException: 404", true},               {"The route x could not be found", true},
-        {"route missing", false},                    {"HttpException: Unauthorized", false},
+        {"text: failed host lookup", AppError::http("Failed host lookup", 0), true},
+        {"text: connection closed", AppError::plain("Connection closed before"), true},
+        {"text: 404", AppError::http("404", 0), true},
+        {"text: missing route", AppError::plain("The route x could not be found"), true},
+        {"text: route only", AppError::plain("route missing"), false},
+        {"text: unauthorized", AppError::http("Unauthorized", 0), false},
+        {"data: time-out", AppError::transport(T::Timeout, "Request failed"), true},
+        {"data: no client", AppError(AppError::Kind::Plain, "x", 0, T::NotConfigured), true},
+        {"data: status 404", AppError::http("Not here", 404), true},
+        // The status as data wins over words in the message.
+        {"data: status 500 naming a time-out", AppError::http("HTTP 500: upstream timeout", 500), false},
+        {"data: status 401", AppError::http("HTTP 401: 404 tokens", 401), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(LoginService::shouldFallbackToLocalLogin(c.text), c.fallback) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(LoginService::shouldFallbackToLocalLogin(c.error), c.fallback) << c.name;
+    EXPECT_TRUE(LoginService::shouldFallbackToLocalLogin(std::runtime_error("SocketException: reset")));
     EXPECT_EQ(LoginService::cleanBackendError("HttpException: Exception: Nope"), "Nope");
     EXPECT_TRUE(login.shouldFallbackToLocalSession("Missing bearer token"));
     EXPECT_FALSE(login.shouldFallbackToLocalSession(""));

@@ -88,8 +88,18 @@ TEST(RolePermissionServiceTest, SavingRolesIsAuditedAndGuarded) {
     EXPECT_EQ(audit.first().value("is_security_event").toInt(), 1);
     EXPECT_EQ(audit.first().value("user_name").toString(), "Quorvel Admin");
 
-    // Editing the same role by its id keeps its creation time.
-    f.roles.saveRole(std::nullopt, "Store Owner", {}, it->value("id").toString());
+    // Without an acting user a save is refused; only the seeding path writes
+    // a role for nobody, audited as "System".
+    const QString id = it->value("id").toString();
+    EXPECT_EQ(stateError([&] { f.roles.saveRole(std::nullopt, "Store Owner", {}, id); }),
+              "You do not have permission to manage roles.");
+    EXPECT_EQ(stateError([&] { f.roles.saveRole(std::nullopt, "Night Lead", {{"sales.create", true}}); }),
+              "You do not have permission to manage roles.");
+    EXPECT_TRUE(f.roles.rolePermissions("store_owner").value("supplier_ledger.view"));
+    EXPECT_EQ(countRows(f.db, "roles", "code = 'night_lead'"), 0);
+    EXPECT_EQ(f.auditRows("PERMISSION_CHANGE").size(), 1);
+    EXPECT_EQ(stateError([&] { f.roles.seedRole("Owner", {}); }), "Owner permissions cannot be restricted.");
+    f.roles.seedRole("Store Owner", {}, id);
     EXPECT_FALSE(f.roles.rolePermissions("store_owner").value("supplier_ledger.view"));
     EXPECT_EQ(f.auditRows("PERMISSION_CHANGE").last().value("user_name").toString(), "System");
 }

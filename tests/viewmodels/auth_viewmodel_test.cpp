@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "services/failed_attempt_throttle.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
 #include "support/qt_printers.h"
+#include "utils/app_error.h"
 #include "viewmodels/auth_viewmodel.h"
 
 using namespace qpos;
@@ -125,10 +129,71 @@ TEST_F(AuthVmTest, FiveFailuresInARowLockSignIn) {
     EXPECT_TRUE(vm->login("ana", "pass1"));
 }
 
+TEST_F(AuthVmTest, AFailingAuditWriteClearsTheLoadingFlag) {
+    f.addUser("Ana", "ana", "cashier", "pass1", "1234");
+    f.db.execute("CREATE TRIGGER audit_down BEFORE INSERT ON audit_logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    struct Case {
+        const char* name;
+        std::function<bool()> attempt;
+    };
+    const std::vector<Case> cases{
+        {"success", [&] { return vm->login("ana", "pass1"); }},
+        {"refusal", [&] { return vm->login("ana", "bad"); }},
+        {"PIN refusal", [&] { return vm->loginWithPin("0000"); }},
+        {"database error while signing in", [&] {
+             f.db.execute("ALTER TABLE users RENAME TO users_away");
+             return vm->login("ana", "pass1");
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_ANY_THROW(c.attempt()) << c.name;
+        EXPECT_FALSE(vm->isLoading()) << c.name;
+    }
+    f.db.execute("ALTER TABLE users_away RENAME TO users");
+    throttle.recordSuccess();
+    for (int i = 0; i < 5; ++i) throttle.recordFailure();
+    EXPECT_ANY_THROW(vm->login("ana", "pass1"));  // the locked refusal's own audit write
+    EXPECT_FALSE(vm->isLoading());
+
+    now = now.addSecs(60);
+    QFuture<bool> r = vm->loginAsync("ana", "pass1");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_ANY_THROW(r.waitForFinished());
+    EXPECT_FALSE(vm->isLoading());
+}
+
+TEST_F(AuthVmTest, TheSignInLockSurvivesARestart) {
+    f.addUser("Ana", "ana", "cashier", "pass1");
+    FailedAttemptThrottle stored(f.db, FailedAttemptThrottle::kSignInKey, [this] { return now; });
+    AuthViewModel::Options o;
+    o.now = [this] { return now; };
+    o.throttle = &stored;
+    auto first = std::make_unique<AuthViewModel>(login, f.roles, &terminal, o);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(first->login("ana", "bad"));
+    first.reset();
+
+    // The next start builds everything anew over the same database.
+    FailedAttemptThrottle reopened(f.db, FailedAttemptThrottle::kSignInKey, [this] { return now; });
+    o.throttle = &reopened;
+    AuthViewModel second(login, f.roles, &terminal, o);
+    now = now.addSecs(10);
+    EXPECT_FALSE(second.login("ana", "pass1"));
+    EXPECT_EQ(second.errorMessage().value_or(""), "Too many failed attempts. Try again in 20 seconds.");
+    now = now.addSecs(21);
+    EXPECT_TRUE(second.login("ana", "pass1"));
+}
+
 TEST_F(AuthVmTest, FriendlyErrors) {
-    EXPECT_EQ(AuthViewModel::friendlyLoginError("HttpException: Something broke "), "Something broke");
-    EXPECT_EQ(AuthViewModel::friendlyLoginError("SocketException: x"),
-              "Offline mode: using locally saved users. Sync this account on this device first.");
+    const QString offline =
+        QStringLiteral("Offline mode: using locally saved users. Sync this account on this device first.");
+    EXPECT_EQ(AuthViewModel::friendlyLoginError(AppError::http("Something broke ", 0)), "Something broke");
+    EXPECT_EQ(AuthViewModel::friendlyLoginError(AppError::plain("SocketException: x")), offline);
+    EXPECT_EQ(AuthViewModel::friendlyLoginError(AppError::transport(AppError::Transport::HostLookup, "x")), offline);
+    // A closed connection still signs local users in, but is not reported as offline mode.
+    EXPECT_EQ(AuthViewModel::friendlyLoginError(AppError::transport(AppError::Transport::ConnectionClosed, "Gone")),
+              "Gone");
+    EXPECT_EQ(AuthViewModel::friendlyLoginError(AppError::http("HTTP 503: timeout upstream", 503)),
+              "HTTP 503: timeout upstream");
 }
 
 TEST_F(AuthVmTest, UserManagementNeedsThePermission) {
@@ -250,4 +315,20 @@ TEST_F(AuthVmTest, AsyncSignInRunsTheDerivationsElsewhere) {
     ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
     EXPECT_FALSE(r.result());
     EXPECT_EQ(vm->errorMessage().value_or(""), "PIN not found or the user is inactive.");
+}
+
+TEST_F(AuthVmTest, AsyncPinSignInRefusesASharedPin) {
+    f.addUser("Ana", "ana", "cashier", "pass1", "1357");
+    f.addUser("Ben", "ben", "cashier", "pass1", "2468");
+    f.addUser("Cora", "cora", "manager", "pass1", "1357");  // stored as the user sync brought it
+    QFuture<bool> r = vm->loginWithPinAsync("1357");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_FALSE(r.result());
+    EXPECT_FALSE(vm->currentUser().has_value());
+    EXPECT_EQ(vm->errorMessage().value_or(""),
+              "This PIN belongs to more than one user. Sign in with your user name and password.");
+    EXPECT_EQ(f.auditRows("INVALID_PIN").size(), 1);
+    r = vm->loginWithPinAsync("2468");
+    ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
+    EXPECT_TRUE(r.result());
 }

@@ -1,63 +1,16 @@
 // Branches, terminals and device bindings; the device, backend-mode and
 // sales-sync switches of the settings row.
-#include <QDateTime>
-
 #include <initializer_list>
 #include <utility>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
+#include "utils/app_constants.h"
 
 namespace qpos::schema {
 
 namespace {
-
-QString localNow() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-}
-
-using ColumnList = std::initializer_list<std::pair<const char*, const char*>>;
-
-void ensureColumns(SqlRunner& db, const char* table, ColumnList columns) {
-    for (const auto& [name, definition] : columns)
-        db.ensureColumn(QString::fromLatin1(table), QString::fromLatin1(name), QString::fromLatin1(definition));
-}
-
-// Installation values of the backend addresses this step knows. A store in
-// live mode always talks to the default cloud endpoint; the others are
-// retired development, placeholder and local addresses.
-const QString kDefaultCloudEndpoint = QStringLiteral("https://api.quorvelpos.com");
-const QString kOldDevLanEndpoint = QStringLiteral("http://192.168.1.100:8000");
-const QString kSecondDevLanEndpoint = QStringLiteral("http://192.168.1.101:4000");
-const QString kPlaceholderEndpoint = QStringLiteral("https://api.example.com");
-
-// The twelve addresses of the retired development backend.
-QStringList retiredBackendEndpoints() {
-    static const QString host = QStringLiteral("dev-api.quorvelpos.com");
-    QStringList out;
-    for (const char* scheme : {"https://", "http://"}) {
-        const QString base = QString::fromLatin1(scheme) + host;
-        out << base << base + QStringLiteral("/public") << base + QStringLiteral("/public/")
-            << base + QStringLiteral("/api") << base + QStringLiteral("/api/") << base + QStringLiteral(":8000");
-    }
-    return out;
-}
-
-QStringList legacyEndpoints() {
-    QStringList out{
-        kDefaultCloudEndpoint,
-        kDefaultCloudEndpoint + QStringLiteral("/api"),
-        kOldDevLanEndpoint + QStringLiteral("/api"),
-        kPlaceholderEndpoint,
-        QStringLiteral("http://10.0.2.2:8000"),
-        QStringLiteral("http://127.0.0.1:4000"),
-        QStringLiteral("http://127.0.0.1:8000"),
-        QStringLiteral("http://127.0.0.1:8000/api"),
-        kSecondDevLanEndpoint,
-    };
-    out << retiredBackendEndpoints();
-    return out;
-}
 
 // "Empty after trimming" for SQL: spaces, tabs and line breaks.
 constexpr const char* kBlank = "TRIM(%1, char(32, 9, 10, 13)) = ''";
@@ -123,7 +76,7 @@ void ensureBranchTerminalSchema(SqlRunner& db) {
         "details TEXT NOT NULL DEFAULT '', "
         "created_at TEXT NOT NULL)"));
 
-    const QString now = localNow();
+    const QString now = schemaTimestamp();
     // An existing row with id or code "MAIN" is left as it is.
     db.exec(QStringLiteral(
                 "INSERT OR IGNORE INTO branches (id, name, code, status, created_at, updated_at) "
@@ -133,8 +86,8 @@ void ensureBranchTerminalSchema(SqlRunner& db) {
 }
 
 void ensureDeviceReliabilitySchema(SqlRunner& db) {
-    ensureColumns(db, "settings",
-                  {{"keep_screen_awake", "INTEGER NOT NULL DEFAULT 0"},
+    addColumns(db, "settings",
+               {{"keep_screen_awake", "INTEGER NOT NULL DEFAULT 0"},
                    {"kds_new_order_sound", "INTEGER NOT NULL DEFAULT 1"}});
 
     // The shift cash work of the cashier-shift step (cashier_shifts itself
@@ -144,25 +97,27 @@ void ensureDeviceReliabilitySchema(SqlRunner& db) {
 
 void ensureBackendModeSchema(SqlRunner& db) {
     const QString settings = QStringLiteral("settings");
+    const QString cloud = AppConstants::kDefaultApiEndpoint;
+    const QString localDevelopment = AppConstants::kLocalDevelopmentApiEndpoint;
     if (db.hasColumn(settings, QStringLiteral("backend_mode"))) {
         db.exec(QStringLiteral("UPDATE settings SET backend_mode = 'live' "
                                "WHERE backend_mode IS NULL OR %1")
                     .arg(QString::fromLatin1(kBlank).arg(QStringLiteral("backend_mode"))));
         db.exec(QStringLiteral("UPDATE settings SET backend_mode = 'live', api_endpoint = ? "
                                "WHERE backend_mode = 'local' OR api_endpoint IN (?, ?)"),
-                {kDefaultCloudEndpoint, kOldDevLanEndpoint, kOldDevLanEndpoint + QStringLiteral("/api")});
+                {cloud, localDevelopment, localDevelopment + QStringLiteral("/api")});
         // Only rows whose endpoint differs are written, so a repeat changes nothing.
         db.exec(QStringLiteral("UPDATE settings SET api_endpoint = ? "
                                "WHERE backend_mode = 'live' AND api_endpoint IS NOT ?"),
-                {kDefaultCloudEndpoint, kDefaultCloudEndpoint});
+                {cloud, cloud});
         return;
     }
 
     db.ensureColumn(settings, QStringLiteral("backend_mode"), QStringLiteral("TEXT NOT NULL DEFAULT 'live'"));
-    const QStringList legacy = legacyEndpoints();
+    const QStringList legacy = AppConstants::backendModeLegacyEndpoints();
     QStringList marks;
     // A null QString would bind NULL: the empty text must be bound as text.
-    QVariantList args{kDefaultCloudEndpoint, QStringLiteral("")};
+    QVariantList args{cloud, QStringLiteral("")};
     for (const auto& endpoint : legacy) {
         marks << QStringLiteral("?");
         args << endpoint;
@@ -175,8 +130,8 @@ void ensureBackendModeSchema(SqlRunner& db) {
 }
 
 void ensureSalesSyncSettingsSchema(SqlRunner& db) {
-    ensureColumns(db, "settings",
-                  {{"auto_sync_sales_to_backend", "INTEGER NOT NULL DEFAULT 1"},
+    addColumns(db, "settings",
+               {{"auto_sync_sales_to_backend", "INTEGER NOT NULL DEFAULT 1"},
                    {"sync_interval_minutes", "INTEGER NOT NULL DEFAULT 10"},
                    {"sync_on_sale_completed", "INTEGER NOT NULL DEFAULT 1"},
                    {"sync_on_app_start", "INTEGER NOT NULL DEFAULT 1"},

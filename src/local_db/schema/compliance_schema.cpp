@@ -1,24 +1,16 @@
 // Compliance records: the append-only audit log, the BIR profile, the
 // compliance switches, e-invoice exports, inspection mode, reprint control
 // and the indexes of the compliance reports.
-#include <QDateTime>
 
 #include <initializer_list>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
 
 namespace {
-
-QString localNow() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-}
-
-void run(SqlRunner& db, std::initializer_list<const char*> statements) {
-    for (const char* sql : statements) db.exec(QString::fromLatin1(sql));
-}
 
 void createAuditLogTable(SqlRunner& db) {
     run(db, {
@@ -81,7 +73,7 @@ void ensureAuditTrailSchema(SqlRunner& db) {
     });
     db.exec(QStringLiteral("INSERT OR IGNORE INTO audit_retention_settings (id, keep_logs, updated_at) "
                            "VALUES (?, ?, ?)"),
-            {QStringLiteral("default"), QStringLiteral("forever"), localNow()});
+            {QStringLiteral("default"), QStringLiteral("forever"), schemaTimestamp()});
 }
 
 void ensureBirProfileSchema(SqlRunner& db) {
@@ -129,7 +121,7 @@ void ensureBirProfileSchema(SqlRunner& db) {
     });
     // The store has one profile: a profile under any id means no default row.
     if (db.scalar(QStringLiteral("SELECT 1 FROM bir_profiles LIMIT 1")).isValid()) return;
-    const QString now = localNow();
+    const QString now = schemaTimestamp();
     db.exec(QStringLiteral("INSERT OR IGNORE INTO bir_profiles (id, created_at, updated_at) VALUES (?, ?, ?)"),
             {QStringLiteral("default"), now, now});
 }
@@ -279,16 +271,16 @@ void ensureReprintControlSchema(SqlRunner& db) {
         "CREATE INDEX IF NOT EXISTS idx_invoice_reprints_reference ON invoice_reprints(document_type, reference_number)",
         "CREATE INDEX IF NOT EXISTS idx_invoice_reprints_created ON invoice_reprints(created_at)",
     });
-    const QString transactions = QStringLiteral("transactions");
-    db.ensureColumn(transactions, QStringLiteral("original_printed_at"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
-    db.ensureColumn(transactions, QStringLiteral("last_reprint_at"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
-    db.ensureColumn(transactions, QStringLiteral("last_reprinted_by"), QStringLiteral("TEXT NOT NULL DEFAULT ''"));
-    db.ensureColumn(transactions, QStringLiteral("reprint_count"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    addColumns(db, "transactions",
+               {{"original_printed_at", "TEXT NOT NULL DEFAULT ''"},
+                {"last_reprint_at", "TEXT NOT NULL DEFAULT ''"},
+                {"last_reprinted_by", "TEXT NOT NULL DEFAULT ''"},
+                {"reprint_count", "INTEGER NOT NULL DEFAULT 0"}});
     db.exec(QStringLiteral(
                 "INSERT OR IGNORE INTO reprint_control_settings (id, allow_reprint, require_reason, "
                 "require_manager_pin, track_reprint_count, print_reprint_copy_label, maximum_reprints, "
                 "custom_reasons_json, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {QStringLiteral("default"), 1, 1, 0, 1, 1, 0, QStringLiteral("[]"), localNow()});
+            {QStringLiteral("default"), 1, 1, 0, 1, 1, 0, QStringLiteral("[]"), schemaTimestamp()});
 }
 
 void ensureComplianceReportIndexes(SqlRunner& db) {

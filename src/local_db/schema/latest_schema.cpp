@@ -4,26 +4,12 @@
 #include <initializer_list>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
-#include "utils/app_error.h"
 
 namespace qpos::schema {
 
 namespace {
-
-struct Column {
-    const char* name;
-    const char* definition;
-};
-
-void addColumns(SqlRunner& db, const char* table, std::initializer_list<Column> columns) {
-    const QString t = QLatin1String(table);
-    for (const Column& c : columns) db.ensureColumn(t, QLatin1String(c.name), QLatin1String(c.definition));
-}
-
-void requireOpen(SqlRunner& db) {
-    if (!db.connection().isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
-}
 
 const char* const kEmptyText = "TEXT NOT NULL DEFAULT ''";
 const char* const kFlagOff = "INTEGER NOT NULL DEFAULT 0";
@@ -125,6 +111,7 @@ void ensureLatestSchema(SqlRunner& db) {
     ensureComplianceConfigurationSchema(db);
     ensureAuditTrailSchema(db);
     ensureRolePermissionSchema(db);
+    ensureSignInGuardSchema(db);
     ensureCashDrawerSchema(db);
     ensureBranchTerminalSchema(db);
     ensureProductBranchSchema(db);

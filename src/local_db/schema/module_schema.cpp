@@ -3,26 +3,10 @@
 
 #include "local_db/schema/module_tables.h"
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
-
-namespace {
-
-struct Column {
-    const char* table;
-    const char* name;
-    const char* definition;
-};
-
-void addColumns(SqlRunner& db, std::initializer_list<Column> columns) {
-    for (const Column& c : columns)
-        db.ensureColumn(QLatin1String(c.table), QLatin1String(c.name), QLatin1String(c.definition));
-}
-
-void run(SqlRunner& db, const char* sql) { db.exec(QLatin1String(sql)); }
-
-}  // namespace
 
 void ensureOrderDisplayPromotionColumns(SqlRunner& db) {
     addColumns(db, {

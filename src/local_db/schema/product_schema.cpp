@@ -5,25 +5,10 @@
 #include <utility>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
-
-namespace {
-
-using ColumnDef = std::pair<const char*, const char*>;
-
-void addColumns(SqlRunner& db, const char* table, std::initializer_list<ColumnDef> columns) {
-    const QString t = QString::fromLatin1(table);
-    for (const auto& [name, definition] : columns)
-        db.ensureColumn(t, QString::fromLatin1(name), QString::fromLatin1(definition));
-}
-
-void run(SqlRunner& db, std::initializer_list<const char*> statements) {
-    for (const char* sql : statements) db.exec(QString::fromLatin1(sql));
-}
-
-}  // namespace
 
 void ensureComboSchema(SqlRunner& db) {
     addColumns(db, "products", {{"product_type", "TEXT NOT NULL DEFAULT 'simple'"}});

@@ -4,17 +4,10 @@
 #include <initializer_list>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
-
-namespace {
-
-void run(SqlRunner& db, std::initializer_list<const char*> statements) {
-    for (const char* sql : statements) db.exec(QString::fromLatin1(sql));
-}
-
-}  // namespace
 
 void ensurePurchaseOrderSchema(SqlRunner& db) {
     run(db, {"CREATE TABLE IF NOT EXISTS purchase_orders ("

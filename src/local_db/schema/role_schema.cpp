@@ -1,7 +1,6 @@
 // Roles, the permission catalogue with the default grants of the system
 // roles, manager approvals, access scopes, session control, and the user
 // metadata columns.
-#include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -11,16 +10,13 @@
 #include <initializer_list>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "models/permission_catalog.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
 
 namespace {
-
-QString localNow() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-}
 
 // The keys the role tables are seeded with, in their stored order.
 const QList<PermissionDefinition>& seededPermissions() {
@@ -169,7 +165,7 @@ int presentIds(SqlRunner& db, const QString& table, const QString& column, const
 }  // namespace
 
 void ensureUserMetadataColumns(SqlRunner& db) {
-    static const std::initializer_list<std::pair<const char*, const char*>> columns{
+    addColumns(db, "users", {
         {"source", "TEXT NOT NULL DEFAULT 'local'"},
         {"sync_status", "TEXT NOT NULL DEFAULT 'local'"},
         {"created_at", "TEXT"},
@@ -189,9 +185,31 @@ void ensureUserMetadataColumns(SqlRunner& db) {
         {"offline_login_allowed", "INTEGER NOT NULL DEFAULT 1"},
         {"credential_status", "TEXT NOT NULL DEFAULT 'unknown'"},
         {"offline_credential_hash", "TEXT NOT NULL DEFAULT ''"},
-    };
-    for (const auto& [name, definition] : columns)
-        db.ensureColumn(QStringLiteral("users"), QString::fromLatin1(name), QString::fromLatin1(definition));
+    });
+}
+
+void ensureSignInGuardSchema(SqlRunner& db) {
+    run(db, {
+        // One row per throttled kind of attempt ("sign_in", ...): the failures
+        // in a row and the times that decide the lock, so a restart does not
+        // lift it.
+        "CREATE TABLE IF NOT EXISTS failed_attempt_throttles ("
+        "id TEXT PRIMARY KEY, "
+        "failure_count INTEGER NOT NULL DEFAULT 0, "
+        "first_failure_at TEXT, "
+        "last_failure_at TEXT, "
+        "locked_until TEXT, "
+        "updated_at TEXT NOT NULL)",
+        // A deterministic derivation of each user's PIN under one salt of this
+        // database, valid while the user's pin_hash is the one recorded with it:
+        // two users hold the same PIN exactly when their fingerprints are equal.
+        "CREATE TABLE IF NOT EXISTS user_pin_fingerprints ("
+        "user_id TEXT PRIMARY KEY, "
+        "pin_hash TEXT NOT NULL, "
+        "fingerprint TEXT NOT NULL, "
+        "updated_at TEXT NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS idx_user_pin_fingerprints_fingerprint ON user_pin_fingerprints(fingerprint)",
+    });
 }
 
 void ensureRolePermissionSchema(SqlRunner& db) {
@@ -261,7 +279,7 @@ void ensureRolePermissionSchema(SqlRunner& db) {
         "one_device_per_user INTEGER NOT NULL DEFAULT 0, "
         "updated_at TEXT NOT NULL)"));
 
-    const QString now = localNow();
+    const QString now = schemaTimestamp();
 
     // The seeds are insert-or-ignore; when every seeded key is already present
     // the insert would ignore every row, so a complete database skips it. This

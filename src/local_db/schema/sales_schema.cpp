@@ -1,27 +1,19 @@
 // Schema steps of the sales tables: invoice series and number logs, voids and
 // refunds, the open-bill columns of sales and the late line snapshots.
-#include <QDateTime>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
 
-namespace {
-
-QString nowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-}  // namespace
-
 void ensureInvoicePreparationSchema(SqlRunner& db) {
-    const QString t = QStringLiteral("transactions");
-    db.ensureColumn(t, QStringLiteral("invoice_type"), QStringLiteral("TEXT NOT NULL DEFAULT 'normal'"));
-    db.ensureColumn(t, QStringLiteral("branch_id"), QStringLiteral("TEXT"));
-    db.ensureColumn(t, QStringLiteral("terminal_id"), QStringLiteral("TEXT"));
-    db.ensureColumn(t, QStringLiteral("invoice_status"), QStringLiteral("TEXT NOT NULL DEFAULT 'normal'"));
-    db.ensureColumn(t, QStringLiteral("updated_at"), QStringLiteral("TEXT"));
+    addColumns(db, "transactions",
+               {{"invoice_type", "TEXT NOT NULL DEFAULT 'normal'"},
+                {"branch_id", "TEXT"},
+                {"terminal_id", "TEXT"},
+                {"invoice_status", "TEXT NOT NULL DEFAULT 'normal'"},
+                {"updated_at", "TEXT"}});
 }
 
 void ensureInvoiceSeriesSchema(SqlRunner& db) {
@@ -72,7 +64,7 @@ void ensureInvoiceSeriesSchema(SqlRunner& db) {
     // deactivated default series) is left as it is.
     if (db.scalar(QStringLiteral("SELECT 1 FROM invoice_series WHERE status = 'active' LIMIT 1")).isValid())
         return;
-    const QString now = nowText();
+    const QString now = schemaTimestamp();
     db.exec(QStringLiteral(
                 "INSERT INTO invoice_series (id, branch_id, terminal_id, prefix, starting_number, "
                 "current_number, number_padding, reset_policy, status, created_by, updated_by, "
@@ -92,10 +84,9 @@ void ensureInvoiceSeriesSchema(SqlRunner& db) {
 }
 
 void ensureCorrectionSchema(SqlRunner& db) {
-    db.ensureColumn(QStringLiteral("settings"), QStringLiteral("restore_stock_on_void"),
-                    QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
-    db.ensureColumn(QStringLiteral("settings"), QStringLiteral("restore_stock_on_refund"),
-                    QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
+    addColumns(db, "settings",
+               {{"restore_stock_on_void", "INTEGER NOT NULL DEFAULT 1"},
+                {"restore_stock_on_refund", "INTEGER NOT NULL DEFAULT 1"}});
     db.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS correction_sequences ("
         "type TEXT NOT NULL, "
@@ -160,11 +151,14 @@ void ensureCorrectionSchema(SqlRunner& db) {
 }
 
 void ensureOpenBillSchema(SqlRunner& db) {
-    const QString t = QStringLiteral("transactions");
-    const QString emptyText = QStringLiteral("TEXT NOT NULL DEFAULT ''");
-    for (const char* column : {"hold_bill_uuid", "bill_status", "bill_locked_by", "bill_locked_at",
-                               "inventory_deducted_at", "paid_from_bill_at"})
-        db.ensureColumn(t, QString::fromLatin1(column), emptyText);
+    const char* const emptyText = "TEXT NOT NULL DEFAULT ''";
+    addColumns(db, "transactions",
+               {{"hold_bill_uuid", emptyText},
+                {"bill_status", emptyText},
+                {"bill_locked_by", emptyText},
+                {"bill_locked_at", emptyText},
+                {"inventory_deducted_at", emptyText},
+                {"paid_from_bill_at", emptyText}});
 
     // Sales left unpaid by releases without open bills become held open bills,
     // each under its own id.
@@ -195,15 +189,12 @@ void ensureOpenBillSchema(SqlRunner& db) {
 
 void ensureTransactionItemCostSnapshot(SqlRunner& db) {
     // Lines written before this column existed keep no cost snapshot (null).
-    db.ensureColumn(QStringLiteral("transaction_items"), QStringLiteral("unit_cost_snapshot"),
-                    QStringLiteral("REAL"));
+    addColumns(db, "transaction_items", {{"unit_cost_snapshot", "REAL"}});
 }
 
 void ensureTransactionItemCategorySnapshot(SqlRunner& db) {
-    db.ensureColumn(QStringLiteral("transaction_items"), QStringLiteral("category_id"),
-                    QStringLiteral("TEXT NOT NULL DEFAULT ''"));
-    db.ensureColumn(QStringLiteral("transaction_items"), QStringLiteral("category_name"),
-                    QStringLiteral("TEXT NOT NULL DEFAULT ''"));
+    addColumns(db, "transaction_items",
+               {{"category_id", "TEXT NOT NULL DEFAULT ''"}, {"category_name", "TEXT NOT NULL DEFAULT ''"}});
 }
 
 }  // namespace qpos::schema

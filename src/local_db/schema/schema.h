@@ -97,6 +97,9 @@ void ensureRolePermissionSchema(SqlRunner& db);
 // The last action of ensureRolePermissionSchema: merges roles stored under
 // legacy role codes into their canonical system roles.
 void normalizeLegacyRoleDefinitions(SqlRunner& db);
+// The sign-in guards: the failed-attempt throttle of each sign-in kind and the
+// PIN fingerprints that keep PINs unique among active users.
+void ensureSignInGuardSchema(SqlRunner& db);
 
 // branch_schema.cpp: branches, terminals, devices and backend mode.
 void ensureBackendModeSchema(SqlRunner& db);

@@ -1,31 +1,14 @@
 // Cashier shifts, cash drawer, X and Z readings.
-#include <QDateTime>
 #include <initializer_list>
 
 #include "local_db/schema/module_tables.h"
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
 
 namespace {
-
-struct Column {
-    const char* name;
-    const char* definition;
-};
-
-void addColumns(SqlRunner& db, const char* table, std::initializer_list<Column> columns) {
-    const QString t = QLatin1String(table);
-    for (const Column& c : columns)
-        db.ensureColumn(t, QLatin1String(c.name), QLatin1String(c.definition));
-}
-
-void run(SqlRunner& db, const char* sql) { db.exec(QLatin1String(sql)); }
-
-QString nowIso() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
 
 // cash_in_records and cash_out_records share their columns.
 constexpr const char* kCashRecordColumns =
@@ -142,7 +125,7 @@ void ensureCashDrawerSchema(SqlRunner& db) {
                 "INSERT OR IGNORE INTO cash_drawer_settings "
                 "(id, allow_manual_open, require_manager_pin, require_reason, log_all_events, updated_at) "
                 "VALUES (?, 1, 1, 1, 1, ?)"),
-            {QStringLiteral("default"), nowIso()});
+            {QStringLiteral("default"), schemaTimestamp()});
 }
 
 void ensureXReadingSchema(SqlRunner& db) {

@@ -1,18 +1,12 @@
 // Offline sync records and backup records.
-#include <QDateTime>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
 
 namespace {
-
-void run(SqlRunner& db, const char* sql) { db.exec(QLatin1String(sql)); }
-
-QString nowIso() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
 
 int rowCount(SqlRunner& db, const char* table) {
     // An empty answer counts as no rows.
@@ -159,7 +153,7 @@ void ensureBackupComplianceSchema(SqlRunner& db) {
         "ON backup_schedules(enabled, next_run_at)");
 
     const int destinations = rowCount(db, "backup_destinations");
-    const QString now = nowIso();
+    const QString now = schemaTimestamp();
     if (destinations == 0) {
         db.exec(QStringLiteral(
                     "INSERT OR IGNORE INTO backup_destinations "

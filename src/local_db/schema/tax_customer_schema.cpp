@@ -3,21 +3,10 @@
 #include <utility>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
-
-namespace {
-
-using ColumnDef = std::pair<const char*, const char*>;
-
-void addColumns(SqlRunner& db, const char* table, std::initializer_list<ColumnDef> columns) {
-    const QString t = QString::fromLatin1(table);
-    for (const auto& [name, definition] : columns)
-        db.ensureColumn(t, QString::fromLatin1(name), QString::fromLatin1(definition));
-}
-
-}  // namespace
 
 void ensureCustomerInvoiceInfoSchema(SqlRunner& db) {
     addColumns(db, "transactions",

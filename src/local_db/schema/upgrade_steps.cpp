@@ -4,6 +4,7 @@
 #include <array>
 
 #include "local_db/schema/schema.h"
+#include "local_db/schema/schema_support.h"
 #include "local_db/sql_runner.h"
 
 namespace qpos::schema {
@@ -15,89 +16,85 @@ struct Upgrade {
     void (*run)(SqlRunner&);
 };
 
-void col(SqlRunner& db, const char* table, const char* column, const char* definition) {
-    db.ensureColumn(QLatin1String(table), QLatin1String(column), QLatin1String(definition));
-}
-
 // In ascending order of the version they bring a file to.
 const std::array<Upgrade, 36> kUpgrades = {{
-    {2, [](SqlRunner& db) { col(db, "settings", "receipt_logo_path", "TEXT NOT NULL DEFAULT ''"); }},
+    {2, [](SqlRunner& db) { addColumns(db, "settings", {{"receipt_logo_path", "TEXT NOT NULL DEFAULT ''"}}); }},
     {3,
      [](SqlRunner& db) {
-         col(db, "products", "is_weighted_item", "INTEGER NOT NULL DEFAULT 0");
-         col(db, "products", "requires_quantity_input", "INTEGER NOT NULL DEFAULT 0");
+         addColumns(db, "products", {{"is_weighted_item", "INTEGER NOT NULL DEFAULT 0"}});
+         addColumns(db, "products", {{"requires_quantity_input", "INTEGER NOT NULL DEFAULT 0"}});
      }},
     {4,
      [](SqlRunner& db) {
-         col(db, "products", "has_variants", "INTEGER NOT NULL DEFAULT 0");
-         col(db, "products", "variant_options", "TEXT NOT NULL DEFAULT ''");
+         addColumns(db, "products", {{"has_variants", "INTEGER NOT NULL DEFAULT 0"}});
+         addColumns(db, "products", {{"variant_options", "TEXT NOT NULL DEFAULT ''"}});
      }},
-    {5, [](SqlRunner& db) { col(db, "products", "track_stock_quantity", "INTEGER NOT NULL DEFAULT 1"); }},
-    {6, [](SqlRunner& db) { col(db, "products", "variant_prices", "TEXT NOT NULL DEFAULT ''"); }},
+    {5, [](SqlRunner& db) { addColumns(db, "products", {{"track_stock_quantity", "INTEGER NOT NULL DEFAULT 1"}}); }},
+    {6, [](SqlRunner& db) { addColumns(db, "products", {{"variant_prices", "TEXT NOT NULL DEFAULT ''"}}); }},
     {7,
      [](SqlRunner& db) {
-         col(db, "products", "variant_stocks", "TEXT NOT NULL DEFAULT ''");
-         col(db, "transaction_items", "variant_name", "TEXT");
+         addColumns(db, "products", {{"variant_stocks", "TEXT NOT NULL DEFAULT ''"}});
+         addColumns(db, "transaction_items", {{"variant_name", "TEXT"}});
      }},
     {8,
      [](SqlRunner& db) {
-         col(db, "settings", "printer_name", "TEXT NOT NULL DEFAULT ''");
-         col(db, "settings", "printer_mac_address", "TEXT NOT NULL DEFAULT ''");
+         addColumns(db, "settings", {{"printer_name", "TEXT NOT NULL DEFAULT ''"}});
+         addColumns(db, "settings", {{"printer_mac_address", "TEXT NOT NULL DEFAULT ''"}});
      }},
-    {9, [](SqlRunner& db) { col(db, "products", "track_variant_quantity", "INTEGER NOT NULL DEFAULT 1"); }},
-    {10, [](SqlRunner& db) { col(db, "users", "pin", "TEXT"); }},
+    {9, [](SqlRunner& db) { addColumns(db, "products", {{"track_variant_quantity", "INTEGER NOT NULL DEFAULT 1"}}); }},
+    {10, [](SqlRunner& db) { addColumns(db, "users", {{"pin", "TEXT"}}); }},
     {11,
      [](SqlRunner& db) {
-         col(db, "settings", "rider_partners", "TEXT NOT NULL DEFAULT ''");
-         col(db, "transactions", "delivery_partner", "TEXT");
-         col(db, "transactions", "rider_name", "TEXT");
+         addColumns(db, "settings", {{"rider_partners", "TEXT NOT NULL DEFAULT ''"}});
+         addColumns(db, "transactions", {{"delivery_partner", "TEXT"}});
+         addColumns(db, "transactions", {{"rider_name", "TEXT"}});
      }},
     {12,
      [](SqlRunner& db) {
-         col(db, "transactions", "delivery_fee", "REAL NOT NULL DEFAULT 0");
-         col(db, "transactions", "partner_markup_percent", "REAL NOT NULL DEFAULT 0");
-         col(db, "transactions", "partner_markup_amount", "REAL NOT NULL DEFAULT 0");
+         addColumns(db, "transactions", {{"delivery_fee", "REAL NOT NULL DEFAULT 0"}});
+         addColumns(db, "transactions", {{"partner_markup_percent", "REAL NOT NULL DEFAULT 0"}});
+         addColumns(db, "transactions", {{"partner_markup_amount", "REAL NOT NULL DEFAULT 0"}});
      }},
-    {13, [](SqlRunner& db) { col(db, "settings", "printer_paper_size", "TEXT NOT NULL DEFAULT '58mm'"); }},
+    {13, [](SqlRunner& db) { addColumns(db, "settings", {{"printer_paper_size", "TEXT NOT NULL DEFAULT '58mm'"}}); }},
     {14,
      [](SqlRunner& db) {
-         col(db, "transactions", "kitchen_status", "TEXT NOT NULL DEFAULT 'new'");
-         col(db, "transactions", "kitchen_sent_at", "TEXT");
-         col(db, "transactions", "kitchen_completed_at", "TEXT");
+         addColumns(db, "transactions", {{"kitchen_status", "TEXT NOT NULL DEFAULT 'new'"}});
+         addColumns(db, "transactions", {{"kitchen_sent_at", "TEXT"}});
+         addColumns(db, "transactions", {{"kitchen_completed_at", "TEXT"}});
      }},
-    {15, [](SqlRunner& db) { col(db, "settings", "enable_kitchen_display", "INTEGER NOT NULL DEFAULT 0"); }},
+    {15, [](SqlRunner& db) { addColumns(db, "settings", {{"enable_kitchen_display", "INTEGER NOT NULL DEFAULT 0"}}); }},
     {16,
      [](SqlRunner& db) {
-         col(db, "settings", "kds_connection_mode", "TEXT NOT NULL DEFAULT 'backend'");
-         col(db, "settings", "kds_local_host_enabled", "INTEGER NOT NULL DEFAULT 0");
-         col(db, "settings", "kds_host_ip", "TEXT NOT NULL DEFAULT ''");
-         col(db, "settings", "kds_port", "INTEGER NOT NULL DEFAULT 8456");
+         addColumns(db, "settings", {{"kds_connection_mode", "TEXT NOT NULL DEFAULT 'backend'"}});
+         addColumns(db, "settings", {{"kds_local_host_enabled", "INTEGER NOT NULL DEFAULT 0"}});
+         addColumns(db, "settings", {{"kds_host_ip", "TEXT NOT NULL DEFAULT ''"}});
+         addColumns(db, "settings", {{"kds_port", "INTEGER NOT NULL DEFAULT 8456"}});
      }},
-    {17, [](SqlRunner& db) { col(db, "settings", "kitchen_output_mode", "TEXT NOT NULL DEFAULT 'kitchen_device'"); }},
-    {18, [](SqlRunner& db) { col(db, "transactions", "order_type", "TEXT NOT NULL DEFAULT 'dine_in'"); }},
+    {17, [](SqlRunner& db) { addColumns(db, "settings", {{"kitchen_output_mode", "TEXT NOT NULL DEFAULT 'kitchen_device'"}}); }},
+    {18, [](SqlRunner& db) { addColumns(db, "transactions", {{"order_type", "TEXT NOT NULL DEFAULT 'dine_in'"}}); }},
     {19,
-     [](SqlRunner& db) { col(db, "settings", "kds_ready_auto_complete_seconds", "INTEGER NOT NULL DEFAULT 10"); }},
+     [](SqlRunner& db) { addColumns(db, "settings", {{"kds_ready_auto_complete_seconds", "INTEGER NOT NULL DEFAULT 10"}}); }},
     {20, [](SqlRunner& db) { ensureCoffeeShopSchema(db); }},
     {21, [](SqlRunner& db) { ensureCoffeeShopInventorySchema(db); }},
-    {22, [](SqlRunner& db) { col(db, "settings", "payment_methods", "TEXT NOT NULL DEFAULT '[]'"); }},
+    {22, [](SqlRunner& db) { addColumns(db, "settings", {{"payment_methods", "TEXT NOT NULL DEFAULT '[]'"}}); }},
     {23,
      [](SqlRunner& db) {
-         col(db, "settings", "enable_wholesale", "INTEGER NOT NULL DEFAULT 0");
-         col(db, "products", "wholesale_price", "REAL NOT NULL DEFAULT 0");
-         col(db, "products", "wholesale_min_qty", "REAL NOT NULL DEFAULT 0");
+         addColumns(db, "settings", {{"enable_wholesale", "INTEGER NOT NULL DEFAULT 0"}});
+         addColumns(db, "products", {{"wholesale_price", "REAL NOT NULL DEFAULT 0"}});
+         addColumns(db, "products", {{"wholesale_min_qty", "REAL NOT NULL DEFAULT 0"}});
      }},
     {24, [](SqlRunner& db) { ensureLaundrySchema(db); }},
     {25,
      [](SqlRunner& db) {
-         col(db, "settings", "printer_connection_type", "TEXT NOT NULL DEFAULT 'bluetooth'");
-         col(db, "settings", "printer_usb_vendor_id", "TEXT NOT NULL DEFAULT ''");
-         col(db, "settings", "printer_usb_product_id", "TEXT NOT NULL DEFAULT ''");
-         col(db, "settings", "printer_usb_device_name", "TEXT NOT NULL DEFAULT ''");
+         addColumns(db, "settings", {{"printer_connection_type", "TEXT NOT NULL DEFAULT 'bluetooth'"}});
+         addColumns(db, "settings", {{"printer_usb_vendor_id", "TEXT NOT NULL DEFAULT ''"}});
+         addColumns(db, "settings", {{"printer_usb_product_id", "TEXT NOT NULL DEFAULT ''"}});
+         addColumns(db, "settings", {{"printer_usb_device_name", "TEXT NOT NULL DEFAULT ''"}});
      }},
     {26,
      [](SqlRunner& db) {
-         col(db, "settings", "enable_keyboard_shortcuts", "INTEGER NOT NULL DEFAULT 0");
-         col(db, "settings", "enable_pay_later", "INTEGER NOT NULL DEFAULT 0");
+         addColumns(db, "settings", {{"enable_keyboard_shortcuts", "INTEGER NOT NULL DEFAULT 0"}});
+         addColumns(db, "settings", {{"enable_pay_later", "INTEGER NOT NULL DEFAULT 0"}});
      }},
     {27, [](SqlRunner& db) { ensureOrderDisplayPromotionColumns(db); }},
     {28, [](SqlRunner& db) { ensureCashierShiftSchema(db); }},
@@ -105,20 +102,20 @@ const std::array<Upgrade, 36> kUpgrades = {{
     {30, [](SqlRunner& db) { ensureTransactionItemCostSnapshot(db); }},
     {31,
      [](SqlRunner& db) {
-         col(db, "settings", "receipt_template", "TEXT NOT NULL DEFAULT 'standard'");
-         col(db, "settings", "receipt_preview_after_payment", "INTEGER NOT NULL DEFAULT 1");
-         col(db, "settings", "auto_print_after_payment", "INTEGER NOT NULL DEFAULT 0");
+         addColumns(db, "settings", {{"receipt_template", "TEXT NOT NULL DEFAULT 'standard'"}});
+         addColumns(db, "settings", {{"receipt_preview_after_payment", "INTEGER NOT NULL DEFAULT 1"}});
+         addColumns(db, "settings", {{"auto_print_after_payment", "INTEGER NOT NULL DEFAULT 0"}});
      }},
     {32,
      [](SqlRunner& db) {
-         col(db, "settings", "receipt_store_details_font_size", "TEXT NOT NULL DEFAULT 'medium'");
-         col(db, "settings", "receipt_logo_size", "TEXT NOT NULL DEFAULT 'medium'");
+         addColumns(db, "settings", {{"receipt_store_details_font_size", "TEXT NOT NULL DEFAULT 'medium'"}});
+         addColumns(db, "settings", {{"receipt_logo_size", "TEXT NOT NULL DEFAULT 'medium'"}});
      }},
     {33, [](SqlRunner& db) { ensureUserMetadataColumns(db); }},
     {34,
      [](SqlRunner& db) {
          ensureUserMetadataColumns(db);
-         col(db, "settings", "enable_backend_sync", "INTEGER NOT NULL DEFAULT 0");
+         addColumns(db, "settings", {{"enable_backend_sync", "INTEGER NOT NULL DEFAULT 0"}});
      }},
     {35, [](SqlRunner& db) { ensureUserMetadataColumns(db); }},
     {36, [](SqlRunner& db) { ensureStockMovementSyncColumns(db); }},
