@@ -2,22 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "models/detail/lenient_values.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
-namespace {
-double readNumber(const QVariant& v) {
-    if (detail::isNumberValue(v)) return v.toDouble();
-    return detail::parseDecimal(detail::textOf(v)).value_or(0.0);
-}
-}  // namespace
-
 DeliveryPartner DeliveryPartner::fromMap(const QVariantMap& map) {
     DeliveryPartner p;
-    p.name = detail::textOf(map.value(QStringLiteral("name")));
-    p.deliveryFee = readNumber(map.value(QStringLiteral("delivery_fee")));
-    p.markupPercent = readNumber(map.value(QStringLiteral("markup_percent")));
+    p.name = plainText(map.value(QStringLiteral("name")));
+    p.deliveryFee = decimalOr(map.value(QStringLiteral("delivery_fee")), 0.0);
+    p.markupPercent = decimalOr(map.value(QStringLiteral("markup_percent")), 0.0);
     return p;
 }
 

@@ -1,19 +1,16 @@
 #include "models/loyalty_settings.h"
 
-#include "models/detail/account_values.h"
-#include "models/detail/lenient_values.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
-using namespace detail::account;
-
 LoyaltySettings LoyaltySettings::fromMap(const QVariantMap& map) {
     LoyaltySettings s;
-    s.enabled = readBool(firstPresent(map, {"enabled", "enable_loyalty"}), false);
-    s.amountPerPoint = readDouble(firstPresent(map, {"amount_per_point", "amountPerPoint"}), 100);
-    s.pointValue = readDouble(firstPresent(map, {"point_value", "pointValue"}), 1);
-    s.minimumRedeemPoints = readInt(firstPresent(map, {"minimum_redeem_points", "minimumRedeemPoints"})).value_or(0);
-    s.expiryDays = readInt(firstPresent(map, {"expiry_days", "expiryDays"}));
+    s.enabled = knownFlagOr(firstPresent(map, {"enabled", "enable_loyalty"}), false, FlagWords::ActiveInactive);
+    s.amountPerPoint = decimalOr(firstPresent(map, {"amount_per_point", "amountPerPoint"}), 100);
+    s.pointValue = decimalOr(firstPresent(map, {"point_value", "pointValue"}), 1);
+    s.minimumRedeemPoints = clampedIntOr(firstPresent(map, {"minimum_redeem_points", "minimumRedeemPoints"}), 0);
+    s.expiryDays = readClampedInt(firstPresent(map, {"expiry_days", "expiryDays"}));
     return s;
 }
 
@@ -27,7 +24,7 @@ QVariantMap LoyaltySettings::toMap() const {
 
 int LoyaltySettings::pointsForTotal(double total) const {
     if (!enabled || amountPerPoint <= 0 || total <= 0) return 0;
-    return detail::truncateToInt(total / amountPerPoint);
+    return clampedIntOr(total / amountPerPoint, 0);
 }
 
 }  // namespace qpos

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "models/role_registry.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -56,21 +57,6 @@ std::optional<QJsonObject> extractModuleMap(const QJsonValue& v) {
             return d.value(QLatin1String("module_permissions")).toObject();
     }
     return o;
-}
-
-bool toBool(const QJsonValue& v, bool fallback) {
-    if (v.isBool()) return v.toBool();
-    if (v.isDouble()) return v.toDouble() != 0.0;
-    if (v.isString()) {
-        const QString t = v.toString().trimmed().toLower();
-        if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") ||
-            t == QLatin1String("enabled") || t == QLatin1String("on"))
-            return true;
-        if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("no") ||
-            t == QLatin1String("disabled") || t == QLatin1String("off"))
-            return false;
-    }
-    return fallback;
 }
 
 ModuleMap withKeys(std::initializer_list<const char*> enabled) {
@@ -131,7 +117,8 @@ ModuleMap ModulePermissions::normalize(const QVariant& value) {
     const auto modules = extractModuleMap(decode(value));
     if (!modules || modules->isEmpty()) return map;
     for (const QString& k : keys()) {
-        if (modules->contains(k)) map[k] = toBool(modules->value(k), map.value(k));
+        if (modules->contains(k))
+            map[k] = knownFlagOr(modules->value(k).toVariant(), map.value(k), FlagWords::EnabledDisabled);
     }
     return map;
 }

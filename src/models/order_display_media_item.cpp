@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "models/detail/lenient_values.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -14,23 +14,8 @@ namespace {
 
 QVariant pick(const QVariantMap& map, const char* snake, const char* camel) {
     const QVariant v = map.value(QLatin1String(snake));
-    if (!detail::isNullValue(v) || camel == nullptr) return v;
+    if (!isMissing(v) || camel == nullptr) return v;
     return map.value(QLatin1String(camel));
-}
-
-int readInt(const QVariant& v, int fallback) {
-    if (detail::isNullValue(v)) return fallback;
-    if (detail::isNumberValue(v)) return detail::truncateToInt(v.toDouble());
-    const auto n = detail::parseInteger(detail::textOf(v));
-    return n ? detail::truncateToInt(static_cast<double>(*n)) : fallback;
-}
-
-bool readActive(const QVariant& v) {
-    if (detail::isNullValue(v)) return true;
-    if (detail::isBoolValue(v)) return v.toBool();
-    if (detail::isNumberValue(v)) return v.toDouble() != 0;
-    const QString t = detail::foldedText(v);
-    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on");
 }
 
 std::optional<QString> normalizeVideoBehavior(const QString& value) {
@@ -45,19 +30,19 @@ std::optional<QString> normalizeVideoBehavior(const QString& value) {
 
 OrderDisplayMediaItem OrderDisplayMediaItem::fromMap(const QVariantMap& map) {
     OrderDisplayMediaItem item;
-    item.id = detail::textOf(map.value(QStringLiteral("id")));
-    item.filePath = detail::textOf(pick(map, "file_path", "filePath"));
-    item.mediaType = detail::foldedText(pick(map, "media_type", "mediaType")) == QLatin1String("video")
+    item.id = plainText(map.value(QStringLiteral("id")));
+    item.filePath = plainText(pick(map, "file_path", "filePath"));
+    item.mediaType = foldedText(pick(map, "media_type", "mediaType")) == QLatin1String("video")
                          ? QStringLiteral("video")
                          : QStringLiteral("image");
-    item.title = detail::textOf(map.value(QStringLiteral("title")));
-    item.durationSeconds = readInt(pick(map, "duration_seconds", "durationSeconds"), 5);
-    item.videoBehavior = normalizeVideoBehavior(detail::textOf(pick(map, "video_behavior", "videoBehavior")))
+    item.title = plainText(map.value(QStringLiteral("title")));
+    item.durationSeconds = clampedIntOr(pick(map, "duration_seconds", "durationSeconds"), 5);
+    item.videoBehavior = normalizeVideoBehavior(plainText(pick(map, "video_behavior", "videoBehavior")))
                              .value_or(QStringLiteral("play_once_next"));
-    item.sortOrder = readInt(pick(map, "sort_order", "sortOrder"), 0);
-    item.isActive = readActive(pick(map, "is_active", "isActive"));
-    item.createdAt = detail::textOf(pick(map, "created_at", "createdAt"));
-    item.updatedAt = detail::textOf(pick(map, "updated_at", "updatedAt"));
+    item.sortOrder = clampedIntOr(pick(map, "sort_order", "sortOrder"), 0);
+    item.isActive = flagOr(pick(map, "is_active", "isActive"), true);
+    item.createdAt = plainText(pick(map, "created_at", "createdAt"));
+    item.updatedAt = plainText(pick(map, "updated_at", "updatedAt"));
     return item;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,9 +8,11 @@
 
 namespace qpos {
 
-// A small map from text keys to values that keeps the order in which keys were
-// first inserted. Re-inserting a key replaces its value in place. Lookups are
-// linear: these maps hold the handful of variant options of one product.
+// A map from text keys to values that keeps the order in which keys were
+// first inserted. Re-inserting a key replaces its value in place. Look-ups
+// and inserts go through a hash index, so reading a stored text of many
+// entries stays linear in its length; removing a key re-indexes the entries
+// after it.
 template <typename V>
 class OrderedMap {
 public:
@@ -38,14 +41,24 @@ public:
 
     void insert(const QString& key, const V& value) {
         const qsizetype i = indexOf(key);
-        if (i >= 0) entries_[i].second = value;
-        else entries_.append({key, value});
+        if (i >= 0) {
+            entries_[i].second = value;
+            return;
+        }
+        index_.insert(key, entries_.size());
+        entries_.append({key, value});
     }
     void remove(const QString& key) {
         const qsizetype i = indexOf(key);
-        if (i >= 0) entries_.removeAt(i);
+        if (i < 0) return;
+        entries_.removeAt(i);
+        index_.remove(key);
+        for (qsizetype k = i; k < entries_.size(); ++k) index_[entries_.at(k).first] = k;
     }
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        index_.clear();
+    }
 
     QStringList keys() const {
         QStringList out;
@@ -61,13 +74,10 @@ public:
     bool operator!=(const OrderedMap& other) const { return !(*this == other); }
 
 private:
-    qsizetype indexOf(const QString& key) const {
-        for (qsizetype i = 0; i < entries_.size(); ++i)
-            if (entries_.at(i).first == key) return i;
-        return -1;
-    }
+    qsizetype indexOf(const QString& key) const { return index_.value(key, -1); }
 
     QList<Entry> entries_;
+    QHash<QString, qsizetype> index_;
 };
 
 }  // namespace qpos

@@ -1,8 +1,8 @@
 #include "models/payment.h"
 
-#include "models/detail/lenient_values.h"
 #include "models/detail/sale_values.h"
 #include "utils/clock.h"
+#include "utils/lenient.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -31,7 +31,7 @@ Payment Payment::fromMap(const QVariantMap& m, const Clock* clock) {
     p.receivedAmount = number(m, k("received_amount"));
     p.changeAmount = number(m, k("change_amount"));
     const Clock& c = clock ? *clock : Clock::system();
-    const bool hasCreated = !detail::isNullValue(m.value(k("created_at")));
+    const bool hasCreated = !isMissing(m.value(k("created_at")));
     p.createdAt = hasCreated ? text(m, k("created_at")) : c.now().toIso();
     if (const auto notes = optionalText(m, k("notes"))) p.notes = notes;
     p.paymentMethodId = textOr(m, k("payment_method_id"), k(""));

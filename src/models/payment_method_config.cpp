@@ -4,7 +4,7 @@
 #include <QSet>
 #include <nlohmann/json.hpp>
 
-#include "models/detail/lenient_values.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -16,15 +16,6 @@ const QString kEWallet = QStringLiteral("E-Wallet");
 const QString kBank = QStringLiteral("Bank");
 
 std::string utf8(const QString& s) { return s.toStdString(); }
-
-// Flags of a stored method: "on" is not a true text here.
-bool readFlag(const QVariant& v, bool fallback) {
-    if (detail::isNullValue(v)) return fallback;
-    if (detail::isBoolValue(v)) return v.toBool();
-    if (detail::isNumberValue(v)) return v.toDouble() != 0;
-    const QString t = detail::foldedText(v);
-    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes");
-}
 
 QString displayName(const QString& raw) {
     const QString name = raw.trimmed();
@@ -112,20 +103,20 @@ PaymentMethodConfig PaymentMethodConfig::fromName(const QString& rawName) {
 
 PaymentMethodConfig PaymentMethodConfig::fromMap(const QVariantMap& map) {
     PaymentMethodConfig m;
-    m.name = displayName(detail::textOf(map.value(QStringLiteral("name"))));
-    m.type = normalizeType(detail::textOf(map.value(QStringLiteral("type"))), m.name);
+    m.name = displayName(plainText(map.value(QStringLiteral("name"))));
+    m.type = normalizeType(plainText(map.value(QStringLiteral("type"))), m.name);
     QVariant ref = map.value(QStringLiteral("requires_reference_number"));
-    if (detail::isNullValue(ref)) ref = map.value(QStringLiteral("requires_reference"));
-    m.requiresReferenceNumber = readFlag(ref, typeNeedsReference(m.type));
+    if (isMissing(ref)) ref = map.value(QStringLiteral("requires_reference"));
+    m.requiresReferenceNumber = plainFlagOr(ref, typeNeedsReference(m.type));
     const QVariant code = map.value(QStringLiteral("code"));
-    m.code = normalizeCode(detail::isNullValue(code) ? m.name : detail::textOf(code));
-    m.enabled = readFlag(map.value(QStringLiteral("enabled")), true);
+    m.code = normalizeCode(isMissing(code) ? m.name : plainText(code));
+    m.enabled = plainFlagOr(map.value(QStringLiteral("enabled")), true);
     const QVariant label = map.value(QStringLiteral("reference_label"));
-    if (detail::isNullValue(label))
+    if (isMissing(label))
         m.referenceLabel = m.requiresReferenceNumber ? m.name + QStringLiteral(" Reference Number") : QString();
     else
-        m.referenceLabel = detail::textOf(label);
-    m.notes = detail::textOf(map.value(QStringLiteral("notes")));
+        m.referenceLabel = plainText(label);
+    m.notes = plainText(map.value(QStringLiteral("notes")));
     return m;
 }
 

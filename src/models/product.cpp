@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 #include "utils/number_text.h"
 
 namespace qpos {
@@ -15,28 +16,7 @@ const QString kEntrySeparator = QStringLiteral("|");
 const QString kValueSeparator = QStringLiteral("::");
 const QString kOptionsGroup = QStringLiteral("Options");
 
-bool isNullish(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-bool isIntegerType(int id) {
-    switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFloatType(int id) { return id == QMetaType::Double || id == QMetaType::Float; }
+bool isNullish(const QVariant& v) { return isMissing(v); }
 
 bool isTextType(int id) {
     return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
@@ -135,13 +115,6 @@ void scanEntries(const QVariant& value, Fn&& onEntry) {
     }
 }
 
-std::optional<double> parseDouble(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
-
 bool hasSeparator(const QString& text, bool commaToo) {
     return text.contains(kEntrySeparator) || text.contains(kValueSeparator) ||
            (commaToo && text.contains(QLatin1Char(',')));
@@ -177,46 +150,12 @@ ProductComboComponent ProductComboComponent::fromMap(const QVariantMap& row) {
 // ---- scalar readers -------------------------------------------------------
 
 bool Product::boolFromDb(const QVariant& value, bool defaultValue) {
-    if (isNullish(value)) return defaultValue;
-    const int id = value.typeId();
-    if (id == QMetaType::Bool) return value.toBool();
-    if (isIntegerType(id)) return value.toLongLong() != 0;
-    if (isFloatType(id)) return value.toDouble() != 0.0;
-    if (isTextType(id)) {
-        const QString t = value.toString().trimmed().toLower();
-        if (t.isEmpty()) return defaultValue;
-        if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes")) return true;
-        if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("no")) return false;
-        return defaultValue;
-    }
-    return defaultValue;
+    return knownFlagOr(value, defaultValue, FlagWords::YesNo);
 }
 
-int Product::intFromDb(const QVariant& value) {
-    if (isNullish(value)) return 0;
-    const int id = value.typeId();
-    auto clampToInt = [](double d) {
-        if (!std::isfinite(d)) return 0;
-        d = std::trunc(d);
-        if (d > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-        if (d < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-        return static_cast<int>(d);
-    };
-    if (isIntegerType(id)) return clampToInt(static_cast<double>(value.toLongLong()));
-    if (isFloatType(id)) return clampToInt(value.toDouble());
-    if (id == QMetaType::Bool) return 0;
-    bool ok = false;
-    const qlonglong v = value.toString().trimmed().toLongLong(&ok);
-    return ok ? clampToInt(static_cast<double>(v)) : 0;
-}
+int Product::intFromDb(const QVariant& value) { return clampedIntOr(value, 0); }
 
-double Product::doubleFromDb(const QVariant& value) {
-    if (isNullish(value)) return 0;
-    const int id = value.typeId();
-    if (isIntegerType(id) || isFloatType(id)) return value.toDouble();
-    if (id == QMetaType::Bool) return 0;
-    return parseDouble(value.toString()).value_or(0.0);
-}
+double Product::doubleFromDb(const QVariant& value) { return decimalOr(value, 0.0); }
 
 QString Product::normalizeTaxType(const QVariant& value) {
     const QString t = isNullish(value) ? QString() : value.toString().trimmed().toLower();
@@ -245,7 +184,7 @@ OrderedMap<double> Product::parseVariantValues(const QVariant& value) {
     OrderedMap<double> out;
     scanEntries(value, [&](const QString& name, const QString& val) {
         if (name.isEmpty()) return;
-        if (const auto d = parseDouble(val)) out.insert(name, *d);
+        if (const auto d = parseDecimal(val)) out.insert(name, *d);
     });
     return out;
 }

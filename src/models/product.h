@@ -130,8 +130,9 @@ struct Product {
     // message for the user; empty when every text is storable.
     QString variantTextProblem() const;
 
-    // Tolerant readers of stored or received values and the text forms of the
-    // variant fields.
+    // Tolerant readers of stored or received values (utils/lenient.h:
+    // knownFlagOr with the yes/no words, clampedIntOr and decimalOr, so "nan"
+    // and "inf" read as 0) and the text forms of the variant fields.
     static bool boolFromDb(const QVariant& value, bool defaultValue = false);
     static int intFromDb(const QVariant& value);
     static double doubleFromDb(const QVariant& value);

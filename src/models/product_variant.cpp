@@ -2,6 +2,7 @@
 
 #include "models/product.h"
 #include "utils/app_error.h"
+#include "utils/number_text.h"
 
 namespace qpos {
 
@@ -9,12 +10,8 @@ namespace {
 
 const QString kOptionsGroup = QStringLiteral("Options");
 
-std::optional<double> number(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
+// Draft numbers as typed: a plain finite decimal, else unreadable.
+std::optional<double> number(const QString& text) { return parseDecimal(text); }
 
 }  // namespace
 

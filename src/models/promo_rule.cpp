@@ -3,28 +3,26 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "models/detail/lenient_values.h"
-#include "models/detail/account_values.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
-using namespace detail::account;
-
 PromoRule PromoRule::fromMap(const QVariantMap& map) {
     PromoRule p;
-    p.id = detail::textOf(firstPresent(map, {"id", "promo_id"}));
+    p.id = plainText(firstPresent(map, {"id", "promo_id"}));
     const QVariant name = firstPresent(map, {"promo_name", "name"});
-    p.promoName = detail::isNullValue(name) ? QStringLiteral("Promo") : name.toString();
-    p.promoType = detail::textOf(firstPresent(map, {"promo_type", "type"}));
-    p.discountType = detail::textOf(firstPresent(map, {"discount_type", "discountType", "type"}));
-    p.discountValue = readDouble(firstPresent(map, {"discount_value", "discountValue"}), 0);
-    p.rules = decodeMap(map.value(QStringLiteral("rules")));
+    p.promoName = isMissing(name) ? QStringLiteral("Promo") : plainText(name);
+    p.promoType = plainText(firstPresent(map, {"promo_type", "type"}));
+    p.discountType = plainText(firstPresent(map, {"discount_type", "discountType", "type"}));
+    p.discountValue = decimalOr(firstPresent(map, {"discount_value", "discountValue"}), 0);
+    p.rules = readMap(map.value(QStringLiteral("rules")));
     QVariant minimum = firstPresent(map, {"minimum_spend", "minimumSpend"});
-    if (detail::isNullValue(minimum)) minimum = firstPresent(p.rules, {"minimum_spend", "minimumSpend"});
-    p.minimumSpend = readDouble(minimum, 0);
-    p.priority = readInt(map.value(QStringLiteral("priority"))).value_or(0);
-    p.stackable = readBool(map.value(QStringLiteral("stackable")), false);
-    p.active = readBool(map.value(QStringLiteral("active")), true);
+    if (isMissing(minimum)) minimum = firstPresent(p.rules, {"minimum_spend", "minimumSpend"});
+    p.minimumSpend = decimalOr(minimum, 0);
+    p.priority = clampedIntOr(map.value(QStringLiteral("priority")), 0);
+    p.stackable = knownFlagOr(map.value(QStringLiteral("stackable")), false, FlagWords::ActiveInactive);
+    // A promotion stays active unless its switch plainly says otherwise.
+    p.active = activeFlag(map.value(QStringLiteral("active")));
     return p;
 }
 

@@ -5,8 +5,8 @@
 #include <QJsonValue>
 #include <algorithm>
 
-#include "models/detail/lenient_values.h"
 #include "utils/app_constants.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -120,29 +120,6 @@ const QList<Column>& columns() {
     return table;
 }
 
-// Flag coercion: null gives the default; any text other than a true text,
-// the empty text included, is false.
-bool toBool(const QVariant& v, bool fallback) {
-    if (detail::isNullValue(v)) return fallback;
-    if (detail::isBoolValue(v)) return v.toBool();
-    if (detail::isNumberValue(v)) return v.toDouble() != 0;
-    const QString t = detail::foldedText(v);
-    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") ||
-           t == QLatin1String("on");
-}
-
-int toInt(const QVariant& v, int fallback) {
-    if (detail::isNullValue(v)) return fallback;
-    if (detail::isNumberValue(v)) return detail::truncateToInt(v.toDouble());
-    const auto n = detail::parseInteger(detail::textOf(v));
-    return n ? detail::truncateToInt(static_cast<double>(*n)) : fallback;
-}
-
-double toDouble(const QVariant& v) {
-    if (detail::isNumberValue(v)) return v.toDouble();
-    return detail::parseDecimal(detail::textOf(v)).value_or(0.0);
-}
-
 std::optional<QString> oneOf(const QString& value, std::initializer_list<const char*> allowed) {
     const QString t = value.trimmed().toLower();
     for (const char* a : allowed)
@@ -254,31 +231,33 @@ StoreSettings StoreSettings::fromMap(const QVariantMap& row) {
     for (const Column& c : columns()) {
         const QVariant v = row.value(QLatin1String(c.name));
         switch (c.kind) {
+        // Texts as stored; flags, whole numbers and the rate by the shared
+        // coercions, each keeping the field's default for a missing value.
         case Kind::Text:
-            if (!detail::isNullValue(v)) s.*c.text = v.toString();
+            if (!isMissing(v)) s.*c.text = plainText(v);
             break;
         case Kind::Flag:
-            s.*c.flag = toBool(v, s.*c.flag);
+            s.*c.flag = flagOr(v, s.*c.flag);
             break;
         case Kind::Int:
-            s.*c.integer = toInt(v, s.*c.integer);
+            s.*c.integer = clampedIntOr(v, s.*c.integer);
             break;
         case Kind::Double:
-            s.*c.real = toDouble(v);
+            s.*c.real = decimalOr(v, 0.0);
             break;
         case Kind::Partners:
-            s.riderPartners = decodeRiderPartners(detail::textOf(v));
+            s.riderPartners = decodeRiderPartners(plainText(v));
             break;
         case Kind::Methods:
-            s.paymentMethodConfigs = decodePaymentMethodConfigs(detail::textOf(v));
+            s.paymentMethodConfigs = decodePaymentMethodConfigs(plainText(v));
             break;
         case Kind::Media:
-            s.orderDisplayMedia = OrderDisplayMediaItem::decodeList(detail::textOf(v));
+            s.orderDisplayMedia = OrderDisplayMediaItem::decodeList(plainText(v));
             break;
         }
     }
     const StoreSettings d;
-    auto raw = [&](const char* column) { return detail::textOf(row.value(QLatin1String(column))); };
+    auto raw = [&](const char* column) { return plainText(row.value(QLatin1String(column))); };
     s.taxMode = normTaxMode(raw("tax_mode")).value_or(d.taxMode);
     s.taxPricingMode = normTaxPricingMode(raw("tax_pricing_mode")).value_or(d.taxPricingMode);
     s.backendMode = normBackendMode(raw("backend_mode")).value_or(inferBackendMode(raw("api_endpoint")));

@@ -1,6 +1,7 @@
 #include "models/tax_breakdown.h"
 
 #include "models/detail/lenient_values.h"
+#include "utils/lenient.h"
 #include "utils/app_error.h"
 
 namespace qpos {
@@ -11,7 +12,7 @@ inline QString k(const char* key) { return QString::fromLatin1(key); }
 
 double amountOf(const QVariantMap& map, const char* key) {
     const QVariant v = map.value(k(key));
-    if (detail::isNullValue(v)) return 0.0;
+    if (isMissing(v)) return 0.0;
     if (!detail::isNumberValue(v))
         throw AppError::format(QStringLiteral("Tax breakdown amount %1 is not a number").arg(k(key)));
     return v.toDouble();

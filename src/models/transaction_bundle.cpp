@@ -1,6 +1,6 @@
 #include "models/transaction_bundle.h"
 
-#include "models/detail/lenient_values.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -28,18 +28,18 @@ TransactionBundle TransactionBundle::fromMap(const QVariantMap& map, const Clock
     TransactionBundle bundle;
 
     QVariant lines = map.value(k("items"));
-    if (detail::isNullValue(lines)) lines = map.value(k("transaction_items"));
+    if (isMissing(lines)) lines = map.value(k("transaction_items"));
     if (isList(lines)) {
         for (const QVariant& element : lines.toList())
             if (isMap(element)) bundle.items << TransactionItem::fromMap(element.toMap());
     }
 
     QVariant sale = map.value(k("transaction"));
-    if (detail::isNullValue(sale)) sale = map;
+    if (isMissing(sale)) sale = map;
     bundle.transaction = PosTransaction::fromMap(isMap(sale) ? sale.toMap() : QVariantMap{}, clock);
 
     QVariant payment = map.value(k("payment"));
-    if (detail::isNullValue(payment)) {
+    if (isMissing(payment)) {
         const QVariant payments = map.value(k("payments"));
         if (isList(payments)) {
             const QVariantList list = payments.toList();

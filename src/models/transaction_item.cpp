@@ -1,7 +1,7 @@
 #include "models/transaction_item.h"
 
-#include "models/detail/lenient_values.h"
 #include "models/detail/sale_values.h"
+#include "utils/lenient.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -37,7 +37,7 @@ TransactionItem TransactionItem::fromMap(const QVariantMap& m) {
     i.discount = number(m, k("discount"));
     i.total = number(m, k("total"));
     const QVariant cost = m.value(k("unit_cost_snapshot"));
-    if (!detail::isNullValue(cost)) i.unitCostSnapshot = numberOf(cost);
+    if (!isMissing(cost)) i.unitCostSnapshot = numberOf(cost);
     return i;
 }
 

@@ -3,12 +3,13 @@
 #include <QStringList>
 
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
 namespace {
 
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNull(const QVariant& v) { return isMissing(v); }
 
 QString requiredText(const QVariantMap& row, const char* column) {
     const QVariant v = row.value(QString::fromLatin1(column));
@@ -50,30 +51,7 @@ const QStringList& User::columns() {
     return list;
 }
 
-bool User::boolFromDb(const QVariant& value) {
-    if (isNull(value)) return true;
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return value.toLongLong() != 0;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble() != 0.0;
-    default:
-        break;
-    }
-    const QString t = value.toString().trimmed().toLower();
-    if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("no") ||
-        t == QLatin1String("inactive"))
-        return false;
-    return true;  // "", "1", "true", "yes", "active" and every other text
-}
+bool User::boolFromDb(const QVariant& value) { return accessFlag(value); }
 
 User User::fromMap(const QVariantMap& row) {
     User u;

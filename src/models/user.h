@@ -62,8 +62,9 @@ struct User {
     QVariantMap toMap() const;
     User copyWith(const UserChanges& changes) const;
 
-    // The stored-flag reading of is_active, sync_enabled and offline_login_allowed:
-    // NULL and unknown texts read as true.
+    // The stored-flag reading of is_active, sync_enabled and offline_login_allowed
+    // (accessFlag): NULL reads as true, as the column default; an unknown or
+    // blank text never grants anything and reads as false.
     static bool boolFromDb(const QVariant& value);
     // The 26 column names in record order.
     static const QStringList& columns();

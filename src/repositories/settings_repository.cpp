@@ -13,6 +13,7 @@
 #include "repositories/settings_device_state.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -23,32 +24,12 @@ const QString kRowIdAlias = QStringLiteral("qpos_row_id");
 const QString kTaxReason = QStringLiteral("Updated from Settings > Compliance");
 
 // 1 or 0: true, a non-zero number, or the texts "1" and "true".
-int toBoolInt(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return 0;
-    if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
-    if (v.typeId() == QMetaType::QString) {
-        const QString t = v.toString().trimmed().toLower();
-        return t == QLatin1String("1") || t == QLatin1String("true") ? 1 : 0;
-    }
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && d != 0 ? 1 : 0;
-}
+int toBoolInt(const QVariant& v) { return flagBit(v); }
 
 // The value's text unless it is null, blank or the text "null".
-QString stringValue(const QVariant& v, const QString& fallback) {
-    if (!v.isValid() || v.isNull()) return fallback;
-    const QString t = v.toString();
-    if (t.trimmed().isEmpty() || t.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) return fallback;
-    return t;
-}
+QString stringValue(const QVariant& v, const QString& fallback) { return cleanText(v, fallback); }
 
-double toDouble(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return 0;
-    bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-    return ok && std::isfinite(d) ? d : 0;
-}
+double toDouble(const QVariant& v) { return readDouble(v, 0); }
 
 bool endpointIsSet(const QVariant& v) {
     const QString t = (!v.isValid() || v.isNull()) ? QString() : v.toString().trimmed();

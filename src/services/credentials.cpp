@@ -61,13 +61,18 @@ std::optional<ParsedCredential> parseCurrent(const QString& stored) {
     if (parts.size() != 4) return std::nullopt;
     bool ok = false;
     const int iterations = parts.at(1).toInt(&ok);
-    if (!ok || iterations <= 0 || parts.at(2).isEmpty() || parts.at(3).isEmpty()) return std::nullopt;
+    // A count beyond the bound would make one check run for minutes or hours:
+    // such a credential is unusable, not slow.
+    if (!ok || iterations <= 0 || iterations > CredentialHasher::kMaxIterations || parts.at(2).isEmpty() ||
+        parts.at(3).isEmpty())
+        return std::nullopt;
     return ParsedCredential{iterations, parts.at(2), parts.at(3)};
 }
 
 }  // namespace
 
-CredentialHasher::CredentialHasher(int writeIterations) : writeIterations_(std::max(1, writeIterations)) {}
+CredentialHasher::CredentialHasher(int writeIterations)
+    : writeIterations_(std::clamp(writeIterations, 1, kMaxIterations)) {}
 
 CredentialHasher::~CredentialHasher() = default;
 
@@ -100,6 +105,12 @@ bool CredentialHasher::looksHashed(const QString& text) {
 }
 
 bool CredentialHasher::isCurrentForm(const QString& text) { return text.startsWith(kCurrentTag); }
+
+int CredentialHasher::usableIterations(const QString& stored) {
+    if (!stored.startsWith(kCurrentTag)) return 0;
+    const auto parsed = parseCurrent(stored);
+    return parsed ? parsed->iterations : 0;
+}
 
 bool CredentialHasher::constantTimeEquals(const QString& a, const QString& b) {
     const qsizetype n = std::max(a.size(), b.size());

@@ -11,7 +11,9 @@
 namespace qpos {
 
 // Stored credentials and how an entry is checked against them.
-//   current form  "pbkdf2_sha256:<iterations>:<salt>:<64 hex digits>"
+//   current form  "pbkdf2_sha256:<iterations>:<salt>:<64 hex digits>", with
+//                 1 <= iterations <= kMaxIterations; a credential with a
+//                 larger count is unusable and matches nothing
 //   legacy digest "sha256:<64 hex digits>" (accepted, never written)
 //   plain         any other text of older rows (upgraded after the next good check)
 // The derivation is a one-block HMAC-SHA-256 chain whose first message is the
@@ -24,8 +26,12 @@ namespace qpos {
 class CredentialHasher {
 public:
     static constexpr int kDefaultIterations = 120000;
+    // The largest count a stored credential may name (ten times the default),
+    // so a damaged or hostile row cannot tie up a check for long.
+    static constexpr int kMaxIterations = 10 * kDefaultIterations;
 
-    // writeIterations: the count written into new credentials (tests may lower it).
+    // writeIterations: the count written into new credentials (tests may lower
+    // it), kept within 1..kMaxIterations.
     explicit CredentialHasher(int writeIterations = kDefaultIterations);
     virtual ~CredentialHasher();
 
@@ -53,6 +59,9 @@ public:
     static bool looksHashed(const QString& text);
     // "pbkdf2_sha256:" prefix.
     static bool isCurrentForm(const QString& text);
+    // The iteration count of a usable current-form credential (four fields,
+    // salt and key present, count in 1..kMaxIterations); 0 for any other text.
+    static int usableIterations(const QString& stored);
     // Compares two texts in time independent of where they differ.
     static bool constantTimeEquals(const QString& a, const QString& b);
 

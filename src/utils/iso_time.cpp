@@ -38,6 +38,34 @@ struct Reader {
     }
 };
 
+// Years as ISO-8601 numbers them (0 is 1 BC, -1 is 2 BC); QDate has no year 0.
+int isoYearOf(int qtYear) { return qtYear < 0 ? qtYear + 1 : qtYear; }
+int qtYearOf(int isoYear) { return isoYear <= 0 ? isoYear - 1 : isoYear; }
+
+// Four digits for 0000..9999; beyond, the expanded form with a sign ("+10000",
+// "-0001") that the parser reads back.
+QString yearText(int qtYear) {
+    const int iso = isoYearOf(qtYear);
+    if (iso >= 0 && iso <= 9999) return QString::asprintf("%04d", iso);
+    if (iso > 9999) return QString::asprintf("+%d", iso);
+    return QString::asprintf("-%04d", -iso);
+}
+
+// A year: exactly four digits, or a sign and four to nine digits.
+bool readYear(Reader& r, int& isoYear) {
+    if (!r.peek(u'+') && !r.peek(u'-')) return r.number(4, isoYear);
+    const int sign = r.t[r.i++] == u'-' ? -1 : 1;
+    int digits = 0;
+    qint64 value = 0;
+    while (r.digitAt(r.i) && digits < 9) {
+        value = value * 10 + (r.t[r.i++].unicode() - u'0');
+        ++digits;
+    }
+    if (digits < 4) return false;
+    isoYear = static_cast<int>(sign * value);
+    return true;
+}
+
 }  // namespace
 
 LocalTimestamp::LocalTimestamp(const QDateTime& time, int extraMicros) {
@@ -67,8 +95,8 @@ QString LocalTimestamp::toIso() const {
     const QDateTime local = toDateTime();
     const QDate d = local.date();
     const QTime t = local.time();
-    QString out = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), t.hour(),
-                                    t.minute(), t.second(), t.msec());
+    QString out = yearText(d.year()) + QString::asprintf("-%02d-%02dT%02d:%02d:%02d.%03d", d.month(), d.day(),
+                                                        t.hour(), t.minute(), t.second(), t.msec());
     if (const int us = extraMicros(); us != 0) out += QString::asprintf("%03d", us);
     return out;
 }
@@ -81,9 +109,9 @@ LocalTimestamp LocalTimestamp::addMicros(qint64 micros) const {
 std::optional<LocalTimestamp> LocalTimestamp::parse(QStringView text) {
     Reader r{text.trimmed()};
     int year, month, day;
-    if (!r.number(4, year) || !r.take(u'-') || !r.number(2, month) || !r.take(u'-') || !r.number(2, day))
+    if (!readYear(r, year) || !r.take(u'-') || !r.number(2, month) || !r.take(u'-') || !r.number(2, day))
         return std::nullopt;
-    const QDate date(year, month, day);
+    const QDate date(qtYearOf(year), month, day);
     if (!date.isValid()) return std::nullopt;
     if (r.atEnd()) {
         const QDateTime midnight = date.startOfDay();
@@ -136,14 +164,18 @@ std::optional<LocalTimestamp> LocalTimestamp::parse(QStringView text) {
         if (!local.isValid()) return std::nullopt;
         msecs = local.toMSecsSinceEpoch();
     }
-    return fromMicrosSinceEpoch(msecs * 1000 + fractionMicros % 1000);
+    qint64 micros;
+    if (__builtin_mul_overflow(msecs, qint64(1000), &micros) ||
+        __builtin_add_overflow(micros, qint64(fractionMicros % 1000), &micros))
+        return std::nullopt;
+    return fromMicrosSinceEpoch(micros);
 }
 
 QString isoTimestamp(const QDateTime& time) { return LocalTimestamp(time).toIso(); }
 
 QString isoDate(const QDate& date) {
     if (!date.isValid()) return {};
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+    return yearText(date.year()) + QString::asprintf("-%02d-%02d", date.month(), date.day());
 }
 
 QDateTime parseTimestamp(QStringView text) {

@@ -75,6 +75,41 @@ std::optional<qint64> intFromDouble(double d) {
     return static_cast<qint64>(t);
 }
 
+bool isNumberType(int id) { return isIntegerType(id) || id == QMetaType::ULongLong || isFloatType(id); }
+
+bool inWords(QStringView folded, std::initializer_list<const char16_t*> words) {
+    for (const char16_t* w : words)
+        if (folded == QStringView(w)) return true;
+    return false;
+}
+
+// What a number, a boolean or a text says as a flag; nothing for a missing
+// value, a non-finite number, another kind of value or a text outside the
+// given true and false words.
+std::optional<bool> flagOf(const QVariant& value, std::initializer_list<const char16_t*> trueWords,
+                           std::initializer_list<const char16_t*> falseWords) {
+    if (isMissing(value)) return std::nullopt;
+    const int id = value.typeId();
+    if (id == QMetaType::Bool) return value.toBool();
+    if (isNumberType(id)) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;
+        return d != 0.0;
+    }
+    if (!isTextType(id)) return std::nullopt;
+    const QString t = textOf(value).trimmed().toLower();
+    if (inWords(t, trueWords)) return true;
+    if (inWords(t, falseWords)) return false;
+    return std::nullopt;
+}
+
+int clampToInt(double d) {
+    const double t = std::trunc(d);
+    if (t >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(t);
+}
+
 }  // namespace
 
 bool isMissing(const QVariant& value) {
@@ -96,6 +131,94 @@ bool readFlag(const QVariant& value, bool whenMissing) {
         return t == u"1" || t == u"true" || t == u"yes" || t == u"y" || t == u"on";
     }
     return false;
+}
+
+bool flagOr(const QVariant& value, bool whenMissing) {
+    if (isMissing(value)) return whenMissing;
+    return flagOf(value, {u"1", u"true", u"yes", u"on"}, {}).value_or(false);
+}
+
+bool plainFlagOr(const QVariant& value, bool whenMissing) {
+    if (isMissing(value)) return whenMissing;
+    return flagOf(value, {u"1", u"true", u"yes"}, {}).value_or(false);
+}
+
+bool knownFlagOr(const QVariant& value, bool fallback, FlagWords words) {
+    std::optional<bool> flag;
+    switch (words) {
+    case FlagWords::YesNo:
+        flag = flagOf(value, {u"1", u"true", u"yes"}, {u"0", u"false", u"no"});
+        break;
+    case FlagWords::EnabledDisabled:
+        flag = flagOf(value, {u"1", u"true", u"yes", u"enabled", u"on"}, {u"0", u"false", u"no", u"disabled", u"off"});
+        break;
+    case FlagWords::ActiveInactive:
+        flag = flagOf(value, {u"1", u"true", u"yes", u"enabled", u"on", u"active"},
+                      {u"0", u"false", u"no", u"disabled", u"off", u"inactive"});
+        break;
+    }
+    return flag.value_or(fallback);
+}
+
+bool accessFlag(const QVariant& value) {
+    if (isMissing(value)) return true;
+    return flagOf(value, {u"1", u"true", u"yes", u"active"}, {}).value_or(false);
+}
+
+int flagBit(const QVariant& value) { return flagOf(value, {u"1", u"true"}, {}).value_or(false) ? 1 : 0; }
+
+std::optional<int> readClampedInt(const QVariant& value) {
+    if (isMissing(value)) return std::nullopt;
+    const int id = value.typeId();
+    if (isNumberType(id)) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;
+        return clampToInt(d);
+    }
+    if (!isTextType(id)) return std::nullopt;
+    bool ok = false;
+    const qlonglong n = textOf(value).trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return clampToInt(static_cast<double>(n));
+}
+
+int clampedIntOr(const QVariant& value, int fallback) { return readClampedInt(value).value_or(fallback); }
+
+std::optional<double> readDecimal(const QVariant& value) {
+    if (isMissing(value)) return std::nullopt;
+    const int id = value.typeId();
+    if (isNumberType(id)) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    if (isTextType(id)) return parseDecimal(textOf(value));
+    return std::nullopt;
+}
+
+double decimalOr(const QVariant& value, double fallback) { return readDecimal(value).value_or(fallback); }
+
+QString plainText(const QVariant& value) {
+    if (isMissing(value)) return QString();
+    return textOf(value);
+}
+
+QString foldedText(const QVariant& value) { return plainText(value).trimmed().toLower(); }
+
+QString cleanText(const QVariant& value, const QString& fallback) {
+    if (isMissing(value)) return fallback;
+    const QString t = textOf(value);
+    const QString trimmed = t.trimmed();
+    if (trimmed.isEmpty() || isNullWord(trimmed)) return fallback;
+    return t;
+}
+
+QVariant firstPresent(const QVariantMap& map, std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+        const QVariant v = map.value(QLatin1String(k));
+        if (!isMissing(v)) return v;
+    }
+    return {};
 }
 
 std::optional<qint64> readNullableInt(const QVariant& value) {

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <initializer_list>
 #include <optional>
 
 namespace qpos {
@@ -18,6 +19,40 @@ namespace qpos {
 // unknown text (including "null") is never true. `whenMissing` is used only
 // for a missing value.
 bool readFlag(const QVariant& value, bool whenMissing = false);
+
+// The flag reading of the stored settings, the sale records and the order
+// display media: booleans as they are, numbers true unless 0, the texts "1",
+// "true", "yes" and "on" (any case, surrounding blanks ignored) true; every
+// other value is false. `whenMissing` is used only for a missing value.
+bool flagOr(const QVariant& value, bool whenMissing);
+// As flagOr without "on": only "1", "true" and "yes" are true texts.
+bool plainFlagOr(const QVariant& value, bool whenMissing);
+
+// The word sets of the flags that keep their default for a text they do not
+// know. Each set holds the one before it.
+enum class FlagWords {
+    YesNo,           // "1", "true", "yes" / "0", "false", "no"
+    EnabledDisabled,  // also "enabled", "on" / "disabled", "off"
+    ActiveInactive,   // also "active" / "inactive"
+};
+// Booleans as they are, numbers true unless 0, texts (any case, surrounding
+// blanks ignored) from `words`; a missing value, a blank or unknown text, a
+// non-finite number or any other kind of value gives `fallback`.
+bool knownFlagOr(const QVariant& value, bool fallback, FlagWords words);
+// A record's `active` switch: unknown text keeps it active.
+inline bool activeFlag(const QVariant& value) { return knownFlagOr(value, true, FlagWords::ActiveInactive); }
+
+// A flag that grants access (a user's `is_active`, `sync_enabled`,
+// `offline_login_allowed`, a device's authorisation). A missing value is true,
+// as the column default is; booleans as they are; finite numbers true unless
+// 0; of the texts only "1", "true", "yes" and "active" are true. Every other
+// text, the blank text included, and every other value is false: a value
+// nobody can read never lets anyone in.
+bool accessFlag(const QVariant& value);
+
+// A flag read as 1 or 0: true, a number other than 0, or the texts "1" and
+// "true" give 1; everything else, a missing value included, gives 0.
+int flagBit(const QVariant& value);
 
 // Integers as they are, booleans as 1 or 0, doubles truncated toward zero,
 // texts as integers or decimals (truncated), with well-formed thousands
@@ -33,12 +68,38 @@ std::optional<qint64> readNullableInt(const QVariant& value);
 double readDouble(const QVariant& value, double fallback = 0.0);
 std::optional<double> readNullableDouble(const QVariant& value);
 
+// A whole number inside the int range: finite numbers truncated toward zero
+// and clamped to the range, integer texts ("12", " -3 "; no decimals, no
+// grouping) clamped the same way. Missing values, booleans, other texts and
+// non-finite numbers give nothing (or `fallback`).
+std::optional<int> readClampedInt(const QVariant& value);
+int clampedIntOr(const QVariant& value, int fallback);
+
+// A plain decimal: finite numbers as they are, texts in the strict decimal
+// form of parseDecimal ("12.5", "-3", "1e3"; no grouping commas, no "nan" or
+// "inf"). Missing values, booleans, unreadable or non-finite values give
+// nothing (or `fallback`).
+std::optional<double> readDecimal(const QVariant& value);
+double decimalOr(const QVariant& value, double fallback);
+
 // The value as text, unchanged (not trimmed): numbers in their number text
 // (a double 12 is "12.0"), booleans "true"/"false", date-times in the ISO
 // timestamp form. Missing values and the text "null" give `fallback`.
 QString readText(const QVariant& value, const QString& fallback = QString());
 // As readText, trimmed; missing, "null" or blank give nothing.
 std::optional<QString> readNullableText(const QVariant& value);
+
+// QVariant's own text form of the value (a double 12 is "12"); a null QString
+// for a missing value. The text "null" is kept as it is.
+QString plainText(const QVariant& value);
+// plainText trimmed and lower-cased, for comparing with known words.
+QString foldedText(const QVariant& value);
+// The value's text form, untrimmed; `fallback` when the value is missing or
+// its text is blank or, trimmed, is "null" in any letter case.
+QString cleanText(const QVariant& value, const QString& fallback = QString());
+// The value of the first key whose value is not missing; a missing value
+// when none has one.
+QVariant firstPresent(const QVariantMap& map, std::initializer_list<const char*> keys);
 
 // Date-times as they are, dates at local midnight, texts through the lenient
 // timestamp parser; anything else gives an invalid QDateTime.

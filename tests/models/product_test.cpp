@@ -10,6 +10,7 @@
 #include "models/product.h"
 #include "models/product_code_index.h"
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 
 using namespace qpos;
 
@@ -21,39 +22,53 @@ QVariantMap minimalRow() { return {{"id", "p1"}, {"name", "Coke"}}; }
 
 }  // namespace
 
-TEST(ProductParsers, BoolFromDb) {
-    struct Case { QVariant value; bool def; bool expected; };
-    const std::vector<Case> cases = {
-        {QVariant(), false, false},          {QVariant(), true, true},
-        {sqlNull(), true, true},             {QVariant(true), false, true},
-        {QVariant(false), true, false},      {QVariant(2), false, true},
-        {QVariant(0), true, false},          {QVariant(0.5), false, true},
-        {QVariant("no"), true, false},       {QVariant(" YES "), false, true},
-        {QVariant("true"), false, true},     {QVariant("0"), true, false},
-        {QVariant("maybe"), true, true},     {QVariant("maybe"), false, false},
-        {QVariant(""), true, true},          {QVariant(QVariantList{}), true, true},
+// The readers are the shared lenient ones (the cases live in
+// tests/utils/lenient_test.cpp); these rows pin which one and which defaults.
+TEST(ProductParsers, ScalarReadersAreTheSharedYesNoFlagClampedIntAndPlainDecimal) {
+    struct FlagCase { QVariant value; bool def; bool expected; };
+    const std::vector<FlagCase> flags = {
+        {QVariant(), true, true},        {sqlNull(), false, false},     {QVariant(2), false, true},
+        {QVariant(" YES "), false, true}, {QVariant("no"), true, false}, {QVariant("on"), false, false},
+        {QVariant("maybe"), true, true}, {QVariant(""), true, true},    {QVariant(QVariantList{}), true, true},
     };
-    for (const auto& c : cases)
+    for (const auto& c : flags) {
         EXPECT_EQ(Product::boolFromDb(c.value, c.def), c.expected) << c.value.toString().toStdString();
-}
+        EXPECT_EQ(Product::boolFromDb(c.value, c.def), knownFlagOr(c.value, c.def, FlagWords::YesNo));
+    }
 
-TEST(ProductParsers, IntAndDoubleFromDb) {
     struct IntCase { QVariant value; int expected; };
     const std::vector<IntCase> ints = {
         {QVariant(), 0},        {QVariant(30), 30},      {QVariant(30.7), 30},   {QVariant(-30.7), -30},
         {QVariant(30.0), 30},   {QVariant("30.0"), 0},   {QVariant(" 42 "), 42}, {QVariant("x"), 0},
-        {QVariant(1e300), std::numeric_limits<int>::max()},
+        {QVariant(1e300), std::numeric_limits<int>::max()}, {QVariant("nan"), 0},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), 0},
     };
     for (const auto& c : ints) EXPECT_EQ(Product::intFromDb(c.value), c.expected) << c.value.toString().toStdString();
 
+    // Non-finite numbers, written or stored, read as 0 like any unreadable value.
     struct DoubleCase { QVariant value; double expected; };
     const std::vector<DoubleCase> doubles = {
         {QVariant(), 0},          {sqlNull(), 0},           {QVariant(3), 3},
         {QVariant(2.5), 2.5},     {QVariant(" 12.25 "), 12.25}, {QVariant("abc"), 0},
-        {QVariant("1e3"), 1000},  {QVariant(true), 0},
+        {QVariant("1e3"), 1000},  {QVariant(true), 0},      {QVariant("nan"), 0},
+        {QVariant("NaN"), 0},     {QVariant("inf"), 0},     {QVariant("-inf"), 0},
+        {QVariant("Infinity"), 0}, {QVariant("1e999"), 0},
+        {QVariant(std::numeric_limits<double>::infinity()), 0},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), 0},
     };
     for (const auto& c : doubles)
         EXPECT_DOUBLE_EQ(Product::doubleFromDb(c.value), c.expected) << c.value.toString().toStdString();
+
+    QVariantMap row = minimalRow();
+    row.insert("selling_price", "nan");
+    row.insert("stock_qty", "-inf");
+    row.insert("cost_price", "inf");
+    row.insert("coffee_grams_per_unit", "NaN");
+    const Product p = Product::fromMap(row);
+    EXPECT_EQ(p.sellingPrice, 0.0);
+    EXPECT_EQ(p.stockQty, 0.0);
+    EXPECT_EQ(p.costPrice, 0.0);
+    EXPECT_EQ(p.coffeeGramsPerUnit, 0.0);
 }
 
 TEST(ProductParsers, TaxTypeAndNumberText) {
@@ -77,6 +92,11 @@ TEST(ProductTextForms, ReadersAreTolerant) {
     const auto prices = Product::parseVariantValues(QVariant("Large::10|Small::abc|::5|Medium"));
     ASSERT_EQ(prices.size(), 1);
     EXPECT_DOUBLE_EQ(prices.value("Large"), 10.0);
+
+    // "nan", "inf" and "-inf" are unreadable numbers: their entries are left out.
+    const auto odd = Product::parseVariantValues(QVariant("A::nan|B::inf|C::-inf|D::NaN|E::Infinity|F::1e999|G::2.5"));
+    EXPECT_EQ(odd.keys(), QStringList{"G"});
+    EXPECT_DOUBLE_EQ(odd.value("G"), 2.5);
 
     const auto groups = Product::parseStringMap(QVariant("Size::Cup::Large| ::x |Flavor:: "));
     ASSERT_EQ(groups.size(), 1);

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "models/store_settings.h"
+#include "utils/lenient.h"
 #include "utils/app_constants.h"
 
 using namespace qpos;
@@ -40,31 +41,28 @@ TEST(StoreSettingsTest, EmptyRowGivesEveryDefault) {
     EXPECT_EQ(s.paymentMethods(), QStringList({"Cash", "GCash", "Maya", "Card", "Bank Transfer", "Utang / Credit"}));
 }
 
+// Flags are read by flagOr (cases in tests/utils/lenient_test.cpp) with the
+// field's default for a missing value; these rows pin that choice.
 TEST(StoreSettingsTest, FlagCoercion) {
     struct Case { QVariant value; bool want; };
-    // auto_sync_sales_to_backend defaults to true: only null gives the default.
+    // auto_sync_sales_to_backend defaults to true: only a missing value gives the default.
     const std::vector<Case> cases = {
         {QVariant(), true},
-        {QString(), false},
+        {QString(), true},  // a null text is a missing value
+        {QVariant(QMetaType(QMetaType::QString)), true},  // an SQL NULL
         {QStringLiteral(""), false},
         {QStringLiteral(" On "), true},
         {QStringLiteral("YES"), true},
-        {QStringLiteral("true"), true},
-        {QStringLiteral("1"), true},
         {QStringLiteral("enabled"), false},
-        {QStringLiteral("2"), false},
         {QStringLiteral("garbage"), false},
-        {0, false},
         {2, true},
         {0.0, false},
-        {-1.5, true},
-        {true, true},
         {false, false},
-        {QVariant(QMetaType(QMetaType::QString)), true},  // an SQL NULL
     };
     for (const auto& c : cases) {
         const auto s = StoreSettings::fromMap({{"auto_sync_sales_to_backend", c.value}});
         EXPECT_EQ(s.autoSyncSalesToBackend, c.want) << c.value.toString().toStdString();
+        EXPECT_EQ(s.autoSyncSalesToBackend, flagOr(c.value, true));
     }
     // An unknown text never reads as true, also where the default is false.
     EXPECT_FALSE(StoreSettings::fromMap({{"enable_backend_sync", "unknown"}}).enableBackendSync);

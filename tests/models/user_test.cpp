@@ -12,16 +12,33 @@ QVariantMap minimalRow() {
 }
 }  // namespace
 
-TEST(UserTest, StoredFlagsReadLeniently) {
+// The three flags that grant access read NULL as the column default (true)
+// but never read a text they do not know as true (accessFlag; the full table
+// of cases is in tests/utils/lenient_test.cpp).
+TEST(UserTest, AccessFlagsNeverReadUnknownTextAsTrue) {
     const std::pair<QVariant, bool> cases[] = {
         {QVariant(), true},          {QVariant(0), false},         {QVariant(2), true},
         {QVariant(true), true},      {QVariant(false), false},     {QVariant("inactive"), false},
-        {QVariant(" No "), false},   {QVariant("maybe"), true},    {QVariant(""), true},
-        {QVariant("active"), true},  {QVariant("FALSE"), false},   {QVariant("0"), false},
+        {QVariant(" No "), false},   {QVariant("maybe"), false},   {QVariant("disabled"), false},
+        {QVariant(""), false},       {QVariant("enabled"), false}, {QVariant("null"), false},
+        {QVariant("active"), true},  {QVariant(" YES "), true},    {QVariant("FALSE"), false},
+        {QVariant("0"), false},      {QVariant("1"), true},
+        {QVariant(QMetaType(QMetaType::QString)), true},  // an SQL NULL
     };
-    for (const auto& [value, expected] : cases) {
-        SCOPED_TRACE(value.toString().toStdString());
-        EXPECT_EQ(User::boolFromDb(value), expected);
+    for (const char* column : {"is_active", "offline_login_allowed", "sync_enabled"}) {
+        for (const auto& [value, expected] : cases) {
+            SCOPED_TRACE(std::string(column) + " = '" + value.toString().toStdString() + "'");
+            QVariantMap row = minimalRow();
+            row.insert(QString::fromLatin1(column), value);
+            const User u = User::fromMap(row);
+            const bool read = QLatin1String(column) == QLatin1String("is_active")               ? u.isActive
+                              : QLatin1String(column) == QLatin1String("offline_login_allowed") ? u.offlineLoginAllowed
+                                                                                                : u.syncEnabled;
+            EXPECT_EQ(read, expected);
+            EXPECT_EQ(User::boolFromDb(value), expected);
+            // The record writes what it read, so a stored "maybe" becomes a plain 0.
+            EXPECT_EQ(u.toMap().value(QString::fromLatin1(column)).toInt(), expected ? 1 : 0);
+        }
     }
 }
 

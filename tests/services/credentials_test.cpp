@@ -67,6 +67,33 @@ TEST(CredentialsTest, PasswordChecksAcceptEveryStoredForm) {
     EXPECT_FALSE(hasher.pinMatches(digest, digest));
 }
 
+// A stored count beyond ten times the default makes the credential unusable:
+// the check fails at once instead of deriving for minutes or hours.
+TEST(CredentialsTest, IterationCountIsBounded) {
+    EXPECT_EQ(CredentialHasher::kMaxIterations, 1200000);
+    const QString key(64, QLatin1Char('0'));
+    for (const char* count : {"2147483647", "1200001", "99999999999"}) {
+        const QString stored = QStringLiteral("pbkdf2_sha256:%1:%2:%3").arg(QLatin1String(count), kSalt, key);
+        EXPECT_FALSE(CredentialHasher::checkPassword(stored, "1234")) << count;
+        const PrecomputedCredentials precomputed(2);
+        EXPECT_FALSE(precomputed.passwordMatches(stored, "1234")) << count;
+        EXPECT_FALSE(precomputed.pinMatches(stored, "1234")) << count;
+    }
+    // The bound itself is usable, one more is not.
+    struct Case { const char* count; int usable; };
+    const Case counts[] = {{"1", 1},       {"120000", 120000}, {"1200000", 1200000}, {"1200001", 0},
+                           {"2147483647", 0}, {"0", 0},         {"-1", 0},             {"x", 0}};
+    for (const auto& c : counts) {
+        const QString stored = QStringLiteral("pbkdf2_sha256:%1:%2:%3").arg(QLatin1String(c.count), kSalt, key);
+        EXPECT_EQ(CredentialHasher::usableIterations(stored), c.usable) << c.count;
+    }
+    EXPECT_EQ(CredentialHasher::usableIterations(kVector), 2);
+    EXPECT_EQ(CredentialHasher::usableIterations("sha256:" + key), 0);
+    // New credentials are never written with a count the checks would refuse.
+    EXPECT_EQ(CredentialHasher(2147483647).writeIterations(), CredentialHasher::kMaxIterations);
+    EXPECT_EQ(CredentialHasher(0).writeIterations(), 1);
+}
+
 TEST(CredentialsTest, HashingUsesFreshSaltsAndTheCurrentForm) {
     const CredentialHasher hasher;  // the production count
     const QString a = hasher.hashPassword(" hunter2 ");

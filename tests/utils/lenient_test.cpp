@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 #include "utils/lenient.h"
@@ -140,4 +142,137 @@ TEST(LenientTest, ValuesFromParsedJsonBodies) {
     EXPECT_EQ(readNullableText(body.value("note")), std::nullopt);
     EXPECT_TRUE(readFlag(body.value("missing"), true));
     EXPECT_EQ(readDouble(body.value("qty")), 2.0);
+}
+
+// The one table of the flag readers. Each row is a stored or received value
+// and what every reader makes of it: T true, F false, d the reader's default
+// (checked with both defaults). The records pick a reader and a default; their
+// own tests only check that choice.
+TEST(LenientTest, FlagReadersShareOneTableOfCases) {
+    struct Case {
+        QVariant value;
+        const char* expected;  // readFlag flagOr plainFlagOr YesNo EnabledDisabled ActiveInactive accessFlag flagBit
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {QVariant(), "ddddddTF"},            {kSqlNull, "ddddddTF"},
+        {kJsonNull, "ddddddTF"},             {QVariant(QString()), "ddddddTF"},
+        {true, "TTTTTTTT"},                  {false, "FFFFFFFF"},
+        {1, "TTTTTTTT"},                     {0, "FFFFFFFF"},
+        {qlonglong(1), "TTTTTTTT"},          {2, "FTTTTTTT"},
+        {-1, "FTTTTTTT"},                    {0.5, "FTTTTTTT"},
+        {-1.5, "FTTTTTTT"},                  {0.0, "FFFFFFFF"},
+        {nan, "FFFdddFF"},                   {text("1"), "TTTTTTTT"},
+        {text("true"), "TTTTTTTT"},          {text("TRUE"), "TTTTTTTT"},
+        {text(" yes "), "TTTTTTTF"},         {text("YES"), "TTTTTTTF"},
+        {text("y"), "TFFdddFF"},             {text(" On "), "TTFdTTFF"},
+        {text("enabled"), "FFFdTTFF"},       {text("active"), "FFFddTTF"},
+        {text("allowed"), "FFFdddFF"},       {text("0"), "FFFFFFFF"},
+        {text("false"), "FFFFFFFF"},         {text("FALSE"), "FFFFFFFF"},
+        {text(" No "), "FFFFFFFF"},          {text("off"), "FFFdFFFF"},
+        {text("disabled"), "FFFdFFFF"},      {text("inactive"), "FFFddFFF"},
+        {text("maybe"), "FFFdddFF"},         {text("perhaps"), "FFFdddFF"},
+        {text(""), "FFFdddFF"},              {text("   "), "FFFdddFF"},
+        {text("null"), "FFFdddFF"},          {text("2"), "FFFdddFF"},
+        {text("1.0"), "FFFdddFF"},           {text("garbage"), "FFFdddFF"},
+        {QByteArray("true"), "TTTTTTTT"},    {QVariantList{}, "FFFdddFF"},
+        {QVariantMap{{"a", 1}}, "FFFdddFF"}, {QDateTime::currentDateTime(), "FFFdddFF"},
+    };
+    const std::function<bool(const QVariant&, bool)> readers[] = {
+        [](const QVariant& v, bool d) { return readFlag(v, d); },
+        [](const QVariant& v, bool d) { return flagOr(v, d); },
+        [](const QVariant& v, bool d) { return plainFlagOr(v, d); },
+        [](const QVariant& v, bool d) { return knownFlagOr(v, d, FlagWords::YesNo); },
+        [](const QVariant& v, bool d) { return knownFlagOr(v, d, FlagWords::EnabledDisabled); },
+        [](const QVariant& v, bool d) { return knownFlagOr(v, d, FlagWords::ActiveInactive); },
+        [](const QVariant& v, bool) { return accessFlag(v); },
+        [](const QVariant& v, bool) { return flagBit(v) == 1; },
+    };
+    const char* names[] = {"readFlag", "flagOr", "plainFlagOr", "YesNo", "EnabledDisabled", "ActiveInactive",
+                           "accessFlag", "flagBit"};
+    for (const auto& c : cases) {
+        ASSERT_EQ(std::strlen(c.expected), std::size(readers));
+        for (size_t r = 0; r < std::size(readers); ++r) {
+            SCOPED_TRACE(std::string(names[r]) + " of '" + c.value.toString().toStdString() + "'");
+            for (const bool fallback : {false, true}) {
+                const char e = c.expected[r];
+                EXPECT_EQ(readers[r](c.value, fallback), e == 'd' ? fallback : e == 'T');
+            }
+        }
+    }
+    EXPECT_TRUE(activeFlag(text("perhaps")));
+    EXPECT_FALSE(activeFlag(text("inactive")));
+    for (const char* word : {"1", "true", "yes", "active", "maybe", "disabled", "enabled", ""})
+        EXPECT_EQ(activeFlag(text(word)), knownFlagOr(text(word), true, FlagWords::ActiveInactive)) << word;
+}
+
+TEST(LenientTest, ClampedIntsAndPlainDecimals) {
+    struct Case {
+        QVariant value;
+        std::optional<int> asInt;
+        std::optional<double> asDecimal;
+    };
+    const int maxInt = std::numeric_limits<int>::max();
+    const int minInt = std::numeric_limits<int>::min();
+    const Case cases[] = {
+        {QVariant(), {}, {}},                  {kSqlNull, {}, {}},
+        {kJsonNull, {}, {}},                   {30, 30, 30.0},
+        {30.7, 30, 30.7},                      {-30.7, -30, -30.7},
+        {30.0, 30, 30.0},                      {qlonglong(1) << 40, maxInt, 1099511627776.0},
+        {1e300, maxInt, 1e300},                {-1e300, minInt, -1e300},
+        {text("30.0"), {}, 30.0},              {text(" 42 "), 42, 42.0},
+        {text("-3"), -3, -3.0},                {text("99999999999"), maxInt, 99999999999.0},
+        {text("x"), {}, {}},                   {text(""), {}, {}},
+        {text("null"), {}, {}},                {text("1e3"), {}, 1000.0},
+        {text(" 12.25 "), {}, 12.25},          {text("12%"), {}, {}},
+        {text("1,234"), {}, {}},               {text("nan"), {}, {}},
+        {text("NaN"), {}, {}},                 {text("inf"), {}, {}},
+        {text("-inf"), {}, {}},                {text("Infinity"), {}, {}},
+        {text("1e400"), {}, {}},               {std::numeric_limits<double>::quiet_NaN(), {}, {}},
+        {std::numeric_limits<double>::infinity(), {}, {}},
+        {-std::numeric_limits<double>::infinity(), {}, {}},
+        {true, {}, {}},                        {false, {}, {}},
+        {QByteArray("7"), 7, 7.0},             {QVariantList{1}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(readClampedInt(c.value), c.asInt);
+        EXPECT_EQ(clampedIntOr(c.value, -77), c.asInt.value_or(-77));
+        EXPECT_EQ(readDecimal(c.value), c.asDecimal);
+        EXPECT_EQ(decimalOr(c.value, -7.5), c.asDecimal.value_or(-7.5));
+    }
+}
+
+TEST(LenientTest, PlainCleanAndFoldedTexts) {
+    struct Case {
+        QVariant value;
+        QString plain;  // plainText; a null QString for a missing value
+        QString clean;  // cleanText with "<fallback>"
+    };
+    const Case cases[] = {
+        {QVariant(), QString(), "<fallback>"},
+        {kSqlNull, QString(), "<fallback>"},
+        {kJsonNull, QString(), "<fallback>"},
+        {text("  Ana "), "  Ana ", "  Ana "},
+        {text(""), "", "<fallback>"},
+        {text("   "), "   ", "<fallback>"},
+        {text("null"), "null", "<fallback>"},
+        {text(" NULL "), " NULL ", "<fallback>"},
+        {text("nullable"), "nullable", "nullable"},
+        {15.0, "15", "15"},
+        {42, "42", "42"},
+        {true, "true", "true"},
+        {QByteArray("bytes"), "bytes", "bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plain.toStdString());
+        EXPECT_EQ(plainText(c.value), c.plain);
+        EXPECT_EQ(plainText(c.value).isNull(), c.plain.isNull());
+        EXPECT_EQ(cleanText(c.value, QStringLiteral("<fallback>")), c.clean);
+        EXPECT_EQ(foldedText(c.value), c.plain.trimmed().toLower());
+    }
+    const QVariantMap map{{"a", QVariant()}, {"b", kSqlNull}, {"c", text("")}, {"d", 4}};
+    EXPECT_EQ(firstPresent(map, {"a", "b", "c", "d"}), text(""));
+    EXPECT_EQ(firstPresent(map, {"a", "b", "d"}), QVariant(4));
+    EXPECT_FALSE(firstPresent(map, {"a", "b", "zz"}).isValid());
 }

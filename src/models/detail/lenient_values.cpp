@@ -1,11 +1,11 @@
 #include "models/detail/lenient_values.h"
 
-#include <cmath>
-#include <limits>
+#include "utils/lenient.h"
+#include "utils/number_text.h"
 
 namespace qpos::detail {
 
-bool isNullValue(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNullValue(const QVariant& v) { return isMissing(v); }
 
 bool isBoolValue(const QVariant& v) { return v.typeId() == QMetaType::Bool; }
 
@@ -29,7 +29,7 @@ bool isNumberValue(const QVariant& v) {
     return isIntegerValue(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
-QString textOf(const QVariant& v) { return isNullValue(v) ? QString() : v.toString(); }
+QString textOf(const QVariant& v) { return plainText(v); }
 
 std::optional<qint64> parseInteger(const QString& text) {
     bool ok = false;
@@ -38,21 +38,10 @@ std::optional<qint64> parseInteger(const QString& text) {
     return n;
 }
 
-std::optional<double> parseDecimal(const QString& text) {
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
+std::optional<double> parseDecimal(const QString& text) { return qpos::parseDecimal(text); }
 
-int truncateToInt(double value) {
-    if (!std::isfinite(value)) return 0;
-    const double t = std::trunc(value);
-    if (t >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (t <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(t);
-}
+int truncateToInt(double value) { return clampedIntOr(QVariant(value), 0); }
 
-QString foldedText(const QVariant& v) { return textOf(v).trimmed().toLower(); }
+QString foldedText(const QVariant& v) { return qpos::foldedText(v); }
 
 }  // namespace qpos::detail

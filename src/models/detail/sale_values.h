@@ -2,7 +2,8 @@
 
 // The reading rules shared by the sale records (sale, line, payment): every
 // key of a stored row or a received JSON object is read with one of these,
-// and a missing key reads as null. None of them fails.
+// and a missing key reads as null. None of them fails. They are the sale
+// records' names for readers of utils/lenient.h.
 
 #include <QString>
 #include <QVariant>
@@ -21,11 +22,11 @@ QString trimmedOr(const QVariantMap& map, const QString& key, const QString& fal
 // Nothing when the value is null or its text is empty or white space;
 // otherwise the text unchanged (not trimmed).
 std::optional<QString> optionalText(const QVariantMap& map, const QString& key);
-// A number as a double; any other value's text parsed as a decimal; 0 when
-// null or unreadable.
+// A finite number as a double, a text parsed as a plain decimal (decimalOr);
+// 0 when null, a boolean, unreadable or not finite.
 double number(const QVariantMap& map, const QString& key);
 double numberOf(const QVariant& value);
-// true/false unchanged, a number when not 0, a text when trimmed and
+// flagOr: true/false unchanged, a number when not 0, a text when trimmed and
 // lower-cased it is "1", "true", "yes" or "on"; null is `whenNull`.
 bool flag(const QVariant& value, bool whenNull = false);
 
