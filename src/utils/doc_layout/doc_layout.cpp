@@ -31,6 +31,13 @@ QFont baseFont(const TextStyle& style) {
     return f;
 }
 
+// The font text is measured with: the style's size times kMeasureScale in pixels.
+QFont measureFont(const TextStyle& style) {
+    QFont f = baseFont(style);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(style.size * kMeasureScale))));
+    return f;
+}
+
 struct Metrics {
     QFontMetricsF fm;
     double ascent;
@@ -44,22 +51,12 @@ const Metrics& metricsFor(const TextStyle& style) {
     const qint64 key = (static_cast<qint64>(px) << 1) | (style.bold ? 1 : 0);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        QFont f = baseFont(style);
-        f.setPixelSize(px);
-        QFontMetricsF fm(f);
+        QFontMetricsF fm(measureFont(style));
         auto m = std::make_shared<Metrics>(Metrics{fm, fm.ascent() / kMeasureScale,
                                                    (fm.ascent() + fm.descent()) / kMeasureScale});
         it = cache.insert(key, m);
     }
     return *it.value();
-}
-
-// A font for the painter's device whose size in the painter's point units is style.size.
-QFont paintFont(QPainter& painter, const TextStyle& style) {
-    QFont f = baseFont(style);
-    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
-    f.setPointSizeF(style.size * 72.0 / std::max(1, dpi));
-    return f;
 }
 
 class TextBlock : public Block {
@@ -74,7 +71,6 @@ public:
         const Metrics& m = metricsFor(style_);
         double w = 0;
         for (const QString& p : text_.split(QLatin1Char('\n'))) w = std::max(w, m.advance(p));
-        if (maxLines_ == 1) return w;
         return w;
     }
     void paint(QPainter& painter, const QRectF& rect) const override {
@@ -97,9 +93,15 @@ private:
         double x = rect.left();
         if (align_ == Align::center) x += (rect.width() - w) / 2;
         else if (align_ == Align::right) x += rect.width() - w;
-        painter.setFont(paintFont(painter, style_));
+        // Painted with the measuring font scaled down, so every device places
+        // the glyphs exactly where the layout measured them.
+        painter.save();
+        painter.translate(x, rect.top() + index * m.lineHeight + m.ascent);
+        painter.scale(1 / kMeasureScale, 1 / kMeasureScale);
+        painter.setFont(measureFont(style_));
         painter.setPen(style_.color);
-        painter.drawText(QPointF(x, rect.top() + index * m.lineHeight + m.ascent), line);
+        painter.drawText(QPointF(0, 0), line);
+        painter.restore();
     }
 
     const QStringList& lines(double width) const {

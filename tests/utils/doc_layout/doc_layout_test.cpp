@@ -1,5 +1,6 @@
 #include "utils/doc_layout/doc_layout.h"
 
+#include <QPrinter>
 #include <gtest/gtest.h>
 
 #include "support/qt_printers.h"
@@ -101,10 +102,35 @@ TEST_F(DocLayoutTest, RowGivesFlexCellsTheRestAndRightAlignsValues) {
 }
 
 TEST_F(DocLayoutTest, MaxLinesCutsTheLastLineWithAnEllipsis) {
-    Document d;
+    QPOS_REQUIRE_TOOL("pdftotext");
     auto t = text(QStringLiteral("a very long product name that wraps over many many lines of a small label"),
                   TextStyle{7, true}, Align::center, 2);
     EXPECT_NEAR(t->height(60), 2 * t->height(1000), 1e-6);
+    Document d;
+    d.addSection({80, 0, QMarginsF(10, 10, 10, 10), {t}});
+    const QStringList lines = test::pdfLines(d.toPdf());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("a very")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("...")));
+}
+
+TEST_F(DocLayoutTest, PrintsOnAPrinterPageByPage) {
+    QPOS_REQUIRE_TOOL("qpdf");
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    Document d;
+    d.addSection({226.77, 0, QMarginsF(10, 10, 10, 10), {text(QStringLiteral("First roll"))}});
+    d.addSection({595.28, 841.89, QMarginsF(32, 32, 32, 32), {text(QStringLiteral("Then A4"))}});
+    d.print(printer);
+    QFile f(printer.outputFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_EQ(test::pdfPageCount(pdf), 2);
+    const QString text = test::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("First roll")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Then A4")));
 }
 
 TEST_F(DocLayoutTest, BarcodesDecodeToTheValueTheyCarry) {
