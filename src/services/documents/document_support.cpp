@@ -24,4 +24,8 @@ QString safeFileStem(const QString& number, const QString& fallback) {
     return out.isEmpty() ? fallback : out;
 }
 
+QString documentFileName(const QString& kind, const QString& number) {
+    return safeFileStem(kind) + QLatin1Char('_') + safeFileStem(number) + QStringLiteral(".pdf");
+}
+
 }  // namespace qpos::documents

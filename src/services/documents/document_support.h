@@ -23,5 +23,7 @@ QDateTime parseIsoDateTimeStrict(const QString& text);
 // A file name stem built from an invoice or reference number: every
 // character outside [A-Za-z0-9_-] becomes "_"; blank gives `fallback`.
 QString safeFileStem(const QString& number, const QString& fallback = QStringLiteral("document"));
+// "<kind>_<safe stem of number>.pdf", e.g. "receipt_SI-MAIN-001-0000042.pdf".
+QString documentFileName(const QString& kind, const QString& number);
 
 }  // namespace qpos::documents

@@ -534,12 +534,14 @@ double round2(double v) { return std::round(v * 100.0) / 100.0; }
 }  // namespace
 
 QString documentFontFamily() {
-    static const QString family = [] {
-        const QString wanted = QStringLiteral("Liberation Sans");
-        if (QFontDatabase::families().contains(wanted)) return wanted;
-        return QStringLiteral("Helvetica");
-    }();
-    return family;
+    // Only a found family is remembered: the application may register the
+    // font after the first document asked.
+    static QString found;
+    if (!found.isEmpty()) return found;
+    const QString wanted = QStringLiteral("Liberation Sans");
+    if (!QFontDatabase::families().contains(wanted)) return QStringLiteral("Helvetica");
+    found = wanted;
+    return found;
 }
 
 void Block::split(double width, std::vector<Piece>& out) const {

@@ -28,6 +28,9 @@ namespace qpos::doc {
 // rows and boxes) and a piece that does not fit starts the next page; a
 // table row on a new page brings its header row along when the table asks
 // for it. A section marked singlePage keeps its first page and clips.
+//
+// Documents are built and painted on the GUI thread (text measurement
+// shares one cache of font metrics).
 
 // The family used for documents: a Helvetica-metric face embedded as a
 // subset, so a PDF looks the same on another machine.
