@@ -285,6 +285,18 @@ private:
             else ws[i] = c.block->naturalWidth();
             used += ws[i];
         }
+        // Natural widths wider than the row shrink together (their text wraps).
+        double fixed = 0, natural = 0;
+        for (size_t i = 0; i < cells_.size(); ++i) {
+            if (cells_[i].fixedWidth >= 0) fixed += ws[i];
+            else if (cells_[i].flex <= 0) natural += ws[i];
+        }
+        if (used > width && natural > 0) {
+            const double factor = std::max(0.0, width - fixed) / natural;
+            for (size_t i = 0; i < cells_.size(); ++i)
+                if (cells_[i].fixedWidth < 0 && cells_[i].flex <= 0) ws[i] *= factor;
+            used = fixed + natural * factor;
+        }
         const double rest = std::max(0.0, width - used);
         for (size_t i = 0; i < cells_.size(); ++i)
             if (cells_[i].fixedWidth < 0 && cells_[i].flex > 0) ws[i] = rest * cells_[i].flex / flex;

@@ -101,6 +101,16 @@ TEST_F(DocLayoutTest, RowGivesFlexCellsTheRestAndRightAlignsValues) {
     EXPECT_TRUE(test::pdfLines(d.toPdf()).contains(QStringLiteral("Subtotal PHP 1,234.50")));
 }
 
+TEST_F(DocLayoutTest, ANaturalValueWiderThanTheRowWrapsInsideThePage) {
+    QPOS_REQUIRE_TOOL("pdftotext");
+    const QString longValue = QStringLiteral("Maria Clara de los Santos y Ibarra, Officer in Charge");
+    auto r = row({{text(QStringLiteral("Approved By")), 1}, {space(0, 8)}, {text(longValue, TextStyle{}, Align::right)}});
+    EXPECT_GT(r->height(210), r->height(2000) * 1.5);
+    Document d;
+    d.addSection({226.77, 0, QMarginsF(8, 8, 8, 8), {r}});
+    EXPECT_TRUE(test::pdfLines(d.toPdf()).join(QLatin1Char(' ')).contains(QStringLiteral("Officer in Charge")));
+}
+
 TEST_F(DocLayoutTest, MaxLinesCutsTheLastLineWithAnEllipsis) {
     QPOS_REQUIRE_TOOL("pdftotext");
     auto t = text(QStringLiteral("a very long product name that wraps over many many lines of a small label"),
