@@ -264,7 +264,14 @@ TEST_F(ReceiptPdfTest, LogoIsReadOnlyFromInsideTheAppDataFolder) {
     EXPECT_TRUE(s.receiptLogoPath.startsWith(QFileInfo(appData.appDataFolder()).canonicalFilePath()) ||
                 s.receiptLogoPath.startsWith(appData.appDataFolder()));
     EXPECT_TRUE(ReceiptPdfService::_loadReceiptLogo(s).has_value());
+    const QByteArray withLogo = service.buildReceiptPdf(test::sampleSale(), s);
+    EXPECT_TRUE(withLogo.contains("/Subtype /Image"));
+    if (test::hasTool("qpdf")) {
+        EXPECT_TRUE(test::qpdfCheckPasses(withLogo));
+    }
+    s.printerPaperSize = QStringLiteral("A4");
     EXPECT_TRUE(service.buildReceiptPdf(test::sampleSale(), s).contains("/Subtype /Image"));
+    s.printerPaperSize = QStringLiteral("80mm");
 
     // A path that climbs out of the folder, an empty file and a missing file give no logo.
     s.receiptLogoPath = QDir(appData.appDataFolder()).filePath(QStringLiteral("../../") + QFileInfo(elsewhere.path()).fileName() +
