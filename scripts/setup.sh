@@ -12,6 +12,7 @@ PACKAGES=(
   libzint-dev qtkeychain-qt6-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-materialdesignicons-webfont fonts-liberation
+  poppler-utils qpdf zbar-tools
 )
 
 missing=()

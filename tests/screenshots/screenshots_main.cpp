@@ -8,6 +8,7 @@
 
 #include "app/navigator.h"
 #include "component_gallery.h"
+#include "document_shots.h"
 #include "home_shots.h"
 #include "frame_shots.h"
 #include "menus_shots.h"
@@ -108,5 +109,6 @@ int main(int argc, char** argv) {
         renderMenusShots(folder, suffix);
         renderKeysShots(folder, suffix);
     }
+    renderDocumentShots(folder);
     return 0;
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <vector>
+
+class QPainter;
+
+namespace qpos::doc {
+
+// A barcode or 2D symbol encoded by zint, kept as its bars (module
+// rectangles) so it paints as vector shapes on any device.
+class BarcodeSymbol {
+public:
+    // zint symbology numbers (zint.h): Code 128 with automatic code sets, QR code.
+    static constexpr int kCode128 = 20;
+    static constexpr int kQrCode = 58;
+
+    // Invalid when the data is empty or the symbology cannot encode it.
+    static BarcodeSymbol encode(int symbology, const QString& data);
+
+    bool isValid() const { return !bars_.empty(); }
+    bool isTwoDimensional() const { return rows_ > 1; }
+    // Bars in symbol units, origin at the top-left of the symbol.
+    const std::vector<QRectF>& bars() const { return bars_; }
+    QSizeF size() const { return size_; }
+
+    // A 1D symbol fills `box` (bars stretched to its height); a 2D symbol is
+    // scaled to fit with square modules, centred.
+    void paint(QPainter& painter, const QRectF& box) const;
+
+private:
+    std::vector<QRectF> bars_;
+    QSizeF size_;
+    int rows_ = 0;
+};
+
+}  // namespace qpos::doc
