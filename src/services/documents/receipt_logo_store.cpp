@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "local_db/app_database.h"
-#include "services/product_image_store.h"
+#include "repositories/product_image_store.h"
 #include "utils/app_error.h"
 
 namespace qpos {
