@@ -11,7 +11,12 @@ class AccessContext;
 class AuditTrailService;
 class AuthViewModel;
 class BackendSyncViewModel;
+class BirProfileService;
+class CashDrawerService;
+class CashierShiftRepository;
 class CashierShiftViewModel;
+class PrivilegedPinVerifier;
+class ShiftSyncHook;
 class ComplianceConfigurationService;
 class ComplianceConfigurationViewModel;
 class CredentialHasher;
@@ -63,6 +68,9 @@ public:
     TransactionRepository& transactions() { return *transactions_; }
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
+    CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
+    CashDrawerService& cashDrawer() { return *cashDrawer_; }
+    BirProfileService& birProfiles() { return *birProfiles_; }
     BackendSyncViewModel& backendSync() { return *backendSync_; }
     PosViewModel& posViewModel();
 
@@ -96,11 +104,18 @@ private:
     std::unique_ptr<ProductViewModel> productViewModel_;
     std::unique_ptr<TransactionRepository> transactions_;
     std::unique_ptr<AccessContext> access_;
+    std::unique_ptr<PrivilegedPinVerifier> pinVerifier_;
+    std::unique_ptr<CashDrawerService> cashDrawer_;
+    std::unique_ptr<ShiftSyncHook> shiftSync_;
+    std::unique_ptr<CashierShiftRepository> shiftRepository_;
+    std::unique_ptr<BirProfileService> birProfiles_;
     std::unique_ptr<CashierShiftViewModel> cashierShifts_;
     std::unique_ptr<BackendSyncViewModel> backendSync_;
     std::unique_ptr<PosViewModel> posViewModel_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
+    // Expires with this object; queued tasks check it before they touch a member.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qpos
