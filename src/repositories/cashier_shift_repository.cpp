@@ -111,13 +111,19 @@ CashierShift CashierShiftRepository::openShift(const QString& cashierName, const
     return s;
 }
 
-std::optional<CashierShift> CashierShiftRepository::getActiveShiftForCashier(const QString& cashierUserId) {
+std::optional<CashierShift> CashierShiftRepository::storedActiveShift(const QString& cashierUserId) {
     const auto rows = deps_.db.rawQuery(
         QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND device_id = ? "
                        "AND status = 'open' ORDER BY opened_at DESC LIMIT 1"),
         {cashierUserId, deviceId()});
     if (rows.isEmpty()) return std::nullopt;
-    return refreshShiftTotals(CashierShift::fromMap(rows.first()));
+    return CashierShift::fromMap(rows.first());
+}
+
+std::optional<CashierShift> CashierShiftRepository::getActiveShiftForCashier(const QString& cashierUserId) {
+    const auto shift = storedActiveShift(cashierUserId);
+    if (!shift) return std::nullopt;
+    return refreshShiftTotals(*shift);
 }
 
 std::optional<CashierShift> CashierShiftRepository::getAnyActiveShiftForCashier(const QString& cashierUserId) {
@@ -146,12 +152,17 @@ CashierShift CashierShiftRepository::requireActiveShiftForCashier(const QString&
 
 void CashierShiftRepository::attachTransactionToActiveShift(const QString& cashierUserId,
                                                             const QString& transactionId) {
-    const CashierShift shift = requireActiveShiftForCashier(cashierUserId);
-    // A sale already linked to a shift stays with it: a sale belongs to one shift.
-    deps_.db.execute(QStringLiteral("UPDATE transactions SET shift_id = ?, device_id = ?, device_name = ? "
-                                    "WHERE id = ? AND (shift_id IS NULL OR TRIM(shift_id) = '' OR shift_id = ?)"),
-                     {shift.id, shift.deviceId, shift.deviceName, transactionId, shift.id});
-    refreshShiftTotals(shift);
+    const auto found = storedActiveShift(cashierUserId);
+    if (!found) throw AppError::state(QString::fromLatin1(kNoActiveShift));
+    const CashierShift& shift = *found;
+    // The link and the totals commit together. A sale already linked to a
+    // shift stays with it: a sale belongs to one shift.
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE transactions SET shift_id = ?, device_id = ?, device_name = ? "
+                                        "WHERE id = ? AND (shift_id IS NULL OR TRIM(shift_id) = '' OR shift_id = ?)"),
+                         {shift.id, shift.deviceId, shift.deviceName, transactionId, shift.id});
+        refreshShiftTotals(shift);
+    });
     pushShift(shift.id);
 }
 

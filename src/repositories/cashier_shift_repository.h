@@ -100,6 +100,7 @@ private:
         int count = 0;
         qint64 cashCents = 0, nonCashCents = 0, cashInCents = 0, cashOutCents = 0;
     };
+    std::optional<CashierShift> storedActiveShift(const QString& cashierUserId);
     Totals computeTotals(const CashierShift& shift, const QString& windowEnd);
     QList<QVariantMap> selectSales(const CashierShift& shift, const QString& windowEnd);
     bool hasUncoveredSales(const CashierShift& shift);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "repositories/shift_fixture.h"
+#include "services/shift_sync_hook.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
 
@@ -291,4 +292,21 @@ TEST_F(ShiftRepositoryTest, AFailedCloseAuditRollsEverythingBack) {
     EXPECT_THROW(repo.closeShift("", open, 100), AppError);
     EXPECT_EQ(shiftRow(open.id).value("status").toString(), "open");
     EXPECT_EQ(countRows(db, "shift_closing_reports"), 0);
+}
+
+TEST_F(ShiftRepositoryTest, EveryChangedShiftIsHandedToTheSyncHook) {
+    struct Recording : ShiftSyncHook {
+        QStringList pushed;
+        void syncShiftInBackground(const QString& id) override { pushed << id; }
+    } hook;
+    CashierShiftRepository withHook({db, audit, [this] { return device; }, {}, &compliance, &drawer, &hook,
+                                     newUuidV4, now});
+    const CashierShift s = withHook.openShift("Ana", "u-ana", std::nullopt, "", 0);
+    EXPECT_EQ(s.deviceName, "POS Device");
+    addSale({.id = "s1"});
+    withHook.attachTransactionToActiveShift("u-ana", "s1");
+    withHook.addCashMovement("u-ana", "", "cash_in", 5);
+    withHook.getShifts();  // reading pushes nothing
+    withHook.closeShift("", s, 105);
+    EXPECT_EQ(hook.pushed, QStringList({s.id, s.id, s.id, s.id}));
 }

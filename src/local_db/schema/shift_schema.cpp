@@ -118,8 +118,14 @@ void ensureCashierShiftSchema(SqlRunner& db) {
                {{"shift_id", "TEXT"}, {"device_id", "TEXT"}, {"device_name", "TEXT"}});
     // The shift totals read a shift's own sales by shift_id, and the sales not
     // yet linked to a shift by cashier or by device within the shift's hours.
-    run(db, "CREATE INDEX IF NOT EXISTS idx_transactions_shift_id ON transactions(shift_id)");
-    run(db, "CREATE INDEX IF NOT EXISTS idx_transactions_device ON transactions(device_id, created_at)");
+    // Partial: sales stored before shifts existed (or by other paths) carry no
+    // link and no device, and need no entry.
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_transactions_shift ON transactions(shift_id) "
+        "WHERE shift_id IS NOT NULL");
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_transactions_device ON transactions(device_id, created_at) "
+        "WHERE device_id IS NOT NULL");
     ensureShiftCashRecordSchema(db);
 }
 
