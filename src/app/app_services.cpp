@@ -131,7 +131,7 @@ AppServices::AppServices(AppDatabase& database)
     const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     cashDrawer_ = std::make_unique<CashDrawerService>(CashDrawerService::Dependencies{
         database_, *audit_, deviceId, [this] { return auth_->currentUser() ? auth_->currentUser()->id : QString(); }});
-    // The backend push of shifts comes with the sync issue; until then the hook does nothing.
+    // Backend sync of shifts is not built yet: the hook does nothing and shifts stay "pending".
     shiftSync_ = std::make_unique<ShiftSyncHook>();
     CashierShiftRepository::Dependencies shiftDeps{database_, *audit_, deviceId,
                                                    [this] { return session_->getDeviceName(); }};
