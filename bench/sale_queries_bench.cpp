@@ -24,116 +24,15 @@ using namespace qpos;
 
 namespace {
 
-constexpr int kSales = 350000;
-constexpr int kCashiers = 8;
-constexpr int kSecondsApart = 90;  // about 960 sales a day: a year of sales
-const QDateTime kFirstSale(QDate(2025, 1, 1), QTime(7, 0));
-
-QDateTime saleTime(int i) { return kFirstSale.addSecs(qint64(i) * kSecondsApart); }
-QString saleId(int i) { return QStringLiteral("sale-%1").arg(i, 6, 10, QLatin1Char('0')); }
-QString cashierOf(int i) { return QStringLiteral("cashier-%1").arg(i % kCashiers); }
-
-using qpos::bench::peakMemoryKiB;
-
-// One prepared statement, bound and run once per row.
-class Insert {
-public:
-    Insert(QSqlDatabase& conn, const QString& table, const QStringList& columns) : q_(conn) {
-        QStringList marks;
-        for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-        if (!q_.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-            throw AppError::plain(QStringLiteral("cannot prepare the insert into ") + table);
-    }
-    void run(const QVariantList& values) {
-        for (int i = 0; i < values.size(); ++i) q_.bindValue(i, values.at(i));
-        if (!q_.exec()) throw AppError::plain(QStringLiteral("insert failed"));
-    }
-
-private:
-    QSqlQuery q_;
-};
-
-void fill(AppDatabase& db) {
-    QSqlDatabase& conn = db.instance().connection();
-    db.transaction([&] {
-        Insert sale(conn, QStringLiteral("transactions"),
-                    {"id", "invoice_number", "cashier_id", "cashier_name", "subtotal", "discount_total", "tax_total",
-                     "grand_total", "payment_method", "payment_method_name", "cash_received", "change_amount",
-                     "status", "invoice_status", "created_at", "updated_at", "sync_status", "kitchen_status",
-                     "kitchen_completed_at"});
-        Insert item(conn, QStringLiteral("transaction_items"),
-                    {"id", "transaction_id", "product_id", "product_name", "category_id", "category_name",
-                     "quantity", "price", "discount", "total", "unit_cost_snapshot"});
-        Insert payment(conn, QStringLiteral("payments"),
-                       {"id", "transaction_id", "method", "amount", "received_amount", "change_amount", "created_at",
-                        "payment_method_name", "paid_at", "cashier_id"});
-        Insert tax(conn, QStringLiteral("tax_breakdowns"),
-                   {"id", "transaction_id", "sale_id", "gross_sales", "vatable_sales", "vat_amount", "discount_total",
-                    "net_due", "net_amount_due", "created_at", "updated_at"});
-        Insert refund(conn, QStringLiteral("refund_transactions"),
-                      {"id", "refund_reference", "sale_id", "invoice_number", "refund_amount", "refund_method",
-                       "reason", "approved_by", "refunded_at"});
-        const QStringList methods = {"Cash", "Cash", "Cash", "GCash", "Card", "Utang / Credit"};
-        for (int i = 0; i < kSales; ++i) {
-            const QString id = saleId(i);
-            const QString at = isoTimestamp(saleTime(i));
-            const double a = 20 + i % 180, b = 5 + i % 40;
-            const double total = a * 2 + b;
-            const QString method = methods.at(i % methods.size());
-            QString status = QStringLiteral("completed");
-            if (i % 100 == 7) status = QStringLiteral("partially_refunded");
-            if (i % 100 == 8) status = QStringLiteral("refunded");
-            if (i % 100 == 9) status = QStringLiteral("voided");
-            const double received = method == QLatin1String("Cash") ? total + 20 : total;
-            sale.run({id, QStringLiteral("SI-%1").arg(i, 7, 10, QLatin1Char('0')), cashierOf(i),
-                      QStringLiteral("Cashier %1").arg(i % kCashiers), total, 0, total * 12 / 112, total, method,
-                      method, received, received - total, status, QStringLiteral("normal"), at, at,
-                      QStringLiteral("synced"), QStringLiteral("completed"), at});
-            item.run({id + QStringLiteral("-1"), id, QStringLiteral("p-%1").arg(i % 2000),
-                      QStringLiteral("Product %1").arg(i % 2000), QStringLiteral("cat-%1").arg(i % 20),
-                      QStringLiteral("Category %1").arg(i % 20), 2, a, 0, a * 2, a * 0.6});
-            item.run({id + QStringLiteral("-2"), id, QStringLiteral("p-%1").arg((i + 7) % 2000),
-                      QStringLiteral("Product %1").arg((i + 7) % 2000), QStringLiteral("cat-%1").arg((i + 7) % 20),
-                      QStringLiteral("Category %1").arg((i + 7) % 20), 1, b, 0, b, b * 0.6});
-            payment.run({id + QStringLiteral("-pay"), id, method, total, received, received - total, at, method, at,
-                         cashierOf(i)});
-            tax.run({id + QStringLiteral("-tax"), id, id, total, total / 1.12, total - total / 1.12, 0, total, total,
-                     at, at});
-            if (status == QLatin1String("partially_refunded") || status == QLatin1String("refunded"))
-                refund.run({id + QStringLiteral("-ref"), QStringLiteral("REF-%1").arg(i), id,
-                            QStringLiteral("SI-%1").arg(i, 7, 10, QLatin1Char('0')),
-                            status == QLatin1String("refunded") ? total : total / 4, method,
-                            QStringLiteral("Returned"), QStringLiteral("Manager"), at});
-        }
-    });
-}
+using namespace qpos::bench;
 
 struct Sales {
-    Sales() {
-        const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("qpos_sale_queries_bench"));
-        QDir().mkpath(folder);
-        qputenv("APPDATA", folder.toUtf8());
-        const QString path = QDir(folder).filePath(QStringLiteral("sales_%1_v1.db").arg(kSales));
-        const QString ready = path + QStringLiteral(".ready");
-        if (!QFile::exists(ready)) {
-            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-                QFile::remove(path + suffix);
-        }
-        db = std::make_unique<AppDatabase>(path);
-        db->initialize();
-        db->repairSchema();
-        if (!QFile::exists(ready)) {
-            fill(*db);
-            db->execute(QStringLiteral("ANALYZE"));
-            QFile marker(ready);
-            marker.open(QIODevice::WriteOnly);
-        }
+    Sales() : db(&storedSales()) {
         repo = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = *db});
         for (int i = 0; i < kSales; ++i) allIds << saleId(i);
     }
 
-    std::unique_ptr<AppDatabase> db;
+    AppDatabase* db;
     std::unique_ptr<TransactionRepository> repo;
     QStringList allIds;
 };

@@ -6,6 +6,7 @@
 #include "utils/background.h"
 #include "widgets/app_messenger.h"
 #include "platform/settings_preference_store.h"
+#include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/inventory_repository.h"
@@ -15,6 +16,10 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/bir_profile_service.h"
+#include "services/cash_drawer_service.h"
+#include "services/privileged_pin_verifier.h"
+#include "services/shift_sync_hook.h"
 #include "services/compliance_configuration_service.h"
 #include "services/credentials.h"
 #include "services/customer_ledger_service.h"
@@ -140,7 +145,28 @@ AppServices::AppServices(AppDatabase& database)
     access_ = std::make_unique<AppAccessContext>(*auth_, *settingsViewModel_, *complianceViewModel_);
 
     backendSync_ = std::make_unique<BackendSyncViewModel>();
-    cashierShifts_ = std::make_unique<CashierShiftViewModel>(database_, [this] { return session_->getOrCreateDeviceId(); });
+    // Compliance switches change only for a signed-in owner or admin; the
+    // service verifies the owner PIN itself for a change that weakens them.
+    pinVerifier_ = std::make_unique<UserPinVerifier>(*users_);
+    complianceService_->setAuthority(permissionChecker_.get(), pinVerifier_.get(), throttle_.get());
+    BirProfileService::Dependencies birDeps{database_, *audit_};
+    birDeps.pins = pinVerifier_.get();
+    birDeps.signedIn = permissionChecker_.get();
+    birDeps.throttle = throttle_.get();
+    birProfiles_ = std::make_unique<BirProfileService>(birDeps);
+
+    const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
+    cashDrawer_ = std::make_unique<CashDrawerService>(CashDrawerService::Dependencies{
+        database_, *audit_, deviceId, [this] { return auth_->currentUser() ? auth_->currentUser()->id : QString(); }});
+    // Backend sync of shifts is not built yet: the hook does nothing and shifts stay "pending".
+    shiftSync_ = std::make_unique<ShiftSyncHook>();
+    CashierShiftRepository::Dependencies shiftDeps{database_, *audit_, deviceId,
+                                                   [this] { return session_->getDeviceName(); }};
+    shiftDeps.compliance = complianceService_.get();
+    shiftDeps.drawer = cashDrawer_.get();
+    shiftDeps.sync = shiftSync_.get();
+    shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
+    cashierShifts_ = std::make_unique<CashierShiftViewModel>(*shiftRepository_);
     QObject::connect(auth_.get(), &AuthViewModel::changed, cashierShifts_.get(), [this] {
         cashierShifts_->setCurrentUser(auth_->currentUser() ? auth_->currentUser()->id : QString());
     });

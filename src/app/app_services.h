@@ -11,7 +11,12 @@ class AccessContext;
 class AuditTrailService;
 class AuthViewModel;
 class BackendSyncViewModel;
+class BirProfileService;
+class CashDrawerService;
+class CashierShiftRepository;
 class CashierShiftViewModel;
+class PrivilegedPinVerifier;
+class ShiftSyncHook;
 class ComplianceConfigurationService;
 class ComplianceConfigurationViewModel;
 class CredentialHasher;
@@ -79,6 +84,9 @@ public:
     InventoryRepository& inventory() { return *inventory_; }
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
+    CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
+    CashDrawerService& cashDrawer() { return *cashDrawer_; }
+    BirProfileService& birProfiles() { return *birProfiles_; }
     BackendSyncViewModel& backendSync() { return *backendSync_; }
     PosViewModel& posViewModel();
 
@@ -124,6 +132,11 @@ private:
     std::unique_ptr<SaleStockDeduction> stockDeduction_;
     std::unique_ptr<SaleRecorder> saleRecorder_;
     std::unique_ptr<AccessContext> access_;
+    std::unique_ptr<PrivilegedPinVerifier> pinVerifier_;
+    std::unique_ptr<CashDrawerService> cashDrawer_;
+    std::unique_ptr<ShiftSyncHook> shiftSync_;
+    std::unique_ptr<CashierShiftRepository> shiftRepository_;
+    std::unique_ptr<BirProfileService> birProfiles_;
     std::unique_ptr<CashierShiftViewModel> cashierShifts_;
     std::unique_ptr<BackendSyncViewModel> backendSync_;
     std::unique_ptr<PosViewModel> posViewModel_;

@@ -207,4 +207,40 @@ bool ComplianceConfiguration::featureEnabled(const QString& key) const {
     return false;
 }
 
+namespace {
+
+int readingStrength(const QString& mode) {
+    if (mode == QLatin1String("required")) return 2;
+    if (mode == QLatin1String("optional")) return 1;
+    return 0;
+}
+
+int auditStrength(const QString& mode) {
+    if (mode == QLatin1String("full")) return 2;
+    if (mode == QLatin1String("basic")) return 1;
+    return 0;
+}
+
+int reprintStrength(const QString& mode) {
+    if (mode == QLatin1String("disabled")) return 3;
+    if (mode == QLatin1String("manager_pin")) return 2;
+    if (mode == QLatin1String("reason_required")) return 1;
+    return 0;
+}
+
+}  // namespace
+
+QStringList ComplianceConfiguration::weakeningsIn(const ComplianceConfiguration& next) const {
+    QStringList out;
+    for (const char* key : {"x_reading", "z_reading", "reprint_tracking", "audit_trail", "backup_compliance_logs"}) {
+        const QString k = QLatin1String(key);
+        if (featureEnabled(k) && !next.featureEnabled(k)) out << k;
+    }
+    if (readingStrength(next.xReadingMode) < readingStrength(xReadingMode)) out << QStringLiteral("x_reading_mode");
+    if (readingStrength(next.zReadingMode) < readingStrength(zReadingMode)) out << QStringLiteral("z_reading_mode");
+    if (auditStrength(next.auditMode) < auditStrength(auditMode)) out << QStringLiteral("audit_mode");
+    if (reprintStrength(next.reprintMode) < reprintStrength(reprintMode)) out << QStringLiteral("reprint_mode");
+    return out;
+}
+
 }  // namespace qpos

@@ -60,6 +60,11 @@ struct ComplianceConfiguration {
     bool requiresZBeforeShiftClose() const { return zReadingMode == QLatin1String("required"); }
     bool isBirReady() const { return complianceMode == QLatin1String("bir_ready"); }
 
+    // What `next` switches off or loosens compared with this configuration:
+    // the reading, reprint-tracking and audit features, the X and Z reading
+    // modes, the audit mode and the reprint mode. Empty when nothing weakens.
+    QStringList weakeningsIn(const ComplianceConfiguration& next) const;
+
     // JSON readers of the switch columns (flag: true, 1 or "1"; else false).
     static FlagMap boolMap(const QVariant& value);
     static NestedFlagMap nestedBoolMap(const QVariant& value);

@@ -2,6 +2,11 @@
 
 #include "local_db/app_database.h"
 #include "services/audit_trail_service.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/permission_checker.h"
+#include "services/privileged_pin_verifier.h"
+#include "models/role_registry.h"
+#include "utils/app_error.h"
 
 namespace qpos {
 
@@ -24,10 +29,49 @@ ComplianceConfiguration ComplianceConfigurationService::seedDefault() {
     ComplianceConfiguration base;
     base.createdAt = now;
     base.updatedAt = now;
-    return save(ComplianceConfiguration::preset(QStringLiteral("business_pos"), base, QStringLiteral("retail"), now));
+    // The first read stores the default on behalf of the system itself.
+    return store(ComplianceConfiguration::preset(QStringLiteral("business_pos"), base, QStringLiteral("retail"), now),
+                 Actor{QString(), QStringLiteral("System"), QString(), QString()});
 }
 
-ComplianceConfiguration ComplianceConfigurationService::save(const ComplianceConfiguration& configuration) {
+ComplianceConfigurationService::Actor ComplianceConfigurationService::authorize(const ComplianceConfiguration& next,
+                                                                               const QString& ownerPin) {
+    if (!actingUser_ || !actingUser_->isSignedIn() || !isOwnerOrAdminRole(actingUser_->currentUserRole()))
+        throw AppError::state(QString::fromLatin1(kOwnerOrAdminOnly));
+    Actor actor{actingUser_->currentUserId(), actingUser_->currentUserName(),
+                RoleRegistry::normalize(actingUser_->currentUserRole()), QString()};
+    const QStringList weakened = getConfiguration().weakeningsIn(next);
+    if (weakened.isEmpty()) return actor;
+
+    const QString pin = ownerPin.trimmed();
+    if (pin.isEmpty()) throw AppError::state(QString::fromLatin1(kOwnerPinRequired));
+    if (throttle_ && throttle_->isLocked()) throw AppError::state(throttle_->lockMessage());
+    const auto approver = pins_ ? pins_->approverForPin(pin) : std::nullopt;
+    if (!approver || approver->role != QLatin1String("owner")) {
+        if (throttle_) throttle_->recordFailure();
+        AuditRecordOptions o;
+        o.userId = actor.id;
+        o.userName = actor.name;
+        o.role = actor.role;
+        o.reason = QStringLiteral("Switching off: ") + weakened.join(QStringLiteral(", "));
+        o.status = QStringLiteral("denied");
+        o.securityEvent = true;
+        audit_.record(QStringLiteral("COMPLIANCE_CONFIGURATION_APPROVAL_DENIED"), QStringLiteral("compliance"), o);
+        throw AppError::state(QString::fromLatin1(kInvalidOwnerPin));
+    }
+    if (throttle_) throttle_->recordSuccess();
+    actor.approvedBy = approver->name;
+    return actor;
+}
+
+ComplianceConfiguration ComplianceConfigurationService::save(const ComplianceConfiguration& configuration,
+                                                             const QString& ownerPin) {
+    db_.ensureComplianceConfigurationSchema();
+    return store(configuration, authorize(configuration, ownerPin));
+}
+
+ComplianceConfiguration ComplianceConfigurationService::store(const ComplianceConfiguration& configuration,
+                                                              const Actor& actor) {
     db_.ensureComplianceConfigurationSchema();
     const auto previous = db_.query(kTable, {}, {}, {}, {}, 1);
     ComplianceConfiguration stored = configuration;
@@ -51,9 +95,13 @@ ComplianceConfiguration ComplianceConfigurationService::save(const ComplianceCon
                              updates.join(QStringLiteral(", "))),
                     bindableList(args));
         AuditRecordOptions o;
+        o.userId = actor.id;
+        o.userName = actor.name;
+        o.role = actor.role;
         o.beforeValue = previous.isEmpty() ? std::nullopt : std::optional<QVariantMap>(previous.first());
         o.afterValue = row;
         o.reason = QStringLiteral("Central compliance configuration saved.");
+        if (!actor.approvedBy.isEmpty()) o.reason += QStringLiteral(" Approved by owner ") + actor.approvedBy + QLatin1Char('.');
         audit_.record(previous.isEmpty() ? QStringLiteral("COMPLIANCE_CONFIGURATION_CREATED")
                                          : QStringLiteral("COMPLIANCE_CONFIGURATION_CHANGED"),
                       QStringLiteral("compliance"), o);

@@ -3,34 +3,31 @@
 #include <QDebug>
 #include <exception>
 
-#include "local_db/app_database.h"
+#include "models/user.h"
+#include "repositories/cashier_shift_repository.h"
+#include "utils/app_error.h"
 
 namespace qpos {
 
 namespace {
-
-std::optional<CashierShift> readOpenShift(AppDatabase& db, const QString& userId, const QString& deviceId) {
-    if (!db.instance().tableExists(QStringLiteral("cashier_shifts"))) return std::nullopt;
-    const QList<QVariantMap> rows = db.rawQuery(
-        QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND device_id = ? "
-                       "AND LOWER(TRIM(status)) = 'open' ORDER BY opened_at DESC LIMIT 1"),
-        {userId, deviceId});
-    if (rows.isEmpty()) return std::nullopt;
-    return CashierShift::fromMap(rows.first());
-}
-
+QString text(const char* s) { return QString::fromLatin1(s); }
 }  // namespace
 
-CashierShiftViewModel::CashierShiftViewModel(AppDatabase& database, std::function<QString()> deviceId,
-                                             QObject* parent)
-    : CashierShiftViewModel(
-          [&database, deviceId = std::move(deviceId)](const QString& userId) {
-              return readOpenShift(database, userId, deviceId ? deviceId() : QString());
-          },
-          parent) {}
+CashierShiftViewModel::CashierShiftViewModel(CashierShiftRepository& repository, QObject* parent)
+    : QObject(parent), repository_(&repository) {
+    reader_ = [this](const QString& userId) { return repository_->getActiveShiftForCashier(userId); };
+}
 
 CashierShiftViewModel::CashierShiftViewModel(ActiveShiftReader reader, QObject* parent)
     : QObject(parent), reader_(std::move(reader)) {}
+
+void CashierShiftViewModel::notify() {
+    if (!disposed_) emit changed();
+}
+
+void CashierShiftViewModel::reloadShifts() {
+    if (repository_) shifts_ = repository_->getShifts();
+}
 
 void CashierShiftViewModel::setCurrentUser(const QString& userId) {
     if (userId == userId_) return;
@@ -39,9 +36,27 @@ void CashierShiftViewModel::setCurrentUser(const QString& userId) {
     loaded_ = false;
     loading_ = false;
     if (userId_.isEmpty()) {
-        emit changed();
+        shifts_.clear();
+        notify();
         return;
     }
+    refresh();
+}
+
+void CashierShiftViewModel::loadForUser(const std::optional<User>& user) {
+    const QString id = user ? user->id : QString();
+    if (id == userId_ && loaded_ && !loading_) return;
+    if (id.isEmpty()) {
+        userId_.clear();
+        active_.reset();
+        shifts_.clear();
+        loading_ = false;
+        loaded_ = true;
+        notify();
+        return;
+    }
+    userId_ = id;
+    loaded_ = false;
     refresh();
 }
 
@@ -52,20 +67,22 @@ void CashierShiftViewModel::refresh() {
     std::optional<CashierShift> active;
     try {
         if (reader_) active = reader_(user);
+        if (!disposed_) reloadShifts();
     } catch (const std::exception& e) {
         // A failed read leaves the shifts unloaded, so nobody is asked to
         // open a shift over a shift the database could not show.
         qDebug() << "cashier shift load failed:" << e.what();
         loading_ = false;
-        emit changed();
+        notify();
         return;
     }
+    if (disposed_) return;
     finishLoad(user, active);
 }
 
 void CashierShiftViewModel::beginLoad() {
     loading_ = true;
-    emit changed();
+    notify();
 }
 
 void CashierShiftViewModel::finishLoad(const QString& userId, const std::optional<CashierShift>& active) {
@@ -73,7 +90,68 @@ void CashierShiftViewModel::finishLoad(const QString& userId, const std::optiona
     active_ = active;
     loaded_ = true;
     loading_ = false;
-    emit changed();
+    notify();
+}
+
+std::optional<QString> CashierShiftViewModel::openShift(const QString& notes, const User& user, double openingCash,
+                                                        std::optional<double> expectedHours) {
+    if (openingCash < 0) return text(kNegativeOpeningCash);
+    if (expectedHours && !(*expectedHours > 0)) return text(kBadExpectedHours);
+    if (!repository_) return text(kNoOpenShift);
+    // The stored shifts decide, not what this view model happens to hold.
+    if (repository_->getActiveShiftOnOtherDevice(user.id)) return text(kOtherDevice);
+    if (const auto here = repository_->getActiveShiftForCashier(user.id)) {
+        if (user.id == userId_) active_ = here;
+        notify();
+        return text(kAlreadyOpenHere);
+    }
+    const CashierShift opened = repository_->openShift(user.name, user.id, expectedHours, notes, openingCash);
+    if (user.id == userId_ || userId_.isEmpty()) active_ = opened;
+    reloadShifts();
+    notify();
+    return std::nullopt;
+}
+
+std::optional<QString> CashierShiftViewModel::closeShift(const QString& notes, double closingCash) {
+    if (!active_) return text(kNoOpenShift);
+    if (closingCash < 0) return text(kNegativeClosingCash);
+    if (!repository_) return text(kNoOpenShift);
+    CashierShift closed;
+    try {
+        closed = repository_->closeShift(notes, *active_, closingCash);
+    } catch (const AppError& e) {
+        if (e.kind() != AppError::Kind::State) throw;
+        return e.message();
+    }
+    lastClosed_ = closed;
+    active_.reset();
+    reloadShifts();
+    notify();
+    return std::nullopt;
+}
+
+std::optional<QString> CashierShiftViewModel::addCashMovement(const QString& note, const QString& type,
+                                                              const User& user, double amount) {
+    if (!(amount > 0)) return text(kBadAmount);
+    if (!repository_) return text(kNoOpenShift);
+    const auto shift = repository_->addCashMovement(user.id, note, type, amount);
+    if (!shift) return text(kNoOpenShift);
+    active_ = shift;
+    reloadShifts();
+    notify();
+    return std::nullopt;
+}
+
+void CashierShiftViewModel::refreshAll() {
+    reloadShifts();
+    if (active_ && repository_) active_ = repository_->refreshShiftTotals(*active_);
+    notify();
+}
+
+void CashierShiftViewModel::refreshFromRevision(int revision) {
+    if (revision == 0 || revision == lastRevision_ || loading_) return;
+    lastRevision_ = revision;
+    refreshAll();
 }
 
 }  // namespace qpos

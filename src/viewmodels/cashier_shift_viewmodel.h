@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -9,23 +10,36 @@
 
 namespace qpos {
 
-class AppDatabase;
+class CashierShiftRepository;
+struct User;
 
-// The signed-in cashier's shift on this device, as the shell and its menus
-// read it: the active (open) shift, whether the current user's shifts have
-// been loaded, and whether a load is running. Changing the user clears what
-// was loaded and loads again; a signed-out state holds nothing.
+// The signed-in cashier's shift on this device, as the shell and the shift
+// dialogs read and change it: the active (open) shift, every stored shift,
+// the last shift closed here, and the loaded and loading flags. Changing the
+// user clears what was loaded and loads again; a signed-out state holds
+// nothing. The operations validate what the user typed and answer a short
+// message on refusal, none on success.
 class CashierShiftViewModel : public QObject {
     Q_OBJECT
 public:
+    static constexpr const char* kNegativeOpeningCash = "Opening cash cannot be negative.";
+    static constexpr const char* kBadExpectedHours = "Expected shift hours must be greater than zero.";
+    static constexpr const char* kOtherDevice = "This cashier already has an active shift on another device.";
+    static constexpr const char* kAlreadyOpenHere = "This cashier already has an open shift on this device.";
+    static constexpr const char* kNoOpenShift = "No open shift.";
+    static constexpr const char* kNegativeClosingCash = "Closing cash cannot be negative.";
+    static constexpr const char* kBadAmount = "Amount must be greater than zero.";
+
     // The open shift of a user on this device (none when there is none).
     using ActiveShiftReader = std::function<std::optional<CashierShift>(const QString& userId)>;
 
-    // Reads `cashier_shifts` of the database for the device that deviceId names.
-    CashierShiftViewModel(AppDatabase& database, std::function<QString()> deviceId, QObject* parent = nullptr);
+    explicit CashierShiftViewModel(CashierShiftRepository& repository, QObject* parent = nullptr);
+    // Reads only the active shift; the operations that change shifts refuse.
     explicit CashierShiftViewModel(ActiveShiftReader reader, QObject* parent = nullptr);
 
     const std::optional<CashierShift>& activeShift() const { return active_; }
+    const std::optional<CashierShift>& lastClosedShift() const { return lastClosed_; }
+    const QList<CashierShift>& shifts() const { return shifts_; }
     bool hasActiveShift() const { return active_.has_value(); }
     bool isLoaded() const { return loaded_; }
     bool isLoading() const { return loading_; }
@@ -34,8 +48,22 @@ public:
     // Follows the signed-in user ("" when signed out): a new user is loaded
     // at once, the same user is left alone.
     void setCurrentUser(const QString& userId);
+    void loadForUser(const std::optional<User>& user);
     // Loads the current user's shifts again (nothing while signed out).
     void refresh();
+
+    std::optional<QString> openShift(const QString& notes, const User& user, double openingCash,
+                                     std::optional<double> expectedHours = std::nullopt);
+    std::optional<QString> closeShift(const QString& notes, double closingCash);
+    std::optional<QString> addCashMovement(const QString& note, const QString& type, const User& user,
+                                           double amount);
+
+    // Reloads the list and recomputes the held shift's totals.
+    void refreshAll();
+    // Runs refreshAll once per new, non-zero revision while no load runs.
+    void refreshFromRevision(int revision);
+    // From now on nothing is notified.
+    void dispose() { disposed_ = true; }
 
     // The two halves of a load, for loads that finish later: the first sets
     // the loading flag, the second stores the answer for that user (dropped
@@ -47,11 +75,19 @@ signals:
     void changed();
 
 private:
+    void notify();
+    void reloadShifts();
+
+    CashierShiftRepository* repository_ = nullptr;
     ActiveShiftReader reader_;
     QString userId_;
     std::optional<CashierShift> active_;
+    std::optional<CashierShift> lastClosed_;
+    QList<CashierShift> shifts_;
     bool loaded_ = false;
     bool loading_ = false;
+    bool disposed_ = false;
+    int lastRevision_ = 0;
 };
 
 }  // namespace qpos

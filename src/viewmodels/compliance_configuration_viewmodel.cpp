@@ -13,15 +13,27 @@ void ComplianceConfigurationViewModel::load() {
     if (busy_) return;
     busy_ = true;
     emit changed();
-    configuration_ = service_.getConfiguration();
+    try {
+        configuration_ = service_.getConfiguration();
+    } catch (...) {
+        busy_ = false;
+        emit changed();
+        throw;
+    }
     busy_ = false;
     emit changed();
 }
 
-void ComplianceConfigurationViewModel::save(const ComplianceConfiguration& configuration) {
+void ComplianceConfigurationViewModel::save(const ComplianceConfiguration& configuration, const QString& ownerPin) {
     busy_ = true;
     emit changed();
-    configuration_ = service_.save(configuration);
+    try {
+        configuration_ = service_.save(configuration, ownerPin);
+    } catch (...) {
+        busy_ = false;
+        emit changed();
+        throw;
+    }
     busy_ = false;
     emit changed();
 }
@@ -33,11 +45,11 @@ void ComplianceConfigurationViewModel::refreshFromRevision(const AppRefreshContr
 }
 
 bool ComplianceConfigurationViewModel::featureEnabled(const QString& key) const {
-    return configuration_ ? configuration_->featureEnabled(key) : true;
+    return configuration_ ? configuration_->featureEnabled(key) : false;
 }
 
 bool ComplianceConfigurationViewModel::visible(const QString& key) const {
-    return configuration_ ? configuration_->visible(key) : true;
+    return configuration_ ? configuration_->visible(key) : false;
 }
 
 }  // namespace qpos

@@ -10,8 +10,9 @@ namespace qpos {
 class AppRefreshController;
 class ComplianceConfigurationService;
 
-// The application-wide holder of the loaded compliance configuration. While
-// nothing is loaded every feature counts as enabled and visible.
+// The application-wide holder of the loaded compliance configuration. Until a
+// configuration is loaded every feature counts as disabled and hidden, so no
+// compliance gate opens by accident; gates re-decide when it notifies.
 class ComplianceConfigurationViewModel : public QObject {
     Q_OBJECT
 public:
@@ -21,9 +22,14 @@ public:
     bool isBusy() const { return busy_; }
     QString storeType() const { return configuration_ ? configuration_->storeType : QString(); }
 
-    // Skipped while a load or save runs. A failure leaves busy set and reaches the caller.
+    bool isLoaded() const { return configuration_.has_value(); }
+
+    // A load is skipped while a load or save runs. A failure clears busy, keeps the
+    // configuration held before and reaches the caller.
     void load();
-    void save(const ComplianceConfiguration& configuration);
+    // The service checks who may save and asks for the owner PIN when the
+    // change switches compliance controls off.
+    void save(const ComplianceConfiguration& configuration, const QString& ownerPin = {});
     // Reloads when the controller's revision differs from the last one seen (initially 0).
     void refreshFromRevision(const AppRefreshController& controller);
 

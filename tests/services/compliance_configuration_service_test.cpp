@@ -2,6 +2,8 @@
 
 #include "services/app_refresh_controller.h"
 #include "services/compliance_configuration_service.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/privileged_fakes.h"
 #include "support/auth_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
@@ -16,7 +18,17 @@ struct ComplianceTest : ::testing::Test {
     AppDatabase& db = fresh.db();
     AuditTrailService audit{db};
     ComplianceConfigurationService service{db, audit};
-    void SetUp() override { test::ensureAuthTables(db); }
+    test::FakeSignedIn signedIn;
+    test::FakePinVerifier pins;
+    FailedAttemptThrottle throttle;
+    void SetUp() override {
+        test::ensureAuthTables(db);
+        service.setAuthority(&signedIn, &pins, &throttle);
+        signedIn.signIn("u-owner", "Olive Owner", "owner");
+        pins.approvers.insert("1111", {"u-owner", "Olive Owner", "owner"});
+        pins.approvers.insert("2222", {"u-admin", "Adam Admin", "admin"});
+    }
+    QVariantMap lastAudit() { return db.query("audit_logs", {}, {}, {}, "rowid DESC", 1).value(0); }
 };
 }  // namespace
 
@@ -62,17 +74,19 @@ TEST_F(ComplianceTest, SaveReplacesTheRowAndAuditsTheChange) {
 TEST_F(ComplianceTest, AFailedAuditRollsTheSaveBack) {
     const auto c = service.getConfiguration();
     db.execute("CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_logs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_THROW(service.save(ComplianceConfiguration::preset("basic_pos", c)), AppError);
+    EXPECT_THROW(service.save(ComplianceConfiguration::preset("basic_pos", c), "1111"), AppError);
     EXPECT_EQ(service.getConfiguration().complianceMode, "business_pos");
 }
 
-TEST_F(ComplianceTest, ViewModelAnswersTrueUntilLoadedAndReloadsPerRevision) {
+TEST_F(ComplianceTest, ViewModelDeniesUntilLoadedAndReloadsPerRevision) {
     ComplianceConfigurationViewModel vm(service);
     AppRefreshController refresh;
     int notified = 0;
     QObject::connect(&vm, &ComplianceConfigurationViewModel::changed, [&] { ++notified; });
-    EXPECT_TRUE(vm.featureEnabled("vat_engine"));
-    EXPECT_TRUE(vm.visible("compliance_menu"));
+    // Nothing loaded yet: no compliance gate opens.
+    EXPECT_FALSE(vm.featureEnabled("audit_trail"));
+    EXPECT_FALSE(vm.visible("compliance_menu"));
+    EXPECT_FALSE(vm.isLoaded());
     vm.refreshFromRevision(refresh);  // revision 0: the start already loads
     EXPECT_FALSE(vm.configuration().has_value());
     vm.load();
@@ -81,7 +95,7 @@ TEST_F(ComplianceTest, ViewModelAnswersTrueUntilLoadedAndReloadsPerRevision) {
     EXPECT_EQ(vm.storeType(), "retail");
 
     auto cfg = *vm.configuration();
-    vm.save(ComplianceConfiguration::preset("basic_pos", cfg, "laundry"));
+    vm.save(ComplianceConfiguration::preset("basic_pos", cfg, "laundry"), "1111");
     EXPECT_FALSE(vm.visible("compliance_menu"));
     EXPECT_EQ(vm.storeType(), "laundry");
 
@@ -91,4 +105,104 @@ TEST_F(ComplianceTest, ViewModelAnswersTrueUntilLoadedAndReloadsPerRevision) {
     refresh.bump();
     vm.refreshFromRevision(refresh);
     EXPECT_EQ(vm.storeType(), "grocery");
+}
+
+TEST_F(ComplianceTest, AFailedLoadClearsBusySoTheNextLoadRuns) {
+    struct Flaky : ComplianceConfigurationService {
+        using ComplianceConfigurationService::ComplianceConfigurationService;
+        bool fail = true;
+        ComplianceConfiguration getConfiguration() override {
+            if (fail) throw AppError::state("Database has not been initialized");
+            return ComplianceConfigurationService::getConfiguration();
+        }
+    } flaky(db, audit);
+    ComplianceConfigurationViewModel vm(flaky);
+    EXPECT_THROW(vm.load(), AppError);
+    EXPECT_FALSE(vm.isBusy());
+    EXPECT_FALSE(vm.featureEnabled("audit_trail"));
+    flaky.fail = false;
+    vm.load();
+    EXPECT_TRUE(vm.isLoaded());
+    EXPECT_TRUE(vm.featureEnabled("audit_trail"));
+}
+
+TEST_F(ComplianceTest, OnlyOwnersAndAdminsChangeTheSwitches) {
+    const auto c = service.getConfiguration();
+    const int audits = countRows(db, "audit_logs");
+    struct Case {
+        const char* role;
+        bool allowed;
+    };
+    for (const Case& k : {Case{"cashier", false}, Case{"manager", false}, Case{"", false}, Case{"admin", true},
+                          Case{"Store Admin", true}, Case{"owner", true}}) {
+        signedIn.signIn(k.role[0] ? "u-x" : "", "Xavier", k.role);
+        auto next = c;
+        next.storeType = QStringLiteral("grocery-%1").arg(k.role);
+        if (k.allowed) {
+            EXPECT_EQ(service.save(next).storeType, next.storeType) << k.role;
+            EXPECT_EQ(lastAudit().value("user_name").toString(), "Xavier") << k.role;
+            EXPECT_EQ(lastAudit().value("user_id").toString(), "u-x") << k.role;
+        } else {
+            try {
+                service.save(next);
+                ADD_FAILURE() << k.role << " was allowed";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.message(), ComplianceConfigurationService::kOwnerOrAdminOnly) << k.role;
+            }
+            EXPECT_EQ(countRows(db, "audit_logs"), audits) << k.role;
+        }
+    }
+    EXPECT_EQ(pins.lookups, 0);  // none of these weakened anything
+}
+
+TEST_F(ComplianceTest, WeakeningNeedsAVerifiedOwnerPin) {
+    const auto c = service.getConfiguration();
+    signedIn.signIn("u-admin", "Adam Admin", "admin");
+    auto offReadings = c;
+    offReadings.features.insert("z_reading", false);
+    auto looserAudit = c;
+    looserAudit.auditMode = "disabled";
+    auto noTracking = ComplianceConfiguration::preset("basic_pos", c);
+    const auto errorOf = [&](const ComplianceConfiguration& next, const QString& pin) -> QString {
+        try {
+            service.save(next, pin);
+            return {};
+        } catch (const AppError& e) {
+            return e.message();
+        }
+    };
+    for (const auto* next : {&offReadings, &looserAudit, &noTracking}) {
+        throttle.recordSuccess();  // this test is not about the throttle
+        EXPECT_EQ(errorOf(*next, ""), ComplianceConfigurationService::kOwnerPinRequired);
+        EXPECT_EQ(errorOf(*next, "9999"), ComplianceConfigurationService::kInvalidOwnerPin);
+        // An administrator's PIN is not an owner's.
+        EXPECT_EQ(errorOf(*next, "2222"), ComplianceConfigurationService::kInvalidOwnerPin);
+    }
+    EXPECT_EQ(service.getConfiguration().toMap(), c.toMap());
+    EXPECT_EQ(lastAudit().value("action").toString(), "COMPLIANCE_CONFIGURATION_APPROVAL_DENIED");
+    EXPECT_EQ(lastAudit().value("status").toString(), "denied");
+
+    throttle.recordSuccess();
+    EXPECT_EQ(errorOf(offReadings, " 1111 "), "");
+    EXPECT_FALSE(service.getConfiguration().featureEnabled("z_reading"));
+    const auto entry = lastAudit();
+    EXPECT_EQ(entry.value("action").toString(), "COMPLIANCE_CONFIGURATION_CHANGED");
+    EXPECT_EQ(entry.value("user_name").toString(), "Adam Admin");
+    EXPECT_TRUE(entry.value("reason").toString().contains("Olive Owner"));
+}
+
+TEST_F(ComplianceTest, RepeatedWrongPinsAreThrottled) {
+    const auto c = service.getConfiguration();
+    auto next = c;
+    next.xReadingMode = "disabled";
+    for (int i = 0; i < 5; ++i) EXPECT_THROW(service.save(next, "0000"), AppError);
+    const int lookups = pins.lookups;
+    try {
+        service.save(next, "1111");
+        ADD_FAILURE() << "a locked throttle let the PIN through";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith("Too many failed attempts")) << e.message().toStdString();
+    }
+    EXPECT_EQ(pins.lookups, lookups);
+    EXPECT_EQ(service.getConfiguration().xReadingMode, "optional");
 }

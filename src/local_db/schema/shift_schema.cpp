@@ -57,6 +57,10 @@ void ensureShiftCashRecordSchema(SqlRunner& db) {
                {{"approved_by_id", "TEXT NOT NULL DEFAULT ''"},
                 {"approved_by_name", "TEXT NOT NULL DEFAULT ''"}});
 
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_cashier_shift_cash_movements_shift "
+        "ON cashier_shift_cash_movements(shift_id)");
+
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cash_in_records (%1)")
                 .arg(QLatin1String(kCashRecordColumns)));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cash_out_records (%1)")
@@ -95,6 +99,16 @@ void ensureCashierShiftSchema(SqlRunner& db) {
     addColumns(db, "cashier_shifts", {{"expected_hours", "REAL"}});
     addColumns(db, "transactions",
                {{"shift_id", "TEXT"}, {"device_id", "TEXT"}, {"device_name", "TEXT"}});
+    // The shift totals read a shift's own sales by shift_id, and the sales not
+    // yet linked to a shift by cashier or by device within the shift's hours.
+    // Partial: sales stored before shifts existed (or by other paths) carry no
+    // link and no device, and need no entry.
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_transactions_shift ON transactions(shift_id) "
+        "WHERE shift_id IS NOT NULL");
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_transactions_device ON transactions(device_id, created_at) "
+        "WHERE device_id IS NOT NULL");
     ensureShiftCashRecordSchema(db);
 }
 

@@ -1,0 +1,503 @@
+#include "repositories/cashier_shift_repository.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+#include "local_db/app_database.h"
+#include "models/compliance_configuration.h"
+#include "services/audit_trail_service.h"
+#include "services/cash_drawer_service.h"
+#include "services/compliance_configuration_service.h"
+#include "services/shift_sync_hook.h"
+#include "utils/app_error.h"
+#include "utils/app_formatters.h"
+#include "utils/iso_time.h"
+#include "utils/lenient.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kShifts = QStringLiteral("cashier_shifts");
+constexpr int kIdsPerQuery = 500;
+
+// Sales in these states hold no money of the shift.
+const QSet<QString>& uncountedStatuses() {
+    static const QSet<QString> s{QStringLiteral("unpaid"),   QStringLiteral("void"),     QStringLiteral("voided"),
+                                 QStringLiteral("cancelled"), QStringLiteral("canceled"), QStringLiteral("refund"),
+                                 QStringLiteral("refunded"),  QStringLiteral("held"),     QStringLiteral("open")};
+    return s;
+}
+
+bool counted(const QVariantMap& sale) {
+    return !uncountedStatuses().contains(readText(sale.value(QStringLiteral("status"))).trimmed().toLower());
+}
+
+qint64 cents(double amount) { return std::llround(roundMoney(amount) * 100.0); }
+double money(qint64 c) { return static_cast<double>(c) / 100.0; }
+
+const QString kSaleColumns = QStringLiteral(
+    "id, status, shift_id, cashier_id, device_id, created_at, grand_total, payment_method, payment_method_name, "
+    "payment_type");
+
+// How well a shift matches a sale not linked to any shift: 3 same cashier and
+// device, 2 same cashier, 1 same device, 0 not at all.
+int matchRank(const QString& shiftCashier, const QString& shiftDevice, const QVariantMap& sale) {
+    const bool cashier = shiftCashier == readText(sale.value(QStringLiteral("cashier_id")));
+    const bool device = shiftDevice == readText(sale.value(QStringLiteral("device_id")));
+    return (cashier ? 2 : 0) + (device ? 1 : 0);
+}
+
+struct Rival {
+    QString id, cashier, device, openedAt, end;
+};
+
+}  // namespace
+
+CashierShiftRepository::CashierShiftRepository(Dependencies deps) : deps_(std::move(deps)) {}
+
+QString CashierShiftRepository::deviceId() const { return deps_.deviceId ? deps_.deviceId() : QString(); }
+
+void CashierShiftRepository::pushShift(const QString& shiftId) {
+    if (deps_.sync) deps_.sync->syncShiftInBackground(shiftId);
+}
+
+bool CashierShiftRepository::isCashPayment(const QVariantMap& row) {
+    QStringList parts;
+    for (const char* key : {"payment_method", "method", "payment_method_name", "payment_type"}) {
+        const QVariant v = row.value(QLatin1String(key));
+        if (isMissing(v)) continue;
+        const QString t = readText(v).trimmed().toLower();
+        if (!t.isEmpty()) parts << t;
+    }
+    const QString joined = parts.join(QLatin1Char(' '));
+    return joined.isEmpty() || joined == QLatin1String("cash") || joined.contains(QLatin1String(" cash")) ||
+           joined.startsWith(QLatin1String("cash "));
+}
+
+CashierShift CashierShiftRepository::openShift(const QString& cashierName, const QString& cashierUserId,
+                                               std::optional<double> expectedHours, const QString& notes,
+                                               double openingCash) {
+    const QString at = now();
+    CashierShift s;
+    s.id = deps_.uuid();
+    s.cashierUserId = cashierUserId;
+    s.cashierName = cashierName;
+    s.deviceId = deviceId();
+    const QString name = deps_.deviceName ? deps_.deviceName().trimmed() : QString();
+    s.deviceName = name.isEmpty() ? QStringLiteral("POS Device") : name;
+    s.openingCash = openingCash;
+    s.expectedCash = openingCash;
+    s.status = QStringLiteral("open");
+    s.openedAt = at;
+    s.createdAt = at;
+    s.updatedAt = at;
+    if (!notes.trimmed().isEmpty()) s.openingNotes = notes.trimmed();
+    s.syncStatus = QStringLiteral("pending");
+    s.expectedHours = expectedHours;
+    // The id is new: a clash is a fault, never a row to overwrite.
+    deps_.db.insert(kShifts, bindableMap(s.toMap()), AppDatabase::Conflict::Abort);
+
+    AuditRecordOptions o;
+    o.userId = cashierUserId;
+    o.userName = cashierName;
+    o.deviceId = s.deviceId;
+    o.referenceNumber = s.id;
+    o.afterValue = s.toMap();
+    o.reason = notes;
+    deps_.audit.record(QStringLiteral("SHIFT_OPEN"), QStringLiteral("shift"), o);
+    pushShift(s.id);
+    return s;
+}
+
+std::optional<CashierShift> CashierShiftRepository::storedActiveShift(const QString& cashierUserId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND device_id = ? "
+                       "AND status = 'open' ORDER BY opened_at DESC LIMIT 1"),
+        {cashierUserId, deviceId()});
+    if (rows.isEmpty()) return std::nullopt;
+    return CashierShift::fromMap(rows.first());
+}
+
+std::optional<CashierShift> CashierShiftRepository::getActiveShiftForCashier(const QString& cashierUserId) {
+    const auto shift = storedActiveShift(cashierUserId);
+    if (!shift) return std::nullopt;
+    return refreshShiftTotals(*shift);
+}
+
+std::optional<CashierShift> CashierShiftRepository::getAnyActiveShiftForCashier(const QString& cashierUserId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND status = 'open' "
+                       "ORDER BY opened_at DESC LIMIT 1"),
+        {cashierUserId});
+    if (rows.isEmpty()) return std::nullopt;
+    return CashierShift::fromMap(rows.first());
+}
+
+std::optional<CashierShift> CashierShiftRepository::getActiveShiftOnOtherDevice(const QString& cashierUserId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND status = 'open' "
+                       "AND device_id <> ? ORDER BY opened_at DESC LIMIT 1"),
+        {cashierUserId, deviceId()});
+    if (rows.isEmpty()) return std::nullopt;
+    return CashierShift::fromMap(rows.first());
+}
+
+CashierShift CashierShiftRepository::requireActiveShiftForCashier(const QString& cashierUserId) {
+    auto shift = getActiveShiftForCashier(cashierUserId);
+    if (!shift) throw AppError::state(QString::fromLatin1(kNoActiveShift));
+    return *shift;
+}
+
+void CashierShiftRepository::attachTransactionToActiveShift(const QString& cashierUserId,
+                                                            const QString& transactionId) {
+    const auto found = storedActiveShift(cashierUserId);
+    if (!found) throw AppError::state(QString::fromLatin1(kNoActiveShift));
+    const CashierShift& shift = *found;
+    // The link and the totals commit together. A sale already linked to a
+    // shift stays with it: a sale belongs to one shift.
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE transactions SET shift_id = ?, device_id = ?, device_name = ? "
+                                        "WHERE id = ? AND (shift_id IS NULL OR TRIM(shift_id) = '' OR shift_id = ?)"),
+                         {shift.id, shift.deviceId, shift.deviceName, transactionId, shift.id});
+        refreshShiftTotals(shift);
+    });
+    pushShift(shift.id);
+}
+
+QList<QVariantMap> CashierShiftRepository::selectSales(const CashierShift& shift, const QString& windowEnd) {
+    QList<QVariantMap> sales;
+    QSet<QString> seen;
+    const auto add = [&](const QVariantMap& row) {
+        const QString id = readText(row.value(QStringLiteral("id")));
+        if (seen.contains(id) || !counted(row)) return;
+        seen.insert(id);
+        sales << row;
+    };
+    for (const auto& row : deps_.db.rawQuery(
+             QStringLiteral("SELECT %1 FROM transactions WHERE shift_id = ?").arg(kSaleColumns), {shift.id}))
+        add(row);
+
+    // Sales not linked to any shift, made here or by this cashier while the shift was open.
+    const QString unlinked = QStringLiteral(
+        "SELECT %1 FROM transactions WHERE %2 = ? AND created_at >= ? AND created_at <= ? "
+        "AND (shift_id IS NULL OR TRIM(shift_id) = '')");
+    QList<QVariantMap> candidates;
+    if (!shift.cashierUserId.isEmpty())
+        candidates << deps_.db.rawQuery(unlinked.arg(kSaleColumns, QStringLiteral("cashier_id")),
+                                        {shift.cashierUserId, shift.openedAt, windowEnd});
+    if (!shift.deviceId.isEmpty())
+        candidates << deps_.db.rawQuery(unlinked.arg(kSaleColumns, QStringLiteral("device_id")),
+                                        {shift.deviceId, shift.openedAt, windowEnd});
+    if (candidates.isEmpty()) return sales;
+
+    // Other shifts of the same cashier or device that overlap this one may
+    // claim the same sale; the best match takes it.
+    QList<Rival> rivals;
+    QSet<QString> rivalIds;
+    const QString rivalSql = QStringLiteral(
+        "SELECT id, cashier_user_id, device_id, opened_at, closed_at FROM cashier_shifts "
+        "WHERE %1 = ? AND id <> ? AND opened_at <= ? AND (closed_at IS NULL OR closed_at >= ?)");
+    const QString nowText = now();
+    for (const auto& [column, value] : {std::pair{QStringLiteral("cashier_user_id"), shift.cashierUserId},
+                                        std::pair{QStringLiteral("device_id"), shift.deviceId}}) {
+        if (value.isEmpty()) continue;
+        for (const auto& r : deps_.db.rawQuery(rivalSql.arg(column), {value, shift.id, windowEnd, shift.openedAt})) {
+            const QString id = readText(r.value(QStringLiteral("id")));
+            if (rivalIds.contains(id)) continue;
+            rivalIds.insert(id);
+            const auto closed = readNullableText(r.value(QStringLiteral("closed_at")));
+            rivals << Rival{id, readText(r.value(QStringLiteral("cashier_user_id"))),
+                            readText(r.value(QStringLiteral("device_id"))),
+                            readText(r.value(QStringLiteral("opened_at"))), closed.value_or(nowText)};
+        }
+    }
+    for (const auto& sale : candidates) {
+        const QString at = readText(sale.value(QStringLiteral("created_at")));
+        const int mine = matchRank(shift.cashierUserId, shift.deviceId, sale);
+        bool taken = false;
+        for (const Rival& r : rivals) {
+            if (at < r.openedAt || at > r.end) continue;
+            const int theirs = matchRank(r.cashier, r.device, sale);
+            if (theirs == 0) continue;
+            if (theirs > mine || (theirs == mine && (r.openedAt > shift.openedAt ||
+                                                     (r.openedAt == shift.openedAt && r.id > shift.id)))) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken) add(sale);
+    }
+    return sales;
+}
+
+CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const CashierShift& shift,
+                                                                      const QString& windowEnd) {
+    Totals t;
+    const QList<QVariantMap> sales = selectSales(shift, windowEnd);
+    t.count = static_cast<int>(sales.size());
+    QStringList ids;
+    for (const auto& s : sales) {
+        const QString id = readText(s.value(QStringLiteral("id")));
+        if (!id.isEmpty()) ids << id;
+    }
+    QSet<QString> paid;
+    if (!ids.isEmpty() && deps_.db.instance().tableExists(QStringLiteral("payments"))) {
+        for (qsizetype from = 0; from < ids.size(); from += kIdsPerQuery) {
+            const QStringList chunk = ids.mid(from, kIdsPerQuery);
+            QStringList marks;
+            QVariantList args;
+            for (const QString& id : chunk) {
+                marks << QStringLiteral("?");
+                args << id;
+            }
+            const auto rows = deps_.db.rawQuery(
+                QStringLiteral("SELECT transaction_id, method, payment_method_name, payment_type, amount "
+                               "FROM payments WHERE transaction_id IN (%1)")
+                    .arg(marks.join(QStringLiteral(", "))),
+                args);
+            for (const auto& p : rows) {
+                const QString id = readText(p.value(QStringLiteral("transaction_id"))).trimmed();
+                const double amount = CashierShift::toDouble(p.value(QStringLiteral("amount")));
+                if (id.isEmpty() || amount <= 0) continue;
+                paid.insert(id);
+                (isCashPayment(p) ? t.cashCents : t.nonCashCents) += cents(amount);
+            }
+        }
+    }
+    for (const auto& s : sales) {
+        if (paid.contains(readText(s.value(QStringLiteral("id"))))) continue;
+        const qint64 total = cents(CashierShift::toDouble(s.value(QStringLiteral("grand_total"))));
+        (isCashPayment(s) ? t.cashCents : t.nonCashCents) += total;
+    }
+    for (const auto& m : deps_.db.rawQuery(
+             QStringLiteral("SELECT type, amount FROM cashier_shift_cash_movements WHERE shift_id = ?"), {shift.id})) {
+        const QString type = readText(m.value(QStringLiteral("type"))).toLower();
+        const qint64 amount = cents(CashierShift::toDouble(m.value(QStringLiteral("amount"))));
+        if (type == QLatin1String("cash_in")) t.cashInCents += amount;
+        else if (type == QLatin1String("cash_out")) t.cashOutCents += amount;
+    }
+    return t;
+}
+
+CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shift) {
+    // A closed shift keeps the totals it closed with; another terminal's
+    // shift keeps the totals that terminal computed from its own sales.
+    if (!shift.isOpen() || shift.deviceId != deviceId()) return shift;
+    const QString at = now();
+    const Totals t = computeTotals(shift, shift.closedAt.value_or(at));
+    const qint64 expected = cents(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
+    const CashierShift updated = shift.copyWith(t.count, money(t.cashInCents), money(t.cashOutCents),
+                                                money(t.cashCents), money(expected), money(t.nonCashCents), at);
+    // Only while it is still open: a close that got there first keeps its figures.
+    deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_in_total = ?, "
+                                    "cash_out_total = ?, cash_sales_total = ?, expected_cash = ?, "
+                                    "non_cash_sales_total = ?, updated_at = ? WHERE id = ? AND status = 'open'"),
+                     {updated.transactionCount, updated.cashInTotal, updated.cashOutTotal, updated.cashSalesTotal,
+                      updated.expectedCash, updated.nonCashSalesTotal, updated.updatedAt, updated.id});
+    return updated;
+}
+
+std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QString& cashierUserId,
+                                                                    const QString& note, const QString& typeGiven,
+                                                                    double amount) {
+    if (!(amount > 0) || !std::isfinite(amount)) return std::nullopt;
+    const QString type = typeGiven.trimmed().toLower();
+    if (type != QLatin1String("cash_in") && type != QLatin1String("cash_out")) return std::nullopt;
+    const auto shift = getActiveShiftForCashier(cashierUserId);
+    if (!shift) return std::nullopt;
+    const QString at = now();
+    const QString movementId = deps_.uuid();
+    const QString recordId = deps_.uuid();
+    deps_.db.transaction([&] {
+        deps_.db.insert(QStringLiteral("cashier_shift_cash_movements"),
+                        bindableMap({{QStringLiteral("id"), movementId},
+                                     {QStringLiteral("shift_id"), shift->id},
+                                     {QStringLiteral("cashier_user_id"), cashierUserId},
+                                     {QStringLiteral("type"), type},
+                                     {QStringLiteral("amount"), amount},
+                                     {QStringLiteral("note"), note.trimmed()},
+                                     {QStringLiteral("approved_by_id"), QString()},
+                                     {QStringLiteral("approved_by_name"), QString()},
+                                     {QStringLiteral("created_at"), at}}),
+                        AppDatabase::Conflict::Abort);
+        deps_.db.insert(type == QLatin1String("cash_in") ? QStringLiteral("cash_in_records")
+                                                         : QStringLiteral("cash_out_records"),
+                        bindableMap({{QStringLiteral("id"), recordId},
+                                     {QStringLiteral("shift_id"), shift->id},
+                                     {QStringLiteral("cashier_user_id"), cashierUserId},
+                                     {QStringLiteral("amount"), amount},
+                                     {QStringLiteral("reason"), note.trimmed()},
+                                     {QStringLiteral("approved_by_id"), QString()},
+                                     {QStringLiteral("approved_by_name"), QString()},
+                                     {QStringLiteral("created_at"), at}}),
+                        AppDatabase::Conflict::Abort);
+        AuditRecordOptions o;
+        o.userId = cashierUserId;
+        o.userName = shift->cashierName;
+        o.deviceId = shift->deviceId;
+        o.referenceNumber = movementId;
+        o.afterValue = QVariantMap{{QStringLiteral("shift_id"), shift->id},
+                                   {QStringLiteral("type"), type},
+                                   {QStringLiteral("amount"), amount},
+                                   {QStringLiteral("note"), note.trimmed()},
+                                   {QStringLiteral("approved_by_id"), QString()},
+                                   {QStringLiteral("approved_by_name"), QString()}};
+        o.reason = note;
+        deps_.audit.record(type == QLatin1String("cash_in") ? QStringLiteral("CASH_IN") : QStringLiteral("CASH_OUT"),
+                           QStringLiteral("shift"), o);
+    });
+    const CashierShift updated = refreshShiftTotals(*shift);
+    pushShift(updated.id);
+    return updated;
+}
+
+bool CashierShiftRepository::hasUncoveredSales(const CashierShift& shift) {
+    deps_.db.ensureZReadingSchema();
+    for (const auto& sale : selectSales(shift, now())) {
+        const auto rows = deps_.db.rawQuery(
+            QStringLiteral("SELECT z_reading_id FROM transactions WHERE id = ?"), {sale.value(QStringLiteral("id"))});
+        if (rows.isEmpty() || readText(rows.first().value(QStringLiteral("z_reading_id"))).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+CashierShift CashierShiftRepository::closeShift(const QString& notes, const CashierShift& shift, double countedCash) {
+    const auto stored = deps_.db.query(kShifts, {}, QStringLiteral("id = ?"), {shift.id}, {}, 1);
+    if (stored.isEmpty() || readText(stored.first().value(QStringLiteral("status"))) != QLatin1String("open"))
+        throw AppError::state(QString::fromLatin1(kNoOpenShift));
+    const CashierShift current = CashierShift::fromMap(stored.first());
+
+    if (deps_.compliance && deps_.compliance->getConfiguration().requiresZBeforeShiftClose() &&
+        hasUncoveredSales(current))
+        throw AppError::state(QString::fromLatin1(kZReadingRequired));
+
+    const CashierShift before = refreshShiftTotals(current);
+    const QString at = now();
+    const qint64 difference = cents(countedCash) - cents(before.expectedCash);
+    CashierShift closed = before;
+    closed.closingCash = countedCash;
+    closed.differenceAmount = money(difference);
+    closed.status = QStringLiteral("closed");
+    closed.closedAt = at;
+    closed.closingNotes = notes.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(notes.trimmed());
+    closed.syncStatus = QStringLiteral("pending");
+    closed.updatedAt = at;
+
+    CashDrawerSummary drawer;
+    if (deps_.drawer) {
+        const QDateTime opened = parseTimestamp(current.openedAt);
+        drawer = deps_.drawer->summary(opened.isValid() ? std::optional<QDateTime>(opened) : std::nullopt,
+                                       deps_.now(), current.id);
+    }
+
+    deps_.db.transaction([&] {
+        QVariantMap row = closed.toMap();
+        row.remove(QStringLiteral("id"));
+        QStringList sets;
+        QVariantList args;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            sets << QStringLiteral("%1 = ?").arg(SqlRunner::quoteIdentifier(it.key()));
+            args << bindable(it.value());
+        }
+        args << closed.id;
+        // The status guard inside the transaction: a Z reading or another
+        // close that committed since the read above wins, and this one writes nothing.
+        const int changed = deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET %1 WHERE id = ? AND status = 'open'")
+                                                 .arg(sets.join(QStringLiteral(", "))),
+                                             args);
+        if (changed != 1) throw AppError::state(QString::fromLatin1(kNoOpenShift));
+        deps_.db.insert(QStringLiteral("shift_closing_reports"),
+                        bindableMap({{QStringLiteral("id"), deps_.uuid()},
+                                     {QStringLiteral("shift_id"), closed.id},
+                                     {QStringLiteral("cashier_user_id"), closed.cashierUserId},
+                                     {QStringLiteral("cashier_name"), closed.cashierName},
+                                     {QStringLiteral("device_id"), closed.deviceId},
+                                     {QStringLiteral("device_name"), closed.deviceName},
+                                     {QStringLiteral("opened_at"), closed.openedAt},
+                                     {QStringLiteral("closed_at"), at},
+                                     {QStringLiteral("opening_cash"), closed.openingCash},
+                                     {QStringLiteral("cash_sales_total"), closed.cashSalesTotal},
+                                     {QStringLiteral("non_cash_sales_total"), closed.nonCashSalesTotal},
+                                     {QStringLiteral("cash_in_total"), closed.cashInTotal},
+                                     {QStringLiteral("cash_out_total"), closed.cashOutTotal},
+                                     {QStringLiteral("expected_cash"), closed.expectedCash},
+                                     {QStringLiteral("actual_cash"), countedCash},
+                                     {QStringLiteral("short_over_amount"), closed.differenceAmount},
+                                     {QStringLiteral("transaction_count"), closed.transactionCount},
+                                     {QStringLiteral("drawer_open_count"), drawer.totalOpens},
+                                     {QStringLiteral("manual_drawer_open_count"), drawer.manualOpens},
+                                     {QStringLiteral("no_sale_drawer_open_count"), drawer.noSaleOpens},
+                                     {QStringLiteral("sale_trigger_drawer_open_count"), drawer.saleTriggerOpens},
+                                     {QStringLiteral("status"), QStringLiteral("closed")},
+                                     {QStringLiteral("notes"), notes.trimmed()},
+                                     {QStringLiteral("created_at"), at}}),
+                        AppDatabase::Conflict::Abort);
+        AuditRecordOptions o;
+        o.userId = closed.cashierUserId;
+        o.userName = closed.cashierName;
+        o.deviceId = closed.deviceId;
+        o.referenceNumber = closed.id;
+        o.beforeValue = before.toMap();
+        o.afterValue = closed.toMap();
+        o.reason = notes;
+        deps_.audit.record(QStringLiteral("SHIFT_CLOSE"), QStringLiteral("shift"), o);
+    });
+    pushShift(closed.id);
+    return closed;
+}
+
+QList<CashierShift> CashierShiftRepository::getShifts(const std::optional<QString>& status) {
+    const auto rows = status ? deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE status = ? "
+                                                                "ORDER BY opened_at DESC"),
+                                                 {*status})
+                             : deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts ORDER BY opened_at DESC"));
+    const QString here = deviceId();
+    QList<CashierShift> shifts;
+    shifts.reserve(rows.size());
+    for (const auto& row : rows) {
+        const CashierShift s = CashierShift::fromMap(row);
+        shifts << (s.isOpen() && s.deviceId == here ? refreshShiftTotals(s) : s);
+    }
+    return shifts;
+}
+
+QList<CashierShift> CashierShiftRepository::getPendingShifts() {
+    QList<CashierShift> shifts;
+    for (const auto& row : deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE sync_status IS NULL "
+                                                            "OR sync_status <> 'synced' ORDER BY opened_at ASC")))
+        shifts << CashierShift::fromMap(row);
+    return shifts;
+}
+
+void CashierShiftRepository::markShiftSynced(const QString& shiftId) {
+    deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET sync_status = 'synced' WHERE id = ?"), {shiftId});
+}
+
+void CashierShiftRepository::saveRemoteShift(const CashierShift& shift) {
+    CashierShift received = shift;
+    received.syncStatus = QStringLiteral("synced");
+    const QVariantMap row = bindableMap(received.toMap());
+    QStringList cols, marks, updates;
+    QVariantList args;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const QString c = SqlRunner::quoteIdentifier(it.key());
+        cols << c;
+        marks << QStringLiteral("?");
+        args << it.value();
+        if (it.key() != QLatin1String("id")) updates << QStringLiteral("%1 = excluded.%1").arg(c);
+    }
+    // A received copy never overwrites a shift of this terminal, and never
+    // reopens a shift stored as closed.
+    args << deviceId();
+    deps_.db.execute(QStringLiteral("INSERT INTO cashier_shifts (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3 "
+                                    "WHERE cashier_shifts.device_id <> ? "
+                                    "AND (cashier_shifts.status <> 'closed' OR excluded.status = 'closed')")
+                         .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                              updates.join(QStringLiteral(", "))),
+                     args);
+}
+
+}  // namespace qpos

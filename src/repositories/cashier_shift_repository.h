@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include "models/cashier_shift.h"
+#include "services/service_support.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AuditTrailService;
+class CashDrawerService;
+class ComplianceConfigurationService;
+class ShiftSyncHook;
+
+// Owns the shift tables: opens shifts, finds a cashier's open shift, links
+// sales to it, records cash movements, recomputes the totals, closes shifts
+// with their closing report, lists shifts and stores shifts received from
+// other terminals.
+//
+// The totals of an open shift of this terminal are recomputed from the
+// stored sales, payments and movements whenever it is read for work; a
+// closed shift keeps the totals it was closed with, and a shift of another
+// terminal keeps the totals that terminal sent. A sale linked to a shift
+// (transactions.shift_id) counts in that shift only; a sale not yet linked
+// counts in the one shift that best matches it (same cashier and device,
+// then same cashier, then same device; the newest of equals) among those
+// open at the sale's time.
+class CashierShiftRepository {
+public:
+    static constexpr const char* kNoActiveShift = "Open cashier shift before completing a sale.";
+    static constexpr const char* kNoOpenShift = "No open shift.";
+    static constexpr const char* kZReadingRequired = "Z-Reading is required before closing this shift.";
+
+    struct Dependencies {
+        AppDatabase& db;
+        AuditTrailService& audit;
+        std::function<QString()> deviceId;    // this terminal (created on first use)
+        std::function<QString()> deviceName;  // "POS Device" when none is set
+        ComplianceConfigurationService* compliance = nullptr;  // none: no Z-reading rule
+        CashDrawerService* drawer = nullptr;                  // none: no drawer counts in the report
+        ShiftSyncHook* sync = nullptr;                        // none: nothing is pushed
+        UuidFn uuid = newUuidV4;
+        NowFn now = systemNow;
+    };
+
+    explicit CashierShiftRepository(Dependencies deps);
+
+    // Stores a new open shift on this terminal (the caller validates).
+    CashierShift openShift(const QString& cashierName, const QString& cashierUserId,
+                           std::optional<double> expectedHours, const QString& notes, double openingCash);
+
+    // The cashier's newest open shift on this terminal, totals recomputed.
+    std::optional<CashierShift> getActiveShiftForCashier(const QString& cashierUserId);
+    // The cashier's newest open shift on any terminal, as stored.
+    std::optional<CashierShift> getAnyActiveShiftForCashier(const QString& cashierUserId);
+    // The cashier's newest open shift on another terminal, as stored.
+    std::optional<CashierShift> getActiveShiftOnOtherDevice(const QString& cashierUserId);
+    // As getActiveShiftForCashier; the state error kNoActiveShift without one.
+    CashierShift requireActiveShiftForCashier(const QString& cashierUserId);
+
+    // Links the stored sale to the cashier's active shift on this terminal
+    // (a sale already linked to another shift is refused) and recomputes it.
+    void attachTransactionToActiveShift(const QString& cashierUserId, const QString& transactionId);
+
+    // Recomputes and stores the totals of an open shift of this terminal;
+    // any other shift comes back as stored.
+    CashierShift refreshShiftTotals(const CashierShift& shift);
+
+    // A cash-in ("cash_in") or cash-out ("cash_out") on the cashier's open
+    // shift here; none when the amount is not positive, the type is neither
+    // or there is no open shift.
+    std::optional<CashierShift> addCashMovement(const QString& cashierUserId, const QString& note,
+                                                const QString& type, double amount);
+
+    // Closes the stored open shift with the counted cash and writes its
+    // closing report. State errors kNoOpenShift (missing or no longer open)
+    // and kZReadingRequired; nothing is written then.
+    CashierShift closeShift(const QString& notes, const CashierShift& shift, double countedCash);
+
+    // Every shift, or those whose status equals the text exactly, newest
+    // first. Open shifts of this terminal are recomputed.
+    QList<CashierShift> getShifts(const std::optional<QString>& status = std::nullopt);
+    // Shifts not yet synced, oldest first, as stored.
+    QList<CashierShift> getPendingShifts();
+    void markShiftSynced(const QString& shiftId);
+    // Stores a shift received from another terminal as received, synced.
+    void saveRemoteShift(const CashierShift& shift);
+
+    // The cash test of a sale or payment row: its method texts joined are
+    // empty, "cash", contain " cash" or begin with "cash ".
+    static bool isCashPayment(const QVariantMap& row);
+
+private:
+    struct Totals {
+        int count = 0;
+        qint64 cashCents = 0, nonCashCents = 0, cashInCents = 0, cashOutCents = 0;
+    };
+    std::optional<CashierShift> storedActiveShift(const QString& cashierUserId);
+    Totals computeTotals(const CashierShift& shift, const QString& windowEnd);
+    QList<QVariantMap> selectSales(const CashierShift& shift, const QString& windowEnd);
+    bool hasUncoveredSales(const CashierShift& shift);
+    QString deviceId() const;
+    QString now() const { return isoLocal(deps_.now()); }
+    void pushShift(const QString& shiftId);
+
+    Dependencies deps_;
+};
+
+}  // namespace qpos

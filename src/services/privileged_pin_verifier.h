@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace qpos {
+
+class UserRepository;
+
+// A user who approved a guarded change, as the audit trail names them.
+struct PrivilegedApprover {
+    QString id;
+    QString name;
+    QString role;  // normalised: "owner" or "admin"
+};
+
+// Finds the active owner or administrator whose PIN this is. Services that
+// guard a change ask it themselves; a PIN that is merely present proves nothing.
+class PrivilegedPinVerifier {
+public:
+    virtual ~PrivilegedPinVerifier() = default;
+    // None for a blank PIN, an unknown PIN or a user of another role.
+    virtual std::optional<PrivilegedApprover> approverForPin(const QString& pin) = 0;
+};
+
+// The verifier over the stored users and their PIN hashes.
+class UserPinVerifier : public PrivilegedPinVerifier {
+public:
+    explicit UserPinVerifier(UserRepository& users) : users_(users) {}
+    std::optional<PrivilegedApprover> approverForPin(const QString& pin) override;
+
+private:
+    UserRepository& users_;
+};
+
+// True for a role that normalises to "owner" or "admin".
+bool isOwnerOrAdminRole(const QString& role);
+
+}  // namespace qpos

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "models/user.h"
+#include "repositories/shift_fixture.h"
+#include "support/qt_printers.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+
+using namespace qpos;
+
+namespace {
+
+struct ShiftViewModelTest : ::testing::Test, test::ShiftFixture {
+    CashierShiftViewModel vm{repo};
+    int notified = 0;
+    User ana;
+    void SetUp() override {
+        QObject::connect(&vm, &CashierShiftViewModel::changed, [this] { ++notified; });
+        ana.id = "u-ana";
+        ana.name = "Ana Cruz";
+    }
+    std::optional<QString> open(double cash, std::optional<double> hours = std::nullopt) {
+        return vm.openShift("", ana, cash, hours);
+    }
+};
+
+}  // namespace
+
+TEST_F(ShiftViewModelTest, OpeningValidatesWhatTheCashierTyped) {
+    struct Case {
+        double cash;
+        std::optional<double> hours;
+        std::optional<QString> error;
+    };
+    const QList<Case> refused = {
+        {-0.01, std::nullopt, QString("Opening cash cannot be negative.")},
+        {100, 0.0, QString("Expected shift hours must be greater than zero.")},
+        {100, -2.0, QString("Expected shift hours must be greater than zero.")},
+    };
+    for (const Case& c : refused) EXPECT_EQ(open(c.cash, c.hours), c.error);
+    EXPECT_EQ(test::countRows(db, "cashier_shifts"), 0);
+    EXPECT_EQ(open(0), std::nullopt);
+    ASSERT_TRUE(vm.activeShift());
+    EXPECT_EQ(vm.activeShift()->cashierName, "Ana Cruz");
+    EXPECT_FALSE(vm.activeShift()->expectedHours);
+    EXPECT_EQ(vm.shifts().size(), 1);
+}
+
+TEST_F(ShiftViewModelTest, TheStoredShiftsDecideWhetherAnotherMayOpen) {
+    // Open elsewhere: refused whatever this view model holds.
+    storeShift("elsewhere", "u-ana", "device-B", advance(0));
+    EXPECT_EQ(open(100), QString("This cashier already has an active shift on another device."));
+    vm.refresh();
+    EXPECT_FALSE(vm.activeShift());
+    db.execute("UPDATE cashier_shifts SET status = 'closed'");
+
+    // Open here but not held (a fresh view model after a restart): no second shift.
+    const CashierShift here = repo.openShift("Ana Cruz", "u-ana", std::nullopt, "", 300);
+    EXPECT_EQ(open(100), QString("This cashier already has an open shift on this device."));
+    EXPECT_EQ(test::countRows(db, "cashier_shifts", "status = 'open'"), 1);
+    vm.setCurrentUser("u-ana");
+    ASSERT_TRUE(vm.activeShift());
+    EXPECT_EQ(vm.activeShift()->id, here.id);
+}
+
+TEST_F(ShiftViewModelTest, ClosingAndMovementsAnswerShortMessages) {
+    vm.setCurrentUser("u-ana");
+    EXPECT_EQ(vm.closeShift("", 10), QString("No open shift."));
+    EXPECT_EQ(vm.addCashMovement("", "cash_in", ana, 10), QString("No open shift."));
+    ASSERT_EQ(open(1000), std::nullopt);
+    EXPECT_EQ(vm.addCashMovement("", "cash_in", ana, 0), QString("Amount must be greater than zero."));
+    EXPECT_EQ(vm.addCashMovement("float", "cash_in", ana, 50), std::nullopt);
+    EXPECT_EQ(vm.activeShift()->expectedCash, 1050);
+    EXPECT_EQ(vm.closeShift("", -1), QString("Closing cash cannot be negative."));
+
+    requireZReading();
+    addSale({.id = "s1", .total = 20, .shiftId = vm.activeShift()->id});
+    EXPECT_EQ(vm.closeShift("", 1070), QString("Z-Reading is required before closing this shift."));
+    EXPECT_TRUE(vm.activeShift());
+
+    db.execute("UPDATE transactions SET z_reading_id = 'z-1'");
+    EXPECT_EQ(vm.closeShift("end", 1065), std::nullopt);
+    EXPECT_FALSE(vm.activeShift());
+    ASSERT_TRUE(vm.lastClosedShift());
+    EXPECT_EQ(vm.lastClosedShift()->differenceAmount, -5);
+    EXPECT_EQ(vm.shifts().first().status, "closed");
+}
+
+TEST_F(ShiftViewModelTest, LoadingFollowsTheUserAndTheRevision) {
+    vm.loadForUser(std::nullopt);
+    EXPECT_TRUE(vm.isLoaded());
+    EXPECT_FALSE(vm.activeShift());
+    EXPECT_TRUE(vm.shifts().isEmpty());
+    EXPECT_EQ(notified, 1);
+
+    repo.openShift("Ana Cruz", "u-ana", std::nullopt, "", 10);
+    vm.loadForUser(ana);
+    EXPECT_TRUE(vm.isLoaded());
+    EXPECT_FALSE(vm.isLoading());
+    ASSERT_TRUE(vm.activeShift());
+    const int afterLoad = notified;
+    vm.loadForUser(ana);  // same user, finished load: nothing read, nothing notified
+    EXPECT_EQ(notified, afterLoad);
+
+    addSale({.id = "s1", .total = 5, .shiftId = vm.activeShift()->id});
+    vm.refreshFromRevision(0);
+    EXPECT_EQ(notified, afterLoad);
+    vm.refreshFromRevision(3);
+    EXPECT_EQ(vm.activeShift()->cashSalesTotal, 5);
+    const int afterRefresh = notified;
+    vm.refreshFromRevision(3);
+    EXPECT_EQ(notified, afterRefresh);
+
+    vm.dispose();
+    vm.refreshFromRevision(4);
+    EXPECT_EQ(notified, afterRefresh);
+}
