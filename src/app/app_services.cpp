@@ -93,7 +93,7 @@ AppServices::AppServices(AppDatabase& database)
     productDeps.user = permissionChecker_.get();
     productDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
     productDeps.stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-        runInBackground(QStringLiteral("low-stock check"), [this, ids, source] {
+        runInBackground(refresh_.get(), QStringLiteral("low-stock check"), [this, ids, source] {
             inventoryAlerts_->checkProductsByIds(ids, source);
         }, FailureMode::DebugLine);
     };
@@ -104,7 +104,7 @@ AppServices::AppServices(AppDatabase& database)
     TransactionRepository::Dependencies saleDeps{database_, audit_.get()};
     saleDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
     saleDeps.stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-        runInBackground(QStringLiteral("low-stock check"), [this, ids, source] {
+        runInBackground(refresh_.get(), QStringLiteral("low-stock check"), [this, ids, source] {
             inventoryAlerts_->checkProductsByIds(ids, source);
         }, FailureMode::DebugLine);
     };
@@ -139,13 +139,12 @@ PosViewModel& AppServices::posViewModel() {
 
 void AppServices::startBackgroundTasks() {
     // The first low-stock check catches its own errors: a debug line, never a crash record.
-    runInBackground(QStringLiteral("low-stock check"), [this] {
+    // Tasks are queued on the refresh controller, which lives exactly as long as the
+    // services: a task still waiting when they are destroyed is dropped with it.
+    runInBackground(refresh_.get(), QStringLiteral("low-stock check"), [this] {
         inventoryAlerts_->initialize();
         inventoryAlerts_->checkAllCurrentStock();
     }, FailureMode::DebugLine);
-    settingsViewModel_->loadSettings();
-    complianceViewModel_->load();
-    uxPreferences_->load();
 }
 
 }  // namespace qpos

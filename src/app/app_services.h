@@ -66,8 +66,9 @@ public:
     BackendSyncViewModel& backendSync() { return *backendSync_; }
     PosViewModel& posViewModel();
 
-    // The first loads (settings, compliance configuration, interface-mode
-    // preferences) and the session restore's start.
+    // The background tasks of start-up (the first low-stock check). The first
+    // loads of the settings, the compliance configuration and the interface-mode
+    // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
 
 private:
