@@ -4,6 +4,7 @@
 # lists, so a core test cannot include domain support and so on.
 set(QPOS_TEST_SUPPORT_core
   core_test_main.cpp
+  event_loop.cpp event_loop.h
   qt_printers.h
   table_rows.cpp table_rows.h
   temp_app_data.cpp temp_app_data.h)
