@@ -6,6 +6,7 @@ set(QPOS_TEST_SUPPORT_core
   core_test_main.cpp
   event_loop.cpp event_loop.h
   qt_printers.h
+  scratch_sqlite.cpp scratch_sqlite.h
   table_rows.cpp table_rows.h
   temp_app_data.cpp temp_app_data.h)
 set(QPOS_TEST_SUPPORT_domain
