@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include "app/navigator.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
+#include "presentation/screens/splash/splash_screen.h"
+#include "support/fake_access_context.h"
 #include "support/temp_app_data.h"
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
@@ -145,4 +148,24 @@ TEST(BootstrapTest, AStartTornDownBeforeItsBackgroundWorkRanLeavesNothingQueued)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(QFile::exists(appData.crashLogPath()));
+}
+
+// A session restore that fails is recorded and the splash screen still hands
+// over to the login screen instead of staying as the only page.
+TEST(BootstrapTest, AFailingSessionRestoreStillLeadsToTheLoginScreen) {
+    test::TempAppData appData;
+    QStackedWidget stack;
+    test::FakeAccessContext access;
+    Navigator nav(&stack, &access);
+    nav.setScreenFactory(QStringLiteral("/"), [&](const QVariant&) -> QWidget* {
+        SplashScreen::Actions actions;
+        actions.restoreSession = [] { throw AppError::plain(QStringLiteral("session store unreadable")); };
+        return new SplashScreen(&access, &nav, actions, nullptr, 0);
+    });
+    nav.push(QStringLiteral("/"));
+    QTRY_COMPARE_WITH_TIMEOUT(nav.currentRoute(), QStringLiteral("/login"), 2000);
+    EXPECT_EQ(nav.routeStack(), QStringList{"/login"});
+    const QString text = readLog(appData);
+    EXPECT_EQ(text.count(QStringLiteral("] source=zone ")), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("\nerror=Exception: session store unreadable\n"))) << text.toStdString();
 }
