@@ -105,8 +105,7 @@ AppServices::AppServices(AppDatabase& database)
     const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     // Stock changes start the low-stock check of the products they touched.
     const auto stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-        runInBackground(QStringLiteral("low-stock check"), [this, alive = std::weak_ptr<void>(alive_), ids, source] {
-            if (alive.expired()) return;
+        runInBackground(refresh_.get(), QStringLiteral("low-stock check"), [this, ids, source] {
             inventoryAlerts_->checkProductsByIds(ids, source);
         }, FailureMode::DebugLine);
     };
@@ -155,7 +154,6 @@ AppServices::AppServices(AppDatabase& database)
     birDeps.throttle = throttle_.get();
     birProfiles_ = std::make_unique<BirProfileService>(birDeps);
 
-    const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     cashDrawer_ = std::make_unique<CashDrawerService>(CashDrawerService::Dependencies{
         database_, *audit_, deviceId, [this] { return auth_->currentUser() ? auth_->currentUser()->id : QString(); }});
     // Backend sync of shifts is not built yet: the hook does nothing and shifts stay "pending".
@@ -187,15 +185,12 @@ PosViewModel& AppServices::posViewModel() {
 
 void AppServices::startBackgroundTasks() {
     // The first low-stock check catches its own errors: a debug line, never a crash record.
-    runInBackground(QStringLiteral("low-stock check"), [this, alive = std::weak_ptr<void>(alive_)] {
-        if (alive.expired()) return;
+    // Tasks are queued on the refresh controller, which lives exactly as long as the
+    // services: a task still waiting when they are destroyed is dropped with it.
+    runInBackground(refresh_.get(), QStringLiteral("low-stock check"), [this] {
         inventoryAlerts_->initialize();
         inventoryAlerts_->checkAllCurrentStock();
     }, FailureMode::DebugLine);
-    settingsViewModel_->loadSettings();
-    complianceViewModel_->load();
-    productViewModel_->loadProducts();
-    uxPreferences_->load();
 }
 
 }  // namespace qpos

@@ -90,15 +90,12 @@ public:
     BackendSyncViewModel& backendSync() { return *backendSync_; }
     PosViewModel& posViewModel();
 
-    // The first low-stock check (in the background), the first loads
-    // (settings, compliance configuration, products, interface-mode
-    // preferences) and the session restore's start.
+    // The background tasks of start-up (the first low-stock check). The first
+    // loads of the settings, the compliance configuration and the interface-mode
+    // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
 
 private:
-    // Expires with this object: tasks it started on the event loop that run
-    // after it is gone (a window closed before they ran) do nothing.
-    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     AppDatabase& database_;
     std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets_;

@@ -1,14 +1,22 @@
 #include "app/bootstrap.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 
 #include "app/app_services.h"
+#include "viewmodels/product_viewmodel.h"
 #include "app/quorvel_pos_app.h"
-#include "utils/app_theme.h"
 #include "local_db/app_database.h"
+#include "services/customer_ux_preferences.h"
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
+#include "utils/background.h"
+#include "utils/log_categories.h"
+#include "viewmodels/compliance_configuration_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
 
 namespace qpos {
 
@@ -19,6 +27,26 @@ StartupResult::~StartupResult() {
     window.reset();
     services.reset();
     database.reset();
+}
+
+QString startupStepDescription(StartupStep step) {
+    switch (step) {
+    case StartupStep::LoadSqlite: return QStringLiteral("loading SQLite");
+    case StartupStep::OpenDatabase: return QStringLiteral("opening the database");
+    case StartupStep::BuildServices: return QStringLiteral("preparing the services");
+    case StartupStep::StartBackgroundTasks: return QStringLiteral("starting the background tasks");
+    case StartupStep::LoadSettings: return QStringLiteral("loading the store settings");
+    case StartupStep::LoadCompliance: return QStringLiteral("loading the compliance configuration");
+    case StartupStep::LoadPreferences: return QStringLiteral("loading the interface preferences");
+    case StartupStep::LoadProducts: return QStringLiteral("loading the products");
+    case StartupStep::BuildWindow: return QStringLiteral("opening the main window");
+    }
+    return QStringLiteral("starting");
+}
+
+bool isFirstLoad(StartupStep step) {
+    return step == StartupStep::LoadSettings || step == StartupStep::LoadCompliance ||
+           step == StartupStep::LoadPreferences || step == StartupStep::LoadProducts;
 }
 
 void configureDatabaseFactoryForPlatform() {
@@ -35,27 +63,76 @@ void configureDatabaseFactoryForPlatform() {
     QSqlDatabase::removeDatabase(name);
 }
 
-StartupResult bootstrap() {
+namespace {
+
+std::unique_ptr<QWidget> failureMessage(StartupStep step, const QString& error) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setObjectName(QStringLiteral("startupFailureMessage"));
+    box->setIcon(QMessageBox::Critical);
+    box->setWindowTitle(QStringLiteral("Quorvel POS"));
+    box->setText(QStringLiteral("Quorvel POS could not start: %1 failed.").arg(startupStepDescription(step)));
+    box->setInformativeText(QStringLiteral("%1\n\nThe details are in the crash log:\n%2")
+                                .arg(error, QDir::toNativeSeparators(AppCrashLogger::logFilePath())));
+    box->setStandardButtons(QMessageBox::Close);
+    return box;
+}
+
+}  // namespace
+
+StartupResult bootstrap(const StartupHooks& hooks) {
     StartupResult result;
+    bool failed = false;
+    StartupStep step = StartupStep::LoadSqlite;
+    auto enter = [&](StartupStep next) {
+        step = next;
+        if (hooks.beforeStep) hooks.beforeStep(next);
+    };
     try {
         // The window manager and the screen orientations need no set-up on the desktop.
+        enter(StartupStep::LoadSqlite);
         configureDatabaseFactoryForPlatform();
+        enter(StartupStep::OpenDatabase);
         result.database = std::make_unique<AppDatabase>();
         result.database->initialize();
+        enter(StartupStep::BuildServices);
         auto services = std::make_unique<AppServices>(*result.database);
+        enter(StartupStep::StartBackgroundTasks);
         services->startBackgroundTasks();
         loadApplicationFonts();
         applyTheme(false);
+
+        // A first load that fails leaves its view model empty (the screens show
+        // their defaults) and is recorded; it never keeps the window from opening.
+        const std::pair<StartupStep, std::function<void()>> loads[] = {
+            {StartupStep::LoadSettings, [&] { services->settings().loadSettings(); }},
+            {StartupStep::LoadCompliance, [&] { services->compliance().load(); }},
+            {StartupStep::LoadPreferences, [&] { services->uxPreferences().load(); }},
+            {StartupStep::LoadProducts, [&] { services->productViewModel().loadProducts(); }},
+        };
+        for (const auto& [loadStep, load] : loads) {
+            runGuarded(startupStepDescription(loadStep), [&, loadStep = loadStep, &load = load] {
+                enter(loadStep);
+                load();
+            }, FailureMode::CrashLog);
+        }
+
+        enter(StartupStep::BuildWindow);
         result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->access());
         result.services = std::move(services);
     } catch (const std::exception& e) {
-        AppCrashLogger::logZoneError(errorText(e));
+        failed = true;
+        result.error = errorText(e);
+    } catch (...) {
+        failed = true;
+        result.error = QStringLiteral("unknown exception");
+    }
+    if (failed) {
+        qCCritical(lcApp).noquote() << "Start-up stopped while" << startupStepDescription(step) << ":" << result.error;
+        AppCrashLogger::logZoneError(result.error);
+        result.window.reset();
         result.services.reset();
-        auto frame = std::make_unique<QWidget>();
-        frame->setObjectName(QStringLiteral("emptyFrame"));
-        frame->setWindowTitle(QStringLiteral("Quorvel POS"));
-        frame->resize(1366, 768);
-        result.window = std::move(frame);
+        result.failedStep = step;
+        result.window = failureMessage(step, result.error);
     }
     return result;
 }

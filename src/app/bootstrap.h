@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include <QString>
 #include <QWidget>
 
 namespace qpos {
@@ -9,8 +12,35 @@ namespace qpos {
 class AppDatabase;
 class AppServices;
 
-// What start-up built. When an awaited step failed, services is null and the
-// window is an empty frame without an interface; the error is in the crash log.
+// The steps of start-up, in their order. The first loads are guarded one by
+// one: a failing load is recorded in the crash log and start-up goes on, so
+// the splash screen still hands over to the login screen. A failure of any
+// other step stops start-up.
+enum class StartupStep {
+    LoadSqlite,
+    OpenDatabase,
+    BuildServices,
+    StartBackgroundTasks,
+    LoadSettings,
+    LoadCompliance,
+    LoadPreferences,
+    LoadProducts,
+    BuildWindow,
+};
+
+// What the user reads about a step that failed ("opening the database").
+QString startupStepDescription(StartupStep step);
+bool isFirstLoad(StartupStep step);
+
+// A seam for tests: called before each step runs; whatever it throws counts
+// as that step's failure.
+struct StartupHooks {
+    std::function<void(StartupStep)> beforeStep;
+};
+
+// What start-up built. When a step failed, services is null, failedStep names
+// it and the window is a message box that says what failed and where the
+// crash log is; the error is in the crash log with the source "zone".
 struct StartupResult {
     StartupResult();
     StartupResult(StartupResult&&) noexcept;
@@ -18,14 +48,15 @@ struct StartupResult {
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<QWidget> window;
+    std::optional<StartupStep> failedStep;
+    QString error;
     bool ok() const { return services != nullptr; }
 };
 
 // Loads the SQLite driver by opening and closing one in-memory database.
 void configureDatabaseFactoryForPlatform();
 
-// The start-up sequence after the toolkit binding exists. Errors of the awaited
-// steps are recorded with the source "zone" and stop start-up.
-StartupResult bootstrap();
+// The start-up sequence after the toolkit binding exists.
+StartupResult bootstrap(const StartupHooks& hooks = {});
 
 }  // namespace qpos

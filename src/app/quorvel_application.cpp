@@ -1,11 +1,11 @@
 #include "app/quorvel_application.h"
 
-#include <QDebug>
 #include <QEvent>
 #include <QMetaEnum>
 
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -26,10 +26,10 @@ bool QuorvelApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         const QString text = errorText(e);
-        qWarning().noquote() << "Unhandled error" << context() << ":" << text;
+        qCWarning(lcUi).noquote() << "Unhandled error" << context() << ":" << text;
         AppCrashLogger::logToolkitError(text, QStringLiteral("widgets library"), context());
     } catch (...) {
-        qWarning().noquote() << "Unhandled error" << context();
+        qCWarning(lcUi).noquote() << "Unhandled error" << context();
         AppCrashLogger::logToolkitError(QStringLiteral("unknown exception"), QStringLiteral("widgets library"), context());
     }
     return false;

@@ -3,7 +3,7 @@
 #include "local_db/app_database.h"
 #include "services/audit_trail_service.h"
 #include "services/failed_attempt_throttle.h"
-#include "services/permission_checker.h"
+#include "repositories/permission_checker.h"
 #include "services/privileged_pin_verifier.h"
 #include "utils/app_error.h"
 #include "utils/lenient.h"

@@ -1,6 +1,5 @@
 #include "utils/app_crash_logger.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -121,7 +121,7 @@ void AppCrashLogger::logError(const QString& error, const QString& stackTrace, c
                               const QString& library, const QString& context) {
     try {
         const QString record = buildRecord(error, stackTrace, source, library, context);
-        qDebug().noquote() << record;
+        qCDebug(lcApp).noquote() << record;
         QMutexLocker lock(&mutex_);
         const QString path = logFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -1,10 +1,13 @@
 #include "utils/app_theme.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontDatabase>
+
+// The fonts are compiled into the core library (src/resources/fonts.qrc); a
+// static library needs its resources registered by name, outside any namespace.
+static void initFontResources() { Q_INIT_RESOURCE(fonts); }
 
 namespace qpos {
 
@@ -200,28 +203,17 @@ ShadowSpec AppShadows::small(bool dark) { return {withAlpha(Qt::black, dark ? 0.
 ShadowSpec AppShadows::medium(bool dark) { return {withAlpha(Qt::black, dark ? 0.24 : 0.09), {0, 8}, 20}; }
 
 QString loadApplicationFonts() {
-    // The application's own fonts folder first (installed builds), then the
-    // folders where Debian's font packages put them.
-    const QStringList folders = {
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts")),
-        QStringLiteral("/usr/share/fonts/opentype/inter"),
-        QStringLiteral("/usr/share/fonts/truetype/materialdesignicons-webfont"),
-        QStringLiteral("/usr/share/fonts/truetype/liberation"),
-    };
-    const QStringList wanted = {QStringLiteral("Inter-"), QStringLiteral("materialdesignicons"), QStringLiteral("LiberationSans-")};
-    for (const QString& folder : folders) {
-        QDirIterator it(folder, {QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString name = QFileInfo(file).fileName();
-            bool match = false;
-            for (const auto& w : wanted) match = match || name.startsWith(w);
-            if (!match || name.contains(QStringLiteral("Italic"))) continue;
-            const int id = QFontDatabase::addApplicationFont(file);
-            if (id >= 0 && name.startsWith(QStringLiteral("materialdesignicons"))) {
-                const QStringList fam = QFontDatabase::applicationFontFamilies(id);
-                if (!fam.isEmpty()) g_iconFamily = fam.first();
-            }
+    static bool loaded = false;
+    if (loaded) return g_iconFamily;
+    loaded = true;
+    initFontResources();
+    QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const int id = QFontDatabase::addApplicationFont(file);
+        if (id >= 0 && QFileInfo(file).fileName().startsWith(QStringLiteral("materialdesignicons"))) {
+            const QStringList fam = QFontDatabase::applicationFontFamilies(id);
+            if (!fam.isEmpty()) g_iconFamily = fam.first();
         }
     }
     return g_iconFamily;

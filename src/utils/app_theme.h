@@ -54,8 +54,8 @@ struct AppShadows {
 };
 
 // Loads Inter, the Material Design icon font and Liberation Sans from the
-// application's font folder or the system's font folders. Returns the icon
-// font family name (empty when the icon font is missing).
+// application's resources (":/fonts/"). Returns the icon font family name
+// (empty when the icon font is missing). Loading again adds nothing new.
 QString loadApplicationFonts();
 QString iconFontFamily();
 // The icon font at the pixel size: the loaded family, else the family's

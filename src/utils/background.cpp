@@ -1,13 +1,13 @@
 #include "utils/background.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QMetaObject>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -30,7 +30,7 @@ void reportBackgroundFailure(const QString& name, const std::exception_ptr& erro
     try {
         const QString text = describe(error);
         if (mode == FailureMode::DebugLine) {
-            qDebug().noquote() << name << "failed:" << text;
+            qCDebug(lcApp).noquote() << name << "failed:" << text;
             return;
         }
         QCoreApplication* app = QCoreApplication::instance();
@@ -66,6 +66,20 @@ void runInBackground(const QString& name, std::function<void()> task, FailureMod
         return;
     }
     QMetaObject::invokeMethod(app, std::move(run), Qt::QueuedConnection);
+}
+
+void runInBackground(QObject* owner, const QString& name, std::function<void()> task, FailureMode mode) {
+    if (!owner) {
+        runInBackground(name, std::move(task), mode, RunOn::EventLoop);
+        return;
+    }
+    auto run = [name, task = std::move(task), mode] { runGuarded(name, task, mode); };
+    if (!QCoreApplication::instance()) {
+        run();
+        return;
+    }
+    // A queued call posted to the owner is discarded with the owner's pending events.
+    QMetaObject::invokeMethod(owner, std::move(run), Qt::QueuedConnection);
 }
 
 }  // namespace qpos

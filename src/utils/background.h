@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 
+class QObject;
+
 namespace qpos {
 
 // What happens to the failure of a task that nobody waits for.
@@ -22,6 +24,13 @@ enum class RunOn {
 // caller. Without an application object the task runs at once.
 void runInBackground(const QString& name, std::function<void()> task,
                      FailureMode mode = FailureMode::DebugLine, RunOn where = RunOn::EventLoop);
+
+// The same on the event loop, tied to `owner`: a task still waiting when the
+// owner is destroyed is dropped, so a task that captures the owner (or what
+// the owner keeps alive) never runs after it. Without an application object
+// the task runs at once; a null owner behaves as the overload above.
+void runInBackground(QObject* owner, const QString& name, std::function<void()> task,
+                     FailureMode mode = FailureMode::DebugLine);
 
 // Runs the task now, catching any exception as above; false when it failed.
 bool runGuarded(const QString& name, const std::function<void()>& task, FailureMode mode);

@@ -31,13 +31,14 @@ PosTransaction walkInSale(const QString& id, const QString& invoice) {
 
 }  // namespace
 
-TEST(AppServicesWiring, OneRecorderOverTheSharedHelpersAndTheFirstProductLoad) {
+TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
     test::CatalogFixture catalog;
     AppDatabase& db = catalog.db();
     const Product coke = catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
     {
         AppServices services(db);
         services.startBackgroundTasks();
+        services.productViewModel().loadProducts();
         EXPECT_EQ(services.productViewModel().products().size(), 1);
 
         // Numbers come from the shared invoice service; the sale goes through the one recorder.

@@ -23,10 +23,9 @@ QString stateMessage(const std::function<void()>& fn) {
 }  // namespace
 
 TEST(AppDatabaseTest, NewFileLandsInAppDataWithVersionAndRevision) {
-    test::TempAppData appData;
-    AppDatabase db;
-    db.initialize();
-    const QString expected = QDir(appData.appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"));
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    const QString expected = QDir(fresh.appData().appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"));
     EXPECT_EQ(QFileInfo(db.databasePath()).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
     EXPECT_TRUE(QFileInfo::exists(expected));
     EXPECT_EQ(db.instance().userVersion(), 39);

@@ -42,22 +42,21 @@ TEST(BaseSchemaTest, NewDatabaseIsCurrentAndHoldsOnlyTheCreationSeeds) {
                               "coffee_recipes", "coffee_stock_movements"})
         EXPECT_TRUE(db.tableExists(QLatin1String(table))) << table;
 
-    if (test::familyPresent(Family::Sales)) {
-        const auto series = db.select(QStringLiteral("SELECT * FROM invoice_series"));
-        ASSERT_EQ(series.size(), 1);
-        EXPECT_EQ(series.first().value("id").toString(), QStringLiteral("default-series"));
-        EXPECT_EQ(series.first().value("status").toString(), QStringLiteral("active"));
-        EXPECT_EQ(series.first().value("branch_id").toString(), QStringLiteral("MAIN"));
-        EXPECT_EQ(series.first().value("terminal_id").toString(), QStringLiteral("001"));
-        const auto logs = db.select(QStringLiteral("SELECT id FROM invoice_series_logs"));
-        ASSERT_EQ(logs.size(), 1);
-        EXPECT_EQ(logs.first().value("id").toString(), QStringLiteral("default-series-created"));
-    }
-    if (test::familyPresent(Family::Branch)) {
-        const auto branches = db.select(QStringLiteral("SELECT id, code, status FROM branches"));
-        ASSERT_EQ(branches.size(), 1);
-        EXPECT_EQ(branches.first().value("id").toString(), QStringLiteral("MAIN"));
-    }
+    for (const auto& [family, table] : test::familyProbeTables())
+        EXPECT_TRUE(db.tableExists(table)) << table.toStdString() << " (family " << int(family) << ")";
+
+    const auto series = db.select(QStringLiteral("SELECT * FROM invoice_series"));
+    ASSERT_EQ(series.size(), 1);
+    EXPECT_EQ(series.first().value("id").toString(), QStringLiteral("default-series"));
+    EXPECT_EQ(series.first().value("status").toString(), QStringLiteral("active"));
+    EXPECT_EQ(series.first().value("branch_id").toString(), QStringLiteral("MAIN"));
+    EXPECT_EQ(series.first().value("terminal_id").toString(), QStringLiteral("001"));
+    const auto logs = db.select(QStringLiteral("SELECT id FROM invoice_series_logs"));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(logs.first().value("id").toString(), QStringLiteral("default-series-created"));
+    const auto branches = db.select(QStringLiteral("SELECT id, code, status FROM branches"));
+    ASSERT_EQ(branches.size(), 1);
+    EXPECT_EQ(branches.first().value("id").toString(), QStringLiteral("MAIN"));
 }
 
 TEST(BaseSchemaTest, BaseTablesKeepTheirColumnOrder) {
@@ -126,7 +125,7 @@ TEST(BaseSchemaTest, CreationIncludesTheLatestSchemaPass) {
     EXPECT_EQ(test::schemaLines(db, exact), before) << test::schemaDifference(before, test::schemaLines(db, exact)).toStdString();
     EXPECT_EQ(test::dumpContents(db), contents);
 
-    // What only the pass makes is there from the start, for each family whose steps exist.
+    // What only the pass makes is there from the start, for every family.
     struct Case {
         Family family;
         const char* table;
@@ -144,7 +143,6 @@ TEST(BaseSchemaTest, CreationIncludesTheLatestSchemaPass) {
         {Family::Module, "coffee_usage_logs", "quantity_used"},
     };
     for (const Case& c : cases) {
-        if (!test::familyPresent(c.family)) continue;
         if (QByteArray(c.column).isEmpty()) EXPECT_TRUE(db.tableExists(QLatin1String(c.table))) << c.table;
         else EXPECT_TRUE(db.hasColumn(QLatin1String(c.table), QLatin1String(c.column))) << c.table << "." << c.column;
     }

@@ -1,83 +1,18 @@
 #pragma once
 
-// A plain SqlRunner on a database file in a temporary folder, holding the base
-// tables in the shape of an older release (only the columns the family steps
-// do not add themselves), plus helpers to compare the whole schema.
+// A scratch SQLite file holding the base tables in the shape of an older
+// release (only the columns the family steps do not add themselves).
 
-#include <QSqlDatabase>
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <gtest/gtest.h>
-#include <memory>
 #include <vector>
 
-#include "local_db/sql_runner.h"
+#include "support/scratch_sqlite.h"
 
 namespace qpos::test {
 
-class FamilySchemaDb {
+class FamilySchemaDb : public ScratchSqlite {
 public:
-    FamilySchemaDb() : connection_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-            db.setDatabaseName(dir_.filePath(QStringLiteral("family.db")));
-            EXPECT_TRUE(db.open());
-            runner_ = std::make_unique<SqlRunner>(db);
-        }
-        createLegacyBaseTables();
-    }
-    ~FamilySchemaDb() {
-        runner_->connection().close();
-        runner_.reset();
-        QSqlDatabase::removeDatabase(connection_);
-    }
-    FamilySchemaDb(const FamilySchemaDb&) = delete;
-    FamilySchemaDb& operator=(const FamilySchemaDb&) = delete;
-
-    SqlRunner& db() { return *runner_; }
-
-    // Every object of the catalogue, every table's columns and every row, as
-    // one text: equal texts mean the schema and the data are unchanged.
-    QString snapshot() {
-        QStringList out;
-        for (const auto& row : db().select(QStringLiteral(
-                 "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"))) {
-            out << QStringLiteral("%1|%2|%3|%4").arg(row.value("type").toString(), row.value("name").toString(),
-                                                   row.value("tbl_name").toString(), row.value("sql").toString());
-            if (row.value("type").toString() != QLatin1String("table")) continue;
-            const QString table = SqlRunner::quoteIdentifier(row.value("name").toString());
-            for (const auto& col : db().select(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-                out << QStringLiteral("  col %1 %2 %3 %4 %5")
-                           .arg(col.value("name").toString(), col.value("type").toString(),
-                                col.value("notnull").toString(), col.value("dflt_value").toString(),
-                                col.value("pk").toString());
-            }
-            for (const auto& data : db().select(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table))) {
-                QStringList cells;
-                for (auto it = data.cbegin(); it != data.cend(); ++it)
-                    cells << it.key() + QLatin1Char('=') + (it.value().isNull() ? QStringLiteral("<null>") : it.value().toString());
-                out << QStringLiteral("  row ") + cells.join(QLatin1Char(','));
-            }
-        }
-        return out.join(QLatin1Char('\n'));
-    }
-
-    bool hasObject(const QString& type, const QString& name) {
-        return db().scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"), {type, name})
-            .isValid();
-    }
-
-    // Runs a statement that must be refused by a constraint.
-    bool refused(const QString& sql, const QVariantList& args = {}) {
-        try {
-            db().exec(sql, args);
-        } catch (const std::exception&) {
-            return true;
-        }
-        return false;
-    }
+    FamilySchemaDb() { createLegacyBaseTables(); }
 
 private:
     void createLegacyBaseTables() {
@@ -109,9 +44,6 @@ private:
             db().exec(QString::fromLatin1(sql));
     }
 
-    QTemporaryDir dir_;
-    QString connection_;
-    std::unique_ptr<SqlRunner> runner_;
 };
 
 // Inserts one sale with the NOT NULL columns of the legacy table filled.

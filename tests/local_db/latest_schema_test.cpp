@@ -9,7 +9,6 @@
 #include "utils/app_error.h"
 
 using namespace qpos;
-using test::Family;
 
 namespace {
 
@@ -162,10 +161,8 @@ TEST(LatestSchemaTest, FailedRepairIsRetriedByTheNextRequest) {
     db.repairSchema();
     EXPECT_TRUE(db.instance().hasColumn(QStringLiteral("transaction_items"), QStringLiteral("variant_name")));
     EXPECT_TRUE(db.instance().hasColumn(QStringLiteral("transaction_items"), QStringLiteral("variant_details")));
-    if (test::familyPresent(Family::Sales)) {
-        EXPECT_TRUE(db.instance().hasColumn(QStringLiteral("transaction_items"), QStringLiteral("category_id")));
-        EXPECT_TRUE(db.instance().hasColumn(QStringLiteral("transaction_items"), QStringLiteral("unit_cost_snapshot")));
-    }
+    EXPECT_TRUE(db.instance().hasColumn(QStringLiteral("transaction_items"), QStringLiteral("category_id")));
+    EXPECT_TRUE(db.instance().hasColumn(QStringLiteral("transaction_items"), QStringLiteral("unit_cost_snapshot")));
 }
 
 TEST(LatestSchemaTest, FailedStartupPassLeavesTheRevisionUnwritten) {
@@ -211,7 +208,6 @@ TEST(LatestSchemaTest, ReplacingInsertCannotRemoveAGuardedRow) {
                  AppError);
     EXPECT_EQ(db.query(QStringLiteral("guarded")).value(0).value("v").toString(), QStringLiteral("first"));
 
-    if (!test::familyPresent(Family::Compliance)) return;
     SqlRunner& r = db.instance();
     test::insertMinimalRow(r, QStringLiteral("audit_logs"), QStringLiteral("audit-1"));
     const QString before = test::dumpContents(r);
@@ -224,7 +220,6 @@ TEST(LatestSchemaTest, ReplacingInsertCannotRemoveAGuardedRow) {
 // The back-fill of old unpaid sales looks for the invoice number as plain text
 // in the stock notes: "_" and "%" in a number are not wildcards.
 TEST(LatestSchemaTest, OpenBillBackfillMatchesInvoiceNumbersLiterally) {
-    if (!test::familyPresent(Family::Sales)) GTEST_SKIP() << "the open-bill step has no back-fill yet";
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     SqlRunner& r = db.instance();
@@ -260,7 +255,6 @@ TEST(LatestSchemaTest, OpenBillBackfillMatchesInvoiceNumbersLiterally) {
 }
 
 TEST(LatestSchemaTest, PublicEnsureOperationsRunOncePerRun) {
-    if (!test::familyPresent(Family::Sales)) GTEST_SKIP() << "the open-bill step adds nothing yet";
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     db.ensureOpenBillSchema();

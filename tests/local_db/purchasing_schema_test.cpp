@@ -106,9 +106,8 @@ TEST(PurchasingSchemaTest, BareRowsReadTheDefaults) {
 }
 
 TEST(PurchasingSchemaTest, PublicReceivingEnsureMakesPurchaseOrderTablesFirst) {
-    test::TempAppData appData;
-    AppDatabase db;
-    db.initialize();
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
     db.execute(QStringLiteral("DROP TABLE IF EXISTS purchase_orders"));
     db.execute(QStringLiteral("DROP TABLE IF EXISTS stock_receipts"));
     db.ensureReceivingSchema();

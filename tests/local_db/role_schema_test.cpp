@@ -3,6 +3,8 @@
 #include "local_db/app_database.h"
 #include "local_db/schema/schema.h"
 #include "local_db/scratch_schema_db.h"
+#include "models/permission_catalog.h"
+#include "models/role_registry.h"
 #include "support/temp_app_data.h"
 
 using namespace qpos;
@@ -12,6 +14,26 @@ namespace {
 int allowedCount(SqlRunner& db, const QString& role) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = ? AND allowed = 1"), {role})
         .toInt();
+}
+
+// The keys the role tables are seeded with, from the catalogue.
+QStringList seededKeys() {
+    QStringList keys;
+    for (const auto& p : permissionCatalog())
+        if (p.seeded) keys << QString::fromLatin1(p.key);
+    return keys;
+}
+
+constexpr int kAllSeeded = -1;  // a role granted every seeded key
+
+// One grant row per system role and seeded key.
+int expectedGrantRows() { return int(RoleRegistry::keys().size() * seededKeys().size()); }
+
+QStringList sortedColumn(SqlRunner& db, const QString& sql) {
+    QStringList out;
+    for (const auto& row : db.select(sql)) out << row.first().toString();
+    out.sort();
+    return out;
 }
 
 int grant(SqlRunner& db, const QString& role, const QString& key) {
@@ -31,9 +53,17 @@ TEST(RoleSchemaTest, CreatesTablesAndSeedsCatalogueRolesAndSettings) {
                               "manager_pins", "approval_settings", "user_access_scopes", "session_control_settings"})
         EXPECT_TRUE(db.tableExists(QString::fromLatin1(table))) << table;
 
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM permissions")).toInt(), 46);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE is_system = 1 AND is_active = 1")).toInt(), 11);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), 506);
+    QStringList keys = seededKeys();
+    keys.sort();
+    EXPECT_EQ(sortedColumn(db, QStringLiteral("SELECT id FROM permissions")), keys);
+    QStringList roles = RoleRegistry::keys();
+    roles.sort();
+    EXPECT_EQ(sortedColumn(db, QStringLiteral("SELECT id FROM roles WHERE is_system = 1 AND is_active = 1")), roles);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), expectedGrantRows());
+    for (const QString& role : roles)
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = ?"), {role}).toInt(),
+                  keys.size())
+            << role.toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM approval_settings WHERE required = 1")).toInt(), 8);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT one_device_per_user FROM session_control_settings WHERE id = 'default'"))
                   .toInt(),
@@ -64,8 +94,8 @@ TEST(RoleSchemaTest, DefaultGrantsOfTheSystemRoles) {
         std::vector<const char*> refused;
     };
     const std::vector<Case> cases{
-        {"owner", 46, {"admin.backup_restore", "shift.override_short_over"}, {}},
-        {"admin", 46, {"admin.manage_roles", "sales.create"}, {}},
+        {"owner", kAllSeeded, {"admin.backup_restore", "shift.override_short_over"}, {}},
+        {"admin", kAllSeeded, {"admin.manage_roles", "sales.create"}, {}},
         {"manager", 28, {"sales.create", "compliance.void", "shift.override_short_over", "inventory.adjust"},
          {"admin.manage_users", "inventory.add_product", "financial.view_profit", "compliance.edit_bir_profile"}},
         {"cashier", 10, {"sales.create", "compliance.reprint_receipt", "printer.setup", "cash_drawer.open"},
@@ -81,9 +111,9 @@ TEST(RoleSchemaTest, DefaultGrantsOfTheSystemRoles) {
     };
     for (const auto& c : cases) {
         const QString role = QString::fromLatin1(c.role);
-        EXPECT_EQ(allowedCount(db, role), c.allowed) << c.role;
+        EXPECT_EQ(allowedCount(db, role), c.allowed == kAllSeeded ? seededKeys().size() : c.allowed) << c.role;
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = ?"), {role}).toInt(),
-                  46)
+                  seededKeys().size())
             << c.role;
         for (const char* key : c.granted) EXPECT_EQ(grant(db, role, QString::fromLatin1(key)), 1) << c.role << key;
         for (const char* key : c.refused) EXPECT_EQ(grant(db, role, QString::fromLatin1(key)), 0) << c.role << key;
@@ -124,7 +154,7 @@ TEST(RoleSchemaTest, MissingSeedRowsComeBackWithTheirDefaults) {
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM roles WHERE id = 'auditor'")).toString(),
               QStringLiteral("Auditor"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM approval_settings")).toInt(), 8);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), 506);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), expectedGrantRows());
 }
 
 TEST(RoleSchemaTest, SystemRoleNameComesBack) {
@@ -205,7 +235,8 @@ TEST(RoleSchemaTest, SystemRoleRowUnderALegacyCodeIsRepairedNotDeleted) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value("code").toString(), QStringLiteral("kitchen"));
     EXPECT_EQ(rows[0].value("name").toString(), QStringLiteral("Kitchen"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'kitchen'")).toInt(), 46);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'kitchen'")).toInt(),
+              seededKeys().size());
     EXPECT_EQ(grant(db, QStringLiteral("kitchen"), QStringLiteral("sales.complete")), 1);
     EXPECT_EQ(grant(db, QStringLiteral("kitchen"), QStringLiteral("printer.setup")), 1);
 }
@@ -245,15 +276,14 @@ TEST(RoleSchemaTest, RunsInsideTheCallersTransaction) {
     // No transaction of its own: inside the caller's it runs, and rolls back with it.
     db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     schema::ensureRolePermissionSchema(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), 506);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), expectedGrantRows());
     db.exec(QStringLiteral("ROLLBACK"));
     EXPECT_FALSE(db.tableExists(QStringLiteral("roles")));
 
-    test::TempAppData appData;
-    AppDatabase app;
-    app.initialize();
+    test::FreshDatabase fresh;
+    AppDatabase& app = fresh.db();
     app.transaction([&] { app.ensureRolePermissionSchema(); });
-    EXPECT_EQ(app.instance().scalar(QStringLiteral("SELECT COUNT(*) FROM permissions")).toInt(), 46);
+    EXPECT_EQ(app.instance().scalar(QStringLiteral("SELECT COUNT(*) FROM permissions")).toInt(), seededKeys().size());
 }
 
 TEST(RoleSchemaTest, SignInGuardTablesAreAddedOnceAndToOlderFiles) {

@@ -98,20 +98,4 @@ QString schemaDifference(const QStringList& a, const QStringList& b) {
     return out.join(QLatin1Char('\n'));
 }
 
-ScratchDatabase::ScratchDatabase(const QString& path)
-    : name_(QStringLiteral("scratch-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-    db.setDatabaseName(path);
-    if (!db.open()) throw AppError::plain(QStringLiteral("Cannot open scratch database %1").arg(path));
-    runner_ = std::make_unique<SqlRunner>(db);
-    // Test files need no durability; skipping the syncs keeps the tests quick.
-    runner_->exec(QStringLiteral("PRAGMA synchronous = OFF"));
-}
-
-ScratchDatabase::~ScratchDatabase() {
-    runner_->connection().close();
-    runner_.reset();
-    QSqlDatabase::removeDatabase(name_);
-}
-
 }  // namespace qpos::test

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "local_db/sql_runner.h"
+#include "support/scratch_sqlite.h"
 
 namespace qpos::test {
 
@@ -31,19 +32,11 @@ QString dumpSchema(SqlRunner& db, const SchemaDumpOptions& options = {});
 // The lines only in `a` ("- ") and only in `b` ("+ "), for failure messages.
 QString schemaDifference(const QStringList& a, const QStringList& b);
 
-// A connection of its own to a database file (or ":memory:") for tests that
-// run schema steps without AppDatabase. Closed and removed on destruction.
-class ScratchDatabase {
+// A connection of its own to a database file (in memory unless a path is
+// given) for tests that run schema steps without AppDatabase.
+class ScratchDatabase : public ScratchSqlite {
 public:
-    explicit ScratchDatabase(const QString& path = QStringLiteral(":memory:"));
-    ~ScratchDatabase();
-    ScratchDatabase(const ScratchDatabase&) = delete;
-    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
-    SqlRunner& db() { return *runner_; }
-
-private:
-    QString name_;
-    std::unique_ptr<SqlRunner> runner_;
+    explicit ScratchDatabase(const QString& path = QStringLiteral(":memory:")) : ScratchSqlite(path) {}
 };
 
 }  // namespace qpos::test

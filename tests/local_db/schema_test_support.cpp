@@ -96,51 +96,22 @@ const OldTable kOldTables[] = {
     {"coffee_stock_movements", "@21/module", "id ingredient_id ingredient_name type quantity note created_at"},
 };
 
-Family familyNamed(const QString& name) {
-    static const QHash<QString, Family> names = {
-        {QStringLiteral("sales"), Family::Sales},       {QStringLiteral("tax"), Family::TaxCustomer},
-        {QStringLiteral("product"), Family::Product},   {QStringLiteral("purchasing"), Family::Purchasing},
-        {QStringLiteral("role"), Family::Role},         {QStringLiteral("branch"), Family::Branch},
-        {QStringLiteral("compliance"), Family::Compliance}, {QStringLiteral("shift"), Family::Shift},
-        {QStringLiteral("module"), Family::Module},     {QStringLiteral("sync"), Family::SyncBackup}};
-    if (!names.contains(name)) throw AppError::plain(QStringLiteral("unknown family %1").arg(name));
-    return names.value(name);
-}
-
-// Whether something written in the token notation exists in a file of `version`.
+// Whether something written in the token notation ("@21/module": brought by
+// version 21, through the module family's steps) exists in a file of `version`.
 bool presentAt(const QString& tag, int version) {
     if (tag.isEmpty()) return true;
-    const QStringList parts = tag.mid(1).split(QLatin1Char('/'));
-    if (version >= parts.first().toInt()) return true;
-    // Below that version it exists only when none of the families that would
-    // add it has real steps yet.
-    for (int i = 1; i < parts.size(); ++i)
-        if (familyPresent(familyNamed(parts.at(i)))) return false;
-    return parts.size() > 1;
+    return version >= tag.mid(1).split(QLatin1Char('/')).first().toInt();
 }
 
 }  // namespace
 
-const QSet<Family>& presentFamilies() {
-    static const QSet<Family> present = [] {
-        ScratchDatabase scratch;
-        schema::createBaseSchema(scratch.db(), schema::kDatabaseVersion);
-        const std::pair<Family, const char*> probes[] = {
-            {Family::Sales, "invoice_series"},          {Family::TaxCustomer, "tax_breakdowns"},
-            {Family::Product, "product_expiry_batches"}, {Family::Purchasing, "purchase_orders"},
-            {Family::Role, "roles"},                    {Family::Branch, "branches"},
-            {Family::Compliance, "audit_logs"},         {Family::Shift, "x_readings"},
-            {Family::Module, "laundry_orders"},         {Family::SyncBackup, "sync_logs"}};
-        QSet<Family> found;
-        for (const auto& [family, table] : probes)
-            if (scratch.db().tableExists(QLatin1String(table))) found.insert(family);
-        return found;
-    }();
-    return present;
+QList<std::pair<Family, QString>> familyProbeTables() {
+    return {{Family::Sales, QStringLiteral("invoice_series")},     {Family::TaxCustomer, QStringLiteral("tax_breakdowns")},
+            {Family::Product, QStringLiteral("product_expiry_batches")}, {Family::Purchasing, QStringLiteral("purchase_orders")},
+            {Family::Role, QStringLiteral("roles")},               {Family::Branch, QStringLiteral("branches")},
+            {Family::Compliance, QStringLiteral("audit_logs")},    {Family::Shift, QStringLiteral("x_readings")},
+            {Family::Module, QStringLiteral("laundry_orders")},    {Family::SyncBackup, QStringLiteral("sync_logs")}};
 }
-
-bool familyPresent(Family f) { return presentFamilies().contains(f); }
-bool allFamiliesPresent() { return presentFamilies().size() == 10; }
 
 void buildOldDatabase(SqlRunner& reference, SqlRunner& target, int version) {
     for (const OldTable& t : kOldTables) {

@@ -7,20 +7,16 @@
 
 namespace qpos::test {
 
-// The table families whose ensure steps live in their own files. A family
-// whose steps are still empty placeholders adds nothing; tests that depend on
-// a family ask whether it is present.
+// The table families whose ensure steps live in their own files; a new
+// database has the tables of every one of them.
 enum class Family { Sales, TaxCustomer, Product, Purchasing, Role, Branch, Compliance, Shift, Module, SyncBackup };
 
-// The families whose steps create their tables when a new database is made.
-const QSet<Family>& presentFamilies();
-bool familyPresent(Family f);
-bool allFamiliesPresent();
+// One table of each family, by which a database shows that the family's steps ran.
+QList<std::pair<Family, QString>> familyProbeTables();
 
 // Builds, in an empty database, the base tables as an earlier release at
 // `version` had them, and stores that version. A column or table that a
-// present family adds later is left out below the version that brought it;
-// one whose family is absent is kept, since nothing would add it.
+// family adds later is left out below the version that brought it.
 // `reference` is a new database; the column definitions are copied from it.
 void buildOldDatabase(SqlRunner& reference, SqlRunner& target, int version);
 

@@ -39,9 +39,6 @@ TEST(UpgradeSchemaTest, OldFilesEndLikeANewOne) {
     AppDatabase fresh(QDir(appData.path()).filePath(QStringLiteral("new.db")));
     fresh.initialize();
     const QStringList expected = test::schemaLines(fresh.instance(), kAsSets);
-    if (!test::allFamiliesPresent())
-        std::cout << "[   NOTE   ] " << 10 - test::presentFamilies().size()
-                  << " table families add nothing yet; their columns stay in the old files\n";
 
     for (int version : {1, 27, 37, 38}) {
         const QString path = QDir(appData.path()).filePath(QStringLiteral("v%1.db").arg(version));

@@ -10,6 +10,7 @@
 #include "models/product.h"
 #include "models/product_code_index.h"
 #include "utils/app_error.h"
+#include "support/temp_app_data.h"
 #include "utils/lenient.h"
 
 using namespace qpos;
@@ -218,7 +219,8 @@ TEST(ProductRecord, FromMapRejectsMissingOrMistypedText) {
 
 TEST(ProductRecord, ToMapWritesEveryColumnOnce) {
     const QVariantMap row = Product{.id = "p", .name = "n"}.toMap();
-    EXPECT_EQ(row.size(), 44);
+    EXPECT_EQ(row.size(), Product::columns().size());
+    EXPECT_EQ(test::columnsMissingFrom("products", row.keys()), QStringList());
     for (const QString& c : Product::columns()) EXPECT_TRUE(row.contains(c)) << c.toStdString();
     EXPECT_TRUE(row.value("image_path").isNull());
     EXPECT_EQ(row.value("is_active").toInt(), 1);

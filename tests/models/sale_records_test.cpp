@@ -10,6 +10,7 @@
 #include "models/transaction_item.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "support/temp_app_data.h"
 
 using namespace qpos;
 
@@ -49,8 +50,8 @@ TEST(PosTransactionRecord, EmptyMapTakesEveryDefault) {
     EXPECT_EQ(t.zReadingId, "");
 
     const QVariantMap m = t.toMap();
-    EXPECT_EQ(m.size(), 50);
-    EXPECT_EQ(PosTransaction::columns().size(), 50);
+    EXPECT_EQ(m.size(), PosTransaction::columns().size());
+    EXPECT_EQ(test::columnsMissingFrom("transactions", m.keys()), QStringList());
     for (const QString& key : PosTransaction::columns()) EXPECT_TRUE(m.contains(key)) << key.toStdString();
     EXPECT_EQ(m.value("payment_method_name").toString(), "Cash");
     EXPECT_EQ(m.value("updated_at").toString(), kNow);
@@ -120,7 +121,8 @@ TEST(TransactionItemRecord, ReadsOddValuesAndKeepsAbsentCost) {
     EXPECT_FALSE(empty.unitCostSnapshot);
     EXPECT_FALSE(empty.variantName);
     EXPECT_TRUE(empty.toMap().value("unit_cost_snapshot").isNull());
-    EXPECT_EQ(empty.toMap().size(), 15);
+    EXPECT_EQ(empty.toMap().size(), TransactionItem::columns().size());
+    EXPECT_EQ(test::columnsMissingFrom("transaction_items", empty.toMap().keys()), QStringList());
 
     EXPECT_FALSE(TransactionItem::fromMap({{"unit_cost_snapshot", QVariant()}}).unitCostSnapshot);
     EXPECT_EQ(TransactionItem::fromMap({{"unit_cost_snapshot", "15"}}).unitCostSnapshot.value_or(-1), 15);
@@ -175,7 +177,8 @@ TEST(PaymentRecord, MapFillsMethodNameAndPaidAt) {
     p.method = "Maya";
     p.createdAt = kNow;
     const QVariantMap m = p.toMap();
-    EXPECT_EQ(m.size(), 14);
+    EXPECT_EQ(m.size(), Payment::columns().size());
+    EXPECT_EQ(test::columnsMissingFrom("payments", m.keys()), QStringList());
     EXPECT_EQ(m.value("payment_method_name").toString(), "Maya");
     EXPECT_EQ(m.value("paid_at").toString(), kNow);
     EXPECT_TRUE(m.value("notes").isNull());
@@ -189,7 +192,8 @@ TEST(TaxBreakdownRecord, MapAndStrictReader) {
     b.seniorDiscount = 20;
     b.discountTotal = 20;
     const QVariantMap m = b.toMap("tb1", "s1", kNow);
-    EXPECT_EQ(m.size(), 19);
+    EXPECT_EQ(m.size(), TaxBreakdown::columns().size());
+    EXPECT_EQ(test::columnsMissingFrom("tax_breakdowns", m.keys()), QStringList());
     EXPECT_EQ(m.value("net_due"), m.value("net_amount_due"));
     EXPECT_EQ(m.value("transaction_id").toString(), "s1");
     EXPECT_EQ(m.value("sale_id").toString(), "s1");

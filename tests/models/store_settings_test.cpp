@@ -6,6 +6,7 @@
 #include "models/store_settings.h"
 #include "utils/lenient.h"
 #include "utils/app_constants.h"
+#include "support/temp_app_data.h"
 
 using namespace qpos;
 
@@ -194,12 +195,13 @@ TEST(StoreSettingsTest, ToMapOrderAndEncoding) {
                               PaymentMethodConfig::fromName("GCash")};
     s.darkMode = true;
     const SettingsRow row = s.toMap();
-    ASSERT_EQ(row.size(), 84);
+    ASSERT_EQ(row.size(), StoreSettings::columnNames().size());
     EXPECT_EQ(row.first().first, "id");
     EXPECT_EQ(row.last().first, "order_display_media");
     QStringList keys;
     for (const auto& [k, v] : row) keys << k;
     EXPECT_EQ(keys, StoreSettings::columnNames());
+    EXPECT_EQ(test::columnsMissingFrom("settings", keys), QStringList());
     EXPECT_FALSE(keys.contains("payment_method_names"));
     const QStringList expectedStart = {"id", "store_name", "address", "contact_number", "receipt_logo_path",
                                        "receipt_header", "receipt_footer", "tax_rate", "tax_mode",

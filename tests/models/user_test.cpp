@@ -3,6 +3,7 @@
 #include "models/user.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
+#include "support/temp_app_data.h"
 
 using namespace qpos;
 
@@ -53,7 +54,11 @@ TEST(UserTest, MissingColumnsTakeTheirDefaultsAndToMapWritesThem) {
     EXPECT_EQ(u.credentialStatus, "unknown");
     EXPECT_FALSE(u.pin.has_value());
     const QVariantMap out = u.toMap();
-    EXPECT_EQ(out.size(), 26);
+    // Every column of the users table, nothing else.
+    QStringList keys = out.keys(), columns = test::freshTableColumns("users");
+    keys.sort();
+    columns.sort();
+    EXPECT_EQ(keys, columns);
     EXPECT_EQ(out.value("module_permissions_json").toString(), "{}");
     EXPECT_EQ(out.value("permissions_json").toString(), "[]");
     EXPECT_TRUE(out.value("pin").isNull());

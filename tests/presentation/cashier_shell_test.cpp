@@ -7,6 +7,7 @@
 #include "presentation/screens/home/cashier_operational_shell.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_panels.h"
+#include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "support/shell_fixture.h"
 #include "widgets/smart_panel.h"
@@ -63,7 +64,7 @@ TEST_F(CashierShellTest, NoWholesaleNeverAsksAndTurnsWholesaleOff) {
         s.setActiveShift(true);
         s.pos.setWholesaleMode(true);
         HomeShellScreen* shell = s.openHome({1366, 768});
-        QTest::qWait(60);
+        test::drainQueuedCalls();
         EXPECT_EQ(pricePrompt(), nullptr);
         EXPECT_FALSE(s.pos.wholesaleMode());
         ASSERT_TRUE(cashierBody(shell));
@@ -91,7 +92,7 @@ TEST_F(CashierShellTest, AsksOnceAndSetsTheChosenMode) {
     // Later changes of the switches never ask again while the body stays.
     s.changeSettings([](StoreSettings& st) { st.storeName = "Renamed"; });
     shell->rebuild();
-    QTest::qWait(60);
+    test::drainQueuedCalls();
     EXPECT_EQ(pricePrompt(), nullptr);
     EXPECT_TRUE(s.pos.wholesaleMode());
 }
@@ -116,7 +117,7 @@ TEST_F(CashierShellTest, WaitsUntilTheOpenShiftFlagClears) {
     s.signIn("cashier", {"pos_sales", "wholesale"});
     s.openHome({1366, 768});
     ASSERT_TRUE(test::waitUntil([&] { return bool(closeShiftDialog); }, 1000));
-    QTest::qWait(120);
+    test::drainQueuedCalls();
     EXPECT_EQ(pricePrompt(), nullptr) << "not while the open-shift dialog shows";
 
     s.activeShift = CashierShift{};
@@ -140,7 +141,7 @@ TEST_F(CashierShellTest, WaitsWhileAShiftLoadRuns) {
     s.setActiveShift(true);
     s.shifts.beginLoad();
     s.openHome({1366, 768});
-    QTest::qWait(80);
+    test::drainQueuedCalls();
     EXPECT_EQ(pricePrompt(), nullptr);
     s.shifts.finishLoad(s.auth.currentUser()->id, s.activeShift);
     ASSERT_TRUE(test::waitUntil([] { return pricePrompt() != nullptr; }, 1000));
@@ -158,7 +159,7 @@ TEST_F(CashierShellTest, PosOffShowsTheLaundryBoardOrTheUnavailablePanelWithoutA
         s.signIn("cashier", c.modules);
         s.setActiveShift(true);
         HomeShellScreen* shell = s.openHome({1366, 768});
-        QTest::qWait(60);
+        test::drainQueuedCalls();
         ASSERT_TRUE(cashierBody(shell));
         EXPECT_EQ(cashierBody(shell)->body()->objectName(), c.body);
         EXPECT_EQ(pricePrompt(), nullptr);

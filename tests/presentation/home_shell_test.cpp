@@ -11,6 +11,7 @@
 #include "presentation/screens/home/home_shell_layout.h"
 #include "presentation/screens/home/home_shell_panels.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "support/shell_fixture.h"
 #include "presentation/shell/app_drawer.h"
@@ -338,7 +339,7 @@ TEST_F(HomeShellTest, OpenShiftPromptOnceNotStackedAndClearedAfterTheDialog) {
     // Rebuilds while the dialog shows schedule nothing more.
     s.sync.setOnline(true);
     shell->rebuild();
-    QTest::qWait(50);
+    test::drainQueuedCalls();
     EXPECT_EQ(opened, 1);
 
     QElapsedTimer sinceClose;
@@ -357,7 +358,7 @@ TEST_F(HomeShellTest, OpenShiftPromptOnceNotStackedAndClearedAfterTheDialog) {
     // With a shift open nothing is asked.
     s.setActiveShift(true);
     shell->rebuild();
-    QTest::qWait(50);
+    test::drainQueuedCalls();
     EXPECT_EQ(opened, 2);
     EXPECT_FALSE(OpenShiftPromptFlag::isSet());
 }
@@ -371,14 +372,14 @@ TEST_F(HomeShellTest, NoPromptForACashierWithAShiftOrWithoutShiftOpen) {
     s.signIn("cashier", {"pos_sales"});
     s.setActiveShift(true);
     s.openHome({1366, 768});
-    QTest::qWait(50);
+    test::drainQueuedCalls();
     EXPECT_EQ(opened, 0);
     EXPECT_FALSE(OpenShiftPromptFlag::isSet());
 
     s.signIn("cashier", {"pos_sales"}, {"shift.open"});
     s.setActiveShift(false);
     s.openHome({1366, 768});
-    QTest::qWait(50);
+    test::drainQueuedCalls();
     EXPECT_EQ(opened, 0);
     EXPECT_FALSE(OpenShiftPromptFlag::isSet());
 }

@@ -11,6 +11,7 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
+#include "support/event_loop.h"
 #include "support/auth_fixture.h"
 #include "support/qt_printers.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -157,7 +158,7 @@ TEST_F(LoginScreenTest, PinSignInCallsOnSignedInOnceEvenWhenPressedTwice) {
     ASSERT_TRUE(vm->currentUser().has_value());
     EXPECT_EQ(vm->currentUser()->id, ana.id);
     EXPECT_EQ(f.auditRows("LOGIN_SUCCESS").size(), 1);
-    QTest::qWait(50);
+    test::drainQueuedCalls();
     EXPECT_EQ(signedIn, 1);
 }
 
@@ -249,7 +250,7 @@ TEST_F(LoginScreenTest, KitchenUserWithTheDisplayOffIsSignedOutAgain) {
     QTRY_VERIFY(!screen->isSubmitting());
     EXPECT_EQ(labelText("loginError"), "Kitchen Display is currently disabled in Settings.");
     EXPECT_FALSE(vm->currentUser().has_value());
-    QTest::qWait(20);
+    test::drainQueuedCalls();
     EXPECT_EQ(signedIn, 0);
 }
 
@@ -260,7 +261,7 @@ TEST_F(LoginScreenTest, LeavingDuringASignInRoutesNowhere) {
     screen->submit();
     screen.reset();
     ASSERT_TRUE(test::waitUntil([&] { return !vm->isLoading(); }));
-    QTest::qWait(20);
+    test::drainQueuedCalls();
     EXPECT_EQ(signedIn, 0);
     EXPECT_FALSE(AppMessenger::currentBar());
 }

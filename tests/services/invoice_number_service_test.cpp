@@ -92,7 +92,7 @@ TEST(InvoiceSeriesModel, ReadsLenientRowsAndWritesAllColumns) {
     EXPECT_EQ(s.currentNumber, 12);
     EXPECT_EQ(s.numberPadding, 7);
     EXPECT_FALSE(s.createdBy.has_value());
-    EXPECT_EQ(s.toMap().size(), 13);
+    EXPECT_EQ(test::columnsMissingFrom("invoice_series", s.toMap().keys()), QStringList());
     EXPECT_EQ(InvoiceSeries::fromMap(s.toMap()), s);
 }
 

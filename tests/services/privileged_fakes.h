@@ -3,7 +3,7 @@
 #include <QMap>
 #include <QString>
 
-#include "services/permission_checker.h"
+#include "repositories/permission_checker.h"
 #include "services/privileged_pin_verifier.h"
 
 namespace qpos::test {

@@ -45,8 +45,9 @@ TEST(RolePermissionServiceTest, EffectivePermissionsCombineRoleAndOverrides) {
                  {owner.id});
 
     EXPECT_EQ(granted(f.roles.effectivePermissions(std::nullopt)), 0);
-    EXPECT_EQ(f.roles.effectivePermissions(std::nullopt).size(), 50);
-    EXPECT_EQ(granted(f.roles.effectivePermissions(owner)), 50);
+    const int allKeys = int(RolePermissionService::permissionKeys().size());
+    EXPECT_EQ(f.roles.effectivePermissions(std::nullopt).size(), allKeys);
+    EXPECT_EQ(granted(f.roles.effectivePermissions(owner)), allKeys);
     const auto cy = f.roles.effectivePermissions(cashier);
     EXPECT_FALSE(cy.value("sales.create"));
     EXPECT_TRUE(cy.value("shift.open"));
@@ -79,7 +80,8 @@ TEST(RolePermissionServiceTest, SavingRolesIsAuditedAndGuarded) {
     ASSERT_NE(it, roles.end());
     EXPECT_EQ(it->value("is_system").toInt(), 0);
     EXPECT_TRUE(f.roles.rolePermissions("Store Owner").value("supplier_ledger.view"));
-    EXPECT_EQ(countRows(f.db, "role_permissions", "role_id = ?", {it->value("id")}), 50);
+    EXPECT_EQ(countRows(f.db, "role_permissions", "role_id = ?", {it->value("id")}),
+              RolePermissionService::permissionKeys().size());
 
     const auto audit = f.auditRows("PERMISSION_CHANGE");
     ASSERT_EQ(audit.size(), 1);

@@ -1,9 +1,6 @@
 #include "support/auth_fixture.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
+#include "support/event_loop.h"
 #include "utils/app_error.h"
 
 namespace qpos::test {
@@ -99,15 +96,7 @@ int countRows(AppDatabase& db, const QString& table, const QString& where, const
     return db.rawQuery(sql, args).first().value(QStringLiteral("n")).toInt();
 }
 
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs) { return waitFor(pred, timeoutMs); }
 
 User makeUser(const QString& name, const QString& username, const QString& role, const QString& pin) {
     User u;

@@ -1,6 +1,7 @@
 #include "support/temp_app_data.h"
 
 #include <QDir>
+#include <QHash>
 #include <QtGlobal>
 
 namespace qpos::test {
@@ -36,5 +37,28 @@ QString TempAppData::crashLogPath() const {
 }
 
 FreshDatabase::FreshDatabase() : db_(std::make_unique<AppDatabase>()) { db_->initialize(); }
+
+QStringList freshTableColumns(const QString& table) {
+    static QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> all;
+        FreshDatabase fresh;
+        fresh.db().repairSchema();  // also the tables that only the latest-schema pass makes
+        SqlRunner& sql = fresh.db().instance();
+        for (const auto& row : sql.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+            const QString name = row.value(QStringLiteral("name")).toString();
+            all.insert(name, sql.columnNames(name));
+        }
+        return all;
+    }();
+    return columns.value(table);
+}
+
+QStringList columnsMissingFrom(const QString& table, const QStringList& keys) {
+    const QStringList columns = freshTableColumns(table);
+    QStringList missing;
+    for (const QString& key : keys)
+        if (!columns.contains(key)) missing << key;
+    return missing;
+}
 
 }  // namespace qpos::test

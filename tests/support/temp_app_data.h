@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include "support/qt_printers.h"
 #include <memory>
@@ -37,5 +38,16 @@ private:
     TempAppData appData_;
     std::unique_ptr<AppDatabase> db_;
 };
+
+}  // namespace qpos::test
+
+namespace qpos::test {
+
+// The columns of a table in a new database (PRAGMA table_info), in order;
+// built once per run. For checking records against the schema instead of
+// pinning a column count.
+QStringList freshTableColumns(const QString& table);
+// The names of `keys` that are not columns of the table in a new database.
+QStringList columnsMissingFrom(const QString& table, const QStringList& keys);
 
 }  // namespace qpos::test

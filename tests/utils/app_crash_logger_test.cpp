@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QWidget>
+#include <QWindow>
 
 #include "support/temp_app_data.h"
 #include "utils/app_crash_logger.h"
@@ -20,7 +20,7 @@ QString readAll(const QString& path) {
 }  // namespace
 
 TEST(AppCrashLoggerTest, RecordFormat) {
-    QWidget window;
+    QWindow window;
     window.resize(1366, 768);
     window.show();
     const QString route = AppCrashLogger::instance().currentRoute();

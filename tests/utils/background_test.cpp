@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
+#include "support/event_loop.h"
 #include "support/temp_app_data.h"
 #include "utils/app_error.h"
 #include "utils/background.h"
@@ -26,13 +27,7 @@ QString readLog(const test::TempAppData& appData) {
 
 template <typename Pred>
 bool spinUntil(Pred done, int msecs = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < msecs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
+    return test::waitFor(done, msecs);
 }
 
 }  // namespace
@@ -95,4 +90,27 @@ TEST(BackgroundTest, FailedFutureIsReported) {
     ASSERT_TRUE(spinUntil([&] { return readLog(appData).contains(QStringLiteral("network gone")); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(readLog(appData).count(QStringLiteral("] source=zone ")), 1);
+}
+
+// A task tied to an owner never outlives it: destroyed before the event loop
+// came round, the owner takes its waiting tasks with it.
+TEST(BackgroundTest, OwnedTasksAreDroppedWithTheirOwner) {
+    test::TempAppData appData;
+    struct Case { const char* name; bool destroyFirst; int runs; };
+    const Case cases[] = {{"owner alive", false, 1}, {"owner destroyed", true, 0}};
+    for (const auto& c : cases) {
+        int runs = 0;
+        auto owner = std::make_unique<QObject>();
+        runInBackground(owner.get(), QString::fromLatin1(c.name), [&runs] { ++runs; }, FailureMode::CrashLog);
+        EXPECT_EQ(runs, 0) << c.name << ": ran before returning";
+        if (c.destroyFirst) owner.reset();
+        test::drainQueuedCalls();
+        EXPECT_EQ(runs, c.runs) << c.name;
+    }
+    // A failing owned task is handled as the mode says.
+    QObject owner;
+    runInBackground(&owner, QStringLiteral("owned"), [] { throw AppError::plain(QStringLiteral("owned boom")); },
+                    FailureMode::CrashLog);
+    test::drainQueuedCalls();
+    EXPECT_TRUE(readLog(appData).contains(QStringLiteral("\nerror=Exception: owned boom\n")));
 }

@@ -5,10 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QThread>
 #include <QWidget>
 #include <memory>
 
+#include "support/event_loop.h"
 #include "utils/clock.h"
 #include "widgets/app_messenger.h"
 
@@ -153,13 +153,7 @@ TEST_F(AppMessengerTest, DroppedWithoutHostAndAutoHides) {
     AppMessenger::showMessage(QStringLiteral("Nobody sees this"));
     QPointer<QWidget> bar = AppMessenger::currentBar();
     ASSERT_TRUE(bar);
-    QElapsedTimer t;
-    t.start();
-    while (bar && t.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
+    EXPECT_TRUE(test::waitFor([&] { return !bar; }, 2000));
     EXPECT_FALSE(bar);
     EXPECT_EQ(AppMessenger::currentBar(), nullptr);
 
@@ -203,16 +197,7 @@ TEST_F(AppMessengerTest, OwnDisplayTimeOverridesTheStandardOne) {
     EXPECT_EQ(bar->property("displayMsecs").toInt(), 300);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 120) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    EXPECT_TRUE(bar);
-    while (bar && t.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
+    EXPECT_TRUE(test::waitFor([&] { return !bar; }, 3000));
     EXPECT_FALSE(bar);
-    EXPECT_GE(t.elapsed(), 290);
+    EXPECT_GE(t.elapsed(), 290) << "gone before its own display time";
 }

@@ -52,8 +52,8 @@ void SplashScreen::routeNext() {
     try {
         if (actions_.restoreSession) actions_.restoreSession();
     } catch (const std::exception& e) {
+        // Recorded, and routed on as nobody restored: the splash never stays as the only page.
         AppCrashLogger::logZoneError(errorText(e));
-        return;
     }
     const StartRoute next = decideStartRoute(*access_);
     if (next.signOut && actions_.logout) actions_.logout();

@@ -1,0 +1,13 @@
+#include <QGuiApplication>
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+// The core and domain test executables run with a GUI application object
+// (no widgets) on the offscreen platform, so fonts, images and windows work
+// without a display.
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

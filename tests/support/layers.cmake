@@ -1,0 +1,20 @@
+# The test support files of each layer (names relative to tests/support). Each
+# layer's support library is built from its list and links only that layer
+# (and the support below it); cmake/CheckLayerIncludes.cmake reads the same
+# lists, so a core test cannot include domain support and so on.
+set(QPOS_TEST_SUPPORT_core
+  core_test_main.cpp
+  event_loop.cpp event_loop.h
+  qt_printers.h
+  scratch_sqlite.cpp scratch_sqlite.h
+  table_rows.cpp table_rows.h
+  temp_app_data.cpp temp_app_data.h)
+set(QPOS_TEST_SUPPORT_domain
+  auth_fixture.cpp auth_fixture.h
+  catalog_fixture.cpp catalog_fixture.h
+  fake_access_context.h
+  recording_audit_trail.cpp recording_audit_trail.h
+  settings_env.cpp settings_env.h)
+set(QPOS_TEST_SUPPORT_ui
+  shell_fixture.cpp shell_fixture.h
+  test_main.cpp)
