@@ -5,8 +5,8 @@
 #include "local_db/app_database.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/auth_session_store.h"
-#include "services/credentials.h"
+#include "repositories/auth_session_store.h"
+#include "utils/credentials.h"
 #include "services/login_service.h"
 
 using namespace qpos;

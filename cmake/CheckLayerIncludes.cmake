@@ -1,4 +1,5 @@
-# Fails when a file of a lower layer includes a header of a higher one.
+# Fails when a file of a lower layer includes a header of a higher one, or
+# when a repository includes a service or a service a view model.
 # Run as a script: cmake -DQPOS_SOURCE_DIR=<repository> -P CheckLayerIncludes.cmake
 # Scans every source and header under src/ and tests/ and names each file and
 # include that breaks the rule (also an include from a folder of no layer).
@@ -61,6 +62,16 @@ foreach(root src tests)
       if(NOT included_layer)
         string(APPEND problems "  ${root}/${file}: includes \"${include}\", which belongs to no layer\n")
         continue()
+      endif()
+      # Inside the domain layer the folders depend one way: view models on
+      # services, services on repositories. A repository that needs a service
+      # gets an interface declared beside it.
+      if(root STREQUAL "src")
+        if(file MATCHES "^repositories/" AND include MATCHES "^(services|viewmodels)/")
+          string(APPEND problems "  ${root}/${file}: a repository includes \"${include}\"\n")
+        elseif(file MATCHES "^services/" AND include MATCHES "^viewmodels/")
+          string(APPEND problems "  ${root}/${file}: a service includes \"${include}\"\n")
+        endif()
       endif()
       qpos_layer_rank(${included_layer} included_rank)
       if(included_rank GREATER rank)

@@ -19,9 +19,9 @@
 #include "services/bir_profile_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/privileged_pin_verifier.h"
-#include "services/shift_sync_hook.h"
+#include "repositories/shift_sync_hook.h"
 #include "services/compliance_configuration_service.h"
-#include "services/credentials.h"
+#include "utils/credentials.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
 #include "services/failed_attempt_throttle.h"
@@ -160,8 +160,9 @@ AppServices::AppServices(AppDatabase& database)
     shiftSync_ = std::make_unique<ShiftSyncHook>();
     CashierShiftRepository::Dependencies shiftDeps{database_, *audit_, deviceId,
                                                    [this] { return session_->getDeviceName(); }};
-    shiftDeps.compliance = complianceService_.get();
-    shiftDeps.drawer = cashDrawer_.get();
+    shiftDeps.configuration = [this] { return complianceService_->getConfiguration(); };
+    shiftDeps.drawerSummary = [this](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
+                                     const QString& shiftId) { return cashDrawer_->summary(from, to, shiftId); };
     shiftDeps.sync = shiftSync_.get();
     shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
     cashierShifts_ = std::make_unique<CashierShiftViewModel>(*shiftRepository_);

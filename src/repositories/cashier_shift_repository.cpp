@@ -6,10 +6,7 @@
 
 #include "local_db/app_database.h"
 #include "models/compliance_configuration.h"
-#include "services/audit_trail_service.h"
-#include "services/cash_drawer_service.h"
-#include "services/compliance_configuration_service.h"
-#include "services/shift_sync_hook.h"
+#include "repositories/shift_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
@@ -370,7 +367,7 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
         throw AppError::state(QString::fromLatin1(kNoOpenShift));
     const CashierShift current = CashierShift::fromMap(stored.first());
 
-    if (deps_.compliance && deps_.compliance->getConfiguration().requiresZBeforeShiftClose() &&
+    if (deps_.configuration && deps_.configuration().requiresZBeforeShiftClose() &&
         hasUncoveredSales(current))
         throw AppError::state(QString::fromLatin1(kZReadingRequired));
 
@@ -387,9 +384,9 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
     closed.updatedAt = at;
 
     CashDrawerSummary drawer;
-    if (deps_.drawer) {
+    if (deps_.drawerSummary) {
         const QDateTime opened = parseTimestamp(current.openedAt);
-        drawer = deps_.drawer->summary(opened.isValid() ? std::optional<QDateTime>(opened) : std::nullopt,
+        drawer = deps_.drawerSummary(opened.isValid() ? std::optional<QDateTime>(opened) : std::nullopt,
                                        deps_.now(), current.id);
     }
 

@@ -6,15 +6,15 @@
 #include <functional>
 #include <optional>
 
+#include "models/cash_drawer_settings.h"
 #include "models/cashier_shift.h"
-#include "services/service_support.h"
+#include "models/compliance_configuration.h"
+#include "repositories/audit_recorder.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
 class AppDatabase;
-class AuditTrailService;
-class CashDrawerService;
-class ComplianceConfigurationService;
 class ShiftSyncHook;
 
 // Owns the shift tables: opens shifts, finds a cashier's open shift, links
@@ -38,11 +38,15 @@ public:
 
     struct Dependencies {
         AppDatabase& db;
-        AuditTrailService& audit;
+        AuditRecorder& audit;
         std::function<QString()> deviceId;    // this terminal (created on first use)
         std::function<QString()> deviceName;  // "POS Device" when none is set
-        ComplianceConfigurationService* compliance = nullptr;  // none: no Z-reading rule
-        CashDrawerService* drawer = nullptr;                  // none: no drawer counts in the report
+        // The compliance configuration in force; none: no Z-reading rule.
+        std::function<ComplianceConfiguration()> configuration{};
+        // The drawer events of [from, to] of one shift; none: no drawer counts in the report.
+        std::function<CashDrawerSummary(const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
+                                        const QString& shiftId)>
+            drawerSummary{};
         ShiftSyncHook* sync = nullptr;                        // none: nothing is pushed
         UuidFn uuid = newUuidV4;
         NowFn now = systemNow;

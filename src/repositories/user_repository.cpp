@@ -5,8 +5,7 @@
 #include "local_db/app_database.h"
 #include "models/role_registry.h"
 #include "repositories/settings_repository.h"
-#include "services/audit_trail_service.h"
-#include "services/auth_session_store.h"
+#include "repositories/auth_session_store.h"
 #include "utils/app_error.h"
 
 namespace qpos {
@@ -30,7 +29,7 @@ QString envInitialAdminPassword() {
 
 }  // namespace
 
-UserRepository::UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSessionStore& session,
+UserRepository::UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session,
                                const CredentialHasher& hasher, Options options)
     : db_(db), audit_(audit), session_(session), hasher_(&hasher), options_(std::move(options)) {
     if (!options_.initialAdminPassword) options_.initialAdminPassword = envInitialAdminPassword;
@@ -38,7 +37,7 @@ UserRepository::UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSe
     if (!options_.uuid) options_.uuid = newUuidV4;
 }
 
-UserRepository::UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSessionStore& session,
+UserRepository::UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session,
                                const CredentialHasher& hasher)
     : UserRepository(db, audit, session, hasher, Options{}) {}
 

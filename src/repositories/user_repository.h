@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "models/user.h"
-#include "services/credentials.h"
-#include "services/service_support.h"
+#include "repositories/audit_recorder.h"
+#include "utils/credentials.h"
+#include "utils/service_support.h"
 #include "utils/result.h"
 
 namespace qpos {
 
 class AppDatabase;
-class AuditTrailService;
 class AuthSessionStore;
 
 // The named details of an authentication audit event.
@@ -54,9 +54,9 @@ public:
         std::function<QString()> initialAdminPassword;
     };
 
-    UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSessionStore& session,
+    UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session,
                    const CredentialHasher& hasher, Options options);
-    UserRepository(AppDatabase& db, AuditTrailService& audit, AuthSessionStore& session,
+    UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session,
                    const CredentialHasher& hasher);
 
     // ---- user store
@@ -146,7 +146,7 @@ private:
     std::optional<QString> validPinFingerprint(const QString& userId, const QString& pinHash);
 
     AppDatabase& db_;
-    AuditTrailService& audit_;
+    AuditRecorder& audit_;
     AuthSessionStore& session_;
     const CredentialHasher* hasher_;
     Options options_;

@@ -7,7 +7,7 @@
 
 #include "models/audit_log.h"
 #include "repositories/audit_recorder.h"
-#include "services/service_support.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 

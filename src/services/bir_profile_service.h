@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "models/bir_profile.h"
-#include "services/service_support.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 

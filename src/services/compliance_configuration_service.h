@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/compliance_configuration.h"
-#include "services/service_support.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 

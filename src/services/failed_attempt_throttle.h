@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "services/service_support.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 

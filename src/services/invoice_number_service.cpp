@@ -6,7 +6,7 @@
 
 #include "local_db/app_database.h"
 #include "services/audit_trail_service.h"
-#include "services/service_support.h"
+#include "utils/service_support.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"

@@ -5,7 +5,7 @@
 
 #include "models/role_registry.h"
 #include "repositories/user_repository.h"
-#include "services/auth_session_store.h"
+#include "repositories/auth_session_store.h"
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
 #include "utils/transport_error.h"

@@ -9,7 +9,7 @@
 #include "local_db/app_database.h"
 #include "models/role_registry.h"
 #include "services/audit_trail_service.h"
-#include "services/credentials.h"
+#include "utils/credentials.h"
 #include "services/failed_attempt_throttle.h"
 #include "utils/app_error.h"
 

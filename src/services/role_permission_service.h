@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "models/user.h"
-#include "services/service_support.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 

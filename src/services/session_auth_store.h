@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/auth_session_store.h"
+#include "repositories/auth_session_store.h"
 #include "services/session_service.h"
 
 namespace qpos {

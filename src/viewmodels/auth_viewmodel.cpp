@@ -7,7 +7,7 @@
 
 #include "models/role_registry.h"
 #include "repositories/user_repository.h"
-#include "services/credentials.h"
+#include "utils/credentials.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/login_service.h"
 #include "services/remote_login_clients.h"

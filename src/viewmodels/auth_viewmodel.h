@@ -12,7 +12,7 @@
 #include "models/module_permissions.h"
 #include "models/user.h"
 #include "services/role_permission_service.h"
-#include "services/service_support.h"
+#include "utils/service_support.h"
 #include "utils/result.h"
 
 namespace qpos {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "repositories/shift_fixture.h"
-#include "services/shift_sync_hook.h"
+#include "repositories/shift_sync_hook.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
 
@@ -299,7 +299,7 @@ TEST_F(ShiftRepositoryTest, EveryChangedShiftIsHandedToTheSyncHook) {
         QStringList pushed;
         void syncShiftInBackground(const QString& id) override { pushed << id; }
     } hook;
-    CashierShiftRepository withHook({db, audit, [this] { return device; }, {}, &compliance, &drawer, &hook,
+    CashierShiftRepository withHook({db, audit, [this] { return device; }, {}, configuration, drawerSummary, &hook,
                                      newUuidV4, now});
     const CashierShift s = withHook.openShift("Ana", "u-ana", std::nullopt, "", 0);
     EXPECT_EQ(s.deviceName, "POS Device");

@@ -13,7 +13,7 @@
 #include "services/audit_trail_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
-#include "services/service_support.h"
+#include "utils/service_support.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
 
@@ -47,9 +47,13 @@ struct ShiftFixture {
     ComplianceConfigurationService compliance{db, audit, now};
     CashDrawerService drawer{CashDrawerService::Dependencies{
         db, audit, [this] { return device; }, [this] { return signedIn; }, newUuidV4, now}};
+    std::function<ComplianceConfiguration()> configuration = [this] { return compliance.getConfiguration(); };
+    std::function<CashDrawerSummary(const std::optional<QDateTime>&, const std::optional<QDateTime>&, const QString&)>
+        drawerSummary = [this](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
+                               const QString& shiftId) { return drawer.summary(from, to, shiftId); };
     CashierShiftRepository repo{CashierShiftRepository::Dependencies{
-        db, audit, [this] { return device; }, [] { return QStringLiteral("Front Counter"); }, &compliance, &drawer,
-        nullptr, newUuidV4, now}};
+        db, audit, [this] { return device; }, [] { return QStringLiteral("Front Counter"); }, configuration,
+        drawerSummary, nullptr, newUuidV4, now}};
 
     // Moves the clock on by minutes and answers the new time as stored text.
     QString advance(int minutes) {

@@ -1,4 +1,4 @@
-#include "services/auth_session_store.h"
+#include "repositories/auth_session_store.h"
 
 #include <QUuid>
 

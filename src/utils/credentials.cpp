@@ -1,4 +1,4 @@
-#include "services/credentials.h"
+#include "utils/credentials.h"
 
 #include <QCryptographicHash>
 #include <QThreadPool>

@@ -3,7 +3,7 @@
 #include <QMessageAuthenticationCode>
 #include <gtest/gtest.h>
 
-#include "services/credentials.h"
+#include "utils/credentials.h"
 #include "support/qt_printers.h"
 
 using namespace qpos;
