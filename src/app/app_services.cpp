@@ -5,12 +5,15 @@
 #include "services/inventory_alert_service.h"
 #include "utils/background.h"
 #include "widgets/app_messenger.h"
+#include "platform/in_memory_secret_store.h"
+#include <QtConcurrent/QtConcurrentRun>
 #include "platform/settings_preference_store.h"
 #include "repositories/product_repository.h"
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/backup_service.h"
 #include "services/compliance_configuration_service.h"
 #include "services/credentials.h"
 #include "services/customer_ux_preferences.h"
@@ -22,9 +25,11 @@
 #include "services/role_permission_service.h"
 #include "services/session_auth_store.h"
 #include "services/session_service.h"
+#include "services/shortcut_service.h"
 #include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
+#include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
@@ -119,9 +124,30 @@ AppServices::AppServices(AppDatabase& database)
     });
     QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, cashierShifts_.get(),
                      [this] { cashierShifts_->refresh(); });
+
+    BackupService::Dependencies backupDeps{database_};
+    backupDeps.preferences = preferences_.get();
+    backupDeps.secrets = secrets_.get();
+    backupDeps.user = permissionChecker_.get();
+    backup_ = std::make_unique<BackupService>(backupDeps);
 }
 
-AppServices::~AppServices() = default;
+AppServices::~AppServices() {
+    scheduledBackupCancel_->store(true);
+    if (scheduledBackup_.isValid()) scheduledBackup_.waitForFinished();
+}
+
+BackupViewModel& AppServices::backupViewModel() {
+    if (!backupViewModel_) {
+        BackupViewModel::Dependencies deps{database_};
+        deps.preferences = preferences_.get();
+        deps.secrets = secrets_.get();
+        deps.user = permissionChecker_.get();
+        deps.refresh = refresh_.get();
+        backupViewModel_ = std::make_unique<BackupViewModel>(deps);
+    }
+    return *backupViewModel_;
+}
 
 ProductViewModel& AppServices::productViewModel() {
     if (!productViewModel_) {
@@ -146,6 +172,45 @@ void AppServices::startBackgroundTasks() {
     settingsViewModel_->loadSettings();
     complianceViewModel_->load();
     uxPreferences_->load();
+    startScheduledBackup();
+}
+
+void AppServices::startScheduledBackup() {
+    // The due scheduled backup runs on a worker with its own connection, so
+    // the first screen never waits for it. What it needs from this thread
+    // (the shortcut assignments, the schedule's password when the schedule is
+    // protected) is read here; its own failures become failed log rows, and
+    // anything else reaches the crash log.
+    if (!database_.isOpen() || scheduledBackup_.isValid()) return;
+    const QString path = database_.databasePath();
+    auto prefs = std::make_shared<InMemoryPreferenceStore>();
+    if (auto text = preferences_->value(ShortcutService::kPreferenceKey)) prefs->setValue(ShortcutService::kPreferenceKey, *text);
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    try {
+        const auto protectedSchedule = database_.rawQuery(QStringLiteral(
+            "SELECT 1 FROM backup_schedules WHERE enabled = 1 AND encryption_enabled = 1 LIMIT 1"));
+        if (!protectedSchedule.isEmpty()) {
+            if (auto password = secrets_->read(BackupService::kSchedulePasswordSecretKey))
+                secrets->write(BackupService::kSchedulePasswordSecretKey, *password);
+        }
+    } catch (...) {
+        // No schedule table yet: the worker creates it.
+    }
+    auto cancel = scheduledBackupCancel_;
+    scheduledBackup_ = QtConcurrent::run([path, prefs, secrets, cancel] {
+        try {
+            AppDatabase db(path);
+            BackupService::Dependencies deps{db};
+            deps.preferences = prefs.get();
+            deps.secrets = secrets.get();
+            BackupService service(deps);
+            BackupControl control;
+            control.cancel = cancel.get();
+            service.runDueScheduledBackup(control);
+        } catch (...) {
+            reportBackgroundFailure(QStringLiteral("scheduled backup"), std::current_exception(), FailureMode::CrashLog);
+        }
+    });
 }
 
 }  // namespace qpos
