@@ -200,6 +200,7 @@ void AppServices::startScheduledBackup() {
     scheduledBackup_ = QtConcurrent::run([path, prefs, secrets, cancel] {
         try {
             AppDatabase db(path);
+            db.repairSchema();  // opens the worker's own connection
             BackupService::Dependencies deps{db};
             deps.preferences = prefs.get();
             deps.secrets = secrets.get();

@@ -192,7 +192,7 @@ PayloadDecryptor::PayloadDecryptor(const ojson& encryption, const QString& passw
         if (salt.size() != crypto_pwhash_SALTBYTES || nonce.size() != crypto_aead_xchacha20poly1305_ietf_NPUBBYTES ||
             !ops || !mem || !chunk || *ops < 1 || static_cast<unsigned long long>(*ops) > kMaxOpsLimit ||
             *mem < 8192 || static_cast<size_t>(*mem) > kMaxMemLimit || *chunk < 1 || *chunk > (64 << 20))
-            throw AppError::plain(kDamaged);
+            throw AppError::state(kDamaged);
         std::memcpy(s_->nonce, nonce.constData(), sizeof s_->nonce);
         s_->chunkSize = static_cast<qsizetype>(*chunk);
         deriveKey(password, reinterpret_cast<const unsigned char*>(salt.constData()),
@@ -217,7 +217,7 @@ void PayloadDecryptor::onBytes(const char* data, qsizetype size) {
             plain[i] = static_cast<char>(plain[i] ^ s_->legacyKey[static_cast<qsizetype>(s_->position % 32)]);
         s_->hash.addData(plain);
         (void)s_->utf8.decode(plain);
-        if (s_->utf8.hasError()) throw AppError::plain(kPasswordInvalid);
+        if (s_->utf8.hasError()) throw AppError::state(kPasswordInvalid);
         s_->plainOut(plain.constData(), plain.size());
         return;
     }
@@ -231,7 +231,7 @@ void PayloadDecryptor::onBytes(const char* data, qsizetype size) {
 
 void PayloadDecryptor::openChunk(const QByteArray& sealed, bool last) {
     if (sealed.size() < crypto_aead_xchacha20poly1305_ietf_ABYTES)
-        throw AppError::plain(s_->index == 0 ? kPasswordInvalid : kDamaged);
+        throw AppError::state(s_->index == 0 ? kPasswordInvalid : kDamaged);
     unsigned char nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
     chunkNonce(s_->nonce, s_->index, nonce);
     const QByteArray ad = additionalData(s_->index, last);
@@ -244,7 +244,7 @@ void PayloadDecryptor::openChunk(const QByteArray& sealed, bool last) {
             s_->key) != 0) {
         // The first chunk opens with the right key unless the file was
         // changed; a later one only fails when the file was changed.
-        throw AppError::plain(s_->index == 0 ? kPasswordInvalid : kDamaged);
+        throw AppError::state(s_->index == 0 ? kPasswordInvalid : kDamaged);
     }
     ++s_->index;
     s_->plainOut(plain.constData(), static_cast<qsizetype>(plainLen));
@@ -254,9 +254,9 @@ void PayloadDecryptor::finish() {
     s_->decoder->finish();
     if (s_->legacy) {
         (void)s_->utf8.decode(QByteArray());
-        if (s_->utf8.hasError()) throw AppError::plain(kPasswordInvalid);
+        if (s_->utf8.hasError()) throw AppError::state(kPasswordInvalid);
         const QString digest = QString::fromLatin1(s_->hash.result().toHex());
-        if (!s_->storedChecksum.isEmpty() && s_->storedChecksum != digest) throw AppError::plain(kPasswordInvalid);
+        if (!s_->storedChecksum.isEmpty() && s_->storedChecksum != digest) throw AppError::state(kPasswordInvalid);
         return;
     }
     openChunk(s_->buffer, true);

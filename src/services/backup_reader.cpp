@@ -491,7 +491,7 @@ DocumentShape readDocument(const QString& plainPath, const DocumentEvents& event
     std::istream in(&buf);
     DocumentSax sax(shape, events);
     const bool ok = json::sax_parse(in, &sax);
-    if (sax.notObject) throw AppError::format(QStringLiteral("Invalid backup file."));
+    if (sax.notObject) throw AppError::state(QStringLiteral("Invalid backup file."));
     if (!ok) throw AppError::format(sax.error.isEmpty() ? QStringLiteral("Invalid backup file.") : sax.error);
     return shape;
 }

@@ -489,7 +489,8 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
             return result;
         }
         if (!restoredFolder.isEmpty()) QDir(restoredFolder).removeRecursively();
-        const QString message = e.what() ? QString::fromUtf8(e.what()) : QString();
+        const auto* appError = dynamic_cast<const AppError*>(&e);
+        const QString message = appError ? appError->message() : errorText(e);
         updateRestoreLog(result.restoreId, QStringLiteral("failed"), QStringLiteral("failed"), message, backup::isoNow(now()));
         AuditRecordOptions failed = who;
         failed.reason = QStringLiteral("Backup restore failed.");

@@ -92,6 +92,7 @@ bool BackupViewModel::start(const QString& stage,
         const std::optional<QString> before = prefs->value(ShortcutService::kPreferenceKey);
         try {
             AppDatabase db(path);
+            db.repairSchema();  // opens this job's own connection
             BackupService service({db, prefs.get(), nullptr, user.get(), nullptr, clock});
             BackupControl control;
             control.cancel = cancel.get();
