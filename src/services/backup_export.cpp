@@ -314,12 +314,14 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
                         ojson row = ojson::object();
                         for (int i = 0; i < n; ++i) row[names[static_cast<size_t>(i)]] = backup::toJson(q.value(i));
                         if (users) {
-                            // Credentials leave the device only in hashed form.
+                            // Credentials leave the device only in hashed form: a
+                            // plain legacy password gets the salted current form
+                            // (what its next sign-in would upgrade it to).
                             if (passwordAt >= 0) {
                                 const QString pw = q.value(passwordAt).toString();
                                 if (!pw.isEmpty() && !pw.startsWith(QLatin1String("sha256:")) &&
                                     !pw.startsWith(QLatin1String("pbkdf2_sha256:")))
-                                    row["password"] = backup::utf8(QStringLiteral("sha256:") + backup::sha256Hex(pw.toUtf8()));
+                                    row["password"] = backup::utf8(hasher_->hashPassword(pw));
                             }
                             if (pinAt >= 0) {
                                 const QString pin = q.value(pinAt).toString();

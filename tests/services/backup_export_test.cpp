@@ -94,7 +94,9 @@ TEST_F(BackupExportTest, CredentialsLeaveOnlyInHashedForm) {
     std::map<std::string, ojson> byId;
     for (const auto& row : doc["tables"]["users"]) byId[row["id"].get<std::string>()] = row;
     EXPECT_EQ(byId["u-a"]["password"], current.toStdString());
-    EXPECT_EQ(byId["u-b"]["password"], ("sha256:" + backup::sha256Hex("plain pw")).toStdString());
+    const QString exportedPassword = QString::fromStdString(byId["u-b"]["password"].get<std::string>());
+    EXPECT_TRUE(exportedPassword.startsWith(QLatin1String("pbkdf2_sha256:")));
+    EXPECT_TRUE(hasher.passwordMatches(exportedPassword, QStringLiteral("plain pw")));
     EXPECT_EQ(byId["u-b"]["pin"], "");
     const QString pinHash = QString::fromStdString(byId["u-b"]["pin_hash"].get<std::string>());
     EXPECT_TRUE(pinHash.startsWith(QLatin1String("pbkdf2_sha256:")));
