@@ -26,6 +26,7 @@
 #include "services/session_auth_store.h"
 #include "services/session_service.h"
 #include "services/shortcut_service.h"
+#include "utils/iso_time.h"
 #include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
@@ -187,14 +188,18 @@ void AppServices::startScheduledBackup() {
     if (auto text = preferences_->value(ShortcutService::kPreferenceKey)) prefs->setValue(ShortcutService::kPreferenceKey, *text);
     auto secrets = std::make_shared<InMemorySecretStore>();
     try {
-        const auto protectedSchedule = database_.rawQuery(QStringLiteral(
-            "SELECT 1 FROM backup_schedules WHERE enabled = 1 AND encryption_enabled = 1 LIMIT 1"));
-        if (!protectedSchedule.isEmpty()) {
+        // One read on this connection decides whether a worker is needed at all.
+        const auto due = database_.rawQuery(QStringLiteral(
+            "SELECT next_run_at, encryption_enabled FROM backup_schedules WHERE enabled = 1 ORDER BY id ASC LIMIT 1"));
+        if (due.isEmpty()) return;
+        const QDateTime next = parseTimestamp(due.first().value(QStringLiteral("next_run_at")).toString());
+        if (next.isValid() && next > QDateTime::currentDateTime()) return;
+        if (due.first().value(QStringLiteral("encryption_enabled")).toInt() == 1) {
             if (auto password = secrets_->read(BackupService::kSchedulePasswordSecretKey))
                 secrets->write(BackupService::kSchedulePasswordSecretKey, *password);
         }
     } catch (...) {
-        // No schedule table yet: the worker creates it.
+        return;  // no schedule table yet: nothing can be due
     }
     auto cancel = scheduledBackupCancel_;
     scheduledBackup_ = QtConcurrent::run([path, prefs, secrets, cancel] {
