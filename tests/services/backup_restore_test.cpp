@@ -7,6 +7,7 @@
 #include "services/backup_test_support.h"
 #include "services/shortcut_service.h"
 #include "support/qt_printers.h"
+#include "utils/app_error.h"
 
 using namespace qpos;
 using qpos::backup::ojson;
@@ -92,6 +93,7 @@ TEST_F(BackupRestoreTest, RefusesNewerAndForeignFilesWithTheirMessages) {
         {QStringLiteral("[1, 2]"), QStringLiteral("Invalid backup file.")},
         {QStringLiteral("{\"app\": \"quorvel_pos_mobile\"}"), QStringLiteral("Backup tables are missing.")},
         {withMember(good, "shortcut_settings", {{"pos_shortcut_assignments_v1", "{not json"}}), QString()},
+        {withMember(good, "tables", {{"customers", 5}}), QStringLiteral("Backup table customers is not a list.")},
     };
     addProduct(db, QStringLiteral("p-1"), QStringLiteral("Soap"));
     for (const Case& c : cases) {
@@ -275,6 +277,23 @@ TEST_F(BackupRestoreTest, EmbeddedFilesAreVerifiedAndRestoredUnderTheMediaFolder
     EXPECT_EQ(readFile(newA), QByteArray("AAA"));
     EXPECT_EQ(readFile(newB), QByteArray("BBB"));
     EXPECT_EQ(p2.value(QStringLiteral("variant_images")).toString(), QStringLiteral("Big::") + newA);
+}
+
+class FailingPreferences : public InMemoryPreferenceStore {
+public:
+    void setValue(const QString&, const QString&) override { throw AppError::plain(QStringLiteral("disk full")); }
+};
+
+TEST_F(BackupRestoreTest, AFailureAfterTheCommitKeepsTheRestoreCompleted) {
+    prefs.setValue(ShortcutService::kPreferenceKey, QStringLiteral("{\"F3\":\"search\"}"));
+    const QString text = exported(QStringLiteral("sales_only"));
+    FailingPreferences failing;
+    BackupService s({db, &failing, nullptr, &user, &hasher, &clock});
+    const BackupImportResult r = s.importJson(text, {}, false);
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_EQ(r.warnings[0], QStringLiteral("Shortcut settings were not restored: Exception: disk full"));
+    EXPECT_EQ(lastRestoreResult(), QStringLiteral("completed|0 rows restored."));
+    EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {QStringLiteral("RESTORE_FAILED")}), 0);
 }
 
 TEST_F(BackupRestoreTest, ACancelledRestoreLeavesTheDatabaseAsItWas) {
