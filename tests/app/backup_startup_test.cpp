@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "app/app_services.h"
@@ -27,6 +28,9 @@ TEST(BackupStartupTest, ADueScheduledBackupRunsOnAWorkerAtStartUp) {
             return test::countRows(db, QStringLiteral("backup_logs"), QStringLiteral("destination_type = ?"),
                                    {QStringLiteral("local_scheduled")}) == 1;
         }, 20000));
+        // The other start-up tasks are queued on the event loop and hold on to
+        // the services: let them run before the services go.
+        QCoreApplication::processEvents();
     }
     const auto schedule = db.rawQuery(QStringLiteral("SELECT next_run_at, last_run_at FROM backup_schedules ORDER BY id LIMIT 1"));
     ASSERT_EQ(schedule.size(), 1);
