@@ -13,12 +13,11 @@ namespace qpos {
 
 namespace {
 
-// The date of the same day number in the month after `today`; a day the
-// month does not have becomes its last day (31 January gives 28 or 29 February).
-QDate sameDayNextMonth(const QDate& today) {
-    const QDate first(today.year(), today.month(), 1);
-    const QDate next = first.addMonths(1);
-    return QDate(next.year(), next.month(), std::min(today.day(), next.daysInMonth()));
+// Day `day` of the given month, or its last day when the month is shorter
+// (a schedule on the 31st runs on 28 or 29 February and on 30 April).
+QDate dayOfMonth(int year, int month, int day) {
+    const QDate first(year, month, 1);
+    return QDate(year, month, std::clamp(day, 1, first.daysInMonth()));
 }
 
 QDateTime atTime(const QDate& date, int hour, int minute) {
@@ -28,7 +27,7 @@ QDateTime atTime(const QDate& date, int hour, int minute) {
 
 }  // namespace
 
-QString BackupService::nextRun(const QString& scheduleType, const QString& backupTime, const QDateTime& now) {
+QString BackupService::nextRun(const QString& scheduleType, const QString& backupTime, const QDateTime& now, int runDay) {
     const QStringList parts = backupTime.split(QLatin1Char(':'));
     bool ok = false;
     int hour = parts.value(0).trimmed().toInt(&ok);
@@ -36,10 +35,16 @@ QString BackupService::nextRun(const QString& scheduleType, const QString& backu
     int minute = parts.size() > 1 ? parts.value(1).trimmed().toInt(&ok) : 0;
     if (parts.size() > 1 && !ok) minute = 0;
     const QDate today = now.date();
+    if (scheduleType == QLatin1String("monthly")) {
+        const int day = runDay > 0 ? runDay : today.day();
+        const QDateTime thisMonth = atTime(dayOfMonth(today.year(), today.month(), day), hour, minute);
+        if (thisMonth > now) return isoTimestamp(thisMonth);
+        const QDate next = QDate(today.year(), today.month(), 1).addMonths(1);
+        return isoTimestamp(atTime(dayOfMonth(next.year(), next.month(), day), hour, minute));
+    }
     const QDateTime candidate = atTime(today, hour, minute);
     if (candidate > now) return isoTimestamp(candidate);
     if (scheduleType == QLatin1String("weekly")) return isoTimestamp(candidate.addDays(7));
-    if (scheduleType == QLatin1String("monthly")) return isoTimestamp(atTime(sameDayNextMonth(today), hour, minute));
     return isoTimestamp(candidate.addDays(1));
 }
 
@@ -53,6 +58,7 @@ void BackupService::saveBackupSchedule(const QString& scheduleType, const QStrin
                        {QStringLiteral("enabled"), enabled ? 1 : 0},
                        {QStringLiteral("encryption_enabled"), encryptionEnabled ? 1 : 0},
                        {QStringLiteral("next_run_at"), enabled ? nextRun(scheduleType, backupTime, now()) : QString()},
+                       {QStringLiteral("run_day"), scheduleType == QLatin1String("monthly") ? now().date().day() : 0},
                        {QStringLiteral("updated_at"), stamp}};
     db_.transaction([&] {
         const QList<QVariantMap> first = db_.rawQuery(QStringLiteral("SELECT id FROM backup_schedules ORDER BY id ASC LIMIT 1"));
@@ -129,7 +135,7 @@ void BackupService::advanceSchedule(const QVariantMap& schedule, const QString& 
     db_.update(QStringLiteral("backup_schedules"),
                {{QStringLiteral("last_run_at"), stamp},
                 {QStringLiteral("updated_at"), stamp},
-                {QStringLiteral("next_run_at"), nextRun(type, time, current)}},
+                {QStringLiteral("next_run_at"), nextRun(type, time, current, schedule.value(QStringLiteral("run_day")).toInt())}},
                QStringLiteral("id = ?"), {schedule.value(QStringLiteral("id"))});
 }
 

@@ -149,8 +149,11 @@ public:
     QList<QVariantMap> restoreHistory();
     QVariantMap healthSummary();
 
-    // The next run of a schedule from `now` (ISO-8601 local text).
-    static QString nextRun(const QString& scheduleType, const QString& backupTime, const QDateTime& now);
+    // The next run of a schedule from `now` (ISO-8601 local text). A monthly
+    // schedule runs on `runDay` (the day of `now` when 0), or on the last day
+    // of a month that is shorter.
+    static QString nextRun(const QString& scheduleType, const QString& backupTime, const QDateTime& now,
+                           int runDay = 0);
 
 private:
     struct ExportRun;

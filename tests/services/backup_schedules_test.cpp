@@ -81,6 +81,20 @@ TEST_F(BackupScheduleTest, SavingWritesTheFirstRowAndTheDueRunFollowsIt) {
     EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {QStringLiteral("BACKUP_SCHEDULE_UPDATED")}), 2);
 }
 
+TEST_F(BackupScheduleTest, AMonthlyScheduleKeepsItsDayAfterAShortMonth) {
+    clock.set(QDateTime(QDate(2025, 1, 31), QTime(9, 0)));
+    auto s = service();
+    s.saveBackupSchedule(QStringLiteral("monthly"), QStringLiteral("08:00"), 30, true, false);
+    EXPECT_EQ(schedule().value(QStringLiteral("next_run_at")).toString(), QStringLiteral("2025-02-28T08:00:00.000"));
+    clock.set(QDateTime(QDate(2025, 2, 28), QTime(8, 5)));
+    s.runDueScheduledBackup();
+    EXPECT_EQ(schedule().value(QStringLiteral("next_run_at")).toString(), QStringLiteral("2025-03-31T08:00:00.000"));
+    clock.set(QDateTime(QDate(2025, 3, 31), QTime(9, 0)));
+    s.runDueScheduledBackup();
+    EXPECT_EQ(schedule().value(QStringLiteral("next_run_at")).toString(), QStringLiteral("2025-04-30T08:00:00.000"));
+    EXPECT_EQ(scheduledFiles().size(), 2);
+}
+
 TEST_F(BackupScheduleTest, AProtectedScheduleRunsOnlyWithAStoredPassword) {
     auto s = service();
     s.saveBackupSchedule(QStringLiteral("weekly"), QStringLiteral("23:00"), 30, true, true);
