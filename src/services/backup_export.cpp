@@ -195,7 +195,8 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
     QSqlDatabase connection = runner.connection();
     // One read transaction: every table comes from the same moment of the
     // database, even while other connections keep writing.
-    runner.exec(QStringLiteral("BEGIN"));
+    const bool ownRead = !db_.inTransaction();
+    if (ownRead) runner.exec(QStringLiteral("BEGIN"));
     int embedded = 0;
     int missingCount = 0;
     try {
@@ -395,10 +396,10 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
         member("notes", backup::utf8(backup::notesText()));
         member("embedded_file_count", embedded, true);
         put("}");
-        runner.exec(QStringLiteral("COMMIT"));
+        if (ownRead) runner.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         try {
-            runner.exec(QStringLiteral("ROLLBACK"));
+            if (ownRead) runner.exec(QStringLiteral("ROLLBACK"));
         } catch (...) {
         }
         throw;

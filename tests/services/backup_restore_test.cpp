@@ -62,6 +62,10 @@ TEST_F(BackupRestoreTest, FullExportRoundTripsIntoAnEmptyDatabase) {
     EXPECT_GT(result.savedRows, 4);
     ASSERT_TRUE(result.safetyBackupPath.has_value());
     EXPECT_TRUE(QFileInfo::exists(*result.safetyBackupPath));
+#ifndef Q_OS_WIN
+    EXPECT_EQ(QFileInfo(*result.safetyBackupPath).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+#endif
     EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join(QLatin1Char('\n')).toStdString();
 
     const QStringList ownTrail{QStringLiteral("audit_logs"), QStringLiteral("offline_audit_logs"),
