@@ -139,6 +139,12 @@ void BackupViewModel::finish(const std::shared_ptr<JobResult>& result) {
 }
 
 bool BackupViewModel::startExport(const QString& filePath, const BackupExportOptions& options) {
+    // A backup carries every record and the credential hashes: the same right as a restore.
+    if (!canRestore()) {
+        error_ = QStringLiteral("You do not have permission to back up this store.");
+        emit changed();
+        return false;
+    }
     return start(QStringLiteral("Preparing the backup"), [filePath, options](BackupService& s, const BackupControl& c, JobResult& r) {
         r.exported = s.exportToFile(filePath, options, c);
     });

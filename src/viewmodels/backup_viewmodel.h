@@ -53,7 +53,8 @@ public:
     std::optional<BackupExportOutcome> lastExport() const { return export_; }
     bool canRestore() const;
 
-    // Starts a job; false (and nothing starts) while another one runs.
+    // Starts a job; false (and nothing starts) while another one runs or when
+    // the signed-in user lacks the backup right (exports and restores).
     bool startExport(const QString& filePath, const BackupExportOptions& options);
     bool startPreview(const QString& filePath, const QString& password);
     bool startRestore(const QString& filePath, const BackupRestoreOptions& options);

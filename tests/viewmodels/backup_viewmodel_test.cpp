@@ -54,6 +54,8 @@ TEST_F(BackupViewModelTest, AFailedJobSaysWhyAndRestoreNeedsTheRight) {
     EXPECT_FALSE(vm.errorMessage().isEmpty());
 
     user.rights.clear();
+    EXPECT_FALSE(vm.startExport(missing, {}));
+    EXPECT_EQ(vm.errorMessage(), QStringLiteral("You do not have permission to back up this store."));
     EXPECT_FALSE(vm.startRestore(missing, {}));
     EXPECT_EQ(vm.errorMessage(), QStringLiteral("You do not have permission to restore backups."));
     EXPECT_FALSE(vm.busy());
