@@ -166,7 +166,9 @@ PosViewModel& AppServices::posViewModel() {
 
 void AppServices::startBackgroundTasks() {
     // The first low-stock check catches its own errors: a debug line, never a crash record.
-    runInBackground(QStringLiteral("low-stock check"), [this] {
+    // It runs later on the event loop: skipped when these services are gone by then.
+    runInBackground(QStringLiteral("low-stock check"), [this, alive = std::weak_ptr<int>(lifetime_)] {
+        if (alive.expired()) return;
         inventoryAlerts_->initialize();
         inventoryAlerts_->checkAllCurrentStock();
     }, FailureMode::DebugLine);

@@ -116,6 +116,8 @@ private:
     // The due scheduled backup started at start-up; stopped and awaited on shutdown.
     QFuture<void> scheduledBackup_;
     std::shared_ptr<std::atomic_bool> scheduledBackupCancel_ = std::make_shared<std::atomic_bool>(false);
+    // Held only here: tasks queued for later see it expire with these services.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace qpos
