@@ -5,6 +5,8 @@
 #include "services/inventory_alert_service.h"
 #include "utils/background.h"
 #include "widgets/app_messenger.h"
+#include "platform/in_memory_secret_store.h"
+#include <QtConcurrent/QtConcurrentRun>
 #include "platform/settings_preference_store.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
@@ -16,6 +18,7 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/backup_service.h"
 #include "services/bir_profile_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/privileged_pin_verifier.h"
@@ -35,9 +38,12 @@
 #include "services/sale_recorder.h"
 #include "services/session_auth_store.h"
 #include "services/session_service.h"
+#include "services/shortcut_service.h"
+#include "utils/iso_time.h"
 #include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
+#include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
@@ -175,9 +181,29 @@ AppServices::AppServices(AppDatabase& database)
     productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
     productViewModel_->setRefreshController(refresh_.get());
     QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
+    BackupService::Dependencies backupDeps{database_};
+    backupDeps.preferences = preferences_.get();
+    backupDeps.secrets = secrets_.get();
+    backupDeps.user = permissionChecker_.get();
+    backup_ = std::make_unique<BackupService>(backupDeps);
 }
 
-AppServices::~AppServices() = default;
+AppServices::~AppServices() {
+    scheduledBackupCancel_->store(true);
+    if (scheduledBackup_.isValid()) scheduledBackup_.waitForFinished();
+}
+
+BackupViewModel& AppServices::backupViewModel() {
+    if (!backupViewModel_) {
+        BackupViewModel::Dependencies deps{database_};
+        deps.preferences = preferences_.get();
+        deps.secrets = secrets_.get();
+        deps.user = permissionChecker_.get();
+        deps.refresh = refresh_.get();
+        backupViewModel_ = std::make_unique<BackupViewModel>(deps);
+    }
+    return *backupViewModel_;
+}
 
 PosViewModel& AppServices::posViewModel() {
     if (!posViewModel_) posViewModel_ = std::make_unique<PosViewModel>();
@@ -192,6 +218,50 @@ void AppServices::startBackgroundTasks() {
         inventoryAlerts_->initialize();
         inventoryAlerts_->checkAllCurrentStock();
     }, FailureMode::DebugLine);
+    startScheduledBackup();
+}
+
+void AppServices::startScheduledBackup() {
+    // The due scheduled backup runs on a worker with its own connection, so
+    // the first screen never waits for it. What it needs from this thread
+    // (the shortcut assignments, the schedule's password when the schedule is
+    // protected) is read here; its own failures become failed log rows, and
+    // anything else reaches the crash log.
+    if (!database_.isOpen() || scheduledBackup_.isValid()) return;
+    const QString path = database_.databasePath();
+    auto prefs = std::make_shared<InMemoryPreferenceStore>();
+    if (auto text = preferences_->value(ShortcutService::kPreferenceKey)) prefs->setValue(ShortcutService::kPreferenceKey, *text);
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    try {
+        // One read on this connection decides whether a worker is needed at all.
+        const auto due = database_.rawQuery(QStringLiteral(
+            "SELECT next_run_at, encryption_enabled FROM backup_schedules WHERE enabled = 1 ORDER BY id ASC LIMIT 1"));
+        if (due.isEmpty()) return;
+        const QDateTime next = parseTimestamp(due.first().value(QStringLiteral("next_run_at")).toString());
+        if (next.isValid() && next > QDateTime::currentDateTime()) return;
+        if (due.first().value(QStringLiteral("encryption_enabled")).toInt() == 1) {
+            if (auto password = secrets_->read(BackupService::kSchedulePasswordSecretKey))
+                secrets->write(BackupService::kSchedulePasswordSecretKey, *password);
+        }
+    } catch (...) {
+        return;  // no schedule table yet: nothing can be due
+    }
+    auto cancel = scheduledBackupCancel_;
+    scheduledBackup_ = QtConcurrent::run([path, prefs, secrets, cancel] {
+        try {
+            AppDatabase db(path);
+            db.repairSchema();  // opens the worker's own connection
+            BackupService::Dependencies deps{db};
+            deps.preferences = prefs.get();
+            deps.secrets = secrets.get();
+            BackupService service(deps);
+            BackupControl control;
+            control.cancel = cancel.get();
+            service.runDueScheduledBackup(control);
+        } catch (...) {
+            reportBackgroundFailure(QStringLiteral("scheduled backup"), std::current_exception(), FailureMode::CrashLog);
+        }
+    });
 }
 
 }  // namespace qpos

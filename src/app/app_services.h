@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+#include <atomic>
 #include <memory>
 
 #include "local_db/app_database.h"
@@ -11,6 +13,8 @@ class AccessContext;
 class AuditTrailService;
 class AuthViewModel;
 class BackendSyncViewModel;
+class BackupService;
+class BackupViewModel;
 class BirProfileService;
 class CashDrawerService;
 class CashierShiftRepository;
@@ -89,6 +93,10 @@ public:
     BirProfileService& birProfiles() { return *birProfiles_; }
     BackendSyncViewModel& backendSync() { return *backendSync_; }
     PosViewModel& posViewModel();
+    // Backup and restore on this connection (histories, schedule); long jobs
+    // go through the view model, which runs them on a worker.
+    BackupService& backup() { return *backup_; }
+    BackupViewModel& backupViewModel();
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -96,6 +104,8 @@ public:
     void startBackgroundTasks();
 
 private:
+    void startScheduledBackup();
+
     AppDatabase& database_;
     std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets_;
@@ -139,6 +149,11 @@ private:
     std::unique_ptr<PosViewModel> posViewModel_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
+    std::unique_ptr<BackupService> backup_;
+    std::unique_ptr<BackupViewModel> backupViewModel_;
+    // The due scheduled backup started at start-up; stopped and awaited on shutdown.
+    QFuture<void> scheduledBackup_;
+    std::shared_ptr<std::atomic_bool> scheduledBackupCancel_ = std::make_shared<std::atomic_bool>(false);
 };
 
 }  // namespace qpos

@@ -145,6 +145,8 @@ void ensureBackupComplianceSchema(SqlRunner& db) {
         "notes TEXT NOT NULL DEFAULT '', "
         "created_at TEXT NOT NULL, "
         "updated_at TEXT NOT NULL)");
+    // The day of the month a monthly schedule runs on (0: the day it was saved).
+    db.ensureColumn(QStringLiteral("backup_schedules"), QStringLiteral("run_day"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     run(db, "CREATE INDEX IF NOT EXISTS idx_backup_logs_created ON backup_logs(created_at DESC)");
     run(db, "CREATE INDEX IF NOT EXISTS idx_backup_logs_status ON backup_logs(status, created_at)");
     run(db, "CREATE INDEX IF NOT EXISTS idx_restore_logs_started ON restore_logs(started_at DESC)");
