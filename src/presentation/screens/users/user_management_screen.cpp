@@ -106,6 +106,7 @@ UserManagementScreen::UserManagementScreen(Dependencies deps, QWidget* parent)
                               .arg(cssColor(t.divider)));
     tableDelegate_ = new UsersTableDelegate(table_);
     table_->setItemDelegate(tableDelegate_);
+    table_->viewport()->installEventFilter(this);
     cards_ = new MobileCardList(stack_);
     cards_->setObjectName(QStringLiteral("usersCards"));
     cardDelegate_ = new UserCardDelegate(cards_);
@@ -144,7 +145,11 @@ void UserManagementScreen::updateForm() {
     stack_->setCurrentIndex(static_cast<int>(form));
     if (form == Form::empty) stack_->setMaximumHeight(320);
     else stack_->setMaximumHeight(QWIDGETSIZE_MAX);
-    if (form == Form::table) {
+    fitColumns();
+}
+
+void UserManagementScreen::fitColumns() {
+    if (form_ == Form::table) {
         // Relative column widths 3:3:2:3:1:4 over the table's width.
         int total = 0;
         for (int w : UsersTableModel::kColumnWeights) total += w;
@@ -152,6 +157,11 @@ void UserManagementScreen::updateForm() {
         for (int c = 0; c < UsersTableModel::columnCount_; ++c)
             table_->setColumnWidth(c, available * UsersTableModel::kColumnWeights[c] / total);
     }
+}
+
+bool UserManagementScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void UserManagementScreen::resizeEvent(QResizeEvent* event) {

@@ -55,10 +55,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload();
     void updateForm();
+    void fitColumns();
     void setActive(const User& user, bool active);
     std::optional<User> userById(const QString& id) const;
 

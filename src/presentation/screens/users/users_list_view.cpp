@@ -79,7 +79,7 @@ QVariant UsersTableModel::data(const QModelIndex& index, int role) const {
         case nameColumn: return u.name;
         case usernameColumn: return u.username;
         case roleColumn: return RoleRegistry::label(u.role);
-        case statusColumn: return userOriginChip(u).text + QStringLiteral(" | ") + userStateChip(u).text;
+        case statusColumn: return {};  // painted as chips
         case activeColumn: return u.isActive ? QStringLiteral("Yes") : QStringLiteral("No");
         default: return {};
         }
@@ -89,6 +89,8 @@ QVariant UsersTableModel::data(const QModelIndex& index, int role) const {
         f.setWeight(QFont::Bold);
         return f;
     }
+    if (role == Qt::ToolTipRole && index.column() == statusColumn)
+        return userOriginChip(u).text + QStringLiteral(" | ") + userStateChip(u).text;
     if (role == UserRole) return index.row();
     return {};
 }
@@ -226,8 +228,11 @@ void UsersTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     plain.text.clear();
     QStyledItemDelegate::paint(painter, plain, QModelIndex());
     const QRect area = option.rect.adjusted(8, 0, -8, 0);
+    painter->save();
+    painter->setClipRect(option.rect);
     if (index.column() == UsersTableModel::statusColumn) paintUserChips(*painter, area, area.left(), *user);
     else UserActionStrip::paint(*painter, area, permissionsShown_, user->isActive);
+    painter->restore();
 }
 
 bool UsersTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
