@@ -11,7 +11,9 @@
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
+#include "presentation/screens/users/user_management_screen.h"
 #include "viewmodels/start_routing.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "repositories/user_repository.h"
@@ -73,6 +75,21 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         }
         navigator_->setScreenFactory(QStringLiteral("/shortcut-settings"), [this](const QVariant&) -> QWidget* {
             return new ShortcutSettingsScreen(&services_->preferences());
+        });
+        // A saved permission change bumps the refresh signal: every signed-in
+        // check, the shell's gates included, follows without a restart.
+        navigator_->setScreenFactory(QStringLiteral("/user-management"), [this](const QVariant&) -> QWidget* {
+            UserManagementScreen::Dependencies deps;
+            deps.auth = &services_->auth();
+            deps.roles = &services_->rolePermissions();
+            deps.settings = &services_->settings();
+            deps.openRolePermissions = [this] { navigator_->push(QStringLiteral("/role-permissions")); };
+            deps.permissionsChanged = [this] { services_->refresh().bump(); };
+            return new UserManagementScreen(std::move(deps));
+        });
+        navigator_->setScreenFactory(QStringLiteral("/role-permissions"), [this](const QVariant&) -> QWidget* {
+            return new RolePermissionsScreen(
+                {&services_->auth(), &services_->rolePermissions(), [this] { services_->refresh().bump(); }});
         });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };

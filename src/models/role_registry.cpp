@@ -82,6 +82,23 @@ QString RoleRegistry::label(const QString& text) {
     return titleCase(key);
 }
 
+int RoleRegistry::rank(const QString& text) {
+    const QString key = normalize(text);
+    if (key == QLatin1String("owner")) return 3;
+    if (key == QLatin1String("admin")) return 2;
+    if (key == QLatin1String("manager")) return 1;
+    return 0;
+}
+
+QString RoleRegistry::userChangeRefusal(const QString& actorRole, const QString& targetRole, const QString& newRole) {
+    const int own = rank(actorRole);
+    if (!targetRole.trimmed().isEmpty() && rank(targetRole) > own)
+        return QStringLiteral("You cannot change a user whose role is above your own.");
+    if (!newRole.trimmed().isEmpty() && rank(newRole) > own)
+        return QStringLiteral("You cannot assign a role above your own.");
+    return {};
+}
+
 QString RoleRegistry::titleCase(const QString& key) {
     QString spaced = key;
     spaced.replace(QLatin1Char('_'), QLatin1Char(' '));

@@ -15,6 +15,13 @@ public:
     static bool isKnown(const QString& text);
     // The display label of normalize(text); a custom role is title-cased.
     static QString label(const QString& text);
+    // The standing of a role in user management: owner 3, admin 2, manager 1,
+    // every other role (custom ones too) 0. Nobody assigns a role of a higher
+    // rank than their own or changes a user whose role ranks higher.
+    static int rank(const QString& text);
+    // The refusal for `actorRole` changing a user of `targetRole` (empty when
+    // there is none yet) to `newRole`; empty when allowed.
+    static QString userChangeRefusal(const QString& actorRole, const QString& targetRole, const QString& newRole);
 
 private:
     static QString titleCase(const QString& key);

@@ -19,6 +19,7 @@ namespace {
 
 
 const QString kOwnerRefusal = QStringLiteral("Owner permissions cannot be restricted.");
+const QString kAdminRefusal = QStringLiteral("Admin permissions are fixed: the admin role holds every permission.");
 const QString kManageRolesRefusal = QStringLiteral("You do not have permission to manage roles.");
 
 QVariantMap toVariant(const PermissionMap& map) {
@@ -61,6 +62,17 @@ PermissionMap RolePermissionService::emptyMap() {
     return m;
 }
 
+PermissionMap RolePermissionService::fullMap() {
+    PermissionMap m;
+    for (const QString& k : permissionKeys()) m.insert(k, true);
+    return m;
+}
+
+bool RolePermissionService::hasFixedGrants(const QString& role) {
+    const QString key = RoleRegistry::normalize(role);
+    return key == QLatin1String("owner") || key == QLatin1String("admin");
+}
+
 PermissionMap RolePermissionService::readGrants(const QString& sql, const QVariantList& args, PermissionMap base) {
     for (const auto& row : db_.rawQuery(sql, args)) {
         const QString key = row.value(QStringLiteral("permission_id")).toString();
@@ -79,11 +91,7 @@ PermissionMap RolePermissionService::rolePermissions(const QString& role) {
 
 PermissionMap RolePermissionService::effectivePermissions(const std::optional<User>& user) {
     if (!user) return emptyMap();
-    if (RoleRegistry::normalize(user->role) == QLatin1String("owner")) {
-        PermissionMap all;
-        for (const QString& k : permissionKeys()) all.insert(k, true);
-        return all;
-    }
+    if (hasFixedGrants(user->role)) return fullMap();
     PermissionMap map = rolePermissions(user->role);
     return readGrants(QStringLiteral("SELECT permission_id, allowed FROM user_permissions WHERE user_id = ?"),
                       {user->id}, map);
@@ -128,6 +136,7 @@ void RolePermissionService::writeRole(const User* actingUser, bool seeding, cons
     if (!db_.isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
     const QString code = RoleRegistry::normalize(roleName);
     if (code == QLatin1String("owner")) throw AppError::state(kOwnerRefusal);
+    if (code == QLatin1String("admin") && !seeding) throw AppError::state(kAdminRefusal);
     // Only the seeding path saves a role without an acting user.
     if (!actingUser && !seeding) throw AppError::state(kManageRolesRefusal);
     db_.ensureRolePermissionSchema();
@@ -176,9 +185,12 @@ void RolePermissionService::writeRole(const User* actingUser, bool seeding, cons
 void RolePermissionService::saveUserPermissions(const User& actingUser, const PermissionMap& permissions,
                                                 const User& target) {
     if (RoleRegistry::normalize(target.role) == QLatin1String("owner")) throw AppError::state(kOwnerRefusal);
+    if (RoleRegistry::normalize(target.role) == QLatin1String("admin")) throw AppError::state(kAdminRefusal);
     db_.ensureRolePermissionSchema();
-    if (!mayManage(actingUser, QStringLiteral("admin.manage_users")))
-        throw AppError::state(QStringLiteral("You do not have permission to manage users."));
+    if (!mayManage(actingUser, QStringLiteral("admin.manage_roles")))
+        throw AppError::state(kManageRolesRefusal);
+    const QString rankRefusal = RoleRegistry::userChangeRefusal(actingUser.role, target.role, {});
+    if (!rankRefusal.isEmpty()) throw AppError::state(rankRefusal);
     const PermissionMap before = effectivePermissions(target);
     const QString stamp = now();
     db_.transaction([&] {

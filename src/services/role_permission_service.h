@@ -34,6 +34,10 @@ public:
     static QString permissionLabel(const QString& key);
     static QString permissionGroup(const QString& key);
     static PermissionMap emptyMap();
+    static PermissionMap fullMap();
+    // Owner and admin hold every permission, whatever the stored grants say
+    // (AuthViewModel::can answers the same): their grants are fixed.
+    static bool hasFixedGrants(const QString& role);
 
     PermissionMap effectivePermissions(const std::optional<User>& user);
     // nullopt: no such user, or the database failed.
@@ -42,14 +46,16 @@ public:
 
     QList<QVariantMap> roles();
     PermissionMap rolePermissions(const QString& role);
-    // Refused for the owner role, for a code another role row holds, without an
-    // acting user, and for an acting user that may not manage roles.
+    // Refused for the owner and admin roles, for a code another role row holds,
+    // without an acting user, and for an acting user that may not manage roles.
     void saveRole(const std::optional<User>& actingUser, const QString& roleName, const PermissionMap& permissions,
                   const QString& id = {}, const QString& reason = QStringLiteral("Role permissions updated"));
     // The seeding path: saves a role with no acting user, audited as "System".
     // The owner role and a code another role row holds are refused as above.
     void seedRole(const QString& roleName, const PermissionMap& permissions, const QString& id = {},
                   const QString& reason = QStringLiteral("Role permissions updated"));
+    // Refused for an owner or admin target, a target whose role ranks above the
+    // acting user's, and an acting user that may not manage roles.
     void saveUserPermissions(const User& actingUser, const PermissionMap& permissions, const User& target);
 
     QVariantMap accessScope(const QString& userId);

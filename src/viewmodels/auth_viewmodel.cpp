@@ -351,6 +351,17 @@ std::optional<QString> AuthViewModel::requireUserManagement() const {
     return std::nullopt;
 }
 
+std::optional<QString> AuthViewModel::requireUserChange(const QString& targetId, const QString& newRole) const {
+    if (auto refused = requireUserManagement()) return refused;
+    QString targetRole;
+    if (!targetId.isEmpty()) {
+        if (const auto stored = repo_.findById(targetId)) targetRole = stored->role;
+    }
+    const QString refusal = RoleRegistry::userChangeRefusal(currentUser_->role, targetRole, newRole);
+    if (!refusal.isEmpty()) return refusal;
+    return std::nullopt;
+}
+
 void AuthViewModel::recordActorEvent(const QString& action, const QString& reason, bool securityEvent) {
     AuthEventDetails d;
     d.userId = currentUser_ ? currentUser_->id : QString();
@@ -367,7 +378,8 @@ void AuthViewModel::loadUsers() {
 }
 
 std::optional<QString> AuthViewModel::saveUser(const User& user, const std::optional<QString>& plainPassword) {
-    if (auto refused = requireUserManagement()) return refused;
+    if (auto refused = requireUserChange(user.id, user.role.trimmed().isEmpty() ? QStringLiteral("cashier") : user.role))
+        return refused;
     const bool isNew = user.id.isEmpty();
     const auto result = repo_.saveUser(user, plainPassword);
     if (!result.isSuccess()) return result.message();
@@ -377,7 +389,7 @@ std::optional<QString> AuthViewModel::saveUser(const User& user, const std::opti
 }
 
 std::optional<QString> AuthViewModel::deleteUser(const QString& userId) {
-    if (auto refused = requireUserManagement()) return refused;
+    if (auto refused = requireUserChange(userId, {})) return refused;
     const auto result = repo_.deleteUser(userId);
     if (!result.isSuccess()) return result.message();
     loadUsers();
@@ -386,7 +398,7 @@ std::optional<QString> AuthViewModel::deleteUser(const QString& userId) {
 }
 
 std::optional<QString> AuthViewModel::resetUserPassword(const QString& userId, const QString& newPassword) {
-    if (auto refused = requireUserManagement()) return refused;
+    if (auto refused = requireUserChange(userId, {})) return refused;
     const auto result = repo_.resetUserPassword(newPassword, userId);
     if (!result.isSuccess()) return result.message();
     loadUsers();

@@ -113,7 +113,20 @@ TEST(RolePermissionServiceTest, UserOverridesAndBranchScope) {
     const User cashier = f.addUser("Cy", "cy", "cashier", "pass1");
     EXPECT_EQ(stateError([&] { f.roles.saveUserPermissions(admin, {}, owner); }), "Owner permissions cannot be restricted.");
     EXPECT_EQ(stateError([&] { f.roles.saveUserPermissions(cashier, {{"sales.create", true}}, cashier); }),
-              "You do not have permission to manage users.");
+              "You do not have permission to manage roles.");
+    // The admin's grants are fixed, as AuthViewModel::can answers; nobody changes a higher role.
+    const User secondAdmin = f.addUser("Ad", "ad", "admin", "pass1");
+    EXPECT_EQ(stateError([&] { f.roles.saveUserPermissions(admin, {}, secondAdmin); }),
+              "Admin permissions are fixed: the admin role holds every permission.");
+    EXPECT_EQ(stateError([&] { f.roles.saveRole(admin, "Admin", {}); }),
+              "Admin permissions are fixed: the admin role holds every permission.");
+    EXPECT_TRUE(f.roles.effectivePermissions(secondAdmin).value("supplier_ledger.view"));
+    test::putRole(f.db, "manager", {"admin.manage_roles"});
+    const User manager = f.addUser("Ma", "ma", "manager", "pass1");
+    EXPECT_EQ(stateError([&] { f.roles.saveUserPermissions(manager, {}, secondAdmin); }),
+              "Admin permissions are fixed: the admin role holds every permission.");
+    const User otherManager = f.addUser("Mo", "mo", "manager", "pass1");
+    f.roles.saveUserPermissions(manager, {{"sales.create", true}}, otherManager);
     f.roles.saveUserPermissions(admin, {{"inventory.adjust", true}, {"sales.create", false}}, cashier);
     EXPECT_TRUE(f.roles.userCan(cashier.id, "inventory.adjust"));
     EXPECT_EQ(countRows(f.db, "user_permissions", "user_id = ?", {cashier.id}), 2);
