@@ -50,10 +50,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     if (services_) {
         navigator_->setScreenFactory(QStringLiteral("/login"), [this](const QVariant&) -> QWidget* {
             services_->auth().loadUsers();
-            return new LoginScreen(
+            auto* login = new LoginScreen(
                 services_->auth(), &services_->settings(),
                 [this] { navigator_->pushAndRemoveAll(decideStartRoute(*access_).route); },
                 [this] { services_->refresh().bump(); });
+            login->setAdminSetup({[this] { return services_->users().needsInitialAdminPassword(); },
+                                  [this] { openInitialAdminPasswordDialog(); }});
+            return login;
         });
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
@@ -88,21 +91,31 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             if (signedOut && navigator_->currentRoute() != QLatin1String("/login"))
                 navigator_->pushAndRemoveAll(QStringLiteral("/login"));
         });
-        // A terminal without the administrator's initial password asks for it once.
+        // A terminal without the administrator's initial password asks for it
+        // once; dismissed, the sign-in screen offers it again.
         if (services_->users().needsInitialAdminPassword()) {
             QPointer<QuorvelPosApp> self(this);
             QTimer::singleShot(0, this, [self] {
-                if (!self) return;
-                auto* dialog = new InitialAdminPasswordDialog(
-                    [self](const QString& password) { return self->services_->users().setInitialAdminPassword(password); },
-                    self);
-                dialog->setAttribute(Qt::WA_DeleteOnClose);
-                dialog->setObjectName(QStringLiteral("initialAdminPasswordDialog"));
-                dialog->open();
+                if (self) self->openInitialAdminPasswordDialog();
             });
         }
     }
     navigator_->push(QStringLiteral("/"));
+}
+
+void QuorvelPosApp::openInitialAdminPasswordDialog() {
+    if (!services_ || findChild<InitialAdminPasswordDialog*>()) return;
+    QPointer<QuorvelPosApp> self(this);
+    InitialAdminPasswordDialog::openOver(
+        this, [self](const QString& password) { return self->services_->users().setInitialAdminPassword(password); },
+        [self] {
+            if (!self) return;
+            // The sign-in screen drops its offer once the password is set and takes the focus back.
+            for (LoginScreen* login : self->findChildren<LoginScreen*>()) {
+                login->refreshAdminSetup();
+                if (login->isVisible()) login->initialFocusField()->setFocus(Qt::OtherFocusReason);
+            }
+        });
 }
 
 void QuorvelPosApp::setDarkMode(bool dark) {
