@@ -14,6 +14,7 @@
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "viewmodels/start_routing.h"
 #include "presentation/screens/splash/splash_screen.h"
+#include "presentation/shell/window_placement.h"
 #include "repositories/user_repository.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -33,7 +34,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     : QMainWindow(parent), services_(services), access_(access), pages_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("quorvelPosApp"));
     setWindowTitle(QStringLiteral("Quorvel POS"));
-    resize(1366, 768);
+    placeMainWindow(this, services_ ? &services_->preferences() : nullptr);
     setCentralWidget(pages_);
     navigator_ = new Navigator(pages_, access_, this);
     AppMessenger::attachHost(this);
