@@ -1,7 +1,8 @@
 #include "app/navigator.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -14,14 +15,6 @@ namespace qpos {
 
 namespace {
 
-// "ProductListScreen" → "Product List"
-QString screenLabel(const QString& screen) {
-    QString s = screen;
-    if (s.endsWith(QLatin1String("Screen"))) s.chop(6);
-    s.replace(QRegularExpression(QStringLiteral("([a-z])([A-Z])")), QStringLiteral("\\1 \\2"));
-    return s;
-}
-
 // The page of a route: shows the screen, or the refusal of the outermost
 // refusing gate, and decides again whenever the access context changes.
 class GatedPage : public QWidget {
@@ -30,10 +23,24 @@ public:
               QVariant args, QWidget* parent)
         : QWidget(parent), def_(def), access_(access), nav_(nav), factory_(std::move(factory)), args_(std::move(args)) {
         setObjectName(QStringLiteral("route:") + def.name);
+        // Takes the focus when nothing inside does, so that the back keys reach it.
+        setFocusPolicy(Qt::StrongFocus);
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
         decide();
         if (access_) QObject::connect(access_, &AccessContext::changed, this, [this] { decide(); });
+    }
+
+protected:
+    // Keys nobody inside took: Escape and Alt+Left go back on a sub-page.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (isBackKey(event) && isSubPageRoute(def_.name) && nav_->routeStack().size() > 1 &&
+            nav_->currentPage() == this) {
+            event->accept();
+            nav_->pop();
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
 private:
@@ -54,6 +61,7 @@ private:
     }
 
     QWidget* build(Refusal r) {
+        const QString& label = def_.label;
         switch (r) {
         case Refusal::None:
             if (factory_) {
@@ -62,14 +70,14 @@ private:
                     return w;
                 }
             }
-            return makeMessagePage(QStringLiteral("notAvailablePage"), screenLabel(def_.screen), "inbox",
-                                   screenLabel(def_.screen),
-                                   QStringLiteral("%1 is not available yet.").arg(screenLabel(def_.screen)), this);
+            return makeMessagePage(QStringLiteral("notAvailablePage"), label, "inbox", label,
+                                   QStringLiteral("%1 is not available yet.").arg(label), this);
         case Refusal::PermissionDenied:
-            return makeMessagePage(QStringLiteral("permissionDeniedPage"), QString(), nullptr, QString(),
+            // With an app bar: the refusal is a sub-page the user can leave.
+            return makeMessagePage(QStringLiteral("permissionDeniedPage"), label, "lock-outline", QString(),
                                    QStringLiteral("Permission denied. Contact an Owner or Admin."), this);
         case Refusal::ModuleUnavailable:
-            return makeMessagePage(QStringLiteral("moduleUnavailablePage"), screenLabel(def_.screen), "inbox",
+            return makeMessagePage(QStringLiteral("moduleUnavailablePage"), label, "inbox",
                                    QStringLiteral("Module not available"),
                                    QStringLiteral("This module is not enabled for this store. It can be enabled in Settings."),
                                    this);
@@ -99,6 +107,17 @@ private:
 
 }  // namespace
 
+bool isBackKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape) return mods == Qt::NoModifier;
+    return event->key() == Qt::Key_Left && mods == Qt::AltModifier;
+}
+
+bool isSubPageRoute(const QString& route) {
+    return route != QLatin1String("/") && route != QLatin1String("/login") && route != QLatin1String("/home") &&
+           route != QLatin1String("/dashboard");
+}
+
 Navigator::Navigator(QStackedWidget* stack, AccessContext* access, QObject* parent)
     : QObject(parent), stack_(stack), access_(access) {}
 
@@ -125,7 +144,12 @@ void Navigator::removeTop() {
 
 void Navigator::showTop() {
     if (entries_.isEmpty()) return;
-    stack_->setCurrentWidget(entries_.last().page);
+    QWidget* page = entries_.last().page;
+    stack_->setCurrentWidget(page);
+    // The focus follows the page shown (a widget of the page below would keep it hidden).
+    QWidget* focus = QApplication::focusWidget();
+    if (page && (!focus || !page->isAncestorOf(focus)) && (!focus || focus->window() == page->window()))
+        page->setFocus(Qt::OtherFocusReason);
     AppCrashLogger::instance().setCurrentRoute(entries_.last().route);
     emit routeChanged(entries_.last().route);
 }

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 
+class QKeyEvent;
 class QStackedWidget;
 class QWidget;
 
@@ -15,9 +16,17 @@ namespace qpos {
 class AccessContext;
 struct RouteDefinition;
 
+// Escape, or Alt+Left: the keys that leave a sub-page.
+bool isBackKey(const QKeyEvent* event);
+// A page the back keys leave: every route but the splash, the sign-in and the
+// home shell (and "/dashboard", the same shell).
+bool isSubPageRoute(const QString& route);
+
 // Named-route navigation over a stacked page area. Each page is the route's
 // screen behind its gates; gates are decided again whenever the access
-// context changes, so an open page loses or gains its screen at once.
+// context changes, so an open page loses or gains its screen at once. A
+// page's title is the route's menu label; Escape or Alt+Left that nothing
+// inside handled goes back on a sub-page, refusal pages included.
 class Navigator : public QObject {
     Q_OBJECT
 public:

@@ -16,6 +16,7 @@
 #include "presentation/screens/users/user_management_screen.h"
 #include "viewmodels/start_routing.h"
 #include "presentation/screens/splash/splash_screen.h"
+#include "presentation/shell/window_placement.h"
 #include "repositories/user_repository.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -35,7 +36,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     : QMainWindow(parent), services_(services), access_(access), pages_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("quorvelPosApp"));
     setWindowTitle(QStringLiteral("Quorvel POS"));
-    resize(1366, 768);
+    placeMainWindow(this, services_ ? &services_->preferences() : nullptr);
     setCentralWidget(pages_);
     navigator_ = new Navigator(pages_, access_, this);
     AppMessenger::attachHost(this);
@@ -52,10 +53,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     if (services_) {
         navigator_->setScreenFactory(QStringLiteral("/login"), [this](const QVariant&) -> QWidget* {
             services_->auth().loadUsers();
-            return new LoginScreen(
+            auto* login = new LoginScreen(
                 services_->auth(), &services_->settings(),
                 [this] { navigator_->pushAndRemoveAll(decideStartRoute(*access_).route); },
                 [this] { services_->refresh().bump(); });
+            login->setAdminSetup({[this] { return services_->users().needsInitialAdminPassword(); },
+                                  [this] { openInitialAdminPasswordDialog(); }});
+            return login;
         });
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
@@ -105,21 +109,31 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             if (signedOut && navigator_->currentRoute() != QLatin1String("/login"))
                 navigator_->pushAndRemoveAll(QStringLiteral("/login"));
         });
-        // A terminal without the administrator's initial password asks for it once.
+        // A terminal without the administrator's initial password asks for it
+        // once; dismissed, the sign-in screen offers it again.
         if (services_->users().needsInitialAdminPassword()) {
             QPointer<QuorvelPosApp> self(this);
             QTimer::singleShot(0, this, [self] {
-                if (!self) return;
-                auto* dialog = new InitialAdminPasswordDialog(
-                    [self](const QString& password) { return self->services_->users().setInitialAdminPassword(password); },
-                    self);
-                dialog->setAttribute(Qt::WA_DeleteOnClose);
-                dialog->setObjectName(QStringLiteral("initialAdminPasswordDialog"));
-                dialog->open();
+                if (self) self->openInitialAdminPasswordDialog();
             });
         }
     }
     navigator_->push(QStringLiteral("/"));
+}
+
+void QuorvelPosApp::openInitialAdminPasswordDialog() {
+    if (!services_ || findChild<InitialAdminPasswordDialog*>()) return;
+    QPointer<QuorvelPosApp> self(this);
+    InitialAdminPasswordDialog::openOver(
+        this, [self](const QString& password) { return self->services_->users().setInitialAdminPassword(password); },
+        [self] {
+            if (!self) return;
+            // The sign-in screen drops its offer once the password is set and takes the focus back.
+            for (LoginScreen* login : self->findChildren<LoginScreen*>()) {
+                login->refreshAdminSetup();
+                if (login->isVisible()) login->initialFocusField()->setFocus(Qt::OtherFocusReason);
+            }
+        });
 }
 
 void QuorvelPosApp::setDarkMode(bool dark) {

@@ -28,6 +28,10 @@ public:
     HomeShellBodies& homeShellBodies() { return homeBodies_; }
     HomeShellDialogs& homeShellDialogs() { return homeDialogs_; }
 
+    // Asks for the built-in administrator's initial password (one dialog at
+    // a time); the sign-in screen offers it again until it is set.
+    void openInitialAdminPasswordDialog();
+
     // Switches every open screen to the light or dark theme at once.
     void setDarkMode(bool dark);
     bool isDarkMode() const { return dark_; }

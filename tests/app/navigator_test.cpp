@@ -45,7 +45,10 @@ TEST(NavigatorTest, GatesAreDecidedAgainWhenAccessChanges) {
     access.notify();
     EXPECT_EQ(shownPage(nav), QStringLiteral("permissionDeniedPage"));
     EXPECT_EQ(messageText(nav), QStringLiteral("Permission denied. Contact an Owner or Admin."));
-    EXPECT_EQ(nav.currentPage()->findChild<QWidget*>(QStringLiteral("appBar")), nullptr);
+    // The refusal is a page the user can leave: it has the app bar with the menu label.
+    auto* title = nav.currentPage()->findChild<QLabel*>(QStringLiteral("appBarTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
 
     access.permissions = {"admin.manage_settings"};
     access.notify();
@@ -64,7 +67,7 @@ TEST(NavigatorTest, LaterScreensSayTheyAreNotAvailableYet) {
     Navigator nav(&stack, &access);
     nav.push(QStringLiteral("/stock-transfers"));
     EXPECT_EQ(shownPage(nav), QStringLiteral("notAvailablePage"));
-    EXPECT_EQ(messageText(nav), QStringLiteral("Stock Transfer is not available yet."));
+    EXPECT_EQ(messageText(nav), QStringLiteral("Stock Transfers is not available yet."));
 }
 
 TEST(NavigatorTest, LogoutClearsTheStackSoBackCannotReturn) {
@@ -98,5 +101,54 @@ TEST(NavigatorTest, SplashRoutesAfterTheRestore) {
     EXPECT_EQ(nav.currentRoute(), QStringLiteral("/"));
     QTRY_COMPARE_WITH_TIMEOUT(nav.currentRoute(), QStringLiteral("/home"), 2000);
     EXPECT_EQ(restores, 1);
+    EXPECT_EQ(nav.routeStack(), QStringList{"/home"});
+}
+
+TEST(NavigatorTest, PageTitlesAreTheMenuLabels) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    access.signInAs(QStringLiteral("owner"));
+    access.modules = {"pos_sales", "products", "customers"};
+    Navigator nav(&stack, &access);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/pos", "POS"}, {"/products", "Products"}, {"/customers", "Customers"}};
+    for (const auto& [route, label] : cases) {
+        SCOPED_TRACE(route);
+        nav.pushAndRemoveAll(QString::fromLatin1(route));
+        auto* title = nav.currentPage()->findChild<QLabel*>(QStringLiteral("appBarTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), QString::fromLatin1(label));
+    }
+}
+
+TEST(NavigatorTest, EscapeAndAltLeftGoBackOnSubPagesOnly) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    access.signInAs(QStringLiteral("manager"));
+    access.modules = {"settings"};
+    Navigator nav(&stack, &access);
+    stack.resize(800, 600);
+    stack.show();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool back;
+    };
+    const Case cases[] = {{Qt::Key_Escape, Qt::NoModifier, true},
+                          {Qt::Key_Left, Qt::AltModifier, true},
+                          {Qt::Key_Left, Qt::NoModifier, false},
+                          {Qt::Key_Escape, Qt::ShiftModifier, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        nav.pushAndRemoveAll(QStringLiteral("/home"));
+        // A refused page (no permission) goes back like any other sub-page.
+        nav.pushAndRemoveUntil(QStringLiteral("/settings"), QStringLiteral("/home"));
+        ASSERT_EQ(shownPage(nav), QStringLiteral("permissionDeniedPage"));
+        QTest::keyClick(nav.currentPage(), c.key, c.mods);
+        EXPECT_EQ(nav.currentRoute(), c.back ? QStringLiteral("/home") : QStringLiteral("/settings"));
+    }
+    // The home shell itself is not left by the keys.
+    nav.pushAndRemoveAll(QStringLiteral("/home"));
+    QTest::keyClick(nav.currentPage(), Qt::Key_Escape);
     EXPECT_EQ(nav.routeStack(), QStringList{"/home"});
 }

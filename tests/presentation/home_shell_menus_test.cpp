@@ -557,13 +557,14 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
     const int fullHeight = panel->panelRect().height();
     field->setText("  REP  ");
     EXPECT_EQ(searchTiles(panel), QStringList{"Reports Center"});
-    EXPECT_LT(panel->panelRect().height(), fullHeight - 6 * 40) << "the dialog fits the shorter list";
+    EXPECT_EQ(panel->panelRect().height(), fullHeight) << "the dialog keeps its height while the list filters";
     EXPECT_EQ(panel->panelRect().center().y(), panel->rect().center().y());
     auto* close = panel->findChild<QPushButton*>("globalSearchClose");
     EXPECT_LE(close->mapTo(panel, QPoint(0, close->height())).y(), panel->panelRect().bottom())
         << "the Close button stays inside the dialog";
     field->setText("zzz");
     EXPECT_TRUE(searchTiles(panel).isEmpty());
+    EXPECT_EQ(panel->panelRect().height(), fullHeight);
     EXPECT_TRUE(panel->isVisible()) << "an empty list keeps the dialog";
     field->setText("bills");
     click(panel, "searchEntry-open-bills");

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,14 +124,18 @@ TEST_F(LoginScreenTest, RefusedSignInShowsTheViewModelsMessageAndKeepsTheInput) 
     build();
     field("loginUsernameField")->setText("ana");
     field("loginPasswordField")->setText("wrong");
+    const QRect cardBefore = screen->findChild<QWidget*>("loginCard")->geometry();
     QTest::mouseClick(button("loginButton"), Qt::LeftButton);
     QTRY_VERIFY(!screen->isSubmitting());
+    QCoreApplication::processEvents();
     ASSERT_TRUE(vm->errorMessage().has_value());
     const QString expected = *vm->errorMessage();
     // Without a backend a wrong password reads as an unknown user.
     EXPECT_EQ(expected, "User not found on this device. Connect to backend and sync users first.");
-    EXPECT_EQ(labelText("loginError"), expected);
+    // Once, in the message bar: no second copy inside the card, which keeps its place.
     EXPECT_EQ(barText(), expected);
+    EXPECT_EQ(screen->findChild<QLabel*>("loginError"), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>("loginCard")->geometry(), cardBefore);
     EXPECT_EQ(field("loginUsernameField")->text(), "ana");
     EXPECT_EQ(field("loginPasswordField")->text(), "wrong");
     EXPECT_TRUE(button("loginButton")->isEnabled());
@@ -248,7 +253,7 @@ TEST_F(LoginScreenTest, KitchenUserWithTheDisplayOffIsSignedOutAgain) {
     field("loginPasswordField")->setText("kitpass");
     QTest::mouseClick(button("loginButton"), Qt::LeftButton);
     QTRY_VERIFY(!screen->isSubmitting());
-    EXPECT_EQ(labelText("loginError"), "Kitchen Display is currently disabled in Settings.");
+    EXPECT_EQ(barText(), "Kitchen Display is currently disabled in Settings.");
     EXPECT_FALSE(vm->currentUser().has_value());
     test::drainQueuedCalls();
     EXPECT_EQ(signedIn, 0);
@@ -278,4 +283,32 @@ TEST_F(LoginScreenTest, LayoutFollowsTheWidth) {
         if (c.size == LoginScreen::LayoutSize::compact) EXPECT_EQ(card->width(), c.width);
         else EXPECT_EQ(card->width(), LoginScreen::kCardWidth);
     }
+}
+
+TEST_F(LoginScreenTest, TheFirstFieldTakesTheFocusWhenShown) {
+    enablePin();
+    build();
+    screen->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), input("loginUsernameField"));
+    screen->hide();
+    screen->setMode(LoginScreen::Mode::pin);
+    screen->show();
+    QTRY_COMPARE(QApplication::focusWidget(), input("loginPinField"));
+}
+
+TEST_F(LoginScreenTest, OffersTheAdministratorPasswordWhileItIsMissing) {
+    build();
+    bool missing = true;
+    int opened = 0;
+    screen->setAdminSetup({[&] { return missing; }, [&] { ++opened; }});
+    ASSERT_TRUE(screen->offersAdminSetup());
+    QTest::mouseClick(button("loginSetAdminPassword"), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    missing = false;
+    screen->refreshAdminSetup();
+    EXPECT_FALSE(screen->offersAdminSetup());
+    // Without a way to open the dialog nothing is offered.
+    missing = true;
+    screen->setAdminSetup({[&] { return missing; }, {}});
+    EXPECT_FALSE(screen->offersAdminSetup());
 }

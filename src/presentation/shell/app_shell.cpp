@@ -32,6 +32,8 @@ void makeIconButton(QToolButton* b, const char* glyph, const QString& tooltip) {
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::TabFocus);
+    // The same square as the shell's other header buttons.
+    b->setFixedSize(42, 42);
 }
 
 void setIconButtonColor(QToolButton* b, const QColor& color) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/preference_store.h"
+#include "presentation/shell/window_placement.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -254,4 +257,43 @@ TEST(AppShellTest, APartMayReplaceItselfFromItsOwnSignal) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(oldBody.isNull());
     EXPECT_TRUE(oldDrawer.isNull());
+}
+
+TEST(WindowPlacementTest, OpensWithinTheAvailableArea) {
+    struct Case {
+        QRect available;
+        std::optional<QSize> remembered;
+        QRect geometry;
+        bool maximised;
+    };
+    const Case cases[] = {
+        // Small screens: maximised, whatever was remembered.
+        {QRect(0, 0, 1366, 728), std::nullopt, QRect(0, 0, 1366, 728), true},
+        {QRect(0, 0, 1024, 768), QSize(1600, 900), QRect(0, 0, 1024, 768), true},
+        // Larger: the remembered size, narrowed to the area and centred.
+        {QRect(0, 0, 1920, 1040), QSize(1200, 800), QRect(360, 120, 1200, 800), false},
+        {QRect(0, 0, 1920, 1040), std::nullopt, QRect(277, 136, 1366, 768), false},
+        {QRect(0, 0, 1600, 860), QSize(2000, 1200), QRect(0, 20, 1600, 820), false},
+    };
+    for (const Case& c : cases) {
+        const WindowPlacement p = decideWindowPlacement(c.available, c.remembered);
+        EXPECT_EQ(p.geometry, c.geometry) << c.available.width() << "x" << c.available.height();
+        EXPECT_EQ(p.maximised, c.maximised);
+    }
+}
+
+TEST(WindowPlacementTest, RemembersTheNormalSize) {
+    InMemoryPreferenceStore store;
+    EXPECT_FALSE(rememberedWindowSize(store));
+    for (const char* bad : {"", "abc", "0x700", "1200x", "-5x10"}) {
+        store.setValue(kWindowSizeKey, QString::fromLatin1(bad));
+        EXPECT_FALSE(rememberedWindowSize(store)) << bad;
+    }
+    QWidget window;
+    placeMainWindow(&window, &store);
+    window.setWindowState(Qt::WindowNoState);
+    window.show();
+    window.resize(1100, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rememberedWindowSize(store), QSize(1100, 700));
 }

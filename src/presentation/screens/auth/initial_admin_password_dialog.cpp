@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/theme_context.h"
+
 namespace qpos {
 
 InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* parent)
@@ -30,6 +32,12 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* p
     message_->setObjectName(QStringLiteral("initialAdminPasswordMessage"));
     message_->setWordWrap(true);
     message_->setVisible(false);
+    // The theme's error look: the error colour on a faint wash of it.
+    const ColorTokens& t = currentTokens();
+    message_->setStyleSheet(
+        QStringLiteral("QLabel#initialAdminPasswordMessage { color: %1; background: %2; border-radius: 10px;"
+                       " padding: 8px 12px; font-weight: 600; }")
+            .arg(cssColor(t.error), cssColor(withOpacity(t.error, 0.10))));
 
     save_ = new QPushButton(tr("Save Password"), this);
     save_->setObjectName(QStringLiteral("initialAdminPasswordSave"));
@@ -41,10 +49,22 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* p
     form->addRow(tr("Confirm password"), confirm_);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(12);
+    setMinimumWidth(440);
     layout->addWidget(intro);
     layout->addLayout(form);
     layout->addWidget(message_);
     layout->addWidget(save_);
+}
+
+InitialAdminPasswordDialog* InitialAdminPasswordDialog::openOver(QWidget* parent, Setter setter,
+                                                                 std::function<void()> onClosed) {
+    auto* dialog = new InitialAdminPasswordDialog(std::move(setter), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (onClosed) connect(dialog, &QDialog::finished, dialog, [onClosed](int) { onClosed(); });
+    dialog->open();
+    return dialog;
 }
 
 QString InitialAdminPasswordDialog::message() const { return message_->text(); }

@@ -21,6 +21,10 @@ public:
 
     explicit InitialAdminPasswordDialog(Setter setter, QWidget* parent = nullptr);
 
+    // Opens one dialog over `parent` (deleted when closed) and calls
+    // `onClosed` once it closes, whether the password was set or not.
+    static InitialAdminPasswordDialog* openOver(QWidget* parent, Setter setter, std::function<void()> onClosed = {});
+
     // Validates the input and calls the setter; shows the failure in the dialog.
     bool submit();
     QString message() const;

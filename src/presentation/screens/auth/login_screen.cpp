@@ -156,11 +156,29 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
         connect(f, &AppTextField::submitted, this, [this] { submit(); });
     }
 
-    error_ = new QLabel(card_);
-    error_->setObjectName(QStringLiteral("loginError"));
-    error_->setWordWrap(true);
-    error_->hide();
-    col->addWidget(error_);
+    // The administrator set-up offer, shown only while it is needed.
+    adminSetupBox_ = new QFrame(card_);
+    adminSetupBox_->setObjectName(QStringLiteral("loginAdminSetup"));
+    auto* setupCol = new QVBoxLayout(adminSetupBox_);
+    setupCol->setContentsMargins(14, 12, 14, 12);
+    setupCol->setSpacing(8);
+    auto* setupText = new QLabel(QStringLiteral("The administrator account \"quorveladmin\" has no password yet. "
+                                                "Set it to sign in."),
+                                 adminSetupBox_);
+    setupText->setObjectName(QStringLiteral("loginAdminSetupText"));
+    setupText->setWordWrap(true);
+    setupCol->addWidget(setupText);
+    adminSetupButton_ = new QPushButton(QStringLiteral("Set Administrator Password"), adminSetupBox_);
+    adminSetupButton_->setObjectName(QStringLiteral("loginSetAdminPassword"));
+    adminSetupButton_->setProperty("variant", QStringLiteral("outlined"));
+    adminSetupButton_->setAutoDefault(false);
+    adminSetupButton_->setMinimumHeight(44);
+    connect(adminSetupButton_, &QPushButton::clicked, this, [this] {
+        if (adminSetup_.open) adminSetup_.open();
+    });
+    setupCol->addWidget(adminSetupButton_);
+    adminSetupBox_->hide();
+    col->addWidget(adminSetupBox_);
 
     loginButton_ = new QPushButton(card_);
     loginButton_->setObjectName(QStringLiteral("loginButton"));
@@ -204,7 +222,6 @@ void LoginScreen::setMode(Mode mode) {
         return;
     }
     mode_ = mode;
-    error_->hide();
     for (AppTextField* f : {username_, password_, pin_}) f->clearError();
     refreshState();
     AppTextField* first = mode_ == Mode::pin ? pin_ : username_;
@@ -290,7 +307,6 @@ void LoginScreen::submit() {
         if (!fields.contains(f)) f->clearError();
 
     submitting_ = true;
-    error_->hide();
     refreshState();
 
     QFuture<bool> attempt;
@@ -365,10 +381,31 @@ void LoginScreen::endSubmit() {
     refreshState();
 }
 
-void LoginScreen::showFailure(const QString& text) {
-    error_->setText(text);
-    error_->show();
-    AppMessenger::showMessage(text, true);
+void LoginScreen::showFailure(const QString& text) { AppMessenger::showMessage(text, true); }
+
+void LoginScreen::setAdminSetup(AdminSetup setup) {
+    adminSetup_ = std::move(setup);
+    refreshAdminSetup();
+}
+
+void LoginScreen::refreshAdminSetup() {
+    adminSetupBox_->setVisible(adminSetup_.needed && adminSetup_.open && adminSetup_.needed());
+}
+
+bool LoginScreen::offersAdminSetup() const { return !adminSetupBox_->isHidden(); }
+
+QWidget* LoginScreen::initialFocusField() const {
+    const AppTextField* field = pinAvailable(currentSettings()) && mode_ == Mode::pin ? pin_ : username_;
+    return field->lineEdit();
+}
+
+void LoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the page's own focus step: the first field wins.
+    QPointer<LoginScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible()) self->initialFocusField()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void LoginScreen::applyColors() {
@@ -386,8 +423,10 @@ void LoginScreen::applyColors() {
                                   compact ? QStringLiteral("none")
                                           : QStringLiteral("1px solid %1").arg(cssColor(t.dark ? t.outline : t.outlineVariant)),
                                   compact ? QStringLiteral("0") : QStringLiteral("24")));
-    error_->setStyleSheet(QStringLiteral("QLabel#loginError { color: %1; background: %2; border-radius: 10px; padding: 8px 12px; }")
-                              .arg(cssColor(t.error), cssColor(withOpacity(t.error, 0.10))));
+    adminSetupBox_->setStyleSheet(
+        QStringLiteral("QFrame#loginAdminSetup { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       " QLabel#loginAdminSetupText { color: %3; background: transparent; }")
+            .arg(cssColor(withOpacity(t.primary, 0.08)), cssColor(withOpacity(t.primary, 0.26)), cssColor(t.onSurface)));
     if (compact) removeShadow(card_);
     else applyShadow(card_, AppShadows::medium(t.dark), 24);
 }

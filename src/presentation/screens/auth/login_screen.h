@@ -24,6 +24,11 @@ struct StoreSettings;
 // onSignedInRefresh and then onSignedIn, one frame later; the caller routes
 // to the start screen of the user's role. A kitchen or order-display user
 // whose display the store does not allow is signed out again here.
+//
+// A refused sign-in shows its message once, in the message bar; the card
+// keeps its place. The first field (user name, or PIN) takes the focus each
+// time the screen is shown. While the built-in administrator has no password
+// yet (the first-run dialog was dismissed) the card offers to set it.
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
@@ -50,10 +55,25 @@ public:
     // Validates the visible fields and starts one sign-in (none while one runs).
     void submit();
 
+    // The administrator set-up offer: `needed` tells whether the built-in
+    // administrator still lacks a password, `open` opens the dialog that sets
+    // it. Asked again by refreshAdminSetup() (after that dialog closes).
+    struct AdminSetup {
+        std::function<bool()> needed;
+        std::function<void()> open;
+    };
+    void setAdminSetup(AdminSetup setup);
+    void refreshAdminSetup();
+    bool offersAdminSetup() const;
+
+    // The field that takes the focus: the PIN in PIN mode, else the user name.
+    QWidget* initialFocusField() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     const StoreSettings* currentSettings() const;
@@ -90,7 +110,9 @@ private:
     AppTextField* username_;
     AppTextField* password_;
     AppTextField* pin_;
-    QLabel* error_;
+    AdminSetup adminSetup_;
+    QWidget* adminSetupBox_;
+    QPushButton* adminSetupButton_;
     QPushButton* loginButton_;
     QLabel* status_;
 };

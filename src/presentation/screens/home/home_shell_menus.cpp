@@ -595,6 +595,8 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
         if (guard && guard->isVisible()) guard->relayout();
     };
     refill(QString());
+    // The dialog keeps the height of the full list while the list filters.
+    list->setMinimumHeight(list->sizeHint().height());
     QObject::connect(field, &QLineEdit::textChanged, panel, refill);
     panel->open();
     field->setFocus(Qt::PopupFocusReason);
