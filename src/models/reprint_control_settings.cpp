@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "utils/iso_time.h"
+
 namespace qpos {
 
 bool ReprintControlSettings::_bool(const QVariantMap& map, const QString& key, bool fallback) {
@@ -49,7 +51,7 @@ QVariantMap ReprintControlSettings::toMap(const QDateTime& updatedAt) const {
             {QStringLiteral("maximum_reprints"), std::max(0, maximumReprints)},
             {QStringLiteral("custom_reasons_json"),
              QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(customReasons)).toJson(QJsonDocument::Compact))},
-            {QStringLiteral("updated_at"), updatedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))}};
+            {QStringLiteral("updated_at"), isoTimestamp(updatedAt)}};
 }
 
 }  // namespace qpos
