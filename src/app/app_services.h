@@ -11,6 +11,9 @@ class AccessContext;
 class AuditTrailService;
 class AuthViewModel;
 class BackendSyncViewModel;
+class BluetoothPrinterService;
+class PrintService;
+class PrinterLink;
 class BirProfileService;
 class CashDrawerService;
 class CashierShiftRepository;
@@ -89,6 +92,9 @@ public:
     BirProfileService& birProfiles() { return *birProfiles_; }
     BackendSyncViewModel& backendSync() { return *backendSync_; }
     PosViewModel& posViewModel();
+    // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
+    BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
+    PrintService& printService() { return *printService_; }
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -137,6 +143,10 @@ private:
     std::unique_ptr<CashierShiftViewModel> cashierShifts_;
     std::unique_ptr<BackendSyncViewModel> backendSync_;
     std::unique_ptr<PosViewModel> posViewModel_;
+    std::unique_ptr<PrinterLink> bluetoothLink_;
+    std::unique_ptr<PrinterLink> networkLink_;
+    std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
+    std::unique_ptr<PrintService> printService_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
 };
