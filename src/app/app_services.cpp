@@ -1,6 +1,10 @@
 #include "app/app_services.h"
 
+#include "platform/print_service.h"
+#include "platform/printer_link.h"
 #include "platform/secret_store.h"
+#include "platform/widgets/dialog_print_service.h"
+#include "services/thermal_printer_service.h"
 #include "platform/widgets/tray_system_notifier.h"
 #include "services/inventory_alert_service.h"
 #include "utils/background.h"
@@ -171,6 +175,12 @@ AppServices::AppServices(AppDatabase& database)
                                      const QString& shiftId) { return cashDrawer_->summary(from, to, shiftId); };
     shiftDeps.sync = shiftSync_.get();
     shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
+    // Links open no device until a printer is connected.
+    bluetoothLink_ = createBluetoothPrinterLink();
+    networkLink_ = createNetworkPrinterLink();
+    thermalPrinter_ = std::make_unique<BluetoothPrinterService>(
+        BluetoothPrinterService::Dependencies{*bluetoothLink_, networkLink_.get(), cashDrawer_.get()});
+    printService_ = std::make_unique<DialogPrintService>();
     cashierShifts_ = std::make_unique<CashierShiftViewModel>(*shiftRepository_);
     QObject::connect(auth_.get(), &AuthViewModel::changed, cashierShifts_.get(), [this] {
         cashierShifts_->setCurrentUser(auth_->currentUser() ? auth_->currentUser()->id : QString());

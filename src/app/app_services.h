@@ -15,6 +15,9 @@ class AuthViewModel;
 class BackendSyncViewModel;
 class BackupService;
 class BackupViewModel;
+class BluetoothPrinterService;
+class PrintService;
+class PrinterLink;
 class BirProfileService;
 class CashDrawerService;
 class CashierShiftRepository;
@@ -97,6 +100,9 @@ public:
     // go through the view model, which runs them on a worker.
     BackupService& backup() { return *backup_; }
     BackupViewModel& backupViewModel();
+    // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
+    BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
+    PrintService& printService() { return *printService_; }
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -147,6 +153,10 @@ private:
     std::unique_ptr<CashierShiftViewModel> cashierShifts_;
     std::unique_ptr<BackendSyncViewModel> backendSync_;
     std::unique_ptr<PosViewModel> posViewModel_;
+    std::unique_ptr<PrinterLink> bluetoothLink_;
+    std::unique_ptr<PrinterLink> networkLink_;
+    std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
+    std::unique_ptr<PrintService> printService_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<BackupService> backup_;

@@ -5,6 +5,7 @@
 set(QPOS_TEST_SUPPORT_core
   core_test_main.cpp
   event_loop.cpp event_loop.h
+  fake_printing.h
   qt_printers.h
   scratch_sqlite.cpp scratch_sqlite.h
   table_rows.cpp table_rows.h

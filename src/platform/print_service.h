@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "utils/doc_layout/doc_layout.h"
+
+class QPrinter;
+
+namespace qpos {
+
+// Office printing: hands a laid-out document to the operating system's
+// printing under a job name. `build` is called only once the user has
+// chosen to print, so a cancelled dialog builds nothing; what it throws
+// reaches the caller. True when the document was sent to the printer.
+class PrintService {
+public:
+    virtual ~PrintService() = default;
+    virtual bool printDocument(const QString& jobName, const std::function<doc::Document()>& build) = 0;
+};
+
+// Paints the document on a printer the caller has set up (a real printer,
+// or one writing a PDF file); false when the printer cannot start the job.
+bool printOnPrinter(QPrinter& printer, const QString& jobName, const doc::Document& document);
+
+// Prints without asking: every job becomes a PDF file in `folder`, named
+// after the job (kept to [A-Za-z0-9_.-]), through QPrinter's PDF output.
+class PdfFilePrintService : public PrintService {
+public:
+    explicit PdfFilePrintService(QString folder) : folder_(std::move(folder)) {}
+    bool printDocument(const QString& jobName, const std::function<doc::Document()>& build) override;
+    // The file the job of that name is written to.
+    QString filePathFor(const QString& jobName) const;
+
+private:
+    QString folder_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "platform/print_service.h"
+#include "platform/printer_link.h"
+
+namespace qpos::test {
+
+// A printer link that records what was asked of it; it answers as told.
+class FakePrinterLink : public PrinterLink {
+public:
+    LinkConnectOutcome connectTo(const QString& address, int timeoutMs) override {
+        connectAddresses << address;
+        lastTimeoutMs = timeoutMs;
+        connected = nextConnect.ok();
+        return nextConnect;
+    }
+    bool isConnected() const override {
+        ++stateQuestions;
+        return connected;
+    }
+    bool write(const QByteArray& bytes) override {
+        writes << bytes;
+        return writeSucceeds;
+    }
+    bool disconnectLink() override {
+        ++disconnects;
+        connected = false;
+        return true;
+    }
+
+    LinkConnectOutcome nextConnect = LinkConnectOutcome::connected();
+    bool connected = false;
+    bool writeSucceeds = true;
+    QStringList connectAddresses;
+    int lastTimeoutMs = 0;
+    mutable int stateQuestions = 0;
+    int disconnects = 0;
+    QList<QByteArray> writes;
+};
+
+// A print service that records job names and the documents it was given.
+class FakePrintService : public PrintService {
+public:
+    bool printDocument(const QString& jobName, const std::function<doc::Document()>& build) override {
+        jobNames << jobName;
+        if (!answer) return false;
+        pageCounts << build().pageCount();
+        return true;
+    }
+    bool answer = true;
+    QStringList jobNames;
+    QList<int> pageCounts;
+};
+
+}  // namespace qpos::test
