@@ -36,7 +36,7 @@ QFuture<Product> failed(const QString& message) {
     QPromise<Product> promise;
     QFuture<Product> future = promise.future();
     promise.start();
-    promise.setException(std::make_exception_ptr(AppError::plain(message)));
+    promise.setException(std::make_exception_ptr(AppError::state(message)));
     promise.finish();
     return future;
 }
