@@ -13,6 +13,7 @@
 #include "frame_shots.h"
 #include "menus_shots.h"
 #include "keys_shots.h"
+#include "product_form_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         renderFrameShots(folder, suffix);
         renderMenusShots(folder, suffix);
         renderKeysShots(folder, suffix);
+        renderProductFormShots(folder, suffix);
     }
     renderDocumentShots(folder);
     return 0;
