@@ -38,57 +38,6 @@ QString modeFor(bool component, bool multiple) {
     return multiple ? variant_mode::kMultiple : variant_mode::kSingle;
 }
 
-QList<VariantDraft> draftsFromProduct(const Product& product) {
-    QList<VariantDraft> out;
-    for (const QString& option : product.variantOptions) {
-        VariantDraft d;
-        d.name = option;
-        d.price = Product::numberText(product.variantPrices.value(option, 0));
-        double stock = 0;
-        if (product.variantComponentQuantities.contains(option)) stock = product.variantComponentQuantities.value(option);
-        else if (product.variantStocks.contains(option)) stock = product.variantStocks.value(option);
-        d.stock = Product::numberText(stock);
-        d.group = product.variantGroupFor(option);
-        d.selectionMode = product.selectionModeForGroup(d.group);
-        d.isRequired = product.isGroupRequired(d.group);
-        d.imagePath = product.variantImagePaths.value(option);
-        d.componentProductId = product.variantComponentProductIds.value(option);
-        out.append(d);
-    }
-    return out;
-}
-
-VariantConfig variantConfigFromDrafts(const QList<VariantDraft>& drafts, bool trackVariantQuantity) {
-    VariantConfig c;
-    for (const VariantDraft& d : drafts) {
-        const QString name = d.name.trimmed();
-        const double price = numberOr(d.price, 0);
-        const QString group = groupKey(d.group);
-        const bool component = d.isComponent();
-        std::optional<double> qty;
-        const QString stockText = d.stock.trimmed();
-        if (!stockText.isEmpty()) qty = parseDecimal(stockText);
-        else if (component) qty = 1;
-        else if (!trackVariantQuantity) qty = 0;
-        if (name.isEmpty() || !qty) continue;
-        if (component && d.componentProductId.trimmed().isEmpty()) continue;
-
-        if (!c.prices.contains(name)) c.options.append(name);
-        c.prices.insert(name, price);
-        c.groups.insert(name, group);
-        if (!d.imagePath.trimmed().isEmpty()) c.imagePaths.insert(name, d.imagePath.trimmed());
-        c.selectionModes.insert(group, normalizedMode(d.selectionMode));
-        c.requiredGroups.insert(group, d.isRequired);
-        if (component) {
-            c.componentProductIds.insert(name, d.componentProductId.trimmed());
-            c.componentQuantities.insert(name, *qty > 0 ? *qty : 1);
-        } else if (trackVariantQuantity) {
-            c.stocks.insert(name, *qty);
-        }
-    }
-    return c;
-}
-
 QString variantNameProblem(const QString& text, const QString& what) {
     if (text.contains(QLatin1Char('|')) || text.contains(QStringLiteral("::")) || text.contains(QLatin1Char(',')))
         return QStringLiteral("%1 \"%2\" cannot contain \"|\", \"::\" or \",\".").arg(what, text.trimmed());
@@ -313,7 +262,7 @@ BuildResult buildProduct(const FormInput& in, const QList<Category>& categories,
     const ChoiceRecord brand = resolveBrand(brands, in.brandId);
 
     for (const VariantDraft& d : in.variants) {
-        if (const QString p = variantNameProblem(d.name, QStringLiteral("Variant name")); !p.isEmpty() && !d.isComponent())
+        if (const QString p = variantNameProblem(d.name, QStringLiteral("Variant name")); !p.isEmpty() && !d.isComponentOption())
             return refuse(p);
         if (const QString p = variantNameProblem(d.group, QStringLiteral("Variant group")); !p.isEmpty()) return refuse(p);
     }

@@ -10,6 +10,7 @@
 #include "models/category.h"
 #include "models/ordered_map.h"
 #include "models/product.h"
+#include "models/product_variant.h"
 
 namespace qpos::product_form {
 
@@ -23,45 +24,18 @@ inline constexpr int kMaxWarrantyDays = 3650;
 
 // ---- variants -----------------------------------------------------------------
 
-struct VariantDraft {
-    QString name{};
-    QString price{};
-    QString stock{};  // own quantity, or component quantity of a component option
-    QString group = QStringLiteral("Options");
-    QString imagePath{};
-    bool isRequired = false;
-    QString selectionMode = variant_mode::kSingle;
-    QString componentProductId{};
+using qpos::VariantDraft;
+using qpos::VariantConfig;
+using qpos::variantConfigFromDrafts;
 
-    bool isComponent() const { return selectionMode.startsWith(variant_mode::kProductComponent); }
-    bool isMultiple() const {
-        return selectionMode == variant_mode::kMultiple || selectionMode == variant_mode::kProductComponentMultiple;
-    }
-};
+inline bool isMultipleChoice(const VariantDraft& d) {
+    return d.selectionMode == variant_mode::kMultiple || d.selectionMode == variant_mode::kProductComponentMultiple;
+}
 
 // One of the four mode texts, else "single".
 QString normalizedMode(const QString& mode);
 // The mode of the two drop-downs of a row.
 QString modeFor(bool component, bool multiple);
-// The rows of an edited product, one per option in order.
-QList<VariantDraft> draftsFromProduct(const Product& product);
-
-struct VariantConfig {
-    QStringList options{};  // names in the order of their first complete row
-    OrderedMap<double> prices{};
-    OrderedMap<double> stocks{};
-    OrderedMap<QString> groups{};
-    OrderedMap<QString> selectionModes{};
-    OrderedMap<bool> requiredGroups{};
-    OrderedMap<QString> imagePaths{};
-    OrderedMap<QString> componentProductIds{};
-    OrderedMap<double> componentQuantities{};
-};
-
-// Incomplete rows are left out silently; a later row overwrites what an
-// earlier one set under the same key.
-VariantConfig variantConfigFromDrafts(const QList<VariantDraft>& drafts, bool trackVariantQuantity);
-
 // The message for a variant or group name that cannot be stored ("|", "::"
 // or ","), empty when the text is storable.
 QString variantNameProblem(const QString& text, const QString& what);

@@ -129,7 +129,7 @@ ProductFormScreen::ProductFormScreen(Dependencies deps, QWidget* parent) : QWidg
         s.isLaundryItem = p.isLaundryItem;
         s.isSerializedItem = p.isSerializedItem;
         s.serialNumberRequired = p.serialNumberRequired;
-        s.variants = draftsFromProduct(p);
+        s.variants = variantDraftsFromProduct(p);
     }
 
     auto* outer = new QVBoxLayout(this);
@@ -440,7 +440,7 @@ QWidget* ProductFormScreen::buildVariants() {
         QList<QWidget*> fields;
         auto* header = new QLabel(QStringLiteral("Variant %1").arg(i + 1));
         fields << new ProductImage(d.imagePath.trimmed(), 48, 8);
-        if (d.isComponent()) {
+        if (d.isComponentOption()) {
             QString shown = d.name.trimmed().isEmpty() ? QStringLiteral("No product selected.") : d.name.trimmed();
             bool found = false;
             for (const Product& p : all)
@@ -468,24 +468,24 @@ QWidget* ProductFormScreen::buildVariants() {
         auto* source = new QComboBox;
         source->setObjectName(QStringLiteral("variantSource_%1").arg(i));
         source->addItems({QStringLiteral("Manual Option"), QStringLiteral("Existing Product Component")});
-        source->setCurrentIndex(d.isComponent() ? 1 : 0);
+        source->setCurrentIndex(d.isComponentOption() ? 1 : 0);
         auto* rule = new QComboBox;
         rule->setObjectName(QStringLiteral("variantRule_%1").arg(i));
         rule->addItems({QStringLiteral("Single Choice"), QStringLiteral("Multiple Choice")});
-        rule->setCurrentIndex(d.isMultiple() ? 1 : 0);
+        rule->setCurrentIndex(isMultipleChoice(d) ? 1 : 0);
         connect(source, &QComboBox::activated, this, [this, i](int idx) {
             VariantDraft& v = state_.variants[i];
-            v.selectionMode = modeFor(idx == 1, v.isMultiple());
+            v.selectionMode = modeFor(idx == 1, isMultipleChoice(v));
             scheduleRebuild();
         });
         connect(rule, &QComboBox::activated, this, [this, i](int idx) {
             VariantDraft& v = state_.variants[i];
-            v.selectionMode = modeFor(v.isComponent(), idx == 1);
+            v.selectionMode = modeFor(v.isComponentOption(), idx == 1);
             scheduleRebuild();
         });
         fields << column({new QLabel(QStringLiteral("Option Source")), source})
                << column({new QLabel(QStringLiteral("Selection Rule")), rule});
-        const QString qtyLabel = d.isComponent() ? QStringLiteral("Component Qty")
+        const QString qtyLabel = d.isComponentOption() ? QStringLiteral("Component Qty")
                                  : state_.trackVariantQuantity ? QStringLiteral("Qty")
                                                                : QStringLiteral("Qty (Optional)");
         fields << field(qtyLabel, &d.stock, KeyboardType::decimal, QStringLiteral("variantQtyField_%1").arg(i));
