@@ -17,6 +17,7 @@
 #include "repositories/expiry_repository.h"
 #include "repositories/inventory_repository.h"
 #include "repositories/product_repository.h"
+#include "repositories/product_recipe_repository.h"
 #include "repositories/sale_stock_deduction.h"
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
@@ -190,6 +191,7 @@ AppServices::AppServices(AppDatabase& database)
 
     productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
     productViewModel_->setRefreshController(refresh_.get());
+    productRecipes_ = std::make_unique<ProductRecipeRepository>(database_);
     QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
     BackupService::Dependencies backupDeps{database_};
     backupDeps.preferences = preferences_.get();

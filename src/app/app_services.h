@@ -43,6 +43,7 @@ class LoginService;
 class PosViewModel;
 class PreferenceStore;
 class ProductRepository;
+class ProductRecipeRepository;
 class ProductViewModel;
 class RolePermissionService;
 class SaleRecorder;
@@ -78,6 +79,8 @@ public:
     PreferenceStore& preferences() { return *preferences_; }
     ProductRepository& products() { return *products_; }
     ProductViewModel& productViewModel() { return *productViewModel_; }
+    // The coffee and laundry recipes of the product form.
+    ProductRecipeRepository& productRecipes() { return *productRecipes_; }
     AccessContext& access() { return *access_; }
     InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
     TransactionRepository& transactions() { return *transactions_; }
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;
     std::unique_ptr<ProductRepository> products_;
     std::unique_ptr<ProductViewModel> productViewModel_;
+    std::unique_ptr<ProductRecipeRepository> productRecipes_;
     std::unique_ptr<TransactionRepository> transactions_;
     std::unique_ptr<CustomerLedgerService> customerLedger_;
     std::unique_ptr<CustomerRepository> customers_;

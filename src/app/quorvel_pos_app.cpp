@@ -14,6 +14,15 @@
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "presentation/screens/users/user_management_screen.h"
+#include "presentation/screens/products/product_form_screen.h"
+#include "repositories/product_recipe_repository.h"
+#include "viewmodels/product_form_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
+#include "widgets/page_scaffold.h"
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include "viewmodels/start_routing.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/shell/window_placement.h"
@@ -94,6 +103,34 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         navigator_->setScreenFactory(QStringLiteral("/role-permissions"), [this](const QVariant&) -> QWidget* {
             return new RolePermissionsScreen(
                 {&services_->auth(), &services_->rolePermissions(), [this] { services_->refresh().bump(); }});
+        // The product form: empty for "/product-form", or the Product handed in as the argument.
+        navigator_->setScreenFactory(QStringLiteral("/product-form"), [this](const QVariant& args) -> QWidget* {
+            std::optional<Product> edited;
+            if (args.canConvert<Product>()) edited = args.value<Product>();
+            if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
+            ProductFormScreen::Dependencies deps;
+            deps.form = new ProductFormViewModel(services_->productViewModel(), &services_->productRecipes(), edited);
+            deps.auth = &services_->auth();
+            deps.settings = &services_->settings();
+            deps.close = [this] { navigator_->pop(); };
+            deps.pickImage = [this] {
+                return QFileDialog::getOpenFileName(this, QStringLiteral("Choose Image"), {},
+                                                    QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
+            };
+            return new ProductFormScreen(std::move(deps));
+        });
+        // Until the product list exists, its page leads to the product form.
+        navigator_->setScreenFactory(QStringLiteral("/products"), [this](const QVariant&) -> QWidget* {
+            auto* page = new PageScaffold(QStringLiteral("Products"));
+            page->setObjectName(QStringLiteral("productsPlaceholder"));
+            auto* add = new QPushButton(QStringLiteral("Add Product"), page);
+            add->setObjectName(QStringLiteral("productsAddProductButton"));
+            connect(add, &QPushButton::clicked, this, [this] { navigator_->push(QStringLiteral("/product-form")); });
+            page->body()->addStretch(1);
+            page->body()->addWidget(new QLabel(QStringLiteral("The product list is not available yet."), page), 0, Qt::AlignHCenter);
+            page->body()->addWidget(add, 0, Qt::AlignHCenter);
+            page->body()->addStretch(1);
+            return page;
         });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };

@@ -1,0 +1,123 @@
+#include "repositories/product_recipe_repository.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include "local_db/app_database.h"
+#include "utils/iso_time.h"
+#include "utils/lenient.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kLaundryBasisStage = QStringLiteral("per_kilo|washing");
+
+QList<ProductRecipeRepository::Source> sourcesOf(const QList<QVariantMap>& rows) {
+    QList<ProductRecipeRepository::Source> out;
+    for (const QVariantMap& r : rows)
+        out.append({cleanText(r.value(QStringLiteral("id"))), cleanText(r.value(QStringLiteral("name"))),
+                    cleanText(r.value(QStringLiteral("unit")))});
+    return out;
+}
+
+}  // namespace
+
+ProductRecipeRepository::ProductRecipeRepository(AppDatabase& db, std::function<QString()> uuid)
+    : db_(db), uuid_(std::move(uuid)) {}
+
+QString ProductRecipeRepository::newId() const {
+    return uuid_ ? uuid_() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QList<ProductRecipeRepository::Source> ProductRecipeRepository::activeCoffeeIngredients() {
+    return sourcesOf(db_.rawQuery(
+        QStringLiteral("SELECT id, name, unit FROM coffee_ingredients WHERE is_active = 1 ORDER BY name")));
+}
+
+QList<ProductRecipeRepository::Source> ProductRecipeRepository::activeLaundrySupplies() {
+    return sourcesOf(db_.rawQuery(
+        QStringLiteral("SELECT id, name, unit FROM laundry_supplies WHERE is_active = 1 ORDER BY name")));
+}
+
+QList<ProductRecipeRepository::Line> ProductRecipeRepository::coffeeRecipe(const QString& productId) {
+    QList<Line> out;
+    const auto rows = db_.rawQuery(
+        QStringLiteral("SELECT ingredient_id, quantity_per_unit, variant_name FROM coffee_recipes "
+                       "WHERE product_id = ? AND (enabled IS NULL OR enabled <> 0) ORDER BY rowid"),
+        {productId});
+    for (const QVariantMap& r : rows)
+        out.append({cleanText(r.value(QStringLiteral("ingredient_id"))),
+                    decimalOr(r.value(QStringLiteral("quantity_per_unit")), 0),
+                    cleanText(r.value(QStringLiteral("variant_name")))});
+    return out;
+}
+
+QList<ProductRecipeRepository::Line> ProductRecipeRepository::laundryRecipe(const QString& productId) {
+    QList<Line> out;
+    const auto rows = db_.rawQuery(
+        QStringLiteral("SELECT supply_id, quantity_per_unit, variant_name FROM laundry_recipes "
+                       "WHERE product_id = ? ORDER BY rowid"),
+        {productId});
+    for (const QVariantMap& r : rows)
+        out.append({cleanText(r.value(QStringLiteral("supply_id"))),
+                    decimalOr(r.value(QStringLiteral("quantity_per_unit")), 0),
+                    laundryVariantFromStored(cleanText(r.value(QStringLiteral("variant_name"))))});
+    return out;
+}
+
+void ProductRecipeRepository::saveCoffeeRecipe(const QString& productId, const QList<Line>& lines) {
+    const QString now = isoTimestamp(QDateTime::currentDateTime());
+    db_.transaction([&] {
+        db_.execute(QStringLiteral("DELETE FROM coffee_recipes WHERE product_id = ?"), {productId});
+        for (const Line& line : lines) {
+            const auto ingredient = db_.rawQuery(
+                QStringLiteral("SELECT unit, unit_cost FROM coffee_ingredients WHERE id = ?"), {line.sourceId});
+            const QString unit = ingredient.isEmpty() ? QString() : cleanText(ingredient.first().value(QStringLiteral("unit")));
+            const double unitCost =
+                ingredient.isEmpty() ? 0 : decimalOr(ingredient.first().value(QStringLiteral("unit_cost")), 0);
+            db_.insert(QStringLiteral("coffee_recipes"),
+                       {{QStringLiteral("id"), newId()},
+                        {QStringLiteral("product_id"), productId},
+                        {QStringLiteral("ingredient_id"), line.sourceId},
+                        {QStringLiteral("quantity_per_unit"), line.quantity},
+                        {QStringLiteral("variant_name"), line.variantName.trimmed()},
+                        {QStringLiteral("unit"), unit},
+                        {QStringLiteral("recipe_name"), QString()},
+                        {QStringLiteral("computed_cost"), unitCost * line.quantity},
+                        {QStringLiteral("notes"), QString()},
+                        {QStringLiteral("enabled"), 1},
+                        {QStringLiteral("created_at"), now},
+                        {QStringLiteral("updated_at"), now}},
+                       AppDatabase::Conflict::Abort);
+        }
+    });
+}
+
+void ProductRecipeRepository::saveLaundryRecipe(const QString& productId, const QList<Line>& lines) {
+    db_.transaction([&] {
+        db_.execute(QStringLiteral("DELETE FROM laundry_recipes WHERE product_id = ?"), {productId});
+        for (const Line& line : lines)
+            db_.insert(QStringLiteral("laundry_recipes"),
+                       {{QStringLiteral("id"), newId()},
+                        {QStringLiteral("product_id"), productId},
+                        {QStringLiteral("supply_id"), line.sourceId},
+                        {QStringLiteral("quantity_per_unit"), line.quantity},
+                        {QStringLiteral("variant_name"), laundryStoredVariant(line.variantName)}},
+                       AppDatabase::Conflict::Abort);
+    });
+}
+
+QString ProductRecipeRepository::laundryStoredVariant(const QString& variantName) {
+    const QString v = variantName.trimmed();
+    return v.isEmpty() ? kLaundryBasisStage : kLaundryBasisStage + QLatin1Char('|') + v;
+}
+
+QString ProductRecipeRepository::laundryVariantFromStored(const QString& stored) {
+    const QStringList parts = stored.split(QLatin1Char('|'));
+    if (parts.size() == 1) return stored.trimmed();
+    if (parts.size() == 2) return {};
+    return parts.mid(2).join(QLatin1Char('|')).trimmed();
+}
+
+}  // namespace qpos
