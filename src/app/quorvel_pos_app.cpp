@@ -103,6 +103,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         navigator_->setScreenFactory(QStringLiteral("/role-permissions"), [this](const QVariant&) -> QWidget* {
             return new RolePermissionsScreen(
                 {&services_->auth(), &services_->rolePermissions(), [this] { services_->refresh().bump(); }});
+        });
         // The product form: empty for "/product-form", or the Product handed in as the argument.
         navigator_->setScreenFactory(QStringLiteral("/product-form"), [this](const QVariant& args) -> QWidget* {
             std::optional<Product> edited;
