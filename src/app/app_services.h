@@ -34,6 +34,8 @@ class TransactionRepository;
 class LocalHostControl;
 class LoginService;
 class PosViewModel;
+class OpenBillRepository;
+class CorrectionService;
 class PreferenceStore;
 class ProductRepository;
 class ProductViewModel;
@@ -89,6 +91,8 @@ public:
     BirProfileService& birProfiles() { return *birProfiles_; }
     BackendSyncViewModel& backendSync() { return *backendSync_; }
     PosViewModel& posViewModel();
+    OpenBillRepository& openBills();
+    CorrectionService& corrections();
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -137,6 +141,8 @@ private:
     std::unique_ptr<CashierShiftViewModel> cashierShifts_;
     std::unique_ptr<BackendSyncViewModel> backendSync_;
     std::unique_ptr<PosViewModel> posViewModel_;
+    std::unique_ptr<OpenBillRepository> openBills_;
+    std::unique_ptr<CorrectionService> corrections_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
 };
