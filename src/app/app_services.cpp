@@ -46,6 +46,10 @@
 #include "services/shortcut_service.h"
 #include "utils/iso_time.h"
 #include "viewmodels/app_access_context.h"
+#include "repositories/open_bill_repository.h"
+#include "services/correction_service.h"
+#include "models/loyalty_settings.h"
+#include "models/promo_rule.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/backup_viewmodel.h"
@@ -218,8 +222,52 @@ BackupViewModel& AppServices::backupViewModel() {
 }
 
 PosViewModel& AppServices::posViewModel() {
-    if (!posViewModel_) posViewModel_ = std::make_unique<PosViewModel>();
+    if (!posViewModel_) {
+        PosViewModel::Dependencies deps;
+        deps.products = products_.get();
+        deps.settings = settingsRepository_.get();
+        deps.shifts = shiftRepository_.get();
+        deps.recorder = saleRecorder_.get();
+        deps.permissions = permissionChecker_.get();
+        deps.refresh = refresh_.get();
+        deps.activePromos = [this] { return session_->getActivePromos(); };
+        deps.loyaltySettings = [this] { return session_->getLoyaltySettings(); };
+        posViewModel_ = std::make_unique<PosViewModel>(deps);
+    }
     return *posViewModel_;
+}
+
+OpenBillRepository& AppServices::openBills() {
+    if (!openBills_) {
+        OpenBillRepository::Dependencies deps{database_, *audit_, *stockDeduction_};
+        deps.user = permissionChecker_.get();
+        deps.postCreditSale = [this](const PosTransaction& sale, const Payment& payment) {
+            customerLedger_->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
+        };
+        deps.markInvoiceVoided = [this](const PosTransaction& sale) {
+            invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);
+        };
+        openBills_ = std::make_unique<OpenBillRepository>(deps);
+    }
+    return *openBills_;
+}
+
+CorrectionService& AppServices::corrections() {
+    if (!corrections_) {
+        CorrectionService::Dependencies deps{database_, *audit_, *complianceService_};
+        deps.userCan = [this](const QString& userId, const QString& key) {
+            return rolePermissions_->userCan(userId, key);
+        };
+        deps.managerForPin = [this](const QString& pin) { return rolePermissions_->managerForPin(pin); };
+        deps.findUser = [this](const QString& id) { return users_->findById(id); };
+        deps.throttle = throttle_.get();
+        deps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
+        deps.markInvoiceVoided = [this](const PosTransaction& sale) {
+            invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);
+        };
+        corrections_ = std::make_unique<CorrectionService>(deps);
+    }
+    return *corrections_;
 }
 
 void AppServices::startBackgroundTasks() {

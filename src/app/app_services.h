@@ -41,6 +41,8 @@ class TransactionRepository;
 class LocalHostControl;
 class LoginService;
 class PosViewModel;
+class OpenBillRepository;
+class CorrectionService;
 class PreferenceStore;
 class ProductRepository;
 class ProductRecipeRepository;
@@ -106,6 +108,8 @@ public:
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
     PrintService& printService() { return *printService_; }
+    OpenBillRepository& openBills();
+    CorrectionService& corrections();
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -161,6 +165,8 @@ private:
     std::unique_ptr<PrinterLink> networkLink_;
     std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
     std::unique_ptr<PrintService> printService_;
+    std::unique_ptr<OpenBillRepository> openBills_;
+    std::unique_ptr<CorrectionService> corrections_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<BackupService> backup_;

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "models/correction_record.h"
+#include "models/transaction_bundle.h"
+#include "models/user.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AuditRecorder;
+class Clock;
+class ComplianceConfigurationService;
+class FailedAttemptThrottle;
+
+// Voids and refunds of completed sales under the compliance rules: the
+// feature switch, a reason, the requester's own right, a manager's approval
+// by PIN where the configuration asks for it, a yearly reference, the record,
+// the change of the sale with its stock and (for a sale on credit) the
+// customer's ledger credit, the correction log and the audit entry, all in
+// one database transaction, so a refusal or a failure leaves nothing behind.
+class CorrectionService {
+public:
+    static constexpr const char* kVoidRight = "compliance.void";
+    static constexpr const char* kRefundRight = "compliance.refund";
+
+    struct Dependencies {
+        AppDatabase& db;
+        AuditRecorder& audit;
+        ComplianceConfigurationService& compliance;
+        // Whether a user holds a permission key (RolePermissionService::userCan).
+        std::function<bool(const QString& userId, const QString& key)> userCan{};
+        // The active owner, admin or manager whose PIN this is; legacy PIN
+        // forms verify and are upgraded (RolePermissionService::managerForPin).
+        std::function<std::optional<User>(const QString& pin)> managerForPin{};
+        // The active user of an id (for an owner or admin approving their own request).
+        std::function<std::optional<User>(const QString& userId)> findUser{};
+        FailedAttemptThrottle* throttle = nullptr;  // none: PIN failures are not throttled
+        std::function<QString()> deviceId{};       // this terminal, for a sale without one
+        // Marks the invoice number voided after a void has committed.
+        std::function<void(const PosTransaction& sale)> markInvoiceVoided{};
+        std::function<void(const QStringList& productIds, const QString& source)> stockAlertCheck{};
+        std::function<QString()> uuid{};  // default: QUuid v4
+        const Clock* clock = nullptr;     // default: Clock::system()
+    };
+
+    explicit CorrectionService(Dependencies deps);
+
+    VoidRecord voidSale(const TransactionBundle& bundle, const QString& managerPin, const QString& reason,
+                        const QString& requesterId, const QString& requesterName);
+    RefundRecord refundSale(const TransactionBundle& bundle, const QString& managerPin, const QString& reason,
+                            const QString& refundMethod, double amount, const QString& requesterId,
+                            const QString& requesterName);
+    // Records one output of a void ("void") or refund document.
+    void recordPrint(const QString& recordId, const QString& reference, const PosTransaction& sale,
+                     const QString& correctionType, const QString& userId, const QString& userName);
+
+private:
+    struct Approver {
+        QString id;
+        QString name;
+    };
+    Approver approverFor(const QString& pin, bool pinRequired, const QString& requesterId,
+                         const QString& requesterName, const QString& action);
+    void requireRequesterRight(const QString& requesterId, const char* key, const QString& message) const;
+    static void assertMutablePaidSale(const QVariantMap& storedRow);
+    QString newId() const;
+    QString nowText() const;
+    int currentYear() const;
+    QString terminalOf(const PosTransaction& sale) const;
+    void stockAlert(const QSet<QString>& ids, const QString& source);
+
+    Dependencies deps_;
+};
+
+}  // namespace qpos
