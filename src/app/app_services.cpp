@@ -138,7 +138,8 @@ AppServices::AppServices(AppDatabase& database)
                                          .user = permissionChecker_.get()});
     inventory_ = std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{
         .db = database_, .user = permissionChecker_.get(), .stockAlertCheck = stockAlertCheck});
-    expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{database_});
+    expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
+        .db = database_, .audit = audit_.get(), .user = permissionChecker_.get()});
     offlineCompliance_ =
         std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
     invoiceNumbers_ = std::make_unique<InvoiceNumberService>(

@@ -3,8 +3,11 @@
 #include <QTime>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 
 #include "local_db/app_database.h"
+#include "repositories/audit_recorder.h"
+#include "repositories/permission_checker.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
@@ -207,6 +210,111 @@ ProductExpiryBatch ExpiryRepository::addProductBatch(const NewExpiryBatch& input
 void ExpiryRepository::setProductExpiryTracking(const QString& productId) {
     requireTransaction();
     deps_.db.execute(QStringLiteral("UPDATE products SET track_expiry_date = 1 WHERE id = ?"), {productId});
+}
+
+struct ExpiryRepository::BatchAction {
+    QString requiredMessage;
+    QString exceedsMessage;
+    QString emptiedStatus;
+    QString notePrefix;
+    QString movementType;
+    QString auditAction;
+};
+
+QList<ProductExpiryBatch> ExpiryRepository::getAllBatches() {
+    deps_.db.ensureExpirySchema();
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM product_expiry_batches ORDER BY expiry_date ASC, created_at ASC"));
+    QList<ProductExpiryBatch> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.append(ProductExpiryBatch::fromMap(row));
+    return out;
+}
+
+ExpiryDashboardSummary ExpiryRepository::getDashboardSummary(int warningDays) {
+    ExpiryDashboardSummary summary;
+    const QDate day = today();
+    for (const ProductExpiryBatch& b : getAllBatches()) {
+        if (!(b.quantity > 0)) continue;
+        if (b.isExpired(day)) {
+            ++summary.expiredCount;
+            summary.expiredQuantity += b.quantity;
+        }
+        if (b.isExpiringWithin(warningDays, day)) {
+            ++summary.expiringCount;
+            summary.expiringQuantity += b.quantity;
+        }
+        if (b.isExpiringWithin(kCriticalDays, day)) ++summary.criticalCount;
+    }
+    return summary;
+}
+
+void ExpiryRepository::disposeBatch(const QString& batchId, const QString& reason, const QString& createdBy,
+                                    double quantity) {
+    static const BatchAction action{QStringLiteral("Dispose quantity is required."),
+                                    QStringLiteral("Dispose quantity exceeds available batch stock."),
+                                    QStringLiteral("disposed"), QStringLiteral("Expired disposal: "),
+                                    QStringLiteral("disposed"), QStringLiteral("EXPIRY_DISPOSAL")};
+    takeFromBatch(action, batchId, reason, createdBy, quantity);
+}
+
+void ExpiryRepository::returnBatchToSupplier(const QString& batchId, const QString& reason, const QString& createdBy,
+                                             double quantity) {
+    static const BatchAction action{QStringLiteral("Return quantity is required."),
+                                    QStringLiteral("Return quantity exceeds available batch stock."),
+                                    QStringLiteral("returned"), QStringLiteral("Supplier return: "),
+                                    QStringLiteral("returned"), QStringLiteral("SUPPLIER_RETURN")};
+    takeFromBatch(action, batchId, reason, createdBy, quantity);
+}
+
+void ExpiryRepository::takeFromBatch(const BatchAction& action, const QString& batchId, const QString& reason,
+                                     const QString& createdBy, double quantity) {
+    if (!deps_.user || !deps_.user->can(permission_keys::kAdjustInventory))
+        throw AppError::state(QStringLiteral("You do not have permission to adjust stock."));
+    if (!std::isfinite(quantity) || !(quantity > 0)) throw AppError::state(action.requiredMessage);
+    deps_.db.ensureExpirySchema();
+    const QString now = nowText();
+    const QString trimmedReason = reason.trimmed();
+
+    // The batch is read inside the transaction, so two actions on one batch
+    // can never take more than it holds between them.
+    const ProductExpiryBatch batch = deps_.db.transaction([&] {
+        const auto rows =
+            deps_.db.rawQuery(QStringLiteral("SELECT * FROM product_expiry_batches WHERE id = ? LIMIT 1"), {batchId});
+        if (rows.isEmpty()) throw AppError::state(QStringLiteral("Expiry batch not found."));
+        ProductExpiryBatch b = ProductExpiryBatch::fromMap(rows.first());
+        if (b.quantity < quantity) throw AppError::state(action.exceedsMessage);
+        const double left = std::max(0.0, b.quantity - quantity);
+        deps_.db.execute(
+            QStringLiteral("UPDATE product_expiry_batches SET quantity = ?, status = ?, updated_at = ? WHERE id = ?"),
+            {left, left > 0 ? b.status : action.emptiedStatus, now, b.id});
+        deps_.db.execute(QStringLiteral("UPDATE products SET stock_qty = CASE WHEN stock_qty - ? < 0 THEN 0 ELSE "
+                                        "stock_qty - ? END WHERE id = ?"),
+                         {quantity, quantity, b.productId});
+        deps_.db.execute(QStringLiteral("INSERT INTO stock_movements (id, product_id, product_name, type, quantity, "
+                                        "note, created_at, sync_status) VALUES (?, ?, ?, 'stock_out', ?, ?, ?, "
+                                        "'pending')"),
+                         {newId(), b.productId, b.productName, quantity, action.notePrefix + reason, now});
+        insertMovement(b, action.movementType, quantity, b.stockReceiptNumber, trimmedReason, createdBy, now);
+        return b;
+    });
+
+    if (deps_.audit) {
+        AuditRecordOptions options;
+        const QString user = createdBy.trimmed();
+        options.userName = user.isEmpty() ? QStringLiteral("System") : user;
+        if (deps_.user) {
+            options.userId = deps_.user->currentUserId();
+            options.role = deps_.user->currentUserRole();
+        }
+        options.referenceNumber = batch.stockReceiptNumber;
+        options.afterValue = QVariantMap{{QStringLiteral("batch_id"), batch.id},
+                                         {QStringLiteral("product_id"), batch.productId},
+                                         {QStringLiteral("quantity"), quantity},
+                                         {QStringLiteral("reason"), trimmedReason}};
+        options.reason = trimmedReason;
+        deps_.audit->record(action.auditAction, QStringLiteral("inventory_expiry"), options);
+    }
 }
 
 }  // namespace qpos

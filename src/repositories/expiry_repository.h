@@ -8,7 +8,18 @@
 namespace qpos {
 
 class AppDatabase;
+class AuditRecorder;
 class Clock;
+class PermissionChecker;
+
+// Expired and soon-expiring stock: only batches with a quantity above 0 count.
+struct ExpiryDashboardSummary {
+    int expiredCount = 0;
+    int expiringCount = 0;
+    int criticalCount = 0;  // expiring within 7 days, whatever the warning days
+    double expiredQuantity = 0;
+    double expiringQuantity = 0;
+};
 
 // What receiving passes for one new expiry batch.
 struct NewExpiryBatch {
@@ -33,7 +44,10 @@ public:
         AppDatabase& db;
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;   // default: Clock::system()
+        AuditRecorder* audit = nullptr;   // none: disposals and returns are not audited
+        const PermissionChecker* user = nullptr;  // none: disposals and returns are refused
     };
+    static constexpr int kCriticalDays = 7;
     explicit ExpiryRepository(Dependencies deps);
 
     static const QString& expiredMessage();
@@ -57,7 +71,22 @@ public:
     // Active, non-expired batches with stock, in first-expiry-first-out order.
     QList<ProductExpiryBatch> activeSellableBatches(const QString& productId);
 
+    // Every batch whatever its status or quantity, earliest expiry first.
+    QList<ProductExpiryBatch> getAllBatches();
+    ExpiryDashboardSummary getDashboardSummary(int warningDays);
+
+    // Take a quantity out of one batch as thrown away or as sent back. The
+    // batch, the product's stock (never below 0), a "stock_out" movement and
+    // an expiry movement change in one transaction whose batch quantity is
+    // read inside it; the audit entry follows the commit. Needs "inventory.adjust".
+    void disposeBatch(const QString& batchId, const QString& reason, const QString& createdBy, double quantity);
+    void returnBatchToSupplier(const QString& batchId, const QString& reason, const QString& createdBy,
+                               double quantity);
+
 private:
+    struct BatchAction;
+    void takeFromBatch(const BatchAction& action, const QString& batchId, const QString& reason,
+                       const QString& createdBy, double quantity);
     struct CoffeeBatch {
         QString id;
         QString ingredientName;

@@ -114,4 +114,46 @@ QList<Product> InventoryRepository::getLowStockProducts() {
     return out;
 }
 
+int InventoryRepository::movementCount() {
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM stock_movements"));
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toInt();
+}
+
+QList<StockMovement> InventoryRepository::getMovementsPage(int offset, int limit) {
+    QList<StockMovement> out;
+    if (limit <= 0) return out;
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT id, product_id, product_name, type, quantity, note, created_at FROM stock_movements "
+                       "ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?"),
+        {limit, qMax(0, offset)});
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.append(StockMovement::fromMap(row));
+    return out;
+}
+
+int InventoryRepository::countAdjustmentsBetween(const QString& start, const QString& end) {
+    // created_at is sortable ISO text, so the range uses the created_at index.
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT COUNT(*) AS n FROM stock_movements WHERE created_at >= ? AND created_at < ? "
+                       "AND instr(lower(trim(type)), 'adjust') > 0"),
+        {start, end});
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toInt();
+}
+
+QHash<QString, InventoryRepository::MovementTotals> InventoryRepository::movementTotalsBetween(const QString& start,
+                                                                                              const QString& end) {
+    QHash<QString, MovementTotals> out;
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT product_id, "
+                       "TOTAL(CASE WHEN type = 'stock_in' THEN quantity END) AS stock_in, "
+                       "TOTAL(CASE WHEN type = 'stock_out' THEN quantity END) AS stock_out "
+                       "FROM stock_movements WHERE created_at >= ? AND created_at < ? "
+                       "AND type IN ('stock_in', 'stock_out') GROUP BY product_id"),
+        {start, end});
+    for (const auto& row : rows)
+        out.insert(row.value(QStringLiteral("product_id")).toString(),
+                   {row.value(QStringLiteral("stock_in")).toDouble(), row.value(QStringLiteral("stock_out")).toDouble()});
+    return out;
+}
+
 }  // namespace qpos

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,22 @@ public:
 
     QList<StockMovement> getMovements();
     QList<Product> getLowStockProducts();
+
+    // The log read in pages, newest first (ties by id, so pages never
+    // overlap): what a list view fetches as it scrolls.
+    int movementCount();
+    QList<StockMovement> getMovementsPage(int offset, int limit);
+
+    // Movements whose type contains "adjust" (letter case and blanks ignored)
+    // created in [start, end); start and end are ISO-8601 local texts.
+    int countAdjustmentsBetween(const QString& start, const QString& end);
+    // Per product: the "stock_in" and "stock_out" quantities created in
+    // [start, end), summed by the database.
+    struct MovementTotals {
+        double stockIn = 0;
+        double stockOut = 0;
+    };
+    QHash<QString, MovementTotals> movementTotalsBetween(const QString& start, const QString& end);
 
 private:
     QString newId() const;

@@ -1,0 +1,96 @@
+#pragma once
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "models/product.h"
+
+namespace qpos {
+
+// The rules of the inventory screen's stock report and overview, free of
+// widgets so they can be tested as tables.
+namespace stock_report {
+
+enum class Filter { all, low, out };
+enum class Range { today, yesterday, weekly, monthly };
+
+QString chipLabel(Range range);
+// The label used in the CSV header and the printout ("This Week", …).
+QString periodLabel(Range range);
+
+// [start, end) in local time.
+struct DateWindow {
+    QDateTime start;
+    QDateTime end;
+};
+DateWindow windowFor(Range range, const QDateTime& now);
+
+struct Totals {
+    double stockIn = 0;
+    double stockOut = 0;
+};
+
+struct Row {
+    QString section;  // "Product" or "Coffee Ingredient"
+    QString name;
+    QString category;
+    QString unit;
+    double stock = 0;
+    double lowStockLevel = 0;
+    QString status;
+    bool low = false;
+    bool out = false;
+    double stockIn = 0;
+    double stockOut = 0;
+};
+
+inline const QString kProductSection = QStringLiteral("Product");
+inline const QString kIngredientSection = QStringLiteral("Coffee Ingredient");
+
+Row productRow(const Product& product, const Totals& totals);
+// One row per product in list order, with the period totals by product id,
+// then narrowed by the filter chip.
+QList<Row> buildRows(Filter filter, const QList<Product>& products, const QHash<QString, Totals>& totals);
+
+struct Counts {
+    int items = 0;
+    int available = 0;
+    int low = 0;
+    int out = 0;
+};
+Counts countRows(const QList<Row>& rows);
+
+// The CSV of the rows: every cell quoted, text cells guarded against
+// formulas, "\n" between lines and none after the last.
+QByteArray csv(const QList<Row>& rows, Range range);
+QString csvFileName(const QDate& today);
+
+// The receipt-printer lines of the printout.
+QString printableLine(const Row& row);
+QStringList printLines(const QString& storeName, Range range, const QDateTime& now, const QList<Row>& rows);
+
+// The search and category rule of the inventory screen.
+QString categoryLabel(const Product& product);
+bool productPasses(const Product& product, const QString& search, const QString& category);
+QList<Product> filterProducts(const QList<Product>& products, const QString& search, const QString& category);
+// "All" first, then the distinct names in code-unit order.
+QStringList categoryOptions(const QStringList& categoryNames, const QList<Product>& products);
+
+// The "Inventory Summary" tiles over the filtered products.
+struct Overview {
+    int totalProducts = 0;
+    int activeProducts = 0;
+    int lowStock = 0;    // tracked, at or below the level (out of stock included)
+    int outOfStock = 0;  // tracked, at or below 0
+    double stockValue = 0;  // cost × stock over every product, tracked or not
+};
+Overview overview(const QList<Product>& products);
+
+// The narrow layout (tab row, one section) is used below this window width.
+constexpr int kWideWidth = 600;
+int productGridColumns(int availableWidth);
+
+}  // namespace stock_report
+}  // namespace qpos
