@@ -9,6 +9,7 @@
 #include "repositories/stock_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -107,7 +108,7 @@ Customer CustomerRepository::saveCustomer(const Customer& customer) {
         try {
             deps_.sync->customerSaved(pushRow);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "Customer sync failed: " << e.what();
+            qCDebug(lcSales).noquote() << "Customer sync failed: " << e.what();
         }
     }
     return Customer::fromMap(stored);

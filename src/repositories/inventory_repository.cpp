@@ -10,6 +10,7 @@
 #include "repositories/stock_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -89,7 +90,7 @@ bool InventoryRepository::applyStockChange(const Product& product, const QString
         try {
             deps_.sync->movementWritten(movement);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "Inventory sync failed for api/sync/stock-movements: " << e.what();
+            qCDebug(lcDb).noquote() << "Inventory sync failed for api/sync/stock-movements: " << e.what();
         }
     }
     if (deps_.stockAlertCheck) deps_.stockAlertCheck({product.id}, QStringLiteral("stock_adjustment"));

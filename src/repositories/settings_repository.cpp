@@ -14,6 +14,7 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -192,7 +193,7 @@ void SettingsRepository::saveSettings(const StoreSettings& settings) {
             try {
                 pusher(settings);
             } catch (const std::exception& e) {
-                qDebug().noquote() << "Settings push failed:" << errorText(e);
+                qCDebug(lcDb).noquote() << "Settings push failed:" << errorText(e);
             }
         });
     }
@@ -235,7 +236,7 @@ void SettingsRepository::clearLocalData() {
             if (dir.exists() && !dir.removeRecursively())
                 throw AppError::plain(QStringLiteral("Cannot delete %1").arg(path));
         } catch (const std::exception& e) {
-            qDebug().noquote() << "Factory reset skipped " + folder + " cleanup: " + errorText(e);
+            qCDebug(lcDb).noquote() << "Factory reset skipped " + folder + " cleanup: " + errorText(e);
         }
     }
     session_.clearAllLocalState();

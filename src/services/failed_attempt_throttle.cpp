@@ -6,6 +6,7 @@
 #include "local_db/app_database.h"
 #include "utils/app_error.h"
 #include "utils/iso_time.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -61,7 +62,7 @@ FailedAttemptThrottle::State FailedAttemptThrottle::read() const {
         memory_ = s;
         return s;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Sign-in throttle could not be read: " + errorText(e);
+        qCDebug(lcAuth).noquote() << "Sign-in throttle could not be read: " + errorText(e);
         return memory_;
     }
 }
@@ -83,7 +84,7 @@ void FailedAttemptThrottle::store(const State& s) const {
         unsaved_ = false;
     } catch (const std::exception& e) {
         unsaved_ = true;
-        qDebug().noquote() << "Sign-in throttle could not be saved: " + errorText(e);
+        qCDebug(lcAuth).noquote() << "Sign-in throttle could not be saved: " + errorText(e);
     }
 }
 

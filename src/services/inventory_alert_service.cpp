@@ -11,6 +11,7 @@
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -44,7 +45,7 @@ void InventoryAlertService::initialize() {
     try {
         deps_.notifier->initialize();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Inventory notifications unavailable: " << e.what();
+        qCDebug(lcDb).noquote() << "Inventory notifications unavailable: " << e.what();
     }
 }
 
@@ -84,7 +85,7 @@ void InventoryAlertService::checkAllCurrentStock() {
                                                                      "is_active != 0")),
                          true);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Inventory summary alert check failed (app_start): " << e.what();
+        qCDebug(lcDb).noquote() << "Inventory summary alert check failed (app_start): " << e.what();
     }
 }
 
@@ -110,7 +111,7 @@ void InventoryAlertService::checkProductsByIds(const QStringList& productIds, co
                                            args),
                          false);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Inventory alert check failed (" << source << "): " << e.what();
+        qCDebug(lcDb).noquote() << "Inventory alert check failed (" << source << "): " << e.what();
     }
 }
 
@@ -182,7 +183,7 @@ void InventoryAlertService::showSystemNotification(const QString& productId, con
         const QString title = kind == StockAlertType::Low ? QStringLiteral("Low stock") : QStringLiteral("Out of stock");
         deps_.notifier->show(id, title, message, settings.sound, settings.vibration);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "System inventory notification failed: " << e.what();
+        qCDebug(lcDb).noquote() << "System inventory notification failed: " << e.what();
     }
 }
 

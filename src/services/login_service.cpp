@@ -9,6 +9,7 @@
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
 #include "utils/transport_error.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -138,7 +139,7 @@ Result<User> LoginService::login(const QString& username, const QString& passwor
         error = errorText(e);
         fallback = shouldFallbackToLocalLogin(e);
     }
-    qDebug().noquote() << "Backend login failed: " + error;
+    qCDebug(lcAuth).noquote() << "Backend login failed: " + error;
     if (fallback) {
         if (L) {
             signInLocally(*L, true);
@@ -202,7 +203,7 @@ void LoginService::logout() {
                 try {
                     localHost_->closeLocalHostSession(*user);
                 } catch (const std::exception& e) {
-                    qDebug().noquote() << "Local host logout failed: " + errorText(e);
+                    qCDebug(lcAuth).noquote() << "Local host logout failed: " + errorText(e);
                 }
             }
         } else if (backend_) {

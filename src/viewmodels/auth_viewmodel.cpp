@@ -13,6 +13,7 @@
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
 #include "utils/transport_error.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -298,7 +299,7 @@ void AuthViewModel::refreshBackendUsersQuietly() {
                   reloadAccessMaps();
                   emit changed();
               })
-        .onFailed(this, [](const std::exception& e) { qDebug().noquote() << "Quiet user refresh failed: " + errorText(e); });
+        .onFailed(this, [](const std::exception& e) { qCDebug(lcAuth).noquote() << "Quiet user refresh failed: " + errorText(e); });
 }
 
 // ---------------------------------------------------------------- heartbeat
@@ -322,7 +323,7 @@ void AuthViewModel::sendHeartbeatOnce() {
         reply = login_.sendDeviceHeartbeat(*currentUser_);
     } catch (const std::exception& e) {
         heartbeatInFlight_ = false;
-        qDebug().noquote() << "Device heartbeat failed: " + errorText(e);
+        qCDebug(lcAuth).noquote() << "Device heartbeat failed: " + errorText(e);
         return;
     }
     reply
@@ -336,7 +337,7 @@ void AuthViewModel::sendHeartbeatOnce() {
               })
         .onFailed(this, [this](const std::exception& e) {
             heartbeatInFlight_ = false;
-            qDebug().noquote() << "Device heartbeat failed: " + errorText(e);
+            qCDebug(lcAuth).noquote() << "Device heartbeat failed: " + errorText(e);
         });
 }
 
@@ -480,7 +481,7 @@ void AuthViewModel::refreshFromRevision(int revision) {
     try {
         reloadCurrentAccessSnapshot();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "Access snapshot reload failed: " + errorText(e);
+        qCDebug(lcAuth).noquote() << "Access snapshot reload failed: " + errorText(e);
     }
 }
 

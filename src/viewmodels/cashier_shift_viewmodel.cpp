@@ -6,6 +6,7 @@
 #include "models/user.h"
 #include "repositories/cashier_shift_repository.h"
 #include "utils/app_error.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -71,7 +72,7 @@ void CashierShiftViewModel::refresh() {
     } catch (const std::exception& e) {
         // A failed read leaves the shifts unloaded, so nobody is asked to
         // open a shift over a shift the database could not show.
-        qDebug() << "cashier shift load failed:" << e.what();
+        qCDebug(lcSales) << "cashier shift load failed:" << e.what();
         loading_ = false;
         notify();
         return;

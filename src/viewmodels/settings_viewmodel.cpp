@@ -6,6 +6,7 @@
 #include "services/app_refresh_controller.h"
 #include "services/local_host_control.h"
 #include "utils/app_error.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -90,7 +91,7 @@ void SettingsViewModel::attachRefreshController(AppRefreshController* controller
         try {
             if (controller_) refreshFromRevision(controller_->revision());
         } catch (const std::exception& e) {
-            qDebug().noquote() << "Settings reload failed:" << errorText(e);
+            qCDebug(lcDb).noquote() << "Settings reload failed:" << errorText(e);
         }
     });
 }
