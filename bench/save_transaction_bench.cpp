@@ -255,8 +255,7 @@ static void BM_SaveTransaction(benchmark::State& state) {
                        .offline = offline,
                        .deduction = deduction,
                        .ledger = ledger,
-                       .audit = audit,
-                       .background = [](const QString&, std::function<void()> task) { task(); }});
+                       .audit = audit});
     const int lines = static_cast<int>(state.range(0));
     std::vector<double> micros;
     int n = 0;

@@ -55,6 +55,7 @@ AppDatabase::AppDatabase(QString databasePath) : path_(std::move(databasePath)) 
 
 AppDatabase::~AppDatabase() {
     if (runner_) {
+        runner_->clearStatementCache();
         runner_->connection().close();
         runner_.reset();
         QSqlDatabase::removeDatabase(connectionName_);
@@ -234,6 +235,10 @@ int AppDatabase::execute(const QString& sql, const QVariantList& args) {
 
 void AppDatabase::beginTransaction() {
     requireOpen();
+    if (inlineFrom_ >= 0 && depth_ >= inlineFrom_) {
+        ++depth_;
+        return;
+    }
     if (depth_ == 0) runner_->exec(QStringLiteral("BEGIN IMMEDIATE"));
     else runner_->exec(QStringLiteral("SAVEPOINT sp_%1").arg(depth_));
     ++depth_;
@@ -241,6 +246,7 @@ void AppDatabase::beginTransaction() {
 
 void AppDatabase::commitTransaction() {
     --depth_;
+    if (inlineFrom_ >= 0 && depth_ >= inlineFrom_) return;
     if (depth_ == 0) runner_->exec(QStringLiteral("COMMIT"));
     else runner_->exec(QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(depth_));
 }
@@ -248,6 +254,7 @@ void AppDatabase::commitTransaction() {
 void AppDatabase::rollbackTransaction() {
     if (depth_ <= 0 || !runner_) return;
     --depth_;
+    if (inlineFrom_ >= 0 && depth_ >= inlineFrom_) return;
     try {
         if (depth_ == 0) {
             runner_->exec(QStringLiteral("ROLLBACK"));

@@ -71,6 +71,23 @@ public:
     }
     bool inTransaction() const { return depth_ > 0; }
 
+    // Like transaction(), but the transaction() calls nested inside fn open no
+    // savepoints of their own: fn lets every failure reach this call (it never
+    // catches one to carry on), so the one rollback here takes back all of it.
+    // For long atomic writes made of many small helpers (storing a sale).
+    template <typename F>
+    auto flatTransaction(F&& fn) -> std::invoke_result_t<F> {
+        struct Scope {
+            AppDatabase& db;
+            int saved;
+            ~Scope() { db.inlineFrom_ = saved; }
+        } scope{*this, inlineFrom_};
+        return transaction([&]() -> std::invoke_result_t<F> {
+            if (inlineFrom_ < 0) inlineFrom_ = depth_;
+            return fn();
+        });
+    }
+
     // Public ensure operations, one per table family. Each succeeds at most once
     // per run and database; a restore or a data clear calls resetSchemaMemo().
     void ensureInvoiceSeriesSchema();
@@ -136,6 +153,8 @@ private:
     QSet<QString> ensured_;
     bool repaired_ = false;
     int depth_ = 0;
+    // Nesting levels deeper than this one run inline (no savepoint); -1: none.
+    int inlineFrom_ = -1;
     std::function<void(AppDatabase&)> startupSteps_;
 };
 

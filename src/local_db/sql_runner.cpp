@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 #include "utils/app_error.h"
 
@@ -10,52 +11,130 @@ namespace qpos {
 
 namespace {
 
-QSqlQuery prepareAndRun(QSqlDatabase& db, const QString& sql, const QVariantList& args) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'")
-                                  .arg(q.lastError().databaseText(), sql));
+[[noreturn]] void fail(const QSqlQuery& q, const QString& sql) {
+    throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(q.lastError().databaseText(), sql));
+}
+
+// Statements after which the connection's schema may differ.
+bool maySchemaChange(const QString& sql) {
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace()) ++i;
+    const QStringView head = QStringView(sql).mid(i, 8);
+    for (const char* verb : {"CREATE", "ALTER", "DROP", "ROLLBACK"})
+        if (head.startsWith(QLatin1String(verb), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// Resets the statement (releasing its read lock) whatever happens to the caller.
+struct Finish {
+    QSqlQuery& q;
+    ~Finish() { q.finish(); }
+};
+
+}  // namespace
+
+SqlRunner::~SqlRunner() { clearStatementCache(); }
+
+void SqlRunner::clearStatementCache() {
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) it->query.finish();
+    cache_.clear();
+}
+
+void SqlRunner::evictLeastRecentlyUsed() {
+    // Drops the older half at once, so a burst of one-off texts costs one scan per many inserts.
+    QList<quint64> uses;
+    uses.reserve(cache_.size());
+    for (const Kept& k : std::as_const(cache_)) uses << k.lastUse;
+    std::nth_element(uses.begin(), uses.begin() + uses.size() / 2, uses.end());
+    const quint64 cut = uses.at(uses.size() / 2);
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->lastUse < cut) it = cache_.erase(it);
+        else ++it;
     }
+}
+
+QSqlQuery& SqlRunner::run(const QString& sql, const QVariantList& args) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) {
+        if (cache_.size() >= kStatementCacheSize) evictLeastRecentlyUsed();
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) fail(q, sql);
+        ++prepares_;
+        it = cache_.insert(sql, Kept{std::move(q), 0});
+    }
+    it->lastUse = ++tick_;
+    QSqlQuery& q = it->query;
     for (int i = 0; i < args.size(); ++i) q.bindValue(i, args.at(i));
     if (!q.exec()) {
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'")
-                                  .arg(q.lastError().databaseText(), sql));
+        const QString error = q.lastError().databaseText();
+        q.finish();
+        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql));
     }
     return q;
 }
 
-}  // namespace
+void SqlRunner::afterSchemaStatement(const QString& sql) {
+    if (!maySchemaChange(sql)) return;
+    QSqlQuery probe(db_);
+    if (!probe.exec(QStringLiteral("PRAGMA schema_version")) || !probe.next()) {
+        clearStatementCache();
+        schemaVersion_ = -1;
+        return;
+    }
+    const int version = probe.value(0).toInt();
+    probe.finish();
+    // A kept statement prepared before the change would still describe the old
+    // columns to the driver; prepare them all again.
+    if (version != schemaVersion_) clearStatementCache();
+    schemaVersion_ = version;
+}
 
 int SqlRunner::exec(const QString& sql, const QVariantList& args) {
-    QSqlQuery q = prepareAndRun(db_, sql, args);
-    return q.numRowsAffected();
+    int changed = 0;
+    {
+        QSqlQuery& q = run(sql, args);
+        Finish done{q};
+        changed = q.numRowsAffected();
+    }
+    afterSchemaStatement(sql);
+    return changed;
 }
 
 QList<QVariantMap> SqlRunner::select(const QString& sql, const QVariantList& args) {
-    QSqlQuery q = prepareAndRun(db_, sql, args);
     QList<QVariantMap> rows;
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    QStringList names;
-    names.reserve(n);
-    for (int i = 0; i < n; ++i) names << rec.fieldName(i);
-    while (q.next()) {
-        QVariantMap row;
-        for (int i = 0; i < n; ++i) row.insert(names.at(i), q.value(i));
-        rows.append(std::move(row));
+    {
+        QSqlQuery& q = run(sql, args);
+        Finish done{q};
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        QStringList names;
+        names.reserve(n);
+        for (int i = 0; i < n; ++i) names << rec.fieldName(i);
+        while (q.next()) {
+            QVariantMap row;
+            for (int i = 0; i < n; ++i) row.insert(names.at(i), q.value(i));
+            rows.append(std::move(row));
+        }
     }
+    afterSchemaStatement(sql);
     return rows;
 }
 
 QVariant SqlRunner::scalar(const QString& sql, const QVariantList& args) {
-    QSqlQuery q = prepareAndRun(db_, sql, args);
-    if (q.next()) return q.value(0);
-    return {};
+    QVariant value;
+    {
+        QSqlQuery& q = run(sql, args);
+        Finish done{q};
+        if (q.next()) value = q.value(0);
+    }
+    afterSchemaStatement(sql);
+    return value;
 }
 
 qint64 SqlRunner::insertReturningId(const QString& sql, const QVariantList& args) {
-    QSqlQuery q = prepareAndRun(db_, sql, args);
+    QSqlQuery& q = run(sql, args);
+    Finish done{q};
     return q.lastInsertId().toLongLong();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,9 +13,20 @@ namespace qpos {
 
 // Runs statements on one open connection. Every value is bound; a failing
 // statement throws AppError (plain kind) with the engine's message.
+//
+// Each distinct SQL text is prepared once and kept (the most recently used
+// kStatementCacheSize of them), so a statement run again is only bound and
+// stepped. A kept statement is reset as soon as its rows are read, so it holds
+// no lock between calls. A statement that changes the schema on this
+// connection drops the kept statements, which then prepare again.
 class SqlRunner {
 public:
+    static constexpr int kStatementCacheSize = 160;
+
     explicit SqlRunner(QSqlDatabase db) : db_(std::move(db)) {}
+    ~SqlRunner();
+    SqlRunner(const SqlRunner&) = delete;
+    SqlRunner& operator=(const SqlRunner&) = delete;
 
     QSqlDatabase& connection() { return db_; }
 
@@ -39,8 +52,27 @@ public:
     // Quotes an identifier for SQL. Only for names from fixed lists or the catalogue.
     static QString quoteIdentifier(const QString& name);
 
+    // Finishes and drops every kept statement (before the connection closes).
+    void clearStatementCache();
+    int cachedStatementCount() const { return int(cache_.size()); }
+    // How many statements were prepared (cache misses) since the runner was made.
+    qint64 preparedStatementCount() const { return prepares_; }
+
 private:
+    struct Kept {
+        QSqlQuery query;
+        quint64 lastUse = 0;
+    };
+    // The kept statement for sql, bound with args and run.
+    QSqlQuery& run(const QString& sql, const QVariantList& args);
+    void evictLeastRecentlyUsed();
+    void afterSchemaStatement(const QString& sql);
+
     QSqlDatabase db_;
+    QHash<QString, Kept> cache_;
+    quint64 tick_ = 0;
+    qint64 prepares_ = 0;
+    int schemaVersion_ = -1;
 };
 
 }  // namespace qpos

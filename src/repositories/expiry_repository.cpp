@@ -96,6 +96,29 @@ void ExpiryRepository::deductFefoForProduct(const QString& createdBy, const QStr
     });
 }
 
+void ExpiryRepository::sellFefoForProduct(const QString& createdBy, const QString& productId,
+                                          const QString& referenceNumber, double quantity, bool tracksExpiry) {
+    requireTransaction();
+    if (!(quantity > 0) || !tracksExpiry) return;
+    const QList<ProductExpiryBatch> batches = activeSellableBatches(productId);
+    double available = 0;
+    for (const auto& b : batches) available += b.quantity;
+    if (available < quantity) throw AppError::state(expiredMessage());
+    double remaining = quantity;
+    const QString now = nowText();
+    for (const ProductExpiryBatch& batch : batches) {
+        if (remaining <= 0) break;
+        const double take = std::min(remaining, batch.quantity);
+        if (take <= 0) continue;
+        deps_.db.execute(QStringLiteral("UPDATE product_expiry_batches SET quantity = MAX(0, quantity - ?), "
+                                        "updated_at = ? WHERE id = ?"),
+                         {take, now, batch.id});
+        insertMovement(batch, QStringLiteral("sold"), take, referenceNumber,
+                       QStringLiteral("Sold via ") + referenceNumber, createdBy, now);
+        remaining -= take;
+    }
+}
+
 void ExpiryRepository::insertMovement(const ProductExpiryBatch& batch, const QString& type, double quantity,
                                       const QString& reference, const QString& note, const QString& createdBy,
                                       const QString& createdAt) {

@@ -60,6 +60,12 @@ public:
     // transaction rolls back) when they do not hold enough.
     void deductFefoForProduct(const QString& createdBy, const QString& productId, const QString& referenceNumber,
                               double quantity);
+    // The check and the deduction above in one pass over the batches, for a
+    // sale whose product row is already read (tracksExpiry: its
+    // track_expiry_date). Opens no savepoint: a refusal throws
+    // expiredMessage() and the caller's rollback takes everything back.
+    void sellFefoForProduct(const QString& createdBy, const QString& productId, const QString& referenceNumber,
+                            double quantity, bool tracksExpiry);
     // The same for a coffee recipe ingredient; an ingredient without batch
     // rows is not limited.
     void validateCoffeeIngredientAvailable(const QString& ingredientId, double quantity);

@@ -17,6 +17,13 @@ public:
     virtual bool enqueueLocalRecord(const QString& recordType, const QString& referenceNumber,
                                     const QString& sourceId, const QString& sourceTable,
                                     const std::optional<QVariantMap>& payload = std::nullopt) = 0;
+    // Queues the record of a source row created in the caller's open
+    // transaction, which cannot have been queued before: no look-up first.
+    virtual void enqueueNewSourceRecord(const QString& recordType, const QString& referenceNumber,
+                                        const QString& sourceId, const QString& sourceTable,
+                                        const std::optional<QVariantMap>& payload = std::nullopt) {
+        enqueueLocalRecord(recordType, referenceNumber, sourceId, sourceTable, payload);
+    }
 };
 
 }  // namespace qpos

@@ -1,6 +1,8 @@
 #include "repositories/sale_stock_deduction.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -105,10 +107,7 @@ public:
         : deps_(deps), db_(deps.db), line_(line) {}
 
     QSet<QString> run() {
-        const auto rows =
-            db_.rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {line_.productId});
-        if (rows.isEmpty()) throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
-        const Product product = Product::fromMap(rows.first());
+        const Product product = currentProduct();
         QSet<QString> changed;
 
         if (product.productType.trimmed().toLower() == QLatin1String("combo")) {
@@ -149,6 +148,23 @@ private:
 
     void setProductStock(const QString& id, double stock) {
         db_.execute(QStringLiteral("UPDATE products SET stock_qty = ? WHERE id = ?"), {stock, id});
+        if (line_.products) {
+            const auto kept = line_.products->find(id);
+            if (kept != line_.products->end()) kept->stockQty = stock;
+        }
+    }
+
+    // The sold product as stored now: from the sale's rows when it has them
+    // (kept current by every stock change of this sale), else read.
+    Product currentProduct() {
+        if (line_.products) {
+            const auto kept = line_.products->constFind(line_.productId);
+            if (kept != line_.products->cend()) return *kept;
+        }
+        const auto rows =
+            db_.rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {line_.productId});
+        if (rows.isEmpty()) throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
+        return Product::fromMap(rows.first());
     }
 
     QString insertStockMovement(const QString& productId, const QString& productName, double quantity,
@@ -224,12 +240,8 @@ private:
     }
 
     void applyPlainStock() {
-        deps_.expiry.validateCanSellProduct(line_.productId, line_.quantity);
         // The row as it is now: earlier lines of this sale may have changed it.
-        const auto rows =
-            db_.rawQuery(QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1"), {line_.productId});
-        if (rows.isEmpty()) throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
-        const Product product = Product::fromMap(rows.first());
+        const Product product = currentProduct();
 
         const double newStock = std::max(0.0, product.stockQty - line_.quantity);
         OrderedMap<double> variantStocks = product.variantStocks;
@@ -242,12 +254,21 @@ private:
         if (variantText.isNull()) variantText = QStringLiteral("");  // NULL would break the NOT NULL column
         db_.execute(QStringLiteral("UPDATE products SET stock_qty = ?, variant_stocks = ? WHERE id = ?"),
                     {newStock, variantText, product.id});
+        if (line_.products) {
+            const auto kept = line_.products->find(product.id);
+            if (kept != line_.products->end()) {
+                kept->stockQty = newStock;
+                kept->variantStocks = variantStocks;
+            }
+        }
 
         const QString movementId = insertStockMovement(product.id, line_.productName, line_.quantity,
                                                        QStringLiteral("Sold via ") + line_.reference);
-        deps_.offline.enqueueLocalRecord(QStringLiteral("inventory_movement"), line_.reference, movementId,
-                                         QStringLiteral("stock_movements"));
-        deps_.expiry.deductFefoForProduct(line_.userName, product.id, line_.reference, line_.quantity);
+        deps_.offline.enqueueNewSourceRecord(QStringLiteral("inventory_movement"), line_.reference, movementId,
+                                             QStringLiteral("stock_movements"));
+        // Checks the sellable batches and takes from them, earliest expiry first.
+        deps_.expiry.sellFefoForProduct(line_.userName, product.id, line_.reference, line_.quantity,
+                                        product.trackExpiryDate);
     }
 
     // ---- branches -----------------------------------------------------------
@@ -461,6 +482,22 @@ SaleModuleSwitches SaleStockDeduction::readModuleSwitches() {
     if (row.isEmpty()) return {};
     const auto on = [&](const char* column) { return quantityOf(col(row, column)) != 0; };
     return {.coffeeShop = on("enable_coffee_shop"), .laundryShop = on("enable_laundry_shop")};
+}
+
+QHash<QString, Product> SaleStockDeduction::readSaleProducts(const QStringList& productIds) {
+    QHash<QString, Product> out;
+    if (productIds.isEmpty()) return out;
+    // One statement text for any number of ids: they travel as one JSON array.
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?))"),
+        {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(productIds)).toJson(QJsonDocument::Compact))});
+    out.reserve(rows.size());
+    for (const QVariantMap& row : rows) {
+        Product p = Product::fromMap(row);
+        const QString id = p.id;
+        out.insert(id, std::move(p));
+    }
+    return out;
 }
 
 QSet<QString> SaleStockDeduction::deductLine(const SaleLineDeduction& line) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+#include "models/product.h"
 
 namespace qpos {
 
@@ -30,6 +34,10 @@ struct SaleLineDeduction {
     double quantity = 0;    // above 0
     QString userName{};     // written on expiry movements
     SaleModuleSwitches modules{};
+    // The sale's product rows from readSaleProducts(), kept equal to the
+    // stored rows as the deduction changes their stock; none: every row is
+    // read when it is needed.
+    QHash<QString, Product>* products = nullptr;
 };
 
 // Takes the stock of one sold line out of the catalogue and the business
@@ -53,6 +61,10 @@ public:
 
     // Reads both module switches from the preferred settings row.
     SaleModuleSwitches readModuleSwitches();
+
+    // The stored rows of these products, read in one statement; a missing id
+    // is absent from the answer.
+    QHash<QString, Product> readSaleProducts(const QStringList& productIds);
 
     // Deducts one line; returns the ids of the products whose stock_qty changed.
     QSet<QString> deductLine(const SaleLineDeduction& line);

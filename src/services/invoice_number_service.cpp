@@ -10,6 +10,7 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -187,6 +188,65 @@ void InvoiceNumberService::markInvoiceNumberUsed(const QString& invoiceNumber,
                                                  const std::optional<QString>& userName) {
     markNumber(invoiceNumber, transactionId, userId, userName, QStringLiteral("transaction saved"),
                QStringLiteral("used"));
+}
+
+bool InvoiceNumberService::markInvoiceNumberUsedInSale(const QString& invoiceNumber, const QString& transactionId,
+                                                       const QString& userId, const QString& userName) {
+    AppDatabase& db = deps_.db;
+    if (!db.inTransaction())
+        throw AppError::state(QStringLiteral("A sale's invoice number is marked inside its database transaction."));
+    const QString number = invoiceNumber.trimmed();
+    if (number.isEmpty()) {
+        qCWarning(lcSales) << "A sale without an invoice number was stored:" << transactionId;
+        return false;
+    }
+    const QString now = nowText();
+    const QString reason = QStringLiteral("transaction saved");
+    const QString status = QStringLiteral("used");
+    const int changed = db.execute(
+        QStringLiteral("UPDATE invoice_number_logs SET transaction_id = ?, log_date = ?, user_id = ?, "
+                       "user_name = ?, reason = ?, status = ? WHERE invoice_number = ?"),
+        {transactionId, now, userId, userName, reason, status, number});
+    if (changed > 0) return true;
+    try {
+        const InvoiceSeries series = activeSeries();
+        insertNumberLog(series, now, number, transactionId, userId, userName, reason, status);
+        return true;
+    } catch (const AppError& e) {
+        if (e.kind() != AppError::Kind::State) throw;
+        qCWarning(lcSales).noquote() << QStringLiteral("Invoice number %1 not logged: %2").arg(number, e.message());
+        return false;
+    }
+}
+
+QStringList InvoiceNumberService::repairNumbersOfStoredSales(
+    const std::function<void(const QString&, const QString&)>& queueRecord) {
+    AppDatabase& db = deps_.db;
+    db.instance();
+    db.ensureInvoiceSeriesSchema();
+    QStringList repaired;
+    db.transaction([&] {
+        const auto rows = db.rawQuery(QStringLiteral(
+            "SELECT l.invoice_number, t.id AS transaction_id, t.cashier_id, t.cashier_name "
+            "FROM invoice_number_logs l JOIN transactions t ON t.invoice_number = l.invoice_number "
+            "WHERE l.status = 'reserved' ORDER BY l.rowid"));
+        const QString now = nowText();
+        for (const QVariantMap& row : rows) {
+            const QString number = readText(row.value(QStringLiteral("invoice_number")));
+            const QString saleId = readText(row.value(QStringLiteral("transaction_id")));
+            db.execute(QStringLiteral("UPDATE invoice_number_logs SET transaction_id = ?, log_date = ?, user_id = ?, "
+                                      "user_name = ?, reason = ?, status = 'used' WHERE invoice_number = ?"),
+                       {saleId, now, row.value(QStringLiteral("cashier_id")), row.value(QStringLiteral("cashier_name")),
+                        QStringLiteral("transaction saved (repaired at start-up)"), number});
+            if (queueRecord) queueRecord(number, saleId);
+            repaired << number;
+        }
+    });
+    if (!repaired.isEmpty())
+        qCInfo(lcSales).noquote() << QStringLiteral("Repaired %1 invoice number(s) of stored sales: %2")
+                                         .arg(repaired.size())
+                                         .arg(repaired.join(QStringLiteral(", ")));
+    return repaired;
 }
 
 void InvoiceNumberService::markInvoiceNumberVoided(const QString& invoiceNumber,

@@ -36,6 +36,20 @@ public:
     void markInvoiceNumberUsed(const QString& invoiceNumber, const std::optional<QString>& transactionId = {},
                                const std::optional<QString>& userId = {},
                                const std::optional<QString>& userName = {});
+    // The same for a sale being stored, inside its open transaction (no
+    // savepoint), so the number is used exactly when the sale is committed. A
+    // number that was never logged gets its log row from the active series;
+    // when there is none to log it under, the sale still stands and a warning
+    // says so. A blank number logs nothing. Returns whether the number is
+    // logged as used.
+    bool markInvoiceNumberUsedInSale(const QString& invoiceNumber, const QString& transactionId,
+                                     const QString& userId, const QString& userName);
+    // Start-up repair after an interrupted run: every number still "reserved"
+    // in the log although a stored sale carries it becomes "used" by that
+    // sale, and queueRecord(number, saleId) is called for it (the caller
+    // queues the sale's "invoice" record). Returns the numbers repaired.
+    QStringList repairNumbersOfStoredSales(
+        const std::function<void(const QString& invoiceNumber, const QString& transactionId)>& queueRecord = {});
     void markInvoiceNumberVoided(const QString& invoiceNumber, const std::optional<QString>& transactionId = {},
                                  const std::optional<QString>& userId = {},
                                  const std::optional<QString>& userName = {});

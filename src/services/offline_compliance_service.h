@@ -32,8 +32,14 @@ public:
     bool enqueueLocalRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
                             const QString& sourceTable,
                             const std::optional<QVariantMap>& payload = std::nullopt) override;
+    void enqueueNewSourceRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
+                                const QString& sourceTable,
+                                const std::optional<QVariantMap>& payload = std::nullopt) override;
 
 private:
+    QVariantList recordValues(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
+                              const QString& sourceTable, const std::optional<QVariantMap>& payload) const;
+
     Dependencies deps_;
 };
 

@@ -16,7 +16,6 @@
 #include "services/offline_compliance_service.h"
 #include "services/sale_sync_hook.h"
 #include "utils/app_error.h"
-#include "utils/background.h"
 #include "utils/lenient.h"
 #include "utils/number_text.h"
 #include "utils/sql_values.h"
@@ -28,11 +27,6 @@ SaleRecorder::SaleRecorder(Dependencies deps) : deps_(std::move(deps)) {}
 QString SaleRecorder::newId() const {
     if (deps_.uuid) return deps_.uuid();
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-void SaleRecorder::startInBackground(const QString& name, std::function<void()> task) const {
-    if (deps_.background) deps_.background(name, std::move(task));
-    else runInBackground(name, std::move(task), FailureMode::DebugLine);
 }
 
 bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) {
@@ -67,7 +61,6 @@ bool SaleRecorder::shouldAutoSyncOnSaleCompleted() {
 
 void SaleRecorder::validateCartForTransaction(const QList<CartItem>& items) {
     if (items.isEmpty()) throw AppError::state(QStringLiteral("Cart is empty. Add products before holding a bill."));
-    QStringList productIds;
     for (const CartItem& item : items) {
         const QString id = item.product.id.trimmed();
         if (id.isEmpty() || item.product.name.trimmed().isEmpty())
@@ -75,11 +68,6 @@ void SaleRecorder::validateCartForTransaction(const QList<CartItem>& items) {
         // NaN and infinite quantities are as invalid as zero.
         if (!std::isfinite(item.quantity) || item.quantity <= 0)
             throw AppError::state(QStringLiteral("Invalid quantity for ") + item.product.name + QStringLiteral("."));
-        if (!productIds.contains(item.product.id)) productIds << item.product.id;
-    }
-    for (const QString& id : productIds) {
-        if (!deps_.sales.productExists(id))
-            throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
     }
 }
 
@@ -168,18 +156,24 @@ void SaleRecorder::insertDiscountAudit(const PosTransaction& sale, const TaxBrea
                                                   {QStringLiteral("created_at"), sale.createdAt}}));
 }
 
-void SaleRecorder::markInvoiceUsedAfterSale(const PosTransaction& sale) {
-    try {
-        deps_.invoiceNumbers.markInvoiceNumberUsed(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);
-        deps_.offline.enqueueLocalRecord(QStringLiteral("invoice"), sale.invoiceNumber, sale.invoiceNumber,
-                                         QStringLiteral("invoice_number_logs"),
-                                         QVariantMap{{QStringLiteral("transaction_id"), sale.id},
-                                                     {QStringLiteral("invoice_number"), sale.invoiceNumber}});
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("Post-sale invoice log failed: ") + errorText(e);
-    } catch (...) {
-        qWarning().noquote() << QStringLiteral("Post-sale invoice log failed: unknown error");
-    }
+void SaleRecorder::markInvoiceUsedInSale(const PosTransaction& sale) {
+    if (!deps_.invoiceNumbers.markInvoiceNumberUsedInSale(sale.invoiceNumber, sale.id, sale.cashierId,
+                                                          sale.cashierName))
+        return;
+    queueInvoiceRecord(deps_.offline, sale.invoiceNumber, sale.id);
+}
+
+void SaleRecorder::queueInvoiceRecord(OfflineRecordQueue& offline, const QString& invoiceNumber,
+                                      const QString& transactionId) {
+    offline.enqueueLocalRecord(QStringLiteral("invoice"), invoiceNumber, invoiceNumber,
+                               QStringLiteral("invoice_number_logs"),
+                               QVariantMap{{QStringLiteral("transaction_id"), transactionId},
+                                           {QStringLiteral("invoice_number"), invoiceNumber}});
+}
+
+QStringList SaleRecorder::repairInterruptedSales() {
+    return deps_.invoiceNumbers.repairNumbersOfStoredSales(
+        [this](const QString& number, const QString& saleId) { queueInvoiceRecord(deps_.offline, number, saleId); });
 }
 
 QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Payment& payment,
@@ -195,20 +189,30 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
     Payment salePayment = payment;
     if (salePayment.transactionId.isEmpty()) salePayment.transactionId = transaction.id;
 
-    db.transaction([&] {
+    QStringList productIds;
+    for (const CartItem& item : items)
+        if (!productIds.contains(item.product.id)) productIds << item.product.id;
+
+    // One transaction without savepoints: nothing in it is rolled back alone,
+    // and any refusal takes the whole sale back.
+    db.flatTransaction([&] {
+        // Every product of the bill, read once; the deduction keeps these rows current.
+        QHash<QString, Product> products = deps_.deduction.readSaleProducts(productIds);
+        if (products.size() < productIds.size())
+            throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
         const SaleModuleSwitches modules = deps_.deduction.readModuleSwitches();
 
         const QVariantMap saleMap = transaction.toMap();
         deps_.sales.insertSale(saleMap);
-        deps_.offline.enqueueLocalRecord(openBill ? QStringLiteral("open_bill") : QStringLiteral("sale"),
-                                         transaction.invoiceNumber, transaction.id, QStringLiteral("transactions"),
-                                         saleMap);
+        deps_.offline.enqueueNewSourceRecord(openBill ? QStringLiteral("open_bill") : QStringLiteral("sale"),
+                                             transaction.invoiceNumber, transaction.id,
+                                             QStringLiteral("transactions"), saleMap);
         if (openBill) deps_.sales.markOpenBillHeld(transaction.id);
 
         const QVariantMap paymentMap = salePayment.toMap();
         deps_.sales.insertPayment(paymentMap);
-        deps_.offline.enqueueLocalRecord(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
-                                         QStringLiteral("payments"), paymentMap);
+        deps_.offline.enqueueNewSourceRecord(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
+                                             QStringLiteral("payments"), paymentMap);
 
         deps_.ledger.createCreditSaleEntry(creditSaleOf(transaction, salePayment));
 
@@ -233,8 +237,13 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
             line.quantity = item.quantity;
             line.userName = transaction.cashierName;
             line.modules = modules;
+            line.products = &products;
             affectedProductIds.unite(deps_.deduction.deductLine(line));
         }
+
+        // In the same commit as the sale, so no interruption leaves the number
+        // "reserved" on a stored sale.
+        markInvoiceUsedInSale(transaction);
     });
 
     // Follow-up work: none of it undoes the committed sale.
@@ -252,10 +261,6 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
             qWarning().noquote() << QStringLiteral("Sale background sync failed: ") + errorText(e);
         }
     }
-    startInBackground(QStringLiteral("Post-sale invoice log"),
-                      [this, alive = std::weak_ptr<void>(alive_), transaction] {
-                          if (!alive.expired()) markInvoiceUsedAfterSale(transaction);
-                      });
     if (deps_.stockAlertCheck) {
         QStringList ids(affectedProductIds.cbegin(), affectedProductIds.cend());
         ids.sort();

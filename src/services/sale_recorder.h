@@ -20,6 +20,7 @@ class Clock;
 class CustomerLedgerService;
 class InvoiceNumberService;
 class OfflineComplianceService;
+class OfflineRecordQueue;
 class SaleStockDeduction;
 class SaleSyncHook;
 class TransactionRepository;
@@ -27,9 +28,9 @@ struct CreditSale;
 
 // Storing a finished checkout: the cart check, the credit check, the one
 // database transaction that writes the sale with its lines, payment, tax
-// breakdown, credit posting, audit entries, offline records and stock
-// deductions, and the follow-up work after the commit (the invoice number
-// marked used, the backend push, the low-stock check). The SQL of the sales
+// breakdown, credit posting, audit entries, offline records, stock
+// deductions and the invoice number marked used, and the follow-up work after
+// the commit (the backend push, the low-stock check). The SQL of the sales
 // tables lives in TransactionRepository; the helpers are built once by the
 // application and shared.
 class SaleRecorder {
@@ -45,8 +46,6 @@ public:
         SaleSyncHook* sync = nullptr;  // none: nothing is pushed after a sale
         // InventoryAlertService::checkProductsByIds(ids, source), started after a commit.
         std::function<void(const QStringList&, const QString&)> stockAlertCheck{};
-        // Starts follow-up work without waiting (default: runInBackground on the event loop).
-        std::function<void(const QString& name, std::function<void()> task)> background{};
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;     // default: Clock::system()
     };
@@ -59,11 +58,18 @@ public:
     // transaction, and returns the sale's id. The sale must carry its id, its
     // reserved invoice number and created_at. Any refusal (cart check, credit
     // check, stock, a duplicate invoice number, a database error) throws and
-    // leaves nothing stored. After the commit the invoice number is marked
-    // used and the backend push and low-stock check are started; their
-    // failures never undo the sale.
+    // leaves nothing stored. The invoice number is marked used (and its
+    // "invoice" record queued) in the same transaction. After the commit the
+    // backend push and low-stock check are started; their failures never undo
+    // the sale.
     QString saveTransaction(const QList<CartItem>& items, const Payment& payment, const TaxBreakdown& taxBreakdown,
                             const PosTransaction& transaction);
+
+    // Start-up repair of sales stored by a run that ended before it marked
+    // their invoice numbers (builds that marked them after the commit): each
+    // such number becomes "used" by its sale and gets its "invoice" queue
+    // record. Returns the numbers repaired.
+    QStringList repairInterruptedSales();
 
     // Reserves the next invoice number of this terminal's series.
     QString nextInvoiceNumber();
@@ -85,17 +91,16 @@ public:
 
 private:
     QString newId() const;
-    void startInBackground(const QString& name, std::function<void()> task) const;
     void validateCartForTransaction(const QList<CartItem>& items);
-    void markInvoiceUsedAfterSale(const PosTransaction& sale);
+    void markInvoiceUsedInSale(const PosTransaction& sale);
+    static void queueInvoiceRecord(OfflineRecordQueue& offline, const QString& invoiceNumber,
+                                   const QString& transactionId);
     QVariantMap lineRow(const CartItem& item, const QString& transactionId) const;
     void recordSaleAudit(const PosTransaction& sale, const QVariantMap& saleMap, const QVariantMap& paymentMap,
                          const Payment& payment);
     void insertDiscountAudit(const PosTransaction& sale, const TaxBreakdown& breakdown);
 
     Dependencies deps_;
-    // Expires with the recorder: follow-up work still queued then does nothing.
-    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace qpos

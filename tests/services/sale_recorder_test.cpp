@@ -66,7 +66,6 @@ struct SaleFixture : CatalogFixture {
                 [this](const QStringList& ids, const QString& source) {
                     alerts << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
                 },
-            .background = [](const QString&, std::function<void()> task) { task(); },
             .uuid = {},
             .clock = &clock,
         });
@@ -453,22 +452,55 @@ void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& te
 }
 }  // namespace
 
-TEST(SaleRecorderSave, InvoiceStepFailureAfterCommitKeepsTheSale) {
+TEST(SaleRecorderSave, InvoiceNumberIsMarkedInTheSalesOwnCommit) {
+    struct Case {
+        const char* name;
+        bool reserved;     // the number came from the series
+        bool noSeries;     // no active series to log an unknown number under
+        bool failingSale;  // the sale is refused after its rows are written
+        int usedLogs;
+        int invoiceRecords;
+        int warnings;
+    };
+    const std::vector<Case> cases = {
+        {"reserved number", true, false, false, 1, 1, 0},
+        {"number never logged", false, false, false, 1, 1, 0},
+        {"never logged and no series: the sale stands", false, true, false, 0, 0, 1},
+        {"refused sale leaves the number reserved", true, false, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleFixture f;
+        const QString number = c.reserved ? f.sales->nextInvoiceNumber() : QStringLiteral("SI-1");
+        if (c.noSeries) f.db().execute("DELETE FROM invoice_series");
+        // Expiry-tracked without a sellable batch: refused after its rows are written.
+        if (c.failingSale) f.db().execute("UPDATE products SET track_expiry_date = 1 WHERE id = 'p-coke'");
+        QStringList warnings;
+        capturedWarnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+        const QString error = errorOf([&] { f.save(f.sale("s-1", number), f.cokeCart()); });
+        qInstallMessageHandler(previous);
+        capturedWarnings = nullptr;
+        EXPECT_EQ(error.isEmpty(), !c.failingSale) << error.toStdString();
+        EXPECT_EQ(f.count("transactions", "id = 's-1'"), c.failingSale ? 0 : 1);
+        EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = ? AND status = 'used' AND transaction_id = 's-1'",
+                          {number}),
+                  c.usedLogs);
+        EXPECT_EQ(f.count("offline_transactions", "record_type = 'invoice' AND source_id = ?", {number}),
+                  c.invoiceRecords);
+        if (c.failingSale)
+            EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = ? AND status = 'reserved'", {number}), 1);
+        EXPECT_EQ(warnings.size(), c.warnings) << warnings.join(" | ").toStdString();
+    }
+}
+
+TEST(SaleRecorderSave, BrokenNumberLogRefusesTheSale) {
     SaleFixture f;
-    f.db().execute("DROP TABLE invoice_number_logs");  // marking the number used now fails
-    QStringList warnings;
-    capturedWarnings = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
-    QString id;
-    EXPECT_NO_THROW(id = f.save(f.sale("s-1", "SI-1"), f.cokeCart()));
-    qInstallMessageHandler(previous);
-    capturedWarnings = nullptr;
-    EXPECT_EQ(id, "s-1");
-    EXPECT_EQ(f.count("transactions", "id = ?", {"s-1"}), 1);
-    EXPECT_EQ(f.count("offline_transactions", "record_type = 'invoice'"), 0);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith("Post-sale invoice log failed: ")) << warnings[0].toStdString();
-    EXPECT_EQ(f.alerts.size(), 1);  // the steps after it still run
+    f.db().execute("DROP TABLE invoice_number_logs");  // a database fault, not a rule
+    EXPECT_TRUE(errorOf([&] { f.save(f.sale("s-1", "SI-1"), f.cokeCart()); }).startsWith("DatabaseException"));
+    EXPECT_EQ(f.count("transactions", "id = 's-1'"), 0);
+    EXPECT_EQ(f.count("offline_transactions"), 0);
+    EXPECT_EQ(f.alerts.size(), 0);
 }
 
 TEST(SaleRecorderSave, AutoSyncDecision) {
@@ -548,7 +580,6 @@ TEST(SaleRecorderSave, WritesThroughTheHelpersItIsGiven) {
                            .deduction = f.deduction,
                            .ledger = ledger,
                            .audit = f.audit,
-                           .background = [](const QString&, std::function<void()> task) { task(); },
                            .clock = &f.clock});
     f.addCustomer("c-1", 1000, 0);
     const PosTransaction credit = f.creditSale("s-1", "SI-1", "c-1", 40);
@@ -571,36 +602,3 @@ TEST(SaleRecorderSave, WritesThroughTheHelpersItIsGiven) {
     EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 48);
 }
 
-TEST(SaleRecorderSave, QueuedFollowUpOfARecorderThatIsGoneDoesNothing) {
-    SaleFixture f;
-    auto recorder = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = f.db(),
-                                                                            .sales = f.salesTables,
-                                                                            .invoiceNumbers = f.invoiceNumbers,
-                                                                            .offline = f.offline,
-                                                                            .deduction = f.deduction,
-                                                                            .ledger = f.ledger,
-                                                                            .audit = f.trail,
-                                                                            .clock = &f.clock});
-    const PosTransaction t = f.sale("s-1", "SI-1");
-    // The invoice step waits on the event loop; the recorder is gone before it runs.
-    recorder->saveTransaction(f.cokeCart(), f.paymentOf(t), {}, t);
-    recorder.reset();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(f.count("transactions", "id = ?", {"s-1"}), 1);
-    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-1'"), 0);
-
-    // A recorder still in place marks the number once the loop runs.
-    recorder = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = f.db(),
-                                                                       .sales = f.salesTables,
-                                                                       .invoiceNumbers = f.invoiceNumbers,
-                                                                       .offline = f.offline,
-                                                                       .deduction = f.deduction,
-                                                                       .ledger = f.ledger,
-                                                                       .audit = f.trail,
-                                                                       .clock = &f.clock});
-    const PosTransaction next = f.sale("s-2", "SI-2");
-    recorder->saveTransaction(f.cokeCart(), f.paymentOf(next), {}, next);
-    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-2'"), 0);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = 'SI-2' AND status = 'used'"), 1);
-}

@@ -58,6 +58,10 @@ void ensureInvoiceSeriesSchema(SqlRunner& db) {
     db.exec(QStringLiteral(
         "CREATE UNIQUE INDEX IF NOT EXISTS idx_invoice_series_active_terminal "
         "ON invoice_series(branch_id, terminal_id) WHERE status = 'active'"));
+    // The start-up repair looks for reserved numbers (normally a handful).
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_reserved "
+        "ON invoice_number_logs(invoice_number) WHERE status = 'reserved'"));
 
     // A terminal must always be able to number a sale offline: when no series
     // is active, seed the default one. A row already holding the id (an old,

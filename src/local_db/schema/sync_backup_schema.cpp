@@ -81,6 +81,10 @@ void ensureOfflineComplianceSchema(SqlRunner& db) {
     run(db,
         "CREATE INDEX IF NOT EXISTS idx_offline_transactions_status "
         "ON offline_transactions(status, created_at)");
+    // The "already queued?" check of every new record looks here.
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_offline_transactions_source "
+        "ON offline_transactions(source_table, source_id, record_type)");
     run(db, "CREATE INDEX IF NOT EXISTS idx_sync_logs_started ON sync_logs(started_at DESC)");
     run(db,
         "CREATE INDEX IF NOT EXISTS idx_sync_conflicts_status "
