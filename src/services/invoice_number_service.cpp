@@ -125,7 +125,7 @@ InvoiceSeries InvoiceNumberService::activeSeries() {
             }
         } catch (const AppError& e) {
             if (!isDatabaseError(e)) throw;
-            qDebug() << "Terminal series lookup failed; using the first active series:" << e.message();
+            qCDebug(lcSales) << "Terminal series lookup failed; using the first active series:" << e.message();
         }
     }
     const auto rows = db.rawQuery(QStringLiteral(
@@ -143,7 +143,7 @@ bool InvoiceNumberService::numberTaken(const QString& number, const InvoiceSerie
         db.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE invoice_number = ? LIMIT 1"), {number});
     if (!logged && sales.isEmpty()) return false;
 
-    qWarning().noquote() << QStringLiteral("Invoice number %1 is already %2; skipped")
+    qCWarning(lcSales).noquote() << QStringLiteral("Invoice number %1 is already %2; skipped")
                                 .arg(number, sales.isEmpty() ? QStringLiteral("in the number log")
                                                              : QStringLiteral("on a stored sale"));
     if (!logged) {

@@ -19,6 +19,7 @@
 #include "utils/lenient.h"
 #include "utils/number_text.h"
 #include "utils/sql_values.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -251,14 +252,14 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
     try {
         autoSync = shouldAutoSyncOnSaleCompleted();
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("Sale auto-sync check failed: ") + errorText(e);
+        qCWarning(lcSales).noquote() << QStringLiteral("Sale auto-sync check failed: ") + errorText(e);
     }
     if (autoSync && deps_.sync) {
         try {
             deps_.sync->syncTransactionInBackground(transaction.id);
             deps_.sync->syncStockMovements();
         } catch (const std::exception& e) {
-            qWarning().noquote() << QStringLiteral("Sale background sync failed: ") + errorText(e);
+            qCWarning(lcSales).noquote() << QStringLiteral("Sale background sync failed: ") + errorText(e);
         }
     }
     if (deps_.stockAlertCheck) {
@@ -268,7 +269,7 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
         try {
             deps_.stockAlertCheck(ids, source);
         } catch (const std::exception& e) {
-            qWarning().noquote() << QStringLiteral("Inventory alert check failed (") + source + QStringLiteral("): ") +
+            qCWarning(lcSales).noquote() << QStringLiteral("Inventory alert check failed (") + source + QStringLiteral("): ") +
                                         errorText(e);
         }
     }
