@@ -1,3 +1,4 @@
+#include "utils/log_categories.h"
 #include "presentation/screens/products/product_form_screen.h"
 
 #include <QCheckBox>
@@ -174,7 +175,7 @@ void ProductFormScreen::loadOnce() {
         state_.laundryRecipe = deps_.form->loadLaundryRecipe();
         state_.branches = deps_.form->loadBranches(state_.stock);
     } catch (const std::exception& e) {
-        qWarning("Product form load failed: %s", e.what());
+        qCWarning(lcUi) << "Product form load failed:" << e.what();
     }
 }
 
