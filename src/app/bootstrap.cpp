@@ -6,6 +6,7 @@
 #include <QSqlError>
 
 #include "app/app_services.h"
+#include "services/sale_recorder.h"
 #include "viewmodels/product_viewmodel.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
@@ -39,6 +40,7 @@ QString startupStepDescription(StartupStep step) {
     case StartupStep::LoadCompliance: return QStringLiteral("loading the compliance configuration");
     case StartupStep::LoadPreferences: return QStringLiteral("loading the interface preferences");
     case StartupStep::LoadProducts: return QStringLiteral("loading the products");
+    case StartupStep::RepairSales: return QStringLiteral("repairing the invoice numbers of stored sales");
     case StartupStep::BuildWindow: return QStringLiteral("opening the main window");
     }
     return QStringLiteral("starting");
@@ -46,7 +48,8 @@ QString startupStepDescription(StartupStep step) {
 
 bool isFirstLoad(StartupStep step) {
     return step == StartupStep::LoadSettings || step == StartupStep::LoadCompliance ||
-           step == StartupStep::LoadPreferences || step == StartupStep::LoadProducts;
+           step == StartupStep::LoadPreferences || step == StartupStep::LoadProducts ||
+           step == StartupStep::RepairSales;
 }
 
 void configureDatabaseFactoryForPlatform() {
@@ -108,6 +111,8 @@ StartupResult bootstrap(const StartupHooks& hooks) {
             {StartupStep::LoadCompliance, [&] { services->compliance().load(); }},
             {StartupStep::LoadPreferences, [&] { services->uxPreferences().load(); }},
             {StartupStep::LoadProducts, [&] { services->productViewModel().loadProducts(); }},
+            // A run that ended between a sale's commit and older builds' marking left its number reserved.
+            {StartupStep::RepairSales, [&] { services->saleRecorder().repairInterruptedSales(); }},
         };
         for (const auto& [loadStep, load] : loads) {
             runGuarded(startupStepDescription(loadStep), [&, loadStep = loadStep, &load = load] {

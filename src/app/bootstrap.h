@@ -25,6 +25,7 @@ enum class StartupStep {
     LoadCompliance,
     LoadPreferences,
     LoadProducts,
+    RepairSales,
     BuildWindow,
 };
 

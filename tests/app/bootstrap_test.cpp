@@ -115,7 +115,7 @@ TEST(BootstrapTest, SplashHandsOverToTheLoginScreenWhenNobodyIsSignedIn) {
 // on the splash screen and hands over to the login screen as usual.
 TEST(BootstrapTest, AFailingFirstLoadStillLeadsFromTheSplashToTheLoginScreen) {
     for (StartupStep failing : {StartupStep::LoadSettings, StartupStep::LoadCompliance, StartupStep::LoadPreferences,
-                                 StartupStep::LoadProducts}) {
+                                 StartupStep::LoadProducts, StartupStep::RepairSales}) {
         SCOPED_TRACE(startupStepDescription(failing).toStdString());
         ASSERT_TRUE(isFirstLoad(failing));
         test::TempAppData appData;

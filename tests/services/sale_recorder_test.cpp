@@ -494,6 +494,26 @@ TEST(SaleRecorderSave, InvoiceNumberIsMarkedInTheSalesOwnCommit) {
     }
 }
 
+TEST(SaleRecorderSave, StartUpRepairMarksNumbersLeftReservedByAnInterruptedRun) {
+    SaleFixture f;
+    const QString number = f.sales->nextInvoiceNumber();
+    f.save(f.sale("s-1", number), f.cokeCart());
+    const QString unsold = f.sales->nextInvoiceNumber();
+    // What a run that ended between its commit and the marking left behind.
+    f.db().execute("UPDATE invoice_number_logs SET status = 'reserved', transaction_id = NULL WHERE invoice_number = ?",
+                   {number});
+    f.db().execute("DELETE FROM offline_transactions WHERE record_type = 'invoice'");
+
+    EXPECT_EQ(f.sales->repairInterruptedSales(), QStringList{number});
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = ? AND status = 'used' AND transaction_id = 's-1'",
+                      {number}),
+              1);
+    EXPECT_EQ(f.count("offline_transactions", "record_type = 'invoice' AND source_id = ?", {number}), 1);
+    // A number reserved for a sale that was never stored stays reserved; a second pass repairs nothing.
+    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = ? AND status = 'reserved'", {unsold}), 1);
+    EXPECT_TRUE(f.sales->repairInterruptedSales().isEmpty());
+}
+
 TEST(SaleRecorderSave, BrokenNumberLogRefusesTheSale) {
     SaleFixture f;
     f.db().execute("DROP TABLE invoice_number_logs");  // a database fault, not a rule
