@@ -63,12 +63,18 @@ foreach(root src tests)
         string(APPEND problems "  ${root}/${file}: includes \"${include}\", which belongs to no layer\n")
         continue()
       endif()
-      # Inside the domain layer the folders depend one way: view models on
-      # services, services on repositories. A repository that needs a service
-      # gets an interface declared beside it.
+      # Folders depend one way: utils on nothing, models on utils, view models
+      # on services, services on repositories, app on presentation. A
+      # repository that needs a service gets an interface declared beside it.
       if(root STREQUAL "src")
         if(file MATCHES "^repositories/" AND include MATCHES "^(services|viewmodels)/")
           string(APPEND problems "  ${root}/${file}: a repository includes \"${include}\"\n")
+        elseif(file MATCHES "^utils/" AND NOT include MATCHES "^utils/")
+          string(APPEND problems "  ${root}/${file}: utils includes \"${include}\"\n")
+        elseif(file MATCHES "^models/" AND NOT include MATCHES "^(models|utils)/")
+          string(APPEND problems "  ${root}/${file}: a model includes \"${include}\"\n")
+        elseif(file MATCHES "^presentation/" AND include MATCHES "^app/")
+          string(APPEND problems "  ${root}/${file}: a screen includes \"${include}\"\n")
         elseif(file MATCHES "^services/" AND include MATCHES "^viewmodels/")
           string(APPEND problems "  ${root}/${file}: a service includes \"${include}\"\n")
         endif()

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "app/app_services.h"
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "models/theme_mode.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/login_screen.h"

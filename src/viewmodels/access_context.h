@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "utils/module_visibility.h"
+#include "models/module_visibility.h"
 
 namespace qpos {
 

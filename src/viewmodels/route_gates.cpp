@@ -1,6 +1,6 @@
 #include "viewmodels/route_gates.h"
 
-#include "utils/module_visibility.h"
+#include "models/module_visibility.h"
 #include "viewmodels/access_context.h"
 
 namespace qpos {

@@ -7,7 +7,7 @@
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/splash/splash_screen.h"

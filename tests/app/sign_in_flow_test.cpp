@@ -3,7 +3,7 @@
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/cashier_operational_shell.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/app_services.h"
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/preference_store.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"

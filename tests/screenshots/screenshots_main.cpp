@@ -6,7 +6,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "component_gallery.h"
 #include "document_shots.h"
 #include "home_shots.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "models/cashier_shift.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/home/home_shell_screen.h"

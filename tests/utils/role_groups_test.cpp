@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "utils/module_visibility.h"
+#include "models/module_visibility.h"
 #include "utils/role_groups.h"
 
 using namespace qpos;

@@ -3,7 +3,7 @@
 #include "services/customer_ux_preferences.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
-#include "utils/module_visibility.h"
+#include "models/module_visibility.h"
 #include "viewmodels/route_gates.h"
 #include "viewmodels/settings_viewmodel.h"
 

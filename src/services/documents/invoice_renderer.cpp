@@ -129,7 +129,7 @@ BlockPtr InvoiceRenderer::_customerBlock(const InvoiceData& d) {
 BlockPtr InvoiceRenderer::_cell(const QString& t, bool bold) { return text(t, TextStyle{12, bold}); }
 
 BlockPtr InvoiceRenderer::_itemsTable(const InvoiceData& d) {
-    TableSpec t;
+    DocTable t;
     t.columns = {{4}, {1}, {1.5}, {1.5}};
     for (const char* h : {"Items", "Qty", "Unit Price", "Line Total"}) t.header.push_back(_cell(QString::fromLatin1(h), true));
     for (const InvoiceLineItem& item : d.lineItems) {

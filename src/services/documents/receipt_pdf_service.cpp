@@ -316,7 +316,7 @@ std::vector<BlockPtr> ReceiptPdfService::_a4Receipt(const StoreSettings& setting
     }
     b.push_back(space(18));
 
-    TableSpec t;
+    DocTable t;
     t.columns = {{2.2, Align::left}, {1.8, Align::left}, {0.7, Align::right}, {1.0, Align::right}, {1.0, Align::right}};
     int c = 0;
     for (const char* h : {"Item / Service", "Details", "Qty", "Unit Price", "Total"})

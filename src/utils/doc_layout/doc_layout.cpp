@@ -431,21 +431,21 @@ private:
 
 class TableBlock : public Block {
 public:
-    explicit TableBlock(TableSpec spec) : spec_(std::move(spec)) {}
+    explicit TableBlock(DocTable table) : table_(std::move(table)) {}
     double height(double width) const override {
-        double h = spec_.header.empty() ? 0 : rowHeight(spec_.header, width);
-        for (const auto& r : spec_.rows) h += rowHeight(r, width);
+        double h = table_.header.empty() ? 0 : rowHeight(table_.header, width);
+        for (const auto& r : table_.rows) h += rowHeight(r, width);
         return h;
     }
     double naturalWidth() const override { return 0; }
     void paint(QPainter& painter, const QRectF& rect) const override {
         double y = rect.top();
-        if (!spec_.header.empty()) {
-            const double h = rowHeight(spec_.header, rect.width());
-            paintRow(painter, QRectF(rect.left(), y, rect.width(), h), spec_.header, true);
+        if (!table_.header.empty()) {
+            const double h = rowHeight(table_.header, rect.width());
+            paintRow(painter, QRectF(rect.left(), y, rect.width(), h), table_.header, true);
             y += h;
         }
-        for (const auto& r : spec_.rows) {
+        for (const auto& r : table_.rows) {
             const double h = rowHeight(r, rect.width());
             paintRow(painter, QRectF(rect.left(), y, rect.width(), h), r, false);
             y += h;
@@ -454,16 +454,16 @@ public:
     void split(double width, std::vector<Piece>& out) const override {
         auto self = this;
         std::shared_ptr<const Piece> header;
-        if (!spec_.header.empty()) {
-            Piece h{rowHeight(spec_.header, width),
-                    [self](QPainter& p, const QRectF& rc) { self->paintRow(p, rc, self->spec_.header, true); }, nullptr};
+        if (!table_.header.empty()) {
+            Piece h{rowHeight(table_.header, width),
+                    [self](QPainter& p, const QRectF& rc) { self->paintRow(p, rc, self->table_.header, true); }, nullptr};
             out.push_back(h);
-            if (spec_.repeatHeader) header = std::make_shared<const Piece>(h);
+            if (table_.repeatHeader) header = std::make_shared<const Piece>(h);
         }
-        for (size_t i = 0; i < spec_.rows.size(); ++i) {
-            out.push_back(Piece{rowHeight(spec_.rows[i], width),
+        for (size_t i = 0; i < table_.rows.size(); ++i) {
+            out.push_back(Piece{rowHeight(table_.rows[i], width),
                                 [self, i](QPainter& p, const QRectF& rc) {
-                                    self->paintRow(p, rc, self->spec_.rows[i], false);
+                                    self->paintRow(p, rc, self->table_.rows[i], false);
                                 },
                                 header});
         }
@@ -472,32 +472,32 @@ public:
 private:
     std::vector<double> columnWidths(double width) const {
         double total = 0;
-        for (const TableColumn& c : spec_.columns) total += c.weight;
+        for (const TableColumn& c : table_.columns) total += c.weight;
         std::vector<double> ws;
-        for (const TableColumn& c : spec_.columns) ws.push_back(total > 0 ? width * c.weight / total : 0);
+        for (const TableColumn& c : table_.columns) ws.push_back(total > 0 ? width * c.weight / total : 0);
         return ws;
     }
     double rowHeight(const std::vector<BlockPtr>& cells, double width) const {
         const std::vector<double> ws = columnWidths(width);
         double h = 0;
         for (size_t i = 0; i < cells.size() && i < ws.size(); ++i)
-            if (cells[i]) h = std::max(h, cells[i]->height(std::max(0.0, ws[i] - 2 * spec_.cellPadding)));
-        return h + 2 * spec_.cellPadding;
+            if (cells[i]) h = std::max(h, cells[i]->height(std::max(0.0, ws[i] - 2 * table_.cellPadding)));
+        return h + 2 * table_.cellPadding;
     }
     void paintRow(QPainter& painter, const QRectF& rect, const std::vector<BlockPtr>& cells, bool header) const {
         const std::vector<double> ws = columnWidths(rect.width());
-        if (header && spec_.headerBackground.alpha() > 0) painter.fillRect(rect, spec_.headerBackground);
+        if (header && table_.headerBackground.alpha() > 0) painter.fillRect(rect, table_.headerBackground);
         double x = rect.left();
         for (size_t i = 0; i < ws.size(); ++i) {
             if (i < cells.size() && cells[i]) {
-                const double w = std::max(0.0, ws[i] - 2 * spec_.cellPadding);
-                cells[i]->paint(painter, QRectF(x + spec_.cellPadding, rect.top() + spec_.cellPadding, w,
+                const double w = std::max(0.0, ws[i] - 2 * table_.cellPadding);
+                cells[i]->paint(painter, QRectF(x + table_.cellPadding, rect.top() + table_.cellPadding, w,
                                                 cells[i]->height(w)));
             }
             x += ws[i];
         }
-        if (spec_.borderWidth > 0) {
-            QPen pen(spec_.borderColor, spec_.borderWidth);
+        if (table_.borderWidth > 0) {
+            QPen pen(table_.borderColor, table_.borderWidth);
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(rect);
@@ -508,7 +508,7 @@ private:
             }
         }
     }
-    TableSpec spec_;
+    DocTable table_;
 };
 
 // Qt writes page boxes in whole points; the exact size is put back into the
@@ -584,7 +584,7 @@ BlockPtr image(const QImage& img, double boxWidth, double boxHeight) {
 BlockPtr wrap(std::vector<BlockPtr> items, double itemWidth, double itemHeight, double hGap, double vGap) {
     return std::make_shared<WrapBlock>(std::move(items), itemWidth, itemHeight, hGap, vGap);
 }
-BlockPtr table(TableSpec spec) { return std::make_shared<TableBlock>(std::move(spec)); }
+BlockPtr table(DocTable table) { return std::make_shared<TableBlock>(std::move(table)); }
 BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight) {
     return std::make_shared<BarcodeBlock>(zintSymbology, data, boxWidth, boxHeight);
 }

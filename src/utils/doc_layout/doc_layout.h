@@ -106,7 +106,7 @@ struct TableColumn {
     double weight = 1;
     Align align = Align::left;
 };
-struct TableSpec {
+struct DocTable {
     std::vector<TableColumn> columns;
     std::vector<BlockPtr> header;               // empty: no header row
     std::vector<std::vector<BlockPtr>> rows;
@@ -116,7 +116,7 @@ struct TableSpec {
     QColor headerBackground = Qt::transparent;
     bool repeatHeader = true;
 };
-BlockPtr table(TableSpec spec);
+BlockPtr table(DocTable table);
 
 // A barcode drawn from zint's bars as vector rectangles, boxWidth wide and
 // boxHeight high (a 2D symbol keeps square modules), centred on the line.

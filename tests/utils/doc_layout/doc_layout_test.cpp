@@ -70,7 +70,7 @@ TEST_F(DocLayoutTest, LongTextWrapsAndContinuesOnFurtherPagesOfTheSameSize) {
 TEST_F(DocLayoutTest, TableHeaderRepeatsOnNewPagesOnlyWhenAsked) {
     QPOS_REQUIRE_TOOL("pdftotext");
     for (bool repeat : {true, false}) {
-        TableSpec t;
+        DocTable t;
         t.columns = {{3}, {1, Align::right}};
         t.header = {text(QStringLiteral("Item Header")), text(QStringLiteral("Qty"))};
         for (int i = 0; i < 120; ++i) t.rows.push_back({text(QStringLiteral("Row %1").arg(i)), text(QStringLiteral("1"))});

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "presentation/screens/home/cashier_operational_shell.h"
 #include "presentation/screens/home/home_shell_menus.h"
 #include "presentation/screens/home/home_shell_panels.h"

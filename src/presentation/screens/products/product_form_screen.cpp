@@ -19,7 +19,7 @@
 #include "models/store_settings.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
-#include "utils/module_visibility.h"
+#include "models/module_visibility.h"
 #include "utils/validators.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/product_form_viewmodel.h"

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
 #include "viewmodels/access_context.h"

@@ -1,4 +1,4 @@
-#include "utils/module_visibility.h"
+#include "models/module_visibility.h"
 
 #include <QSet>
 

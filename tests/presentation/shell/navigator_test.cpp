@@ -3,7 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "support/fake_access_context.h"
 

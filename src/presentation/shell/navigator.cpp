@@ -1,4 +1,4 @@
-#include "app/navigator.h"
+#include "presentation/shell/navigator.h"
 
 #include <QApplication>
 #include <QKeyEvent>
