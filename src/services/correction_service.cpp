@@ -20,6 +20,22 @@ namespace {
 constexpr double kTolerance = 0.0001;
 const QString kLockedMessage = QStringLiteral("This transaction is locked by a Z-Reading.");
 
+// The audit entry of a correction: the approver acts, the sale before and
+// the correction record after.
+AuditRecordOptions correctionAudit(const QString& approverId, const QString& approverName, const QString& terminalId,
+                                   const QString& reference, const QVariantMap& before, const QVariantMap& after,
+                                   const QString& reason) {
+    AuditRecordOptions o;
+    o.userId = approverId;
+    o.userName = approverName;
+    o.terminalId = terminalId;
+    o.referenceNumber = reference;
+    o.beforeValue = before;
+    o.afterValue = after;
+    o.reason = reason;
+    return o;
+}
+
 AppError refusal(const char* text) { return AppError::state(QString::fromLatin1(text)); }
 
 }  // namespace
@@ -156,15 +172,9 @@ VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const QS
                        approver.id, approver.name, why, now);
         restored = repo.changeSale(stored, QStringLiteral("voided"), true, restore, QStringLiteral("voided"), now);
         repo.creditCustomer(stored, stored.grandTotal, approver.id, record.voidReference, now);
-        AuditRecordOptions o;
-        o.userId = approver.id;
-        o.userName = approver.name;
-        o.terminalId = record.terminalId;
-        o.referenceNumber = record.voidReference;
-        o.beforeValue = given.toMap();
-        o.afterValue = record.toMap();
-        o.reason = why;
-        deps_.audit.record(QStringLiteral("VOID_TRANSACTION"), QStringLiteral("compliance"), o);
+        deps_.audit.record(QStringLiteral("VOID_TRANSACTION"), QStringLiteral("compliance"),
+                           correctionAudit(approver.id, approver.name, record.terminalId, record.voidReference, given.toMap(),
+                                           record.toMap(), why));
         repo.insertLog(QStringLiteral("void"), record.id, record.voidReference, stored, QStringLiteral("VOID_REQUEST"),
                        requesterId, requesterName, why, now);
     });
@@ -244,15 +254,9 @@ RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, cons
                        QStringLiteral("REFUND_APPROVAL"), approver.id, approver.name, details, now);
         repo.insertLog(QStringLiteral("refund"), record.id, record.refundReference, stored,
                        QStringLiteral("REFUND_REQUEST"), requesterId, requesterName, details, now);
-        AuditRecordOptions o;
-        o.userId = approver.id;
-        o.userName = approver.name;
-        o.terminalId = record.terminalId;
-        o.referenceNumber = record.refundReference;
-        o.beforeValue = given.toMap();
-        o.afterValue = record.toMap();
-        o.reason = why;
-        deps_.audit.record(QStringLiteral("REFUND_TRANSACTION"), QStringLiteral("compliance"), o);
+        deps_.audit.record(QStringLiteral("REFUND_TRANSACTION"), QStringLiteral("compliance"),
+                           correctionAudit(approver.id, approver.name, record.terminalId, record.refundReference, given.toMap(),
+                                           record.toMap(), why));
     });
     stockAlert(restored, QStringLiteral("refunded_restock"));
     return record;
