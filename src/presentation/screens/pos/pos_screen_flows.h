@@ -1,0 +1,21 @@
+#pragma once
+
+class QWidget;
+struct Product;
+
+// The hand-offs of the POS screen: the screen lays out the catalogue and the
+// cart and decides when a step is asked for; the dialogs and the sale
+// completion behind these calls decide what happens next. A screen without
+// flows ignores the requests, so it can be shown and tested on its own.
+class PosScreenFlows {
+public:
+    virtual ~PosScreenFlows() = default;
+    // The product has variants or options the cashier must choose before it
+    // joins the cart.
+    virtual void chooseVariant(QWidget* screen, const Product& product) = 0;
+    // The cashier asked to pay. viaKeyboard is the Enter/function-key path,
+    // which refuses without an open shift instead of offering to open one.
+    virtual void checkout(QWidget* screen, bool viaKeyboard) = 0;
+    // The cart leaves as an open bill.
+    virtual void payLater(QWidget* screen) = 0;
+};
