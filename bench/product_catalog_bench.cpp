@@ -10,6 +10,7 @@
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
+#include "models/permission_catalog.h"
 #include "models/product.h"
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
@@ -25,7 +26,8 @@ constexpr int kProducts = 20000;
 
 class AllRights : public PermissionChecker {
 public:
-    bool can(const QString&) const override { return true; }
+    bool can(const QString& key) const override { return withCost || key != permission_keys::kViewCost; }
+    bool withCost = true;
     QString currentUserId() const override { return QStringLiteral("bench"); }
     QString currentUserName() const override { return QStringLiteral("Bench"); }
     QString currentUserRole() const override { return QStringLiteral("owner"); }
@@ -47,6 +49,9 @@ struct Catalog {
             ProductRepository::Dependencies{.db = *db, .audit = *audit, .images = images, .user = &user});
         vm = std::make_unique<ProductViewModel>(*repo, &user);
         vm->loadProducts();
+        cashier.withCost = false;
+        cashierVm = std::make_unique<ProductViewModel>(*repo, &cashier);
+        cashierVm->loadProducts();
     }
 
     void createTablesWhenMissing() {
@@ -123,8 +128,10 @@ struct Catalog {
     std::unique_ptr<AuditTrailService> audit;
     ProductImageStore images;
     AllRights user;
+    AllRights cashier;  // without the right to see costs
     std::unique_ptr<ProductRepository> repo;
     std::unique_ptr<ProductViewModel> vm;
+    std::unique_ptr<ProductViewModel> cashierVm;
 };
 
 Catalog& catalog() {
@@ -146,19 +153,22 @@ static void BM_GetProductsWithHydration(benchmark::State& state) {
 BENCHMARK(BM_GetProductsWithHydration)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the search box: the filter runs and the screen reads the list.
+// Arg 0: a broad text (every product), 1: a narrow one; second arg 1: a user
+// without the right to see costs, whose list is the cost-hidden copy.
 static void BM_SearchKeystroke(benchmark::State& state) {
     Catalog& c = catalog();
     const QStringList broad = {QStringLiteral("produc"), QStringLiteral("product")};      // every product
     const QStringList narrow = {QStringLiteral("product 123"), QStringLiteral("product 1234")};  // a few
     const QStringList& texts = state.range(0) == 0 ? broad : narrow;
+    ProductViewModel& vm = state.range(1) == 1 ? *c.cashierVm : *c.vm;
     int i = 0;
     for (auto _ : state) {
-        c.vm->setSearchQuery(texts.at(i++ % 2));
-        benchmark::DoNotOptimize(c.vm->filteredProducts().size());
+        vm.setSearchQuery(texts.at(i++ % 2));
+        benchmark::DoNotOptimize(vm.filteredProducts().size());
     }
-    c.vm->setSearchQuery(QString());
+    vm.setSearchQuery(QString());
 }
-BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 static void BM_BarcodeLookup(benchmark::State& state) {
     Catalog& c = catalog();

@@ -5,6 +5,7 @@
 // with bare prepared statements in one transaction. Each reports the
 // median and the 95th percentile of one call in microseconds.
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,7 +52,8 @@ Product productAt(int i) {
 }
 
 struct Shop {
-    explicit Shop(const QString& name) {
+    // folder empty: a temporary folder (the system's, which may live in memory).
+    explicit Shop(const QString& name, const QString& folder = {}) : dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/qpos-bench-XXXXXX") : folder) {
         qputenv("APPDATA", dir.path().toUtf8());
         db = std::make_unique<AppDatabase>(QDir(dir.path()).filePath(name));
         db->initialize();
@@ -286,3 +288,58 @@ static void BM_SaveTransactionBareBaseline(benchmark::State& state) {
     reportPercentiles(state, micros);
 }
 BENCHMARK(BM_SaveTransactionBareBaseline)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(400);
+
+// One sale and one baseline write per iteration, each into its own file in a
+// folder on disk (the working directory), so disk noise falls on both alike.
+// Reports the sale's and the baseline's median and p95, their ratio, and the
+// database bytes each stored sale adds (after a checkpoint).
+static void BM_SaveTransactionAlternatingOnDisk(benchmark::State& state) {
+    const QString folder = QDir::currentPath() + QStringLiteral("/qpos-bench-disk-XXXXXX");
+    Shop shop(QStringLiteral("sale.db"), folder);
+    Shop bareShop(QStringLiteral("bare.db"), folder);
+    BareWriter writer(bareShop.db->databasePath());
+    AuditTrailService audit(*shop.db);
+    TransactionRepository sales({.db = *shop.db});
+    OfflineComplianceService offline({.db = *shop.db});
+    ExpiryRepository expiry({.db = *shop.db});
+    InvoiceNumberService invoiceNumbers({.db = *shop.db, .audit = &audit});
+    SaleStockDeduction deduction({.db = *shop.db, .expiry = expiry, .offline = offline});
+    CustomerLedgerService ledger({.db = *shop.db, .audit = audit});
+    SaleRecorder repo({.db = *shop.db,
+                       .sales = sales,
+                       .invoiceNumbers = invoiceNumbers,
+                       .offline = offline,
+                       .deduction = deduction,
+                       .ledger = ledger,
+                       .audit = audit});
+    auto fileBytes = [&] {
+        shop.db->instance().select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return QFileInfo(shop.db->databasePath()).size();
+    };
+    const int lines = static_cast<int>(state.range(0));
+    std::vector<double> saleMicros, bareMicros;
+    const qint64 bytesBefore = fileBytes();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Sale s = saleOf(lines, ++n);
+        const Sale b = saleOf(lines, n);
+        state.ResumeTiming();
+        saleMicros.push_back(timed([&] { repo.saveTransaction(s.cart, s.payment, s.tax, s.transaction); }));
+        state.PauseTiming();
+        bareMicros.push_back(timed([&] { writer.write(b); }));
+        state.ResumeTiming();
+    }
+    const qint64 bytesAfter = fileBytes();
+    std::sort(saleMicros.begin(), saleMicros.end());
+    std::sort(bareMicros.begin(), bareMicros.end());
+    auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
+    auto p95 = [](const std::vector<double>& v) { return v[std::min(v.size() - 1, v.size() * 95 / 100)]; };
+    state.counters["sale_median_us"] = median(saleMicros);
+    state.counters["sale_p95_us"] = p95(saleMicros);
+    state.counters["bare_median_us"] = median(bareMicros);
+    state.counters["bare_p95_us"] = p95(bareMicros);
+    state.counters["ratio_median"] = median(saleMicros) / std::max(1.0, median(bareMicros));
+    state.counters["bytes_per_sale"] = double(bytesAfter - bytesBefore) / std::max(1, n);
+}
+BENCHMARK(BM_SaveTransactionAlternatingOnDisk)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(400);

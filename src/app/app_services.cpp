@@ -101,7 +101,21 @@ AppServices::AppServices(AppDatabase& database)
     settingsViewModel_ = std::make_unique<SettingsViewModel>(*settingsRepository_, *localHost_);
     settingsViewModel_->attachRefreshController(refresh_.get());
 
-    users_ = std::make_unique<UserRepository>(database_, *audit_, *authStore_, *hasher_);
+    {
+        UserRepository::Options userOptions;
+        // The first start's administrator credential is derived on a worker
+        // while the rest of start-up runs; the sign-in screen asks for it later.
+        userOptions.precomputedAdminCredential = [this](const QString& password) {
+            if (!adminCredential_.isValid() || password != adminCredentialFor_) return QString();
+            return adminCredential_.result();
+        };
+        users_ = std::make_unique<UserRepository>(database_, *audit_, *authStore_, *hasher_, userOptions);
+        const QString supplied = qEnvironmentVariable(UserRepository::kInitialAdminPasswordVariable);
+        if (!supplied.trimmed().isEmpty() && database_.isOpen() && !users_->adminHasCredential()) {
+            adminCredentialFor_ = supplied;
+            adminCredential_ = hasher_->hashPasswordAsync(supplied);
+        }
+    }
     login_ = std::make_unique<LoginService>(*users_);
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
@@ -208,6 +222,7 @@ AppServices::AppServices(AppDatabase& database)
 AppServices::~AppServices() {
     scheduledBackupCancel_->store(true);
     if (scheduledBackup_.isValid()) scheduledBackup_.waitForFinished();
+    if (adminCredential_.isValid()) adminCredential_.waitForFinished();
 }
 
 BackupViewModel& AppServices::backupViewModel() {

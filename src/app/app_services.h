@@ -171,6 +171,9 @@ private:
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<BackupService> backup_;
     std::unique_ptr<BackupViewModel> backupViewModel_;
+    // The first start's administrator credential, being derived on a worker.
+    QFuture<QString> adminCredential_;
+    QString adminCredentialFor_;
     // The due scheduled backup started at start-up; stopped and awaited on shutdown.
     QFuture<void> scheduledBackup_;
     std::shared_ptr<std::atomic_bool> scheduledBackupCancel_ = std::make_shared<std::atomic_bool>(false);

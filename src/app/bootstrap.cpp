@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -18,11 +19,29 @@
 #include "utils/log_categories.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "viewmodels/startup_problem.h"
+#include "local_db/schema/schema.h"
 
 namespace qpos {
 
 StartupResult::StartupResult() = default;
 StartupResult::StartupResult(StartupResult&&) noexcept = default;
+StartupResult& StartupResult::operator=(StartupResult&& other) noexcept {
+    if (this == &other) return *this;
+    window.reset();
+    services.reset();
+    database.reset();
+    database = std::move(other.database);
+    services = std::move(other.services);
+    window = std::move(other.window);
+    failedStep = other.failedStep;
+    error = std::move(other.error);
+    databaseProblem = other.databaseProblem;
+    databasePath = std::move(other.databasePath);
+    notices = std::move(other.notices);
+    return *this;
+}
+
 StartupResult::~StartupResult() {
     // The window refers to the services, and the services to the database.
     window.reset();
@@ -80,11 +99,47 @@ std::unique_ptr<QWidget> failureMessage(StartupStep step, const QString& error) 
     return box;
 }
 
+std::unique_ptr<QWidget> databaseProblemMessage(DatabaseFileProblem problem, const QString& path) {
+    const StartupProblemText about = describeDatabaseProblem(problem, path);
+    auto box = std::make_unique<QMessageBox>();
+    box->setObjectName(QStringLiteral("startupDatabaseProblem"));
+    box->setIcon(problem == DatabaseFileProblem::Locked ? QMessageBox::Warning : QMessageBox::Critical);
+    box->setWindowTitle(QStringLiteral("Quorvel POS"));
+    box->setText(about.text);
+    box->setInformativeText(about.detail);
+    for (StartupChoice choice : about.choices) {
+        const auto role = choice == StartupChoice::Quit ? QMessageBox::RejectRole
+                          : choice == StartupChoice::Retry ? QMessageBox::AcceptRole
+                                                           : QMessageBox::ActionRole;
+        QPushButton* button = box->addButton(startupChoiceLabel(choice), role);
+        button->setProperty("startupChoice", static_cast<int>(choice));
+        if (choice == StartupChoice::Retry) box->setDefaultButton(button);
+    }
+    return box;
+}
+
+const QString kNewerNoticeKey = QStringLiteral("newer_database_notice_version");
+
 }  // namespace
+
+QString takeNewerDatabaseNotice(AppDatabase& database) {
+    const int version = database.newerFileVersion();
+    if (version <= 0) return {};
+    SqlRunner& db = database.instance();
+    if (db.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), {kNewerNoticeKey}).toString() ==
+        QString::number(version))
+        return {};
+    db.exec(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, ?) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+            {kNewerNoticeKey, QString::number(version)});
+    qCWarning(lcDb) << "The database file was written by a newer build, version" << version;
+    return newerDatabaseNotice(version, schema::kDatabaseVersion);
+}
 
 StartupResult bootstrap(const StartupHooks& hooks) {
     StartupResult result;
     bool failed = false;
+    std::optional<DatabaseOpenError> fileProblem;
     StartupStep step = StartupStep::LoadSqlite;
     auto enter = [&](StartupStep next) {
         step = next;
@@ -97,6 +152,9 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         enter(StartupStep::OpenDatabase);
         result.database = std::make_unique<AppDatabase>();
         result.database->initialize();
+        runGuarded(QStringLiteral("telling about a newer database file"), [&] {
+            if (QString notice = takeNewerDatabaseNotice(*result.database); !notice.isEmpty()) result.notices << notice;
+        }, FailureMode::CrashLog);
         enter(StartupStep::BuildServices);
         auto services = std::make_unique<AppServices>(*result.database);
         enter(StartupStep::StartBackgroundTasks);
@@ -124,6 +182,10 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         enter(StartupStep::BuildWindow);
         result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->access());
         result.services = std::move(services);
+    } catch (const DatabaseOpenError& e) {
+        failed = true;
+        result.error = errorText(e);
+        fileProblem = e;
     } catch (const std::exception& e) {
         failed = true;
         result.error = errorText(e);
@@ -137,7 +199,14 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         result.window.reset();
         result.services.reset();
         result.failedStep = step;
-        result.window = failureMessage(step, result.error);
+        result.database.reset();  // let go of the file: the user may fix or move it, then retry
+        if (fileProblem) {
+            result.databaseProblem = fileProblem->problem();
+            result.databasePath = fileProblem->path();
+            result.window = databaseProblemMessage(fileProblem->problem(), fileProblem->path());
+        } else {
+            result.window = failureMessage(step, result.error);
+        }
     }
     return result;
 }

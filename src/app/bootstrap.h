@@ -5,7 +5,10 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include "local_db/app_database.h"
 
 namespace qpos {
 
@@ -45,17 +48,31 @@ struct StartupHooks {
 struct StartupResult {
     StartupResult();
     StartupResult(StartupResult&&) noexcept;
+    // Tears the old start down in order (window, services, database) first.
+    StartupResult& operator=(StartupResult&& other) noexcept;
     ~StartupResult();
     std::unique_ptr<AppDatabase> database;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<QWidget> window;
     std::optional<StartupStep> failedStep;
     QString error;
+    // Set when start-up stopped at the database file: the window then offers
+    // the choices of that problem (each button carries its StartupChoice as the
+    // property "startupChoice").
+    DatabaseFileProblem databaseProblem = DatabaseFileProblem::None;
+    QString databasePath;
+    // Messages to show once the window is up (a file from a newer build).
+    QStringList notices;
     bool ok() const { return services != nullptr; }
 };
 
 // Loads the SQLite driver by opening and closing one in-memory database.
 void configureDatabaseFactoryForPlatform();
+
+// The notice for a database file from a newer build, the first time this
+// terminal opens that file at that version; empty otherwise. Records that it
+// was told.
+QString takeNewerDatabaseNotice(AppDatabase& database);
 
 // The start-up sequence after the toolkit binding exists.
 StartupResult bootstrap(const StartupHooks& hooks = {});

@@ -34,7 +34,32 @@ void makePath(const QString& path) {
         throw AppError::plain(QStringLiteral("Cannot create folder %1").arg(path));
 }
 
+// Where the default file would be, without creating any folder.
+QString intendedDefaultPath() {
+    const QString base = appDataBase();
+    const QString root = base.isEmpty() ? QStringLiteral("Quorvel POS") : QDir(base).filePath(QStringLiteral("Quorvel POS"));
+    return QDir(QDir(root).filePath(QStringLiteral("databases"))).filePath(kDatabaseFileName);
+}
+
 }  // namespace
+
+DatabaseOpenError::DatabaseOpenError(DatabaseFileProblem problem, QString path, const QString& detail)
+    : AppError(Kind::Plain, detail), problem_(problem), path_(std::move(path)) {}
+
+DatabaseFileProblem problemOfEngineMessage(const QString& message) {
+    const QString m = message.toLower();
+    if (m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("database table is locked")) ||
+        m.contains(QLatin1String("database schema is locked")))
+        return DatabaseFileProblem::Locked;
+    if (m.contains(QLatin1String("file is not a database")) || m.contains(QLatin1String("file is encrypted")) ||
+        m.contains(QLatin1String("database disk image is malformed")))
+        return DatabaseFileProblem::NotADatabase;
+    if (m.contains(QLatin1String("readonly database")) || m.contains(QLatin1String("read-only")))
+        return DatabaseFileProblem::ReadOnlyFile;
+    if (m.contains(QLatin1String("unable to open database file")))
+        return DatabaseFileProblem::FolderNotWritable;
+    return DatabaseFileProblem::None;
+}
 
 QString AppDatabase::getWritableAppDataPath(const QString& subFolder) {
     const QString base = appDataBase();
@@ -74,9 +99,29 @@ SqlRunner& AppDatabase::instance() {
 }
 
 void AppDatabase::open() {
-    if (path_.isEmpty()) path_ = defaultDatabasePath();
+    if (path_.isEmpty()) {
+        try {
+            path_ = defaultDatabasePath();
+        } catch (const AppError& e) {
+            throw DatabaseOpenError(DatabaseFileProblem::FolderNotWritable,
+                                    intendedDefaultPath(), e.message());
+        }
+    }
     const QFileInfo target(path_);
-    makePath(target.absolutePath());
+    try {
+        makePath(target.absolutePath());
+    } catch (const AppError& e) {
+        throw DatabaseOpenError(DatabaseFileProblem::FolderNotWritable, path_, e.message());
+    }
+    if (target.exists() && !target.isFile())
+        throw DatabaseOpenError(DatabaseFileProblem::NotAFile, path_,
+                                QStringLiteral("Cannot open database %1: not a file").arg(path_));
+    if (!QFileInfo(target.absolutePath()).isWritable())
+        throw DatabaseOpenError(DatabaseFileProblem::FolderNotWritable, path_,
+                                QStringLiteral("Cannot open database %1: the folder cannot be written").arg(path_));
+    if (target.exists() && !target.isWritable())
+        throw DatabaseOpenError(DatabaseFileProblem::ReadOnlyFile, path_,
+                                QStringLiteral("Cannot open database %1: the file is read-only").arg(path_));
 
     if (!target.exists()) {
         const QString legacy = QDir(QDir::currentPath()).filePath(kLegacyDevFolder + QLatin1Char('/') + kDatabaseFileName);
@@ -89,32 +134,39 @@ void AppDatabase::open() {
     connectionName_ = QStringLiteral("qpos-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(path_);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kStartupBusyTimeoutMs));
     auto fail = [&](const QString& why) {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
-        throw AppError::plain(QStringLiteral("Cannot open database %1: %2").arg(path_, why));
+        const QString text = QStringLiteral("Cannot open database %1: %2").arg(path_, why);
+        const DatabaseFileProblem problem = problemOfEngineMessage(why);
+        if (problem != DatabaseFileProblem::None) throw DatabaseOpenError(problem, path_, text);
+        throw AppError::plain(text);
     };
     if (!db.open()) fail(db.lastError().text());
 
     auto runner = std::make_unique<SqlRunner>(db);
     try {
-        runner->exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        runner->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kStartupBusyTimeoutMs));
+        // Reading the header first: a file that is not a database fails here,
+        // before anything (the journal mode) would be written to it.
+        runner->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         runner->select(QStringLiteral("PRAGMA journal_mode = WAL"));
         runner->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         // The row a REPLACE removes then passes through the delete triggers, so
         // the guards of the append-only audit log also stop a replacing insert.
         runner->exec(QStringLiteral("PRAGMA recursive_triggers = ON"));
         const int current = runner->userVersion();
-        if (current != schema::kDatabaseVersion) {
+        // A newer build's file keeps its version, or that build would run its
+        // upgrade steps a second time; the tables this build needs are still
+        // ensured by the start-up schema pass, which only adds.
+        if (current > schema::kDatabaseVersion) newerFileVersion_ = current;
+        if (current < schema::kDatabaseVersion) {
             runner->exec(QStringLiteral("BEGIN EXCLUSIVE"));
             try {
-                if (current == 0) {
-                    schema::createBaseSchema(*runner, schema::kDatabaseVersion);
-                } else if (current < schema::kDatabaseVersion) {
-                    schema::upgradeSchema(*runner, current, schema::kDatabaseVersion);
-                }
+                if (current == 0) schema::createBaseSchema(*runner, schema::kDatabaseVersion);
+                else schema::upgradeSchema(*runner, current, schema::kDatabaseVersion);
                 runner->setUserVersion(schema::kDatabaseVersion);
                 runner->exec(QStringLiteral("COMMIT"));
             } catch (...) {
@@ -145,9 +197,19 @@ void AppDatabase::ensureSchemaForStartup() {
 }
 
 void AppDatabase::initialize() {
-    if (!runner_) open();
-    ensureSchemaForStartup();
-    seed::runStartupSteps(*this);
+    try {
+        if (!runner_) open();
+        ensureSchemaForStartup();
+        seed::runStartupSteps(*this);
+    } catch (const DatabaseOpenError&) {
+        throw;
+    } catch (const AppError& e) {
+        // Another program's lock met during the start-up writes.
+        if (problemOfEngineMessage(e.message()) == DatabaseFileProblem::Locked)
+            throw DatabaseOpenError(DatabaseFileProblem::Locked, path_, e.message());
+        throw;
+    }
+    runner_->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
     if (startupSteps_) startupSteps_(*this);
 }
 
@@ -255,6 +317,7 @@ void AppDatabase::rollbackTransaction() {
     if (depth_ <= 0 || !runner_) return;
     --depth_;
     if (inlineFrom_ >= 0 && depth_ >= inlineFrom_) return;
+    runner_->forgetColumns();  // a rolled-back ALTER must not stay in the kept column lists
     try {
         if (depth_ == 0) {
             runner_->exec(QStringLiteral("ROLLBACK"));
@@ -278,6 +341,7 @@ void AppDatabase::runEnsureOnce(const char* key, void (*step)(SqlRunner&)) {
 
 void AppDatabase::resetSchemaMemo() {
     ensured_.clear();
+    if (runner_) runner_->forgetColumns();
     repaired_ = false;
 }
 

@@ -12,10 +12,37 @@
 #include <type_traits>
 
 #include "local_db/sql_runner.h"
+#include "utils/app_error.h"
 
 namespace qpos {
 
 class SeedHooks;
+
+// Why the database file could not be opened, as far as the user can act on it.
+enum class DatabaseFileProblem {
+    None,
+    NotAFile,           // a folder or device stands where the file should be
+    FolderNotWritable,  // the folder cannot be created or written (the journal lives beside the file)
+    ReadOnlyFile,       // the file exists but cannot be written
+    NotADatabase,       // the file is not SQLite, or its header is damaged
+    Locked,             // another program holds a lock that start-up cannot wait out
+};
+
+// The failure of opening the database file. The file is left as it was found.
+class DatabaseOpenError : public AppError {
+public:
+    DatabaseOpenError(DatabaseFileProblem problem, QString path, const QString& detail);
+    DatabaseFileProblem problem() const { return problem_; }
+    const QString& path() const { return path_; }
+
+private:
+    DatabaseFileProblem problem_;
+    QString path_;
+};
+
+// The problem an engine message names (the texts SQLite gives for BUSY,
+// LOCKED, NOTADB, READONLY and CANTOPEN), else None.
+DatabaseFileProblem problemOfEngineMessage(const QString& message);
 
 // The single owner of the terminal's local SQLite database. One connection,
 // used on the UI thread; calls are synchronous.
@@ -31,8 +58,17 @@ public:
 
     // Opens (creating or upgrading), runs the start-up schema check, then the
     // clean-up and seeding steps. May be called again; every step is idempotent.
+    //
+    // Start-up waits at most kStartupBusyTimeoutMs for another program's lock
+    // (then fails with DatabaseFileProblem::Locked); afterwards statements wait
+    // up to kBusyTimeoutMs. A file whose user_version is newer than this build
+    // keeps it: the upgrade steps are not run and newerFileVersion() tells.
     void initialize();
+    static constexpr int kStartupBusyTimeoutMs = 250;
+    static constexpr int kBusyTimeoutMs = 5000;
     bool isOpen() const;
+    // The user_version of a file written by a newer build, else 0.
+    int newerFileVersion() const { return newerFileVersion_; }
     const QString& databasePath() const { return path_; }
 
     // The open connection. Throws the state error "Database has not been initialized".
@@ -152,6 +188,7 @@ private:
     std::unique_ptr<SqlRunner> runner_;
     QSet<QString> ensured_;
     bool repaired_ = false;
+    int newerFileVersion_ = 0;
     int depth_ = 0;
     // Nesting levels deeper than this one run inline (no savepoint); -1: none.
     int inlineFrom_ = -1;

@@ -76,6 +76,15 @@ QSqlQuery& SqlRunner::run(const QString& sql, const QVariantList& args) {
 
 void SqlRunner::afterSchemaStatement(const QString& sql) {
     if (!maySchemaChange(sql)) return;
+    if (QStringView(sql).trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)) {
+        // A new table, index or trigger leaves existing tables' columns as they were.
+        for (auto it = columns_.begin(); it != columns_.end();) {
+            if (it->isEmpty()) it = columns_.erase(it);
+            else ++it;
+        }
+    } else {
+        columns_.clear();
+    }
     QSqlQuery probe(db_);
     if (!probe.exec(QStringLiteral("PRAGMA schema_version")) || !probe.next()) {
         clearStatementCache();
@@ -145,9 +154,11 @@ bool SqlRunner::tableExists(const QString& table) {
 }
 
 QStringList SqlRunner::columnNames(const QString& table) {
+    if (const auto kept = columns_.constFind(table); kept != columns_.cend()) return *kept;
     QStringList names;
     for (const auto& row : select(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table))))
         names << row.value(QStringLiteral("name")).toString();
+    columns_.insert(table, names);
     return names;
 }
 
@@ -156,9 +167,13 @@ bool SqlRunner::hasColumn(const QString& table, const QString& column) {
 }
 
 void SqlRunner::ensureColumn(const QString& table, const QString& column, const QString& definition) {
-    if (hasColumn(table, column)) return;
+    QStringList names = columnNames(table);
+    if (names.contains(column, Qt::CaseSensitive)) return;
     exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
              .arg(quoteIdentifier(table), quoteIdentifier(column), definition));
+    // The ALTER dropped every kept list; this table's is known without reading it again.
+    names << column;
+    columns_.insert(table, names);
 }
 
 int SqlRunner::userVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }

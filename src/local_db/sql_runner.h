@@ -40,7 +40,11 @@ public:
     qint64 insertReturningId(const QString& sql, const QVariantList& args = {});
 
     bool tableExists(const QString& table);
+    // The table's columns, read once and kept until a statement on this
+    // connection may have changed them (ALTER, DROP, ROLLBACK; CREATE only for
+    // tables seen missing), so a schema pass reads each table once.
     QStringList columnNames(const QString& table);
+    void forgetColumns() { columns_.clear(); }
     bool hasColumn(const QString& table, const QString& column);
     // Adds the column with the given definition when PRAGMA table_info shows it
     // missing (exact, case-sensitive name comparison).
@@ -73,6 +77,7 @@ private:
     quint64 tick_ = 0;
     qint64 prepares_ = 0;
     int schemaVersion_ = -1;
+    QHash<QString, QStringList> columns_;
 };
 
 }  // namespace qpos

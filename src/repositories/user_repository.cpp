@@ -396,12 +396,19 @@ std::optional<QString> UserRepository::initialAdminCredential() {
     }
     const QString supplied = options_.initialAdminPassword ? options_.initialAdminPassword() : QString();
     if (!validatePassword(supplied).isSuccess()) return std::nullopt;
-    const QString credential = hasher_->hashPassword(supplied);
+    QString credential = options_.precomputedAdminCredential ? options_.precomputedAdminCredential(supplied) : QString();
+    if (!CredentialHasher::isCurrentForm(credential)) credential = hasher_->hashPassword(supplied);
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS app_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
     db.exec(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, ?) "
                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
             {kInitialAdminKey, credential});
     return credential;
+}
+
+bool UserRepository::adminHasCredential() {
+    const auto existing =
+        userRow(QStringLiteral("id = ? OR LOWER(username) = ?"), {kAdminIdText, kAdminUsernameText});
+    return existing && existing->isActive && CredentialHasher::looksHashed(existing->password);
 }
 
 bool UserRepository::ensureOfflineAdminUser() {

@@ -52,7 +52,15 @@ public:
         UuidFn uuid = newUuidV4;
         // Reads the installation's initial administrator password ("" when none).
         std::function<QString()> initialAdminPassword;
+        // The credential of that password, derived ahead on a worker so the UI
+        // thread does not derive it at the first start; "" (or no function):
+        // derived when needed. Given the password it is asked for.
+        std::function<QString(const QString& password)> precomputedAdminCredential;
     };
+
+    // Whether the built-in administrator exists, is active and has a derived
+    // credential (a cheap read: nothing is derived or written).
+    bool adminHasCredential();
 
     UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session,
                    const CredentialHasher& hasher, Options options);

@@ -50,34 +50,29 @@ void ProductViewModel::requireRight(const QString& key, const QString& message) 
 
 void ProductViewModel::rebuildVisible() const {
     const bool withCost = canViewCost();
-    if (!visibleDirty_ && withCost == visibleWithCost_) return;
-    visibleWithCost_ = withCost;
-    visibleDirty_ = false;
-    const bool everything = filtered_.size() == all_.size();
-    if (withCost) {
-        visibleAll_ = all_;
-        if (everything) {
-            visibleFiltered_ = all_;
+    if (withCost != visibleWithCost_) visibleAllDirty_ = true;
+    if (!visibleDirty_ && !visibleAllDirty_) return;
+    if (visibleAllDirty_) {
+        visibleWithCost_ = withCost;
+        if (withCost) {
+            visibleAll_ = all_;
         } else {
-            QList<Product> out;
-            out.reserve(filtered_.size());
-            for (qsizetype i : filtered_) out.append(all_.at(i));
-            visibleFiltered_ = std::move(out);
+            QList<Product> masked;
+            masked.reserve(all_.size());
+            for (const Product& p : all_) masked.append(withoutCost(p));
+            visibleAll_ = std::move(masked);
         }
+        visibleAllDirty_ = false;
+    }
+    visibleDirty_ = false;
+    if (filtered_.size() == visibleAll_.size()) {
+        visibleFiltered_ = visibleAll_;  // shared, not copied
         return;
     }
-    QList<Product> masked;
-    masked.reserve(all_.size());
-    for (const Product& p : all_) masked.append(withoutCost(p));
-    visibleAll_ = masked;
-    if (everything) {
-        visibleFiltered_ = masked;
-    } else {
-        QList<Product> out;
-        out.reserve(filtered_.size());
-        for (qsizetype i : filtered_) out.append(masked.at(i));
-        visibleFiltered_ = std::move(out);
-    }
+    QList<Product> out;
+    out.reserve(filtered_.size());
+    for (qsizetype i : filtered_) out.append(visibleAll_.at(i));
+    visibleFiltered_ = std::move(out);
 }
 
 const QList<Product>& ProductViewModel::products() const {
@@ -103,6 +98,7 @@ void ProductViewModel::setAll(QList<Product> products) {
     haystacks_.reserve(all_.size());
     for (const Product& p : all_) haystacks_.append(haystackOf(p));
     codes_.rebuild(all_);
+    visibleAllDirty_ = true;
     refreshFilteredProducts();
 }
 
@@ -173,7 +169,7 @@ void ProductViewModel::refreshFromRevision(int revision) {
 }
 
 void ProductViewModel::userChanged() {
-    visibleDirty_ = true;
+    visibleAllDirty_ = true;
     emit changed();
 }
 

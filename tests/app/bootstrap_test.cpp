@@ -1,6 +1,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QAbstractButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -61,12 +64,11 @@ TEST(BootstrapTest, EmptyFolderStartsWithDatabaseAndWindow) {
 TEST(BootstrapTest, AFailedStartShowsWhatFailedAndWhereTheCrashLogIs) {
     struct Case {
         const char* name;
-        std::optional<StartupStep> injected;  // none: a folder stands where the database file belongs
+        std::optional<StartupStep> injected;
         StartupStep reported;
         const char* error;
     };
     const Case cases[] = {
-        {"unopenable database", std::nullopt, StartupStep::OpenDatabase, "Cannot open database"},
         {"SQLite", StartupStep::LoadSqlite, StartupStep::LoadSqlite, "injected failure"},
         {"services", StartupStep::BuildServices, StartupStep::BuildServices, "injected failure"},
         {"background tasks", StartupStep::StartBackgroundTasks, StartupStep::StartBackgroundTasks, "injected failure"},
@@ -75,9 +77,7 @@ TEST(BootstrapTest, AFailedStartShowsWhatFailedAndWhereTheCrashLogIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempAppData appData;
-        if (!c.injected)
-            QDir().mkpath(QDir(appData.appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db")));
-        StartupResult started = startWith(c.injected ? failAt(*c.injected) : StartupHooks{});
+        StartupResult started = startWith(failAt(*c.injected));
         EXPECT_FALSE(started.ok());
         ASSERT_EQ(started.failedStep, c.reported);
         auto* message = qobject_cast<QMessageBox*>(started.window.get());
@@ -169,4 +169,62 @@ TEST(BootstrapTest, AFailingSessionRestoreStillLeadsToTheLoginScreen) {
     const QString text = readLog(appData);
     EXPECT_EQ(text.count(QStringLiteral("] source=zone ")), 1);
     EXPECT_TRUE(text.contains(QStringLiteral("\nerror=Exception: session store unreadable\n"))) << text.toStdString();
+}
+
+// A database file start-up cannot use stops it with a message that names the
+// file and offers Retry, Open Folder and Quit; a retry after the cause is gone starts.
+TEST(BootstrapTest, ABadDatabaseFileOffersRetryOpenFolderAndQuit) {
+    test::TempAppData appData;
+    const QString file = QDir(appData.appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"));
+    { AppDatabase first; first.initialize(); }
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+    other.setDatabaseName(file);
+    ASSERT_TRUE(other.open());
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE(lock.exec(QStringLiteral("UPDATE app_metadata SET value = value")));
+
+    StartupResult started = startWith();
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.failedStep, StartupStep::OpenDatabase);
+    EXPECT_EQ(started.databaseProblem, DatabaseFileProblem::Locked);
+    EXPECT_FALSE(started.database);
+    auto* message = qobject_cast<QMessageBox*>(started.window.get());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->objectName(), QStringLiteral("startupDatabaseProblem"));
+    EXPECT_EQ(message->text(), QStringLiteral("The database is in use by another program."));
+    EXPECT_TRUE(message->informativeText().contains(QDir::toNativeSeparators(file)));
+    QStringList labels;
+    for (QAbstractButton* b : message->buttons())
+        if (b->property("startupChoice").isValid()) labels << b->text();
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{"Open Folder", "Quit", "Retry"}));
+    EXPECT_EQ(readLog(appData).count(QStringLiteral("] source=zone route=")), 1);
+
+    lock.exec(QStringLiteral("ROLLBACK"));
+    lock.finish();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+    started = startWith();
+    EXPECT_TRUE(started.ok());
+}
+
+TEST(BootstrapTest, AFileFromANewerBuildIsToldOnce) {
+    test::TempAppData appData;
+    {
+        AppDatabase db;
+        db.initialize();
+        db.instance().setUserVersion(41);
+    }
+    {
+        StartupResult started = startWith();
+        ASSERT_TRUE(started.ok());
+        ASSERT_EQ(started.notices.size(), 1);
+        EXPECT_TRUE(started.notices.first().contains(QStringLiteral("newer version"))) << started.notices.first().toStdString();
+        EXPECT_EQ(started.database->instance().userVersion(), 41);
+    }
+    StartupResult again = startWith();
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again.notices.isEmpty());
 }

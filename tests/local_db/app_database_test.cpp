@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include "local_db/app_database.h"
@@ -119,4 +121,108 @@ TEST(AppDatabaseTest, UnopenableFileFailsInitialize) {
     f.close();
     AppDatabase broken;
     EXPECT_THROW(broken.initialize(), AppError);
+}
+
+namespace {
+
+QString defaultFile() {
+    return QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("databases"))).filePath(QStringLiteral("quorvel_pos_mobile.db"));
+}
+
+DatabaseFileProblem problemOpening(AppDatabase& db) {
+    try {
+        db.initialize();
+    } catch (const DatabaseOpenError& e) {
+        return e.problem();
+    } catch (const std::exception&) {
+        return DatabaseFileProblem::None;
+    }
+    return DatabaseFileProblem::None;
+}
+
+}  // namespace
+
+TEST(AppDatabaseTest, EngineMessagesNameTheProblemTheUserCanActOn) {
+    const std::pair<const char*, DatabaseFileProblem> cases[] = {
+        {"database is locked", DatabaseFileProblem::Locked},
+        {"DatabaseException(database table is locked) sql 'x'", DatabaseFileProblem::Locked},
+        {"file is not a database Unable to execute statement", DatabaseFileProblem::NotADatabase},
+        {"database disk image is malformed", DatabaseFileProblem::NotADatabase},
+        {"attempt to write a readonly database", DatabaseFileProblem::ReadOnlyFile},
+        {"unable to open database file", DatabaseFileProblem::FolderNotWritable},
+        {"UNIQUE constraint failed: users.id", DatabaseFileProblem::None},
+    };
+    for (const auto& [message, problem] : cases)
+        EXPECT_EQ(problemOfEngineMessage(QString::fromLatin1(message)), problem) << message;
+}
+
+TEST(AppDatabaseTest, ABadFileIsNamedAndLeftUntouched) {
+    test::TempAppData appData;
+    const QString path = defaultFile();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray garbage = QByteArray("not a database at all ").repeated(300);
+    f.write(garbage);
+    f.close();
+    {
+        AppDatabase db;
+        EXPECT_EQ(problemOpening(db), DatabaseFileProblem::NotADatabase);
+        EXPECT_FALSE(db.isOpen());
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), garbage);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+
+    test::TempAppData folderInstead;
+    QDir().mkpath(defaultFile());
+    AppDatabase db;
+    EXPECT_EQ(problemOpening(db), DatabaseFileProblem::NotAFile);
+}
+
+TEST(AppDatabaseTest, AFileLockedByAnotherProgramIsReportedWithoutWaitingOutTheTimeout) {
+    test::TempAppData appData;
+    { AppDatabase first; first.initialize(); }
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
+        other.setDatabaseName(defaultFile());
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ASSERT_TRUE(lock.exec(QStringLiteral("UPDATE app_metadata SET value = value")));
+        {
+            AppDatabase db;
+            EXPECT_EQ(problemOpening(db), DatabaseFileProblem::Locked);
+        }
+        lock.exec(QStringLiteral("ROLLBACK"));
+        lock.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
+    AppDatabase again;  // the lock is gone: the same file opens
+    EXPECT_NO_THROW(again.initialize());
+}
+
+TEST(AppDatabaseTest, KeptColumnListsFollowAlterAndRollback) {
+    test::FreshDatabase fresh;
+    SqlRunner& db = fresh.db().instance();
+    db.exec(QStringLiteral("CREATE TABLE kept (id TEXT PRIMARY KEY)"));
+    EXPECT_EQ(db.columnNames(QStringLiteral("kept")), QStringList{QStringLiteral("id")});
+
+    db.ensureColumn(QStringLiteral("kept"), QStringLiteral("a"), QStringLiteral("TEXT"));
+    db.exec(QStringLiteral("ALTER TABLE kept ADD COLUMN b TEXT"));  // not through ensureColumn
+    EXPECT_EQ(db.columnNames(QStringLiteral("kept")), (QStringList{"id", "a", "b"}));
+    EXPECT_NO_THROW(db.ensureColumn(QStringLiteral("kept"), QStringLiteral("b"), QStringLiteral("TEXT")));
+
+    EXPECT_THROW(fresh.db().transaction([&] {
+        db.ensureColumn(QStringLiteral("kept"), QStringLiteral("c"), QStringLiteral("TEXT"));
+        throw AppError::plain(QStringLiteral("undo"));
+    }), AppError);
+    EXPECT_FALSE(db.hasColumn(QStringLiteral("kept"), QStringLiteral("c")));
+    db.ensureColumn(QStringLiteral("kept"), QStringLiteral("c"), QStringLiteral("TEXT"));
+    EXPECT_TRUE(db.hasColumn(QStringLiteral("kept"), QStringLiteral("c")));
+
+    // A table looked up before it existed is read again once created.
+    EXPECT_TRUE(db.columnNames(QStringLiteral("later")).isEmpty());
+    db.exec(QStringLiteral("CREATE TABLE later (x INTEGER)"));
+    EXPECT_EQ(db.columnNames(QStringLiteral("later")), QStringList{QStringLiteral("x")});
 }

@@ -149,14 +149,19 @@ TEST(UpgradeSchemaTest, FailedUpgradeKeepsTheOldFileUnchanged) {
     EXPECT_FALSE(check.db().tableExists(QStringLiteral("app_metadata")));
 }
 
-TEST(UpgradeSchemaTest, NewerVersionIsSetBackWithoutSteps) {
+// A newer build's file keeps its version, so that build never runs its
+// upgrade steps twice; the file still gets the tables this build needs.
+TEST(UpgradeSchemaTest, NewerVersionIsKeptWithoutSteps) {
     test::TempAppData appData;
     {
         AppDatabase db;
         db.initialize();
+        EXPECT_EQ(db.newerFileVersion(), 0);
         db.instance().setUserVersion(45);
     }
     AppDatabase db;
     db.initialize();
-    EXPECT_EQ(db.instance().userVersion(), 39);
+    EXPECT_EQ(db.instance().userVersion(), 45);
+    EXPECT_EQ(db.newerFileVersion(), 45);
+    EXPECT_TRUE(db.instance().tableExists(QStringLiteral("transactions")));
 }

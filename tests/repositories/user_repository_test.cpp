@@ -421,3 +421,37 @@ TEST(UserRepositoryTest, AuthEventsNameTheDeviceAndTheUnknownUser) {
     EXPECT_EQ(rows.at(0).value("device_id").toString(), f.session.getOrCreateDeviceId());
     EXPECT_EQ(rows.at(1).value("module").toString(), "authentication");
 }
+
+// A credential derived ahead (on a worker) for the supplied password is used
+// as it is; one for another password, or none, is derived here instead.
+TEST(UserRepositoryTest, TheFirstStartUsesTheCredentialDerivedAhead) {
+    struct Case {
+        const char* name;
+        const char* aheadFor;  // the password the credential was derived for; null: none
+        bool usesAhead;
+    };
+    for (const Case& c : {Case{"derived ahead", "first-start-pw", true}, Case{"none ahead", nullptr, false}}) {
+        SCOPED_TRACE(c.name);
+        test::FreshDatabase fresh;
+        CredentialHasher hasher{2};
+        AuditTrailService audit(fresh.db());
+        InMemoryAuthSessionStore session;
+        const QString ahead = c.aheadFor ? hasher.hashPassword(QString::fromLatin1(c.aheadFor)) : QString();
+        QStringList askedFor;
+        UserRepository::Options options;
+        options.initialAdminPassword = [] { return QStringLiteral("first-start-pw"); };
+        options.precomputedAdminCredential = [&](const QString& password) {
+            askedFor << password;
+            return ahead;
+        };
+        UserRepository users(fresh.db(), audit, session, hasher, options);
+        EXPECT_FALSE(users.adminHasCredential());
+        ASSERT_TRUE(users.ensureOfflineAdminUser());
+        EXPECT_TRUE(users.adminHasCredential());
+        EXPECT_EQ(askedFor, QStringList{QStringLiteral("first-start-pw")});
+        const auto admin = users.findById(UserRepository::kAdminId);
+        ASSERT_TRUE(admin);
+        EXPECT_EQ(admin->password == ahead, c.usesAhead);
+        EXPECT_TRUE(hasher.passwordMatches(admin->password, QStringLiteral("first-start-pw")));
+    }
+}
