@@ -1,5 +1,8 @@
 #include "widgets/elided_label.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -109,6 +112,15 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
         p.drawText(QRect(0, y, width(), fm.lineSpacing()), int(horizontal | Qt::AlignVCenter), line);
         y += fm.lineSpacing();
     }
+}
+
+bool ElidedLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (isElided()) QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
+        else QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void ElidedLabel::changeEvent(QEvent* event) {

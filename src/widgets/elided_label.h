@@ -30,6 +30,8 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    // A cut text shows in full as the tooltip, unless a tooltip of its own is set.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -23,7 +23,9 @@ QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).
 }  // namespace
 
 void renderHomeShots(const QString& folder, const QString& suffix) {
-    const QList<QSize> sizes = {{1366, 768}, {1024, 768}, {800, 1280}, {390, 844}};
+    // 1400 and 1440: the widths where the owner's six labelled header buttons
+    // appear and the top bar's chips and title must give way first.
+    const QList<QSize> sizes = {{1440, 900}, {1400, 900}, {1366, 768}, {1024, 768}, {800, 1280}, {390, 844}};
     struct Who { const char* role; QStringList modules; };
     const Who people[] = {
         {"owner", {"pos_sales", "inventory", "customers", "reports", "settings", "sales_history"}},

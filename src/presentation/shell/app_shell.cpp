@@ -126,16 +126,47 @@ QFont StatusBadge::labelFont() const {
 }
 
 QString StatusBadge::shownLabel() const {
+    if (compact_) return {};
     const int room = width() - 2 * kBadgePadding - kBadgeIcon - kBadgeGap;
     return QFontMetrics(labelFont()).elidedText(label_, Qt::ElideRight, qMax(0, room));
 }
 
-QSize StatusBadge::sizeHint() const {
-    const int text = QFontMetrics(labelFont()).horizontalAdvance(label_);
-    return {qMin(kMaxWidth, 2 * kBadgePadding + kBadgeIcon + kBadgeGap + text + 1), kBadgeHeight};
+void StatusBadge::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    updateGeometry();
+    update();
 }
 
-QSize StatusBadge::minimumSizeHint() const { return {2 * kBadgePadding + kBadgeIcon, kBadgeHeight}; }
+int StatusBadge::fullWidth() const {
+    const int text = QFontMetrics(labelFont()).horizontalAdvance(label_);
+    return qMin(kMaxWidth, 2 * kBadgePadding + kBadgeIcon + kBadgeGap + text + 1);
+}
+
+int StatusBadge::compactWidth() { return 2 * kBadgePadding + kBadgeIcon; }
+
+QSize StatusBadge::sizeHint() const { return {compact_ ? compactWidth() : fullWidth(), kBadgeHeight}; }
+
+QSize StatusBadge::minimumSizeHint() const { return {compactWidth(), kBadgeHeight}; }
+
+QList<bool> compactTopbarChips(int available, const QList<int>& fullWidths, int compactWidth, int spacing,
+                               int storeMinimum) {
+    const int n = int(fullWidths.size());
+    QList<bool> compact(n, false);
+    if (n == 0) return compact;
+    auto needed = [&](bool storeAtMinimum) {
+        int total = spacing * (n - 1);
+        for (int i = 0; i < n; ++i) {
+            if (compact[i]) total += compactWidth;
+            else if (i == 0 && storeAtMinimum) total += qMin(storeMinimum, fullWidths[0]);
+            else total += fullWidths[i];
+        }
+        return total;
+    };
+    for (int i = n - 1; i >= 1 && needed(false) > available; --i) compact[i] = true;
+    if (needed(true) > available) compact[0] = true;
+    return compact;
+}
 
 void StatusBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -147,8 +178,9 @@ void StatusBadge::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(c);
     p.setFont(iconFont(kBadgeIcon));
-    const QRect iconRect(kBadgePadding, 0, kBadgeIcon, height());
+    const QRect iconRect = compact_ ? rect() : QRect(kBadgePadding, 0, kBadgeIcon, height());
     p.drawText(iconRect, Qt::AlignCenter, iconText(icon_.toLatin1().constData()));
+    if (compact_) return;
     p.setFont(labelFont());
     const QRect textRect(kBadgePadding + kBadgeIcon + kBadgeGap, 0,
                          width() - 2 * kBadgePadding - kBadgeIcon - kBadgeGap, height());
@@ -215,8 +247,12 @@ AppTopbar::AppTopbar(const QString& title, QWidget* parent) : QFrame(parent), ti
         chips->addWidget(chip);
         chips_.append(chip);
     }
-    row_->addWidget(chipBox_, 0, Qt::AlignVCenter);
-    row_->addStretch(1);
+    chips->addStretch(1);
+    // The chips take the room the title and the buttons leave (fitChips decides
+    // which of them show their labels); the buttons never give way to them.
+    chipBox_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    chipBox_->installEventFilter(this);
+    row_->addWidget(chipBox_, 1, Qt::AlignVCenter);
 
     search_ = new QToolButton(this);
     search_->setObjectName(QStringLiteral("topbarSearchButton"));
@@ -251,6 +287,32 @@ QString AppTopbar::terminalChipText(const QString& terminalLabel) {
 void AppTopbar::setTitle(const QString& title) {
     title_ = title;
     titleLabel_->setText(title);
+    updateTitleWidth();
+}
+
+void AppTopbar::updateTitleWidth() {
+    // On wider screens the title keeps its whole text and the chips give way;
+    // on a phone the title is all there is, cut with a tooltip when it must be.
+    const bool mobile = Responsive::isMobile(watch_ ? watch_->width() : width());
+    titleLabel_->setMinimumWidth(mobile ? 0 : titleLabel_->sizeHint().width());
+}
+
+bool AppTopbar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chipBox_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) fitChips();
+    return QFrame::eventFilter(watched, event);
+}
+
+void AppTopbar::fitChips() {
+    const QMargins m = chipBox_->contentsMargins() + chipBox_->layout()->contentsMargins();
+    const int available = chipBox_->width() - m.left() - m.right();
+    QList<int> widths;
+    for (StatusBadge* chip : std::as_const(chips_)) widths << chip->fullWidth();
+    const QList<bool> compact = compactTopbarChips(available, widths, StatusBadge::compactWidth(),
+                                                   chipBox_->layout()->spacing(), kStoreChipMinimum);
+    for (int i = 0; i < chips_.size(); ++i) {
+        chips_[i]->setCompact(compact[i]);
+        chips_[i]->setVisible(true);
+    }
 }
 
 void AppTopbar::setStatus(const TopbarStatus& status) {
@@ -293,6 +355,7 @@ void AppTopbar::applyStatus() {
     chips_[3]->setIcon(status_.printerReady ? "printer" : "printer-alert");
     chips_[3]->setLabel(status_.printerReady ? QStringLiteral("Printer Ready") : QStringLiteral("Printer Missing"));
     chips_[3]->setColor(status_.printerReady ? kGreen : kAmber);
+    fitChips();
 }
 
 void AppTopbar::setOnSearch(std::function<void()> onSearch) { onSearch_ = std::move(onSearch); }
@@ -336,6 +399,7 @@ void AppTopbar::updateForWidth() {
     chipBox_->setVisible(Responsive::isDesktop(w));
     search_->setVisible(!mobile);
     setFixedHeight(mobile ? kMobileHeight : kHeight);
+    updateTitleWidth();
     row_->setContentsMargins(mobile ? 12 : 16, 0, mobile ? 8 : 12, 0);
     applyColors();
 }

@@ -46,8 +46,14 @@ public:
     QString icon() const { return icon_; }
     // The colour in use (the given one or the primary colour).
     QColor color() const;
-    // The label as drawn at the current width.
+    // The label as drawn at the current width ("" when compact).
     QString shownLabel() const;
+    // Compact: only the icon, the label in the tooltip.
+    void setCompact(bool compact);
+    bool isCompact() const { return compact_; }
+    // The width with the whole label, and with the icon alone.
+    int fullWidth() const;
+    static int compactWidth();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -60,7 +66,17 @@ private:
     QString icon_;
     QString label_;
     QColor color_;
+    bool compact_ = false;
 };
+
+// How the top bar's chips share the room they get, so no label is cut in the
+// middle of a word except the store name: while the chips do not fit, the last
+// chip that still shows its label becomes an icon (its label in the tooltip);
+// the first chip (the store name) keeps its label, cut with an ellipsis, as
+// long as at least storeMinimum is left for it, else it becomes an icon too.
+// Answers, per chip, whether it is compact.
+QList<bool> compactTopbarChips(int available, const QList<int>& fullWidths, int compactWidth, int spacing,
+                               int storeMinimum);
 
 // The connection icon button: the state's icon, the label as tooltip.
 class SyncIndicator : public QToolButton {
@@ -148,6 +164,10 @@ private:
     void updateForWidth();
     void applyColors();
     void applyStatus();
+    void fitChips();
+    void updateTitleWidth();
+    static constexpr int kStoreChipMinimum = 96;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QString title_;
     TopbarStatus status_;
@@ -163,7 +183,7 @@ private:
     QList<StatusBadge*> chips_;
     QToolButton* search_;
     QList<QWidget*> actions_;
-    WindowWidthWatch* watch_;
+    WindowWidthWatch* watch_ = nullptr;
 };
 
 // The page frame of the home shell: a top bar slot, the body, a bottom

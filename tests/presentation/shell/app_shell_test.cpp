@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include "presentation/shell/app_shell.h"
 #include "widgets/elided_label.h"
@@ -134,6 +136,66 @@ TEST(StatusBadgeTest, AtMost170WideWithTheLabelCut) {
     StatusBadge shortOne("store", QStringLiteral("Mart"));
     shortOne.resize(shortOne.sizeHint());
     EXPECT_EQ(shortOne.shownLabel(), QStringLiteral("Mart"));
+}
+
+// Chips give way from the last one (icon only); the store name is cut last,
+// and becomes an icon only when not even its minimum is left.
+TEST(AppTopbarTest, ChipsGiveWayFromTheLastOneAndTheStoreNameIsCutLast) {
+    const QList<int> widths = {150, 100, 80, 110};  // store, terminal, connection, printer
+    const int compact = 36, spacing = 8, storeMin = 96;
+    struct Case {
+        int available;
+        QList<bool> compact;
+    };
+    const Case cases[] = {
+        {470, {false, false, false, false}},  // all fit: 440 + 3 * 8
+        {463, {false, false, false, true}},
+        {380, {false, false, true, true}},
+        {300, {false, true, true, true}},     // store full: 150 + 3*36 + 24 = 282
+        {260, {false, true, true, true}},     // store cut to 128
+        {227, {true, true, true, true}},      // under 96 + 108 + 24 = 228
+        {0, {true, true, true, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(compactTopbarChips(c.available, widths, compact, spacing, storeMin), c.compact) << c.available;
+}
+
+// At the widths where the owner's labelled buttons appear, no chip label is
+// cut: each chip shows its whole label or only its icon, except the store name.
+TEST(AppTopbarTest, NoChipLabelIsCutWhereTheHeaderButtonsNeedTheRoom) {
+    for (int width : {1200, 1280, 1400, 1440, 1600}) {
+        auto* bar = new AppTopbar(QStringLiteral("Quorvel POS"));
+        bar->setStatus({QStringLiteral("Sari-Sari ni Aling Nena"), QStringLiteral("Counter 1"),
+                        QStringLiteral("Offline"), ShellConnectionState::offline, true});
+        QList<QWidget*> buttons;
+        for (int i = 0; i < 6; ++i) {
+            auto* b = new QPushButton(QStringLiteral("Customers"));
+            b->setMinimumWidth(130);
+            buttons << b;
+        }
+        bar->setActions(buttons);
+        Window w(bar, width);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(bar->titleLabel()->isElided()) << width;
+        const QList<StatusBadge*> chips = bar->statusChips();
+        for (int i = 1; i < chips.size(); ++i) {
+            const QString shown = chips[i]->shownLabel();
+            EXPECT_TRUE(shown.isEmpty() || shown == chips[i]->label()) << width << " " << shown.toStdString();
+            EXPECT_EQ(chips[i]->toolTip(), chips[i]->label());
+        }
+        for (QWidget* b : buttons) EXPECT_GE(b->width(), 130) << width;
+    }
+}
+
+TEST(ElidedLabelTest, ACutTextShowsInFullAsItsTooltip) {
+    ElidedLabel label(QStringLiteral("Sari-Sari ni Aling Nena General Merchandise"));
+    label.resize(80, 20);
+    label.show();
+    ASSERT_TRUE(label.isElided());
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&label, &help);
+    EXPECT_EQ(QToolTip::text(), label.text());
+    QToolTip::hideText();
 }
 
 TEST(ShellButtonsTest, SyncIndicatorAndBellCallBack) {
