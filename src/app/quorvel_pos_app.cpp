@@ -13,6 +13,8 @@
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
+#include "presentation/screens/settings/settings_entry_screen.h"
+#include "viewmodels/settings_entries.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
 #include "repositories/product_recipe_repository.h"
@@ -86,6 +88,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 return new HomeShellScreen(std::move(deps));
             });
         }
+        // The settings entry lists the settings pages this user may open.
+        navigator_->setScreenFactory(QStringLiteral("/settings"), [this](const QVariant&) -> QWidget* {
+            const auto pages = settingsEntryRoutes(services_->access(), [this](const QString& route) {
+                return navigator_->hasScreen(route);
+            });
+            return new SettingsEntryScreen(pages, [this](const QString& route) { navigator_->push(route); });
+        });
         navigator_->setScreenFactory(QStringLiteral("/shortcut-settings"), [this](const QVariant&) -> QWidget* {
             return new ShortcutSettingsScreen(&services_->preferences());
         });

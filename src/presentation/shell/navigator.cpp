@@ -123,6 +123,8 @@ Navigator::Navigator(QStackedWidget* stack, AccessContext* access, QObject* pare
 
 void Navigator::setScreenFactory(const QString& route, ScreenFactory factory) { factories_.insert(route, std::move(factory)); }
 
+bool Navigator::hasScreen(const QString& route) const { return factories_.contains(route); }
+
 QWidget* Navigator::buildPage(const QString& route, const QVariant& arguments) {
     const RouteDefinition* def = findRoute(route);
     if (!def) {

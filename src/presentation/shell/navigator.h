@@ -35,6 +35,8 @@ public:
     Navigator(QStackedWidget* stack, AccessContext* access, QObject* parent = nullptr);
 
     void setScreenFactory(const QString& route, ScreenFactory factory);
+    // Whether a screen is registered for the route.
+    bool hasScreen(const QString& route) const;
 
     void push(const QString& route, const QVariant& arguments = {});
     void replace(const QString& route, const QVariant& arguments = {});
