@@ -1,7 +1,6 @@
 #include "repositories/purchase_order_repository.h"
 
 #include <QHash>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -35,15 +34,9 @@ struct PurchaseOrderRepository::StatusChange {
 
 PurchaseOrderRepository::PurchaseOrderRepository(Dependencies deps) : deps_(std::move(deps)) {}
 
-QString PurchaseOrderRepository::newId() const {
-    if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString PurchaseOrderRepository::newId() const { return purchasing_access::newId(deps_.uuid); }
 
-QString PurchaseOrderRepository::nowText() const {
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    return clock.now().toIso();
-}
+QString PurchaseOrderRepository::nowText() const { return purchasing_access::clockOf(deps_.clock).now().toIso(); }
 
 double PurchaseOrderRepository::lineSubtotal(double quantity, double cost, double discount, double tax) {
     return std::max(0.0, roundMoney(quantity * cost - discount + tax));
@@ -132,7 +125,7 @@ PurchaseOrderSummary PurchaseOrderRepository::summary() {
 
 QString PurchaseOrderRepository::nextPoNumber(const QString& branchCode) {
     deps_.db.ensurePurchaseOrderSchema();
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
+    const Clock& clock = purchasing_access::clockOf(deps_.clock);
     const QString prefix = QStringLiteral("PO-%1-").arg(clock.nowDateTime().date().year());
     const QString branch = branchCode.trimmed().isEmpty() ? QStringLiteral("MAIN") : branchCode.trimmed();
     return nextPurchasingNumber(deps_.db, PurchasingDocument::PurchaseOrder, branch, prefix);
@@ -169,7 +162,7 @@ PurchaseOrder PurchaseOrderRepository::save(const PurchaseOrderInput& input) {
         throw AppError::state(QStringLiteral("A purchase order is saved as a draft or for approval."));
     deps_.db.ensurePurchaseOrderSchema();
 
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
+    const Clock& clock = purchasing_access::clockOf(deps_.clock);
     const LocalTimestamp nowStamp = clock.now();
     const QString now = nowStamp.toIso();
     const QString prefix = QStringLiteral("PO-%1-").arg(nowStamp.toDateTime().date().year());

@@ -1,8 +1,11 @@
 #include "repositories/purchasing_access.h"
 
+#include <QUuid>
+
 #include "models/role_registry.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
+#include "utils/clock.h"
 
 namespace qpos::purchasing_access {
 
@@ -37,5 +40,12 @@ QString actingName(const PermissionChecker* user, const QString& givenName) {
     if (!name.isEmpty() || !user) return name;
     return user->currentUserName().trimmed();
 }
+
+QString newId(const std::function<QString()>& uuid) {
+    if (uuid) return uuid();
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+const Clock& clockOf(const Clock* clock) { return clock ? *clock : Clock::system(); }
 
 }  // namespace qpos::purchasing_access

@@ -1,10 +1,12 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 #include "repositories/audit_recorder.h"
 
 namespace qpos {
 
+class Clock;
 class PermissionChecker;
 
 namespace purchasing_rights {
@@ -31,6 +33,11 @@ AuditRecordOptions actingUser(const PermissionChecker* user, const QString& give
 // The name written on the rows themselves: the given name trimmed, else the
 // signed-in user's name.
 QString actingName(const PermissionChecker* user, const QString& givenName);
+
+// A new record id from the injected generator, else a UUID version 4.
+QString newId(const std::function<QString()>& uuid);
+// The injected clock, else the system clock.
+const Clock& clockOf(const Clock* clock);
 
 }  // namespace purchasing_access
 }  // namespace qpos

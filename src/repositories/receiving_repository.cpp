@@ -1,7 +1,6 @@
 #include "repositories/receiving_repository.h"
 
 #include <QSet>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -54,19 +53,12 @@ bool isValidAmount(double v) { return std::isfinite(v) && v >= 0; }
 
 ReceivingRepository::ReceivingRepository(Dependencies deps) : deps_(std::move(deps)) {}
 
-QString ReceivingRepository::newId() const {
-    if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString ReceivingRepository::newId() const { return purchasing_access::newId(deps_.uuid); }
 
-QString ReceivingRepository::nowText() const {
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    return clock.now().toIso();
-}
+QString ReceivingRepository::nowText() const { return purchasing_access::clockOf(deps_.clock).now().toIso(); }
 
 int ReceivingRepository::currentYear() const {
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    return clock.nowDateTime().date().year();
+    return purchasing_access::clockOf(deps_.clock).nowDateTime().date().year();
 }
 
 void ReceivingRepository::ensureSchema() {
@@ -191,11 +183,16 @@ void ReceivingRepository::applyInventoryIncrease(const StockReceiptItem& line, c
         deps_.db.execute(QStringLiteral("UPDATE products SET stock_qty = MAX(0, stock_qty + ?) WHERE id = ?"),
                          {quantity, line.productId});
     }
+    writeMovement(line.productId, line.productName, movement_types::kStockIn, quantity, note);
+}
+
+void ReceivingRepository::writeMovement(const QString& productId, const QString& productName, const QString& type,
+                                        double quantity, const QString& note) {
     StockMovement movement;
     movement.id = newId();
-    movement.productId = line.productId;
-    movement.productName = line.productName;
-    movement.type = movement_types::kStockIn;
+    movement.productId = productId;
+    movement.productName = productName;
+    movement.type = type;
     movement.quantity = quantity;
     movement.note = note;
     movement.createdAt = nowText();
@@ -406,15 +403,8 @@ SupplierReturn ReceivingRepository::returnToSupplier(const StockReceipt& receipt
         const double base = quantity * line.conversion();
         deps_.db.execute(QStringLiteral("UPDATE products SET stock_qty = MAX(0, stock_qty - ?) WHERE id = ?"),
                          {base, line.productId});
-        StockMovement movement;
-        movement.id = newId();
-        movement.productId = line.productId;
-        movement.productName = line.productName;
-        movement.type = movement_types::kStockOut;
-        movement.quantity = base;
-        movement.note = QStringLiteral("Return to supplier from ") + storedReceipt.receiptNumber;
-        movement.createdAt = nowText();
-        deps_.inventory.addMovement(movement);
+        writeMovement(line.productId, line.productName, movement_types::kStockOut, base,
+                      QStringLiteral("Return to supplier from ") + storedReceipt.receiptNumber);
         return r;
     });
 

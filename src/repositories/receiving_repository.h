@@ -88,6 +88,8 @@ public:
 private:
     void ensureSchema();
     void applyInventoryIncrease(const StockReceiptItem& line, const QString& note);
+    void writeMovement(const QString& productId, const QString& productName, const QString& type, double quantity,
+                       const QString& note);
     QList<StockReceipt> readReceipts(const QString& where, const QVariantList& args);
     QString newId() const;
     QString nowText() const;

@@ -1,7 +1,6 @@
 #include "repositories/supplier_ledger_repository.h"
 
 #include <QRegularExpression>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -35,20 +34,11 @@ double totalOf(AppDatabase& db, const QString& sql, const QVariantList& args = {
 
 SupplierLedgerRepository::SupplierLedgerRepository(Dependencies deps) : deps_(std::move(deps)) {}
 
-QString SupplierLedgerRepository::newId() const {
-    if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString SupplierLedgerRepository::newId() const { return purchasing_access::newId(deps_.uuid); }
 
-QString SupplierLedgerRepository::nowText() const {
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    return clock.now().toIso();
-}
+QString SupplierLedgerRepository::nowText() const { return purchasing_access::clockOf(deps_.clock).now().toIso(); }
 
-QDate SupplierLedgerRepository::today() const {
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    return clock.nowDateTime().date();
-}
+QDate SupplierLedgerRepository::today() const { return purchasing_access::clockOf(deps_.clock).nowDateTime().date(); }
 
 void SupplierLedgerRepository::requireView() const {
     purchasing_access::requireRight(deps_.user, purchasing_rights::kViewSupplierLedger,
@@ -103,6 +93,19 @@ SupplierProfile SupplierLedgerRepository::ensureSupplierFromReceipt(const StockR
     return s;
 }
 
+SupplierLedgerEntry SupplierLedgerRepository::entryOf(const SupplierPayable& payable, const QString& type) const {
+    SupplierLedgerEntry e;
+    e.id = newId();
+    e.supplierId = payable.supplierId;
+    e.supplierName = payable.supplierName;
+    e.purchaseOrderId = payable.purchaseOrderId;
+    e.stockReceiptId = payable.stockReceiptId;
+    e.referenceNumber = payable.referenceNumber;
+    e.entryType = type;
+    e.dueDate = payable.dueDate;
+    return e;
+}
+
 void SupplierLedgerRepository::appendLedgerEntry(const SupplierLedgerEntry& entry) {
     deps_.db.insert(QStringLiteral("supplier_ledger_entries"), entry.toMap(), AppDatabase::Conflict::Abort);
 }
@@ -149,17 +152,9 @@ std::optional<SupplierPayable> SupplierLedgerRepository::createPayableFromReceip
                     AppDatabase::Conflict::Abort);
 
     const double newBalance = supplier.currentPayableBalance + amount;
-    SupplierLedgerEntry e;
-    e.id = newId();
-    e.supplierId = supplier.id;
-    e.supplierName = supplier.name;
-    e.purchaseOrderId = p.purchaseOrderId;
-    e.stockReceiptId = p.stockReceiptId;
-    e.referenceNumber = p.referenceNumber;
-    e.entryType = kPurchase;
+    SupplierLedgerEntry e = entryOf(p, kPurchase);
     e.debit = amount;
     e.balanceAfter = newBalance;
-    e.dueDate = p.dueDate;
     e.notes = QStringLiteral("Payable from stock receipt ") + receipt.receiptNumber;
     e.createdBy = p.createdBy;
     e.createdAt = now;
@@ -353,17 +348,9 @@ SupplierPayment SupplierLedgerRepository::addPayment(const SupplierPaymentInput&
                               paid ? supplier_payable_status::kPaid : supplier_payable_status::kPartial},
                              {QStringLiteral("updated_at"), now}},
                             QStringLiteral("id = ?"), {p.id});
-            SupplierLedgerEntry e;
-            e.id = newId();
-            e.supplierId = supplier.id;
-            e.supplierName = supplier.name;
-            e.purchaseOrderId = p.purchaseOrderId;
-            e.stockReceiptId = p.stockReceiptId;
-            e.referenceNumber = p.referenceNumber;
-            e.entryType = kPayment;
+            SupplierLedgerEntry e = entryOf(p, kPayment);
             e.credit = applied;
             e.balanceAfter = std::max(0.0, running);
-            e.dueDate = p.dueDate;
             e.paymentMethod = input.paymentMethod;
             e.paymentReference = reference;
             e.notes = notes.isEmpty() ? QStringLiteral("Supplier payment") : notes;

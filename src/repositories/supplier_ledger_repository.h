@@ -82,6 +82,8 @@ private:
     QList<SupplierPayable> readPayables(const QString& supplierId);
     QList<SupplierLedgerEntry> readLedger(const QString& supplierId);
     std::optional<SupplierProfile> findSupplier(const QString& id);
+    // A ledger entry of the payable's supplier, order, receipt and due date.
+    SupplierLedgerEntry entryOf(const SupplierPayable& payable, const QString& type) const;
     void appendLedgerEntry(const SupplierLedgerEntry& entry);
     QString newId() const;
     QString nowText() const;
