@@ -15,6 +15,9 @@
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
 #include "repositories/expiry_repository.h"
+#include "repositories/purchase_order_repository.h"
+#include "repositories/receiving_repository.h"
+#include "repositories/supplier_ledger_repository.h"
 #include "repositories/inventory_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/product_recipe_repository.h"
@@ -154,6 +157,13 @@ AppServices::AppServices(AppDatabase& database)
         .db = database_, .user = permissionChecker_.get(), .stockAlertCheck = stockAlertCheck});
     expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
         .db = database_, .audit = audit_.get(), .user = permissionChecker_.get()});
+    purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
+        .db = database_, .audit = *audit_, .user = permissionChecker_.get()});
+    supplierLedger_ = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
+        .db = database_, .audit = *audit_, .user = permissionChecker_.get()});
+    receiving_ = std::make_unique<ReceivingRepository>(ReceivingRepository::Dependencies{
+        .db = database_, .audit = *audit_, .ledger = *supplierLedger_, .expiry = *expiry_, .inventory = *inventory_,
+        .user = permissionChecker_.get(), .stockAlertCheck = stockAlertCheck});
     offlineCompliance_ =
         std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
     invoiceNumbers_ = std::make_unique<InvoiceNumberService>(

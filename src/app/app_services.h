@@ -23,6 +23,9 @@ class CashDrawerService;
 class CashierShiftRepository;
 class CashierShiftViewModel;
 class PrivilegedPinVerifier;
+class PurchaseOrderRepository;
+class ReceivingRepository;
+class SupplierLedgerRepository;
 class ShiftSyncHook;
 class ComplianceConfigurationService;
 class ComplianceConfigurationViewModel;
@@ -94,6 +97,10 @@ public:
     CustomerLedgerService& customerLedger() { return *customerLedger_; }
     CustomerRepository& customers() { return *customers_; }
     InventoryRepository& inventory() { return *inventory_; }
+    // Purchasing: purchase orders, receiving and returns, the supplier ledger.
+    PurchaseOrderRepository& purchaseOrders() { return *purchaseOrders_; }
+    ReceivingRepository& receiving() { return *receiving_; }
+    SupplierLedgerRepository& supplierLedger() { return *supplierLedger_; }
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
     CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
@@ -148,6 +155,9 @@ private:
     std::unique_ptr<CustomerRepository> customers_;
     std::unique_ptr<InventoryRepository> inventory_;
     std::unique_ptr<ExpiryRepository> expiry_;
+    std::unique_ptr<PurchaseOrderRepository> purchaseOrders_;
+    std::unique_ptr<SupplierLedgerRepository> supplierLedger_;
+    std::unique_ptr<ReceivingRepository> receiving_;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;
     std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
     std::unique_ptr<SaleStockDeduction> stockDeduction_;
