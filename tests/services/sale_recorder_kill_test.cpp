@@ -133,9 +133,12 @@ TEST(SaleRecorderKilledRun, AKilledRunLeavesEverySaleWhole) {
                 if (line.startsWith("stored ")) storedThisRun = line.mid(7).toInt();
             }
         }
-        ASSERT_EQ(storedThisRun, killAfter) << child.readAllStandardError().toStdString();
+        // Lines arrive in bursts: the run may have reported a few more by now.
+        ASSERT_GE(storedThisRun, killAfter) << child.readAllStandardError().toStdString();
         child.kill();  // SIGKILL: no clean-up runs, wherever the run is
         ASSERT_TRUE(child.waitForFinished(10000));
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+            if (line.trimmed().startsWith("stored ")) storedThisRun = line.trimmed().mid(7).toInt();
         reported += storedThisRun;
 
         Till next(path);
