@@ -117,7 +117,7 @@ const QList<RouteDefinition>& routeTable() {
               "Roles & Permissions", "security"),
             r("/branch-terminals", {S, M("settings"), P("admin.manage_settings")}, "BranchTerminalScreen",
               "Devices, Branches & Terminals", "monitor-multiple"),
-            r("/shortcut-settings", {S, M("settings")}, "ShortcutSettingsScreen", "Keyboard Shortcuts", "keyboard"),
+            r("/shortcut-settings", {S, M("settings")}, "ShortcutSettingsScreen", "Shortcut Settings", "keyboard"),
             r("/settings", {S, M("settings"), P("admin.manage_settings")}, "SettingsScreen", "Settings", "settings"),
             r("/printer-setup", {S, M("receipt_printer"), P("printer.setup")}, "SettingsScreen", "Printer Setup",
               "printer"),

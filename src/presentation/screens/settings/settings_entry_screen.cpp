@@ -16,11 +16,13 @@ SettingsEntryScreen::SettingsEntryScreen(const QList<const RouteDefinition*>& pa
     setObjectName(QStringLiteral("settingsEntryScreen"));
     auto* column = new QWidget(this);
     column->setMaximumWidth(720);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(10);
     for (const RouteDefinition* page : pages) {
         auto* row = new QPushButton(column);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setObjectName(QStringLiteral("settingsEntry") + page->name);
         row->setProperty("variant", QStringLiteral("outlined"));
         row->setMinimumHeight(56);
@@ -52,7 +54,11 @@ SettingsEntryScreen::SettingsEntryScreen(const QList<const RouteDefinition*>& pa
         rows->addWidget(none, 0, Qt::AlignHCenter);
     }
     rows->addStretch(1);
-    body()->addWidget(column, 1, Qt::AlignHCenter);
+    auto* centred = new QHBoxLayout();
+    centred->addStretch(0);
+    centred->addWidget(column, 1);
+    centred->addStretch(0);
+    body()->addLayout(centred, 1);
 }
 
 }  // namespace qpos
