@@ -552,6 +552,7 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    rows->setAlignment(Qt::AlignTop);  // the matches stay at the top of the list's kept height
     v->addWidget(list);
     v->addSpacing(12);
     auto* buttons = new QHBoxLayout;
