@@ -28,16 +28,16 @@ struct ReadingServiceDependencies {
     CashierShiftRepository& shifts;
     AuditRecorder& audit;
     // Whether the user holds the permission key; none when it cannot be confirmed.
-    std::function<std::optional<bool>(const QString& userId, const QString& key)> knownUserCan;
+    std::function<std::optional<bool>(const QString& userId, const QString& key)> knownUserCan{};
     // The user's role text ("" for an unknown user).
-    std::function<QString(const QString& userId)> userRole;
-    std::function<ComplianceConfiguration()> configuration;
-    std::function<BirProfile()> birProfile;
+    std::function<QString(const QString& userId)> userRole{};
+    std::function<ComplianceConfiguration()> configuration{};
+    std::function<BirProfile()> birProfile{};
     std::function<CashDrawerSummary(const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
                                     const QString& shiftId)>
-        drawerSummary;
-    std::function<QString()> deviceId;
-    std::function<QString()> deviceName;
+        drawerSummary{};
+    std::function<QString()> deviceId{};
+    std::function<QString()> deviceName{};
     const Clock* clock = nullptr;  // default: Clock::system()
     UuidFn uuid = newUuidV4;
     // Called with a step name after each write inside the generating
