@@ -27,10 +27,13 @@ const Tables& tablesOf(ReadingRepository::Kind kind) {
 }
 
 // The selected sales: completed, and with `unlockedOnly` not locked by any
-// Z-Reading (neither its id nor the lock flag set).
+// Z-Reading (neither its id nor the lock flag set). The exact texts are
+// tested first: nearly every stored sale is one, and the test then makes no
+// new text per row.
 QString selected(bool unlockedOnly) {
-    QString s = QStringLiteral("lower(trim(t.status)) = 'completed'");
-    if (unlockedOnly) s += QStringLiteral(" AND IFNULL(t.z_reading_id, '') = '' AND IFNULL(t.is_locked, 0) <> 1");
+    QString s = QStringLiteral("(t.status = 'completed' OR lower(trim(t.status)) = 'completed')");
+    if (unlockedOnly)
+        s += QStringLiteral(" AND (t.z_reading_id = '' OR t.z_reading_id IS NULL) AND IFNULL(t.is_locked, 0) <> 1");
     return s;
 }
 
@@ -81,26 +84,31 @@ std::optional<ReadingRepository::SeriesIdentity> ReadingRepository::activeSeries
 
 ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly) {
     const QString sel = selected(unlockedOnly);
-    // One pass over the span's rows; the method text is grouped once per row.
+    // One pass over the span's rows: the selection and the method group are
+    // worked out once per row (a materialised step), then summed.
     const QString sql = QStringLiteral(
-        "SELECT MIN(CASE WHEN %1 THEN t.invoice_number END) AS beginning_invoice, "
-        "MAX(CASE WHEN %1 THEN t.invoice_number END) AS ending_invoice, "
-        "SUM(CASE WHEN %1 THEN 1 ELSE 0 END) AS n, "
-        "TOTAL(CASE WHEN %1 THEN t.subtotal END) AS gross_sales, "
-        "TOTAL(CASE WHEN %1 THEN t.discount_total END) AS discount_total, "
-        "TOTAL(CASE WHEN %1 THEN t.grand_total END) AS net_sales, "
-        "MAX(CASE WHEN %1 THEN t.grand_total END) AS largest_sale, "
-        "MIN(CASE WHEN %1 THEN t.grand_total END) AS smallest_sale, "
-        "TOTAL(CASE WHEN %1 AND m = 'cash' THEN t.grand_total END) AS cash_total, "
-        "TOTAL(CASE WHEN %1 AND m = 'card' THEN t.grand_total END) AS card_total, "
-        "TOTAL(CASE WHEN %1 AND m = 'gcash' THEN t.grand_total END) AS gcash_total, "
-        "TOTAL(CASE WHEN %1 AND m = 'maya' THEN t.grand_total END) AS maya_total, "
-        "TOTAL(CASE WHEN %1 AND instr(m, 'bank') > 0 THEN t.grand_total END) AS bank_total, "
-        "TOTAL(CASE WHEN %1 AND m NOT IN ('cash', 'card', 'gcash', 'maya') AND instr(m, 'bank') = 0 "
-        "THEN t.grand_total END) AS other_total, "
-        "SUM(CASE WHEN lower(trim(t.status)) IN ('cancelled', 'canceled') THEN 1 ELSE 0 END) AS cancelled "
-        "FROM (SELECT *, lower(trim(IFNULL(payment_method, ''))) AS m FROM transactions) t WHERE %2")
-                            .arg(sel, kInSpan);
+        "WITH s AS MATERIALIZED (SELECT t.invoice_number, t.subtotal, t.discount_total, t.grand_total, "
+        "CASE WHEN %1 THEN 1 ELSE 0 END AS c, "
+        "CASE WHEN lower(trim(t.status)) IN ('cancelled', 'canceled') THEN 1 ELSE 0 END AS cancelled, "
+        "CASE lower(trim(IFNULL(t.payment_method, ''))) WHEN 'cash' THEN 1 WHEN 'card' THEN 2 WHEN 'gcash' THEN 3 "
+        "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END AS g "
+        "FROM transactions t WHERE %2) "
+        "SELECT MIN(CASE WHEN c THEN invoice_number END) AS beginning_invoice, "
+        "MAX(CASE WHEN c THEN invoice_number END) AS ending_invoice, "
+        "TOTAL(c) AS n, "
+        "TOTAL(CASE WHEN c THEN subtotal END) AS gross_sales, "
+        "TOTAL(CASE WHEN c THEN discount_total END) AS discount_total, "
+        "TOTAL(CASE WHEN c THEN grand_total END) AS net_sales, "
+        "MAX(CASE WHEN c THEN grand_total END) AS largest_sale, "
+        "MIN(CASE WHEN c THEN grand_total END) AS smallest_sale, "
+        "TOTAL(CASE WHEN c AND g = 1 THEN grand_total END) AS cash_total, "
+        "TOTAL(CASE WHEN c AND g = 2 THEN grand_total END) AS card_total, "
+        "TOTAL(CASE WHEN c AND g = 3 THEN grand_total END) AS gcash_total, "
+        "TOTAL(CASE WHEN c AND g = 4 THEN grand_total END) AS maya_total, "
+        "TOTAL(CASE WHEN c AND g = 5 THEN grand_total END) AS bank_total, "
+        "TOTAL(CASE WHEN c AND g = 6 THEN grand_total END) AS other_total, "
+        "TOTAL(cancelled) AS cancelled FROM s")
+                            .arg(selected(unlockedOnly), kInSpan);
     const QVariantMap r = db_.rawQuery(sql, {span.from, span.to}).value(0);
     SalesFigures f;
     f.beginningInvoice = readText(r.value(QStringLiteral("beginning_invoice")));

@@ -34,8 +34,6 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
     const ComplianceConfiguration config = deps_.configuration ? deps_.configuration() : ComplianceConfiguration{};
     if (config.zReadingMode == QLatin1String("disabled") || !config.featureEnabled(QStringLiteral("z_reading")))
         throw AppError::state(QString::fromLatin1(kDisabled));
-    if (!shiftToClose(userId, shiftId)) throw AppError::state(QString::fromLatin1(kNoShift));
-    const Identity who = identity(deps_);
 
     return deps_.db.transaction([&] {
         // Everything from here is read under the write lock: the sales summed
@@ -43,6 +41,7 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         const auto found = shiftToClose(userId, shiftId);
         if (!found) throw AppError::state(QString::fromLatin1(kNoShift));
         const CashierShift& shift = *found;
+        const Identity who = identity(deps_);
         const LocalTimestamp now = clockOf(deps_).now();
         const QDateTime nowTime = now.toDateTime();
         const auto opened = LocalTimestamp::parse(shift.openedAt.trimmed());
