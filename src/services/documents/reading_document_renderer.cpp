@@ -64,8 +64,18 @@ public:
         if (!address.isEmpty()) center(address);
         divider();
     }
+    // Label left, value right on one line; where both do not fit (long
+    // invoice numbers and times on a 57 mm roll) the value goes on the line
+    // below, right-aligned, so the label never breaks into single letters.
     void row(const QString& label, const QString& value, bool bold = false) {
-        blocks_.push_back(doc::row({{text(label), 1}, {space(0, 8)}, {text(value, TextStyle{12, bold}, Align::right)}}));
+        BlockPtr left = text(label);
+        BlockPtr right = text(value, TextStyle{12, bold}, Align::right);
+        if (left->naturalWidth() + 8 + right->naturalWidth() <= contentWidth()) {
+            blocks_.push_back(doc::row({{std::move(left), 1}, {space(0, 8)}, {std::move(right)}}));
+        } else {
+            blocks_.push_back(std::move(left));
+            blocks_.push_back(std::move(right));
+        }
     }
     void money(const QString& label, double amount, bool bold = false) {
         row(label, AppFormatters::currency(amount), bold);
@@ -78,17 +88,21 @@ public:
     void divider() { blocks_.push_back(rule(1, 9)); }
 
     Document finish(double rollHeightMm) {
+        const double height = paper_ == InvoicePaperSize::a4 ? documents::kA4Height : documents::mm(rollHeightMm);
+        const double m = margin();
         Document d;
-        if (paper_ == InvoicePaperSize::a4) {
-            d.addSection({documents::kA4Width, documents::kA4Height, QMarginsF(32, 32, 32, 32), std::move(blocks_)});
-        } else {
-            const double width = paper_ == InvoicePaperSize::thermal80 ? documents::kRoll80 : documents::kRoll57;
-            d.addSection({width, documents::mm(rollHeightMm), QMarginsF(8, 8, 8, 8), std::move(blocks_)});
-        }
+        d.addSection({pageWidth(), height, QMarginsF(m, m, m, m), std::move(blocks_)});
         return d;
     }
 
 private:
+    double pageWidth() const {
+        if (paper_ == InvoicePaperSize::a4) return documents::kA4Width;
+        return paper_ == InvoicePaperSize::thermal80 ? documents::kRoll80 : documents::kRoll57;
+    }
+    double margin() const { return paper_ == InvoicePaperSize::a4 ? 32 : 8; }
+    double contentWidth() const { return pageWidth() - 2 * margin(); }
+
     InvoicePaperSize paper_;
     std::vector<BlockPtr> blocks_;
 };
