@@ -281,8 +281,10 @@ ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepositor
                                                CashierShiftRepository& shifts, AuditTrailService& audit,
                                                RolePermissionService& permissions, UserRepository& users,
                                                ComplianceConfigurationService& compliance, BirProfileService& bir,
-                                               CashDrawerService& drawer, SessionService& session) {
+                                               CashDrawerService& drawer, SessionService& session,
+                                               AppRefreshController& refresh) {
     ReadingServiceDependencies deps{db, readings, shifts, audit};
+    deps.changed = [&refresh] { refresh.bump(); };
     deps.knownUserCan = [&permissions](const QString& userId, const QString& key) {
         return permissions.knownUserCan(userId, key);
     };
@@ -309,7 +311,7 @@ XReadingService& AppServices::xReadings() {
         }
         xReadings_ = std::make_unique<XReadingService>(
             readingDependencies(database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_,
-                                *complianceService_, *birProfiles_, *cashDrawer_, *session_));
+                                *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
     }
     return *xReadings_;
 }
@@ -319,7 +321,7 @@ ZReadingService& AppServices::zReadings() {
         xReadings();  // builds the shared repository
         zReadings_ = std::make_unique<ZReadingService>(
             readingDependencies(database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_,
-                                *complianceService_, *birProfiles_, *cashDrawer_, *session_));
+                                *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
     }
     return *zReadings_;
 }

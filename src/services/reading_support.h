@@ -40,6 +40,9 @@ struct ReadingServiceDependencies {
     std::function<QString()> deviceName{};
     const Clock* clock = nullptr;  // default: Clock::system()
     UuidFn uuid = newUuidV4;
+    // Called after a reading has been stored (a Z-Reading also closed a
+    // shift and locked sales), so other screens reload; none: nobody is told.
+    std::function<void()> changed{};
     // Called with a step name after each write inside the generating
     // transaction, for fault injection in tests; none in the application.
     std::function<void(const char* step)> afterWrite{};

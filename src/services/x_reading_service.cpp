@@ -25,7 +25,7 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
     const Identity who = identity(deps_);
     const auto shift = deps_.shifts.getActiveShiftForCashier(userId);
 
-    return deps_.db.transaction([&] {
+    const XReading stored = deps_.db.transaction([&] {
         // The figures are read after the write lock is taken, so they are
         // exactly the sales stored when the reading is numbered.
         const LocalTimestamp now = clockOf(deps_).now();
@@ -114,6 +114,8 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
         if (deps_.afterWrite) deps_.afterWrite("audit_trail");
         return r;
     });
+    if (deps_.changed) deps_.changed();
+    return stored;
 }
 
 QList<XReading> XReadingService::getHistory(const std::optional<QDateTime>& from, const QString& search,

@@ -35,7 +35,7 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
     if (config.zReadingMode == QLatin1String("disabled") || !config.featureEnabled(QStringLiteral("z_reading")))
         throw AppError::state(QString::fromLatin1(kDisabled));
 
-    return deps_.db.transaction([&] {
+    const ZReading stored = deps_.db.transaction([&] {
         // Everything from here is read under the write lock: the sales summed
         // are the sales locked, and a shift closed meanwhile is found closed.
         const auto found = shiftToClose(userId, shiftId);
@@ -138,6 +138,8 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         if (deps_.afterWrite) deps_.afterWrite("audit_trail");
         return r;
     });
+    if (deps_.changed) deps_.changed();
+    return stored;
 }
 
 QList<ZReading> ZReadingService::getHistory(const std::optional<QDateTime>& from, const QString& search,
