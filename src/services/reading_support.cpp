@@ -5,6 +5,7 @@
 #include "repositories/reading_repository.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/iso_time.h"
 
 namespace qpos::reading_support {
 
@@ -54,17 +55,46 @@ void recordOutput(const ReadingServiceDependencies& deps, const OutputTarget& ta
         // A Z-Reading's updated_at is its own reading of the clock.
         if (reprint && !deps.readings.markReprinted(kind, target.id, userName, at, clock.now().toIso()))
             throw AppError::state(label + QStringLiteral(" not found."));
-        deps.readings.addAudit(kind, {deps.uuid(), target.id, target.number, action, userId, userName, details, at});
-        AuditRecordOptions o;
-        o.userId = userId;
-        o.userName = userName;
-        o.branchId = target.branchCode;
-        o.terminalId = target.terminalId;
-        o.referenceNumber = target.number;
-        o.reason = details;
-        deps.audit.record(code + (reprint ? QStringLiteral("_REPRINTED") : QStringLiteral("_OUTPUT")),
-                          QStringLiteral("compliance"), o);
+        ReadingAudit a;
+        a.zReading = target.zReading;
+        a.readingId = target.id;
+        a.number = target.number;
+        a.branchCode = target.branchCode;
+        a.terminalId = target.terminalId;
+        a.action = action;
+        a.trailAction = code + (reprint ? QStringLiteral("_REPRINTED") : QStringLiteral("_OUTPUT"));
+        a.userId = userId;
+        a.userName = userName;
+        a.details = a.reason = details;
+        a.at = at;
+        writeAudit(deps, a);
     });
+}
+
+void writeAudit(const ReadingServiceDependencies& deps, const ReadingAudit& a) {
+    deps.readings.addAudit(a.zReading ? ReadingRepository::Kind::z : ReadingRepository::Kind::x,
+                           {deps.uuid(), a.readingId, a.number, a.action, a.userId, a.userName, a.details, a.at});
+    if (deps.afterWrite) deps.afterWrite("reading_audit");
+    AuditRecordOptions o;
+    o.userId = a.userId;
+    o.userName = a.userName;
+    o.branchId = a.branchCode;
+    o.terminalId = a.terminalId;
+    o.deviceId = a.deviceId;
+    o.referenceNumber = a.number;
+    o.afterValue = a.afterValue;
+    o.reason = a.reason;
+    deps.audit.record(a.trailAction, QStringLiteral("compliance"), o);
+    if (deps.afterWrite) deps.afterWrite("audit_trail");
+}
+
+ReadingRepository::HistoryFilter historyFilter(const std::optional<QDateTime>& from, const QString& search,
+                                               const std::optional<QDateTime>& to) {
+    ReadingRepository::HistoryFilter f;
+    if (from) f.from = isoTimestamp(*from);
+    f.search = search;
+    if (to) f.to = isoTimestamp(*to);
+    return f;
 }
 
 QString dateKey(const QDate& date) {

@@ -9,6 +9,7 @@
 #include "models/bir_profile.h"
 #include "models/cash_drawer_settings.h"
 #include "models/compliance_configuration.h"
+#include "repositories/reading_repository.h"
 #include "utils/service_support.h"
 
 namespace qpos {
@@ -17,7 +18,6 @@ class AppDatabase;
 class AuditRecorder;
 class CashierShiftRepository;
 class Clock;
-class ReadingRepository;
 
 // What the X- and Z-Reading services are built from. The functions are the
 // application's own services (permissions, compliance switches, BIR profile,
@@ -68,6 +68,20 @@ void requirePermission(const ReadingServiceDependencies& deps, const QString& us
 Identity identity(const ReadingServiceDependencies& deps);
 // The reprint switch of the compliance configuration; state error kReprintDisabled when off.
 void requireReprintEnabled(const ReadingServiceDependencies& deps);
+// The reading's own audit row and its audit trail entry (module
+// "compliance"), inside the caller's transaction; afterWrite is told after
+// the first ("reading_audit") and the second ("audit_trail").
+struct ReadingAudit {
+    bool zReading = false;
+    QString readingId, number, branchCode, terminalId, deviceId;
+    QString action, trailAction, userId, userName, details, reason, at;
+    std::optional<QVariantMap> afterValue;
+};
+void writeAudit(const ReadingServiceDependencies& deps, const ReadingAudit& audit);
+// The history filter of the optional bounds and the search text.
+ReadingRepository::HistoryFilter historyFilter(const std::optional<QDateTime>& from, const QString& search,
+                                               const std::optional<QDateTime>& to);
+
 // One output of a stored reading (shared rule of both kinds): for a reprint
 // the switch is checked and the reading's reprint columns raised; then the
 // reading's audit row and the audit trail entry, in one transaction.

@@ -95,23 +95,22 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
 
         deps_.readings.insert(r);
         if (deps_.afterWrite) deps_.afterWrite("insert");
-        deps_.readings.addAudit(Kind::x, {deps_.uuid(), r.id, r.xReadingNumber, QStringLiteral("generated"), userId,
-                                          userName,
-                                          QString::number(sales.count) +
-                                              QStringLiteral(" completed transactions; no sales or shift state changed."),
-                                          span.to});
-        if (deps_.afterWrite) deps_.afterWrite("reading_audit");
-        AuditRecordOptions o;
-        o.userId = userId;
-        o.userName = userName;
-        o.branchId = r.branchCode;
-        o.terminalId = who.seriesTerminalId;
-        o.deviceId = who.deviceId;
-        o.referenceNumber = r.xReadingNumber;
-        o.afterValue = r.toMap();
-        o.reason = QStringLiteral("Current sales snapshot generated.");
-        deps_.audit.record(QStringLiteral("X_READING_GENERATED"), QStringLiteral("compliance"), o);
-        if (deps_.afterWrite) deps_.afterWrite("audit_trail");
+        ReadingAudit a;
+        a.readingId = r.id;
+        a.number = r.xReadingNumber;
+        a.branchCode = r.branchCode;
+        a.terminalId = who.seriesTerminalId;
+        a.deviceId = who.deviceId;
+        a.action = QStringLiteral("generated");
+        a.trailAction = QStringLiteral("X_READING_GENERATED");
+        a.userId = userId;
+        a.userName = userName;
+        a.details = QString::number(sales.count) +
+                    QStringLiteral(" completed transactions; no sales or shift state changed.");
+        a.reason = QStringLiteral("Current sales snapshot generated.");
+        a.at = span.to;
+        a.afterValue = r.toMap();
+        writeAudit(deps_, a);
         return r;
     });
     if (deps_.changed) deps_.changed();
@@ -121,11 +120,7 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
 QList<XReading> XReadingService::getHistory(const std::optional<QDateTime>& from, const QString& search,
                                             const std::optional<QDateTime>& to) {
     deps_.readings.ensureSchema(Kind::x);
-    ReadingRepository::HistoryFilter f;
-    if (from) f.from = isoTimestamp(*from);
-    f.search = search;
-    if (to) f.to = isoTimestamp(*to);
-    return deps_.readings.xHistory(f);
+    return deps_.readings.xHistory(historyFilter(from, search, to));
 }
 
 void XReadingService::recordOutput(const QString& action, const XReading& reading, const QString& userId,

@@ -121,21 +121,21 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         if (deps_.afterWrite) deps_.afterWrite("lock");
         deps_.shifts.closeShiftForZReading(shift, countedCash, r.closedAt, QString::fromLatin1(kClosingNote));
         if (deps_.afterWrite) deps_.afterWrite("close_shift");
-        const QString details = QString::number(sales.count) + QStringLiteral(" transactions locked.");
-        deps_.readings.addAudit(Kind::z, {deps_.uuid(), r.id, r.zReadingNumber, QStringLiteral("generated"), userId,
-                                          userName, details, r.closedAt});
-        if (deps_.afterWrite) deps_.afterWrite("reading_audit");
-        AuditRecordOptions o;
-        o.userId = userId;
-        o.userName = userName;
-        o.branchId = r.branchCode;
-        o.terminalId = who.seriesTerminalId;
-        o.deviceId = who.deviceId;
-        o.referenceNumber = r.zReadingNumber;
-        o.afterValue = r.toMap();
-        o.reason = details;
-        deps_.audit.record(QStringLiteral("Z_READING_GENERATED"), QStringLiteral("compliance"), o);
-        if (deps_.afterWrite) deps_.afterWrite("audit_trail");
+        ReadingAudit a;
+        a.zReading = true;
+        a.readingId = r.id;
+        a.number = r.zReadingNumber;
+        a.branchCode = r.branchCode;
+        a.terminalId = who.seriesTerminalId;
+        a.deviceId = who.deviceId;
+        a.action = QStringLiteral("generated");
+        a.trailAction = QStringLiteral("Z_READING_GENERATED");
+        a.userId = userId;
+        a.userName = userName;
+        a.details = a.reason = QString::number(sales.count) + QStringLiteral(" transactions locked.");
+        a.at = r.closedAt;
+        a.afterValue = r.toMap();
+        writeAudit(deps_, a);
         return r;
     });
     if (deps_.changed) deps_.changed();
@@ -145,11 +145,7 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
 QList<ZReading> ZReadingService::getHistory(const std::optional<QDateTime>& from, const QString& search,
                                             const std::optional<QDateTime>& to) {
     deps_.readings.ensureSchema(Kind::z);
-    ReadingRepository::HistoryFilter f;
-    if (from) f.from = isoTimestamp(*from);
-    f.search = search;
-    if (to) f.to = isoTimestamp(*to);
-    return deps_.readings.zHistory(f);
+    return deps_.readings.zHistory(historyFilter(from, search, to));
 }
 
 void ZReadingService::recordOutput(const QString& action, const ZReading& reading, const QString& userId,

@@ -13,9 +13,20 @@
 #include "repositories/shift_fixture.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
+#include "utils/app_error.h"
 #include "utils/clock.h"
 
 namespace qpos::test {
+
+// The message of the AppError that fn throws; empty when it throws none.
+inline QString errorOf(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
 
 // A clock that reads the fixture's movable time.
 class FixtureClock final : public Clock {

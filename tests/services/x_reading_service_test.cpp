@@ -12,14 +12,7 @@ namespace {
 
 class XReadingTest : public ::testing::Test, public test::ReadingFixture {
 protected:
-    QString errorOf(const std::function<void()>& fn) {
-        try {
-            fn();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return {};
-    }
+    static QString errorOf(const std::function<void()>& fn) { return test::errorOf(fn); }
     int rows(const char* table) { return test::countRows(db, QString::fromLatin1(table)); }
 };
 

@@ -16,14 +16,7 @@ namespace {
 
 class ZReadingTest : public ::testing::Test, public test::ReadingFixture {
 protected:
-    QString errorOf(const std::function<void()>& fn) {
-        try {
-            fn();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return {};
-    }
+    static QString errorOf(const std::function<void()>& fn) { return test::errorOf(fn); }
     int rows(const QString& table, const QString& where = {}) { return test::countRows(db, table, where); }
     // A shift of Ana's with three sales on this terminal.
     CashierShift shiftWithSales() {
