@@ -238,4 +238,19 @@ TEST_F(XReadingTest, HistorySearchesAndBoundsByGenerationTime) {
               1);
 }
 
+
+TEST_F(XReadingTest, ADatabaseThatIsNotOpenIsReportedAsSuch) {
+    AppDatabase closed(fresh.appData().path() + QStringLiteral("/never-opened.db"));
+    ReadingRepository closedReadings(closed);
+    ReadingServiceDependencies d = deps();
+    ReadingServiceDependencies over{closed, closedReadings, repo, audit};
+    over.knownUserCan = d.knownUserCan;
+    over.configuration = d.configuration;
+    XReadingService service(over);
+    ZReadingService zService(over);
+    EXPECT_EQ(errorOf([&] { service.generate(QStringLiteral("u-owner"), QStringLiteral("Olive")); }),
+              QStringLiteral("Database has not been initialized"));
+    EXPECT_EQ(errorOf([&] { zService.getHistory(); }), QStringLiteral("Database has not been initialized"));
+}
+
 }  // namespace
