@@ -51,6 +51,10 @@
 #include "viewmodels/app_access_context.h"
 #include "repositories/open_bill_repository.h"
 #include "services/correction_service.h"
+#include "repositories/reading_repository.h"
+#include "repositories/reprint_counter.h"
+#include "services/x_reading_service.h"
+#include "services/z_reading_service.h"
 #include "models/loyalty_settings.h"
 #include "models/promo_rule.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -294,6 +298,57 @@ CorrectionService& AppServices::corrections() {
         corrections_ = std::make_unique<CorrectionService>(deps);
     }
     return *corrections_;
+}
+
+namespace {
+
+ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepository& readings,
+                                               CashierShiftRepository& shifts, AuditTrailService& audit,
+                                               RolePermissionService& permissions, UserRepository& users,
+                                               ComplianceConfigurationService& compliance, BirProfileService& bir,
+                                               CashDrawerService& drawer, SessionService& session,
+                                               AppRefreshController& refresh) {
+    ReadingServiceDependencies deps{db, readings, shifts, audit};
+    deps.changed = [&refresh] { refresh.bump(); };
+    deps.knownUserCan = [&permissions](const QString& userId, const QString& key) {
+        return permissions.knownUserCan(userId, key);
+    };
+    deps.userRole = [&users](const QString& userId) {
+        const auto user = users.findById(userId);
+        return user ? user->role : QString();
+    };
+    deps.configuration = [&compliance] { return compliance.getConfiguration(); };
+    deps.birProfile = [&bir] { return bir.getProfile(); };
+    deps.drawerSummary = [&drawer](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
+                                   const QString& shiftId) { return drawer.summary(from, to, shiftId); };
+    deps.deviceId = [&session] { return session.getOrCreateDeviceId(); };
+    deps.deviceName = [&session] { return session.getDeviceName(); };
+    return deps;
+}
+
+}  // namespace
+
+XReadingService& AppServices::xReadings() {
+    if (!xReadings_) {
+        if (!readings_) {
+            reprintCounter_ = std::make_unique<StoredReprintCounter>(database_);
+            readings_ = std::make_unique<ReadingRepository>(database_, reprintCounter_.get());
+        }
+        xReadings_ = std::make_unique<XReadingService>(
+            readingDependencies(database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_,
+                                *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
+    }
+    return *xReadings_;
+}
+
+ZReadingService& AppServices::zReadings() {
+    if (!zReadings_) {
+        xReadings();  // builds the shared repository
+        zReadings_ = std::make_unique<ZReadingService>(
+            readingDependencies(database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_,
+                                *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
+    }
+    return *zReadings_;
 }
 
 void AppServices::startBackgroundTasks() {

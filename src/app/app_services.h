@@ -59,6 +59,10 @@ class SessionService;
 class SettingsRepository;
 class SettingsViewModel;
 class UserRepository;
+class ReadingRepository;
+class ReprintCounter;
+class XReadingService;
+class ZReadingService;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
@@ -117,6 +121,9 @@ public:
     PrintService& printService() { return *printService_; }
     OpenBillRepository& openBills();
     CorrectionService& corrections();
+    // The X and Z readings of this terminal (generation, history, output records).
+    XReadingService& xReadings();
+    ZReadingService& zReadings();
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -177,6 +184,10 @@ private:
     std::unique_ptr<PrintService> printService_;
     std::unique_ptr<OpenBillRepository> openBills_;
     std::unique_ptr<CorrectionService> corrections_;
+    std::unique_ptr<ReprintCounter> reprintCounter_;
+    std::unique_ptr<ReadingRepository> readings_;
+    std::unique_ptr<XReadingService> xReadings_;
+    std::unique_ptr<ZReadingService> zReadings_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<BackupService> backup_;

@@ -446,6 +446,44 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
     return closed;
 }
 
+QList<CashierShift> CashierShiftRepository::getOpenShiftsOnThisDevice() {
+    QList<CashierShift> shifts;
+    for (const auto& row : deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE device_id = ? "
+                                                            "AND status = 'open' ORDER BY opened_at DESC"),
+                                             {deviceId()}))
+        shifts << refreshShiftTotals(CashierShift::fromMap(row));
+    return shifts;
+}
+
+std::optional<CashierShift> CashierShiftRepository::getOpenShiftOnThisDevice(const QString& shiftId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ? AND device_id = ? AND status = 'open'"),
+        {shiftId, deviceId()});
+    if (rows.isEmpty()) return std::nullopt;
+    return refreshShiftTotals(CashierShift::fromMap(rows.first()));
+}
+
+CashierShift CashierShiftRepository::closeShiftForZReading(const CashierShift& refreshed, double countedCash,
+                                                           const QString& closedAt, const QString& note) {
+    CashierShift closed = refreshed;
+    closed.closingCash = countedCash;
+    closed.differenceAmount = money(cents(countedCash) - cents(refreshed.expectedCash));
+    closed.status = QStringLiteral("closed");
+    closed.closedAt = closedAt;
+    closed.closingNotes = note;
+    closed.syncStatus = QStringLiteral("pending");
+    closed.updatedAt = closedAt;
+    const int changed = deps_.db.execute(
+        QStringLiteral("UPDATE cashier_shifts SET closing_cash = ?, expected_cash = ?, cash_sales_total = ?, "
+                       "non_cash_sales_total = ?, transaction_count = ?, difference_amount = ?, status = 'closed', "
+                       "closed_at = ?, closing_notes = ?, sync_status = 'pending', updated_at = ? "
+                       "WHERE id = ? AND status = 'open'"),
+        {countedCash, closed.expectedCash, closed.cashSalesTotal, closed.nonCashSalesTotal, closed.transactionCount,
+         closed.differenceAmount, closedAt, note, closedAt, closed.id});
+    if (changed != 1) throw AppError::state(QString::fromLatin1(kNoOpenShift));
+    return closed;
+}
+
 QList<CashierShift> CashierShiftRepository::getShifts(const std::optional<QString>& status) {
     const auto rows = status ? deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE status = ? "
                                                                 "ORDER BY opened_at DESC"),

@@ -86,6 +86,19 @@ public:
     // and kZReadingRequired; nothing is written then.
     CashierShift closeShift(const QString& notes, const CashierShift& shift, double countedCash);
 
+    // The open shifts of this terminal, whoever their cashier, newest first,
+    // totals recomputed; one of them by id (none when it is not open here).
+    QList<CashierShift> getOpenShiftsOnThisDevice();
+    std::optional<CashierShift> getOpenShiftOnThisDevice(const QString& shiftId);
+
+    // The shift row closed by a Z-Reading, inside the caller's transaction:
+    // the refreshed totals, the counted cash and its difference, status
+    // "closed", the closing note, "pending" for sync. Writes neither a
+    // closing report nor an audit entry (the Z-Reading is both). State error
+    // kNoOpenShift when the shift is no longer open; nothing is written then.
+    CashierShift closeShiftForZReading(const CashierShift& refreshed, double countedCash, const QString& closedAt,
+                                       const QString& note);
+
     // Every shift, or those whose status equals the text exactly, newest
     // first. Open shifts of this terminal are recomputed.
     QList<CashierShift> getShifts(const std::optional<QString>& status = std::nullopt);

@@ -6,7 +6,14 @@
 #include "models/cart_item.h"
 #include "models/product.h"
 #include "repositories/transaction_repository.h"
+#include "models/cashier_shift.h"
+#include "models/x_reading.h"
+#include "models/z_reading.h"
+#include "repositories/cashier_shift_repository.h"
 #include "services/sale_recorder.h"
+#include "services/x_reading_service.h"
+#include "services/z_reading_service.h"
+#include "utils/app_error.h"
 #include "support/catalog_fixture.h"
 #include "viewmodels/product_viewmodel.h"
 
@@ -66,4 +73,38 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
     // The follow-up work of services that are gone does nothing (and does not crash).
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM transactions").value(0).value("n").toInt(), 2);
+}
+
+TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    const Product coke = catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
+    db.execute("INSERT INTO users (id, name, username, password, role) VALUES ('u-own', 'Olive', 'olive', 'x', 'owner')");
+    AppServices services(db);
+
+    const XReading x = services.xReadings().generate("u-own", "Olive");
+    EXPECT_TRUE(x.xReadingNumber.endsWith("-000001")) << x.xReadingNumber.toStdString();
+    EXPECT_EQ(services.xReadings().getHistory().size(), 1);
+
+    // The cashier's shift, closed by the owner: first without sales, then with one.
+    const CashierShift shift = services.shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
+    try {
+        services.zReadings().generate("u-own", "Olive", shift.id, 100);
+        ADD_FAILURE() << "a shift without sales has nothing to lock";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QString::fromLatin1(ZReadingService::kNoSales));
+    }
+    PosTransaction sale = walkInSale("s-1", services.saleRecorder().nextInvoiceNumber());
+    sale.createdAt = isoLocal(QDateTime::currentDateTime());
+    services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+                                            Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
+    ASSERT_EQ(services.zReadings().openShifts().size(), 1);
+    const int revision = services.refresh().revision();
+    const ZReading z = services.zReadings().generate("u-own", "Olive", shift.id, 120);
+    EXPECT_EQ(z.invoiceCount, 1);
+    EXPECT_EQ(z.cashierId, "u-cash");
+    EXPECT_EQ(z.expectedCash, 120);
+    EXPECT_EQ(db.rawQuery("SELECT z_reading_id FROM transactions WHERE id = 's-1'").value(0).value("z_reading_id"), z.id);
+    EXPECT_TRUE(services.zReadings().openShifts().isEmpty());
+    EXPECT_GT(services.refresh().revision(), revision);  // the shift and sales screens reload
 }

@@ -9,6 +9,7 @@
 #include "presentation/shell/navigator.h"
 #include "component_gallery.h"
 #include "document_shots.h"
+#include "reading_shots.h"
 #include "home_shots.h"
 #include "frame_shots.h"
 #include "menus_shots.h"
@@ -114,5 +115,6 @@ int main(int argc, char** argv) {
         renderProductFormShots(folder, suffix);
     }
     renderDocumentShots(folder);
+    renderReadingShots(folder);
     return 0;
 }

@@ -1,0 +1,308 @@
+#include "repositories/reading_repository.h"
+
+#include "local_db/app_database.h"
+#include "repositories/reprint_counter.h"
+#include "utils/app_formatters.h"
+#include "utils/lenient.h"
+#include "utils/service_support.h"
+
+namespace qpos {
+
+namespace {
+
+struct Tables {
+    QString readings, sequences, audit, auditKey, number, prefix, time;
+};
+
+const Tables& tablesOf(ReadingRepository::Kind kind) {
+    static const Tables x{QStringLiteral("x_readings"),         QStringLiteral("x_reading_sequences"),
+                          QStringLiteral("x_reading_audit_logs"), QStringLiteral("x_reading"),
+                          QStringLiteral("x_reading_number"),   QStringLiteral("XR-"),
+                          QStringLiteral("generated_at")};
+    static const Tables z{QStringLiteral("z_readings"),         QStringLiteral("z_reading_sequences"),
+                          QStringLiteral("z_reading_audit_logs"), QStringLiteral("z_reading"),
+                          QStringLiteral("z_reading_number"),   QStringLiteral("ZR-"),
+                          QStringLiteral("closed_at")};
+    return kind == ReadingRepository::Kind::x ? x : z;
+}
+
+// The selected sales: completed, and with `unlockedOnly` not locked by any
+// Z-Reading (neither its id nor the lock flag set). The exact texts are
+// tested first: nearly every stored sale is one, and the test then makes no
+// new text per row.
+QString selected(bool unlockedOnly) {
+    QString s = QStringLiteral("(t.status = 'completed' OR lower(trim(t.status)) = 'completed')");
+    if (unlockedOnly)
+        s += QStringLiteral(" AND (t.z_reading_id = '' OR t.z_reading_id IS NULL) AND IFNULL(t.is_locked, 0) <> 1");
+    return s;
+}
+
+const QString kInSpan = QStringLiteral("t.created_at >= ? AND t.created_at <= ?");
+
+double money(const QVariant& v) { return roundMoney(readDouble(v)); }
+
+QVariantList insertArgs(const QVariantMap& row, const QStringList& columns, QStringList& names) {
+    QVariantList args;
+    for (const QString& c : columns) {
+        names << SqlRunner::quoteIdentifier(c);
+        args << bindable(row.value(c));
+    }
+    return args;
+}
+
+void plainInsert(AppDatabase& db, const QString& table, const QVariantMap& row, const QStringList& columns) {
+    QStringList names;
+    const QVariantList args = insertArgs(row, columns, names);
+    QStringList marks;
+    for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+               args);
+}
+
+}  // namespace
+
+ReadingRepository::ReadingRepository(AppDatabase& db, ReprintCounter* reprints) : db_(db), reprints_(reprints) {}
+
+void ReadingRepository::ensureSchema(Kind kind) {
+    if (kind == Kind::x) db_.ensureXReadingSchema();
+    else db_.ensureZReadingSchema();
+    db_.ensureCorrectionSchema();
+}
+
+std::optional<ReadingRepository::SeriesIdentity> ReadingRepository::activeSeries(const QString& deviceId) {
+    db_.ensureInvoiceSeriesSchema();
+    const auto rows = db_.rawQuery(
+        QStringLiteral("SELECT branch_id, terminal_id FROM invoice_series WHERE status = 'active' "
+                       "ORDER BY CASE WHEN terminal_id = ? OR terminal_id = '001' THEN 0 ELSE 1 END, "
+                       "updated_at DESC LIMIT 1"),
+        {deviceId});
+    if (rows.isEmpty()) return std::nullopt;
+    return SeriesIdentity{readText(rows.first().value(QStringLiteral("branch_id"))),
+                          readText(rows.first().value(QStringLiteral("terminal_id")))};
+}
+
+ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly) {
+    const QString sel = selected(unlockedOnly);
+    // One pass over the span's rows: the selection and the method group are
+    // worked out once per row (a materialised step), then summed.
+    const QString sql = QStringLiteral(
+        "WITH s AS MATERIALIZED (SELECT t.invoice_number, t.subtotal, t.discount_total, t.grand_total, "
+        "CASE WHEN %1 THEN 1 ELSE 0 END AS c, "
+        "CASE WHEN lower(trim(t.status)) IN ('cancelled', 'canceled') THEN 1 ELSE 0 END AS cancelled, "
+        "CASE lower(trim(IFNULL(t.payment_method, ''))) WHEN 'cash' THEN 1 WHEN 'card' THEN 2 WHEN 'gcash' THEN 3 "
+        "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END AS g "
+        "FROM transactions t WHERE %2) "
+        "SELECT MIN(CASE WHEN c THEN invoice_number END) AS beginning_invoice, "
+        "MAX(CASE WHEN c THEN invoice_number END) AS ending_invoice, "
+        "TOTAL(c) AS n, "
+        "TOTAL(CASE WHEN c THEN subtotal END) AS gross_sales, "
+        "TOTAL(CASE WHEN c THEN discount_total END) AS discount_total, "
+        "TOTAL(CASE WHEN c THEN grand_total END) AS net_sales, "
+        "MAX(CASE WHEN c THEN grand_total END) AS largest_sale, "
+        "MIN(CASE WHEN c THEN grand_total END) AS smallest_sale, "
+        "TOTAL(CASE WHEN c AND g = 1 THEN grand_total END) AS cash_total, "
+        "TOTAL(CASE WHEN c AND g = 2 THEN grand_total END) AS card_total, "
+        "TOTAL(CASE WHEN c AND g = 3 THEN grand_total END) AS gcash_total, "
+        "TOTAL(CASE WHEN c AND g = 4 THEN grand_total END) AS maya_total, "
+        "TOTAL(CASE WHEN c AND g = 5 THEN grand_total END) AS bank_total, "
+        "TOTAL(CASE WHEN c AND g = 6 THEN grand_total END) AS other_total, "
+        "TOTAL(cancelled) AS cancelled FROM s")
+                            .arg(selected(unlockedOnly), kInSpan);
+    const QVariantMap r = db_.rawQuery(sql, {span.from, span.to}).value(0);
+    SalesFigures f;
+    f.beginningInvoice = readText(r.value(QStringLiteral("beginning_invoice")));
+    f.endingInvoice = readText(r.value(QStringLiteral("ending_invoice")));
+    f.count = readInt(r.value(QStringLiteral("n")));
+    f.grossSales = money(r.value(QStringLiteral("gross_sales")));
+    f.discountTotal = money(r.value(QStringLiteral("discount_total")));
+    f.netSales = money(r.value(QStringLiteral("net_sales")));
+    f.averageSale = f.count > 0 ? roundMoney(readDouble(r.value(QStringLiteral("net_sales"))) / f.count) : 0;
+    f.largestSale = money(r.value(QStringLiteral("largest_sale")));
+    f.smallestSale = money(r.value(QStringLiteral("smallest_sale")));
+    f.cash = money(r.value(QStringLiteral("cash_total")));
+    f.card = money(r.value(QStringLiteral("card_total")));
+    f.gcash = money(r.value(QStringLiteral("gcash_total")));
+    f.maya = money(r.value(QStringLiteral("maya_total")));
+    f.bank = money(r.value(QStringLiteral("bank_total")));
+    f.other = money(r.value(QStringLiteral("other_total")));
+    f.cancelledCount = readInt(r.value(QStringLiteral("cancelled")));
+    if (f.count > 0) {
+        const auto items = db_.rawQuery(
+            QStringLiteral("SELECT TOTAL(i.quantity) AS q FROM transactions t "
+                           "JOIN transaction_items i ON i.transaction_id = t.id WHERE %1 AND %2")
+                .arg(kInSpan, sel),
+            {span.from, span.to});
+        f.itemCount = readDouble(items.value(0).value(QStringLiteral("q")));
+    }
+    return f;
+}
+
+TaxBreakdown ReadingRepository::taxFigures(const Span& span, bool unlockedOnly) {
+    static const QStringList kColumns = {QStringLiteral("vatable_sales"), QStringLiteral("vat_amount"),
+                                         QStringLiteral("vat_exempt_sales"), QStringLiteral("zero_rated_sales"),
+                                         QStringLiteral("non_vat_sales")};
+    QStringList sums;
+    for (const QString& c : kColumns) sums << QStringLiteral("TOTAL(b.%1) AS %1").arg(c);
+    const auto rows = db_.rawQuery(QStringLiteral("SELECT %1 FROM transactions t "
+                                                  "JOIN tax_breakdowns b ON b.transaction_id = t.id WHERE %2 AND %3")
+                                       .arg(sums.join(QStringLiteral(", ")), kInSpan, selected(unlockedOnly)),
+                                   {span.from, span.to});
+    const QVariantMap r = rows.value(0);
+    TaxBreakdown t;
+    t.vatableSales = money(r.value(QStringLiteral("vatable_sales")));
+    t.vatAmount = money(r.value(QStringLiteral("vat_amount")));
+    t.vatExemptSales = money(r.value(QStringLiteral("vat_exempt_sales")));
+    t.zeroRatedSales = money(r.value(QStringLiteral("zero_rated_sales")));
+    t.nonVatSales = money(r.value(QStringLiteral("non_vat_sales")));
+    return t;
+}
+
+ReadingRepository::CorrectionFigures ReadingRepository::correctionFigures(const Span& span) {
+    CorrectionFigures f;
+    const QVariantMap voids =
+        db_.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(t.grand_total) AS total FROM void_transactions v "
+                                    "LEFT JOIN transactions t ON t.id = v.sale_id "
+                                    "WHERE v.voided_at >= ? AND v.voided_at <= ?"),
+                     {span.from, span.to})
+            .value(0);
+    f.voidCount = readInt(voids.value(QStringLiteral("n")));
+    f.voidTotal = money(voids.value(QStringLiteral("total")));
+    const QVariantMap refunds =
+        db_.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(refund_amount) AS total FROM refund_transactions "
+                                    "WHERE refunded_at >= ? AND refunded_at <= ?"),
+                     {span.from, span.to})
+            .value(0);
+    f.refundCount = readInt(refunds.value(QStringLiteral("n")));
+    f.refundTotal = money(refunds.value(QStringLiteral("total")));
+    f.invoiceReprintCount = reprints_ ? reprints_->salesDocumentReprints(span.from, span.to) : 0;
+    return f;
+}
+
+double ReadingRepository::previousAccumulatedTotal() {
+    const auto rows = db_.rawQuery(QStringLiteral("SELECT MAX(current_accumulated_total) AS m FROM z_readings"));
+    return money(rows.value(0).value(QStringLiteral("m")));
+}
+
+QString ReadingRepository::nextNumber(Kind kind, int year) {
+    const Tables& t = tablesOf(kind);
+    db_.execute(QStringLiteral("INSERT INTO %1 (year, current_number) VALUES (?, 0) ON CONFLICT(year) DO NOTHING")
+                    .arg(t.sequences),
+                {year});
+    db_.execute(QStringLiteral("UPDATE %1 SET current_number = current_number + 1 WHERE year = ?").arg(t.sequences),
+                {year});
+    const auto rows =
+        db_.rawQuery(QStringLiteral("SELECT current_number FROM %1 WHERE year = ?").arg(t.sequences), {year});
+    const qint64 n = readInt64(rows.value(0).value(QStringLiteral("current_number")));
+    return t.prefix + QString::number(year) + QLatin1Char('-') + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+}
+
+void ReadingRepository::insert(const XReading& reading) {
+    plainInsert(db_, tablesOf(Kind::x).readings, reading.toMap(), XReading::columns());
+}
+
+void ReadingRepository::insert(const ZReading& reading, const QString& createdAt) {
+    QVariantMap row = reading.toMap();
+    row.insert(QStringLiteral("created_at"), createdAt);
+    row.insert(QStringLiteral("updated_at"), createdAt);
+    QStringList columns = ZReading::columns();
+    columns << QStringLiteral("created_at") << QStringLiteral("updated_at");
+    plainInsert(db_, tablesOf(Kind::z).readings, row, columns);
+}
+
+int ReadingRepository::lockSales(const Span& span, const QString& zReadingId, const QString& closedAt) {
+    return db_.execute(QStringLiteral("UPDATE transactions AS t SET z_reading_id = ?, closed_at = ?, is_locked = 1, "
+                                      "updated_at = ? WHERE %1 AND %2")
+                           .arg(kInSpan, selected(true)),
+                       {zReadingId, closedAt, closedAt, span.from, span.to});
+}
+
+void ReadingRepository::addAudit(Kind kind, const AuditRow& a) {
+    const Tables& t = tablesOf(kind);
+    db_.execute(QStringLiteral("INSERT INTO %1 (id, %2_id, %2_number, action, user_id, user_name, details, created_at) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                    .arg(t.audit, t.auditKey),
+                bindableList({a.id, a.readingId, a.readingNumber, a.action, a.userId, a.userName, a.details,
+                              a.createdAt}));
+}
+
+QList<QVariantMap> ReadingRepository::auditRows(Kind kind, const QString& readingId) {
+    const Tables& t = tablesOf(kind);
+    return db_.rawQuery(
+        QStringLiteral("SELECT * FROM %1 WHERE %2_id = ? ORDER BY created_at, rowid").arg(t.audit, t.auditKey),
+        {readingId});
+}
+
+bool ReadingRepository::markReprinted(Kind kind, const QString& id, const QString& userName, const QString& at,
+                                      const QString& updatedAt) {
+    const Tables& t = tablesOf(kind);
+    if (kind == Kind::z)
+        return db_.execute(QStringLiteral("UPDATE %1 SET reprint_count = reprint_count + 1, last_reprinted_by = ?, "
+                                          "last_reprinted_at = ?, updated_at = ? WHERE id = ?")
+                               .arg(t.readings),
+                           bindableList({userName, at, updatedAt, id})) == 1;
+    return db_.execute(QStringLiteral("UPDATE %1 SET reprint_count = reprint_count + 1, last_reprinted_by = ?, "
+                                      "last_reprinted_at = ? WHERE id = ?")
+                           .arg(t.readings),
+                       bindableList({userName, at, id})) == 1;
+}
+
+std::optional<XReading> ReadingRepository::findX(const QString& id) {
+    const auto rows = db_.rawQuery(QStringLiteral("SELECT * FROM x_readings WHERE id = ?"), {id});
+    if (rows.isEmpty()) return std::nullopt;
+    return XReading::fromMap(rows.first());
+}
+
+std::optional<ZReading> ReadingRepository::findZ(const QString& id) {
+    const auto rows = db_.rawQuery(QStringLiteral("SELECT * FROM z_readings WHERE id = ?"), {id});
+    if (rows.isEmpty()) return std::nullopt;
+    return ZReading::fromMap(rows.first());
+}
+
+QList<QVariantMap> ReadingRepository::history(Kind kind, const HistoryFilter& filter) {
+    const Tables& t = tablesOf(kind);
+    QStringList where;
+    QVariantList args;
+    const QString search = filter.search.trimmed();
+    if (!search.isEmpty()) {
+        const QStringList columns{t.number,
+                                  kind == Kind::x ? QStringLiteral("generated_by_name") : QStringLiteral("cashier_name"),
+                                  QStringLiteral("terminal_name"),
+                                  QStringLiteral("terminal_id"),
+                                  QStringLiteral("branch_name"),
+                                  QStringLiteral("branch_code")};
+        QStringList any;
+        const QString pattern = QLatin1Char('%') + search + QLatin1Char('%');
+        for (const QString& c : columns) {
+            any << QStringLiteral("%1 LIKE ?").arg(c);
+            args << pattern;
+        }
+        where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    if (filter.from) {
+        where << QStringLiteral("%1 >= ?").arg(t.time);
+        args << *filter.from;
+    }
+    if (filter.to) {
+        where << QStringLiteral("%1 <= ?").arg(t.time);
+        args << *filter.to;
+    }
+    QString sql = QStringLiteral("SELECT * FROM %1").arg(t.readings);
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY %1 DESC").arg(t.time);
+    return db_.rawQuery(sql, args);
+}
+
+QList<XReading> ReadingRepository::xHistory(const HistoryFilter& filter) {
+    QList<XReading> out;
+    for (const auto& row : history(Kind::x, filter)) out << XReading::fromMap(row);
+    return out;
+}
+
+QList<ZReading> ReadingRepository::zHistory(const HistoryFilter& filter) {
+    QList<ZReading> out;
+    for (const auto& row : history(Kind::z, filter)) out << ZReading::fromMap(row);
+    return out;
+}
+
+}  // namespace qpos

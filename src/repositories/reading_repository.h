@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+#include "models/tax_breakdown.h"
+#include "models/x_reading.h"
+#include "models/z_reading.h"
+
+namespace qpos {
+
+class AppDatabase;
+class ReprintCounter;
+
+// The SQL of the X- and Z-Readings: their tables, yearly sequences and own
+// audit tables, the figures they read from the sales and corrections, and the
+// sale locks of a Z-Reading. Holds no state; every figure is read on the
+// caller's connection, so a caller inside AppDatabase::transaction reads
+// exactly what it then writes.
+//
+// A span is two ISO-8601 local-time texts, both bounds included, compared
+// with the sales' created_at as text. The selected sales of a span are the
+// transactions rows whose trimmed, lower-cased status is "completed" created
+// in it; with `unlockedOnly` only those that no Z-Reading has locked yet.
+class ReadingRepository {
+public:
+    enum class Kind { x, z };
+
+    struct Span {
+        QString from;
+        QString to;
+    };
+
+    // The sale figures of the selected sales, plus cancelled sales of the span.
+    struct SalesFigures {
+        QString beginningInvoice;  // "" without sales
+        QString endingInvoice;
+        int count = 0;
+        double grossSales = 0, discountTotal = 0, netSales = 0;
+        double averageSale = 0, largestSale = 0, smallestSale = 0;
+        double itemCount = 0;
+        // Grand totals grouped by the sale's payment method.
+        double cash = 0, card = 0, gcash = 0, maya = 0, bank = 0, other = 0;
+        int cancelledCount = 0;  // every cancelled sale of the span, locked or not
+    };
+
+    // Voids and refunds by their own times, invoice reprints by the reprint records.
+    struct CorrectionFigures {
+        int voidCount = 0, refundCount = 0, invoiceReprintCount = 0;
+        double voidTotal = 0, refundTotal = 0;
+    };
+
+    struct SeriesIdentity {
+        QString branchId;
+        QString terminalId;
+    };
+
+    // reprints: where invoice reprints are counted; none: they count 0.
+    explicit ReadingRepository(AppDatabase& db, ReprintCounter* reprints = nullptr);
+
+    // The reading's tables (and the correction tables they read).
+    void ensureSchema(Kind kind);
+
+    // The active invoice series this terminal reports under: the series of
+    // this device or of terminal "001" first, then the latest updated.
+    std::optional<SeriesIdentity> activeSeries(const QString& deviceId);
+
+    SalesFigures salesFigures(const Span& span, bool unlockedOnly);
+    // The summed tax breakdown rows of the selected sales (amounts only).
+    TaxBreakdown taxFigures(const Span& span, bool unlockedOnly);
+    CorrectionFigures correctionFigures(const Span& span);
+    // The largest accumulated total of every stored Z-Reading; 0 without one.
+    double previousAccumulatedTotal();
+
+    // Raises the year's sequence row (created at 0 when missing) and answers
+    // "XR-"/"ZR-", the year, "-" and the number padded to six digits. Call it
+    // inside the transaction that stores the reading: a rollback gives the
+    // number back.
+    QString nextNumber(Kind kind, int year);
+
+    // Plain inserts: a clash on the id or the number fails.
+    void insert(const XReading& reading);
+    void insert(const ZReading& reading, const QString& createdAt);
+    // Locks the unlocked selected sales of the span to the reading; answers
+    // how many rows it locked.
+    int lockSales(const Span& span, const QString& zReadingId, const QString& closedAt);
+
+    struct AuditRow {
+        QString id, readingId, readingNumber, action, userId, userName, details, createdAt;
+    };
+    void addAudit(Kind kind, const AuditRow& row);
+    // The reading's audit rows, oldest first.
+    QList<QVariantMap> auditRows(Kind kind, const QString& readingId);
+
+    // Raises reprint_count by one and stamps the reprint; false when no
+    // reading has the id. A Z-Reading's updated_at is set to `updatedAt`.
+    bool markReprinted(Kind kind, const QString& id, const QString& userName, const QString& at,
+                       const QString& updatedAt = {});
+
+    std::optional<XReading> findX(const QString& id);
+    std::optional<ZReading> findZ(const QString& id);
+
+    // Newest first: the search text (trimmed, ignored when empty) in the
+    // number, user, terminal or branch columns; the time column between the
+    // optional bounds.
+    struct HistoryFilter {
+        std::optional<QString> from;
+        QString search;
+        std::optional<QString> to;
+    };
+    QList<XReading> xHistory(const HistoryFilter& filter);
+    QList<ZReading> zHistory(const HistoryFilter& filter);
+
+private:
+    QList<QVariantMap> history(Kind kind, const HistoryFilter& filter);
+
+    AppDatabase& db_;
+    ReprintCounter* reprints_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,132 @@
+#include "services/x_reading_service.h"
+
+#include "local_db/app_database.h"
+#include "repositories/audit_recorder.h"
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/reading_repository.h"
+#include "utils/app_error.h"
+#include "utils/app_formatters.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+
+namespace qpos {
+
+using namespace reading_support;
+using Kind = ReadingRepository::Kind;
+
+XReadingService::XReadingService(ReadingServiceDependencies deps) : deps_(std::move(deps)) {}
+
+XReading XReadingService::generate(const QString& userId, const QString& userName) {
+    deps_.readings.ensureSchema(Kind::x);
+    requirePermission(deps_, userId, QString::fromLatin1(kPermission), kNoPermission);
+    const ComplianceConfiguration config = deps_.configuration ? deps_.configuration() : ComplianceConfiguration{};
+    if (config.xReadingMode == QLatin1String("disabled") || !config.featureEnabled(QStringLiteral("x_reading")))
+        throw AppError::state(QString::fromLatin1(kDisabled));
+    const Identity who = identity(deps_);
+    const auto shift = deps_.shifts.getActiveShiftForCashier(userId);
+
+    const XReading stored = deps_.db.transaction([&] {
+        // The figures are read after the write lock is taken, so they are
+        // exactly the sales stored when the reading is numbered.
+        const LocalTimestamp now = clockOf(deps_).now();
+        const QDateTime nowTime = now.toDateTime();
+        const QDateTime start(nowTime.date(), QTime(0, 0));
+        const ReadingRepository::Span span{isoTimestamp(start), now.toIso()};
+        const auto sales = deps_.readings.salesFigures(span, false);
+        const TaxBreakdown tax = deps_.readings.taxFigures(span, false);
+        const auto corrections = deps_.readings.correctionFigures(span);
+        const CashDrawerSummary drawer =
+            deps_.drawerSummary ? deps_.drawerSummary(start, nowTime, shift ? shift->id : QString()) : CashDrawerSummary{};
+
+        XReading r;
+        r.id = deps_.uuid();
+        r.xReadingNumber = deps_.readings.nextNumber(Kind::x, nowTime.date().year());
+        r.businessDate = dateKey(start.date());
+        r.generatedAt = span.to;
+        r.generatedById = userId;
+        r.generatedByName = userName;
+        r.branchCode = who.branchCode;
+        r.branchName = who.branchName;
+        r.terminalId = who.seriesTerminalId;
+        r.terminalName = who.deviceName;
+        r.businessName = who.businessName;
+        r.tradeName = who.tradeName;
+        r.tin = who.tin;
+        r.address = who.address;
+        r.beginningInvoice = sales.beginningInvoice;
+        r.endingInvoice = sales.endingInvoice;
+        r.invoiceCount = sales.count;
+        r.voidCount = corrections.voidCount;
+        r.refundCount = corrections.refundCount;
+        r.invoiceReprintCount = corrections.invoiceReprintCount;
+        r.voidTotal = corrections.voidTotal;
+        r.refundTotal = corrections.refundTotal;
+        r.grossSales = sales.grossSales;
+        r.discountTotal = sales.discountTotal;
+        r.netSales = sales.netSales;
+        r.vatableSales = tax.vatableSales;
+        r.vatAmount = tax.vatAmount;
+        r.vatExemptSales = tax.vatExemptSales;
+        r.zeroRatedSales = tax.zeroRatedSales;
+        r.nonVatSales = tax.nonVatSales;
+        r.cashTotal = sales.cash;
+        r.cardTotal = sales.card;
+        r.gcashTotal = sales.gcash;
+        r.mayaTotal = sales.maya;
+        r.bankTotal = sales.bank;
+        r.otherTotal = sales.other;
+        r.transactionCount = sales.count;
+        r.itemCount = sales.itemCount;
+        r.averageSale = sales.averageSale;
+        r.largestSale = sales.largestSale;
+        r.smallestSale = sales.smallestSale;
+        if (shift) {
+            r.openingCash = shift->openingCash;
+            r.cashIn = shift->cashInTotal;
+            r.cashOut = shift->cashOutTotal;
+            r.expectedCash = shift->expectedCash;
+            r.shiftStartedAt = shift->openedAt;
+            r.shiftSales = roundMoney(shift->cashSalesTotal + shift->nonCashSalesTotal);
+            r.shiftTransactions = shift->transactionCount;
+        }
+        r.drawerOpenCount = drawer.totalOpens;
+        r.manualDrawerOpenCount = drawer.manualOpens;
+        r.noSaleDrawerOpenCount = drawer.noSaleOpens;
+
+        deps_.readings.insert(r);
+        if (deps_.afterWrite) deps_.afterWrite("insert");
+        ReadingAudit a;
+        a.readingId = r.id;
+        a.number = r.xReadingNumber;
+        a.branchCode = r.branchCode;
+        a.terminalId = who.seriesTerminalId;
+        a.deviceId = who.deviceId;
+        a.action = QStringLiteral("generated");
+        a.trailAction = QStringLiteral("X_READING_GENERATED");
+        a.userId = userId;
+        a.userName = userName;
+        a.details = QString::number(sales.count) +
+                    QStringLiteral(" completed transactions; no sales or shift state changed.");
+        a.reason = QStringLiteral("Current sales snapshot generated.");
+        a.at = span.to;
+        a.afterValue = r.toMap();
+        writeAudit(deps_, a);
+        return r;
+    });
+    if (deps_.changed) deps_.changed();
+    return stored;
+}
+
+QList<XReading> XReadingService::getHistory(const std::optional<QDateTime>& from, const QString& search,
+                                            const std::optional<QDateTime>& to) {
+    deps_.readings.ensureSchema(Kind::x);
+    return deps_.readings.xHistory(historyFilter(from, search, to));
+}
+
+void XReadingService::recordOutput(const QString& action, const XReading& reading, const QString& userId,
+                                   const QString& userName) {
+    reading_support::recordOutput(deps_, {false, reading.id, reading.xReadingNumber, reading.branchCode, reading.terminalId},
+                                  action, userId, userName);
+}
+
+}  // namespace qpos

@@ -1,0 +1,157 @@
+#include "services/z_reading_service.h"
+
+#include "local_db/app_database.h"
+#include "repositories/audit_recorder.h"
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/reading_repository.h"
+#include "services/role_permission_service.h"
+#include "utils/app_error.h"
+#include "utils/app_formatters.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+
+namespace qpos {
+
+using namespace reading_support;
+using Kind = ReadingRepository::Kind;
+
+ZReadingService::ZReadingService(ReadingServiceDependencies deps) : deps_(std::move(deps)) {}
+
+QList<CashierShift> ZReadingService::openShifts() { return deps_.shifts.getOpenShiftsOnThisDevice(); }
+
+std::optional<CashierShift> ZReadingService::shiftToClose(const QString& userId, const QString& shiftId) {
+    if (shiftId.trimmed().isEmpty()) return deps_.shifts.getActiveShiftForCashier(userId);
+    return deps_.shifts.getOpenShiftOnThisDevice(shiftId.trimmed());
+}
+
+ZReading ZReadingService::generate(const QString& userId, const QString& userName, const QString& shiftId,
+                                   double countedCash) {
+    deps_.readings.ensureSchema(Kind::z);
+    requirePermission(deps_, userId, QString::fromLatin1(kPermission), kNoPermission);
+    // Closing readings are an owner's or administrator's act, whatever the role grants say.
+    if (!RolePermissionService::hasFixedGrants(deps_.userRole ? deps_.userRole(userId) : QString()))
+        throw AppError::state(QString::fromLatin1(kNoPermission));
+    const ComplianceConfiguration config = deps_.configuration ? deps_.configuration() : ComplianceConfiguration{};
+    if (config.zReadingMode == QLatin1String("disabled") || !config.featureEnabled(QStringLiteral("z_reading")))
+        throw AppError::state(QString::fromLatin1(kDisabled));
+
+    const ZReading stored = deps_.db.transaction([&] {
+        // Everything from here is read under the write lock: the sales summed
+        // are the sales locked, and a shift closed meanwhile is found closed.
+        const auto found = shiftToClose(userId, shiftId);
+        if (!found) throw AppError::state(QString::fromLatin1(kNoShift));
+        const CashierShift& shift = *found;
+        const Identity who = identity(deps_);
+        const LocalTimestamp now = clockOf(deps_).now();
+        const QDateTime nowTime = now.toDateTime();
+        const auto opened = LocalTimestamp::parse(shift.openedAt.trimmed());
+        const QDateTime start = opened ? opened->toDateTime() : QDateTime(nowTime.date(), QTime(0, 0));
+        const ReadingRepository::Span span{opened ? opened->toIso() : isoTimestamp(start), now.toIso()};
+
+        const auto sales = deps_.readings.salesFigures(span, true);
+        if (sales.count < 1) throw AppError::state(QString::fromLatin1(kNoSales));
+        const TaxBreakdown tax = deps_.readings.taxFigures(span, true);
+        const auto corrections = deps_.readings.correctionFigures(span);
+        const double previous = deps_.readings.previousAccumulatedTotal();
+        const CashDrawerSummary drawer =
+            deps_.drawerSummary ? deps_.drawerSummary(start, nowTime, shift.id) : CashDrawerSummary{};
+
+        ZReading r;
+        r.id = deps_.uuid();
+        r.zReadingNumber = deps_.readings.nextNumber(Kind::z, nowTime.date().year());
+        r.businessDate = dateKey(start.date());
+        r.closedAt = span.to;
+        r.cashierId = shift.cashierUserId;
+        r.cashierName = shift.cashierName;
+        r.branchId = who.seriesBranchId;
+        r.branchCode = who.branchCode;
+        r.branchName = who.branchName;
+        r.terminalId = who.seriesTerminalId;
+        r.terminalName = who.deviceName;
+        r.businessName = who.businessName;
+        r.tradeName = who.tradeName;
+        r.tin = who.tin;
+        r.address = who.address;
+        r.shiftId = shift.id;
+        r.beginningInvoice = sales.beginningInvoice;
+        r.endingInvoice = sales.endingInvoice;
+        r.invoiceCount = sales.count;
+        r.cancelledCount = sales.cancelledCount;
+        r.voidCount = corrections.voidCount;
+        r.refundCount = corrections.refundCount;
+        r.invoiceReprintCount = corrections.invoiceReprintCount;
+        r.grossSales = sales.grossSales;
+        r.discountTotal = sales.discountTotal;
+        r.netSales = sales.netSales;
+        r.totalSales = sales.netSales;
+        r.voidTotal = corrections.voidTotal;
+        r.refundTotal = corrections.refundTotal;
+        r.vatableSales = tax.vatableSales;
+        r.vatAmount = tax.vatAmount;
+        r.vatExemptSales = tax.vatExemptSales;
+        r.zeroRatedSales = tax.zeroRatedSales;
+        r.nonVatSales = tax.nonVatSales;
+        r.cashTotal = sales.cash;
+        r.cardTotal = sales.card;
+        r.gcashTotal = sales.gcash;
+        r.mayaTotal = sales.maya;
+        r.bankTransferTotal = sales.bank;
+        r.otherPaymentTotal = sales.other;
+        r.openingCash = shift.openingCash;
+        r.cashSales = shift.cashSalesTotal;
+        r.cashIn = shift.cashInTotal;
+        r.cashOut = shift.cashOutTotal;
+        r.expectedCash = shift.expectedCash;
+        r.actualCash = countedCash;
+        r.shortOverAmount = roundMoney(countedCash - shift.expectedCash);
+        r.noSaleDrawerOpenCount = drawer.noSaleOpens;
+        r.drawerOpenCount = drawer.totalOpens;
+        r.manualDrawerOpenCount = drawer.manualOpens;
+        r.previousAccumulatedTotal = previous;
+        r.currentSalesTotal = sales.netSales;
+        r.currentAccumulatedTotal = roundMoney(previous + sales.netSales);
+
+        deps_.readings.insert(r, r.closedAt);
+        if (deps_.afterWrite) deps_.afterWrite("insert");
+        // The lock repeats the selection under the same lock: it must take
+        // exactly the sales summed above.
+        const int locked = deps_.readings.lockSales(span, r.id, r.closedAt);
+        if (locked != sales.count)
+            throw AppError::state(QStringLiteral("The sales changed while the Z-Reading was generated."));
+        if (deps_.afterWrite) deps_.afterWrite("lock");
+        deps_.shifts.closeShiftForZReading(shift, countedCash, r.closedAt, QString::fromLatin1(kClosingNote));
+        if (deps_.afterWrite) deps_.afterWrite("close_shift");
+        ReadingAudit a;
+        a.zReading = true;
+        a.readingId = r.id;
+        a.number = r.zReadingNumber;
+        a.branchCode = r.branchCode;
+        a.terminalId = who.seriesTerminalId;
+        a.deviceId = who.deviceId;
+        a.action = QStringLiteral("generated");
+        a.trailAction = QStringLiteral("Z_READING_GENERATED");
+        a.userId = userId;
+        a.userName = userName;
+        a.details = a.reason = QString::number(sales.count) + QStringLiteral(" transactions locked.");
+        a.at = r.closedAt;
+        a.afterValue = r.toMap();
+        writeAudit(deps_, a);
+        return r;
+    });
+    if (deps_.changed) deps_.changed();
+    return stored;
+}
+
+QList<ZReading> ZReadingService::getHistory(const std::optional<QDateTime>& from, const QString& search,
+                                            const std::optional<QDateTime>& to) {
+    deps_.readings.ensureSchema(Kind::z);
+    return deps_.readings.zHistory(historyFilter(from, search, to));
+}
+
+void ZReadingService::recordOutput(const QString& action, const ZReading& reading, const QString& userId,
+                                   const QString& userName) {
+    reading_support::recordOutput(deps_, {true, reading.id, reading.zReadingNumber, reading.branchCode, reading.terminalId},
+                                  action, userId, userName);
+}
+
+}  // namespace qpos
