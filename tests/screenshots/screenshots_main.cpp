@@ -19,6 +19,8 @@
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/settings/settings_entry_screen.h"
+#include "viewmodels/settings_entries.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "repositories/settings_repository.h"
 #include "services/local_host_control.h"
@@ -73,6 +75,25 @@ void grabLogin(const QString& folder, const QString& suffix) {
     grab(screen, folder, QStringLiteral("login-error") + suffix, {1366, 768});
     screen.setMode(LoginScreen::Mode::pin);
     grab(screen, folder, QStringLiteral("login-pin-390x844") + suffix, {390, 844});
+    // A terminal whose first-run dialog was dismissed offers to set the administrator's password.
+    LoginScreen setup(auth, &settings, [] {});
+    setup.setAdminSetup({[] { return true; }, [] {}});
+    grab(setup, folder, QStringLiteral("login-admin-setup-1366x768") + suffix, {1366, 768});
+}
+
+// The settings entry of an owner: the settings pages this build has.
+void grabSettingsEntry(const QString& folder, const QString& suffix) {
+    test::FakeAccessContext owner;
+    owner.signInAs(QStringLiteral("owner"));
+    owner.modules = {"settings", "user_management"};
+    owner.flags = ModuleFlags{};
+    const QSet<QString> built = {"/shortcut-settings", "/user-management", "/role-permissions"};
+    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+        SettingsEntryScreen screen(settingsEntryRoutes(owner, [&](const QString& r) { return built.contains(r); }),
+                                   [](const QString&) {});
+        grab(screen, folder, QStringLiteral("settings-entry-%1x%2").arg(size.width()).arg(size.height()) + suffix,
+             size);
+    }
 }
 
 }  // namespace
@@ -106,6 +127,7 @@ int main(int argc, char** argv) {
             grab(stack, folder, QString::fromLatin1(s.name) + suffix, {1366, 768});
         }
         grabLogin(folder, suffix);
+        grabSettingsEntry(folder, suffix);
         renderComponentGallery(folder, suffix);
         renderHomeShots(folder, suffix);
         renderFrameShots(folder, suffix);

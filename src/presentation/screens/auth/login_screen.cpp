@@ -177,6 +177,8 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
         if (adminSetup_.open) adminSetup_.open();
     });
     setupCol->addWidget(adminSetupButton_);
+    // The card may scroll, but the offer is never squeezed: its button stays whole.
+    adminSetupBox_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     adminSetupBox_->hide();
     col->addWidget(adminSetupBox_);
 
