@@ -286,7 +286,15 @@ QWidget* ProductFormScreen::buildBasic() {
     for (const auto& [label, value] : kTaxClasses) tax->addItem(label, value);
     tax->setCurrentIndex(std::max(0, tax->findData(s.taxType)));
     connect(tax, &QComboBox::activated, this, [this, tax](int i) { state_.taxType = tax->itemData(i).toString(); });
-    auto labelled = [](const QString& t, QWidget* w) { return column({new QLabel(t), w}); };
+    // The choice boxes carry their labels as the text fields do (small, semi-bold).
+    auto labelled = [](const QString& t, QWidget* w) {
+        auto* label = new QLabel(t);
+        QFont f = label->font();
+        f.setPixelSize(12);
+        f.setWeight(QFont::DemiBold);
+        label->setFont(f);
+        return column({label, w});
+    };
     return column({row({name, labelled(QStringLiteral("Unit"), unitBox)}, wide()),
                    row({barcode, labelled(QStringLiteral("Category"), category)}, wide()),
                    row({labelled(QStringLiteral("Brand"), brand), labelled(QStringLiteral("Tax Classification"), tax)}, wide())});
