@@ -67,8 +67,10 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
     roleList_->setObjectName(QStringLiteral("roleList"));
     roleList_->setFrameShape(QFrame::NoFrame);
     roleList_->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; border-radius: 0px; }"
-                                            " QListWidget::item { padding: 10px; border-radius: 10px; }")
-                                 .arg(cssColor(surfaceContainerHighest(t))));
+                                            " QListWidget::item { padding: 10px; border-radius: 10px; }"
+                                            " QListWidget::item:selected { background: %2; color: %3; }")
+                                 .arg(cssColor(surfaceContainerHighest(t)), cssColor(t.primaryContainer),
+                                      cssColor(t.onPrimaryContainer)));
     roleList_->setIconSize(QSize(22, 22));
     connect(roleList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != selected_) selectRole(row);
