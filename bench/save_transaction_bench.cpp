@@ -70,6 +70,26 @@ struct Shop {
     std::unique_ptr<AppDatabase> db;
 };
 
+// The sale path over one database, as the application builds it.
+struct Till {
+    explicit Till(AppDatabase& db) : db(db) {}
+    AppDatabase& db;
+    AuditTrailService audit{db};
+    TransactionRepository sales{{.db = db}};
+    OfflineComplianceService offline{{.db = db}};
+    ExpiryRepository expiry{{.db = db}};
+    InvoiceNumberService invoiceNumbers{{.db = db, .audit = &audit}};
+    SaleStockDeduction deduction{{.db = db, .expiry = expiry, .offline = offline}};
+    CustomerLedgerService ledger{{.db = db, .audit = audit}};
+    SaleRecorder recorder{{.db = db,
+                           .sales = sales,
+                           .invoiceNumbers = invoiceNumbers,
+                           .offline = offline,
+                           .deduction = deduction,
+                           .ledger = ledger,
+                           .audit = audit}};
+};
+
 struct Sale {
     QList<CartItem> cart;
     Payment payment;
@@ -244,20 +264,8 @@ private:
 
 static void BM_SaveTransaction(benchmark::State& state) {
     Shop shop(QStringLiteral("save.db"));
-    AuditTrailService audit(*shop.db);
-    TransactionRepository sales({.db = *shop.db});
-    OfflineComplianceService offline({.db = *shop.db});
-    ExpiryRepository expiry({.db = *shop.db});
-    InvoiceNumberService invoiceNumbers({.db = *shop.db, .audit = &audit});
-    SaleStockDeduction deduction({.db = *shop.db, .expiry = expiry, .offline = offline});
-    CustomerLedgerService ledger({.db = *shop.db, .audit = audit});
-    SaleRecorder repo({.db = *shop.db,
-                       .sales = sales,
-                       .invoiceNumbers = invoiceNumbers,
-                       .offline = offline,
-                       .deduction = deduction,
-                       .ledger = ledger,
-                       .audit = audit});
+    Till till(*shop.db);
+    SaleRecorder& repo = till.recorder;
     const int lines = static_cast<int>(state.range(0));
     std::vector<double> micros;
     int n = 0;
@@ -298,20 +306,8 @@ static void BM_SaveTransactionAlternatingOnDisk(benchmark::State& state) {
     Shop shop(QStringLiteral("sale.db"), folder);
     Shop bareShop(QStringLiteral("bare.db"), folder);
     BareWriter writer(bareShop.db->databasePath());
-    AuditTrailService audit(*shop.db);
-    TransactionRepository sales({.db = *shop.db});
-    OfflineComplianceService offline({.db = *shop.db});
-    ExpiryRepository expiry({.db = *shop.db});
-    InvoiceNumberService invoiceNumbers({.db = *shop.db, .audit = &audit});
-    SaleStockDeduction deduction({.db = *shop.db, .expiry = expiry, .offline = offline});
-    CustomerLedgerService ledger({.db = *shop.db, .audit = audit});
-    SaleRecorder repo({.db = *shop.db,
-                       .sales = sales,
-                       .invoiceNumbers = invoiceNumbers,
-                       .offline = offline,
-                       .deduction = deduction,
-                       .ledger = ledger,
-                       .audit = audit});
+    Till till(*shop.db);
+    SaleRecorder& repo = till.recorder;
     auto fileBytes = [&] {
         shop.db->instance().select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         return QFileInfo(shop.db->databasePath()).size();
