@@ -48,6 +48,7 @@
 #include "viewmodels/app_access_context.h"
 #include "repositories/open_bill_repository.h"
 #include "services/correction_service.h"
+#include "services/manager_approver.h"
 #include "models/loyalty_settings.h"
 #include "models/promo_rule.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -164,6 +165,9 @@ AppServices::AppServices(AppDatabase& database)
     // service verifies the owner PIN itself for a change that weakens them.
     pinVerifier_ = std::make_unique<UserPinVerifier>(*users_);
     complianceService_->setAuthority(permissionChecker_.get(), pinVerifier_.get(), throttle_.get());
+    approvalThrottle_ = std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
+    managerApprover_ = std::make_unique<ManagerApprover>(
+        ManagerApprover::Dependencies{*pinVerifier_, *audit_, approvalThrottle_.get()});
     BirProfileService::Dependencies birDeps{database_, *audit_};
     birDeps.pins = pinVerifier_.get();
     birDeps.signedIn = permissionChecker_.get();
@@ -233,6 +237,11 @@ PosViewModel& AppServices::posViewModel() {
         deps.refresh = refresh_.get();
         deps.activePromos = [this] { return session_->getActivePromos(); };
         deps.loyaltySettings = [this] { return session_->getLoyaltySettings(); };
+        deps.approver = managerApprover_.get();
+        deps.discountPinRequired = [this] {
+            return complianceService_->getConfiguration().managerPinRequired(QStringLiteral("discount"));
+        };
+        deps.audit = audit_.get();
         posViewModel_ = std::make_unique<PosViewModel>(deps);
     }
     return *posViewModel_;
@@ -259,9 +268,8 @@ CorrectionService& AppServices::corrections() {
         deps.userCan = [this](const QString& userId, const QString& key) {
             return rolePermissions_->userCan(userId, key);
         };
-        deps.managerForPin = [this](const QString& pin) { return rolePermissions_->managerForPin(pin); };
+        deps.approver = managerApprover_.get();
         deps.findUser = [this](const QString& id) { return users_->findById(id); };
-        deps.throttle = throttle_.get();
         deps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
             invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);

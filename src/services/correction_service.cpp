@@ -7,7 +7,6 @@
 #include "repositories/audit_recorder.h"
 #include "repositories/correction_repository.h"
 #include "services/compliance_configuration_service.h"
-#include "services/failed_attempt_throttle.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
@@ -81,7 +80,7 @@ void CorrectionService::assertMutablePaidSale(const QVariantMap& row) {
         throw refusal("Only completed paid sales can be corrected.");
 }
 
-CorrectionService::Approver CorrectionService::approverFor(const QString& pin, bool pinRequired,
+CorrectionService::Approver CorrectionService::approverFor(const ApprovalEntry& approval, bool pinRequired,
                                                            const QString& requesterId, const QString& requesterName,
                                                            const QString& action) {
     if (!pinRequired) return {requesterId, requesterName};
@@ -91,22 +90,10 @@ CorrectionService::Approver CorrectionService::approverFor(const QString& pin, b
         if (user && user->isActive && (role == QLatin1String("owner") || role == QLatin1String("admin")))
             return {user->id, user->name};
     }
-    if (pin.trimmed().isEmpty()) throw refusal("Manager PIN is required.");
-    if (deps_.throttle && deps_.throttle->isLocked()) throw AppError::state(deps_.throttle->lockMessage());
-    const auto manager = deps_.managerForPin ? deps_.managerForPin(pin) : std::nullopt;
-    if (!manager) {
-        if (deps_.throttle) deps_.throttle->recordFailure();
-        AuditRecordOptions o;
-        o.userId = requesterId;
-        o.userName = requesterName;
-        o.reason = action + QStringLiteral(": manager approval failed");
-        o.status = QStringLiteral("failed");
-        o.securityEvent = true;
-        deps_.audit.record(QStringLiteral("MANAGER_PIN_FAILED"), QStringLiteral("compliance"), o);
-        throw refusal("Manager approval failed. Check the PIN.");
-    }
-    if (deps_.throttle) deps_.throttle->recordSuccess();
-    return {manager->id, manager->name};
+    if (approval.pin.trimmed().isEmpty()) throw refusal(ManagerApprover::kPinRequired);
+    if (!deps_.approver) throw refusal(ManagerApprover::kFailed);
+    const PrivilegedApprover manager = deps_.approver->approve(action, approval, requesterId, requesterName);
+    return {manager.id, manager.name};
 }
 
 void CorrectionService::stockAlert(const QSet<QString>& ids, const QString& source) {
@@ -120,7 +107,7 @@ void CorrectionService::stockAlert(const QSet<QString>& ids, const QString& sour
     }
 }
 
-VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const QString& managerPin,
+VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const ApprovalEntry& approval,
                                        const QString& reason, const QString& requesterId,
                                        const QString& requesterName) {
     AppDatabase& db = deps_.db;
@@ -138,7 +125,7 @@ VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const QS
     if (repo.hasVoid(given.id)) throw refusal("This transaction is already voided.");
     if (repo.refundTotal(given.id) > 0) throw refusal("A refunded transaction cannot be voided.");
     assertMutablePaidSale(repo.saleRow(given.id));
-    const Approver approver = approverFor(managerPin, config.managerPinRequired(QStringLiteral("void")), requesterId,
+    const Approver approver = approverFor(approval, config.managerPinRequired(QStringLiteral("void")), requesterId,
                                           requesterName, QStringLiteral("void"));
 
     const bool restore = repo.settingFlag(QStringLiteral("restore_stock_on_void"));
@@ -190,7 +177,7 @@ VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const QS
     return record;
 }
 
-RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, const QString& managerPin,
+RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, const ApprovalEntry& approval,
                                            const QString& reason, const QString& refundMethod, double amount,
                                            const QString& requesterId, const QString& requesterName) {
     AppDatabase& db = deps_.db;
@@ -219,7 +206,7 @@ RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, cons
         return amount >= remaining - kTolerance;
     };
     check(repo.saleRow(given.id));
-    const Approver approver = approverFor(managerPin, config.managerPinRequired(QStringLiteral("refund")),
+    const Approver approver = approverFor(approval, config.managerPinRequired(QStringLiteral("refund")),
                                           requesterId, requesterName, QStringLiteral("refund"));
     const QString now = nowText();
     RefundRecord record;

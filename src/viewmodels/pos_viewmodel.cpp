@@ -7,6 +7,8 @@
 #include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/store_settings.h"
+#include "models/role_registry.h"
+#include "repositories/audit_recorder.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_repository.h"
@@ -241,6 +243,47 @@ void PosViewModel::reevaluatePromotion() {
         orderDiscount_ = 0;
         orderDiscountType_ = DiscountType::manual;
     }
+}
+
+bool PosViewModel::discountNeedsApproval() const {
+    if (deps_.permissions && !deps_.permissions->can(QStringLiteral("sales.apply_discount"))) return true;
+    if (!deps_.discountPinRequired || !deps_.discountPinRequired()) return false;
+    const QString role = deps_.permissions ? RoleRegistry::normalize(deps_.permissions->currentUserRole()) : QString();
+    return role != QLatin1String("owner") && role != QLatin1String("admin");
+}
+
+void PosViewModel::approveDiscount(const ApprovalEntry& approval, const QString& what, double amount) {
+    if (!discountNeedsApproval()) return;
+    if (!deps_.approver) throw AppError::state(QString::fromLatin1(ManagerApprover::kFailed));
+    const QString requesterId = deps_.permissions ? deps_.permissions->currentUserId() : QString();
+    const QString requesterName = deps_.permissions ? deps_.permissions->currentUserName() : QString();
+    const PrivilegedApprover approver =
+        deps_.approver->approve(QStringLiteral("discount"), approval, requesterId, requesterName);
+    if (!deps_.audit) return;
+    AuditRecordOptions o;
+    o.userId = approver.id;
+    o.userName = approver.name;
+    o.role = approver.role;
+    o.afterValue = QVariantMap{{QStringLiteral("discount"), what},
+                               {QStringLiteral("amount"), amount},
+                               {QStringLiteral("requested_by_id"), requesterId},
+                               {QStringLiteral("requested_by"), requesterName}};
+    o.reason = QStringLiteral("Discount override approved");
+    o.securityEvent = true;
+    // An override that cannot be audited is not applied: the failure reaches the caller.
+    deps_.audit->record(QStringLiteral("DISCOUNT_OVERRIDE_APPROVED"), QStringLiteral("sales"), o);
+}
+
+void PosViewModel::setApprovedOrderDiscount(double amount, DiscountType type, const ApprovalEntry& approval) {
+    approveDiscount(approval, QStringLiteral("order"), amount);
+    setOrderDiscount(amount, type);
+}
+
+void PosViewModel::updateApprovedItemDiscount(const QString& productId, const std::optional<QString>& variantName,
+                                              double discount, const ApprovalEntry& approval) {
+    if (indexOfLine(productId, variantName) < 0) return;
+    approveDiscount(approval, QStringLiteral("line ") + productId, discount);
+    updateItemDiscount(productId, variantName, discount);
 }
 
 QList<PromoRule> PosViewModel::eligiblePromotions() const {

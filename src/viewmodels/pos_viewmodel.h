@@ -15,11 +15,13 @@
 #include "models/product.h"
 #include "models/promo_rule.h"
 #include "models/tax_breakdown.h"
+#include "services/manager_approver.h"
 #include "services/tax_engine_service.h"
 
 namespace qpos {
 
 class AppRefreshController;
+class AuditRecorder;
 class CashierShiftRepository;
 class Clock;
 class PermissionChecker;
@@ -54,6 +56,11 @@ public:
         AppRefreshController* refresh = nullptr;
         std::function<QList<PromoRule>()> activePromos{};
         std::function<LoyaltySettings()> loyaltySettings{};
+        // Discount overrides: the chosen manager's approval, the compliance
+        // switch that asks for it on every discount, and where it is audited.
+        ManagerApprover* approver = nullptr;
+        std::function<bool()> discountPinRequired{};
+        AuditRecorder* audit = nullptr;
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;     // default: Clock::system()
     };
@@ -98,6 +105,18 @@ public:
     // that gives nothing for this cart is not kept.
     void applyPromotion(const PromoRule& promo);
     void clearPromotion();
+    // Whether a discount needs a manager's approval: the compliance switch
+    // asks for a PIN on discounts (an owner or administrator signed in
+    // approves their own), or the signed-in user lacks sales.apply_discount.
+    bool discountNeedsApproval() const;
+    // A discount the chosen manager approves. The approval is verified first
+    // (a refusal throws AppError and changes nothing); then the discount is
+    // set as setOrderDiscount / updateItemDiscount set it, and a
+    // DISCOUNT_OVERRIDE_APPROVED entry names the approver. Without a need
+    // for approval the entry is not looked at.
+    void setApprovedOrderDiscount(double amount, DiscountType type, const ApprovalEntry& approval);
+    void updateApprovedItemDiscount(const QString& productId, const std::optional<QString>& variantName,
+                                    double discount, const ApprovalEntry& approval);
     const std::optional<PromoRule>& activePromotion() const { return promotion_; }
     // The active promotions that give this cart a discount, highest priority first.
     QList<PromoRule> eligiblePromotions() const;
@@ -172,6 +191,7 @@ private:
     void rebuildDerived();
     void reevaluatePromotion();
     void requireRight(const QString& key, const char* message) const;
+    void approveDiscount(const ApprovalEntry& approval, const QString& what, double amount);
     TaxBreakdown computeBreakdown() const;
     double priceForCartItem(const CartItem& item) const;
     int indexOfLine(const QString& productId, const std::optional<QString>& variantName) const;
