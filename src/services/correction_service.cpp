@@ -39,6 +39,22 @@ AppError refusal(const char* text) { return AppError::state(QString::fromLatin1(
 
 }  // namespace
 
+// What tells a void from a refund in the checks they open with.
+struct CorrectionService::Kind {
+    const char* feature;
+    const char* right;
+    const char* disabled;
+    const char* noReason;
+    const char* noRight;
+};
+
+const CorrectionService::Kind CorrectionService::kVoidKind{
+    "void_control", CorrectionService::kVoidRight, "Void control is disabled in Compliance Configuration.",
+    "Void reason is required.", "You do not have permission to void sales."};
+const CorrectionService::Kind CorrectionService::kRefundKind{
+    "refund_control", CorrectionService::kRefundRight, "Refund control is disabled in Compliance Configuration.",
+    "Refund reason is required.", "You do not have permission to refund sales."};
+
 CorrectionService::CorrectionService(Dependencies deps) : deps_(std::move(deps)) {}
 
 QString CorrectionService::newId() const {
@@ -67,6 +83,18 @@ void CorrectionService::requireRequesterRight(const QString& requesterId, const 
     if (!deps_.userCan) return;
     if (requesterId.trimmed().isEmpty() || !deps_.userCan(requesterId.trimmed(), QString::fromLatin1(key)))
         throw AppError::state(message);
+}
+
+ComplianceConfiguration CorrectionService::openCorrection(const Kind& kind, const QString& why,
+                                                          const QString& requesterId, const PosTransaction& given) {
+    deps_.db.ensureCorrectionSchema();
+    deps_.db.ensureOpenBillSchema();
+    const auto config = deps_.compliance.getConfiguration();
+    if (!config.featureEnabled(QString::fromLatin1(kind.feature))) throw refusal(kind.disabled);
+    if (why.isEmpty()) throw refusal(kind.noReason);
+    requireRequesterRight(requesterId, kind.right, QString::fromLatin1(kind.noRight));
+    if (given.isLocked || !given.zReadingId.trimmed().isEmpty()) throw AppError::state(kLockedMessage);
+    return config;
 }
 
 // The stored row decides: the caller's copy may be stale.
@@ -111,16 +139,9 @@ VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const Ap
                                        const QString& reason, const QString& requesterId,
                                        const QString& requesterName) {
     AppDatabase& db = deps_.db;
-    db.ensureCorrectionSchema();
-    db.ensureOpenBillSchema();
-    const auto config = deps_.compliance.getConfiguration();
-    if (!config.featureEnabled(QStringLiteral("void_control")))
-        throw refusal("Void control is disabled in Compliance Configuration.");
     const QString why = reason.trimmed();
-    if (why.isEmpty()) throw refusal("Void reason is required.");
-    requireRequesterRight(requesterId, kVoidRight, QStringLiteral("You do not have permission to void sales."));
     const PosTransaction& given = bundle.transaction;
-    if (given.isLocked || !given.zReadingId.trimmed().isEmpty()) throw AppError::state(kLockedMessage);
+    const auto config = openCorrection(kVoidKind, why, requesterId, given);
     CorrectionRepository repo(db, [this] { return newId(); });
     if (repo.hasVoid(given.id)) throw refusal("This transaction is already voided.");
     if (repo.refundTotal(given.id) > 0) throw refusal("A refunded transaction cannot be voided.");
@@ -181,17 +202,10 @@ RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, cons
                                            const QString& reason, const QString& refundMethod, double amount,
                                            const QString& requesterId, const QString& requesterName) {
     AppDatabase& db = deps_.db;
-    db.ensureCorrectionSchema();
-    db.ensureOpenBillSchema();
-    const auto config = deps_.compliance.getConfiguration();
-    if (!config.featureEnabled(QStringLiteral("refund_control")))
-        throw refusal("Refund control is disabled in Compliance Configuration.");
     const QString why = reason.trimmed();
-    if (why.isEmpty()) throw refusal("Refund reason is required.");
-    if (!std::isfinite(amount) || amount <= 0) throw refusal("Refund amount must be greater than zero.");
-    requireRequesterRight(requesterId, kRefundRight, QStringLiteral("You do not have permission to refund sales."));
     const PosTransaction& given = bundle.transaction;
-    if (given.isLocked || !given.zReadingId.trimmed().isEmpty()) throw AppError::state(kLockedMessage);
+    const auto config = openCorrection(kRefundKind, why, requesterId, given);
+    if (!std::isfinite(amount) || amount <= 0) throw refusal("Refund amount must be greater than zero.");
     CorrectionRepository repo(db, [this] { return newId(); });
 
     // Every check that can refuse runs again on the stored row inside the

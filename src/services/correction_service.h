@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "models/compliance_configuration.h"
 #include "models/correction_record.h"
 #include "models/transaction_bundle.h"
 #include "models/user.h"
@@ -61,6 +62,13 @@ public:
                      const QString& correctionType, const QString& userId, const QString& userName);
 
 private:
+    struct Kind;
+    static const Kind kVoidKind;
+    static const Kind kRefundKind;
+    // The checks every correction opens with: the switch, the reason, the
+    // requester's right and the Z-reading lock of the copy given.
+    ComplianceConfiguration openCorrection(const Kind& kind, const QString& why, const QString& requesterId,
+                                           const PosTransaction& given);
     struct Approver {
         QString id;
         QString name;

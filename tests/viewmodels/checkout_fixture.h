@@ -12,20 +12,14 @@
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/cashier_shift_repository.h"
-#include "repositories/expiry_repository.h"
 #include "repositories/open_bill_repository.h"
-#include "repositories/sale_stock_deduction.h"
 #include "repositories/settings_repository.h"
-#include "repositories/transaction_repository.h"
-#include "services/audit_trail_service.h"
 #include "services/compliance_configuration_service.h"
 #include "services/correction_service.h"
-#include "services/customer_ledger_service.h"
-#include "services/invoice_number_service.h"
-#include "services/offline_compliance_service.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
 #include "support/catalog_fixture.h"
+#include "support/sale_services.h"
 #include "utils/clock.h"
 #include "utils/service_support.h"
 #include "viewmodels/pos_viewmodel.h"
@@ -49,11 +43,11 @@ public:
     bool pinForCorrections = false;
 };
 
-class CheckoutFixture : public CatalogFixture {
+class CheckoutFixture : public CatalogFixture, public SaleServices {
 public:
     static inline const QString kCashier = QStringLiteral("u-cash");
 
-    CheckoutFixture() {
+    CheckoutFixture() : SaleServices(db(), QDateTime(QDate(2025, 1, 6), QTime(9, 0))) {
         db().ensureCustomerLedgerSchema();
         db().ensureOpenBillSchema();
         db().ensureInvoiceSeriesSchema();
@@ -134,23 +128,10 @@ public:
     int auditCount(const QString& action) { return count(QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {action}); }
     TransactionBundle bundle(const QString& saleId) { return *salesTables.getTransactionBundle(saleId); }
 
-    FakeClock clock{QDateTime(QDate(2025, 1, 6), QTime(9, 0))};
     FakePermissions cashier;
-    AuditTrailService trail{db()};
     InMemorySecretStore secrets;
     SessionService session{secrets};
     SettingsRepository settings{db(), session, trail};
-    TransactionRepository salesTables{{.db = db(), .clock = &clock}};
-    OfflineComplianceService offline{{.db = db(), .clock = &clock}};
-    ExpiryRepository expiry{{.db = db(), .clock = &clock}};
-    InvoiceNumberService invoiceNumbers{
-        {.db = db(), .audit = &trail, .deviceId = [] { return QStringLiteral("device-1"); }, .clock = &clock}};
-    SaleStockDeduction deduction{{.db = db(),
-                                  .expiry = expiry,
-                                  .offline = offline,
-                                  .deviceId = [] { return QStringLiteral("device-1"); },
-                                  .clock = &clock}};
-    CustomerLedgerService ledger{{.db = db(), .audit = trail, .clock = &clock}};
     SwitchableCompliance compliance{db(), trail};
     CashierShiftRepository shifts{CashierShiftRepository::Dependencies{
         db(), trail, [] { return QStringLiteral("device-1"); }, [] { return QStringLiteral("Front Counter"); }, {}, {},

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "services/privileged_fakes.h"
 #include "viewmodels/checkout_fixture.h"
 
 using namespace qpos;
@@ -187,6 +188,60 @@ TEST(PosCheckout, StoredDiscountTotalIsCappedAsTheTaxEngineCapsIt) {
     const QVariantMap sale = f.row("transactions", "id = ?", {id});
     EXPECT_DOUBLE_EQ(sale.value("discount_total").toDouble(), 40);
     EXPECT_DOUBLE_EQ(sale.value("grand_total").toDouble(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A discount override is applied only once the chosen manager approved it
+// with their own PIN, where the right or the compliance switch asks for it.
+TEST(PosDiscountOverride, NeedsTheChosenManagersApprovalWhereAsked) {
+    struct Case {
+        const char* name;
+        bool hasRight;
+        bool switchOn;
+        QString role;
+        ApprovalEntry entry;
+        QString message;  // "" applied
+        bool audited;
+    };
+    const std::vector<Case> cases = {
+        {"right, switch off", true, false, "cashier", {}, "", false},
+        {"no right, no PIN", false, false, "cashier", {"m1", ""}, ManagerApprover::kPinRequired, false},
+        {"no right, other manager's PIN", false, false, "cashier", {"m1", "2222"}, ManagerApprover::kFailed, false},
+        {"no right, chosen manager's PIN", false, false, "cashier", {"m1", "1111"}, "", true},
+        {"switch on asks a cashier", true, true, "cashier", {"m2", "2222"}, "", true},
+        {"switch on, owner approves own", true, true, "owner", {}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckoutFixture f;
+        test::FakePinVerifier pins;
+        pins.approvers.insert("m1", {"m1", "Mara", "manager"});
+        pins.approvers.insert("m2", {"m2", "Nico", "manager"});
+        pins.pinsById = {{"m1", "1111"}, {"m2", "2222"}};
+        ManagerApprover approver({pins, f.trail, nullptr});
+        if (!c.hasRight) f.cashier.rights.remove("sales.apply_discount");
+        f.cashier.role = c.role;
+        PosViewModel::Dependencies deps;
+        deps.permissions = &f.cashier;
+        deps.approver = &approver;
+        deps.discountPinRequired = [&] { return c.switchOn; };
+        deps.audit = &f.trail;
+        PosViewModel vm(deps);
+        vm.addToCartWithQuantity(f.stocked("p-1", 100, 10), 2);
+
+        EXPECT_EQ(errorOf([&] { vm.setApprovedOrderDiscount(30, DiscountType::manual, c.entry); }), c.message);
+        EXPECT_EQ(errorOf([&] { vm.updateApprovedItemDiscount("p-1", std::nullopt, 5, c.entry); }), c.message);
+        const bool applied = c.message.isEmpty();
+        EXPECT_DOUBLE_EQ(vm.orderDiscount(), applied ? 30 : 0);
+        EXPECT_DOUBLE_EQ(vm.cart().first().discount, applied ? 5 : 0);
+        EXPECT_EQ(f.auditCount("DISCOUNT_OVERRIDE_APPROVED"), c.audited ? 2 : 0);
+        if (c.audited)
+            EXPECT_EQ(f.row("audit_logs", "action = 'DISCOUNT_OVERRIDE_APPROVED'", {}).value("user_id").toString(),
+                      c.entry.approverId);
+    }
 }
 
 }  // namespace
