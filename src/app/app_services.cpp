@@ -243,6 +243,9 @@ PosViewModel& AppServices::posViewModel() {
         };
         deps.audit = audit_.get();
         posViewModel_ = std::make_unique<PosViewModel>(deps);
+        // Settings, catalogue and tax changes made elsewhere reach the counter once per revision.
+        QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, posViewModel_.get(),
+                         &PosViewModel::refreshFromRevision);
     }
     return *posViewModel_;
 }

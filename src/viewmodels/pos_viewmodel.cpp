@@ -67,6 +67,8 @@ void PosViewModel::initialize() {
     if (deps_.products) products_ = deps_.products->getProducts();
     if (deps_.settings) {
         const StoreSettings s = deps_.settings->getSettings();
+        sendsToKitchen_ = s.enableKitchenDisplay && s.kitchenOutputMode != QLatin1String("print_kot");
+        settingsLoaded_ = true;
         vatRate_ = s.taxRate;
         isVatRegistered_ = s.taxMode == QLatin1String("vat_registered");
         vatPricingMode_ = s.taxPricingMode == QLatin1String("exclusive") ? VatPricingMode::exclusive
@@ -455,8 +457,10 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
 
     const QString saleId = newId();
     const QString now = nowText();
-    const StoreSettings settings = deps_.settings->getSettings();
-    const CashierShift shift = deps_.shifts->requireActiveShiftForCashier(cashierId);
+    // The settings as the last load saw them (every sale and refresh revision reloads them).
+    if (!settingsLoaded_) initialize();
+    // Only the shift's identity is needed here; its totals are recounted when the sale is linked.
+    const CashierShift shift = deps_.shifts->requireStoredActiveShift(cashierId);
 
     const QString methodCode =
         config.code.trimmed().isEmpty() ? PaymentMethodConfig::normalizeCode(paymentMethod) : config.code;
@@ -466,7 +470,7 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
         if (dueDate.trimmed().isEmpty()) throw AppError::state(QString::fromLatin1(kDueDateRequired));
     }
     const TaxBreakdown breakdown = computeBreakdown();
-    const bool toKitchen = settings.enableKitchenDisplay && settings.kitchenOutputMode != QLatin1String("print_kot");
+    const bool toKitchen = sendsToKitchen_;
     const QString invoiceNumber = deps_.recorder->nextInvoiceNumber();
     const double grandTotal = total();
 
@@ -547,12 +551,23 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     guard.armed = false;
     isProcessing_ = false;
     notify();
-    if (deps_.refresh) deps_.refresh->bump();
-    try {
-        initialize();
-    } catch (const std::exception& e) {
-        qCWarning(lcSales).noquote() << QStringLiteral("Catalog reload after a sale failed: ") + errorText(e);
+    if (deps_.refresh) {
+        // The reload below covers this revision: our own bump does not reload twice.
+        lastRevision_ = deps_.refresh->revision() + 1;
+        deps_.refresh->bump();
     }
+    // The catalog with its new stock is reloaded once the checkout has
+    // returned, so the cashier never waits for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            try {
+                initialize();
+            } catch (const std::exception& e) {
+                qCWarning(lcSales).noquote() << QStringLiteral("Catalog reload after a sale failed: ") + errorText(e);
+            }
+        },
+        Qt::QueuedConnection);
     return saleId;
 }
 

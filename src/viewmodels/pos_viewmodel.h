@@ -36,6 +36,9 @@ struct StoreSettings;
 // and the two ways a cart leaves the counter, checkout (a paid or credit sale)
 // and payLater (an open bill). Every operation runs on the UI thread.
 //
+// After a sale the catalog reloads with its new stock from the event loop,
+// once checkout has returned.
+//
 // A chosen promotion is re-evaluated on every change of the cart: its
 // discount follows the current subtotal and is dropped once the cart no
 // longer qualifies. Once a sale is stored, checkout succeeds: the cart clears
@@ -216,6 +219,8 @@ private:
     double vatRate_ = 0.12;
     VatPricingMode vatPricingMode_ = VatPricingMode::inclusive;
     bool wholesaleMode_ = false;
+    bool settingsLoaded_ = false;
+    bool sendsToKitchen_ = false;
     QString notes_;
     QString orderType_ = QStringLiteral("dine_in");
     std::optional<Customer> selectedCustomer_;
