@@ -96,8 +96,7 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
     requireRight(kPayRight, QStringLiteral("You do not have permission to close open bills."));
     AppDatabase& db = deps_.db;
     db.ensureOpenBillSchema();
-    const bool credit = PaymentMethodConfig{.code = pay.paymentMethodId, .type = pay.paymentType}.isCreditMethod() ||
-                        PaymentMethodConfig::normalizeCode(pay.paymentMethod) == kCreditMethodCode;
+    const bool credit = PaymentMethodConfig::isCreditPayment(pay.paymentMethodId, pay.paymentType, pay.paymentMethod);
     if (credit) {
         if (pay.customerId.trimmed().isEmpty())
             throw AppError::state(QStringLiteral("Select a customer before using Utang / Credit."));

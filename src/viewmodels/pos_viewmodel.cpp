@@ -14,7 +14,6 @@
 #include "repositories/product_repository.h"
 #include "repositories/settings_repository.h"
 #include "services/app_refresh_controller.h"
-#include "services/customer_ledger_service.h"
 #include "services/sale_recorder.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -462,9 +461,11 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     // Only the shift's identity is needed here; its totals are recounted when the sale is linked.
     const CashierShift shift = deps_.shifts->requireStoredActiveShift(cashierId);
 
-    const QString methodCode =
-        config.code.trimmed().isEmpty() ? PaymentMethodConfig::normalizeCode(paymentMethod) : config.code;
-    const bool credit = !openBill && CustomerLedgerService::isCreditPayment(methodCode, config.type);
+    // The configured method's code; a method named without its configuration
+    // is judged by its name folded to a code, never by the words in it.
+    const QString methodCode = config.code.trimmed().isEmpty() ? PaymentMethodConfig::foldedCode(paymentMethod)
+                                                               : config.code.trimmed();
+    const bool credit = !openBill && PaymentMethodConfig::isCreditPayment(methodCode, config.type);
     if (credit) {
         if (!selectedCustomer_) throw AppError::state(QString::fromLatin1(kSelectCustomerForCredit));
         if (dueDate.trimmed().isEmpty()) throw AppError::state(QString::fromLatin1(kDueDateRequired));
@@ -514,7 +515,7 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
         sale.shiftId = shift.id;
         sale.deviceId = shift.deviceId;
         sale.deviceName = shift.deviceName;
-        sale.paymentMethodId = config.code;
+        sale.paymentMethodId = methodCode;
         sale.paymentMethodName = config.name;
         sale.paymentType = config.type;
         sale.paymentReference = referenceNumber.trimmed();
@@ -534,7 +535,7 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     payment.createdAt = now;
     if (!notes_.isEmpty()) payment.notes = notes_;
     if (!openBill) {
-        payment.paymentMethodId = config.code;
+        payment.paymentMethodId = methodCode;
         payment.paymentMethodName = config.name;
         payment.paymentType = config.type;
         payment.referenceNumber = referenceNumber.trimmed();

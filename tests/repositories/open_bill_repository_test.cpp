@@ -159,6 +159,15 @@ TEST(OpenBills, PayingOnCreditPostsTheLedgerDebitAndTheActingUserIsRecorded) {
     EXPECT_EQ(audit.value("user_name").toString(), "Mara");
 }
 
+// A bill paid by a method whose name merely mentions credit is paid, not owed.
+TEST(OpenBills, ANameThatMentionsCreditDoesNotMakeAPaymentCredit) {
+    OpenBillFixture f;
+    const QString id = f.holdBill();
+    f.bills->markTransactionPaid({.saleId = id, .paymentMethod = "Store Credit", .receivedAmount = 120});
+    EXPECT_EQ(f.bill(id).value("balance_status").toString(), "paid");
+    EXPECT_EQ(f.count("customer_ledger_entries", "sale_id = ?", {id}), 0);
+}
+
 TEST(OpenBills, CancellingABillNeedsTheRightAndAReasonAndGivesBackOnlyStockItTook) {
     OpenBillFixture f;
     const QString held = f.holdBill();

@@ -78,12 +78,16 @@ TEST(PosCheckout, CreditIsRecognisedByTypeOrCodeOnly) {
         const char* name;
         PaymentMethodConfig config;
         QString balanceStatus;
+        QString shown = {};  // "": the config's name
     };
     const std::vector<Case> cases = {
         {"credit type", {.name = "Tab", .code = "tab", .type = "Credit"}, "open"},
         {"credit code", {.name = "Suki", .code = "utang_credit", .type = "Other"}, "open"},
         {"card named credit", {.name = "Credit Card", .code = "card", .type = "Card"}, "paid"},
         {"account in name", {.name = "Account Transfer", .code = "bank_transfer", .type = "Bank"}, "paid"},
+        {"named credit, no configuration", {}, "paid", "Store Credit"},
+        {"named account, no configuration", {}, "paid", "On Account"},
+        {"the credit method by name only", {}, "open", "Utang / Credit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,9 +96,12 @@ TEST(PosCheckout, CreditIsRecognisedByTypeOrCodeOnly) {
         f.addCustomer("c1", 0);
         f.pos->addToCartWithQuantity(f.stocked("p-1", 50, 10), 1);
         f.pos->selectCustomer(f.customer("c1"));
+        const QString shown = c.shown.isEmpty() ? c.config.name : c.shown;
         const QString id =
-            f.pos->checkout(CheckoutFixture::kCashier, "Carla", "2025-02-05", c.config.name, c.config, 50, "REF-1");
+            f.pos->checkout(CheckoutFixture::kCashier, "Carla", "2025-02-05", shown, c.config, 50, "REF-1");
         EXPECT_EQ(f.row("transactions", "id = ?", {id}).value("balance_status").toString(), c.balanceStatus);
+        // The ledger agrees with the sale.
+        EXPECT_EQ(f.count("customer_ledger_entries", "sale_id = ?", {id}), c.balanceStatus == "open" ? 1 : 0);
     }
 }
 
