@@ -277,6 +277,7 @@ void PosViewModel::approveDiscount(const ApprovalEntry& approval, const QString&
 
 void PosViewModel::setApprovedOrderDiscount(double amount, DiscountType type, const ApprovalEntry& approval) {
     approveDiscount(approval, QStringLiteral("order"), amount);
+    if (std::isfinite(amount)) approvedOrderDiscount_ = std::max(0.0, amount);
     setOrderDiscount(amount, type);
 }
 
@@ -284,7 +285,22 @@ void PosViewModel::updateApprovedItemDiscount(const QString& productId, const st
                                               double discount, const ApprovalEntry& approval) {
     if (indexOfLine(productId, variantName) < 0) return;
     approveDiscount(approval, QStringLiteral("line ") + productId, discount);
+    if (std::isfinite(discount)) approvedLineDiscounts_.insert(lineKey(productId, variantName), std::max(0.0, discount));
     updateItemDiscount(productId, variantName, discount);
+}
+
+QString PosViewModel::lineKey(const QString& productId, const std::optional<QString>& variantName) {
+    return productId + QLatin1Char('\n') + trimmedName(variantName);
+}
+
+void PosViewModel::requireApprovedDiscounts() const {
+    constexpr double kCentavo = 0.005;
+    const bool chosenDiscount = orderDiscountType_ == DiscountType::manual || orderDiscountType_ == DiscountType::regular;
+    bool unapproved = chosenDiscount && orderDiscount_ > approvedOrderDiscount_ + kCentavo;
+    for (const CartItem& line : cart_)
+        if (line.discount > approvedLineDiscounts_.value(lineKey(line.product.id, line.variantName), 0.0) + kCentavo)
+            unapproved = true;
+    if (unapproved && discountNeedsApproval()) throw AppError::state(QString::fromLatin1(kDiscountNeedsApproval));
 }
 
 QList<PromoRule> PosViewModel::eligiblePromotions() const {
@@ -356,6 +372,8 @@ void PosViewModel::clearCart(bool notifyListeners) {
     orderDiscount_ = 0;
     orderDiscountType_ = DiscountType::manual;
     promotion_.reset();
+    approvedOrderDiscount_ = 0;
+    approvedLineDiscounts_.clear();
     notes_.clear();
     orderType_ = QStringLiteral("dine_in");
     selectedCustomer_.reset();
@@ -452,6 +470,7 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
 
     if (openBill) requireRight(QStringLiteral("sales.open_bill"), kNoOpenBillRight);
     else requireRight(QStringLiteral("sales.complete"), kNoCompleteRight);
+    requireApprovedDiscounts();
     retryPendingFollowUps();
 
     const QString saleId = newId();

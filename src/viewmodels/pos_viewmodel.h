@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -72,6 +73,7 @@ public:
     static constexpr const char* kDueDateRequired = "Due date is required for Utang / Credit sale.";
     static constexpr const char* kNoCompleteRight = "You do not have permission to complete sales.";
     static constexpr const char* kNoOpenBillRight = "You do not have permission to save open bills.";
+    static constexpr const char* kDiscountNeedsApproval = "A manager must approve this discount.";
 
     explicit PosViewModel(QObject* parent = nullptr);
     explicit PosViewModel(Dependencies deps, QObject* parent = nullptr);
@@ -108,6 +110,11 @@ public:
     // that gives nothing for this cart is not kept.
     void applyPromotion(const PromoRule& promo);
     void clearPromotion();
+    // Checkout and payLater refuse (kDiscountNeedsApproval) a manual or
+    // regular order discount, or a line discount, above what a manager
+    // approved while discountNeedsApproval() holds; promotions and the senior
+    // and PWD discounts need no approval.
+    //
     // Whether a discount needs a manager's approval: the compliance switch
     // asks for a PIN on discounts (an owner or administrator signed in
     // approves their own), or the signed-in user lacks sales.apply_discount.
@@ -195,6 +202,8 @@ private:
     void reevaluatePromotion();
     void requireRight(const QString& key, const char* message) const;
     void approveDiscount(const ApprovalEntry& approval, const QString& what, double amount);
+    void requireApprovedDiscounts() const;
+    static QString lineKey(const QString& productId, const std::optional<QString>& variantName);
     TaxBreakdown computeBreakdown() const;
     double priceForCartItem(const CartItem& item) const;
     int indexOfLine(const QString& productId, const std::optional<QString>& variantName) const;
@@ -215,6 +224,9 @@ private:
     double orderDiscount_ = 0;
     DiscountType orderDiscountType_ = DiscountType::manual;
     std::optional<PromoRule> promotion_;
+    // What a manager approved for this cart: the order discount and each line's.
+    double approvedOrderDiscount_ = 0;
+    QHash<QString, double> approvedLineDiscounts_;
     bool isVatRegistered_ = false;
     double vatRate_ = 0.12;
     VatPricingMode vatPricingMode_ = VatPricingMode::inclusive;

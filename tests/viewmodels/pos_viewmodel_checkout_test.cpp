@@ -252,3 +252,59 @@ TEST(PosDiscountOverride, NeedsTheChosenManagersApprovalWhereAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PosDiscountOverride, CheckoutRefusesADiscountAboveWhatAManagerApproved) {
+    CheckoutFixture f;
+    f.openShift();
+    test::FakePinVerifier pins;
+    pins.approvers.insert("m1", {"m1", "Mara", "manager"});
+    pins.pinsById = {{"m1", "1111"}};
+    ManagerApprover approver({pins, f.trail, nullptr});
+    f.cashier.rights.remove("sales.apply_discount");
+    PosViewModel::Dependencies deps;
+    deps.products = f.repo.get();
+    deps.settings = &f.settings;
+    deps.shifts = &f.shifts;
+    deps.recorder = f.recorder.get();
+    deps.permissions = &f.cashier;
+    deps.approver = &approver;
+    deps.audit = &f.trail;
+    deps.clock = &f.clock;
+    PosViewModel vm(deps);
+    const Product rice = f.stocked("p-rice", 100, 10);
+    const auto pay = [&] {
+        return vm.checkout(CheckoutFixture::kCashier, "Carla", {}, "Cash", CheckoutFixture::cash(), 500, {});
+    };
+
+    vm.addToCartWithQuantity(rice, 2);
+    vm.setOrderDiscount(20);
+    EXPECT_EQ(errorOf(pay), PosViewModel::kDiscountNeedsApproval);
+    vm.setOrderDiscount(0);
+    vm.updateItemDiscount("p-rice", std::nullopt, 5);
+    EXPECT_EQ(errorOf(pay), PosViewModel::kDiscountNeedsApproval);
+    EXPECT_EQ(f.count("transactions"), 0);
+    EXPECT_EQ(f.count("invoice_number_logs"), 0);
+
+    vm.updateApprovedItemDiscount("p-rice", std::nullopt, 5, {"m1", "1111"});
+    vm.setApprovedOrderDiscount(20, DiscountType::manual, {"m1", "1111"});
+    vm.setOrderDiscount(25);  // raised after the approval
+    EXPECT_EQ(errorOf(pay), PosViewModel::kDiscountNeedsApproval);
+    vm.setOrderDiscount(15);
+    QString id;
+    EXPECT_EQ(errorOf([&] { id = pay(); }), "");
+    EXPECT_DOUBLE_EQ(f.row("transactions", "id = ?", {id}).value("discount_total").toDouble(), 20);
+
+    // Approvals belong to the cart they were given for; promotions and the senior discount need none.
+    vm.addToCartWithQuantity(rice, 2);
+    vm.setOrderDiscount(20);
+    EXPECT_EQ(errorOf(pay), PosViewModel::kDiscountNeedsApproval);
+    vm.setOrderDiscount(20, DiscountType::senior);
+    EXPECT_EQ(errorOf(pay), "");
+    vm.addToCartWithQuantity(rice, 2);
+    vm.applyPromotion(PromoRule::fromMap({{"type", "percentage"}, {"discount_value", 10}}));
+    EXPECT_EQ(errorOf(pay), "");
+}
+
+}  // namespace
