@@ -125,15 +125,6 @@ struct SaleFixture : CatalogFixture, qpos::test::SaleServices {
     QString save(const PosTransaction& t, const QList<CartItem>& cart, const TaxBreakdown& tax = {}) {
         return sales->saveTransaction(cart, paymentOf(t), tax, t);
     }
-    void addCustomer(const QString& id, double limit, double balance) {
-        db().execute("INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
-                     "available_credit, credit_status, created_at) VALUES (?, ?, 1, ?, ?, 0, 'active', '2025-01-01')",
-                     {id, "Cust " + id, limit, balance});
-        if (balance > 0)
-            db().execute("INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
-                         "VALUES (?, ?, 'debit', ?, '2025-01-01T00:00:00.000')",
-                         {"opening-" + id, id, balance});
-    }
     QMap<QString, int> counts() {
         QMap<QString, int> out;
         for (const QString& table : kSaleTables) out.insert(table, count(table));

@@ -21,6 +21,19 @@ struct SaleServices {
     explicit SaleServices(AppDatabase& database, const QDateTime& start = QDateTime(QDate(2025, 1, 6), QTime(8, 0)))
         : saleDb(database), clock(start) {}
 
+    // A customer with credit on (active), the limit given and an opening
+    // balance carried by one ledger debit (none for 0).
+    void addCustomer(const QString& id, double limit, double balance = 0) {
+        saleDb.execute(QStringLiteral("INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
+                                      "available_credit, credit_status, created_at) "
+                                      "VALUES (?, ?, 1, ?, ?, 0, 'active', '2025-01-01')"),
+                       {id, QStringLiteral("Cust ") + id, limit, balance});
+        if (balance > 0)
+            saleDb.execute(QStringLiteral("INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, "
+                                          "created_at) VALUES (?, ?, 'debit', ?, '2025-01-01T00:00:00.000')"),
+                           {QStringLiteral("opening-") + id, id, balance});
+    }
+
     AppDatabase& saleDb;
     FakeClock clock;
     AuditTrailService trail{saleDb};

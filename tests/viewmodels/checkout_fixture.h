@@ -91,15 +91,6 @@ public:
     Product stocked(const QString& id, double price, double stock) {
         return insertProduct(Product{.id = id, .name = id, .sellingPrice = price, .stockQty = stock});
     }
-    void addCustomer(const QString& id, double limit, double balance = 0) {
-        db().execute("INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
-                     "available_credit, credit_status, created_at) VALUES (?, ?, 1, ?, ?, 0, 'active', '2025-01-01')",
-                     {id, "Cust " + id, limit, balance});
-        if (balance > 0)
-            db().execute("INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
-                         "VALUES (?, ?, 'debit', ?, '2025-01-01T00:00:00.000')",
-                         {"opening-" + id, id, balance});
-    }
     Customer customer(const QString& id) {
         Customer c;
         c.id = id;
