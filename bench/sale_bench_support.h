@@ -42,7 +42,9 @@ inline Product productAt(int i) {
 }
 
 struct Shop {
-    explicit Shop(const QString& name) {
+    // folder empty: a temporary folder (the system's, which may live in memory).
+    explicit Shop(const QString& name, const QString& folder = {})
+        : dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/qpos-bench-XXXXXX") : folder) {
         qputenv("APPDATA", dir.path().toUtf8());
         db = std::make_unique<AppDatabase>(QDir(dir.path()).filePath(name));
         db->initialize();
