@@ -6,7 +6,9 @@
 #include "models/cart_item.h"
 #include "models/product.h"
 #include "repositories/transaction_repository.h"
+#include "services/manager_approver.h"
 #include "services/sale_recorder.h"
+#include "utils/credentials.h"
 #include "support/catalog_fixture.h"
 #include "viewmodels/product_viewmodel.h"
 
@@ -66,4 +68,23 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
     // The follow-up work of services that are gone does nothing (and does not crash).
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM transactions").value(0).value("n").toInt(), 2);
+}
+
+// Voids, refunds and discount overrides are approved by the chosen manager's
+// PIN; their failures count on a throttle of their own, never on sign-in's.
+TEST(AppServicesWiring, ManagerApprovalChecksTheChosenManagerOnItsOwnThrottle) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    for (const auto& [id, pin] : {std::pair{"m-1", "1111"}, std::pair{"m-2", "2222"}})
+        db.execute("INSERT INTO users (id, name, username, password, role, pin_hash, is_active) "
+                   "VALUES (?, ?, ?, 'x', 'manager', ?, 1)",
+                   {id, QString("Manager ") + id, id, QStringLiteral("sha256:") + CredentialHasher::sha256Hex(pin)});
+    AppServices services(db);
+    ManagerApprover& approver = services.managerApprover();
+    EXPECT_EQ(approver.approve("void", {"m-1", "1111"}, "u-cash", "Carla").id, "m-1");
+    EXPECT_EQ(test::errorOf([&] { approver.approve("void", {"m-1", "2222"}, "u-cash", "Carla"); }),
+              ManagerApprover::kFailed);
+    const auto keys = db.rawQuery("SELECT id FROM failed_attempt_throttles ORDER BY id");
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys.first().value("id").toString(), "manager_approval");
 }
