@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "services/privileged_fakes.h"
+#include "support/event_loop.h"
 #include "viewmodels/checkout_fixture.h"
 
 using namespace qpos;
@@ -47,6 +48,10 @@ TEST(PosCheckout, CashSaleStoresTheChangeOnSaleAndPaymentAndClearsTheCart) {
     EXPECT_TRUE(f.pos->cart().isEmpty());
     EXPECT_EQ(f.pos->lastTransactionId().value_or(QString()), id);
     EXPECT_FALSE(f.pos->isProcessing());
+    // The catalog shows the new stock once the event loop has run the reload.
+    test::drainQueuedCalls();
+    ASSERT_EQ(f.pos->products().size(), 1);
+    EXPECT_DOUBLE_EQ(f.pos->products().first().stockQty, 9);
 }
 
 TEST(PosCheckout, CreditSaleOwesItsTotalAndDebitsTheCustomerLedger) {
