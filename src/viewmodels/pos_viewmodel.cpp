@@ -6,8 +6,8 @@
 
 #include "models/payment.h"
 #include "models/pos_transaction.h"
-#include "models/store_settings.h"
 #include "models/role_registry.h"
+#include "models/store_settings.h"
 #include "repositories/audit_recorder.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/permission_checker.h"
