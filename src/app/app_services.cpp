@@ -55,6 +55,7 @@
 #include "repositories/reprint_counter.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
+#include "services/manager_approver.h"
 #include "models/loyalty_settings.h"
 #include "models/promo_rule.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -192,6 +193,9 @@ AppServices::AppServices(AppDatabase& database)
     // service verifies the owner PIN itself for a change that weakens them.
     pinVerifier_ = std::make_unique<UserPinVerifier>(*users_);
     complianceService_->setAuthority(permissionChecker_.get(), pinVerifier_.get(), throttle_.get());
+    approvalThrottle_ = std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
+    managerApprover_ = std::make_unique<ManagerApprover>(
+        ManagerApprover::Dependencies{*pinVerifier_, *audit_, approvalThrottle_.get()});
     BirProfileService::Dependencies birDeps{database_, *audit_};
     birDeps.pins = pinVerifier_.get();
     birDeps.signedIn = permissionChecker_.get();
@@ -262,7 +266,15 @@ PosViewModel& AppServices::posViewModel() {
         deps.refresh = refresh_.get();
         deps.activePromos = [this] { return session_->getActivePromos(); };
         deps.loyaltySettings = [this] { return session_->getLoyaltySettings(); };
+        deps.approver = managerApprover_.get();
+        deps.discountPinRequired = [this] {
+            return complianceService_->getConfiguration().managerPinRequired(QStringLiteral("discount"));
+        };
+        deps.audit = audit_.get();
         posViewModel_ = std::make_unique<PosViewModel>(deps);
+        // Settings, catalogue and tax changes made elsewhere reach the counter once per revision.
+        QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, posViewModel_.get(),
+                         &PosViewModel::refreshFromRevision);
     }
     return *posViewModel_;
 }
@@ -288,9 +300,8 @@ CorrectionService& AppServices::corrections() {
         deps.userCan = [this](const QString& userId, const QString& key) {
             return rolePermissions_->userCan(userId, key);
         };
-        deps.managerForPin = [this](const QString& pin) { return rolePermissions_->managerForPin(pin); };
+        deps.approver = managerApprover_.get();
         deps.findUser = [this](const QString& id) { return users_->findById(id); };
-        deps.throttle = throttle_.get();
         deps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
             invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);

@@ -46,6 +46,7 @@ class LoginService;
 class PosViewModel;
 class OpenBillRepository;
 class CorrectionService;
+class ManagerApprover;
 class PreferenceStore;
 class ProductRepository;
 class ProductRecipeRepository;
@@ -124,6 +125,9 @@ public:
     // The X and Z readings of this terminal (generation, history, output records).
     XReadingService& xReadings();
     ZReadingService& zReadings();
+    // Approves voids, refunds and discount overrides by the chosen manager's
+    // PIN, throttled apart from sign-in.
+    ManagerApprover& managerApprover() { return *managerApprover_; }
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -171,6 +175,8 @@ private:
     std::unique_ptr<SaleRecorder> saleRecorder_;
     std::unique_ptr<AccessContext> access_;
     std::unique_ptr<PrivilegedPinVerifier> pinVerifier_;
+    std::unique_ptr<FailedAttemptThrottle> approvalThrottle_;
+    std::unique_ptr<ManagerApprover> managerApprover_;
     std::unique_ptr<CashDrawerService> cashDrawer_;
     std::unique_ptr<ShiftSyncHook> shiftSync_;
     std::unique_ptr<CashierShiftRepository> shiftRepository_;

@@ -2,42 +2,43 @@
 
 namespace qpos {
 
+namespace {
+
+// The columns a void and a refund record share (their names are the same in
+// both tables).
+template <typename Record>
+QVariantMap sharedColumns(const Record& r) {
+    return {{QStringLiteral("id"), r.id},
+            {QStringLiteral("sale_id"), r.saleId},
+            {QStringLiteral("invoice_number"), r.invoiceNumber},
+            {QStringLiteral("reason"), r.reason},
+            {QStringLiteral("approved_by"), r.approvedBy},
+            {QStringLiteral("approved_by_id"), r.approvedById},
+            {QStringLiteral("cashier_id"), r.cashierId},
+            {QStringLiteral("cashier_name"), r.cashierName},
+            {QStringLiteral("terminal_id"), r.terminalId},
+            {QStringLiteral("restore_stock"), r.restoreStock ? 1 : 0},
+            {QStringLiteral("reprint_count"), r.reprintCount},
+            {QStringLiteral("last_reprinted_by"), r.lastReprintedBy},
+            {QStringLiteral("last_reprinted_at"), r.lastReprintedAt}};
+}
+
+}  // namespace
+
 QVariantMap VoidRecord::toMap() const {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("void_reference"), voidReference},
-            {QStringLiteral("sale_id"), saleId},
-            {QStringLiteral("invoice_number"), invoiceNumber},
-            {QStringLiteral("reason"), reason},
-            {QStringLiteral("approved_by"), approvedBy},
-            {QStringLiteral("approved_by_id"), approvedById},
-            {QStringLiteral("cashier_id"), cashierId},
-            {QStringLiteral("cashier_name"), cashierName},
-            {QStringLiteral("terminal_id"), terminalId},
-            {QStringLiteral("voided_at"), voidedAt},
-            {QStringLiteral("restore_stock"), restoreStock ? 1 : 0},
-            {QStringLiteral("reprint_count"), reprintCount},
-            {QStringLiteral("last_reprinted_by"), lastReprintedBy},
-            {QStringLiteral("last_reprinted_at"), lastReprintedAt}};
+    QVariantMap m = sharedColumns(*this);
+    m.insert(QStringLiteral("void_reference"), voidReference);
+    m.insert(QStringLiteral("voided_at"), voidedAt);
+    return m;
 }
 
 QVariantMap RefundRecord::toMap() const {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("refund_reference"), refundReference},
-            {QStringLiteral("sale_id"), saleId},
-            {QStringLiteral("invoice_number"), invoiceNumber},
-            {QStringLiteral("refund_amount"), refundAmount},
-            {QStringLiteral("refund_method"), refundMethod},
-            {QStringLiteral("reason"), reason},
-            {QStringLiteral("approved_by"), approvedBy},
-            {QStringLiteral("approved_by_id"), approvedById},
-            {QStringLiteral("cashier_id"), cashierId},
-            {QStringLiteral("cashier_name"), cashierName},
-            {QStringLiteral("terminal_id"), terminalId},
-            {QStringLiteral("refunded_at"), refundedAt},
-            {QStringLiteral("restore_stock"), restoreStock ? 1 : 0},
-            {QStringLiteral("reprint_count"), reprintCount},
-            {QStringLiteral("last_reprinted_by"), lastReprintedBy},
-            {QStringLiteral("last_reprinted_at"), lastReprintedAt}};
+    QVariantMap m = sharedColumns(*this);
+    m.insert(QStringLiteral("refund_reference"), refundReference);
+    m.insert(QStringLiteral("refund_amount"), refundAmount);
+    m.insert(QStringLiteral("refund_method"), refundMethod);
+    m.insert(QStringLiteral("refunded_at"), refundedAt);
+    return m;
 }
 
 QString correctionReference(const QString& prefix, int year, qint64 number) {

@@ -82,12 +82,22 @@ QString PaymentMethodConfig::normalizeCode(const QString& value) {
     if (v.contains(QLatin1String("card"))) return QStringLiteral("card");
     if (v.contains(QLatin1String("credit"))) return kCreditMethodCode;
     if (v.contains(QLatin1String("cash"))) return QStringLiteral("cash");
+    return foldedCode(v);
+}
+
+QString PaymentMethodConfig::foldedCode(const QString& text) {
     static const QRegularExpression nonWord(QStringLiteral("[^a-z0-9]+"));
-    QString folded = v;
+    QString folded = text.trimmed().toLower();
     folded.replace(nonWord, QStringLiteral("_"));
     if (folded.startsWith(QLatin1Char('_'))) folded.remove(0, 1);
     if (folded.endsWith(QLatin1Char('_'))) folded.chop(1);
     return folded;
+}
+
+bool PaymentMethodConfig::isCreditPayment(const QString& code, const QString& type, const QString& shownName) {
+    if (type.trimmed().compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0) return true;
+    const QString given = code.trimmed();
+    return (given.isEmpty() ? foldedCode(shownName) : given.toLower()) == kCreditMethodCode;
 }
 
 PaymentMethodConfig PaymentMethodConfig::fromName(const QString& rawName) {

@@ -43,6 +43,13 @@ struct PaymentMethodConfig {
     // A sale paid with this method is charged to a customer's credit account.
     // Decided by the type "Credit" or the code "utang_credit" only.
     bool isCreditMethod() const;
+    // The same rule for a stored payment: its type, else its code, else (no
+    // code stored) the shown name folded to a code, so "Utang / Credit" is
+    // credit while words in a name ("Store Credit", "On Account") never are.
+    static bool isCreditPayment(const QString& code, const QString& type, const QString& shownName = {});
+    // Lower case, every run of other characters than a-z and 0-9 one "_",
+    // none at either end ("Utang / Credit" → "utang_credit").
+    static QString foldedCode(const QString& text);
 
     bool operator==(const PaymentMethodConfig&) const = default;
 };

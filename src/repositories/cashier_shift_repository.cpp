@@ -147,6 +147,12 @@ CashierShift CashierShiftRepository::requireActiveShiftForCashier(const QString&
     return *shift;
 }
 
+CashierShift CashierShiftRepository::requireStoredActiveShift(const QString& cashierUserId) {
+    auto shift = storedActiveShift(cashierUserId);
+    if (!shift) throw AppError::state(QString::fromLatin1(kNoActiveShift));
+    return *shift;
+}
+
 void CashierShiftRepository::attachTransactionToActiveShift(const QString& cashierUserId,
                                                             const QString& transactionId) {
     const auto found = storedActiveShift(cashierUserId);

@@ -66,6 +66,9 @@ public:
     std::optional<CashierShift> getActiveShiftOnOtherDevice(const QString& cashierUserId);
     // As getActiveShiftForCashier; the state error kNoActiveShift without one.
     CashierShift requireActiveShiftForCashier(const QString& cashierUserId);
+    // The same shift with its totals as stored (no recount, no write), for a
+    // caller that needs the shift itself, not its figures.
+    CashierShift requireStoredActiveShift(const QString& cashierUserId);
 
     // Links the stored sale to the cashier's active shift on this terminal
     // (a sale already linked to another shift is refused) and recomputes it.

@@ -97,9 +97,7 @@ void CorrectionRepository::creditCustomer(const PosTransaction& sale, double amo
                                           const QString& reference, const QString& now) {
     const QString customerId = sale.customerId.value_or(QString()).trimmed();
     if (customerId.isEmpty()) return;
-    const bool credit = PaymentMethodConfig{.code = sale.paymentMethodId, .type = sale.paymentType}.isCreditMethod() ||
-                        PaymentMethodConfig::normalizeCode(sale.paymentMethod) == kCreditMethodCode;
-    if (!credit) return;
+    if (!PaymentMethodConfig::isCreditPayment(sale.paymentMethodId, sale.paymentType, sale.paymentMethod)) return;
     db_.ensureCustomerLedgerSchema();
     const QVariantMap row = saleRow(sale.id);
     const double due = decimalOr(row.value(QStringLiteral("amount_due")), 0);

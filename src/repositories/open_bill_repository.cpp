@@ -48,6 +48,18 @@ void OpenBillRepository::requireRight(const char* key, const QString& message) c
     if (deps_.user && !deps_.user->can(QString::fromLatin1(key))) throw AppError::state(message);
 }
 
+AuditRecordOptions OpenBillRepository::auditOf(const PosTransaction& bill) const {
+    const QString actorId = deps_.user ? deps_.user->currentUserId() : QString();
+    AuditRecordOptions audit;
+    audit.userId = actorId.isEmpty() ? bill.cashierId : actorId;
+    audit.userName = actorId.isEmpty() ? bill.cashierName : deps_.user->currentUserName();
+    audit.branchId = bill.branchId.value_or(QString());
+    audit.terminalId = bill.terminalId.value_or(QString());
+    audit.deviceId = bill.deviceId.value_or(QString());
+    audit.referenceNumber = bill.invoiceNumber;
+    return audit;
+}
+
 void OpenBillRepository::afterCommit(const QSet<QString>& productIds, const QString& source) {
     if (!deps_.stockAlertCheck || productIds.isEmpty()) return;
     QStringList ids(productIds.cbegin(), productIds.cend());
@@ -84,8 +96,7 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
     requireRight(kPayRight, QStringLiteral("You do not have permission to close open bills."));
     AppDatabase& db = deps_.db;
     db.ensureOpenBillSchema();
-    const bool credit = PaymentMethodConfig{.code = pay.paymentMethodId, .type = pay.paymentType}.isCreditMethod() ||
-                        PaymentMethodConfig::normalizeCode(pay.paymentMethod) == kCreditMethodCode;
+    const bool credit = PaymentMethodConfig::isCreditPayment(pay.paymentMethodId, pay.paymentType, pay.paymentMethod);
     if (credit) {
         if (pay.customerId.trimmed().isEmpty())
             throw AppError::state(QStringLiteral("Select a customer before using Utang / Credit."));
@@ -93,8 +104,6 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
             throw AppError::state(QStringLiteral("Due date is required for Utang / Credit sale."));
     }
     const QString now = nowText();
-    const QString actorId = deps_.user ? deps_.user->currentUserId() : QString();
-    const QString actorName = deps_.user ? deps_.user->currentUserName() : QString();
     const QString methodName = pay.paymentMethodName.trimmed().isEmpty() ? pay.paymentMethod : pay.paymentMethodName;
     QSet<QString> touched;
     bool duplicate = false;
@@ -104,13 +113,7 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
         if (rows.isEmpty()) throw AppError::state(QStringLiteral("Open bill was not found."));
         const QVariantMap& row = rows.first();
         const PosTransaction bill = PosTransaction::fromMap(row, deps_.clock);
-        AuditRecordOptions audit;
-        audit.userId = actorId.isEmpty() ? bill.cashierId : actorId;
-        audit.userName = actorId.isEmpty() ? bill.cashierName : actorName;
-        audit.branchId = bill.branchId.value_or(QString());
-        audit.terminalId = bill.terminalId.value_or(QString());
-        audit.deviceId = bill.deviceId.value_or(QString());
-        audit.referenceNumber = bill.invoiceNumber;
+        const AuditRecordOptions audit = auditOf(bill);
         if (lockedByZReading(row)) throw AppError::state(QString::fromLatin1(kLocked));
         const QString status = lowerText(row, "status");
         if (status != QLatin1String("unpaid")) {
@@ -224,6 +227,7 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
                                  {QStringLiteral("received_amount"), payment.receivedAmount},
                                  {QStringLiteral("change_amount"), payment.changeAmount},
                                  {QStringLiteral("notes"), *payment.notes},
+                                 {QStringLiteral("cashier_id"), payment.cashierId},
                                  {QStringLiteral("created_at"), now},
                                  {QStringLiteral("paid_at"), now}};
         if (db.rawQuery(QStringLiteral("SELECT id FROM payments WHERE transaction_id = ? LIMIT 1"), {pay.saleId})
@@ -267,8 +271,6 @@ void OpenBillRepository::voidOpenBill(const QString& saleId, const QString& reas
     AppDatabase& db = deps_.db;
     db.ensureOpenBillSchema();
     const QString now = nowText();
-    const QString actorId = deps_.user ? deps_.user->currentUserId() : QString();
-    const QString actorName = deps_.user ? deps_.user->currentUserName() : QString();
     QSet<QString> restored;
     std::optional<PosTransaction> voided;
 
@@ -290,13 +292,7 @@ void OpenBillRepository::voidOpenBill(const QString& saleId, const QString& reas
             SaleStockRestoration restoration(db, [this] { return newId(); });
             restored = restoration.restoreSale(saleId, bill.invoiceNumber, QStringLiteral("voided"), now);
         }
-        AuditRecordOptions audit;
-        audit.userId = actorId.isEmpty() ? bill.cashierId : actorId;
-        audit.userName = actorId.isEmpty() ? bill.cashierName : actorName;
-        audit.branchId = bill.branchId.value_or(QString());
-        audit.terminalId = bill.terminalId.value_or(QString());
-        audit.deviceId = bill.deviceId.value_or(QString());
-        audit.referenceNumber = bill.invoiceNumber;
+        AuditRecordOptions audit = auditOf(bill);
         audit.beforeValue = row;
         audit.afterValue = QVariantMap{{QStringLiteral("status"), QStringLiteral("voided")},
                                        {QStringLiteral("bill_status"), QStringLiteral("cancelled")}};

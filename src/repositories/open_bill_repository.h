@@ -8,11 +8,11 @@
 
 #include "models/payment.h"
 #include "models/pos_transaction.h"
+#include "repositories/audit_recorder.h"
 
 namespace qpos {
 
 class AppDatabase;
-class AuditRecorder;
 class Clock;
 class PermissionChecker;
 class SaleStockDeduction;
@@ -85,6 +85,9 @@ private:
     QString newId() const;
     QString nowText() const;
     void afterCommit(const QSet<QString>& productIds, const QString& source);
+    // The entry of an action on a bill: the acting user (the bill's cashier
+    // when nobody is signed in), the bill's branch, terminal, device and number.
+    AuditRecordOptions auditOf(const PosTransaction& bill) const;
 
     Dependencies deps_;
 };

@@ -519,11 +519,14 @@ PinLookup UserRepository::lookupActiveUserByPin(const QString& pin) {
     // A PIN that a second active user also holds identifies nobody.
     const int second = CredentialHasher::firstIndexInParallel(count - hit - 1, [&](int i) { return fits(hit + 1 + i); });
     if (second >= 0) return {std::nullopt, true};
-    User user = users.at(hit);
-    // Without a legacy PIN the hit came from the stored hash.
+    return {acceptPinMatch(users.at(hit), entry), false};
+}
+
+User UserRepository::acceptPinMatch(User user, const QString& entry) {
+    // Without a legacy PIN the match came from the stored hash.
     if (CredentialHasher::isCurrentForm(user.pinHash.trimmed()) && blank(user.pin)) {
         if (!validPinFingerprint(user.id, user.pinHash)) recordPinFingerprint(user.id, user.pinHash, entry);
-        return {user, false};
+        return user;
     }
     user.pin = QString();
     user.pinHash = hasher_->hashPassword(entry);
@@ -531,7 +534,19 @@ PinLookup UserRepository::lookupActiveUserByPin(const QString& pin) {
     user.updatedAt = now();
     writeRow(user);
     recordPinFingerprint(user.id, user.pinHash, entry);
-    return {user, false};
+    return user;
+}
+
+std::optional<User> UserRepository::verifyPinOfUser(const QString& userId, const QString& pin) {
+    const QString entry = pin.trimmed();
+    if (entry.isEmpty() || blank(userId)) return std::nullopt;
+    const auto found = findById(userId.trimmed());
+    if (!found || !found->isActive) return std::nullopt;
+    const QString stored = found->pinHash.trimmed();
+    const bool byHash = !stored.isEmpty() && hasher_->pinMatches(stored, entry);
+    const bool byLegacy = !blank(found->pin) && CredentialHasher::constantTimeEquals(found->pin->trimmed(), entry);
+    if (!byHash && !byLegacy) return std::nullopt;
+    return acceptPinMatch(*found, entry);
 }
 
 bool UserRepository::verifyPrivilegedPin(const QString& pin) {

@@ -100,6 +100,11 @@ public:
     PinLookup lookupActiveUserByPin(const QString& pin);
     // The user of lookupActiveUserByPin; none also when the PIN is ambiguous.
     std::optional<User> findActiveUserByPin(const QString& pin);
+    // The active user of this id when the PIN is theirs: the stored hash, a
+    // "sha256:" digest or a legacy plain PIN, each compared in constant time;
+    // a legacy form is upgraded to the current form on the match. Checks one
+    // chosen user only, so a PIN another user also holds proves nothing here.
+    std::optional<User> verifyPinOfUser(const QString& userId, const QString& pin);
     static QString cachedBackendLoginBlockReason(const User& user);
     // The PIN belongs to an active owner or administrator.
     bool verifyPrivilegedPin(const QString& pin);
@@ -143,6 +148,8 @@ private:
     QString now() const { return isoLocal(options_.now()); }
     QString localCredentialStatusForSave(const std::optional<User>& existing,
                                          const std::optional<QString>& plainPassword, const User& record) const;
+    // A good PIN check of user: upgrades a legacy PIN form and keeps the fingerprint current.
+    User acceptPinMatch(User user, const QString& entry);
     bool pinTakenByOtherActiveUser(const QString& pin, const QString& exceptId);
     // Whether another active user is known to hold the PIN behind pinHash (by
     // fingerprint, or by another user's legacy plain PIN). A clash that neither

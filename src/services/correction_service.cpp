@@ -7,7 +7,6 @@
 #include "repositories/audit_recorder.h"
 #include "repositories/correction_repository.h"
 #include "services/compliance_configuration_service.h"
-#include "services/failed_attempt_throttle.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
@@ -40,6 +39,22 @@ AppError refusal(const char* text) { return AppError::state(QString::fromLatin1(
 
 }  // namespace
 
+// What tells a void from a refund in the checks they open with.
+struct CorrectionService::Kind {
+    const char* feature;
+    const char* right;
+    const char* disabled;
+    const char* noReason;
+    const char* noRight;
+};
+
+const CorrectionService::Kind CorrectionService::kVoidKind{
+    "void_control", CorrectionService::kVoidRight, "Void control is disabled in Compliance Configuration.",
+    "Void reason is required.", "You do not have permission to void sales."};
+const CorrectionService::Kind CorrectionService::kRefundKind{
+    "refund_control", CorrectionService::kRefundRight, "Refund control is disabled in Compliance Configuration.",
+    "Refund reason is required.", "You do not have permission to refund sales."};
+
 CorrectionService::CorrectionService(Dependencies deps) : deps_(std::move(deps)) {}
 
 QString CorrectionService::newId() const {
@@ -70,6 +85,18 @@ void CorrectionService::requireRequesterRight(const QString& requesterId, const 
         throw AppError::state(message);
 }
 
+ComplianceConfiguration CorrectionService::openCorrection(const Kind& kind, const QString& why,
+                                                          const QString& requesterId, const PosTransaction& given) {
+    deps_.db.ensureCorrectionSchema();
+    deps_.db.ensureOpenBillSchema();
+    const auto config = deps_.compliance.getConfiguration();
+    if (!config.featureEnabled(QString::fromLatin1(kind.feature))) throw refusal(kind.disabled);
+    if (why.isEmpty()) throw refusal(kind.noReason);
+    requireRequesterRight(requesterId, kind.right, QString::fromLatin1(kind.noRight));
+    if (given.isLocked || !given.zReadingId.trimmed().isEmpty()) throw AppError::state(kLockedMessage);
+    return config;
+}
+
 // The stored row decides: the caller's copy may be stale.
 void CorrectionService::assertMutablePaidSale(const QVariantMap& row) {
     if (row.isEmpty()) throw AppError::state(QStringLiteral("Transaction was not found."));
@@ -81,7 +108,7 @@ void CorrectionService::assertMutablePaidSale(const QVariantMap& row) {
         throw refusal("Only completed paid sales can be corrected.");
 }
 
-CorrectionService::Approver CorrectionService::approverFor(const QString& pin, bool pinRequired,
+CorrectionService::Approver CorrectionService::approverFor(const ApprovalEntry& approval, bool pinRequired,
                                                            const QString& requesterId, const QString& requesterName,
                                                            const QString& action) {
     if (!pinRequired) return {requesterId, requesterName};
@@ -91,22 +118,10 @@ CorrectionService::Approver CorrectionService::approverFor(const QString& pin, b
         if (user && user->isActive && (role == QLatin1String("owner") || role == QLatin1String("admin")))
             return {user->id, user->name};
     }
-    if (pin.trimmed().isEmpty()) throw refusal("Manager PIN is required.");
-    if (deps_.throttle && deps_.throttle->isLocked()) throw AppError::state(deps_.throttle->lockMessage());
-    const auto manager = deps_.managerForPin ? deps_.managerForPin(pin) : std::nullopt;
-    if (!manager) {
-        if (deps_.throttle) deps_.throttle->recordFailure();
-        AuditRecordOptions o;
-        o.userId = requesterId;
-        o.userName = requesterName;
-        o.reason = action + QStringLiteral(": manager approval failed");
-        o.status = QStringLiteral("failed");
-        o.securityEvent = true;
-        deps_.audit.record(QStringLiteral("MANAGER_PIN_FAILED"), QStringLiteral("compliance"), o);
-        throw refusal("Manager approval failed. Check the PIN.");
-    }
-    if (deps_.throttle) deps_.throttle->recordSuccess();
-    return {manager->id, manager->name};
+    if (approval.pin.trimmed().isEmpty()) throw refusal(ManagerApprover::kPinRequired);
+    if (!deps_.approver) throw refusal(ManagerApprover::kFailed);
+    const PrivilegedApprover manager = deps_.approver->approve(action, approval, requesterId, requesterName);
+    return {manager.id, manager.name};
 }
 
 void CorrectionService::stockAlert(const QSet<QString>& ids, const QString& source) {
@@ -120,25 +135,18 @@ void CorrectionService::stockAlert(const QSet<QString>& ids, const QString& sour
     }
 }
 
-VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const QString& managerPin,
+VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const ApprovalEntry& approval,
                                        const QString& reason, const QString& requesterId,
                                        const QString& requesterName) {
     AppDatabase& db = deps_.db;
-    db.ensureCorrectionSchema();
-    db.ensureOpenBillSchema();
-    const auto config = deps_.compliance.getConfiguration();
-    if (!config.featureEnabled(QStringLiteral("void_control")))
-        throw refusal("Void control is disabled in Compliance Configuration.");
     const QString why = reason.trimmed();
-    if (why.isEmpty()) throw refusal("Void reason is required.");
-    requireRequesterRight(requesterId, kVoidRight, QStringLiteral("You do not have permission to void sales."));
     const PosTransaction& given = bundle.transaction;
-    if (given.isLocked || !given.zReadingId.trimmed().isEmpty()) throw AppError::state(kLockedMessage);
+    const auto config = openCorrection(kVoidKind, why, requesterId, given);
     CorrectionRepository repo(db, [this] { return newId(); });
     if (repo.hasVoid(given.id)) throw refusal("This transaction is already voided.");
     if (repo.refundTotal(given.id) > 0) throw refusal("A refunded transaction cannot be voided.");
     assertMutablePaidSale(repo.saleRow(given.id));
-    const Approver approver = approverFor(managerPin, config.managerPinRequired(QStringLiteral("void")), requesterId,
+    const Approver approver = approverFor(approval, config.managerPinRequired(QStringLiteral("void")), requesterId,
                                           requesterName, QStringLiteral("void"));
 
     const bool restore = repo.settingFlag(QStringLiteral("restore_stock_on_void"));
@@ -190,21 +198,14 @@ VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const QS
     return record;
 }
 
-RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, const QString& managerPin,
+RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, const ApprovalEntry& approval,
                                            const QString& reason, const QString& refundMethod, double amount,
                                            const QString& requesterId, const QString& requesterName) {
     AppDatabase& db = deps_.db;
-    db.ensureCorrectionSchema();
-    db.ensureOpenBillSchema();
-    const auto config = deps_.compliance.getConfiguration();
-    if (!config.featureEnabled(QStringLiteral("refund_control")))
-        throw refusal("Refund control is disabled in Compliance Configuration.");
     const QString why = reason.trimmed();
-    if (why.isEmpty()) throw refusal("Refund reason is required.");
-    if (!std::isfinite(amount) || amount <= 0) throw refusal("Refund amount must be greater than zero.");
-    requireRequesterRight(requesterId, kRefundRight, QStringLiteral("You do not have permission to refund sales."));
     const PosTransaction& given = bundle.transaction;
-    if (given.isLocked || !given.zReadingId.trimmed().isEmpty()) throw AppError::state(kLockedMessage);
+    const auto config = openCorrection(kRefundKind, why, requesterId, given);
+    if (!std::isfinite(amount) || amount <= 0) throw refusal("Refund amount must be greater than zero.");
     CorrectionRepository repo(db, [this] { return newId(); });
 
     // Every check that can refuse runs again on the stored row inside the
@@ -219,7 +220,7 @@ RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, cons
         return amount >= remaining - kTolerance;
     };
     check(repo.saleRow(given.id));
-    const Approver approver = approverFor(managerPin, config.managerPinRequired(QStringLiteral("refund")),
+    const Approver approver = approverFor(approval, config.managerPinRequired(QStringLiteral("refund")),
                                           requesterId, requesterName, QStringLiteral("refund"));
     const QString now = nowText();
     RefundRecord record;

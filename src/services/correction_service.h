@@ -4,9 +4,11 @@
 #include <functional>
 #include <optional>
 
+#include "models/compliance_configuration.h"
 #include "models/correction_record.h"
 #include "models/transaction_bundle.h"
 #include "models/user.h"
+#include "services/manager_approver.h"
 
 namespace qpos {
 
@@ -14,7 +16,6 @@ class AppDatabase;
 class AuditRecorder;
 class Clock;
 class ComplianceConfigurationService;
-class FailedAttemptThrottle;
 
 // Voids and refunds of completed sales under the compliance rules: the
 // feature switch, a reason, the requester's own right, a manager's approval
@@ -33,12 +34,11 @@ public:
         ComplianceConfigurationService& compliance;
         // Whether a user holds a permission key (RolePermissionService::userCan).
         std::function<bool(const QString& userId, const QString& key)> userCan{};
-        // The active owner, admin or manager whose PIN this is; legacy PIN
-        // forms verify and are upgraded (RolePermissionService::managerForPin).
-        std::function<std::optional<User>(const QString& pin)> managerForPin{};
+        // Checks the chosen approver's PIN where the configuration asks for
+        // one; none: a required PIN never verifies.
+        ManagerApprover* approver = nullptr;
         // The active user of an id (for an owner or admin approving their own request).
         std::function<std::optional<User>(const QString& userId)> findUser{};
-        FailedAttemptThrottle* throttle = nullptr;  // none: PIN failures are not throttled
         std::function<QString()> deviceId{};       // this terminal, for a sale without one
         // Marks the invoice number voided after a void has committed.
         std::function<void(const PosTransaction& sale)> markInvoiceVoided{};
@@ -49,9 +49,12 @@ public:
 
     explicit CorrectionService(Dependencies deps);
 
-    VoidRecord voidSale(const TransactionBundle& bundle, const QString& managerPin, const QString& reason,
+    // approval: the manager the requester chose and their PIN; looked at
+    // only when the configuration asks for a PIN and the requester is not
+    // an owner or administrator.
+    VoidRecord voidSale(const TransactionBundle& bundle, const ApprovalEntry& approval, const QString& reason,
                         const QString& requesterId, const QString& requesterName);
-    RefundRecord refundSale(const TransactionBundle& bundle, const QString& managerPin, const QString& reason,
+    RefundRecord refundSale(const TransactionBundle& bundle, const ApprovalEntry& approval, const QString& reason,
                             const QString& refundMethod, double amount, const QString& requesterId,
                             const QString& requesterName);
     // Records one output of a void ("void") or refund document.
@@ -59,11 +62,18 @@ public:
                      const QString& correctionType, const QString& userId, const QString& userName);
 
 private:
+    struct Kind;
+    static const Kind kVoidKind;
+    static const Kind kRefundKind;
+    // The checks every correction opens with: the switch, the reason, the
+    // requester's right and the Z-reading lock of the copy given.
+    ComplianceConfiguration openCorrection(const Kind& kind, const QString& why, const QString& requesterId,
+                                           const PosTransaction& given);
     struct Approver {
         QString id;
         QString name;
     };
-    Approver approverFor(const QString& pin, bool pinRequired, const QString& requesterId,
+    Approver approverFor(const ApprovalEntry& approval, bool pinRequired, const QString& requesterId,
                          const QString& requesterName, const QString& action);
     void requireRequesterRight(const QString& requesterId, const char* key, const QString& message) const;
     static void assertMutablePaidSale(const QVariantMap& storedRow);

@@ -17,4 +17,14 @@ std::optional<PrivilegedApprover> UserPinVerifier::approverForPin(const QString&
     return PrivilegedApprover{user->id, user->name, RoleRegistry::normalize(user->role)};
 }
 
+std::optional<PrivilegedApprover> UserPinVerifier::approverForUserPin(const QString& userId, const QString& pin,
+                                                                     const QStringList& roles) {
+    // The role is checked before the PIN, so no PIN of a user outside roles is ever tried.
+    const auto candidate = users_.findById(userId.trimmed());
+    if (!candidate || !roles.contains(RoleRegistry::normalize(candidate->role))) return std::nullopt;
+    const auto user = users_.verifyPinOfUser(candidate->id, pin);
+    if (!user || !roles.contains(RoleRegistry::normalize(user->role))) return std::nullopt;
+    return PrivilegedApprover{user->id, user->name, RoleRegistry::normalize(user->role)};
+}
+
 }  // namespace qpos

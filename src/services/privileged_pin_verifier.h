@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace qpos {
@@ -11,7 +12,7 @@ class UserRepository;
 struct PrivilegedApprover {
     QString id;
     QString name;
-    QString role;  // normalised: "owner" or "admin"
+    QString role;  // normalised ("owner", "admin", "manager")
 };
 
 // Finds the active owner or administrator whose PIN this is. Services that
@@ -21,6 +22,10 @@ public:
     virtual ~PrivilegedPinVerifier() = default;
     // None for a blank PIN, an unknown PIN or a user of another role.
     virtual std::optional<PrivilegedApprover> approverForPin(const QString& pin) = 0;
+    // The one chosen user, when active, of a role that normalises to one of
+    // roles, and the PIN is theirs. Nobody else's PIN is looked at.
+    virtual std::optional<PrivilegedApprover> approverForUserPin(const QString& userId, const QString& pin,
+                                                                 const QStringList& roles) = 0;
 };
 
 // The verifier over the stored users and their PIN hashes.
@@ -28,6 +33,8 @@ class UserPinVerifier : public PrivilegedPinVerifier {
 public:
     explicit UserPinVerifier(UserRepository& users) : users_(users) {}
     std::optional<PrivilegedApprover> approverForPin(const QString& pin) override;
+    std::optional<PrivilegedApprover> approverForUserPin(const QString& userId, const QString& pin,
+                                                         const QStringList& roles) override;
 
 private:
     UserRepository& users_;

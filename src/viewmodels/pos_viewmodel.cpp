@@ -6,13 +6,14 @@
 
 #include "models/payment.h"
 #include "models/pos_transaction.h"
+#include "models/role_registry.h"
 #include "models/store_settings.h"
+#include "repositories/audit_recorder.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_repository.h"
 #include "repositories/settings_repository.h"
 #include "services/app_refresh_controller.h"
-#include "services/customer_ledger_service.h"
 #include "services/sale_recorder.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -65,6 +66,8 @@ void PosViewModel::initialize() {
     if (deps_.products) products_ = deps_.products->getProducts();
     if (deps_.settings) {
         const StoreSettings s = deps_.settings->getSettings();
+        sendsToKitchen_ = s.enableKitchenDisplay && s.kitchenOutputMode != QLatin1String("print_kot");
+        settingsLoaded_ = true;
         vatRate_ = s.taxRate;
         isVatRegistered_ = s.taxMode == QLatin1String("vat_registered");
         vatPricingMode_ = s.taxPricingMode == QLatin1String("exclusive") ? VatPricingMode::exclusive
@@ -243,6 +246,63 @@ void PosViewModel::reevaluatePromotion() {
     }
 }
 
+bool PosViewModel::discountNeedsApproval() const {
+    if (deps_.permissions && !deps_.permissions->can(QStringLiteral("sales.apply_discount"))) return true;
+    if (!deps_.discountPinRequired || !deps_.discountPinRequired()) return false;
+    const QString role = deps_.permissions ? RoleRegistry::normalize(deps_.permissions->currentUserRole()) : QString();
+    return role != QLatin1String("owner") && role != QLatin1String("admin");
+}
+
+void PosViewModel::approveDiscount(const ApprovalEntry& approval, const QString& what, double amount) {
+    if (!discountNeedsApproval()) return;
+    if (!deps_.approver) throw AppError::state(QString::fromLatin1(ManagerApprover::kFailed));
+    const QString requesterId = deps_.permissions ? deps_.permissions->currentUserId() : QString();
+    const QString requesterName = deps_.permissions ? deps_.permissions->currentUserName() : QString();
+    const PrivilegedApprover approver =
+        deps_.approver->approve(QStringLiteral("discount"), approval, requesterId, requesterName);
+    if (!deps_.audit) return;
+    AuditRecordOptions o;
+    o.userId = approver.id;
+    o.userName = approver.name;
+    o.role = approver.role;
+    o.afterValue = QVariantMap{{QStringLiteral("discount"), what},
+                               {QStringLiteral("amount"), amount},
+                               {QStringLiteral("requested_by_id"), requesterId},
+                               {QStringLiteral("requested_by"), requesterName}};
+    o.reason = QStringLiteral("Discount override approved");
+    o.securityEvent = true;
+    // An override that cannot be audited is not applied: the failure reaches the caller.
+    deps_.audit->record(QStringLiteral("DISCOUNT_OVERRIDE_APPROVED"), QStringLiteral("sales"), o);
+}
+
+void PosViewModel::setApprovedOrderDiscount(double amount, DiscountType type, const ApprovalEntry& approval) {
+    approveDiscount(approval, QStringLiteral("order"), amount);
+    if (std::isfinite(amount)) approvedOrderDiscount_ = std::max(0.0, amount);
+    setOrderDiscount(amount, type);
+}
+
+void PosViewModel::updateApprovedItemDiscount(const QString& productId, const std::optional<QString>& variantName,
+                                              double discount, const ApprovalEntry& approval) {
+    if (indexOfLine(productId, variantName) < 0) return;
+    approveDiscount(approval, QStringLiteral("line ") + productId, discount);
+    if (std::isfinite(discount)) approvedLineDiscounts_.insert(lineKey(productId, variantName), std::max(0.0, discount));
+    updateItemDiscount(productId, variantName, discount);
+}
+
+QString PosViewModel::lineKey(const QString& productId, const std::optional<QString>& variantName) {
+    return productId + QLatin1Char('\n') + trimmedName(variantName);
+}
+
+void PosViewModel::requireApprovedDiscounts() const {
+    constexpr double kCentavo = 0.005;
+    const bool chosenDiscount = orderDiscountType_ == DiscountType::manual || orderDiscountType_ == DiscountType::regular;
+    bool unapproved = chosenDiscount && orderDiscount_ > approvedOrderDiscount_ + kCentavo;
+    for (const CartItem& line : cart_)
+        if (line.discount > approvedLineDiscounts_.value(lineKey(line.product.id, line.variantName), 0.0) + kCentavo)
+            unapproved = true;
+    if (unapproved && discountNeedsApproval()) throw AppError::state(QString::fromLatin1(kDiscountNeedsApproval));
+}
+
 QList<PromoRule> PosViewModel::eligiblePromotions() const {
     QList<PromoRule> out;
     if (!deps_.activePromos) return out;
@@ -312,6 +372,8 @@ void PosViewModel::clearCart(bool notifyListeners) {
     orderDiscount_ = 0;
     orderDiscountType_ = DiscountType::manual;
     promotion_.reset();
+    approvedOrderDiscount_ = 0;
+    approvedLineDiscounts_.clear();
     notes_.clear();
     orderType_ = QStringLiteral("dine_in");
     selectedCustomer_.reset();
@@ -408,22 +470,27 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
 
     if (openBill) requireRight(QStringLiteral("sales.open_bill"), kNoOpenBillRight);
     else requireRight(QStringLiteral("sales.complete"), kNoCompleteRight);
+    requireApprovedDiscounts();
     retryPendingFollowUps();
 
     const QString saleId = newId();
     const QString now = nowText();
-    const StoreSettings settings = deps_.settings->getSettings();
-    const CashierShift shift = deps_.shifts->requireActiveShiftForCashier(cashierId);
+    // The settings as the last load saw them (every sale and refresh revision reloads them).
+    if (!settingsLoaded_) initialize();
+    // Only the shift's identity is needed here; its totals are recounted when the sale is linked.
+    const CashierShift shift = deps_.shifts->requireStoredActiveShift(cashierId);
 
-    const QString methodCode =
-        config.code.trimmed().isEmpty() ? PaymentMethodConfig::normalizeCode(paymentMethod) : config.code;
-    const bool credit = !openBill && CustomerLedgerService::isCreditPayment(methodCode, config.type);
+    // The configured method's code; a method named without its configuration
+    // is judged by its name folded to a code, never by the words in it.
+    const QString methodCode = config.code.trimmed().isEmpty() ? PaymentMethodConfig::foldedCode(paymentMethod)
+                                                               : config.code.trimmed();
+    const bool credit = !openBill && PaymentMethodConfig::isCreditPayment(methodCode, config.type);
     if (credit) {
         if (!selectedCustomer_) throw AppError::state(QString::fromLatin1(kSelectCustomerForCredit));
         if (dueDate.trimmed().isEmpty()) throw AppError::state(QString::fromLatin1(kDueDateRequired));
     }
     const TaxBreakdown breakdown = computeBreakdown();
-    const bool toKitchen = settings.enableKitchenDisplay && settings.kitchenOutputMode != QLatin1String("print_kot");
+    const bool toKitchen = sendsToKitchen_;
     const QString invoiceNumber = deps_.recorder->nextInvoiceNumber();
     const double grandTotal = total();
 
@@ -467,7 +534,7 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
         sale.shiftId = shift.id;
         sale.deviceId = shift.deviceId;
         sale.deviceName = shift.deviceName;
-        sale.paymentMethodId = config.code;
+        sale.paymentMethodId = methodCode;
         sale.paymentMethodName = config.name;
         sale.paymentType = config.type;
         sale.paymentReference = referenceNumber.trimmed();
@@ -487,7 +554,7 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     payment.createdAt = now;
     if (!notes_.isEmpty()) payment.notes = notes_;
     if (!openBill) {
-        payment.paymentMethodId = config.code;
+        payment.paymentMethodId = methodCode;
         payment.paymentMethodName = config.name;
         payment.paymentType = config.type;
         payment.referenceNumber = referenceNumber.trimmed();
@@ -504,12 +571,23 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     guard.armed = false;
     isProcessing_ = false;
     notify();
-    if (deps_.refresh) deps_.refresh->bump();
-    try {
-        initialize();
-    } catch (const std::exception& e) {
-        qCWarning(lcSales).noquote() << QStringLiteral("Catalog reload after a sale failed: ") + errorText(e);
+    if (deps_.refresh) {
+        // The reload below covers this revision: our own bump does not reload twice.
+        lastRevision_ = deps_.refresh->revision() + 1;
+        deps_.refresh->bump();
     }
+    // The catalog with its new stock is reloaded once the checkout has
+    // returned, so the cashier never waits for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            try {
+                initialize();
+            } catch (const std::exception& e) {
+                qCWarning(lcSales).noquote() << QStringLiteral("Catalog reload after a sale failed: ") + errorText(e);
+            }
+        },
+        Qt::QueuedConnection);
     return saleId;
 }
 

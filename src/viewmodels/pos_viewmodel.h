@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,11 +16,13 @@
 #include "models/product.h"
 #include "models/promo_rule.h"
 #include "models/tax_breakdown.h"
+#include "services/manager_approver.h"
 #include "services/tax_engine_service.h"
 
 namespace qpos {
 
 class AppRefreshController;
+class AuditRecorder;
 class CashierShiftRepository;
 class Clock;
 class PermissionChecker;
@@ -33,6 +36,9 @@ struct StoreSettings;
 // or one promotion at a time), delivery, the VAT breakdown and the amount due;
 // and the two ways a cart leaves the counter, checkout (a paid or credit sale)
 // and payLater (an open bill). Every operation runs on the UI thread.
+//
+// After a sale the catalog reloads with its new stock from the event loop,
+// once checkout has returned.
 //
 // A chosen promotion is re-evaluated on every change of the cart: its
 // discount follows the current subtotal and is dropped once the cart no
@@ -54,6 +60,11 @@ public:
         AppRefreshController* refresh = nullptr;
         std::function<QList<PromoRule>()> activePromos{};
         std::function<LoyaltySettings()> loyaltySettings{};
+        // Discount overrides: the chosen manager's approval, the compliance
+        // switch that asks for it on every discount, and where it is audited.
+        ManagerApprover* approver = nullptr;
+        std::function<bool()> discountPinRequired{};
+        AuditRecorder* audit = nullptr;
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;     // default: Clock::system()
     };
@@ -62,6 +73,7 @@ public:
     static constexpr const char* kDueDateRequired = "Due date is required for Utang / Credit sale.";
     static constexpr const char* kNoCompleteRight = "You do not have permission to complete sales.";
     static constexpr const char* kNoOpenBillRight = "You do not have permission to save open bills.";
+    static constexpr const char* kDiscountNeedsApproval = "A manager must approve this discount.";
 
     explicit PosViewModel(QObject* parent = nullptr);
     explicit PosViewModel(Dependencies deps, QObject* parent = nullptr);
@@ -98,6 +110,23 @@ public:
     // that gives nothing for this cart is not kept.
     void applyPromotion(const PromoRule& promo);
     void clearPromotion();
+    // Checkout and payLater refuse (kDiscountNeedsApproval) a manual or
+    // regular order discount, or a line discount, above what a manager
+    // approved while discountNeedsApproval() holds; promotions and the senior
+    // and PWD discounts need no approval.
+    //
+    // Whether a discount needs a manager's approval: the compliance switch
+    // asks for a PIN on discounts (an owner or administrator signed in
+    // approves their own), or the signed-in user lacks sales.apply_discount.
+    bool discountNeedsApproval() const;
+    // A discount the chosen manager approves. The approval is verified first
+    // (a refusal throws AppError and changes nothing); then the discount is
+    // set as setOrderDiscount / updateItemDiscount set it, and a
+    // DISCOUNT_OVERRIDE_APPROVED entry names the approver. Without a need
+    // for approval the entry is not looked at.
+    void setApprovedOrderDiscount(double amount, DiscountType type, const ApprovalEntry& approval);
+    void updateApprovedItemDiscount(const QString& productId, const std::optional<QString>& variantName,
+                                    double discount, const ApprovalEntry& approval);
     const std::optional<PromoRule>& activePromotion() const { return promotion_; }
     // The active promotions that give this cart a discount, highest priority first.
     QList<PromoRule> eligiblePromotions() const;
@@ -172,6 +201,9 @@ private:
     void rebuildDerived();
     void reevaluatePromotion();
     void requireRight(const QString& key, const char* message) const;
+    void approveDiscount(const ApprovalEntry& approval, const QString& what, double amount);
+    void requireApprovedDiscounts() const;
+    static QString lineKey(const QString& productId, const std::optional<QString>& variantName);
     TaxBreakdown computeBreakdown() const;
     double priceForCartItem(const CartItem& item) const;
     int indexOfLine(const QString& productId, const std::optional<QString>& variantName) const;
@@ -192,10 +224,15 @@ private:
     double orderDiscount_ = 0;
     DiscountType orderDiscountType_ = DiscountType::manual;
     std::optional<PromoRule> promotion_;
+    // What a manager approved for this cart: the order discount and each line's.
+    double approvedOrderDiscount_ = 0;
+    QHash<QString, double> approvedLineDiscounts_;
     bool isVatRegistered_ = false;
     double vatRate_ = 0.12;
     VatPricingMode vatPricingMode_ = VatPricingMode::inclusive;
     bool wholesaleMode_ = false;
+    bool settingsLoaded_ = false;
+    bool sendsToKitchen_ = false;
     QString notes_;
     QString orderType_ = QStringLiteral("dine_in");
     std::optional<Customer> selectedCustomer_;

@@ -14,6 +14,9 @@
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
 #include "utils/app_error.h"
+#include "services/manager_approver.h"
+#include "services/sale_recorder.h"
+#include "utils/credentials.h"
 #include "support/catalog_fixture.h"
 #include "viewmodels/product_viewmodel.h"
 
@@ -107,4 +110,23 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
     EXPECT_EQ(db.rawQuery("SELECT z_reading_id FROM transactions WHERE id = 's-1'").value(0).value("z_reading_id"), z.id);
     EXPECT_TRUE(services.zReadings().openShifts().isEmpty());
     EXPECT_GT(services.refresh().revision(), revision);  // the shift and sales screens reload
+}
+
+// Voids, refunds and discount overrides are approved by the chosen manager's
+// PIN; their failures count on a throttle of their own, never on sign-in's.
+TEST(AppServicesWiring, ManagerApprovalChecksTheChosenManagerOnItsOwnThrottle) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    for (const auto& [id, pin] : {std::pair{"m-1", "1111"}, std::pair{"m-2", "2222"}})
+        db.execute("INSERT INTO users (id, name, username, password, role, pin_hash, is_active) "
+                   "VALUES (?, ?, ?, 'x', 'manager', ?, 1)",
+                   {id, QString("Manager ") + id, id, QStringLiteral("sha256:") + CredentialHasher::sha256Hex(pin)});
+    AppServices services(db);
+    ManagerApprover& approver = services.managerApprover();
+    EXPECT_EQ(approver.approve("void", {"m-1", "1111"}, "u-cash", "Carla").id, "m-1");
+    EXPECT_EQ(test::errorOf([&] { approver.approve("void", {"m-1", "2222"}, "u-cash", "Carla"); }),
+              ManagerApprover::kFailed);
+    const auto keys = db.rawQuery("SELECT id FROM failed_attempt_throttles ORDER BY id");
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys.first().value("id").toString(), "manager_approval");
 }

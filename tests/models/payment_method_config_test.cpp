@@ -171,3 +171,23 @@ TEST(DeliveryPartnerTest, ReadsNumbersLeniently) {
     EXPECT_EQ(DeliveryPartner::encodeList({{"Grab", 50, 10}}),
               QStringLiteral("[{\"name\":\"Grab\",\"delivery_fee\":50.0,\"markup_percent\":10.0}]"));
 }
+
+TEST(PaymentMethodConfigTest, CreditPaymentIsDecidedByTypeOrCodeNeverByWordsInAName) {
+    struct Case {
+        const char* code;
+        const char* type;
+        const char* shown;
+        bool credit;
+    };
+    const std::vector<Case> cases = {
+        {"", "Credit", "Tab", true},          {"", " credit ", "", true},
+        {"UTANG_CREDIT", "", "", true},       {"", "", "Utang / Credit", true},
+        {"", "", "Store Credit", false},      {"", "", "On Account", false},
+        {"card", "Card", "Credit Card", false}, {"store_credit", "Other", "Utang / Credit", false},
+        {"", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + "|" + c.type + "|" + c.shown);
+        EXPECT_EQ(PaymentMethodConfig::isCreditPayment(c.code, c.type, c.shown), c.credit);
+    }
+}

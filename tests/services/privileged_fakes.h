@@ -34,6 +34,16 @@ public:
         if (it == approvers.constEnd()) return std::nullopt;
         return it.value();
     }
+    // Keyed by user id; the PIN must be that user's.
+    QMap<QString, QString> pinsById;
+    std::optional<PrivilegedApprover> approverForUserPin(const QString& userId, const QString& pin,
+                                                         const QStringList& roles) override {
+        ++lookups;
+        if (pinsById.value(userId) != pin.trimmed() || pin.trimmed().isEmpty()) return std::nullopt;
+        for (const auto& a : approvers)
+            if (a.id == userId && roles.contains(a.role)) return a;
+        return std::nullopt;
+    }
 };
 
 }  // namespace qpos::test

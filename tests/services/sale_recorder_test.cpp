@@ -17,6 +17,7 @@
 #include "services/sale_recorder.h"
 #include "services/sale_sync_hook.h"
 #include "support/catalog_fixture.h"
+#include "support/sale_services.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 
@@ -39,8 +40,8 @@ const QStringList kSaleTables{"transactions",   "transaction_items", "payments",
                               "offline_transactions", "customer_ledger_entries", "stock_movements",
                               "invoice_number_logs"};
 
-struct SaleFixture : CatalogFixture {
-    SaleFixture() {
+struct SaleFixture : CatalogFixture, qpos::test::SaleServices {
+    SaleFixture() : SaleServices(db()) {
         db().ensureCustomerLedgerSchema();
         db().ensureOpenBillSchema();
         db().ensureInvoiceSeriesSchema();
@@ -124,15 +125,6 @@ struct SaleFixture : CatalogFixture {
     QString save(const PosTransaction& t, const QList<CartItem>& cart, const TaxBreakdown& tax = {}) {
         return sales->saveTransaction(cart, paymentOf(t), tax, t);
     }
-    void addCustomer(const QString& id, double limit, double balance) {
-        db().execute("INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
-                     "available_credit, credit_status, created_at) VALUES (?, ?, 1, ?, ?, 0, 'active', '2025-01-01')",
-                     {id, "Cust " + id, limit, balance});
-        if (balance > 0)
-            db().execute("INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
-                         "VALUES (?, ?, 'debit', ?, '2025-01-01T00:00:00.000')",
-                         {"opening-" + id, id, balance});
-    }
     QMap<QString, int> counts() {
         QMap<QString, int> out;
         for (const QString& table : kSaleTables) out.insert(table, count(table));
@@ -151,23 +143,9 @@ struct SaleFixture : CatalogFixture {
         return rows.isEmpty() ? QVariantMap() : rows.first();
     }
 
-    FakeClock clock;
     RecordingSaleSync saleSync;
     QStringList alerts;
     Product coke, latte;
-    // The helpers are built once and shared by every sale, as the application does.
-    AuditTrailService trail{db()};
-    TransactionRepository salesTables{{.db = db(), .clock = &clock}};
-    OfflineComplianceService offline{{.db = db(), .clock = &clock}};
-    ExpiryRepository expiry{{.db = db(), .clock = &clock}};
-    InvoiceNumberService invoiceNumbers{
-        {.db = db(), .audit = &trail, .deviceId = [] { return QStringLiteral("device-1"); }, .clock = &clock}};
-    SaleStockDeduction deduction{{.db = db(),
-                                  .expiry = expiry,
-                                  .offline = offline,
-                                  .deviceId = [] { return QStringLiteral("device-1"); },
-                                  .clock = &clock}};
-    CustomerLedgerService ledger{{.db = db(), .audit = trail, .clock = &clock}};
     std::unique_ptr<SaleRecorder> sales;
 };
 

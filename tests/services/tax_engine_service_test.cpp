@@ -21,6 +21,17 @@ TaxEngineService::Input worked(VatPricingMode mode, bool registered) {
             DiscountType::manual, mode, registered, 20, 0.12};
 }
 
+// Every figure of a breakdown, compared to 4 decimals.
+const std::vector<std::pair<const char*, double TaxBreakdown::*>> kFigures = {
+    {"gross", &TaxBreakdown::grossSales},         {"vatable", &TaxBreakdown::vatableSales},
+    {"vat", &TaxBreakdown::vatAmount},            {"exempt", &TaxBreakdown::vatExemptSales},
+    {"zero rated", &TaxBreakdown::zeroRatedSales}, {"non-vat", &TaxBreakdown::nonVatSales},
+    {"discounts", &TaxBreakdown::discountTotal},  {"net due", &TaxBreakdown::netDue},
+    {"regular", &TaxBreakdown::regularDiscount},  {"senior", &TaxBreakdown::seniorDiscount},
+    {"pwd", &TaxBreakdown::pwdDiscount},          {"promo", &TaxBreakdown::promoDiscount},
+    {"manual", &TaxBreakdown::manualDiscount},
+};
+
 TEST(TaxEngineService, BreakdownTable) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -54,20 +65,10 @@ TEST(TaxEngineService, BreakdownTable) {
     for (const TaxCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TaxBreakdown b = TaxEngineService::calculate(c.input);
-        const auto near = [](double a, double e) { EXPECT_NEAR(a, e, 0.00005); };
-        near(b.grossSales, c.expected.grossSales);
-        near(b.vatableSales, c.expected.vatableSales);
-        near(b.vatAmount, c.expected.vatAmount);
-        near(b.vatExemptSales, c.expected.vatExemptSales);
-        near(b.zeroRatedSales, c.expected.zeroRatedSales);
-        near(b.nonVatSales, c.expected.nonVatSales);
-        near(b.discountTotal, c.expected.discountTotal);
-        near(b.netDue, c.expected.netDue);
-        near(b.regularDiscount, c.expected.regularDiscount);
-        near(b.seniorDiscount, c.expected.seniorDiscount);
-        near(b.pwdDiscount, c.expected.pwdDiscount);
-        near(b.promoDiscount, c.expected.promoDiscount);
-        near(b.manualDiscount, c.expected.manualDiscount);
+        for (const auto& [field, member] : kFigures) {
+            SCOPED_TRACE(field);
+            EXPECT_NEAR(b.*member, c.expected.*member, 0.00005);
+        }
     }
 }
 

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "services/failed_attempt_throttle.h"
+#include "services/manager_approver.h"
+#include "services/privileged_pin_verifier.h"
+#include "support/auth_fixture.h"
+#include "support/catalog_fixture.h"
+
+using namespace qpos;
+using qpos::test::AuthFixture;
+using qpos::test::errorOf;
+
+namespace {
+
+QVariantMap userRow(AppDatabase& db, const QString& id) {
+    return db.query(QStringLiteral("users"), {}, QStringLiteral("id = ?"), {id}).value(0);
+}
+
+// The PIN of the chosen user over the stored users: every stored form
+// verifies, a legacy form is upgraded on use, and nobody else's PIN counts.
+TEST(ManagerApproverPins, OnlyTheChosenUsersPinInAnyStoredFormApproves) {
+    AuthFixture f;
+    const User mia = f.addUser("Mia", "mia", "manager", "pass1", "2222");
+    const User oscar = f.addUser("Oscar", "oscar", "owner", "pass1", "3333");
+    f.addUser("Ina", "ina", "manager", "pass1", "4444", false);
+    const User carl = f.addUser("Carl", "carl", "cashier", "pass1", "7777");
+    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) "
+                 "VALUES ('leg', 'Leo', 'leo', 'x', 'Manager', '5555')");
+    f.db.execute("INSERT INTO users (id, name, username, password, role, pin_hash) "
+                 "VALUES ('dig', 'Dee', 'dee', 'x', 'admin', ?)",
+                 {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")});
+    UserPinVerifier pins(*f.users);
+    FailedAttemptThrottle throttle;
+    ManagerApprover approver({pins, f.audit, &throttle});
+
+    struct Case {
+        const char* name;
+        QString approverId;
+        QString pin;
+        QString approvedId;  // "" refused
+    };
+    const std::vector<Case> cases = {
+        {"salted PIN", mia.id, " 2222 ", mia.id},
+        {"owner", oscar.id, "3333", oscar.id},
+        {"legacy plain PIN", "leg", "5555", "leg"},
+        {"sha256 digest", "dig", "6666", "dig"},
+        {"digest text typed as the PIN", "dig", QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666"), ""},
+        {"another manager's PIN", mia.id, "3333", ""},
+        {"inactive manager", f.db.rawQuery("SELECT id FROM users WHERE username = 'ina'").value(0).value("id").toString(),
+         "4444", ""},
+        {"cashier with the right PIN", carl.id, "7777", ""},
+        {"unknown user", "nobody", "2222", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<PrivilegedApprover> got;
+        const QString message = errorOf([&] { got = approver.approve("void", {c.approverId, c.pin}, "u-1", "Ana"); });
+        if (c.approvedId.isEmpty()) {
+            EXPECT_EQ(message, ManagerApprover::kFailed);
+        } else {
+            EXPECT_EQ(message, "");
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(got->id, c.approvedId);
+        }
+        throttle.recordSuccess();
+    }
+    for (const char* id : {"leg", "dig"}) {
+        SCOPED_TRACE(id);
+        const QVariantMap row = userRow(f.db, id);
+        EXPECT_EQ(row.value("pin").toString(), "");
+        EXPECT_TRUE(row.value("pin_hash").toString().startsWith("pbkdf2_sha256:"));
+    }
+    EXPECT_EQ(f.auditRows("MANAGER_PIN_FAILED").size(), 5);
+    EXPECT_EQ(f.auditRows("MANAGER_PIN_FAILED").first().value("user_id").toString(), "u-1");
+}
+
+}  // namespace
