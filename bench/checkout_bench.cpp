@@ -3,11 +3,12 @@
 //   1 ms per change).
 // - The whole checkout of a 10-line cash sale through PosViewModel::checkout
 //   (rights, the active shift, the invoice number reservation, the sale with
-//   its rows and stock, the link to the shift, the catalogue reload after the
-//   sale), against a baseline that writes the same rows with bare prepared
-//   statements (target: within 1.5 times the baseline), both timed in the
-//   same iteration.
+//   its rows and stock) and its follow-ups (the link to the shift with its
+//   totals, the catalogue reload), against a baseline that writes the same
+//   rows with bare prepared statements (target: within 1.5 times the
+//   baseline), all timed in the same iteration.
 #include <QCoreApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include "platform/in_memory_secret_store.h"
@@ -96,9 +97,9 @@ struct Terminal {
     std::unique_ptr<PosViewModel> pos;
 };
 
-// The rows of a checkout with bare statements: the number reservation
-// (series counter, number log, series log), the sale's own rows, and the
-// link to the shift with its totals.
+// The rows of a checkout with bare statements: what the cashier waits for
+// (the number reservation: series counter, number log, series log; then the
+// sale's own rows) and the follow-up (the link to the shift with its totals).
 class BareCheckout {
 public:
     explicit BareCheckout(AppDatabase& db) : writer_(db.databasePath()) {
@@ -124,13 +125,15 @@ public:
                              "new_value, reason) VALUES (?, 'default-series', ?, 'reserve_number', ?, ?, 'POS sale')"),
               {uuid(), now, QString::number(n - 1), QString::number(n)}}});
         writer_.write(s, true);
+    }
+    void link(const Sale& s) {
         writer_.writeAll(
             {{QStringLiteral("UPDATE transactions SET shift_id = ?, device_id = ?, device_name = ? WHERE id = ?"),
               {shiftId_, kDevice, QStringLiteral("Bench Counter"), s.transaction.id}},
              {QStringLiteral("UPDATE cashier_shifts SET cash_sales_total = cash_sales_total + ?, "
                              "expected_cash = expected_cash + ?, transaction_count = transaction_count + 1, "
                              "updated_at = ? WHERE id = ?"),
-              {s.transaction.grandTotal, s.transaction.grandTotal, now, shiftId_}}});
+              {s.transaction.grandTotal, s.transaction.grandTotal, s.transaction.createdAt, shiftId_}}});
     }
 
 private:
@@ -138,10 +141,19 @@ private:
     BareWriter writer_;
 };
 
-// Each iteration times one checkout and, right after it on a database of its
-// own, the bare rows of one checkout, so both see the same load of the
-// machine. The iteration time is the checkout's; the counters give both
-// medians, their 95th percentiles and the ratio of the medians (target 1.5).
+double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Each iteration times one checkout, then its follow-ups as the event loop
+// runs them (the shift link with its totals and the catalog reload), and
+// right after them, on a database of its own, the bare rows of each part, so
+// both see the same load of the machine. The iteration time is the
+// checkout's (what the cashier waits for). Counters: the medians of each
+// part, the ratio of the checkout to its bare rows (target 1.5), and the
+// ratio of checkout plus follow-ups to all the bare rows.
 void BM_Checkout10LineCashSale(benchmark::State& state) {
     Shop shop(QStringLiteral("checkout.db"));
     Shop bareShop(QStringLiteral("checkout-bare.db"));
@@ -150,26 +162,31 @@ void BM_Checkout10LineCashSale(benchmark::State& state) {
     PosViewModel& pos = *terminal.pos;
     const PaymentMethodConfig cash{.name = QStringLiteral("Cash"), .code = QStringLiteral("cash"),
                                    .type = QStringLiteral("Cash")};
-    std::vector<double> checkoutMicros, bareMicros;
+    std::vector<double> waited, followUps, bareWaited, bareFollowUps;
     int n = 0;
     for (auto _ : state) {
-        // The catalog reload queued by the previous checkout runs here, as the event loop would run it.
-        QCoreApplication::processEvents();
         for (int i = 0; i < kCheckoutLines; ++i) pos.addToCartWithQuantity(pos.products().at(i), 1);
         const Sale s = saleOf(kCheckoutLines, ++n);
         const double us = timed([&] {
             pos.checkout(kCashier, QStringLiteral("Bench"), {}, QStringLiteral("Cash"), cash, 500, {});
         });
-        checkoutMicros.push_back(us);
-        bareMicros.push_back(timed([&] { bare.write(s, n); }));
+        waited.push_back(us);
+        followUps.push_back(timed([] { QCoreApplication::processEvents(); }));
+        bareWaited.push_back(timed([&] { bare.write(s, n); }));
+        bareFollowUps.push_back(timed([&] { bare.link(s); }));
         state.SetIterationTime(us / 1e6);
     }
-    reportPercentiles(state, bareMicros);
-    state.counters["bare_median_us"] = state.counters["median_us"];
-    state.counters["bare_p95_us"] = state.counters["p95_us"];
-    reportPercentiles(state, checkoutMicros);
-    if (state.counters["bare_median_us"] > 0)
-        state.counters["ratio"] = state.counters["median_us"] / state.counters["bare_median_us"];
+    std::vector<double> whole(waited.size()), bareWhole(bareWaited.size());
+    for (size_t i = 0; i < waited.size(); ++i) {
+        whole[i] = waited[i] + followUps[i];
+        bareWhole[i] = bareWaited[i] + bareFollowUps[i];
+    }
+    reportPercentiles(state, waited);
+    state.counters["follow_up_median_us"] = medianOf(followUps);
+    state.counters["bare_median_us"] = medianOf(bareWaited);
+    state.counters["bare_follow_up_median_us"] = medianOf(bareFollowUps);
+    state.counters["ratio"] = medianOf(waited) / std::max(1.0, medianOf(bareWaited));
+    state.counters["whole_ratio"] = medianOf(whole) / std::max(1.0, medianOf(bareWhole));
 }
 BENCHMARK(BM_Checkout10LineCashSale)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 

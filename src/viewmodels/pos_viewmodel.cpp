@@ -565,7 +565,6 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     deps_.recorder->saveTransaction(cart_, payment, breakdown, sale);
 
     // The sale is stored: from here on nothing turns it into a failure.
-    linkToShift(cashierId, saleId);
     lastTransactionId_ = saleId;
     clearCart(false);
     guard.armed = false;
@@ -576,11 +575,13 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
         lastRevision_ = deps_.refresh->revision() + 1;
         deps_.refresh->bump();
     }
-    // The catalog with its new stock is reloaded once the checkout has
-    // returned, so the cashier never waits for it.
+    // The follow-ups run once the checkout has returned, so the cashier never
+    // waits for them: the shift's totals (the sale already carries its shift)
+    // and the catalog with its new stock.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, cashierId, saleId] {
+            linkToShift(cashierId, saleId);
             try {
                 initialize();
             } catch (const std::exception& e) {

@@ -37,14 +37,13 @@ struct StoreSettings;
 // and the two ways a cart leaves the counter, checkout (a paid or credit sale)
 // and payLater (an open bill). Every operation runs on the UI thread.
 //
-// After a sale the catalog reloads with its new stock from the event loop,
-// once checkout has returned.
-//
 // A chosen promotion is re-evaluated on every change of the cart: its
 // discount follows the current subtotal and is dropped once the cart no
 // longer qualifies. Once a sale is stored, checkout succeeds: the cart clears
-// and any follow-up that fails (linking the sale to the shift) is reported
-// through followUpWarning and retried, never turned into a failure.
+// and the follow-ups run from the event loop after checkout has returned
+// (linking the sale to the shift with its totals, then the catalog reload
+// with the new stock). A follow-up that fails is reported through
+// followUpWarning and retried, never turned into a failure.
 class PosViewModel : public QObject {
     Q_OBJECT
 public:

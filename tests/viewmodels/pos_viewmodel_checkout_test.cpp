@@ -39,7 +39,8 @@ TEST(PosCheckout, CashSaleStoresTheChangeOnSaleAndPaymentAndClearsTheCart) {
     EXPECT_DOUBLE_EQ(sale.value("change_amount").toDouble(), 5);
     EXPECT_EQ(sale.value("status").toString(), "completed");
     EXPECT_EQ(sale.value("balance_status").toString(), "paid");
-    EXPECT_FALSE(sale.value("shift_id").toString().isEmpty());
+    const QString shiftId = sale.value("shift_id").toString();
+    EXPECT_FALSE(shiftId.isEmpty());
     const QVariantMap payment = f.row("payments", "transaction_id = ?", {id});
     EXPECT_DOUBLE_EQ(payment.value("amount").toDouble(), 95);
     EXPECT_DOUBLE_EQ(payment.value("received_amount").toDouble(), 100);
@@ -48,8 +49,11 @@ TEST(PosCheckout, CashSaleStoresTheChangeOnSaleAndPaymentAndClearsTheCart) {
     EXPECT_TRUE(f.pos->cart().isEmpty());
     EXPECT_EQ(f.pos->lastTransactionId().value_or(QString()), id);
     EXPECT_FALSE(f.pos->isProcessing());
-    // The catalog shows the new stock once the event loop has run the reload.
+    // The shift's totals and the catalog follow once the event loop has run the follow-ups.
     test::drainQueuedCalls();
+    const QVariantMap shift = f.row("cashier_shifts", "id = ?", {shiftId});
+    EXPECT_EQ(shift.value("transaction_count").toInt(), 1);
+    EXPECT_DOUBLE_EQ(shift.value("cash_sales_total").toDouble(), 95);
     ASSERT_EQ(f.pos->products().size(), 1);
     EXPECT_DOUBLE_EQ(f.pos->products().first().stockQty, 9);
 }
@@ -182,6 +186,7 @@ TEST(PosCheckout, AFailedShiftLinkAfterTheSaleIsAWarningAndIsRetried) {
     EXPECT_EQ(errorOf([&] { id = f.checkoutCash(100); }), "");
     EXPECT_EQ(f.count("transactions", "id = ?", {id}), 1);
     EXPECT_TRUE(f.pos->cart().isEmpty());
+    test::drainQueuedCalls();
     EXPECT_EQ(warnings.count(), 1);
     EXPECT_EQ(f.pos->pendingShiftLinks(), QStringList{id});
     EXPECT_EQ(f.pos->retryPendingFollowUps(), 1);
