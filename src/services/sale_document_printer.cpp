@@ -1,0 +1,147 @@
+#include "services/sale_document_printer.h"
+
+#include "platform/print_service.h"
+#include "repositories/reprint_repository.h"
+#include "services/documents/receipt_pdf_service.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+namespace {
+
+using Status = SalePrintOutcome::Status;
+
+SalePrintOutcome outcome(Status status, const QString& message = {}, bool reprint = false, int count = 0) {
+    SalePrintOutcome o;
+    o.status = status;
+    o.message = message;
+    o.reprint = reprint;
+    o.reprintCount = count;
+    return o;
+}
+
+}  // namespace
+
+SaleDocumentPrinter::SaleDocumentPrinter(Dependencies deps) : deps_(std::move(deps)) {}
+
+QString SaleDocumentPrinter::now() const {
+    return isoTimestamp((deps_.clock ? *deps_.clock : Clock::system()).nowDateTime());
+}
+
+QString SaleDocumentPrinter::documentType(SaleDocumentKind kind) {
+    switch (kind) {
+        case SaleDocumentKind::receipt: return QStringLiteral("receipt");
+        case SaleDocumentKind::invoice: return QStringLiteral("invoice");
+        case SaleDocumentKind::kitchenTicket: break;
+    }
+    return QStringLiteral("kitchen_ticket");
+}
+
+QString SaleDocumentPrinter::jobName(SaleDocumentKind kind, const QString& invoiceNumber) {
+    switch (kind) {
+        case SaleDocumentKind::receipt: return QStringLiteral("receipt_") + invoiceNumber + QStringLiteral(".pdf");
+        case SaleDocumentKind::invoice:
+            return QStringLiteral("sales_invoice_") + invoiceNumber + QStringLiteral(".pdf");
+        case SaleDocumentKind::kitchenTicket: break;
+    }
+    return QStringLiteral("kot_") + invoiceNumber + QStringLiteral(".pdf");
+}
+
+bool SaleDocumentPrinter::nextPrintIsReprint(const QString& saleId) {
+    const auto stamped = deps_.stamps.originalPrintedAt(saleId);
+    return stamped && !stamped->isEmpty();
+}
+
+doc::Document SaleDocumentPrinter::build(SaleDocumentKind kind, const TransactionBundle& sale,
+                                         const StoreSettings& settings, bool reprint) const {
+    const ReceiptPdfService receipts;
+    switch (kind) {
+        case SaleDocumentKind::receipt: return receipts.receiptDocument(sale, settings, reprint);
+        case SaleDocumentKind::invoice:
+            if (!deps_.invoiceDocument) throw AppError::state(QStringLiteral("No sales invoice renderer."));
+            return deps_.invoiceDocument(sale, reprint ? QStringLiteral("reprint") : QStringLiteral("normal"),
+                                         settings);
+        case SaleDocumentKind::kitchenTicket: break;
+    }
+    return receipts.kotDocument(sale, settings);
+}
+
+SalePrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind kind) {
+    const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
+    if (!user || user->id.trimmed().isEmpty()) return outcome(Status::refused, QString::fromUtf8(kSignInRequired));
+
+    const QString failure = QString::fromUtf8(kind == SaleDocumentKind::invoice ? kInvoiceFailed : kReceiptFailed);
+    std::optional<TransactionBundle> sale;
+    std::optional<StoreSettings> settings;
+    bool reprint = false;
+    try {
+        sale = deps_.loadSale ? deps_.loadSale(saleId) : std::nullopt;
+        if (!sale) return outcome(Status::refused, QString::fromUtf8(kSaleNotFound));
+        settings = deps_.settings ? deps_.settings() : std::nullopt;
+        if (!settings) return outcome(Status::refused, QString::fromUtf8(kNotConfigured));
+        if (kind == SaleDocumentKind::invoice && !settings->invoicePrintPreviewEnabled)
+            return outcome(Status::refused, QString::fromUtf8(kInvoicePreviewDisabled));
+        reprint = kind != SaleDocumentKind::kitchenTicket && nextPrintIsReprint(sale->transaction.id);
+    } catch (const std::exception& e) {
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Sale document print failed: ") + errorText(e);
+        return outcome(Status::failed, failure);
+    }
+    const PosTransaction& t = sale->transaction;
+
+    std::optional<ReprintApproval> approval;
+    if (reprint) {
+        const QString type = documentType(kind);
+        try {
+            deps_.reprints.precheck(type, t.invoiceNumber, user);
+            ReprintPrompt prompt{type, t.invoiceNumber, deps_.reprints.dialogSettings(),
+                                 deps_.reprints.approverChoices(user->id)};
+            const auto input = deps_.authorizer ? deps_.authorizer->askForReprint(prompt) : std::nullopt;
+            if (!input) return outcome(Status::cancelled, {}, true);
+            ReprintRequest request;
+            request.documentType = type;
+            request.referenceNumber = t.invoiceNumber;
+            request.branchId = t.branchId.value_or(QString());
+            request.terminalId = t.terminalId.value_or(QString());
+            request.reason = input->reason;
+            request.approverId = input->approverId;
+            request.managerPin = input->managerPin;
+            request.requester = user;
+            approval = deps_.reprints.authorize(request);
+        } catch (const AppError& e) {
+            if (e.kind() == AppError::Kind::State) return outcome(Status::refused, e.message(), true);
+            qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
+            return outcome(Status::failed, errorText(e), true);
+        } catch (const std::exception& e) {
+            qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
+            return outcome(Status::failed, errorText(e), true);
+        }
+    }
+
+    bool printed = false;
+    try {
+        const TransactionBundle& bundle = *sale;
+        const StoreSettings& s = *settings;
+        printed = deps_.printer.printDocument(jobName(kind, t.invoiceNumber),
+                                              [&] { return build(kind, bundle, s, reprint); });
+    } catch (const std::exception& e) {
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Sale document print failed: ") + errorText(e);
+        return outcome(Status::failed, failure, reprint);
+    }
+    if (!printed) return outcome(Status::cancelled, {}, reprint);
+
+    try {
+        if (approval) return outcome(Status::printed, {}, true, deps_.reprints.record(*approval));
+        if (kind != SaleDocumentKind::kitchenTicket) deps_.stamps.stampOriginalPrint(t.id, now());
+    } catch (const std::exception& e) {
+        // The paper is out; what failed is the trace of it, which the user must know.
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Printed document not recorded: ") + errorText(e);
+        return outcome(Status::failed, QStringLiteral("The document was printed but could not be recorded: ") +
+                                           errorText(e), reprint);
+    }
+    return outcome(Status::printed, {}, reprint);
+}
+
+}  // namespace qpos
