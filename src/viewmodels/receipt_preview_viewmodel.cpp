@@ -1,5 +1,7 @@
 #include "viewmodels/receipt_preview_viewmodel.h"
 
+#include <QPointer>
+
 #include "services/documents/receipt_pdf_service.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
@@ -91,9 +93,11 @@ SalePrintOutcome ReceiptPreviewViewModel::print(SaleDocumentKind kind) {
         none.status = SalePrintOutcome::Status::refused;
         return none;
     }
+    // The print dialogs wait in a loop of their own; this object may be gone after them.
+    QPointer<ReceiptPreviewViewModel> self(this);
     const SalePrintOutcome out = deps_.printer->print(sale_->transaction.id, kind);
     // A first print turns the next one into a reprint: the preview follows.
-    if (out.printed()) emit changed();
+    if (self && out.printed()) emit changed();
     return out;
 }
 
