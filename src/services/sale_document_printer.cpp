@@ -1,5 +1,6 @@
 #include "services/sale_document_printer.h"
 
+#include "models/bir_profile.h"
 #include "platform/print_service.h"
 #include "repositories/reprint_repository.h"
 #include "services/documents/receipt_pdf_service.h"
@@ -24,6 +25,19 @@ SalePrintOutcome outcome(Status status, const QString& message = {}, bool reprin
 }
 
 }  // namespace
+
+InvoiceTaxpayerHeader taxpayerHeaderOf(const BirProfile& p) {
+    InvoiceTaxpayerHeader h;
+    h.registeredBusinessName = p.registeredBusinessName;
+    h.tradeName = p.tradeName;
+    h.tin = p.tin;
+    h.branchCode = p.branchCode;
+    h.branchAddress = p.branchAddress.trimmed().isEmpty() ? p.registeredAddress : p.branchAddress;
+    h.machineIdentificationNumber = p.machineIdentificationNumber;
+    h.terminalSerialNumber = p.terminalSerialNumber;
+    h.invoiceFooterNotes = p.invoiceFooterNotes;
+    return h;
+}
 
 SaleDocumentPrinter::SaleDocumentPrinter(Dependencies deps) : deps_(std::move(deps)) {}
 

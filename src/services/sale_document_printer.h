@@ -15,9 +15,13 @@
 
 namespace qpos {
 
+struct BirProfile;
 class Clock;
 class PrintService;
 class ReprintRepository;
+
+// The registered-taxpayer lines a sales invoice prints, from the BIR profile.
+InvoiceTaxpayerHeader taxpayerHeaderOf(const BirProfile& profile);
 
 // The documents of a stored sale that can be printed.
 enum class SaleDocumentKind { receipt, invoice, kitchenTicket };

@@ -5,9 +5,7 @@
 
 #include "platform/print_service.h"
 #include "repositories/reprint_repository.h"
-#include "repositories/transaction_repository.h"
 #include "services/documents/invoice_renderer.h"
-#include "services/documents/invoice_service.h"
 #include "services/sale_document_printer.h"
 #include "support/fake_printing.h"
 #include "support/reprint_fixture.h"
@@ -18,54 +16,7 @@ using Status = SalePrintOutcome::Status;
 
 namespace {
 
-// Answers the prompt as told and keeps what it was shown.
-class FakeAuthorizer : public ReprintAuthorizer {
-public:
-    std::optional<ReprintAuthorizationInput> askForReprint(const ReprintPrompt& prompt) override {
-        prompts << prompt;
-        return answer;
-    }
-    std::optional<ReprintAuthorizationInput> answer = ReprintAuthorizationInput{QStringLiteral("Printer Error"), {}, {}};
-    QList<ReprintPrompt> prompts;
-};
-
-struct SalePrinting : ::testing::Test, test::ReprintFixture {
-    test::FakePrintService printService;
-    FakeAuthorizer authorizer;
-    ReprintRepository stamps{db};
-    std::optional<User> signedIn = cashier;
-    std::optional<StoreSettings> settings = StoreSettings{};
-    QStringList invoiceTypes;
-    bool failBuild = false;
-    std::unique_ptr<SaleDocumentPrinter> printer;
-
-    SalePrinting() {
-        addSale("s1", "SI-1");
-        printer = makePrinter(printService);
-    }
-    std::unique_ptr<SaleDocumentPrinter> makePrinter(PrintService& out) {
-        SaleDocumentPrinter::Dependencies deps{*service, stamps, out};
-        deps.loadSale = [this](const QString& id) -> std::optional<TransactionBundle> {
-            const auto row = saleRow(id);
-            if (row.isEmpty()) return std::nullopt;
-            TransactionBundle b;
-            b.transaction = PosTransaction::fromMap(row);
-            return b;
-        };
-        deps.currentUser = [this] { return signedIn; };
-        deps.settings = [this] { return settings; };
-        deps.invoiceDocument = [this](const TransactionBundle& b, const QString& type, const StoreSettings& s) {
-            invoiceTypes << type;
-            if (failBuild) throw AppError::plain("renderer broke");
-            return InvoiceRenderer().invoiceDocument(s.invoiceTitle, InvoiceData::fromTransactionBundle(b, {}, {}, type),
-                                                     s.printerPaperSize);
-        };
-        deps.authorizer = &authorizer;
-        deps.clock = &clock;
-        return std::make_unique<SaleDocumentPrinter>(deps);
-    }
-    QString stamped() { return saleRow("s1").value("original_printed_at").toString(); }
-};
+struct SalePrinting : ::testing::Test, test::SalePrintFixture {};
 
 TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint) {
     clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 1)));

@@ -1,6 +1,7 @@
 #include "support/reprint_fixture.h"
 
 #include "models/pos_transaction.h"
+#include "services/documents/invoice_renderer.h"
 #include "utils/app_error.h"
 
 namespace qpos::test {
@@ -68,6 +69,35 @@ QVariantMap ReprintFixture::saleRow(const QString& id) {
 
 int ReprintFixture::rows(const QString& table, const QString& where, const QVariantList& args) {
     return countRows(db, table, where, args);
+}
+
+SalePrintFixture::SalePrintFixture() : signedIn(cashier) {
+    addSale(QStringLiteral("s1"), QStringLiteral("SI-1"));
+    printer = makePrinter(printService);
+}
+
+std::optional<TransactionBundle> SalePrintFixture::loadSale(const QString& id) {
+    const auto row = saleRow(id);
+    if (row.isEmpty()) return std::nullopt;
+    TransactionBundle b;
+    b.transaction = PosTransaction::fromMap(row);
+    return b;
+}
+
+std::unique_ptr<SaleDocumentPrinter> SalePrintFixture::makePrinter(PrintService& out) {
+    SaleDocumentPrinter::Dependencies deps{*service, stamps, out};
+    deps.loadSale = [this](const QString& id) { return loadSale(id); };
+    deps.currentUser = [this] { return signedIn; };
+    deps.settings = [this] { return settings; };
+    deps.invoiceDocument = [this](const TransactionBundle& b, const QString& type, const StoreSettings& s) {
+        invoiceTypes << type;
+        if (failBuild) throw AppError::plain(QStringLiteral("renderer broke"));
+        return InvoiceRenderer().invoiceDocument(s.invoiceTitle, InvoiceData::fromTransactionBundle(b, {}, s, type),
+                                                 s.printerPaperSize);
+    };
+    deps.authorizer = &authorizer;
+    deps.clock = &clock;
+    return std::make_unique<SaleDocumentPrinter>(deps);
 }
 
 QString refusalOf(const std::function<void()>& fn) {
