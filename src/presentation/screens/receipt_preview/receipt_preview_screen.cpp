@@ -104,9 +104,11 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
                                 false, buttons_);
     kotButton_ = pageButton(QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotButton"), false, buttons_);
     for (QPushButton* b : {printButton_, invoiceButton_, kotButton_}) row->addWidget(b, 1);
-    v->addWidget(buttons_);
+    buttons_->setMaximumWidth(kMaxPageWidth);
+    v->addWidget(buttons_, 0, Qt::AlignHCenter);
     auto* back = pageButton(QStringLiteral("Back to Dashboard"), QStringLiteral("receiptPreviewBackButton"), false, content);
-    v->addWidget(back);
+    back->setMinimumWidth(260);
+    v->addWidget(back, 0, Qt::AlignHCenter);
     v->addStretch(1);
     scroll_->setWidget(content);
     states_->addWidget(scroll_);
@@ -156,7 +158,8 @@ void ReceiptPreviewScreen::rebuild() {
 }
 
 void ReceiptPreviewScreen::scalePages() {
-    const int available = std::max(120, std::min(kMaxPageWidth, scroll_->viewport()->width() - 34));
+    // The page's own width, less the content margins and the scroll bar.
+    const int available = std::max(120, std::min(kMaxPageWidth, width() - 32 - 18));
     for (int i = 0; i < pages_.size() && i < pageLabels_.size(); ++i) {
         const QImage& image = pages_.at(i);
         // Roll paper shows at its natural size when it fits; A4 narrows to the window.

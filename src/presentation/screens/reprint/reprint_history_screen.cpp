@@ -46,6 +46,13 @@ QFont chipFont() {
     return f;
 }
 
+// The detail line: "Label: value" parts that break only between parts or inside values.
+QString detailLine(const QModelIndex& index) {
+    QStringList parts = index.data(ReprintHistoryListModel::DetailsRole).toStringList();
+    for (QString& part : parts) part.replace(QStringLiteral(": "), QStringLiteral(":") + QChar(0x00A0));
+    return parts.join(kSeparator);
+}
+
 int chipWidth(const QString& chip) { return QFontMetrics(chipFont()).horizontalAdvance(chip) + 20; }
 
 // The width left for the texts between the avatar and the chip.
@@ -57,7 +64,7 @@ int textWidth(int width, const QString& chip) {
 
 int ReprintCardDelegate::contentHeight(const QModelIndex& index, int width) const {
     const QString title = index.data(ReprintHistoryListModel::TitleRole).toString();
-    const QString details = index.data(ReprintHistoryListModel::DetailsRole).toStringList().join(kSeparator);
+    const QString details = detailLine(index);
     const int w = textWidth(width, index.data(ReprintHistoryListModel::ChipRole).toString());
     const int titleH = QFontMetrics(titleFont()).boundingRect(QRect(0, 0, w, 10000), Qt::TextWordWrap, title).height();
     const int detailH =
@@ -97,7 +104,7 @@ void ReprintCardDelegate::paintContent(QPainter* p, const QRect& content, const 
     p->drawText(QRect(left, content.top(), w, titleRect.height()), Qt::TextWordWrap, title);
     p->setFont(detailFont());
     p->setPen(t.onSurfaceVariant);
-    const QString details = index.data(ReprintHistoryListModel::DetailsRole).toStringList().join(kSeparator);
+    const QString details = detailLine(index);
     p->drawText(QRect(left, content.top() + titleRect.height() + 4, w, content.height()), Qt::TextWordWrap, details);
     p->restore();
 }
@@ -133,7 +140,9 @@ ReprintHistoryScreen::ReprintHistoryScreen(ReprintHistoryViewModel& history, QWi
     searchButton_->setToolTip(QStringLiteral("Search"));
     searchButton_->setAutoRaise(true);
     searchButton_->setCursor(Qt::PointingHandCursor);
-    search_->setTextMargins(0, 0, 40, 0);
+    QMargins margins = search_->textMargins();
+    margins.setRight(40);
+    search_->setTextMargins(margins);
     search_->installEventFilter(this);
     connect(searchButton_, &QToolButton::clicked, this, &ReprintHistoryScreen::load);
     connect(search_, &QLineEdit::returnPressed, this, &ReprintHistoryScreen::load);
@@ -151,6 +160,7 @@ ReprintHistoryScreen::ReprintHistoryScreen(ReprintHistoryViewModel& history, QWi
     filters_->addWidget(search_);
     filters_->addWidget(documents_);
     body->addLayout(filters_);
+    body->addSpacing(12);
 
     states_ = new QStackedWidget(page_);
     loading_ = new LoadingView(QStringLiteral("Loading reprint history..."), states_);
@@ -161,6 +171,9 @@ ReprintHistoryScreen::ReprintHistoryScreen(ReprintHistoryViewModel& history, QWi
     list_ = new MobileCardList(states_);
     list_->setObjectName(QStringLiteral("reprintHistoryList"));
     list_->setCardDelegate(new ReprintCardDelegate(list_));
+    // Cards wrap their detail line, so their heights differ and follow the width.
+    list_->setUniformItemSizes(false);
+    list_->setResizeMode(QListView::Adjust);
     list_->setModel(history_.model());
     states_->addWidget(loading_);
     states_->addWidget(empty_);
