@@ -120,6 +120,8 @@ public:
     SaleDocumentPrinter& saleDocuments();
     // Who asks the user for a reprint's reason and approval (the window's dialog).
     void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
+    // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
+    ReprintAuthorizer* reprintAuthorizer() { return reprintAuthorizer_.get(); }
     OpenBillRepository& openBills();
     CorrectionService& corrections();
 

@@ -13,16 +13,8 @@ namespace qpos {
 
 namespace {
 
-using Status = SalePrintOutcome::Status;
+using Status = PrintOutcome::Status;
 
-SalePrintOutcome outcome(Status status, const QString& message = {}, bool reprint = false, int count = 0) {
-    SalePrintOutcome o;
-    o.status = status;
-    o.message = message;
-    o.reprint = reprint;
-    o.reprintCount = count;
-    return o;
-}
 
 }  // namespace
 
@@ -83,9 +75,9 @@ doc::Document SaleDocumentPrinter::build(SaleDocumentKind kind, const Transactio
     return receipts.kotDocument(sale, settings);
 }
 
-SalePrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind kind) {
+PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind kind) {
     const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
-    if (!user || user->id.trimmed().isEmpty()) return outcome(Status::refused, QString::fromUtf8(kSignInRequired));
+    if (!user || user->id.trimmed().isEmpty()) return PrintOutcome::make(Status::refused, QString::fromUtf8(kSignInRequired));
 
     const QString failure = QString::fromUtf8(kind == SaleDocumentKind::invoice ? kInvoiceFailed : kReceiptFailed);
     std::optional<TransactionBundle> sale;
@@ -93,69 +85,46 @@ SalePrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentK
     bool reprint = false;
     try {
         sale = deps_.loadSale ? deps_.loadSale(saleId) : std::nullopt;
-        if (!sale) return outcome(Status::refused, QString::fromUtf8(kSaleNotFound));
+        if (!sale) return PrintOutcome::make(Status::refused, QString::fromUtf8(kSaleNotFound));
         settings = deps_.settings ? deps_.settings() : std::nullopt;
-        if (!settings) return outcome(Status::refused, QString::fromUtf8(kNotConfigured));
+        if (!settings) return PrintOutcome::make(Status::refused, QString::fromUtf8(kNotConfigured));
         if (kind == SaleDocumentKind::invoice && !settings->invoicePrintPreviewEnabled)
-            return outcome(Status::refused, QString::fromUtf8(kInvoicePreviewDisabled));
+            return PrintOutcome::make(Status::refused, QString::fromUtf8(kInvoicePreviewDisabled));
         reprint = kind != SaleDocumentKind::kitchenTicket && nextPrintIsReprint(sale->transaction.id);
     } catch (const std::exception& e) {
         qCWarning(lcPlatform).noquote() << QStringLiteral("Sale document print failed: ") + errorText(e);
-        return outcome(Status::failed, failure);
+        return PrintOutcome::make(Status::failed, failure);
     }
     const PosTransaction& t = sale->transaction;
 
-    std::optional<ReprintApproval> approval;
+    const TransactionBundle& bundle = *sale;
+    const StoreSettings& s = *settings;
+    auto printIt = [&] {
+        return deps_.printer.printDocument(jobName(kind, t.invoiceNumber),
+                                           [&] { return build(kind, bundle, s, reprint); });
+    };
     if (reprint) {
-        const QString type = documentType(kind);
-        try {
-            deps_.reprints.precheck(type, t.invoiceNumber, user);
-            ReprintPrompt prompt{type, t.invoiceNumber, deps_.reprints.dialogSettings(),
-                                 deps_.reprints.approverChoices(user->id)};
-            const auto input = deps_.authorizer ? deps_.authorizer->askForReprint(prompt) : std::nullopt;
-            if (!input) return outcome(Status::cancelled, {}, true);
-            ReprintRequest request;
-            request.documentType = type;
-            request.referenceNumber = t.invoiceNumber;
-            request.branchId = t.branchId.value_or(QString());
-            request.terminalId = t.terminalId.value_or(QString());
-            request.reason = input->reason;
-            request.approverId = input->approverId;
-            request.managerPin = input->managerPin;
-            request.requester = user;
-            approval = deps_.reprints.authorize(request);
-        } catch (const AppError& e) {
-            if (e.kind() == AppError::Kind::State) return outcome(Status::refused, e.message(), true);
-            qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
-            return outcome(Status::failed, errorText(e), true);
-        } catch (const std::exception& e) {
-            qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
-            return outcome(Status::failed, errorText(e), true);
-        }
+        const ReprintSubject subject{documentType(kind), t.invoiceNumber, t.branchId.value_or(QString()),
+                                     t.terminalId.value_or(QString())};
+        return reprintDocument(deps_.reprints, deps_.authorizer, subject, user, printIt, failure);
     }
 
     bool printed = false;
     try {
-        const TransactionBundle& bundle = *sale;
-        const StoreSettings& s = *settings;
-        printed = deps_.printer.printDocument(jobName(kind, t.invoiceNumber),
-                                              [&] { return build(kind, bundle, s, reprint); });
+        printed = printIt();
     } catch (const std::exception& e) {
         qCWarning(lcPlatform).noquote() << QStringLiteral("Sale document print failed: ") + errorText(e);
-        return outcome(Status::failed, failure, reprint);
+        return PrintOutcome::make(Status::failed, failure);
     }
-    if (!printed) return outcome(Status::cancelled, {}, reprint);
-
+    if (!printed) return PrintOutcome::make(Status::cancelled);
     try {
-        if (approval) return outcome(Status::printed, {}, true, deps_.reprints.record(*approval));
         if (kind != SaleDocumentKind::kitchenTicket) deps_.stamps.stampOriginalPrint(t.id, now());
     } catch (const std::exception& e) {
         // The paper is out; what failed is the trace of it, which the user must know.
-        qCWarning(lcPlatform).noquote() << QStringLiteral("Printed document not recorded: ") + errorText(e);
-        return outcome(Status::failed, QStringLiteral("The document was printed but could not be recorded: ") +
-                                           errorText(e), reprint);
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Printed document not stamped: ") + errorText(e);
+        return PrintOutcome::make(Status::failed, QString::fromUtf8(kPrintedNotRecorded) + errorText(e));
     }
-    return outcome(Status::printed, {}, reprint);
+    return PrintOutcome::make(Status::printed);
 }
 
 }  // namespace qpos

@@ -10,7 +10,7 @@
 #include "models/store_settings.h"
 #include "models/transaction_bundle.h"
 #include "models/user.h"
-#include "services/reprint_control_service.h"
+#include "services/reprint_flow.h"
 #include "utils/doc_layout/doc_layout.h"
 
 namespace qpos {
@@ -26,45 +26,6 @@ InvoiceTaxpayerHeader taxpayerHeaderOf(const BirProfile& profile);
 // The documents of a stored sale that can be printed.
 enum class SaleDocumentKind { receipt, invoice, kitchenTicket };
 
-// What the user entered to authorise a reprint.
-struct ReprintAuthorizationInput {
-    QString reason;      // trimmed
-    QString managerPin;  // trimmed; empty when no PIN was asked for
-    QString approverId;  // the chosen approver; empty when no PIN was asked for
-};
-
-// What a reprint prompt offers.
-struct ReprintPrompt {
-    QString documentType;  // "receipt", "invoice", "x_reading", …
-    QString referenceNumber;
-    ReprintControlSettings settings;  // requireManagerPin already resolved
-    QList<ReprintApproverChoice> approvers;
-};
-
-// Asks the user for a reprint's reason (and approver and PIN where the
-// policy asks); nothing when the user cancelled. The interface implements it
-// with the reprint authorisation dialog; tests with a fake.
-class ReprintAuthorizer {
-public:
-    virtual ~ReprintAuthorizer() = default;
-    virtual std::optional<ReprintAuthorizationInput> askForReprint(const ReprintPrompt& prompt) = 0;
-};
-
-struct SalePrintOutcome {
-    enum class Status {
-        printed,    // sent to the printer (and stamped or recorded)
-        cancelled,  // the user cancelled the authorisation or the print dialog; nothing recorded
-        refused,    // a rule said no; message says why; nothing printed
-        failed,     // rendering or printing failed; message says so
-    };
-    Status status = Status::failed;
-    QString message;
-    bool reprint = false;
-    int reprintCount = 0;  // the count recorded for a reprint
-
-    bool printed() const { return status == Status::printed; }
-};
-
 // The one print path of a sale's documents, whoever asks (the automatic
 // print after a sale, the payment screen, the receipt preview, the sales
 // history). The sale itself decides what a print is, never the caller: the
@@ -76,7 +37,7 @@ struct SalePrintOutcome {
 // nobody signed in nothing prints.
 //
 // Usage, e.g. after a sale is stored:
-//     const SalePrintOutcome out = printer.printSaleReceipt(saleId);
+//     const PrintOutcome out = printer.printSaleReceipt(saleId);
 //     if (!out.printed() && !out.message.isEmpty()) AppMessenger::show(host, out.message);
 class SaleDocumentPrinter {
 public:
@@ -91,9 +52,9 @@ public:
         ReprintControlService& reprints;
         ReprintRepository& stamps;
         PrintService& printer;
-        std::function<std::optional<TransactionBundle>(const QString& saleId)> loadSale;
-        std::function<std::optional<User>()> currentUser;
-        std::function<std::optional<StoreSettings>()> settings;
+        std::function<std::optional<TransactionBundle>(const QString& saleId)> loadSale{};
+        std::function<std::optional<User>()> currentUser{};
+        std::function<std::optional<StoreSettings>()> settings{};
         // The sales invoice of the sale for the type "normal" or "reprint".
         std::function<doc::Document(const TransactionBundle&, const QString& invoiceType, const StoreSettings&)>
             invoiceDocument{};
@@ -105,12 +66,12 @@ public:
 
     void setAuthorizer(ReprintAuthorizer* authorizer) { deps_.authorizer = authorizer; }
 
-    SalePrintOutcome printSaleReceipt(const QString& saleId) { return print(saleId, SaleDocumentKind::receipt); }
-    SalePrintOutcome printSaleInvoice(const QString& saleId) { return print(saleId, SaleDocumentKind::invoice); }
-    SalePrintOutcome printKitchenTicket(const QString& saleId) {
+    PrintOutcome printSaleReceipt(const QString& saleId) { return print(saleId, SaleDocumentKind::receipt); }
+    PrintOutcome printSaleInvoice(const QString& saleId) { return print(saleId, SaleDocumentKind::invoice); }
+    PrintOutcome printKitchenTicket(const QString& saleId) {
         return print(saleId, SaleDocumentKind::kitchenTicket);
     }
-    SalePrintOutcome print(const QString& saleId, SaleDocumentKind kind);
+    PrintOutcome print(const QString& saleId, SaleDocumentKind kind);
 
     // Whether the next print of the sale's receipt or invoice is a reprint.
     bool nextPrintIsReprint(const QString& saleId);

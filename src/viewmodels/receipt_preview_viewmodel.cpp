@@ -87,15 +87,15 @@ QList<QImage> ReceiptPreviewViewModel::previewPages(double dpi) const {
     }
 }
 
-SalePrintOutcome ReceiptPreviewViewModel::print(SaleDocumentKind kind) {
+PrintOutcome ReceiptPreviewViewModel::print(SaleDocumentKind kind) {
     if (!sale_ || !deps_.printer) {
-        SalePrintOutcome none;
-        none.status = SalePrintOutcome::Status::refused;
+        PrintOutcome none;
+        none.status = PrintOutcome::Status::refused;
         return none;
     }
     // The print dialogs wait in a loop of their own; this object may be gone after them.
     QPointer<ReceiptPreviewViewModel> self(this);
-    const SalePrintOutcome out = deps_.printer->print(sale_->transaction.id, kind);
+    const PrintOutcome out = deps_.printer->print(sale_->transaction.id, kind);
     // A first print turns the next one into a reprint: the preview follows.
     if (self && out.printed()) emit changed();
     return out;

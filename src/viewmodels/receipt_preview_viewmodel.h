@@ -59,15 +59,15 @@ public:
     // default settings when none are loaded); empty without a sale.
     QList<QImage> previewPages(double dpi = 144) const;
 
-    SalePrintOutcome printReceipt() { return print(SaleDocumentKind::receipt); }
-    SalePrintOutcome printInvoice() { return print(SaleDocumentKind::invoice); }
-    SalePrintOutcome printKitchenTicket() { return print(SaleDocumentKind::kitchenTicket); }
+    PrintOutcome printReceipt() { return print(SaleDocumentKind::receipt); }
+    PrintOutcome printInvoice() { return print(SaleDocumentKind::invoice); }
+    PrintOutcome printKitchenTicket() { return print(SaleDocumentKind::kitchenTicket); }
 
 signals:
     void changed();
 
 private:
-    SalePrintOutcome print(SaleDocumentKind kind);
+    PrintOutcome print(SaleDocumentKind kind);
 
     Dependencies deps_;
     QString saleId_;

@@ -12,7 +12,7 @@
 #include "utils/app_error.h"
 
 using namespace qpos;
-using Status = SalePrintOutcome::Status;
+using Status = PrintOutcome::Status;
 
 namespace {
 
@@ -20,7 +20,7 @@ struct SalePrinting : ::testing::Test, test::SalePrintFixture {};
 
 TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint) {
     clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 1)));
-    const SalePrintOutcome first = printer->printSaleReceipt("s1");
+    const PrintOutcome first = printer->printSaleReceipt("s1");
     EXPECT_EQ(first.status, Status::printed);
     EXPECT_FALSE(first.reprint);
     EXPECT_TRUE(authorizer.prompts.isEmpty());
@@ -28,7 +28,7 @@ TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint
     EXPECT_EQ(printService.jobNames, QStringList({"receipt_SI-1.pdf"}));
 
     clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 5)));
-    const SalePrintOutcome again = printer->printSaleReceipt("s1");
+    const PrintOutcome again = printer->printSaleReceipt("s1");
     EXPECT_EQ(again.status, Status::printed);
     EXPECT_TRUE(again.reprint);
     EXPECT_EQ(again.reprintCount, 1);
@@ -99,7 +99,7 @@ TEST_F(SalePrinting, RefusalsPrintNothingAndShowTheirOwnMessage) {
         const int prompts = authorizer.prompts.size();
         c.arrange(*this);
         const QString id = QString::fromUtf8(c.name) == "unknown sale" ? QStringLiteral("nope") : QStringLiteral("s1");
-        const SalePrintOutcome out = printer->print(id, c.kind);
+        const PrintOutcome out = printer->print(id, c.kind);
         EXPECT_EQ(out.status, Status::refused) << c.name;
         EXPECT_EQ(out.message, c.message) << c.name;
         EXPECT_EQ(printService.jobNames.size(), jobs) << c.name;
@@ -120,7 +120,7 @@ TEST_F(SalePrinting, TheThirdReprintOverAMaximumOfTwoIsRefusedBeforeAnyPrompt) {
     ASSERT_TRUE(printer->printSaleReceipt("s1").printed());
     EXPECT_EQ(printer->printSaleReceipt("s1").reprintCount, 1);
     EXPECT_EQ(printer->printSaleReceipt("s1").reprintCount, 2);
-    const SalePrintOutcome third = printer->printSaleReceipt("s1");
+    const PrintOutcome third = printer->printSaleReceipt("s1");
     EXPECT_EQ(third.status, Status::refused);
     EXPECT_EQ(third.message, ReprintControlService::kMaximumReached);
     EXPECT_EQ(authorizer.prompts.size(), 2);
@@ -138,7 +138,7 @@ TEST_F(SalePrinting, KitchenTicketsPrintWithoutReprintControl) {
 
 TEST_F(SalePrinting, ARenderingFailureIsReportedAndRecordsNothing) {
     failBuild = true;
-    const SalePrintOutcome out = printer->printSaleInvoice("s1");
+    const PrintOutcome out = printer->printSaleInvoice("s1");
     EXPECT_EQ(out.status, Status::failed);
     EXPECT_EQ(out.message, SaleDocumentPrinter::kInvoiceFailed);
     EXPECT_EQ(stamped(), "");

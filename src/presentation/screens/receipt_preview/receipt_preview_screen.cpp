@@ -187,26 +187,26 @@ void ReceiptPreviewScreen::resizeEvent(QResizeEvent* event) {
     scalePages();
 }
 
-void ReceiptPreviewScreen::report(const SalePrintOutcome& outcome) {
+void ReceiptPreviewScreen::report(const PrintOutcome& outcome) {
     if (outcome.printed() || outcome.message.isEmpty()) return;
     AppMessenger::showSnackBar(outcome.message, SnackBarStyle::Error, kMessageMsecs);
 }
 
 void ReceiptPreviewScreen::printReceipt() {
     QPointer<ReceiptPreviewScreen> self(this);
-    const SalePrintOutcome out = deps_.preview->printReceipt();
+    const PrintOutcome out = deps_.preview->printReceipt();
     if (self) report(out);
 }
 
 void ReceiptPreviewScreen::previewSalesInvoice() {
     QPointer<ReceiptPreviewScreen> self(this);
-    const SalePrintOutcome out = deps_.preview->printInvoice();
+    const PrintOutcome out = deps_.preview->printInvoice();
     if (self) report(out);
 }
 
 void ReceiptPreviewScreen::printKot() {
     QPointer<ReceiptPreviewScreen> self(this);
-    const SalePrintOutcome out = deps_.preview->printKitchenTicket();
+    const PrintOutcome out = deps_.preview->printKitchenTicket();
     if (self) report(out);
 }
 

@@ -17,7 +17,7 @@ namespace qpos {
 class EmptyState;
 class PageScaffold;
 class ReceiptPreviewViewModel;
-struct SalePrintOutcome;
+struct PrintOutcome;
 
 // "/receipt-preview": one stored sale's receipt as it will print (the
 // store's paper and template; marked as a reprint once the sale was
@@ -48,7 +48,7 @@ private:
     void rebuild();
     void placeActions();
     void scalePages();
-    void report(const SalePrintOutcome& outcome);
+    void report(const PrintOutcome& outcome);
 
     Dependencies deps_;
     PageScaffold* page_;
