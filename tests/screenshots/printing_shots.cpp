@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "shot_support.h"
 #include "models/transaction_item.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
@@ -13,20 +14,12 @@
 #include "widgets/modal_panel.h"
 
 using namespace qpos;
+using qpos::shots::grabScreen;
+using qpos::shots::sized;
 
 namespace {
 
-void grabWidget(QWidget& w, const QString& folder, const QString& name, QSize size) {
-    w.resize(size);
-    w.show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
 
-QString sized(const char* base, QSize size, const QString& suffix) {
-    return QStringLiteral("%1-%2x%3").arg(QString::fromLatin1(base)).arg(size.width()).arg(size.height()) + suffix;
-}
 
 StoreSettings shopSettings(const QString& paper) {
     StoreSettings s;
@@ -82,20 +75,23 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
         return bundle;
     };
 
+    auto preview = [&] {
+        ReceiptPreviewViewModel::Dependencies deps;
+        deps.loadSale = loadSale;
+        deps.settings = [&f] { return f.settings; };
+        deps.printer = f.printer.get();
+        auto* vm = new ReceiptPreviewViewModel(deps);
+        vm->open(QStringLiteral("s1"));
+        return std::make_unique<ReceiptPreviewScreen>(ReceiptPreviewScreen::Dependencies{vm, {}});
+    };
     const QList<QSize> sizes{{1366, 768}, {1024, 768}, {390, 844}};
     for (const char* paper : {"80mm", "A4"}) {
         f.settings = shopSettings(QString::fromLatin1(paper));
         const QString kind = QString::fromLatin1(paper) == QLatin1String("A4") ? QStringLiteral("receipt-preview-a4")
                                                                                 : QStringLiteral("receipt-preview-roll");
         for (QSize size : sizes) {
-            ReceiptPreviewViewModel::Dependencies deps;
-            deps.loadSale = loadSale;
-            deps.settings = [&f] { return f.settings; };
-            deps.printer = f.printer.get();
-            auto* vm = new ReceiptPreviewViewModel(deps);
-            vm->open(QStringLiteral("s1"));
-            ReceiptPreviewScreen screen({vm, {}});
-            grabWidget(screen, folder, sized(kind.toLatin1().constData(), size, suffix), size);
+            auto screen = preview();
+            grabScreen(*screen, folder, sized(kind.toLatin1().constData(), size, suffix), size);
         }
     }
 
@@ -107,17 +103,11 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
     prompt.settings.requireManagerPin = true;
     prompt.approvers = f.service->approverChoices(f.cashier.id);
     for (QSize size : sizes) {
-        ReceiptPreviewViewModel::Dependencies deps;
-        deps.loadSale = loadSale;
-        deps.settings = [&f] { return f.settings; };
-        deps.printer = f.printer.get();
-        auto* vm = new ReceiptPreviewViewModel(deps);
-        vm->open(QStringLiteral("s1"));
-        ReceiptPreviewScreen screen({vm, {}});
-        screen.resize(size);
-        screen.show();
-        ModalPanel* panel = openReprintAuthorization(&screen, prompt, {});
-        grabWidget(screen, folder, sized("reprint-authorization", size, suffix), size);
+        auto screen = preview();
+        screen->resize(size);
+        screen->show();
+        ModalPanel* panel = openReprintAuthorization(screen.get(), prompt, {});
+        grabScreen(*screen, folder, sized("reprint-authorization", size, suffix), size);
         if (panel) panel->reject();
         QCoreApplication::processEvents();
     }
@@ -148,10 +138,10 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
     for (QSize size : sizes) {
         ReprintHistoryViewModel history(*f.service);
         ReprintHistoryScreen screen(history);
-        grabWidget(screen, folder, sized("reprint-history", size, suffix), size);
+        grabScreen(screen, folder, sized("reprint-history", size, suffix), size);
     }
     test::ReprintFixture blank;
     ReprintHistoryViewModel none(*blank.service);
     ReprintHistoryScreen empty(none);
-    grabWidget(empty, folder, QStringLiteral("reprint-history-empty") + suffix, {1366, 768});
+    grabScreen(empty, folder, QStringLiteral("reprint-history-empty") + suffix, {1366, 768});
 }

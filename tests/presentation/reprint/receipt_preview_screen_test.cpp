@@ -6,6 +6,7 @@
 
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "support/reprint_fixture.h"
+#include "support/shell_fixture.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/state_views.h"
@@ -14,12 +15,6 @@ using namespace qpos;
 
 namespace {
 
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
 
 struct ReceiptPreviewScreenTest : ::testing::Test, test::SalePrintFixture {
     std::unique_ptr<ReceiptPreviewScreen> screen;
@@ -124,7 +119,7 @@ TEST_F(ReceiptPreviewScreenTest, RefusalsShowTheirOwnMessage) {
         c.arrange(*this);
         open(QStringLiteral("s1"));
         find<QToolButton>(c.button)->click();
-        EXPECT_EQ(barText(), c.message);
+        EXPECT_EQ(test::messageBarText(), c.message);
     }
     EXPECT_TRUE(printService.jobNames.isEmpty());
 }

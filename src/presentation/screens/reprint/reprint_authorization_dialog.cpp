@@ -19,17 +19,9 @@ namespace qpos {
 
 namespace {
 
-QLabel* styledLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    const ColorTokens& t = currentTokens();
-    label->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
-                         QStringLiteral(" background: transparent;"));
-    return label;
-}
 
 QComboBox* labelledBox(const QString& label, const QString& name, QVBoxLayout* into, QWidget* parent) {
-    into->addWidget(styledLabel(label, TextStyle::bodyMedium, 600, true, parent));
+    into->addWidget(themedLabel(label, TextStyle::bodyMedium, 600, true, parent));
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
     box->setAccessibleName(label);
@@ -46,10 +38,10 @@ ReprintAuthorizationDialog::ReprintAuthorizationDialog(const ReprintPrompt& prom
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    v->addWidget(styledLabel(QStringLiteral("Reprint Authorization"), TextStyle::titleLarge, 800, false, this));
+    v->addWidget(themedLabel(QStringLiteral("Reprint Authorization"), TextStyle::titleLarge, 800, false, this));
     QString subject = ReprintControlService::documentLabel(prompt.documentType);
     if (!prompt.referenceNumber.isEmpty()) subject += QStringLiteral(" - ") + prompt.referenceNumber;
-    v->addWidget(styledLabel(subject, TextStyle::bodyMedium, 500, true, this));
+    v->addWidget(themedLabel(subject, TextStyle::bodyMedium, 500, true, this));
     v->addSpacing(6);
 
     reason_ = labelledBox(QStringLiteral("Reason"), QStringLiteral("reprintReasonBox"), v, this);
