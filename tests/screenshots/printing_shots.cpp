@@ -8,6 +8,7 @@
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
+#include "services/documents/document_samples.h"
 #include "support/reprint_fixture.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/reprint_history_viewmodel.h"
@@ -21,17 +22,6 @@ namespace {
 
 
 
-StoreSettings shopSettings(const QString& paper) {
-    StoreSettings s;
-    s.storeName = QStringLiteral("Tindahan ni Aling Nena");
-    s.address = QStringLiteral("12 Rizal St, Quezon City");
-    s.contactNumber = QStringLiteral("0917 123 4567");
-    s.receiptHeader = QStringLiteral("Welcome!");
-    s.receiptFooter = QStringLiteral("Salamat po!");
-    s.printerPaperSize = paper;
-    s.receiptTemplate = paper == QLatin1String("A4") ? QStringLiteral("a4_sales") : QStringLiteral("standard");
-    return s;
-}
 
 // A sale of a few lines, stored with its items so the preview reads them back.
 void addItems(test::ReprintFixture& f, const QString& saleId) {
@@ -86,7 +76,9 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
     };
     const QList<QSize> sizes{{1366, 768}, {1024, 768}, {390, 844}};
     for (const char* paper : {"80mm", "A4"}) {
-        f.settings = shopSettings(QString::fromLatin1(paper));
+        f.settings = test::sampleSettings(QString::fromLatin1(paper), QString::fromLatin1(paper) == QLatin1String("A4")
+                                                                          ? QStringLiteral("a4_sales")
+                                                                          : QStringLiteral("standard"));
         const QString kind = QString::fromLatin1(paper) == QLatin1String("A4") ? QStringLiteral("receipt-preview-a4")
                                                                                 : QStringLiteral("receipt-preview-roll");
         for (QSize size : sizes) {
@@ -96,7 +88,7 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
     }
 
     // The authorisation dialog over the preview, with the approver and PIN fields.
-    f.settings = shopSettings(QStringLiteral("80mm"));
+    f.settings = test::sampleSettings(QStringLiteral("80mm"));
     ReprintPrompt prompt;
     prompt.documentType = QStringLiteral("receipt");
     prompt.referenceNumber = QStringLiteral("SI-1");
