@@ -9,6 +9,9 @@
 #include "presentation/screens/home/cashier_operational_shell.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/receipt_preview/receipt_preview_screen.h"
+#include "presentation/screens/reprint/reprint_history_screen.h"
+#include "viewmodels/receipt_preview_viewmodel.h"
 #include "repositories/user_repository.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
@@ -100,4 +103,25 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
     ASSERT_TRUE(s.home()->cashierShell());
     // No open shift: the open-shift prompt runs (its dialog is a later screen).
     EXPECT_TRUE(test::waitUntil([] { return OpenShiftPromptFlag::isSet(); }, 1000));
+}
+
+// The printing routes are built by the application for a signed-in user; the
+// preview takes a sale id or the map form.
+TEST(SignInFlowTest, TheReceiptPreviewAndTheReprintHistoryOpen) {
+    StartedApp s;
+    ASSERT_TRUE(s.app);
+    s.app->show();
+    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }));
+    s.type("loginUsernameField", "quorveladmin");
+    s.type("loginPasswordField", "first-start-secret");
+    s.login()->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }));
+
+    s.nav().push("/receipt-preview", QVariantMap{{"transactionId", "no-such-sale"}, {"reprint", true}});
+    auto* preview = s.app->findChild<ReceiptPreviewScreen*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->preview().sale().has_value());
+    s.nav().pop();
+    s.nav().push("/reprint-history");
+    EXPECT_NE(s.app->findChild<ReprintHistoryScreen*>(), nullptr);
 }
