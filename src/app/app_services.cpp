@@ -362,6 +362,7 @@ SaleDocumentPrinter& AppServices::saleDocuments() {
             return renderer.invoiceDocument(s.invoiceTitle, data, s.printerPaperSize);
         };
         deps.authorizer = reprintAuthorizer_.get();
+        deps.recorded = [this] { refresh_->bump(); };
         saleDocuments_ = std::make_unique<SaleDocumentPrinter>(deps);
     }
     return *saleDocuments_;

@@ -82,6 +82,9 @@ ReprintControlSettings ReprintControlService::settings() {
 
 ReprintControlSettings ReprintControlService::saveSettings(const ReprintControlSettings& next,
                                                            const std::optional<User>& actingUser) {
+    if (!actingUser || actingUser->id.trimmed().isEmpty() || !deps_.userCan ||
+        !deps_.userCan(actingUser->id, QStringLiteral("admin.manage_settings")))
+        throw refusal(kSettingsRefused);
     const ReprintControlSettings before = settings();
     const QDateTime at = (deps_.clock ? *deps_.clock : Clock::system()).nowDateTime();
     deps_.db.transaction([&] {

@@ -78,6 +78,7 @@ public:
     static constexpr const char* kSignInRequired = "Sign in to reprint this document.";
     static constexpr const char* kApproverRequired = "Choose the manager who approves this reprint.";
     static constexpr const char* kSelfApproval = "Another manager must approve this reprint.";
+    static constexpr const char* kSettingsRefused = "You do not have permission to change the reprint settings.";
 
     struct Dependencies {
         AppDatabase& db;
@@ -96,6 +97,8 @@ public:
     // The stored policy; the defaults when no row exists.
     ReprintControlSettings settings();
     // Stores the policy whole, audited in the same transaction; answers it.
+    // Only a signed-in user who may manage the settings may change it
+    // (kSettingsRefused otherwise; nothing is written).
     ReprintControlSettings saveSettings(const ReprintControlSettings& next, const std::optional<User>& actingUser);
     int countFor(const QString& documentType, const QString& referenceNumber);
     QList<QVariantMap> history(const QString& documentType, const QString& searchText);

@@ -106,7 +106,9 @@ PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind 
     if (reprint) {
         const ReprintSubject subject{documentType(kind), t.invoiceNumber, t.branchId.value_or(QString()),
                                      t.terminalId.value_or(QString())};
-        return reprintDocument(deps_.reprints, deps_.authorizer, subject, user, printIt, failure);
+        const PrintOutcome out = reprintDocument(deps_.reprints, deps_.authorizer, subject, user, printIt, failure);
+        if (out.printed() && deps_.recorded) deps_.recorded();
+        return out;
     }
 
     bool printed = false;
@@ -118,7 +120,9 @@ PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind 
     }
     if (!printed) return PrintOutcome::make(Status::cancelled);
     try {
-        if (kind != SaleDocumentKind::kitchenTicket) deps_.stamps.stampOriginalPrint(t.id, now());
+        if (kind != SaleDocumentKind::kitchenTicket && deps_.stamps.stampOriginalPrint(t.id, now()) &&
+            deps_.recorded)
+            deps_.recorded();
     } catch (const std::exception& e) {
         // The paper is out; what failed is the trace of it, which the user must know.
         qCWarning(lcPlatform).noquote() << QStringLiteral("Printed document not stamped: ") + errorText(e);

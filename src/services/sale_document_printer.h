@@ -59,6 +59,8 @@ public:
         std::function<doc::Document(const TransactionBundle&, const QString& invoiceType, const StoreSettings&)>
             invoiceDocument{};
         ReprintAuthorizer* authorizer = nullptr;  // none: every reprint is cancelled
+        // Called after a print was stamped or recorded (the refresh signal).
+        std::function<void()> recorded{};
         const Clock* clock = nullptr;             // default: Clock::system()
     };
 

@@ -285,6 +285,15 @@ TEST_F(ReprintControl, SettingsAreSavedWholeAndAudited) {
     const auto audit = auth.auditRows("REPRINT_CONTROL_SETTINGS_CHANGED");
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit.first().value("user_name").toString(), "Olivia Santos");
+
+    refusedKeys << "admin.manage_settings";
+    ReprintControlSettings loose;
+    loose.allowReprint = false;
+    EXPECT_EQ(test::refusalOf([&] { service->saveSettings(loose, cashier); }), ReprintControlService::kSettingsRefused);
+    EXPECT_EQ(test::refusalOf([&] { service->saveSettings(loose, std::nullopt); }),
+              ReprintControlService::kSettingsRefused);
+    EXPECT_TRUE(service->settings().allowReprint);
+    EXPECT_EQ(auth.auditRows("REPRINT_CONTROL_SETTINGS_CHANGED").size(), 1);
 }
 
 TEST(ReprintDocumentTypes, PermissionAndLabelPerType) {

@@ -45,6 +45,26 @@ TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint
     EXPECT_EQ(rows("invoice_reprints", "document_type = 'invoice'"), 1);
 }
 
+TEST_F(SalePrinting, StampsAndRecordsAreAnnounced) {
+    SaleDocumentPrinter::Dependencies deps{*service, stamps, printService};
+    int announced = 0;
+    deps.loadSale = [this](const QString& id) { return loadSale(id); };
+    deps.currentUser = [this] { return signedIn; };
+    deps.settings = [this] { return settings; };
+    deps.authorizer = &authorizer;
+    deps.recorded = [&] { ++announced; };
+    SaleDocumentPrinter announcing(deps);
+    ASSERT_TRUE(announcing.printSaleReceipt("s1").printed());
+    EXPECT_EQ(announced, 1);
+    ASSERT_TRUE(announcing.printKitchenTicket("s1").printed());
+    EXPECT_EQ(announced, 1);  // a kitchen ticket changes no record
+    ASSERT_TRUE(announcing.printSaleReceipt("s1").printed());
+    EXPECT_EQ(announced, 2);
+    printService.answer = false;
+    announcing.printSaleReceipt("s1");
+    EXPECT_EQ(announced, 2);
+}
+
 TEST_F(SalePrinting, CancellingRecordsNothing) {
     printService.answer = false;  // the print dialog is cancelled
     EXPECT_EQ(printer->printSaleReceipt("s1").status, Status::cancelled);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,6 +126,11 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
         if (deps_.backToDashboard) deps_.backToDashboard();
     });
     connect(deps_.preview, &ReceiptPreviewViewModel::changed, this, &ReceiptPreviewScreen::rebuild);
+    auto* printKey = new QShortcut(QKeySequence::Print, this);
+    printKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(printKey, &QShortcut::activated, this, [this] {
+        if (deps_.preview->sale()) printReceipt();
+    });
     rebuild();
 }
 
