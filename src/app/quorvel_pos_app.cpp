@@ -154,7 +154,12 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.printer = &services_->saleDocuments();
             auto* preview = new ReceiptPreviewViewModel(deps);
             preview->open(receipt_preview_rules::saleIdFromArgument(args).value_or(QString()));
-            return new ReceiptPreviewScreen({preview, [this] { navigator_->pushAndRemoveAll(QStringLiteral("/home")); }});
+            ReceiptPreviewScreen::Dependencies screen{preview, [this] { navigator_->pushAndRemoveAll(QStringLiteral("/home")); }};
+            screen.chooseSavePath = [this](const QString& suggested) {
+                return QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), suggested,
+                                                    QStringLiteral("PDF (*.pdf)"));
+            };
+            return new ReceiptPreviewScreen(std::move(screen));
         });
         navigator_->setScreenFactory(QStringLiteral("/reprint-history"), [this](const QVariant&) -> QWidget* {
             auto* history = new ReprintHistoryViewModel(services_->reprintControl());

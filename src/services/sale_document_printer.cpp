@@ -75,7 +75,7 @@ doc::Document SaleDocumentPrinter::build(SaleDocumentKind kind, const Transactio
     return receipts.kotDocument(sale, settings);
 }
 
-PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind kind) {
+PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind kind, PrintService* via) {
     const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
     if (!user || user->id.trimmed().isEmpty()) return PrintOutcome::make(Status::refused, QString::fromUtf8(kSignInRequired));
 
@@ -100,8 +100,8 @@ PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind 
     const TransactionBundle& bundle = *sale;
     const StoreSettings& s = *settings;
     auto printIt = [&] {
-        return deps_.printer.printDocument(jobName(kind, t.invoiceNumber),
-                                           [&] { return build(kind, bundle, s, reprint); });
+        PrintService& target = via ? *via : deps_.printer;
+        return target.printDocument(jobName(kind, t.invoiceNumber), [&] { return build(kind, bundle, s, reprint); });
     };
     if (reprint) {
         const ReprintSubject subject{documentType(kind), t.invoiceNumber, t.branchId.value_or(QString()),

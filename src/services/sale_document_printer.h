@@ -73,7 +73,9 @@ public:
     PrintOutcome printKitchenTicket(const QString& saleId) {
         return print(saleId, SaleDocumentKind::kitchenTicket);
     }
-    PrintOutcome print(const QString& saleId, SaleDocumentKind kind);
+    // `via` (default: the print service given) is where the document goes;
+    // an export into a PDF file is a print like any other.
+    PrintOutcome print(const QString& saleId, SaleDocumentKind kind, PrintService* via = nullptr);
 
     // Whether the next print of the sale's receipt or invoice is a reprint.
     bool nextPrintIsReprint(const QString& saleId);

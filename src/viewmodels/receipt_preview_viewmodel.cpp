@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "platform/print_service.h"
 #include "services/documents/receipt_pdf_service.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
@@ -87,7 +88,16 @@ QList<QImage> ReceiptPreviewViewModel::previewPages(double dpi) const {
     }
 }
 
-PrintOutcome ReceiptPreviewViewModel::print(SaleDocumentKind kind) {
+PrintOutcome ReceiptPreviewViewModel::exportReceipt(const QString& path) {
+    PdfPathPrintService file(path);
+    return print(SaleDocumentKind::receipt, &file);
+}
+
+QString ReceiptPreviewViewModel::exportFileName() const {
+    return SaleDocumentPrinter::jobName(SaleDocumentKind::receipt, sale_ ? sale_->transaction.invoiceNumber : QString());
+}
+
+PrintOutcome ReceiptPreviewViewModel::print(SaleDocumentKind kind, PrintService* via) {
     if (!sale_ || !deps_.printer) {
         PrintOutcome none;
         none.status = PrintOutcome::Status::refused;
@@ -95,7 +105,7 @@ PrintOutcome ReceiptPreviewViewModel::print(SaleDocumentKind kind) {
     }
     // The print dialogs wait in a loop of their own; this object may be gone after them.
     QPointer<ReceiptPreviewViewModel> self(this);
-    const PrintOutcome out = deps_.printer->print(sale_->transaction.id, kind);
+    const PrintOutcome out = deps_.printer->print(sale_->transaction.id, kind, via);
     // A first print turns the next one into a reprint: the preview follows.
     if (self && out.printed()) emit changed();
     return out;

@@ -62,12 +62,17 @@ public:
     PrintOutcome printReceipt() { return print(SaleDocumentKind::receipt); }
     PrintOutcome printInvoice() { return print(SaleDocumentKind::invoice); }
     PrintOutcome printKitchenTicket() { return print(SaleDocumentKind::kitchenTicket); }
+    // The receipt as a PDF file at `path`, through the same print path (the
+    // first copy of the sale is the original, any later one a reprint).
+    PrintOutcome exportReceipt(const QString& path);
+    // "receipt_<invoice number>.pdf".
+    QString exportFileName() const;
 
 signals:
     void changed();
 
 private:
-    PrintOutcome print(SaleDocumentKind kind);
+    PrintOutcome print(SaleDocumentKind kind, PrintService* via = nullptr);
 
     Dependencies deps_;
     QString saleId_;

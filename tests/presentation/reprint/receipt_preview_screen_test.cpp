@@ -1,4 +1,6 @@
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -19,6 +21,8 @@ namespace {
 struct ReceiptPreviewScreenTest : ::testing::Test, test::SalePrintFixture {
     std::unique_ptr<ReceiptPreviewScreen> screen;
     int backs = 0;
+    QString savePath;
+    QStringList suggestedNames;
 
     void SetUp() override { AppMessenger::reset(); }
     void TearDown() override {
@@ -33,7 +37,12 @@ struct ReceiptPreviewScreenTest : ::testing::Test, test::SalePrintFixture {
         deps.printer = printer.get();
         auto* vm = new ReceiptPreviewViewModel(deps);
         vm->open(saleId);
-        screen = std::make_unique<ReceiptPreviewScreen>(ReceiptPreviewScreen::Dependencies{vm, [this] { ++backs; }});
+        ReceiptPreviewScreen::Dependencies screenDeps{vm, [this] { ++backs; }};
+        screenDeps.chooseSavePath = [this](const QString& suggested) {
+            suggestedNames << suggested;
+            return savePath;
+        };
+        screen = std::make_unique<ReceiptPreviewScreen>(std::move(screenDeps));
         screen->resize(width, 768);
         screen->show();
         AppMessenger::attachHost(screen.get());
@@ -96,6 +105,28 @@ TEST_F(ReceiptPreviewScreenTest, PrintsReceiptInvoiceAndKitchenTicketUnderTheirJ
     EXPECT_EQ(invoiceTypes, QStringList({"reprint"}));
     find<QPushButton>("receiptPreviewBackButton")->click();
     EXPECT_EQ(backs, 1);
+}
+
+TEST_F(ReceiptPreviewScreenTest, ExportsThePdfThroughThePrintPath) {
+    QTemporaryDir dir;
+    open(QStringLiteral("s1"));
+    find<QToolButton>("receiptPreviewExportAction")->click();  // the dialog is cancelled
+    EXPECT_EQ(suggestedNames, QStringList({"receipt_SI-1.pdf"}));
+    EXPECT_EQ(stamped(), "");
+
+    savePath = dir.filePath("copy.pdf");
+    find<QToolButton>("receiptPreviewExportAction")->click();
+    QFile file(savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+    EXPECT_FALSE(stamped().isEmpty());  // the export was the original
+    EXPECT_TRUE(authorizer.prompts.isEmpty());
+
+    savePath = dir.filePath("second.pdf");
+    find<QToolButton>("receiptPreviewExportAction")->click();
+    EXPECT_EQ(authorizer.prompts.size(), 1);  // any later copy is a reprint
+    EXPECT_EQ(rows("invoice_reprints", "document_type = 'receipt'"), 1);
+    EXPECT_TRUE(QFile::exists(savePath));
 }
 
 TEST_F(ReceiptPreviewScreenTest, RefusalsShowTheirOwnMessage) {

@@ -66,7 +66,10 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     invoiceAction_ = actionButton("file-document", QStringLiteral("Preview Sales Invoice"),
                                   QStringLiteral("receiptPreviewInvoiceAction"), page_);
     kotAction_ = actionButton("receipt", QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotAction"), page_);
-    for (QToolButton* b : {printAction_, invoiceAction_, kotAction_}) page_->appBar()->actions()->addWidget(b);
+    exportAction_ = actionButton("file-pdf-box", QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportAction"),
+                                 page_);
+    for (QToolButton* b : {printAction_, invoiceAction_, kotAction_, exportAction_})
+        page_->appBar()->actions()->addWidget(b);
 
     states_ = new QStackedWidget(page_);
     empty_ = new EmptyState(QStringLiteral("No receipt selected"),
@@ -104,7 +107,8 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     invoiceButton_ = pageButton(QStringLiteral("Preview Sales Invoice"), QStringLiteral("receiptPreviewInvoiceButton"),
                                 false, buttons_);
     kotButton_ = pageButton(QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotButton"), false, buttons_);
-    for (QPushButton* b : {printButton_, invoiceButton_, kotButton_}) row->addWidget(b, 1);
+    exportButton_ = pageButton(QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportButton"), false, buttons_);
+    for (QPushButton* b : {printButton_, invoiceButton_, kotButton_, exportButton_}) row->addWidget(b, 1);
     buttons_->setMaximumWidth(kMaxPageWidth);
     v->addWidget(buttons_, 0, Qt::AlignHCenter);
     auto* back = pageButton(QStringLiteral("Back to Dashboard"), QStringLiteral("receiptPreviewBackButton"), false, content);
@@ -122,6 +126,8 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     connect(invoiceButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::previewSalesInvoice);
     connect(kotAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::printKot);
     connect(kotButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::printKot);
+    connect(exportAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::exportPdf);
+    connect(exportButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::exportPdf);
     connect(back, &QPushButton::clicked, this, [this] {
         if (deps_.backToDashboard) deps_.backToDashboard();
     });
@@ -183,8 +189,11 @@ void ReceiptPreviewScreen::placeActions() {
     printAction_->setVisible(hasSale && !under);
     invoiceAction_->setVisible(hasSale && !under);
     kotAction_->setVisible(hasSale && !under && kot);
+    const bool canExport = static_cast<bool>(deps_.chooseSavePath);
+    exportAction_->setVisible(hasSale && !under && canExport);
     buttons_->setVisible(hasSale && under);
     kotButton_->setVisible(kot);
+    exportButton_->setVisible(canExport);
 }
 
 void ReceiptPreviewScreen::resizeEvent(QResizeEvent* event) {
@@ -213,6 +222,15 @@ void ReceiptPreviewScreen::previewSalesInvoice() {
 void ReceiptPreviewScreen::printKot() {
     QPointer<ReceiptPreviewScreen> self(this);
     const PrintOutcome out = deps_.preview->printKitchenTicket();
+    if (self) report(out);
+}
+
+void ReceiptPreviewScreen::exportPdf() {
+    if (!deps_.chooseSavePath || !deps_.preview->sale()) return;
+    QPointer<ReceiptPreviewScreen> self(this);
+    const QString path = deps_.chooseSavePath(deps_.preview->exportFileName());
+    if (!self || path.trimmed().isEmpty()) return;
+    const PrintOutcome out = deps_.preview->exportReceipt(path);
     if (self) report(out);
 }
 

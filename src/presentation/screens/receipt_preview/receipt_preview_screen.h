@@ -22,7 +22,7 @@ struct PrintOutcome;
 // "/receipt-preview": one stored sale's receipt as it will print (the
 // store's paper and template; marked as a reprint once the sale was
 // printed), with Print Receipt, Preview Sales Invoice, Print KOT (kitchen
-// tickets on paper) and Back to Dashboard. Every print goes through the one
+// tickets on paper), Export PDF and Back to Dashboard. Every print goes through the one
 // print path, which decides on its own whether it is a reprint. At tablet
 // widths the actions are buttons under the receipt; elsewhere icon buttons
 // in the top bar.
@@ -31,13 +31,17 @@ class ReceiptPreviewScreen : public QWidget {
 public:
     struct Dependencies {
         ReceiptPreviewViewModel* preview = nullptr;  // taken over
-        std::function<void()> backToDashboard;
+        std::function<void()> backToDashboard{};
+        // The save-file dialog: the chosen path for the suggested file name,
+        // empty when cancelled. Without it there is no export.
+        std::function<QString(const QString& suggestedName)> chooseSavePath{};
     };
     explicit ReceiptPreviewScreen(Dependencies deps, QWidget* parent = nullptr);
 
     void printReceipt();
     void previewSalesInvoice();
     void printKot();
+    void exportPdf();
 
     ReceiptPreviewViewModel& preview() { return *deps_.preview; }
 
@@ -63,9 +67,11 @@ private:
     QPushButton* printButton_;
     QPushButton* invoiceButton_;
     QPushButton* kotButton_;
+    QPushButton* exportButton_;
     QToolButton* printAction_;
     QToolButton* invoiceAction_;
     QToolButton* kotAction_;
+    QToolButton* exportAction_;
 };
 
 }  // namespace qpos
