@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "shot_support.h"
 #include "models/transaction_item.h"
@@ -72,7 +74,9 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
         deps.printer = f.printer.get();
         auto* vm = new ReceiptPreviewViewModel(deps);
         vm->open(QStringLiteral("s1"));
-        return std::make_unique<ReceiptPreviewScreen>(ReceiptPreviewScreen::Dependencies{vm, {}});
+        ReceiptPreviewScreen::Dependencies screen{vm, {}};
+        screen.chooseSavePath = [](const QString&) { return QString(); };
+        return std::make_unique<ReceiptPreviewScreen>(std::move(screen));
     };
     const QList<QSize> sizes{{1366, 768}, {1024, 768}, {390, 844}};
     for (const char* paper : {"80mm", "A4"}) {
@@ -84,6 +88,12 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
         for (QSize size : sizes) {
             auto screen = preview();
             grabScreen(*screen, folder, sized(kind.toLatin1().constData(), size, suffix), size);
+            // The end of the page, where the actions stand at tablet widths.
+            if (auto* scroll = screen->findChild<QScrollArea*>()) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                grabScreen(*screen, folder, sized((kind + QStringLiteral("-end")).toLatin1().constData(), size, suffix),
+                           size);
+            }
         }
     }
 
