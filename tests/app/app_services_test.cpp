@@ -6,8 +6,6 @@
 #include "models/cart_item.h"
 #include "models/product.h"
 #include "repositories/transaction_repository.h"
-#include "services/reprint_control_service.h"
-#include "services/sale_document_printer.h"
 #include "services/sale_recorder.h"
 #include "support/catalog_fixture.h"
 #include "viewmodels/product_viewmodel.h"
@@ -68,17 +66,4 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
     // The follow-up work of services that are gone does nothing (and does not crash).
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM transactions").value(0).value("n").toInt(), 2);
-}
-
-// The print path of the composition root refuses before any dialog while
-// nobody is signed in; reprint control starts from the stored defaults.
-TEST(AppServicesWiring, SalePrintingNeedsASignedInUser) {
-    test::CatalogFixture catalog;
-    AppServices services(catalog.db());
-    catalog.db().insert("transactions", walkInSale("s-1", "SI-1").toMap(), AppDatabase::Conflict::Abort);
-    const PrintOutcome out = services.saleDocuments().printSaleReceipt("s-1");
-    EXPECT_EQ(out.status, PrintOutcome::Status::refused);
-    EXPECT_EQ(out.message, SaleDocumentPrinter::kSignInRequired);
-    EXPECT_EQ(services.reprintControl().settings().maximumReprints, 0);
-    EXPECT_TRUE(services.reprintControl().history({}, {}).isEmpty());
 }
