@@ -42,6 +42,15 @@ struct StartedApp {
     void type(const char* field, const QString& text) {
         app->findChild<AppTextField*>(QString::fromLatin1(field))->setText(text);
     }
+    // Shows the window and signs in as the built-in administrator; true on the home shell.
+    bool signInAsAdministrator() {
+        app->show();
+        if (!test::waitUntil([&] { return nav().currentRoute() == "/login" && login(); })) return false;
+        type("loginUsernameField", "quorveladmin");
+        type("loginPasswordField", "first-start-secret");
+        login()->submit();
+        return test::waitUntil([&] { return nav().currentRoute() == "/home" && home(); });
+    }
 };
 
 }  // namespace
@@ -110,12 +119,7 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
 TEST(SignInFlowTest, TheReceiptPreviewAndTheReprintHistoryOpen) {
     StartedApp s;
     ASSERT_TRUE(s.app);
-    s.app->show();
-    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }));
-    s.type("loginUsernameField", "quorveladmin");
-    s.type("loginPasswordField", "first-start-secret");
-    s.login()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }));
+    ASSERT_TRUE(s.signInAsAdministrator());
 
     s.nav().push("/receipt-preview", QVariantMap{{"transactionId", "no-such-sale"}, {"reprint", true}});
     auto* preview = s.app->findChild<ReceiptPreviewScreen*>();
