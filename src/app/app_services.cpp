@@ -66,6 +66,11 @@
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "repositories/reprint_repository.h"
+#include "services/documents/invoice_renderer.h"
+#include "services/documents/invoice_service.h"
+#include "services/reprint_control_service.h"
+#include "services/sale_document_printer.h"
 
 namespace qpos {
 
@@ -414,6 +419,44 @@ void AppServices::startScheduledBackup() {
             reportBackgroundFailure(QStringLiteral("scheduled backup"), std::current_exception(), FailureMode::CrashLog);
         }
     });
+}
+
+ReprintControlService& AppServices::reprintControl() {
+    if (!reprintControl_) {
+        ReprintControlService::Dependencies deps{database_, *audit_, *complianceService_};
+        deps.userCan = [this](const QString& userId, const QString& key) {
+            return rolePermissions_->userCan(userId, key);
+        };
+        deps.users = users_.get();
+        deps.throttle = throttle_.get();
+        reprintControl_ = std::make_unique<ReprintControlService>(deps);
+    }
+    return *reprintControl_;
+}
+
+void AppServices::setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer) {
+    reprintAuthorizer_ = std::move(authorizer);
+    if (saleDocuments_) saleDocuments_->setAuthorizer(reprintAuthorizer_.get());
+}
+
+SaleDocumentPrinter& AppServices::saleDocuments() {
+    if (!saleDocuments_) {
+        reprints_ = std::make_unique<ReprintRepository>(database_);
+        SaleDocumentPrinter::Dependencies deps{reprintControl(), *reprints_, *printService_};
+        deps.loadSale = [this](const QString& id) { return transactions_->getTransactionBundle(id); };
+        deps.currentUser = [this] { return auth_->currentUser(); };
+        deps.settings = [this] { return settingsViewModel_->settings(); };
+        deps.invoiceDocument = [this](const TransactionBundle& sale, const QString& type, const StoreSettings& s) {
+            const InvoiceRenderer renderer;
+            const InvoiceService invoices(database_, renderer);
+            const InvoiceData data = invoices.invoiceData(sale, type, s, taxpayerHeaderOf(birProfiles_->getProfile()));
+            return renderer.invoiceDocument(s.invoiceTitle, data, s.printerPaperSize);
+        };
+        deps.authorizer = reprintAuthorizer_.get();
+        deps.recorded = [this] { refresh_->bump(); };
+        saleDocuments_ = std::make_unique<SaleDocumentPrinter>(deps);
+    }
+    return *saleDocuments_;
 }
 
 }  // namespace qpos

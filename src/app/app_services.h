@@ -18,6 +18,10 @@ class BackupViewModel;
 class BluetoothPrinterService;
 class PrintService;
 class PrinterLink;
+class ReprintAuthorizer;
+class ReprintControlService;
+class ReprintRepository;
+class SaleDocumentPrinter;
 class BirProfileService;
 class CashDrawerService;
 class CashierShiftRepository;
@@ -120,6 +124,16 @@ public:
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
     PrintService& printService() { return *printService_; }
+    // Reprint control (authorise before a reprint, record after it), for
+    // every kind of document.
+    ReprintControlService& reprintControl();
+    // The one print path of a sale's receipt, invoice and kitchen ticket
+    // (first print stamped, later prints through reprint control).
+    SaleDocumentPrinter& saleDocuments();
+    // Who asks the user for a reprint's reason and approval (the window's dialog).
+    void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
+    // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
+    ReprintAuthorizer* reprintAuthorizer() { return reprintAuthorizer_.get(); }
     OpenBillRepository& openBills();
     CorrectionService& corrections();
     // The X and Z readings of this terminal (generation, history, output records).
@@ -188,6 +202,10 @@ private:
     std::unique_ptr<PrinterLink> networkLink_;
     std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
     std::unique_ptr<PrintService> printService_;
+    std::unique_ptr<ReprintRepository> reprints_;
+    std::unique_ptr<ReprintControlService> reprintControl_;
+    std::unique_ptr<ReprintAuthorizer> reprintAuthorizer_;
+    std::unique_ptr<SaleDocumentPrinter> saleDocuments_;
     std::unique_ptr<OpenBillRepository> openBills_;
     std::unique_ptr<CorrectionService> corrections_;
     std::unique_ptr<ReprintCounter> reprintCounter_;

@@ -17,6 +17,14 @@
 #include "viewmodels/settings_entries.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
+#include "presentation/screens/receipt_preview/receipt_preview_screen.h"
+#include "presentation/screens/reprint/reprint_authorization_dialog.h"
+#include "presentation/screens/reprint/reprint_history_screen.h"
+#include "repositories/transaction_repository.h"
+#include "services/reprint_control_service.h"
+#include "services/sale_document_printer.h"
+#include "viewmodels/receipt_preview_viewmodel.h"
+#include "viewmodels/reprint_history_viewmodel.h"
 #include "repositories/product_recipe_repository.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -141,6 +149,32 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             page->body()->addWidget(add, 0, Qt::AlignHCenter);
             page->body()->addStretch(1);
             return page;
+        });
+        // Reprints ask for their reason and approval over this window.
+        QPointer<QuorvelPosApp> window(this);
+        services_->setReprintAuthorizer(
+            std::make_unique<DialogReprintAuthorizer>([window]() -> QWidget* { return window.data(); }));
+        // A sale's receipt: the argument is its id, or a map with "transactionId";
+        // whether a print is a reprint is the sale's own record, never the argument's.
+        navigator_->setScreenFactory(QStringLiteral("/receipt-preview"), [this](const QVariant& args) -> QWidget* {
+            ReceiptPreviewViewModel::Dependencies deps;
+            deps.loadSale = [this](const QString& id) { return services_->transactions().getTransactionBundle(id); };
+            deps.settings = [this] { return services_->settings().settings(); };
+            deps.printer = &services_->saleDocuments();
+            auto* preview = new ReceiptPreviewViewModel(deps);
+            preview->open(receipt_preview_rules::saleIdFromArgument(args).value_or(QString()));
+            ReceiptPreviewScreen::Dependencies screen{preview, [this] { navigator_->pushAndRemoveAll(QStringLiteral("/home")); }};
+            screen.chooseSavePath = [this](const QString& suggested) {
+                return QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), suggested,
+                                                    QStringLiteral("PDF (*.pdf)"));
+            };
+            return new ReceiptPreviewScreen(std::move(screen));
+        });
+        navigator_->setScreenFactory(QStringLiteral("/reprint-history"), [this](const QVariant&) -> QWidget* {
+            auto* history = new ReprintHistoryViewModel(services_->reprintControl());
+            auto* screen = new ReprintHistoryScreen(*history);
+            history->setParent(screen);
+            return screen;
         });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };

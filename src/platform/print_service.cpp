@@ -32,4 +32,13 @@ bool PdfFilePrintService::printDocument(const QString& jobName, const std::funct
     return printOnPrinter(printer, jobName, document);
 }
 
+bool PdfPathPrintService::printDocument(const QString& jobName, const std::function<doc::Document()>& build) {
+    if (path_.trimmed().isEmpty()) return false;
+    const doc::Document document = build();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path_);
+    return printOnPrinter(printer, jobName, document);
+}
+
 }  // namespace qpos

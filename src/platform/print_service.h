@@ -36,4 +36,15 @@ private:
     QString folder_;
 };
 
+// Prints without asking into one PDF file the user chose (an export); the
+// job name only names the document.
+class PdfPathPrintService : public PrintService {
+public:
+    explicit PdfPathPrintService(QString path) : path_(std::move(path)) {}
+    bool printDocument(const QString& jobName, const std::function<doc::Document()>& build) override;
+
+private:
+    QString path_;
+};
+
 }  // namespace qpos

@@ -1,5 +1,7 @@
 #include "widgets/theme_context.h"
 
+#include <QLabel>
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -53,6 +55,15 @@ QString textCss(TextStyle style, int weight, const QColor& color) {
         .arg(textSize(style))
         .arg(weight)
         .arg(cssColor(color));
+}
+
+QLabel* themedLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    const ColorTokens& t = currentTokens();
+    label->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
+                         QStringLiteral(" background: transparent;"));
+    return label;
 }
 
 void applyShadow(QWidget* widget, const ShadowSpec& shadow, qreal radius) {

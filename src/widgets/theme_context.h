@@ -8,6 +8,8 @@
 class QEvent;
 class QWidget;
 
+class QLabel;
+
 namespace qpos {
 
 // What the shared components read of the current theme. The theme is the one
@@ -39,6 +41,10 @@ enum class TextStyle { bodySmall, bodyMedium, bodyLarge, titleSmall, titleMedium
 int textSize(TextStyle style);
 // A style sheet fragment for a label: size, weight and colour.
 QString textCss(TextStyle style, int weight, const QColor& color);
+
+// A word-wrapping label in a text style of the current theme, on a
+// transparent background; muted uses the secondary text colour.
+QLabel* themedLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent = nullptr);
 
 // Puts a soft shadow of the given shadow under the rounded widget (replacing
 // its previous one); see CardShadow.

@@ -9,6 +9,9 @@
 #include "presentation/screens/home/cashier_operational_shell.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/receipt_preview/receipt_preview_screen.h"
+#include "presentation/screens/reprint/reprint_history_screen.h"
+#include "viewmodels/receipt_preview_viewmodel.h"
 #include "repositories/user_repository.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
@@ -38,6 +41,15 @@ struct StartedApp {
     HomeShellScreen* home() { return app->findChild<HomeShellScreen*>(); }
     void type(const char* field, const QString& text) {
         app->findChild<AppTextField*>(QString::fromLatin1(field))->setText(text);
+    }
+    // Shows the window and signs in as the built-in administrator; true on the home shell.
+    bool signInAsAdministrator() {
+        app->show();
+        if (!test::waitUntil([&] { return nav().currentRoute() == "/login" && login(); })) return false;
+        type("loginUsernameField", "quorveladmin");
+        type("loginPasswordField", "first-start-secret");
+        login()->submit();
+        return test::waitUntil([&] { return nav().currentRoute() == "/home" && home(); });
     }
 };
 
@@ -100,4 +112,20 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
     ASSERT_TRUE(s.home()->cashierShell());
     // No open shift: the open-shift prompt runs (its dialog is a later screen).
     EXPECT_TRUE(test::waitUntil([] { return OpenShiftPromptFlag::isSet(); }, 1000));
+}
+
+// The printing routes are built by the application for a signed-in user; the
+// preview takes a sale id or the map form.
+TEST(SignInFlowTest, TheReceiptPreviewAndTheReprintHistoryOpen) {
+    StartedApp s;
+    ASSERT_TRUE(s.app);
+    ASSERT_TRUE(s.signInAsAdministrator());
+
+    s.nav().push("/receipt-preview", QVariantMap{{"transactionId", "no-such-sale"}, {"reprint", true}});
+    auto* preview = s.app->findChild<ReceiptPreviewScreen*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->preview().sale().has_value());
+    s.nav().pop();
+    s.nav().push("/reprint-history");
+    EXPECT_NE(s.app->findChild<ReprintHistoryScreen*>(), nullptr);
 }

@@ -5,24 +5,15 @@
 #include <QDir>
 #include <QPushButton>
 
+#include "shot_support.h"
 #include "platform/preference_store.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "services/shortcut_service.h"
 #include "widgets/app_messenger.h"
 
 using namespace qpos;
-
-namespace {
-
-void grabScreen(QWidget& w, const QString& folder, const QString& name, QSize size) {
-    w.resize(size);
-    w.show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-}  // namespace
+using qpos::shots::grabScreen;
+using qpos::shots::sized;
 
 void renderKeysShots(const QString& folder, const QString& suffix) {
     InMemoryPreferenceStore store;

@@ -16,6 +16,7 @@
 #include "keys_shots.h"
 #include "users_shots.h"
 #include "product_form_shots.h"
+#include "printing_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
         renderKeysShots(folder, suffix);
         renderUsersShots(folder, suffix);
         renderProductFormShots(folder, suffix);
+        renderPrintingShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "shot_support.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "services/login_service.h"
@@ -12,22 +13,8 @@
 #include "widgets/modal_panel.h"
 
 using namespace qpos;
-
-namespace {
-
-void grabScreen(QWidget& w, const QString& folder, const QString& name, QSize size) {
-    w.resize(size);
-    w.show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-QString sized(const char* base, QSize size, const QString& suffix) {
-    return QStringLiteral("%1-%2x%3").arg(QString::fromLatin1(base)).arg(size.width()).arg(size.height()) + suffix;
-}
-
-}  // namespace
+using qpos::shots::grabScreen;
+using qpos::shots::sized;
 
 void renderUsersShots(const QString& folder, const QString& suffix) {
     test::AuthFixture f;

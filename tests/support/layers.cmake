@@ -12,6 +12,7 @@ set(QPOS_TEST_SUPPORT_core
   temp_app_data.cpp temp_app_data.h)
 set(QPOS_TEST_SUPPORT_domain
   auth_fixture.cpp auth_fixture.h
+  reprint_fixture.cpp reprint_fixture.h
   catalog_fixture.cpp catalog_fixture.h
   fake_access_context.h
   recording_audit_trail.cpp recording_audit_trail.h

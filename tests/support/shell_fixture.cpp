@@ -1,12 +1,21 @@
 #include "support/shell_fixture.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 
 #include "models/module_permissions.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "widgets/app_messenger.h"
 
 namespace qpos::test {
+
+QString messageBarText() {
+    QWidget* bar = AppMessenger::currentBar();
+    if (!bar) return QStringLiteral("<none>");
+    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
 
 ShellFixture::ShellFixture() {
     OpenShiftPromptFlag::set(false);

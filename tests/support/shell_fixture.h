@@ -29,6 +29,10 @@
 
 namespace qpos::test {
 
+// The text of the message bar now shown; "<none>" without one.
+QString messageBarText();
+
+
 struct ShellFixture {
     ShellFixture();
     ~ShellFixture();

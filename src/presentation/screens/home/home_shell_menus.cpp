@@ -131,7 +131,9 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
         sections.push_back(
             {QStringLiteral("Compliance"),
              {route("/compliance-command-center",
-                    {.visible = routePermissionsHeld(in, QStringLiteral("/compliance-command-center"))})}});
+                    {.visible = routePermissionsHeld(in, QStringLiteral("/compliance-command-center"))}),
+              route("/reprint-history", {.enabled = on("/reprint-history"),
+                                         .visible = routePermissionsHeld(in, QStringLiteral("/reprint-history"))})}});
     }
     return visibleOnly(std::move(sections));
 }

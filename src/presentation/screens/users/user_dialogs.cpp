@@ -29,14 +29,6 @@ namespace {
 constexpr int kEditorWidth = 460;
 constexpr int kPermissionsWidth = 520;
 
-QLabel* textLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    const ColorTokens& t = currentTokens();
-    label->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
-                         QStringLiteral(" background: transparent;"));
-    return label;
-}
 
 QLabel* badge(QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -68,8 +60,8 @@ QWidget* switchRow(SwitchButton* sw, const QString& title, const QString& line, 
     h->setContentsMargins(0, 4, 0, 4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(title, TextStyle::bodyLarge, 600, false, row));
-    if (!line.isEmpty()) texts->addWidget(textLabel(line, TextStyle::bodySmall, 400, true, row));
+    texts->addWidget(themedLabel(title, TextStyle::bodyLarge, 600, false, row));
+    if (!line.isEmpty()) texts->addWidget(themedLabel(line, TextStyle::bodySmall, 400, true, row));
     h->addLayout(texts, 1);
     sw->setParent(row);
     h->addWidget(sw, 0, Qt::AlignVCenter);
@@ -104,7 +96,7 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     const QColor blue(0x1E, 0x88, 0xE5);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(textLabel(title(), TextStyle::titleLarge, 800, false, this));
+    outer->addWidget(themedLabel(title(), TextStyle::titleLarge, 800, false, this));
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("userEditorScroll"));
     scroll->setWidgetResizable(true);
@@ -116,7 +108,7 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     v->setContentsMargins(0, 8, 8, 8);
     v->setSpacing(10);
 
-    auto* info = textLabel(backendSynced_ ? QStringLiteral("This user was synced from backend. You can allow offline "
+    auto* info = themedLabel(backendSynced_ ? QStringLiteral("This user was synced from backend. You can allow offline "
                                                            "login on this device for backup access.")
                                           : QStringLiteral("This user is stored locally and can login without backend "
                                                            "connection."),
@@ -157,14 +149,14 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
                                  passwordOptions, body);
     v->addWidget(password_);
 
-    v->addWidget(textLabel(QStringLiteral("Role"), TextStyle::bodySmall, 600, true, body));
+    v->addWidget(themedLabel(QStringLiteral("Role"), TextStyle::bodySmall, 600, true, body));
     role_ = new QComboBox(body);
     role_->setObjectName(QStringLiteral("userRoleCombo"));
     for (const QString& key : roleChoices) role_->addItem(RoleRegistry::label(key), key);
     const QString startRole = user_ ? RoleRegistry::normalize(user_->role) : QStringLiteral("cashier");
     role_->setCurrentIndex(qMax(0, role_->findData(startRole)));
     v->addWidget(role_);
-    roleDescription_ = textLabel(roleDescription(startRole), TextStyle::bodySmall, 400, true, body);
+    roleDescription_ = themedLabel(roleDescription(startRole), TextStyle::bodySmall, 400, true, body);
     roleDescription_->setObjectName(QStringLiteral("userRoleDescription"));
     v->addWidget(roleDescription_);
     connect(role_, &QComboBox::currentIndexChanged, this,
@@ -179,7 +171,7 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     auto* divider = new QFrame(body);
     divider->setFrameShape(QFrame::HLine);
     v->addWidget(divider);
-    v->addWidget(textLabel(QStringLiteral("Offline Access"), TextStyle::titleSmall, 800, false, body));
+    v->addWidget(themedLabel(QStringLiteral("Offline Access"), TextStyle::titleSmall, 800, false, body));
     offline_ = new SwitchButton;
     offline_->setObjectName(QStringLiteral("userOfflineSwitch"));
     offline_->setChecked(user_ ? user_->offlineLoginAllowed : true);
@@ -206,7 +198,7 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     confirmOptions.hint.clear();
     confirmPin_ = new AppTextField(QStringLiteral("Confirm Offline PIN"), confirmOptions, offlineFields_);
     pins->addWidget(confirmPin_);
-    pins->addWidget(textLabel(QStringLiteral("PINs and passwords are saved as local hashes, not plain text."),
+    pins->addWidget(themedLabel(QStringLiteral("PINs and passwords are saved as local hashes, not plain text."),
                               TextStyle::bodySmall, 400, true, offlineFields_));
     for (AppTextField* f : {pin_, confirmPin_}) {
         if (QLineEdit* e = f->lineEdit()) e->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
@@ -306,7 +298,7 @@ ModalPanel* openPasswordDialog(const UserDialogContext& context, const User& use
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    v->addWidget(textLabel(QStringLiteral("Change Password - ") + user.name, TextStyle::titleLarge, 800, false, content));
+    v->addWidget(themedLabel(QStringLiteral("Change Password - ") + user.name, TextStyle::titleLarge, 800, false, content));
     AppTextFieldOptions options;
     options.name = QStringLiteral("newPasswordField");
     options.obscureText = true;
@@ -346,9 +338,9 @@ ModalPanel* openDeleteConfirmation(const UserDialogContext& context, const User&
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    v->addWidget(textLabel(QStringLiteral("Delete ") + user.name + QStringLiteral("?"), TextStyle::titleLarge, 800,
+    v->addWidget(themedLabel(QStringLiteral("Delete ") + user.name + QStringLiteral("?"), TextStyle::titleLarge, 800,
                            false, content));
-    v->addWidget(textLabel(QStringLiteral("This removes the local user from this device."), TextStyle::bodyMedium, 400,
+    v->addWidget(themedLabel(QStringLiteral("This removes the local user from this device."), TextStyle::bodyMedium, 400,
                            false, content));
     auto* cancel = dialogButton(QStringLiteral("deleteUserCancel"), false, content);
     auto* confirm = dialogButton(QStringLiteral("deleteUserConfirm"), true, content);
@@ -392,10 +384,10 @@ ModalPanel* openUserPermissions(const UserDialogContext& context, const User& us
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    v->addWidget(textLabel(QStringLiteral("Permissions - ") + user.name, TextStyle::titleLarge, 800, false, content));
+    v->addWidget(themedLabel(QStringLiteral("Permissions - ") + user.name, TextStyle::titleLarge, 800, false, content));
     const int height = qMax(240, static_cast<int>(context.host->window()->height() * 0.65));
     if (fixed) {
-        auto* text = textLabel(owner ? QStringLiteral("Owner always has full access and cannot be restricted.")
+        auto* text = themedLabel(owner ? QStringLiteral("Owner always has full access and cannot be restricted.")
                                      : roleDescription(QStringLiteral("admin")),
                                TextStyle::bodyMedium, 500, false, content);
         text->setObjectName(QStringLiteral("userPermissionsFixed"));

@@ -1,0 +1,237 @@
+#include "presentation/screens/receipt_preview/receipt_preview_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "utils/app_theme.h"
+#include "viewmodels/receipt_preview_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/icons.h"
+#include "widgets/page_scaffold.h"
+#include "widgets/state_views.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace {
+
+namespace rules = receipt_preview_rules;
+
+constexpr int kMessageMsecs = 4000;
+constexpr int kMaxPageWidth = 820;
+
+QToolButton* actionButton(const char* glyph, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setProperty("iconFont", true);
+    b->setText(iconText(glyph));
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(42, 42);
+    return b;
+}
+
+QPushButton* pageButton(const QString& text, const QString& name, bool filled, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(46);
+    if (!filled) b->setProperty("variant", QStringLiteral("outlined"));
+    return b;
+}
+
+}  // namespace
+
+ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("receiptPreviewScreen"));
+    deps_.preview->setParent(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    page_ = new PageScaffold(QStringLiteral("Receipt Preview"), true, this);
+    outer->addWidget(page_);
+    connect(page_->appBar(), &AppBar::backRequested, this, [this] {
+        if (deps_.backToDashboard) deps_.backToDashboard();
+    });
+
+    printAction_ = actionButton("printer", QStringLiteral("Print Receipt"), QStringLiteral("receiptPreviewPrintAction"), page_);
+    invoiceAction_ = actionButton("file-document", QStringLiteral("Preview Sales Invoice"),
+                                  QStringLiteral("receiptPreviewInvoiceAction"), page_);
+    kotAction_ = actionButton("receipt", QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotAction"), page_);
+    exportAction_ = actionButton("file-pdf-box", QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportAction"),
+                                 page_);
+    for (QToolButton* b : {printAction_, invoiceAction_, kotAction_, exportAction_})
+        page_->appBar()->actions()->addWidget(b);
+
+    states_ = new QStackedWidget(page_);
+    empty_ = new EmptyState(QStringLiteral("No receipt selected"),
+                            QStringLiteral("Complete or open a transaction to preview the receipt."), "receipt",
+                            nullptr, states_);
+    empty_->setObjectName(QStringLiteral("receiptPreviewEmpty"));
+    states_->addWidget(empty_);
+
+    scroll_ = new QScrollArea(states_);
+    scroll_->setObjectName(QStringLiteral("receiptPreviewScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll_);
+    content->setObjectName(QStringLiteral("receiptPreviewContent"));
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(16, 16, 16, 24);
+    v->setSpacing(14);
+
+    chip_ = new QLabel(content);
+    chip_->setObjectName(QStringLiteral("receiptPreviewChip"));
+    const ColorTokens& t = currentTokens();
+    chip_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 13px; padding: 4px 12px;"
+                                        " font-size: 13px; font-weight: 600; }")
+                             .arg(cssColor(t.onSecondaryContainer), cssColor(t.secondaryContainer)));
+    v->addWidget(chip_, 0, Qt::AlignHCenter);
+
+    pagesLayout_ = new QVBoxLayout;
+    pagesLayout_->setSpacing(12);
+    v->addLayout(pagesLayout_);
+
+    buttons_ = new QWidget(content);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    printButton_ = pageButton(QStringLiteral("Print Receipt"), QStringLiteral("receiptPreviewPrintButton"), true, buttons_);
+    invoiceButton_ = pageButton(QStringLiteral("Preview Sales Invoice"), QStringLiteral("receiptPreviewInvoiceButton"),
+                                false, buttons_);
+    kotButton_ = pageButton(QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotButton"), false, buttons_);
+    exportButton_ = pageButton(QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportButton"), false, buttons_);
+    for (QPushButton* b : {printButton_, invoiceButton_, kotButton_, exportButton_}) row->addWidget(b, 1);
+    buttons_->setMaximumWidth(kMaxPageWidth);
+    v->addWidget(buttons_, 0, Qt::AlignHCenter);
+    auto* back = pageButton(QStringLiteral("Back to Dashboard"), QStringLiteral("receiptPreviewBackButton"), false, content);
+    back->setMinimumWidth(260);
+    v->addWidget(back, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    scroll_->setWidget(content);
+    states_->addWidget(scroll_);
+    page_->body()->setContentsMargins(0, 0, 0, 0);
+    page_->body()->addWidget(states_, 1);
+
+    connect(printAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::printReceipt);
+    connect(printButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::printReceipt);
+    connect(invoiceAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::previewSalesInvoice);
+    connect(invoiceButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::previewSalesInvoice);
+    connect(kotAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::printKot);
+    connect(kotButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::printKot);
+    connect(exportAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::exportPdf);
+    connect(exportButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::exportPdf);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (deps_.backToDashboard) deps_.backToDashboard();
+    });
+    connect(deps_.preview, &ReceiptPreviewViewModel::changed, this, &ReceiptPreviewScreen::rebuild);
+    auto* printKey = new QShortcut(QKeySequence::Print, this);
+    printKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(printKey, &QShortcut::activated, this, [this] {
+        if (deps_.preview->sale()) printReceipt();
+    });
+    rebuild();
+}
+
+void ReceiptPreviewScreen::rebuild() {
+    const ReceiptPreviewViewModel& vm = *deps_.preview;
+    if (!vm.sale()) {
+        states_->setCurrentWidget(empty_);
+        pages_.clear();
+        placeActions();
+        return;
+    }
+    QString chip = rules::chipText(vm.settings());
+    if (vm.nextPrintIsReprint()) chip += QStringLiteral("  ·  Reprint");
+    chip_->setText(chip);
+    pages_ = vm.previewPages();
+    while (pageLabels_.size() > pages_.size()) delete pageLabels_.takeLast();
+    while (pageLabels_.size() < pages_.size()) {
+        auto* label = new QLabel(scroll_->widget());
+        label->setObjectName(QStringLiteral("receiptPreviewPage%1").arg(pageLabels_.size() + 1));
+        label->setAlignment(Qt::AlignCenter);
+        label->setAccessibleName(QStringLiteral("Receipt"));
+        // Paper is white in both themes; the outline keeps it apart from a light page.
+        label->setStyleSheet(QStringLiteral("QLabel { background: #FFFFFF; border: 1px solid %1; }")
+                                 .arg(cssColor(currentTokens().outlineVariant)));
+        pagesLayout_->addWidget(label, 0, Qt::AlignHCenter);
+        pageLabels_ << label;
+    }
+    states_->setCurrentWidget(scroll_);
+    scalePages();
+    placeActions();
+}
+
+void ReceiptPreviewScreen::scalePages() {
+    // The page's own width, less the content margins and the scroll bar.
+    const int available = std::max(120, std::min(kMaxPageWidth, width() - 32 - 18));
+    for (int i = 0; i < pages_.size() && i < pageLabels_.size(); ++i) {
+        const QImage& image = pages_.at(i);
+        // Roll paper shows at its natural size when it fits; A4 narrows to the window.
+        const int w = std::min(available, image.width());
+        const QImage shown = image.width() == w ? image : image.scaledToWidth(w, Qt::SmoothTransformation);
+        pageLabels_.at(i)->setPixmap(QPixmap::fromImage(shown));
+        pageLabels_.at(i)->setFixedSize(shown.size() + QSize(2, 2));
+    }
+}
+
+void ReceiptPreviewScreen::placeActions() {
+    const bool hasSale = deps_.preview->sale().has_value();
+    const bool kot = rules::offersKitchenTicket(deps_.preview->settings());
+    const bool under = rules::actionsUnderReceipt(width());
+    printAction_->setVisible(hasSale && !under);
+    invoiceAction_->setVisible(hasSale && !under);
+    kotAction_->setVisible(hasSale && !under && kot);
+    const bool canExport = static_cast<bool>(deps_.chooseSavePath);
+    exportAction_->setVisible(hasSale && !under && canExport);
+    buttons_->setVisible(hasSale && under);
+    kotButton_->setVisible(kot);
+    exportButton_->setVisible(canExport);
+}
+
+void ReceiptPreviewScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeActions();
+    scalePages();
+}
+
+void ReceiptPreviewScreen::report(const PrintOutcome& outcome) {
+    if (outcome.printed() || outcome.message.isEmpty()) return;
+    AppMessenger::showSnackBar(outcome.message, SnackBarStyle::Error, kMessageMsecs);
+}
+
+void ReceiptPreviewScreen::printReceipt() {
+    QPointer<ReceiptPreviewScreen> self(this);
+    const PrintOutcome out = deps_.preview->printReceipt();
+    if (self) report(out);
+}
+
+void ReceiptPreviewScreen::previewSalesInvoice() {
+    QPointer<ReceiptPreviewScreen> self(this);
+    const PrintOutcome out = deps_.preview->printInvoice();
+    if (self) report(out);
+}
+
+void ReceiptPreviewScreen::printKot() {
+    QPointer<ReceiptPreviewScreen> self(this);
+    const PrintOutcome out = deps_.preview->printKitchenTicket();
+    if (self) report(out);
+}
+
+void ReceiptPreviewScreen::exportPdf() {
+    if (!deps_.chooseSavePath || !deps_.preview->sale()) return;
+    QPointer<ReceiptPreviewScreen> self(this);
+    const QString path = deps_.chooseSavePath(deps_.preview->exportFileName());
+    if (!self || path.trimmed().isEmpty()) return;
+    const PrintOutcome out = deps_.preview->exportReceipt(path);
+    if (self) report(out);
+}
+
+}  // namespace qpos

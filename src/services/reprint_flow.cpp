@@ -1,0 +1,67 @@
+#include "services/reprint_flow.h"
+
+#include "utils/app_error.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+namespace {
+using Status = PrintOutcome::Status;
+}  // namespace
+
+PrintOutcome PrintOutcome::make(Status status, const QString& message, bool reprint, int reprintCount) {
+    PrintOutcome o;
+    o.status = status;
+    o.message = message;
+    o.reprint = reprint;
+    o.reprintCount = reprintCount;
+    return o;
+}
+
+PrintOutcome reprintDocument(ReprintControlService& reprints, ReprintAuthorizer* authorizer,
+                             const ReprintSubject& subject, const std::optional<User>& requester,
+                             const std::function<bool()>& print, const QString& failureMessage) {
+    std::optional<ReprintApproval> approval;
+    try {
+        reprints.precheck(subject.documentType, subject.referenceNumber, requester);
+        const ReprintPrompt prompt{subject.documentType, subject.referenceNumber, reprints.dialogSettings(),
+                                   reprints.approverChoices(requester ? requester->id : QString())};
+        const auto input = authorizer ? authorizer->askForReprint(prompt) : std::nullopt;
+        if (!input) return PrintOutcome::make(Status::cancelled, {}, true);
+        ReprintRequest request;
+        request.documentType = subject.documentType;
+        request.referenceNumber = subject.referenceNumber;
+        request.branchId = subject.branchId;
+        request.terminalId = subject.terminalId;
+        request.reason = input->reason;
+        request.approverId = input->approverId;
+        request.managerPin = input->managerPin;
+        request.requester = requester;
+        approval = reprints.authorize(request);
+    } catch (const AppError& e) {
+        if (e.kind() == AppError::Kind::State) return PrintOutcome::make(Status::refused, e.message(), true);
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
+        return PrintOutcome::make(Status::failed, errorText(e), true);
+    } catch (const std::exception& e) {
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
+        return PrintOutcome::make(Status::failed, errorText(e), true);
+    }
+
+    bool printed = false;
+    try {
+        printed = print && print();
+    } catch (const std::exception& e) {
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint failed: ") + errorText(e);
+        return PrintOutcome::make(Status::failed, failureMessage, true);
+    }
+    if (!printed) return PrintOutcome::make(Status::cancelled, {}, true);
+    try {
+        return PrintOutcome::make(Status::printed, {}, true, reprints.record(*approval));
+    } catch (const std::exception& e) {
+        // The paper is out; what failed is the trace of it, which the user must know.
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Printed reprint not recorded: ") + errorText(e);
+        return PrintOutcome::make(Status::failed, QString::fromUtf8(kPrintedNotRecorded) + errorText(e), true);
+    }
+}
+
+}  // namespace qpos

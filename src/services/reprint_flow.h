@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "models/reprint_control_settings.h"
+#include "models/user.h"
+#include "services/reprint_control_service.h"
+
+namespace qpos {
+
+// What the user entered to authorise a reprint.
+struct ReprintAuthorizationInput {
+    QString reason;      // trimmed
+    QString managerPin;  // trimmed; empty when no PIN was asked for
+    QString approverId;  // the chosen approver; empty when no PIN was asked for
+};
+
+// What a reprint prompt offers.
+struct ReprintPrompt {
+    QString documentType;  // "receipt", "invoice", "x_reading", …
+    QString referenceNumber;
+    ReprintControlSettings settings;  // requireManagerPin already resolved
+    QList<ReprintApproverChoice> approvers;
+};
+
+// Asks the user for a reprint's reason (and approver and PIN where the
+// policy asks); nothing when the user cancelled. The interface implements it
+// with the reprint authorisation dialog; tests with a fake.
+class ReprintAuthorizer {
+public:
+    virtual ~ReprintAuthorizer() = default;
+    virtual std::optional<ReprintAuthorizationInput> askForReprint(const ReprintPrompt& prompt) = 0;
+};
+
+struct PrintOutcome {
+    enum class Status {
+        printed,    // sent to the printer (and stamped or recorded)
+        cancelled,  // the user cancelled the authorisation or the print dialog; nothing recorded
+        refused,    // a rule said no; message says why; nothing printed
+        failed,     // rendering or printing failed; message says so
+    };
+    Status status = Status::failed;
+    QString message;
+    bool reprint = false;
+    int reprintCount = 0;  // the count recorded for a reprint
+
+    bool printed() const { return status == Status::printed; }
+    static PrintOutcome make(Status status, const QString& message = {}, bool reprint = false, int reprintCount = 0);
+};
+
+// The start of the message when the document was printed but its record
+// (first-print stamp or reprint record) failed; the error text follows.
+inline constexpr const char* kPrintedNotRecorded = "The document was printed but could not be recorded: ";
+
+// The document a reprint is of.
+struct ReprintSubject {
+    QString documentType;     // "receipt", "invoice", "x_reading", "z_reading", …
+    QString referenceNumber;  // the invoice or reading number
+    QString branchId;
+    QString terminalId;
+};
+
+// Prints a document again under reprint control, for any kind of document:
+// the checks that need no input (a refusal asks nothing), then the
+// authoriser's prompt, then authorisation (reason, maximum, approver's PIN),
+// then `print` (true when printed; what it throws becomes `failureMessage`),
+// and only after a successful print the record. A cancelled prompt or print
+// records nothing.
+//
+// E.g. an X reading's reprint:
+//     const PrintOutcome out = reprintDocument(reprints, authorizer,
+//         {"x_reading", reading.number, branchId, terminalId}, currentUser,
+//         [&] { return printService.printDocument(jobName, build); },
+//         QStringLiteral("Unable to print the reading."));
+PrintOutcome reprintDocument(ReprintControlService& reprints, ReprintAuthorizer* authorizer,
+                             const ReprintSubject& subject, const std::optional<User>& requester,
+                             const std::function<bool()>& print, const QString& failureMessage);
+
+}  // namespace qpos

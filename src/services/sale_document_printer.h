@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "models/invoice_data.h"
+#include "models/reprint_control_settings.h"
+#include "models/store_settings.h"
+#include "models/transaction_bundle.h"
+#include "models/user.h"
+#include "services/reprint_flow.h"
+#include "utils/doc_layout/doc_layout.h"
+
+namespace qpos {
+
+struct BirProfile;
+class Clock;
+class PrintService;
+class ReprintRepository;
+
+// The registered-taxpayer lines a sales invoice prints, from the BIR profile.
+InvoiceTaxpayerHeader taxpayerHeaderOf(const BirProfile& profile);
+
+// The documents of a stored sale that can be printed.
+enum class SaleDocumentKind { receipt, invoice, kitchenTicket };
+
+// The one print path of a sale's documents, whoever asks (the automatic
+// print after a sale, the payment screen, the receipt preview, the sales
+// history). The sale itself decides what a print is, never the caller: the
+// first print of its receipt or invoice is the original and stamps the
+// sale's original_printed_at; every later one is a reprint, which is
+// authorised through ReprintControlService before the print dialog opens
+// and recorded only after the document was printed. A cancelled print
+// records nothing. Kitchen tickets print without reprint control. With
+// nobody signed in nothing prints.
+//
+// Usage, e.g. after a sale is stored:
+//     const PrintOutcome out = printer.printSaleReceipt(saleId);
+//     if (!out.printed() && !out.message.isEmpty()) AppMessenger::show(host, out.message);
+class SaleDocumentPrinter {
+public:
+    static constexpr const char* kSignInRequired = "Sign in to print.";
+    static constexpr const char* kSaleNotFound = "This sale could not be found.";
+    static constexpr const char* kNotConfigured = "Printer is not configured. Please set up printer in Settings.";
+    static constexpr const char* kInvoicePreviewDisabled = "Invoice print preview is disabled in Settings.";
+    static constexpr const char* kReceiptFailed = "Unable to print receipt. Please check your printer and try again.";
+    static constexpr const char* kInvoiceFailed = "Unable to preview sales invoice. Please check printer settings.";
+
+    struct Dependencies {
+        ReprintControlService& reprints;
+        ReprintRepository& stamps;
+        PrintService& printer;
+        std::function<std::optional<TransactionBundle>(const QString& saleId)> loadSale{};
+        std::function<std::optional<User>()> currentUser{};
+        std::function<std::optional<StoreSettings>()> settings{};
+        // The sales invoice of the sale for the type "normal" or "reprint".
+        std::function<doc::Document(const TransactionBundle&, const QString& invoiceType, const StoreSettings&)>
+            invoiceDocument{};
+        ReprintAuthorizer* authorizer = nullptr;  // none: every reprint is cancelled
+        // Called after a print was stamped or recorded (the refresh signal).
+        std::function<void()> recorded{};
+        const Clock* clock = nullptr;             // default: Clock::system()
+    };
+
+    explicit SaleDocumentPrinter(Dependencies deps);
+
+    void setAuthorizer(ReprintAuthorizer* authorizer) { deps_.authorizer = authorizer; }
+
+    PrintOutcome printSaleReceipt(const QString& saleId) { return print(saleId, SaleDocumentKind::receipt); }
+    PrintOutcome printSaleInvoice(const QString& saleId) { return print(saleId, SaleDocumentKind::invoice); }
+    PrintOutcome printKitchenTicket(const QString& saleId) {
+        return print(saleId, SaleDocumentKind::kitchenTicket);
+    }
+    // `via` (default: the print service given) is where the document goes;
+    // an export into a PDF file is a print like any other.
+    PrintOutcome print(const QString& saleId, SaleDocumentKind kind, PrintService* via = nullptr);
+
+    // Whether the next print of the sale's receipt or invoice is a reprint.
+    bool nextPrintIsReprint(const QString& saleId);
+
+    static QString jobName(SaleDocumentKind kind, const QString& invoiceNumber);
+    static QString documentType(SaleDocumentKind kind);  // "receipt", "invoice", "kitchen_ticket"
+
+private:
+    doc::Document build(SaleDocumentKind kind, const TransactionBundle& sale, const StoreSettings& settings,
+                        bool reprint) const;
+    QString now() const;
+
+    Dependencies deps_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "models/store_settings.h"
+#include "models/transaction_bundle.h"
+#include "services/sale_document_printer.h"
+
+namespace qpos {
+
+namespace receipt_preview_rules {
+
+// "Compact", "Detailed", "Premium", "A4 Service Invoice", "A4 Computer Shop",
+// "A4 Detailed Invoice", "A4 Sales Receipt"; any other template "Standard".
+QString templateLabel(const QString& receiptTemplate);
+// The paper setting, trimmed and lower-cased, is "a4".
+bool isA4(const std::optional<StoreSettings>& settings);
+// "A4 / Bondpaper Preview" on A4, else the template label + " Template".
+QString chipText(const std::optional<StoreSettings>& settings);
+// Kitchen features on and the kitchen output is not only the kitchen display.
+bool offersKitchenTicket(const std::optional<StoreSettings>& settings);
+// At tablet widths the actions are buttons under the receipt, elsewhere icons in the top bar.
+bool actionsUnderReceipt(int width);
+// The sale id of the route argument: a text, or the "transactionId" of a map.
+// Nothing for anything else. Other keys (such as "reprint") are not read: the
+// sale itself decides whether a print is a reprint.
+std::optional<QString> saleIdFromArgument(const QVariant& argument);
+
+}  // namespace receipt_preview_rules
+
+// The receipt preview of one stored sale: the receipt as it will print
+// (marked as a reprint when the sale was printed before) and the prints of
+// the receipt, the sales invoice and the kitchen ticket, all through the one
+// print path.
+class ReceiptPreviewViewModel : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        std::function<std::optional<TransactionBundle>(const QString& saleId)> loadSale;
+        std::function<std::optional<StoreSettings>()> settings;
+        SaleDocumentPrinter* printer = nullptr;
+    };
+    explicit ReceiptPreviewViewModel(Dependencies deps, QObject* parent = nullptr);
+
+    // Loads the sale; an unknown id leaves no sale (asked once per open).
+    void open(const QString& saleId);
+    const QString& saleId() const { return saleId_; }
+    const std::optional<TransactionBundle>& sale() const { return sale_; }
+    std::optional<StoreSettings> settings() const;
+    bool nextPrintIsReprint() const;
+
+    // The receipt's pages as images (the store's paper and template; the
+    // default settings when none are loaded); empty without a sale.
+    QList<QImage> previewPages(double dpi = 144) const;
+
+    PrintOutcome printReceipt() { return print(SaleDocumentKind::receipt); }
+    PrintOutcome printInvoice() { return print(SaleDocumentKind::invoice); }
+    PrintOutcome printKitchenTicket() { return print(SaleDocumentKind::kitchenTicket); }
+    // The receipt as a PDF file at `path`, through the same print path (the
+    // first copy of the sale is the original, any later one a reprint).
+    PrintOutcome exportReceipt(const QString& path);
+    // "receipt_<invoice number>.pdf".
+    QString exportFileName() const;
+
+signals:
+    void changed();
+
+private:
+    PrintOutcome print(SaleDocumentKind kind, PrintService* via = nullptr);
+
+    Dependencies deps_;
+    QString saleId_;
+    std::optional<TransactionBundle> sale_;
+};
+
+}  // namespace qpos

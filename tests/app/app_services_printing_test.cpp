@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "app/app_services.h"
+#include "local_db/app_database.h"
+#include "models/pos_transaction.h"
+#include "services/reprint_control_service.h"
+#include "services/sale_document_printer.h"
+#include "support/catalog_fixture.h"
+
+using namespace qpos;
+
+// The print path of the composition root refuses before any dialog while
+// nobody is signed in; reprint control starts from the stored defaults.
+TEST(AppServicesPrinting, SalePrintingNeedsASignedInUser) {
+    test::CatalogFixture catalog;
+    AppServices services(catalog.db());
+    PosTransaction sale;
+    sale.id = "s-1";
+    sale.invoiceNumber = "SI-1";
+    sale.createdAt = "2025-03-04T10:00:00.000";
+    catalog.db().insert("transactions", sale.toMap(), AppDatabase::Conflict::Abort);
+    const PrintOutcome out = services.saleDocuments().printSaleReceipt("s-1");
+    EXPECT_EQ(out.status, PrintOutcome::Status::refused);
+    EXPECT_EQ(out.message, SaleDocumentPrinter::kSignInRequired);
+    EXPECT_EQ(services.reprintControl().settings().maximumReprints, 0);
+    EXPECT_TRUE(services.reprintControl().history({}, {}).isEmpty());
+}
