@@ -1,0 +1,81 @@
+#include "viewmodels/barcode_scan_rules.h"
+
+#include "viewmodels/pos_viewmodel.h"
+
+namespace qpos {
+
+QString normalizeBarcodeScannerInput(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const ushort c = ch.unicode();
+        if (c < 32 || c == 127) continue;
+        out += ch;
+    }
+    return out.trimmed();
+}
+
+QString debugScanValue(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return out;
+}
+
+QString scanCartSummary(const PosViewModel& pos) {
+    double qty = 0;
+    for (const CartItem& line : pos.cart()) qty += line.quantity;
+    return QStringLiteral("lines=%1 qty=%2 total=%3")
+        .arg(pos.cart().size())
+        .arg(qty)
+        .arg(QString::number(pos.total(), 'f', 2));
+}
+
+ScanKeyBuffer::Outcome ScanKeyBuffer::feed(const ScanKeyPress& press, QString* code) {
+    if (press.textFieldFocused) return Outcome::notHandled;
+    if (press.key == Qt::Key_Return || press.key == Qt::Key_Enter || press.key == Qt::Key_Tab) {
+        if (text_.isEmpty()) return Outcome::notHandled;
+        if (code) *code = text_;
+        text_.clear();
+        return Outcome::submitted;
+    }
+    if (press.text.isEmpty()) return Outcome::notHandled;
+    if (press.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return Outcome::notHandled;
+    if (normalizeBarcodeScannerInput(press.text).isEmpty()) return Outcome::dropped;
+    if (text_.isEmpty()) {
+        const QChar first = press.text.at(0);
+        const bool asciiLetterOrDigit = first.unicode() < 128 && first.isLetterOrNumber();
+        if (!asciiLetterOrDigit) return Outcome::notHandled;
+    }
+    text_ += press.text;
+    return Outcome::collected;
+}
+
+ScanGate::Verdict ScanGate::admit(const QString& key, qint64 nowMsecs) {
+    if (key.isEmpty()) return Verdict::empty;
+    if (processing_) return Verdict::busy;
+    if (hasLast_ && key == lastKey_ && nowMsecs - lastMsecs_ < kRepeatedScanMsecs) return Verdict::repeated;
+    lastKey_ = key;
+    lastMsecs_ = nowMsecs;
+    hasLast_ = true;
+    processing_ = true;
+    return Verdict::accepted;
+}
+
+ScanLookup lookupScannedCode(const PosViewModel& pos, const QString& normalizedCode) {
+    ScanLookup out;
+    out.code = normalizedCode;
+    out.products = pos.findProductsForSearchOrScan(normalizedCode.toLower());
+    if (out.products.isEmpty()) out.kind = ScanLookup::Kind::notFound;
+    else if (out.products.size() > 1) out.kind = ScanLookup::Kind::several;
+    else {
+        const Product& p = out.products.first();
+        if (p.trackStockQuantity && p.stockQty <= 0) out.kind = ScanLookup::Kind::outOfStock;
+        else if (p.hasVariants || p.requiresQuantityInput) out.kind = ScanLookup::Kind::needsChoice;
+        else out.kind = ScanLookup::Kind::add;
+    }
+    return out;
+}
+
+}  // namespace qpos
