@@ -48,6 +48,7 @@ class ProductRepository;
 class ProductRecipeRepository;
 class ProductViewModel;
 class RolePermissionService;
+class SaleReceiptPrinter;
 class SaleRecorder;
 class SaleStockDeduction;
 class SecretStore;
@@ -110,6 +111,8 @@ public:
     PrintService& printService() { return *printService_; }
     OpenBillRepository& openBills();
     CorrectionService& corrections();
+    // The receipt of a stored sale, printed after a sale and from its success dialog.
+    SaleReceiptPrinter& saleReceiptPrinter();
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -167,6 +170,7 @@ private:
     std::unique_ptr<PrintService> printService_;
     std::unique_ptr<OpenBillRepository> openBills_;
     std::unique_ptr<CorrectionService> corrections_;
+    std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<BackupService> backup_;

@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "models/user.h"
+#include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "presentation/screens/pos/pos_screen_flows.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
+#include "widgets/modal_panel.h"
 
 class QWidget;
 
@@ -17,8 +19,6 @@ namespace qpos {
 
 class CashierShiftViewModel;
 class Clock;
-class ModalPanel;
-class PosCheckoutDialog;
 class PosViewModel;
 class SettingsViewModel;
 
