@@ -193,10 +193,13 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
         refresh();
     });
     refresh();
-    if (QLineEdit* edit = amount_->lineEdit()) {
-        edit->setFocus(Qt::PopupFocusReason);
-        edit->selectAll();
-    }
+}
+
+void PosCheckoutDialog::focusAmount() {
+    QLineEdit* edit = amount_->lineEdit();
+    if (!edit || !amount_->isEnabled() || !amount_->isVisible()) return;
+    edit->setFocus(Qt::PopupFocusReason);
+    edit->selectAll();
 }
 
 QDate PosCheckoutDialog::today() const {

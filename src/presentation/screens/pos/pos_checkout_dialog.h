@@ -42,6 +42,8 @@ public:
     void setDueDate(const QDate& date);
     // Fills the due date when blank, then opens the date picker.
     void pickDueDate();
+    // The amount field takes the focus, its text selected.
+    void focusAmount();
     // Enter: asks for completion while it can complete; false otherwise.
     bool enterPressed();
 

@@ -79,7 +79,7 @@ bool PosShortcuts::eventFilter(QObject* watched, QEvent* event) {
     if (ModalPanel::enclosing(widget)) return false;  // a dialog above the screen has the keys
     if (event == lastEvent_ && lastReceiver_) {
         auto* previous = qobject_cast<QWidget*>(lastReceiver_.data());
-        if (previous && widget->isAncestorOf(previous)) return false;  // the same press, climbing
+        if (previous && previous != widget && widget->isAncestorOf(previous)) return false;  // the same press, climbing
     }
     lastEvent_ = event;
     lastReceiver_ = watched;
@@ -143,8 +143,13 @@ void PosShortcuts::runAction(const QString& actionId) {
     PosViewModel& pos = *deps_.pos;
     const ShortcutOutcome o = shortcutOutcomeFor(actionId, pos.cart().isEmpty(), pos.lastTransactionId().has_value());
     QPointer<PosShortcuts> self(this);
+    // The search field takes the focus back unless a dialog is open above
+    // the screen (it gives the focus back itself when it closes).
     auto focusAfter = [self, o] {
-        if (self && o.focusAfter) self->focusSearch(false);
+        if (!self || !o.focusAfter || !self->screen_) return;
+        for (const ModalPanel* panel : self->screen_->window()->findChildren<ModalPanel*>())
+            if (!panel->isClosed()) return;
+        self->focusSearch(false);
     };
     using Kind = ShortcutOutcome::Kind;
     switch (o.kind) {

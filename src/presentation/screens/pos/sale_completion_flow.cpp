@@ -116,7 +116,7 @@ void SaleCompletionFlow::chooseVariant(QWidget* screen, const Product& product) 
 void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
     // How the dialog was opened does not matter: how the sale is completed
     // inside it (button or Enter) decides what a missing shift leads to.
-    if (deps_.pos->cart().isEmpty() || checkoutPanel_) return;
+    if (deps_.pos->cart().isEmpty() || (checkoutPanel_ && !checkoutPanel_->isClosed())) return;
     auto* dialog = new PosCheckoutDialog(*deps_.pos, deps_.settings, openBillsVisible(), deps_.clock);
     auto guard = std::make_shared<QPointer<ModalPanel>>();
     auto* scope = new KeyboardActionScope(
@@ -127,6 +127,7 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
     *guard = pos_ui::openPanel(screen, scope, QStringLiteral("posCheckoutPanel"), 460);
     checkoutDialog_ = dialog;
     checkoutPanel_ = *guard;
+    dialog->focusAmount();
     QPointer<QWidget> shown(screen);
     connect(dialog, &PosCheckoutDialog::closeRequested, *guard, [guard] {
         if (*guard) (*guard)->reject();
@@ -167,7 +168,8 @@ QString SaleCompletionFlow::completeQuickSale(QWidget* screen) {
 }
 
 void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
-    if (!checkoutDialog_ || checkoutDialog_->state().completing) return;
+    if (!checkoutDialog_ || !checkoutPanel_ || checkoutPanel_->isClosed() || checkoutDialog_->state().completing)
+        return;
     if (!can(QStringLiteral("sales.complete"))) {
         message(kPermissionDenied);
         return;
@@ -196,7 +198,7 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
     }
     // Stored: the sale stands whatever happens next.
     const QString warning = followUpWarning_;
-    if (!checkoutPanel_) return;  // closed while completing: no success dialog
+    if (!checkoutPanel_ || checkoutPanel_->isClosed()) return;  // closed while completing: no success dialog
     checkoutPanel_->accept();
     if (shown) showSaleSuccessDialog(shown, saleId, warning);
 }

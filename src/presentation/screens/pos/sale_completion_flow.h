@@ -70,7 +70,9 @@ public:
     void printReceipt(QWidget* screen, const QString& saleId);
 
     // The checkout dialog on screen now, if any.
-    PosCheckoutDialog* checkoutDialog() const { return checkoutDialog_; }
+    PosCheckoutDialog* checkoutDialog() const {
+        return checkoutPanel_ && !checkoutPanel_->isClosed() ? checkoutDialog_.data() : nullptr;
+    }
 
 private:
     void complete(QWidget* screen, bool viaEnter);
