@@ -19,6 +19,7 @@
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
+#include "widgets/keyboard_action_scope.h"
 #include "widgets/switch_button.h"
 #include "widgets/wrap_layout.h"
 
@@ -57,7 +58,7 @@ QWidget* summaryRow(const QString& name, QLabel*& nameLabel, QLabel*& value, boo
 
 PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* settings, bool openBillsVisible,
                                      const Clock* clock, QWidget* parent)
-    : QWidget(parent), pos_(pos), clock_(clock) {
+    : QWidget(parent), pos_(pos), settings_(settings), clock_(clock) {
     setObjectName(QStringLiteral("posCheckoutDialog"));
     const StoreSettings* loaded = nullptr;
     std::optional<StoreSettings> copy;
@@ -354,7 +355,10 @@ void PosCheckoutDialog::refresh() {
         print_->setEnabled(editing);
     }
     complete_->setEnabled(state_.canComplete());
-    pos_ui::setButtonText(complete_, editing ? QStringLiteral("Complete Sale") : QStringLiteral("Completing..."),
+    pos_ui::setButtonText(complete_,
+                          editing ? KeyboardActionScope::label(settings_.data(), QStringLiteral("Complete Sale"),
+                                                               QStringLiteral("Enter"))
+                                  : QStringLiteral("Completing..."),
                           editing ? "check" : "timer-sand");
     refreshing_ = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include "viewmodels/checkout_dialog_rules.h"
@@ -66,6 +67,7 @@ private:
     QDate today() const;
 
     PosViewModel& pos_;
+    QPointer<SettingsViewModel> settings_;
     const Clock* clock_;
     CheckoutDialogState state_;
     QToolButton* close_ = nullptr;

@@ -5,7 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QIcon>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -37,9 +40,17 @@ protected:
     }
 };
 
-QString iconPrefixed(const QString& text, const char* icon) {
-    if (!icon) return text;
-    return iconText(icon) + QStringLiteral("  ") + text;
+// An icon-font glyph painted as a button icon in the given colour.
+QIcon glyphIcon(const char* name, const QColor& color, int px) {
+    const qreal dpr = 2.0;
+    QPixmap pixmap(QSize(px, px) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(iconFont(px));
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, px, px), Qt::AlignCenter, iconText(name));
+    return QIcon(pixmap);
 }
 
 }  // namespace
@@ -79,17 +90,21 @@ QPushButton* button(const QString& objectName, const QString& text, ButtonKind k
     if (kind == ButtonKind::text) b->setProperty("variant", QStringLiteral("text"));
     if (kind == ButtonKind::outlined) b->setProperty("variant", QStringLiteral("outlined"));
     if (icon) {
-        // The icon glyph shares the text's line: the button's own font plus the icon font as a fallback family.
-        QFont f = b->font();
-        f.setFamilies({f.family(), iconFontFamily()});
-        b->setFont(f);
+        const ColorTokens& t = currentTokens();
+        b->setIcon(glyphIcon(icon, kind == ButtonKind::filled ? t.onPrimary : t.accentText, 18));
+        b->setIconSize(QSize(18, 18));
     }
     setButtonText(b, text, icon);
     return b;
 }
 
 void setButtonText(QPushButton* button, const QString& text, const char* icon) {
-    button->setText(iconPrefixed(text, icon));
+    if (icon) {
+        const ColorTokens& t = currentTokens();
+        const bool filled = button->property("variant").toString().isEmpty();
+        button->setIcon(glyphIcon(icon, filled ? t.onPrimary : t.accentText, 18));
+    }
+    button->setText(text);
     button->setAccessibleName(text);
 }
 

@@ -226,13 +226,21 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
                                  pos_ui::ButtonKind::outlined, "printer", content);
     auto* view = pos_ui::button(QStringLiteral("saleSuccessViewReceipt"), QStringLiteral("View Receipt"),
                                 pos_ui::ButtonKind::filled, "receipt", content);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    row->addWidget(newSale);
-    row->addStretch(1);
-    row->addWidget(print);
-    row->addWidget(view);
-    v->addLayout(row);
+    // Side by side where they fit, else stacked with the main action first.
+    const bool narrow = screen && screen->window() && screen->window()->width() < 480;
+    if (narrow) {
+        v->addWidget(view);
+        v->addWidget(print);
+        v->addWidget(newSale);
+    } else {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(newSale);
+        row->addStretch(1);
+        row->addWidget(print);
+        row->addWidget(view);
+        v->addLayout(row);
+    }
 
     auto guard = std::make_shared<QPointer<ModalPanel>>();
     auto close = [guard] {

@@ -185,16 +185,18 @@ QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int colum
         texts->addWidget(optionName);
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
-        line->addWidget(pos_ui::text(QStringLiteral("+ ") + AppFormatters::currency(view.addOnPrice),
-                                     TextStyle::bodySmall, 600, true, card));
+        auto* price = pos_ui::text(QStringLiteral("+ ") + AppFormatters::currency(view.addOnPrice),
+                                   TextStyle::bodySmall, 600, true, card);
+        price->setWordWrap(false);
+        line->addWidget(price);
         if (view.stockTracked)
             line->addWidget(pos_ui::pill(variantStockBadgeText(view.stock, view.available),
                                          view.available ? mutedText(t) : t.error, card));
         line->addStretch(1);
         texts->addLayout(line);
         h->addLayout(texts, 1);
-        auto* status = new QLabel(card);
-        status->setFont(iconFont(20));
+        auto* status = new IconLabel("plus", 20, card);
+        status->setFixedSize(24, 24);
         h->addWidget(status);
         for (QLabel* l : card->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
         cards_.insert(option, card);
@@ -227,11 +229,10 @@ void VariantSelectionDialog::styleCard(QPushButton* card, const QString& option)
         css += QStringLiteral(" QPushButton:disabled { background: %1; border-color: %2; }")
                    .arg(cssColor(withOpacity(t.card, 0.5)), cssColor(withOpacity(cardOutline(t), 0.5)));
     card->setStyleSheet(css);
-    QLabel* status = cardStatus_.value(option);
-    if (status) {
-        status->setText(view.selected ? QString() : iconText(view.available ? "plus" : "block-helper"));
-        status->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(cssColor(view.available ? t.accentText : t.error)));
+    if (IconLabel* status = cardStatus_.value(option)) {
+        status->setVisible(!view.selected);
+        status->setIcon(view.available ? "plus" : "block-helper");
+        status->setColor(view.available ? t.accentText : t.error);
     }
     if (QLabel* n = cardNames_.value(option))
         n->setStyleSheet(textCss(TextStyle::bodyMedium, view.selected ? 800 : 600,

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace qpos {
 
+class IconLabel;
 class ModalPanel;
 class PosViewModel;
 class SettingsViewModel;
@@ -63,7 +64,7 @@ private:
     const PosViewModel& pos_;
     VariantDialogFrame frame_;
     QHash<QString, QPushButton*> cards_;
-    QHash<QString, QLabel*> cardStatus_;
+    QHash<QString, IconLabel*> cardStatus_;
     QHash<QString, QLabel*> cardNames_;
     QLabel* base_ = nullptr;
     QLabel* addOns_ = nullptr;
