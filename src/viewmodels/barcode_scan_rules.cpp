@@ -2,6 +2,8 @@
 
 #include "viewmodels/pos_viewmodel.h"
 
+#include <algorithm>
+
 namespace qpos {
 
 QString normalizeBarcodeScannerInput(const QString& text) {
@@ -63,10 +65,41 @@ ScanGate::Verdict ScanGate::admit(const QString& key, qint64 nowMsecs) {
     return Verdict::accepted;
 }
 
-ScanLookup lookupScannedCode(const PosViewModel& pos, const QString& normalizedCode) {
+void BarcodeLookup::add(const QString& code, int row) {
+    if (code.isEmpty()) return;
+    const auto it = firstRow_.constFind(code);
+    if (it == firstRow_.cend()) firstRow_.insert(code, row);
+    else if (it.value() != row) moreRows_[code].append(row);
+}
+
+void BarcodeLookup::sync(const QList<Product>& products) {
+    if (products.constData() == indexed_.constData() && products.size() == indexed_.size()) return;
+    indexed_ = products;
+    firstRow_.clear();
+    moreRows_.clear();
+    firstRow_.reserve(products.size() * 2);
+    for (int i = 0; i < products.size(); ++i) {
+        const Product& p = products.at(i);
+        add(p.barcode.trimmed().toLower(), i);
+        add(p.sku.trimmed().toLower(), i);
+    }
+}
+
+void BarcodeLookup::prepare(const PosViewModel& pos) { sync(pos.products()); }
+
+ScanLookup BarcodeLookup::lookup(const PosViewModel& pos, const QString& normalizedCode) {
     ScanLookup out;
     out.code = normalizedCode;
-    out.products = pos.findProductsForSearchOrScan(normalizedCode.toLower());
+    const QString key = normalizedCode.trimmed().toLower();
+    sync(pos.products());
+    if (const auto it = firstRow_.constFind(key); it != firstRow_.cend() && !key.isEmpty()) {
+        QList<int> rows{it.value()};
+        rows += moreRows_.value(key);
+        std::sort(rows.begin(), rows.end());  // catalogue order: a SKU match may precede a barcode match
+        for (int row : rows) out.products << indexed_.at(row);
+    } else {
+        out.products = pos.findProductsForSearchOrScan(key);
+    }
     if (out.products.isEmpty()) out.kind = ScanLookup::Kind::notFound;
     else if (out.products.size() > 1) out.kind = ScanLookup::Kind::several;
     else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <Qt>
@@ -76,10 +77,29 @@ struct ScanLookup {
     QString code;             // normalised, in its own case
     QList<Product> products;  // the matches (one for outOfStock, needsChoice and add)
 };
-// Looks the code up in the products loaded in the view model (no database
-// query): exact barcode or SKU, else the filtered catalogue, else everything.
+// Looks codes up in the products loaded in the view model (no database
+// query): exact barcode or SKU (trimmed, any letter case) through an index,
+// else the view model's search (the filtered catalogue, then everything).
 // A single product is out of stock when it tracks stock and has none; it
 // needs a choice when it has variants or asks for a quantity.
-ScanLookup lookupScannedCode(const PosViewModel& pos, const QString& normalizedCode);
+//
+// The index follows the view model's product list: it holds a shared copy of
+// the list it was built from and is rebuilt on the first lookup after the
+// view model loads or changes its products.
+class BarcodeLookup {
+public:
+    ScanLookup lookup(const PosViewModel& pos, const QString& normalizedCode);
+    // Builds the index now when the view model's products changed (so the
+    // next scan does not pay for it).
+    void prepare(const PosViewModel& pos);
+
+private:
+    void sync(const QList<Product>& products);
+    void add(const QString& code, int row);
+
+    QList<Product> indexed_;
+    QHash<QString, int> firstRow_;          // code -> the first product row with it
+    QHash<QString, QList<int>> moreRows_;  // code -> the other rows, for codes shared by several products
+};
 
 }  // namespace qpos

@@ -54,10 +54,54 @@ TEST(BarcodeScanRules, GateDropsRepeatsWithin250MsAndScansWhileBusy) {
     EXPECT_TRUE(gate.isProcessing());
 }
 
-TEST(BarcodeScanRules, LookupKinds) {
-    PosViewModel pos;  // no repository: products come from nowhere, so feed them through a cart-free lookup
-    EXPECT_EQ(lookupScannedCode(pos, "4800").kind, ScanLookup::Kind::notFound);
-    EXPECT_EQ(lookupScannedCode(pos, "4800").code, "4800");
+}  // namespace
+
+#include "support/catalog_fixture.h"
+
+namespace {
+
+TEST(BarcodeScanRules, LookupThroughTheCodeIndexFollowsTheCatalogue) {
+    test::CatalogFixture catalog;
+    catalog.insertProduct(Product{.id = "a", .name = "Coke Zero", .barcode = "4800", .sku = "CK-0", .sellingPrice = 20,
+                                  .stockQty = 5});
+    catalog.insertProduct(Product{.id = "b", .name = "Twin One", .barcode = "7777", .sellingPrice = 5, .stockQty = 5});
+    catalog.insertProduct(Product{.id = "c", .name = "Twin Two", .barcode = " 7777 ", .sellingPrice = 6, .stockQty = 5});
+    catalog.insertProduct(Product{.id = "d", .name = "Empty Shelf", .barcode = "5000", .sellingPrice = 9, .stockQty = 0});
+    Product rice{.id = "e", .name = "Rice per kilo", .barcode = "6000", .sellingPrice = 50, .stockQty = 100};
+    rice.requiresQuantityInput = true;
+    catalog.insertProduct(rice);
+    PosViewModel::Dependencies deps;
+    deps.products = catalog.repo.get();
+    PosViewModel pos(deps);
+    pos.initialize();
+    ASSERT_EQ(pos.products().size(), 5);
+
+    using K = ScanLookup::Kind;
+    struct Case {
+        const char* code;
+        K kind;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"4800", K::add, {"a"}},           {"ck-0", K::add, {"a"}},     {"7777", K::several, {"b", "c"}},
+        {"5000", K::outOfStock, {"d"}},    {"6000", K::needsChoice, {"e"}},
+        {"zero", K::add, {"a"}},  // no code matches: the name search
+        {"9999", K::notFound, {}},
+    };
+    BarcodeLookup lookup;
+    for (const Case& c : cases) {
+        const ScanLookup found = lookup.lookup(pos, c.code);
+        EXPECT_EQ(found.kind, c.kind) << c.code;
+        QStringList ids;
+        for (const Product& p : found.products) ids << p.id;
+        EXPECT_EQ(ids, c.ids) << c.code;
+        EXPECT_EQ(found.code, c.code);
+    }
+    // A product added later is found once the view model has loaded it.
+    catalog.insertProduct(Product{.id = "f", .name = "New", .barcode = "9999", .sellingPrice = 1, .stockQty = 1});
+    EXPECT_EQ(lookup.lookup(pos, "9999").kind, K::notFound);
+    pos.initialize();
+    EXPECT_EQ(lookup.lookup(pos, "9999").kind, K::add);
 }
 
 }  // namespace

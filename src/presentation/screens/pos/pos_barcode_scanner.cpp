@@ -32,6 +32,17 @@ PosBarcodeScanner::PosBarcodeScanner(PosViewModel& pos, QWidget* host, Callbacks
     quietTimer_.setSingleShot(true);
     quietTimer_.setInterval(kScanQuietMsecs);
     connect(&quietTimer_, &QTimer::timeout, this, &PosBarcodeScanner::quietPeriodElapsed);
+    // The code index follows a catalogue reload (after every sale, for one)
+    // right away, so the next scan does not wait for it.
+    connect(&pos_, &PosViewModel::changed, this, [this] {
+        if (indexPending_) return;
+        indexPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            indexPending_ = false;
+            lookup_.prepare(pos_);
+        });
+    });
+    lookup_.prepare(pos_);
 }
 
 void PosBarcodeScanner::clearBuffer() {
@@ -104,7 +115,7 @@ void PosBarcodeScanner::submit(const QString& raw) {
     }
     QPointer<PosBarcodeScanner> self(this);
     try {
-        const ScanLookup lookup = lookupScannedCode(pos_, code);
+        const ScanLookup lookup = lookup_.lookup(pos_, code);
         switch (lookup.kind) {
         case ScanLookup::Kind::several: {
             qCDebug(lcSales).noquote() << QStringLiteral("[SCAN RESULT] multiple matches=%1 for %2.")

@@ -69,6 +69,8 @@ private:
     const Clock* clock_;
     ScanKeyBuffer buffer_;
     ScanGate gate_;
+    BarcodeLookup lookup_;
+    bool indexPending_ = false;
     QTimer quietTimer_;
 };
 
