@@ -7,6 +7,7 @@
 
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "support/event_loop.h"
+#include "utils/app_error.h"
 #include "support/pos_flow_fixture.h"
 #include "viewmodels/checkout_dialog_rules.h"
 #include "widgets/app_text_field.h"
@@ -233,6 +234,42 @@ TEST_F(SaleCompletionFlowTest, PrintingNeverHoldsTheSuccessDialog) {
     setup->findChild<QPushButton*>("printerSetupPromptConfirm")->click();
     ASSERT_FALSE(f.routes.isEmpty());
     EXPECT_EQ(f.routes.last().first, "/printer-setup");
+}
+
+}  // namespace
+
+namespace {
+
+// What fails after the sale is stored shows beside the completed sale; the
+// cart is clear and the sale is not rung again.
+TEST(SaleCompletionFollowUp, AFailureAfterStoringShowsTheSaleAsDoneWithAWarning) {
+    test::PosFlowFixture f;
+    f.openShift();
+    SaleCompletionFlow::Dependencies deps;
+    deps.pos = f.pos.get();
+    deps.settings = &f.services->settings();
+    deps.shifts = f.shifts.get();
+    deps.currentUser = [&] { return std::optional<User>(f.cashier); };
+    deps.showMessage = [&](const QString& text) { f.messages << text; };
+    deps.saleStored = [] { throw AppError::state(QStringLiteral("catalogue unavailable")); };
+    SaleCompletionFlow flow(deps);
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    flow.checkout(f.host.get(), false);
+    PosCheckoutDialog* dialog = flow.checkoutDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->completeButton()->click();
+    EXPECT_EQ(f.count("transactions"), 1);
+    EXPECT_TRUE(f.pos->cart().isEmpty());
+    EXPECT_EQ(flow.checkoutDialog(), nullptr);
+    QWidget* success = f.panel("saleSuccessPanel");
+    ASSERT_NE(success, nullptr);
+    auto* warning = success->findChild<QLabel*>("saleSuccessWarning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->text().contains("catalogue unavailable"));
+    // Enter again does nothing: the dialog is gone and the cart is empty.
+    flow.checkout(f.host.get(), true);
+    EXPECT_EQ(flow.checkoutDialog(), nullptr);
+    EXPECT_EQ(f.count("transactions"), 1);
 }
 
 }  // namespace

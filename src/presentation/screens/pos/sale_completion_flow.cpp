@@ -150,8 +150,15 @@ QString SaleCompletionFlow::completeQuickSale(QWidget* screen) {
                                                user ? user->name : QStringLiteral("Cashier"),
                                                s.isCredit() ? s.dueDate : QString(), s.method, s.config(),
                                                s.amountReceived(), s.reference);
+    // The sale is stored: nothing from here on may turn it into a failure.
     QPointer<QWidget> shown(screen);
-    if (shown && deps_.saleStored) deps_.saleStored();
+    try {
+        if (shown && deps_.saleStored) deps_.saleStored();
+    } catch (const std::exception& e) {
+        qCWarning(lcSales).noquote() << QStringLiteral("Reload after a sale failed: ") + errorText(e);
+        if (followUpWarning_.isEmpty())
+            followUpWarning_ = QStringLiteral("The sale was saved, but refreshing the screen failed: ") + errorText(e);
+    }
     if (print && deps_.printer) {
         // Started once the success dialog is up, so the print never holds it.
         QPointer<SaleCompletionFlow> self(this);
