@@ -14,6 +14,7 @@ set(QPOS_TEST_SUPPORT_domain
   auth_fixture.cpp auth_fixture.h
   catalog_fixture.cpp catalog_fixture.h
   fake_access_context.h
+  pos_sample_products.cpp pos_sample_products.h
   recording_audit_trail.cpp recording_audit_trail.h
   settings_env.cpp settings_env.h)
 set(QPOS_TEST_SUPPORT_ui

@@ -9,6 +9,7 @@
 #include "repositories/settings_repository.h"
 #include "services/sale_recorder.h"
 #include "support/event_loop.h"
+#include "support/pos_sample_products.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
@@ -28,21 +29,7 @@ PosFlowFixture::PosFlowFixture() {
     db.ensureInvoiceSeriesSchema();
     coke = catalog.insertProduct(Product{.id = "p-coke", .name = "Coke", .barcode = "4800000000017", .sku = "CK-1",
                                          .categoryName = "Drinks", .sellingPrice = 20, .stockQty = 50});
-    Product tea{.id = "p-tea", .name = "Milk Tea", .barcode = "4800000000024", .sku = "MT-1",
-                .categoryName = "Drinks", .sellingPrice = 100, .stockQty = 30};
-    tea.hasVariants = true;
-    tea.trackVariantQuantity = false;
-    tea.variantOptions = {"Small", "Large", "Pearl", "Cheese"};
-    tea.variantGroups.insert("Small", "Size");
-    tea.variantGroups.insert("Large", "Size");
-    tea.variantGroups.insert("Pearl", "Toppings");
-    tea.variantGroups.insert("Cheese", "Toppings");
-    tea.variantPrices.insert("Large", 15);
-    tea.variantPrices.insert("Pearl", 10);
-    tea.variantPrices.insert("Cheese", 20);
-    tea.variantSelectionModes.insert("Toppings", "multiple");
-    tea.variantRequiredGroups.insert("Size", true);
-    latte = catalog.insertProduct(tea);
+    latte = catalog.insertProduct(milkTeaWithOptions());
     noStock = catalog.insertProduct(Product{.id = "p-empty", .name = "Sold Out Chips", .barcode = "4800000000031",
                                             .sellingPrice = 35, .stockQty = 0});
     catalog.insertProduct(Product{.id = "p-twin-a", .name = "Twin A", .barcode = "7777", .sellingPrice = 5,

@@ -1,30 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "support/pos_sample_products.h"
 #include "viewmodels/variant_choice_rules.h"
 
 using namespace qpos;
 
 namespace {
 
-// Size (single, required): Small, Large +15; Toppings (multiple, optional): Pearl +10, Cheese +20.
+// The sample tea, its options listed out of group order and one group name
+// with blanks around it.
 Product milkTea() {
-    Product p;
-    p.id = "tea";
-    p.name = "Milk Tea";
-    p.sellingPrice = 100;
+    Product p = test::milkTeaWithOptions();
     p.stockQty = 8;
-    p.hasVariants = true;
-    p.trackVariantQuantity = false;
     p.variantOptions = {"Small", "Pearl", "Large", "Cheese"};
-    p.variantGroups.insert("Small", "Size");
     p.variantGroups.insert("Large", " Size ");
-    p.variantGroups.insert("Pearl", "Toppings");
-    p.variantGroups.insert("Cheese", "Toppings");
-    p.variantPrices.insert("Large", 15);
-    p.variantPrices.insert("Pearl", 10);
-    p.variantPrices.insert("Cheese", 20);
-    p.variantSelectionModes.insert("Toppings", "multiple");
-    p.variantRequiredGroups.insert("Size", true);
     return p;
 }
 

@@ -38,22 +38,6 @@ const char* chipIcon(QuickPayChip::Kind kind, const QString& label) {
     return "cash";
 }
 
-QWidget* summaryRow(const QString& name, QLabel*& nameLabel, QLabel*& value, bool emphasised, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
-    auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    nameLabel = pos_ui::label(name, TextStyle::bodyMedium, emphasised ? 800 : 500,
-                              emphasised ? t.onSurface : mutedText(t), row);
-    h->addWidget(nameLabel, 1);
-    value = pos_ui::label({}, emphasised ? TextStyle::titleLarge : TextStyle::bodyMedium, emphasised ? 800 : 600,
-                          emphasised ? t.accentText : t.onSurface, row);
-    value->setWordWrap(false);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    h->addWidget(value);
-    return row;
-}
-
 }  // namespace
 
 PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* settings, bool openBillsVisible,
@@ -83,17 +67,13 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
 
     auto* title = new QHBoxLayout;
     title->addWidget(pos_ui::text(QStringLiteral("Checkout"), TextStyle::titleLarge, 800, false, this), 1);
-    close_ = new QToolButton(this);
-    close_->setObjectName(QStringLiteral("checkoutClose"));
-    close_->setFont(iconFont(20));
-    close_->setText(iconText("close"));
-    close_->setToolTip(QStringLiteral("Close"));
+    close_ = pos_ui::iconButton(QStringLiteral("checkoutClose"), "close", QStringLiteral("Close"), this);
     connect(close_, &QToolButton::clicked, this, &PosCheckoutDialog::closeRequested);
     title->addWidget(close_);
     v->addLayout(title);
 
     QLabel* totalName = nullptr;
-    v->addWidget(summaryRow(QStringLiteral("Total"), totalName, total_, true, this));
+    v->addWidget(pos_ui::amountRow(QStringLiteral("Total"), totalName, total_, true, this));
     total_->setObjectName(QStringLiteral("checkoutTotal"));
 
     auto* chipBox = new QWidget(this);
@@ -137,11 +117,8 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
     due.prefixIcon = "calendar";
     dueDate_ = new AppTextField(QStringLiteral("Credit Due Date"), due, dueBox_);
     dueRow->addWidget(dueDate_, 1);
-    duePick_ = new QToolButton(dueBox_);
-    duePick_->setObjectName(QStringLiteral("checkoutDueDatePick"));
-    duePick_->setFont(iconFont(20));
-    duePick_->setText(iconText("calendar"));
-    duePick_->setToolTip(QStringLiteral("Credit Due Date"));
+    duePick_ = pos_ui::iconButton(QStringLiteral("checkoutDueDatePick"), "calendar", QStringLiteral("Credit Due Date"),
+                                  dueBox_);
     connect(duePick_, &QToolButton::clicked, this, &PosCheckoutDialog::pickDueDate);
     dueRow->addWidget(duePick_, 0, Qt::AlignBottom);
     dueV->addLayout(dueRow);
@@ -161,9 +138,9 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
 
     QLabel* methodName = nullptr;
     QLabel* changeName = nullptr;
-    v->addWidget(summaryRow(QStringLiteral("Payment Method"), methodName, summaryMethod_, false, this));
-    v->addWidget(summaryRow(QStringLiteral("Amount Received"), summaryAmountName_, summaryAmount_, false, this));
-    changeRow_ = summaryRow(QStringLiteral("Change"), changeName, change_, false, this);
+    v->addWidget(pos_ui::amountRow(QStringLiteral("Payment Method"), methodName, summaryMethod_, false, this));
+    v->addWidget(pos_ui::amountRow(QStringLiteral("Amount Received"), summaryAmountName_, summaryAmount_, false, this));
+    changeRow_ = pos_ui::amountRow(QStringLiteral("Change"), changeName, change_, false, this);
     change_->setObjectName(QStringLiteral("checkoutChange"));
     summaryAmount_->setObjectName(QStringLiteral("checkoutAmountSummary"));
     v->addWidget(changeRow_);

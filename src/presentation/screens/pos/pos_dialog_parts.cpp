@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -96,6 +97,30 @@ QPushButton* button(const QString& objectName, const QString& text, ButtonKind k
     }
     setButtonText(b, text, icon);
     return b;
+}
+
+QToolButton* iconButton(const QString& objectName, const char* icon, const QString& tooltip, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setFont(iconFont(20));
+    b->setText(iconText(icon));
+    b->setToolTip(tooltip);
+    return b;
+}
+
+QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, bool emphasised, QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    nameLabel = label(name, TextStyle::bodyMedium, emphasised ? 800 : 500, emphasised ? t.accentText : mutedText(t), row);
+    h->addWidget(nameLabel, 1);
+    amount = label({}, emphasised ? TextStyle::titleMedium : TextStyle::bodyMedium, emphasised ? 800 : 600,
+                   emphasised ? t.accentText : t.onSurface, row);
+    amount->setWordWrap(false);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(amount);
+    return row;
 }
 
 void setButtonText(QPushButton* button, const QString& text, const char* icon) {

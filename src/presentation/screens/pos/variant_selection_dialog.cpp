@@ -25,22 +25,6 @@ namespace {
 
 const QColor kGreen(0x2E, 0x7D, 0x32);
 
-QWidget* priceRow(const QString& name, QLabel*& amount, bool emphasised, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
-    auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(pos_ui::label(name, TextStyle::bodyMedium, emphasised ? 800 : 500,
-                               emphasised ? t.accentText : mutedText(t), row),
-                 1);
-    amount = pos_ui::label({}, emphasised ? TextStyle::titleMedium : TextStyle::bodyMedium, emphasised ? 800 : 600,
-                           emphasised ? t.accentText : t.onSurface, row);
-    amount->setWordWrap(false);
-    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    h->addWidget(amount);
-    return row;
-}
-
 }  // namespace
 
 VariantSelectionDialog::VariantSelectionDialog(const Product& product, const PosViewModel& pos,
@@ -64,11 +48,7 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
     titles->addWidget(pos_ui::text(QStringLiteral("Choose options for this product"), TextStyle::bodyMedium, 400, true,
                                    this));
     header->addLayout(titles, 1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("variantDialogClose"));
-    close->setFont(iconFont(20));
-    close->setText(iconText("close"));
-    close->setToolTip(QStringLiteral("Close"));
+    auto* close = pos_ui::iconButton(QStringLiteral("variantDialogClose"), "close", QStringLiteral("Close"), this);
     connect(close, &QToolButton::clicked, this, &VariantSelectionDialog::cancelled);
     header->addWidget(close, 0, Qt::AlignTop);
     v->addLayout(header);
@@ -81,13 +61,14 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
     auto* sv = new QVBoxLayout(summary);
     sv->setContentsMargins(14, frame_.narrow ? 10 : 12, 14, frame_.narrow ? 10 : 12);
     sv->setSpacing(4);
-    sv->addWidget(priceRow(QStringLiteral("Base"), base_, false, summary));
-    sv->addWidget(priceRow(QStringLiteral("Add-ons"), addOns_, false, summary));
+    QLabel* name = nullptr;
+    sv->addWidget(pos_ui::amountRow(QStringLiteral("Base"), name, base_, false, summary));
+    sv->addWidget(pos_ui::amountRow(QStringLiteral("Add-ons"), name, addOns_, false, summary));
     auto* divider = new QFrame(summary);
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.divider)));
     sv->addWidget(divider);
-    sv->addWidget(priceRow(QStringLiteral("Total"), total_, true, summary));
+    sv->addWidget(pos_ui::amountRow(QStringLiteral("Total"), name, total_, true, summary));
     base_->setObjectName(QStringLiteral("variantBasePrice"));
     addOns_->setObjectName(QStringLiteral("variantAddOnTotal"));
     total_->setObjectName(QStringLiteral("variantTotal"));
