@@ -62,10 +62,7 @@ OpenShiftDialog::OpenShiftDialog(Dependencies deps, User user, QWidget* parent)
     v->addLayout(row);
 }
 
-void OpenShiftDialog::message(const QString& text) const {
-    if (deps_.showMessage) deps_.showMessage(text);
-    else pos_ui::showMessage(text);
-}
+void OpenShiftDialog::message(const QString& text) const { pos_ui::showMessage(deps_.showMessage, text); }
 
 bool OpenShiftDialog::start() {
     bool ok = false;
@@ -88,12 +85,8 @@ bool OpenShiftDialog::start() {
 }
 
 ModalPanel* OpenShiftDialog::open(QWidget* host, Dependencies deps, std::function<void(bool opened)> done) {
-    auto say = [&deps](const char* text) {
-        if (deps.showMessage) deps.showMessage(QString::fromLatin1(text));
-        else pos_ui::showMessage(QString::fromLatin1(text));
-    };
     if (deps.can && !deps.can(QStringLiteral("shift.open"))) {
-        say(kNoRight);
+        pos_ui::showMessage(deps.showMessage, QString::fromLatin1(kNoRight));
         if (done) done(false);
         return nullptr;
     }
@@ -120,10 +113,7 @@ ModalPanel* OpenShiftDialog::open(QWidget* host, Dependencies deps, std::functio
     });
     QObject::connect(*guard, &ModalPanel::finished, *guard, [done, showMessage](int result) {
         const bool opened = result == ModalPanel::Accepted;
-        if (opened) {
-            if (showMessage) showMessage(QString::fromLatin1(kOpened));
-            else pos_ui::showMessage(QString::fromLatin1(kOpened));
-        }
+        if (opened) pos_ui::showMessage(showMessage, QString::fromLatin1(kOpened));
         if (done) done(opened);
     });
     if (QLineEdit* first = dialog->openingCashField()->lineEdit()) first->setFocus(Qt::PopupFocusReason);

@@ -74,10 +74,7 @@ bool PosBarcodeScanner::handleKey(const QKeyEvent* event, bool textFieldFocused)
     return false;
 }
 
-void PosBarcodeScanner::message(const QString& text) const {
-    if (callbacks_.showMessage) callbacks_.showMessage(text);
-    else pos_ui::showMessage(text);
-}
+void PosBarcodeScanner::message(const QString& text) const { pos_ui::showMessage(callbacks_.showMessage, text); }
 
 void PosBarcodeScanner::found(const Product& product) {
     if (callbacks_.productFound) callbacks_.productFound(product);

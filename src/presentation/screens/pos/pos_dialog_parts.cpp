@@ -187,6 +187,11 @@ ModalPanel* ask(QWidget* host, SettingsViewModel* settings, const Question& q,
 
 void showMessage(const QString& message) { AppMessenger::showSnackBar(message, SnackBarStyle::Normal, 4000); }
 
+void showMessage(const std::function<void(const QString&)>& sink, const QString& text) {
+    if (sink) sink(text);
+    else showMessage(text);
+}
+
 bool isTextInput(const QWidget* w) {
     if (!w) return false;
     if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();

@@ -67,6 +67,8 @@ ModalPanel* ask(QWidget* host, SettingsViewModel* settings, const Question& ques
 
 // The outcome message of a POS screen: replaces the bar showing and stays 4 s.
 void showMessage(const QString& text);
+// The message through `sink` where one is given (tests record them), else the bar.
+void showMessage(const std::function<void(const QString&)>& sink, const QString& text);
 
 // Whether the widget is an editable text input (line edits, text edits,
 // spin boxes, editable combo boxes).

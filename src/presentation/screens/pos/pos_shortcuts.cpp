@@ -28,10 +28,7 @@ PosShortcuts::PosShortcuts(QWidget* screen, Dependencies deps)
 
 PosShortcuts::~PosShortcuts() = default;
 
-void PosShortcuts::message(const QString& text) const {
-    if (deps_.showMessage) deps_.showMessage(text);
-    else pos_ui::showMessage(text);
-}
+void PosShortcuts::message(const QString& text) const { pos_ui::showMessage(deps_.showMessage, text); }
 
 QLineEdit* PosShortcuts::searchField() const {
     if (deps_.searchField) return deps_.searchField();

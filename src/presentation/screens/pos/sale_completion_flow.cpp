@@ -79,10 +79,7 @@ SaleCompletionFlow::SaleCompletionFlow(Dependencies deps, QObject* parent) : QOb
 
 SaleCompletionFlow::~SaleCompletionFlow() = default;
 
-void SaleCompletionFlow::message(const QString& text) const {
-    if (deps_.showMessage) deps_.showMessage(text);
-    else pos_ui::showMessage(text);
-}
+void SaleCompletionFlow::message(const QString& text) const { pos_ui::showMessage(deps_.showMessage, text); }
 
 bool SaleCompletionFlow::can(const QString& permission) const { return !deps_.can || deps_.can(permission); }
 
