@@ -175,4 +175,14 @@ void CheckoutDialogState::ensureCreditDueDate(const QDate& today) {
     dueDate = formatDateOnly(today.addDays(days));
 }
 
+MobileCheckoutBar mobileCheckoutBar(int width, int lineCount) {
+    MobileCheckoutBar bar;
+    bar.compact = width < 340;
+    bar.itemsText = QString::number(lineCount) + (lineCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+    bar.cartLabel = bar.compact ? QStringLiteral("Cart") : QStringLiteral("View Cart");
+    bar.payLabel = bar.compact ? QStringLiteral("Pay") : QStringLiteral("Checkout");
+    bar.enabled = lineCount > 0;
+    return bar;
+}
+
 }  // namespace qpos

@@ -108,4 +108,16 @@ struct CheckoutDialogState {
     void setAmountText(const QString& typed) { amountText = filterAmountText(typed); }
 };
 
+// The checkout bar under the catalogue in narrow layouts: compact below 340
+// wide (the summary centred over two equal buttons "Cart" and "Pay"), else
+// one row with "View Cart" and "Checkout".
+struct MobileCheckoutBar {
+    bool compact = false;
+    QString itemsText;  // "1 item", "3 items"
+    QString cartLabel;
+    QString payLabel;
+    bool enabled = false;  // an empty cart reacts to nothing
+};
+MobileCheckoutBar mobileCheckoutBar(int width, int lineCount);
+
 }  // namespace qpos

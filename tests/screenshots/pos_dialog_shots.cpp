@@ -7,6 +7,7 @@
 #include "presentation/screens/pos/open_shift_dialog.h"
 #include "presentation/screens/pos/pos_barcode_scanner.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
+#include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/variant_selection_dialog.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
@@ -74,6 +75,15 @@ void renderPosDialogShots(const QString& folder, const QString& suffix) {
         f.flow->payLater(&host);
         save(host, folder, QStringLiteral("pos-open-bill-question"), size, suffix);
         closeAll(host);
+
+        // The checkout bar of narrow layouts, at the bottom of the stand-in screen.
+        {
+            auto* bar = new PosMobileCheckoutBar(*f.pos, &host);
+            bar->setGeometry(0, size.height() - 72, size.width(), 72);
+            bar->show();
+            save(host, folder, QStringLiteral("pos-mobile-checkout-bar"), size, suffix);
+            delete bar;
+        }
 
         QList<Product> twins;
         for (const Product& p : f.pos->products())

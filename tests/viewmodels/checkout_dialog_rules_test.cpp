@@ -166,4 +166,20 @@ TEST(CheckoutDialogRules, PaymentErrorTexts) {
     EXPECT_EQ(formatDateOnly(QDate(2025, 1, 5)), "2025-01-05");
 }
 
+TEST(CheckoutDialogRules, MobileCheckoutBarFollowsItsWidth) {
+    const MobileCheckoutBar compact = mobileCheckoutBar(339, 1);
+    EXPECT_TRUE(compact.compact);
+    EXPECT_EQ(compact.itemsText, "1 item");
+    EXPECT_EQ(compact.cartLabel, "Cart");
+    EXPECT_EQ(compact.payLabel, "Pay");
+    const MobileCheckoutBar row = mobileCheckoutBar(340, 3);
+    EXPECT_FALSE(row.compact);
+    EXPECT_EQ(row.itemsText, "3 items");
+    EXPECT_EQ(row.cartLabel, "View Cart");
+    EXPECT_EQ(row.payLabel, "Checkout");
+    EXPECT_TRUE(row.enabled);
+    EXPECT_FALSE(mobileCheckoutBar(340, 0).enabled);
+    EXPECT_EQ(mobileCheckoutBar(340, 0).itemsText, "0 items");
+}
+
 }  // namespace

@@ -122,3 +122,52 @@ TEST_F(PosDialogsTest, OpenShiftDialogKeepsItsInputsOnRefusal) {
 }
 
 }  // namespace
+
+#include "app/quorvel_pos_app.h"
+#include "presentation/screens/pos/pos_mobile_checkout_bar.h"
+#include "support/fake_access_context.h"
+
+namespace {
+
+TEST_F(PosDialogsTest, MobileCheckoutBarFollowsTheCartAndItsWidth) {
+    PosMobileCheckoutBar bar(*f.pos);
+    int cart = 0, pay = 0;
+    QObject::connect(&bar, &PosMobileCheckoutBar::cartRequested, [&] { ++cart; });
+    QObject::connect(&bar, &PosMobileCheckoutBar::checkoutRequested, [&] { ++pay; });
+    bar.resize(339, 110);
+    bar.show();
+    EXPECT_TRUE(bar.isCompact());
+    EXPECT_EQ(bar.cartButton()->text(), "Cart");
+    EXPECT_EQ(bar.payButton()->text(), "Pay");
+    EXPECT_FALSE(bar.payButton()->isEnabled());
+    f.pos->addToCartWithQuantity(f.coke, 2);
+    EXPECT_EQ(bar.summary()->text(), "1 item");
+    ASSERT_TRUE(bar.payButton()->isEnabled());
+    bar.payButton()->click();
+    bar.resize(340, 80);
+    EXPECT_FALSE(bar.isCompact());
+    EXPECT_EQ(bar.cartButton()->text(), "View Cart");
+    EXPECT_EQ(bar.payButton()->text(), "Checkout");
+    bar.cartButton()->click();
+    EXPECT_EQ(pay, 1);
+    EXPECT_EQ(cart, 1);
+}
+
+// The application's wiring: the home shell's open-shift dialog is this one,
+// and the receipt printer of the services answers for a sale it cannot read.
+TEST(PosWiring, HomeShellOpenShiftAndTheReceiptPrinter) {
+    test::PosFlowFixture f;
+    test::FakeAccessContext access;
+    QuorvelPosApp app(f.services.get(), &access);
+    ASSERT_TRUE(static_cast<bool>(app.homeShellDialogs().openShift));
+    int closed = 0;
+    // Nobody signed in: no "shift.open", so no dialog, and the shell hears it closed.
+    app.homeShellDialogs().openShift(&app, [&] { ++closed; });
+    EXPECT_EQ(closed, 1);
+
+    std::optional<SaleReceiptPrinter::Outcome> outcome;
+    f.services->saleReceiptPrinter().printSaleReceipt("no-such-sale", [&](SaleReceiptPrinter::Outcome o) { outcome = o; });
+    EXPECT_EQ(outcome, SaleReceiptPrinter::Outcome::notReady);
+}
+
+}  // namespace
