@@ -187,3 +187,23 @@ TEST_F(PosScannerKeysTest, FunctionKeysFollowTheSavedMap) {
 }
 
 }  // namespace
+
+#include <QLabel>
+
+namespace {
+
+TEST(PosShortcutLegend, ChipsForTheAssignedKeys) {
+    ShortcutAssignments map = ShortcutService::defaultAssignments();
+    map.insert("F6", "none");
+    std::unique_ptr<QWidget> legend(buildShortcutLegend(map));
+    QStringList chips;
+    for (QLabel* chip : legend->findChildren<QLabel*>()) chips << chip->text();
+    EXPECT_EQ(chips.size(), 4);
+    auto* f9 = legend->findChild<QLabel*>("posShortcutChip_F9");
+    ASSERT_NE(f9, nullptr);
+    EXPECT_EQ(f9->text(), "F9 Payment");
+    EXPECT_EQ(f9->toolTip(), "Payment");
+    EXPECT_EQ(legend->findChild<QLabel*>("posShortcutChip_F6"), nullptr);
+}
+
+}  // namespace

@@ -273,3 +273,28 @@ TEST(SaleCompletionFollowUp, AFailureAfterStoringShowsTheSaleAsDoneWithAWarning)
 }
 
 }  // namespace
+
+#include <QCalendarWidget>
+
+namespace {
+
+TEST(CheckoutDueDatePicker, PicksWithinTenYearsAndFillsTheField) {
+    test::PosFlowFixture f;
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    f.flow->checkout(f.host.get(), false);
+    PosCheckoutDialog* dialog = f.flow->checkoutDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectMethod("Utang / Credit");
+    dialog->pickDueDate();
+    auto* calendar = f.host->findChild<QCalendarWidget*>("checkoutDueDateCalendar");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->minimumDate(), QDate(2025, 1, 6));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2025, 1, 6).addDays(3650));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 2, 5));
+    emit calendar->clicked(QDate(2025, 3, 1));
+    EXPECT_EQ(dialog->dueDateField()->text(), "2025-03-01");
+    EXPECT_EQ(f.panel("checkoutDueDatePicker"), nullptr);
+    EXPECT_NE(f.panel("posCheckoutPanel"), nullptr);
+}
+
+}  // namespace

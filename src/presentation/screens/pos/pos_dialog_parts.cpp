@@ -192,6 +192,14 @@ void showMessage(const std::function<void(const QString&)>& sink, const QString&
     else showMessage(text);
 }
 
+QLineEdit* searchFieldOf(QWidget* screen) {
+    if (!screen) return nullptr;
+    if (auto* named = screen->findChild<QLineEdit*>(QStringLiteral("posSearchField"))) return named;
+    for (QLineEdit* edit : screen->findChildren<QLineEdit*>())
+        if (edit->objectName().contains(QStringLiteral("search"), Qt::CaseInsensitive)) return edit;
+    return nullptr;
+}
+
 bool isTextInput(const QWidget* w) {
     if (!w) return false;
     if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();

@@ -8,6 +8,7 @@
 #include "widgets/theme_context.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -69,6 +70,10 @@ ModalPanel* ask(QWidget* host, SettingsViewModel* settings, const Question& ques
 void showMessage(const QString& text);
 // The message through `sink` where one is given (tests record them), else the bar.
 void showMessage(const std::function<void(const QString&)>& sink, const QString& text);
+
+// The product search field of a POS screen: its QLineEdit named
+// "posSearchField", else the first whose name contains "search"; or null.
+QLineEdit* searchFieldOf(QWidget* screen);
 
 // Whether the widget is an editable text input (line edits, text edits,
 // spin boxes, editable combo boxes).

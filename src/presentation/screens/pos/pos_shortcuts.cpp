@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "viewmodels/pos_viewmodel.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
+#include "widgets/wrap_layout.h"
 
 namespace qpos {
 
@@ -32,11 +34,7 @@ void PosShortcuts::message(const QString& text) const { pos_ui::showMessage(deps
 
 QLineEdit* PosShortcuts::searchField() const {
     if (deps_.searchField) return deps_.searchField();
-    if (!screen_) return nullptr;
-    if (auto* named = screen_->findChild<QLineEdit*>(QStringLiteral("posSearchField"))) return named;
-    for (QLineEdit* edit : screen_->findChildren<QLineEdit*>())
-        if (edit->objectName().contains(QStringLiteral("search"), Qt::CaseInsensitive)) return edit;
-    return nullptr;
+    return pos_ui::searchFieldOf(screen_);
 }
 
 void PosShortcuts::focusSearch(bool selectAll) {
@@ -190,6 +188,21 @@ void PosShortcuts::runAction(const QString& actionId) {
     }
     }
     focusAfter();
+}
+
+QWidget* buildShortcutLegend(const ShortcutAssignments& assignments, QWidget* parent) {
+    auto* legend = new QWidget(parent);
+    legend->setObjectName(QStringLiteral("posShortcutLegend"));
+    auto* wrap = new WrapLayout(6, 6, legend);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    const ColorTokens& t = currentTokens();
+    for (const auto& [key, label] : shortcutLegend(assignments)) {
+        QLabel* chip = pos_ui::pill(key + QLatin1Char(' ') + label, t.accentText, legend);
+        chip->setObjectName(QStringLiteral("posShortcutChip_") + key);
+        chip->setToolTip(label);
+        wrap->addWidget(chip);
+    }
+    return legend;
 }
 
 PosShortcuts* installPosScanner(QWidget* screen, PosShortcuts::Dependencies deps) {

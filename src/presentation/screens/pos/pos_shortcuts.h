@@ -98,6 +98,11 @@ private:
     QPointer<QObject> lastReceiver_;
 };
 
+// The legend under the search field while keyboard shortcuts are on: a chip
+// "F9 Payment" for each of F2, F6, F9, F10 and F11 that has an action, with
+// the label as its tooltip, wrapping 6 pixels apart.
+QWidget* buildShortcutLegend(const ShortcutAssignments& assignments, QWidget* parent = nullptr);
+
 // Attaches the scanner and the keys to a POS screen (they live as long as
 // the screen) and answers them; the screen's search field submit should call
 // submitSearch.

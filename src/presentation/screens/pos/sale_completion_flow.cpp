@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -211,6 +212,7 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
 
 ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QString& saleId, const QString& warning) {
     if (deps_.focusSearch) deps_.focusSearch(screen);
+    else if (QLineEdit* search = pos_ui::searchFieldOf(screen)) search->setFocus(Qt::OtherFocusReason);
     message(warning.isEmpty() ? QStringLiteral("Sale Completed") : warning);
 
     auto* content = new QWidget;
