@@ -65,6 +65,22 @@ ScanGate::Verdict ScanGate::admit(const QString& key, qint64 nowMsecs) {
     return Verdict::accepted;
 }
 
+namespace {
+
+// The code trimmed and lower-cased; a code that is already so (most
+// barcodes) is handed back shared, without a copy.
+QString codeKey(const QString& code) {
+    if (code.isEmpty()) return code;
+    bool clean = !code.front().isSpace() && !code.back().isSpace();
+    for (qsizetype i = 0; clean && i < code.size(); ++i) {
+        const QChar ch = code.at(i);
+        clean = ch.unicode() < 128 ? !(ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) : !ch.isUpper();
+    }
+    return clean ? code : code.trimmed().toLower();
+}
+
+}  // namespace
+
 void BarcodeLookup::add(const QString& code, int row) {
     if (code.isEmpty()) return;
     const auto it = firstRow_.constFind(code);
@@ -80,8 +96,8 @@ void BarcodeLookup::sync(const QList<Product>& products) {
     firstRow_.reserve(products.size() * 2);
     for (int i = 0; i < products.size(); ++i) {
         const Product& p = products.at(i);
-        add(p.barcode.trimmed().toLower(), i);
-        add(p.sku.trimmed().toLower(), i);
+        add(codeKey(p.barcode), i);
+        add(codeKey(p.sku), i);
     }
 }
 
