@@ -109,10 +109,10 @@ public:
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
     PrintService& printService() { return *printService_; }
-    OpenBillRepository& openBills();
-    CorrectionService& corrections();
     // The receipt of a stored sale, printed after a sale and from its success dialog.
     SaleReceiptPrinter& saleReceiptPrinter();
+    OpenBillRepository& openBills();
+    CorrectionService& corrections();
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -168,9 +168,9 @@ private:
     std::unique_ptr<PrinterLink> networkLink_;
     std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
     std::unique_ptr<PrintService> printService_;
+    std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter_;
     std::unique_ptr<OpenBillRepository> openBills_;
     std::unique_ptr<CorrectionService> corrections_;
-    std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<BackupService> backup_;
