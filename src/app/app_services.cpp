@@ -63,6 +63,7 @@
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "presentation/screens/pos/sale_receipt_printer.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -282,6 +283,16 @@ PosViewModel& AppServices::posViewModel() {
                          &PosViewModel::refreshFromRevision);
     }
     return *posViewModel_;
+}
+
+SaleReceiptPrinter& AppServices::saleReceiptPrinter() {
+    if (!saleReceiptPrinter_) {
+        DocumentSaleReceiptPrinter::Readers readers;
+        readers.sale = [this](const QString& id) { return transactions_->getTransactionBundle(id); };
+        readers.settings = [this]() -> std::optional<StoreSettings> { return settingsRepository_->getSettings(); };
+        saleReceiptPrinter_ = std::make_unique<DocumentSaleReceiptPrinter>(readers, *printService_);
+    }
+    return *saleReceiptPrinter_;
 }
 
 OpenBillRepository& AppServices::openBills() {

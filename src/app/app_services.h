@@ -56,6 +56,7 @@ class ProductRepository;
 class ProductRecipeRepository;
 class ProductViewModel;
 class RolePermissionService;
+class SaleReceiptPrinter;
 class SaleRecorder;
 class SaleStockDeduction;
 class SecretStore;
@@ -134,6 +135,8 @@ public:
     void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
     // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
     ReprintAuthorizer* reprintAuthorizer() { return reprintAuthorizer_.get(); }
+    // The receipt of a stored sale, printed after a sale and from its success dialog.
+    SaleReceiptPrinter& saleReceiptPrinter();
     OpenBillRepository& openBills();
     CorrectionService& corrections();
     // The X and Z readings of this terminal (generation, history, output records).
@@ -206,6 +209,7 @@ private:
     std::unique_ptr<ReprintControlService> reprintControl_;
     std::unique_ptr<ReprintAuthorizer> reprintAuthorizer_;
     std::unique_ptr<SaleDocumentPrinter> saleDocuments_;
+    std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter_;
     std::unique_ptr<OpenBillRepository> openBills_;
     std::unique_ptr<CorrectionService> corrections_;
     std::unique_ptr<ReprintCounter> reprintCounter_;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/app_services.h"
+#include "app/pos_flow_wiring.h"
 #include "presentation/shell/navigator.h"
 #include "models/theme_mode.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
@@ -80,6 +81,12 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                   [this] { openInitialAdminPasswordDialog(); }});
             return login;
         });
+        // The home shell's open-shift dialog is the POS one.
+        homeDialogs_.openShift = [this](QWidget* host, std::function<void()> closed) {
+            OpenShiftDialog::open(host, openShiftDependencies(*services_), [closed](bool) {
+                if (closed) closed();
+            });
+        };
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
             navigator_->setScreenFactory(route, [this, route](const QVariant&) -> QWidget* {

@@ -17,6 +17,7 @@
 #include "users_shots.h"
 #include "product_form_shots.h"
 #include "printing_shots.h"
+#include "pos_dialog_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
         renderUsersShots(folder, suffix);
         renderProductFormShots(folder, suffix);
         renderPrintingShots(folder, suffix);
+        renderPosDialogShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

@@ -15,9 +15,11 @@ set(QPOS_TEST_SUPPORT_domain
   reprint_fixture.cpp reprint_fixture.h
   catalog_fixture.cpp catalog_fixture.h
   fake_access_context.h
+  pos_sample_products.cpp pos_sample_products.h
   recording_audit_trail.cpp recording_audit_trail.h
   sale_services.h
   settings_env.cpp settings_env.h)
 set(QPOS_TEST_SUPPORT_ui
+  pos_flow_fixture.cpp pos_flow_fixture.h
   shell_fixture.cpp shell_fixture.h
   test_main.cpp)

@@ -1,0 +1,57 @@
+#include "app/pos_flow_wiring.h"
+
+#include "app/app_services.h"
+#include "presentation/shell/navigator.h"
+#include "services/app_refresh_controller.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
+
+namespace qpos {
+
+OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services) {
+    OpenShiftDialog::Dependencies deps;
+    AuthViewModel* auth = &services.auth();
+    deps.shifts = &services.cashierShifts();
+    deps.settings = &services.settings();
+    deps.can = [auth](const QString& key) { return auth->can(key); };
+    deps.currentUser = [auth] { return auth->currentUser(); };
+    return deps;
+}
+
+SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navigator& navigator) {
+    SaleCompletionFlow::Dependencies deps;
+    AuthViewModel* auth = &services.auth();
+    QPointer<Navigator> nav(&navigator);
+    deps.pos = &services.posViewModel();
+    deps.settings = &services.settings();
+    deps.shifts = &services.cashierShifts();
+    deps.can = [auth](const QString& key) { return auth->can(key); };
+    deps.currentUser = [auth] { return auth->currentUser(); };
+    deps.moduleEnabled = [auth](const QString& key) { return auth->isModuleEnabled(key); };
+    deps.openRoute = [nav](const QString& route, const QVariant& argument) {
+        if (nav) nav->push(route, argument);
+    };
+    deps.printer = &services.saleReceiptPrinter();
+    // The view models that show stock and sales follow the refresh revision the
+    // sale bumped; the product list is loaded again here.
+    ProductViewModel* products = &services.productViewModel();
+    deps.saleStored = [products] { products->loadProducts(); };
+    return deps;
+}
+
+PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& navigator, PosScreenFlows* flows) {
+    PosShortcuts::Dependencies deps;
+    AuthViewModel* auth = &services.auth();
+    QPointer<Navigator> nav(&navigator);
+    deps.pos = &services.posViewModel();
+    deps.settings = &services.settings();
+    deps.flows = flows;
+    deps.preferences = &services.preferences();
+    deps.openRoute = [nav](const QString& route, const QVariant& argument) {
+        if (nav) nav->push(route, argument);
+    };
+    deps.logout = [auth] { auth->logout(); };
+    return deps;
+}
+
+}  // namespace qpos

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "presentation/screens/pos/open_shift_dialog.h"
+#include "presentation/screens/pos/pos_shortcuts.h"
+#include "presentation/screens/pos/sale_completion_flow.h"
+
+class QWidget;
+
+namespace qpos {
+
+class AppServices;
+class Navigator;
+
+// The POS screen's dialogs, sale completion and keyboard over the
+// application's services. For the "/pos" route:
+//
+//   auto* screen = new PosScreen(...);
+//   auto flows = makePosScreenFlows(posFlowDependencies(services, navigator));
+//   screen->setFlows(flows.get());                        // the screen keeps `flows` alive
+//   installPosScanner(screen, posKeyDependencies(services, navigator, flows.get()));
+//
+// and the screen's search submit calls PosShortcuts::submitSearch.
+SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navigator& navigator);
+PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& navigator, PosScreenFlows* flows);
+// The open-shift dialog of the signed-in user over the services.
+OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services);
+
+}  // namespace qpos

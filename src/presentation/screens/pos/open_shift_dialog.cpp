@@ -1,0 +1,123 @@
+#include "presentation/screens/pos/open_shift_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+#include "presentation/screens/pos/pos_dialog_parts.h"
+#include "utils/app_formatters.h"
+#include "utils/clock.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "widgets/app_text_field.h"
+#include "widgets/keyboard_action_scope.h"
+
+namespace qpos {
+
+OpenShiftDialog::OpenShiftDialog(Dependencies deps, User user, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)), user_(std::move(user)) {
+    setObjectName(QStringLiteral("openShiftDialog"));
+    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    v->addWidget(pos_ui::text(QStringLiteral("Open Cashier Shift"), TextStyle::titleLarge, 800, false, this));
+    auto* cashier = pos_ui::text(QStringLiteral("Cashier: ") + user_.name, TextStyle::bodyMedium, 600, false, this);
+    cashier->setObjectName(QStringLiteral("openShiftCashier"));
+    v->addWidget(cashier);
+    auto* date = pos_ui::text(QStringLiteral("Date: ") + AppFormatters::date(clock.nowDateTime().date()),
+                              TextStyle::bodyMedium, 500, true, this);
+    date->setObjectName(QStringLiteral("openShiftDate"));
+    v->addWidget(date);
+
+    AppTextFieldOptions cash;
+    cash.name = QStringLiteral("openShiftOpeningCashField");
+    cash.keyboard = KeyboardType::decimal;
+    openingCash_ = new AppTextField(QStringLiteral("Opening Cash / Starting Cash"), cash, this);
+    v->addWidget(openingCash_);
+    AppTextFieldOptions hours;
+    hours.name = QStringLiteral("openShiftHoursField");
+    hours.keyboard = KeyboardType::decimal;
+    hours.hint = QStringLiteral("Example: 8");
+    hours_ = new AppTextField(QStringLiteral("Expected Shift Hours (optional)"), hours, this);
+    v->addWidget(hours_);
+    AppTextFieldOptions notes;
+    notes.name = QStringLiteral("openShiftNotesField");
+    notes_ = new AppTextField(QStringLiteral("Notes"), notes, this);
+    v->addWidget(notes_);
+
+    auto* cancel = pos_ui::button(QStringLiteral("openShiftCancel"), QStringLiteral("Cancel"),
+                                  pos_ui::ButtonKind::text, nullptr, this);
+    auto* startButton = pos_ui::button(QStringLiteral("openShiftStart"), QStringLiteral("Start Shift"),
+                                       pos_ui::ButtonKind::filled, "clock", this);
+    connect(cancel, &QPushButton::clicked, this, &OpenShiftDialog::cancelled);
+    connect(startButton, &QPushButton::clicked, this, [this] { start(); });
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(startButton);
+    v->addLayout(row);
+}
+
+void OpenShiftDialog::message(const QString& text) const { pos_ui::showMessage(deps_.showMessage, text); }
+
+bool OpenShiftDialog::start() {
+    bool ok = false;
+    const double cash = openingCash_->text().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(cash) || cash < 0) {
+        message(QString::fromLatin1(kBadOpeningCash));
+        return false;
+    }
+    bool hoursOk = false;
+    const double hours = hours_->text().trimmed().toDouble(&hoursOk);
+    const std::optional<double> expected =
+        hoursOk && std::isfinite(hours) ? std::optional<double>(hours) : std::nullopt;
+    if (!deps_.shifts) return false;
+    if (const std::optional<QString> refusal = deps_.shifts->openShift(notes_->text(), user_, cash, expected)) {
+        message(*refusal);
+        return false;
+    }
+    emit opened();
+    return true;
+}
+
+ModalPanel* OpenShiftDialog::open(QWidget* host, Dependencies deps, std::function<void(bool opened)> done) {
+    if (deps.can && !deps.can(QStringLiteral("shift.open"))) {
+        pos_ui::showMessage(deps.showMessage, QString::fromLatin1(kNoRight));
+        if (done) done(false);
+        return nullptr;
+    }
+    const std::optional<User> user = deps.currentUser ? deps.currentUser() : std::nullopt;
+    if (!user) {
+        if (done) done(false);
+        return nullptr;
+    }
+    auto showMessage = deps.showMessage;
+    SettingsViewModel* settings = deps.settings;
+    auto* dialog = new OpenShiftDialog(std::move(deps), *user);
+    auto guard = std::make_shared<QPointer<ModalPanel>>();
+    auto* scope = new KeyboardActionScope(
+        dialog, settings, [dialog] { dialog->start(); },
+        [guard] {
+            if (*guard) (*guard)->reject();
+        });
+    *guard = pos_ui::openPanel(host, scope, QStringLiteral("openShiftPanel"), 420, false);
+    QObject::connect(dialog, &OpenShiftDialog::opened, *guard, [guard] {
+        if (*guard) (*guard)->accept();
+    });
+    QObject::connect(dialog, &OpenShiftDialog::cancelled, *guard, [guard] {
+        if (*guard) (*guard)->reject();
+    });
+    QObject::connect(*guard, &ModalPanel::finished, *guard, [done, showMessage](int result) {
+        const bool opened = result == ModalPanel::Accepted;
+        if (opened) pos_ui::showMessage(showMessage, QString::fromLatin1(kOpened));
+        if (done) done(opened);
+    });
+    if (QLineEdit* first = dialog->openingCashField()->lineEdit()) first->setFocus(Qt::PopupFocusReason);
+    return *guard;
+}
+
+}  // namespace qpos

@@ -1,0 +1,213 @@
+#include "presentation/screens/pos/pos_dialog_parts.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "utils/app_theme.h"
+#include "widgets/app_messenger.h"
+#include "widgets/icons.h"
+#include "widgets/keyboard_action_scope.h"
+
+namespace qpos::pos_ui {
+
+namespace {
+
+// A dialog that a tap on the dimmed barrier leaves open.
+class StickyPanel : public ModalPanel {
+public:
+    using ModalPanel::ModalPanel;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!panelRect().contains(event->position().toPoint())) {
+            event->accept();
+            return;
+        }
+        ModalPanel::mousePressEvent(event);
+    }
+};
+
+// An icon-font glyph painted as a button icon in the given colour.
+QIcon glyphIcon(const char* name, const QColor& color, int px) {
+    const qreal dpr = 2.0;
+    QPixmap pixmap(QSize(px, px) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(iconFont(px));
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, px, px), Qt::AlignCenter, iconText(name));
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QLabel* label(const QString& text, TextStyle style, int weight, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(textCss(style, weight, color) + QStringLiteral(" background: transparent;"));
+    return l;
+}
+
+QLabel* text(const QString& value, TextStyle style, int weight, bool muted, QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    return label(value, style, weight, muted ? mutedText(t) : t.onSurface, parent);
+}
+
+void setPill(QLabel* pill, const QString& text, const QColor& tone) {
+    const ColorTokens& t = currentTokens();
+    pill->setText(text);
+    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 2px 8px;"
+                                       " font-size: 11px; font-weight: 700; }")
+                            .arg(cssColor(tone), cssColor(withOpacity(tone, t.dark ? 0.24 : 0.13))));
+}
+
+QLabel* pill(const QString& text, const QColor& tone, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setPill(l, text, tone);
+    return l;
+}
+
+QPushButton* button(const QString& objectName, const QString& text, ButtonKind kind, const char* icon,
+                    QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    if (kind == ButtonKind::text) b->setProperty("variant", QStringLiteral("text"));
+    if (kind == ButtonKind::outlined) b->setProperty("variant", QStringLiteral("outlined"));
+    if (icon) {
+        const ColorTokens& t = currentTokens();
+        b->setIcon(glyphIcon(icon, kind == ButtonKind::filled ? t.onPrimary : t.accentText, 18));
+        b->setIconSize(QSize(18, 18));
+    }
+    setButtonText(b, text, icon);
+    return b;
+}
+
+QToolButton* iconButton(const QString& objectName, const char* icon, const QString& tooltip, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setFont(iconFont(20));
+    b->setText(iconText(icon));
+    b->setToolTip(tooltip);
+    return b;
+}
+
+QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, bool emphasised, QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    nameLabel = label(name, TextStyle::bodyMedium, emphasised ? 800 : 500, emphasised ? t.accentText : mutedText(t), row);
+    h->addWidget(nameLabel, 1);
+    amount = label({}, emphasised ? TextStyle::titleMedium : TextStyle::bodyMedium, emphasised ? 800 : 600,
+                   emphasised ? t.accentText : t.onSurface, row);
+    amount->setWordWrap(false);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(amount);
+    return row;
+}
+
+void setButtonText(QPushButton* button, const QString& text, const char* icon) {
+    if (icon) {
+        const ColorTokens& t = currentTokens();
+        const bool filled = button->property("variant").toString().isEmpty();
+        button->setIcon(glyphIcon(icon, filled ? t.onPrimary : t.accentText, 18));
+    }
+    button->setText(text);
+    button->setAccessibleName(text);
+}
+
+ModalPanel* openPanel(QWidget* host, QWidget* content, const QString& objectName, int width, bool dismissOnBarrier,
+                      ModalPanel::Placement placement) {
+    ModalPanel* panel = dismissOnBarrier ? new ModalPanel(host, content, placement)
+                                         : new StickyPanel(host, content, placement);
+    panel->setObjectName(objectName);
+    if (placement == ModalPanel::Placement::centredDialog) panel->setContentWidth(width);
+    else panel->setSheetMaxWidth(width);
+    panel->open();
+    return panel;
+}
+
+ModalPanel* ask(QWidget* host, SettingsViewModel* settings, const Question& q,
+                std::function<void(bool confirmed)> answered) {
+    auto* content = new QWidget;
+    content->setObjectName(q.objectName + QStringLiteral("Content"));
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    v->addWidget(text(q.title, TextStyle::titleLarge, 800, false, content));
+    if (!q.text.isEmpty()) v->addWidget(text(q.text, TextStyle::bodyMedium, 400, false, content));
+    auto* cancel = button(q.objectName + QStringLiteral("Cancel"), q.cancelText, ButtonKind::text, nullptr, content);
+    auto* confirm =
+        button(q.objectName + QStringLiteral("Confirm"), q.confirmText, ButtonKind::filled, q.confirmIcon, content);
+    if (q.keyLabels) {
+        KeyboardActionScope::bindLabel(cancel, settings, q.cancelText, QStringLiteral("Esc"));
+        KeyboardActionScope::bindLabel(confirm, settings, q.confirmText, q.confirmKey);
+    }
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    v->addLayout(row);
+
+    auto guard = std::make_shared<QPointer<ModalPanel>>();
+    auto yes = [guard] {
+        if (*guard) (*guard)->accept();
+    };
+    auto no = [guard] {
+        if (*guard) (*guard)->reject();
+    };
+    const bool saveKey = q.confirmKey == QLatin1String("S");
+    auto* scope = new KeyboardActionScope(content, settings, yes, no, saveKey ? KeyboardActionScope::Action(yes)
+                                                                               : KeyboardActionScope::Action());
+    QObject::connect(confirm, &QPushButton::clicked, content, yes);
+    QObject::connect(cancel, &QPushButton::clicked, content, no);
+    *guard = openPanel(host, scope, q.objectName, 420);
+    QObject::connect(*guard, &ModalPanel::finished, *guard, [answered](int result) {
+        if (answered) answered(result == ModalPanel::Accepted);
+    });
+    return *guard;
+}
+
+void showMessage(const QString& message) { AppMessenger::showSnackBar(message, SnackBarStyle::Normal, 4000); }
+
+void showMessage(const std::function<void(const QString&)>& sink, const QString& text) {
+    if (sink) sink(text);
+    else showMessage(text);
+}
+
+QLineEdit* searchFieldOf(QWidget* screen) {
+    if (!screen) return nullptr;
+    if (auto* named = screen->findChild<QLineEdit*>(QStringLiteral("posSearchField"))) return named;
+    for (QLineEdit* edit : screen->findChildren<QLineEdit*>())
+        if (edit->objectName().contains(QStringLiteral("search"), Qt::CaseInsensitive)) return edit;
+    return nullptr;
+}
+
+bool isTextInput(const QWidget* w) {
+    if (!w) return false;
+    if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* edit = qobject_cast<const QTextEdit*>(w)) return !edit->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return !spin->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+    return false;
+}
+
+}  // namespace qpos::pos_ui

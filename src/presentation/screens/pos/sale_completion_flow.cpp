@@ -1,0 +1,375 @@
+#include "presentation/screens/pos/sale_completion_flow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "models/module_visibility.h"
+#include "models/store_settings.h"
+#include "presentation/screens/pos/open_shift_dialog.h"
+#include "presentation/screens/pos/pos_checkout_dialog.h"
+#include "presentation/screens/pos/pos_dialog_parts.h"
+#include "presentation/screens/pos/variant_selection_dialog.h"
+#include "utils/app_error.h"
+#include "utils/log_categories.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/checkout_dialog_rules.h"
+#include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "widgets/keyboard_action_scope.h"
+
+namespace qpos {
+
+namespace {
+
+constexpr int kOpenShiftDelayMsecs = 250;
+
+const QString kPrinted = QStringLiteral("Receipt printed.");
+const QString kPrintFailed = QStringLiteral("Unable to print receipt. Please check your printer and try again.");
+
+// Runs `action` for a press of `key` anywhere inside `inside` while the store
+// shortcuts are on; lives as long as `inside`.
+class KeyInside : public QObject {
+public:
+    KeyInside(QWidget* inside, SettingsViewModel* settings, int key, std::function<void()> action)
+        : QObject(inside), inside_(inside), settings_(settings), key_(key), action_(std::move(action)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() != key_ || key->isAutoRepeat() || !widget || !inside_) return false;
+        if (widget != inside_ && !inside_->isAncestorOf(widget)) return false;
+        if (!KeyboardActionScope::shortcutsEnabled(settings_)) return false;
+        action_();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> inside_;
+    QPointer<SettingsViewModel> settings_;
+    int key_;
+    std::function<void()> action_;
+};
+
+PosViewModel::BuyerDetails buyerOf(const std::optional<Customer>& customer) {
+    if (!customer) return {};
+    return {.name = customer->name,
+            .tin = customer->tin,
+            .address = customer->address,
+            .contact = customer->mobileNumber,
+            .businessName = customer->businessName,
+            .email = customer->email};
+}
+
+}  // namespace
+
+SaleCompletionFlow::SaleCompletionFlow(Dependencies deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    Q_ASSERT(deps_.pos);
+    connect(deps_.pos, &PosViewModel::followUpWarning, this, [this](const QString& text) { followUpWarning_ = text; });
+}
+
+SaleCompletionFlow::~SaleCompletionFlow() = default;
+
+void SaleCompletionFlow::message(const QString& text) const { pos_ui::showMessage(deps_.showMessage, text); }
+
+bool SaleCompletionFlow::can(const QString& permission) const { return !deps_.can || deps_.can(permission); }
+
+bool SaleCompletionFlow::openBillsVisible() const {
+    const std::optional<StoreSettings>* loaded = deps_.settings ? &deps_.settings->settings() : nullptr;
+    const bool restaurantOn = loaded && *loaded && (*loaded)->enableRestaurantFeatures;
+    auto module = [this](const char* key) {
+        return deps_.moduleEnabled && deps_.moduleEnabled(QString::fromLatin1(key));
+    };
+    const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
+    return ModuleVisibility::openBills(restaurantOn && module("restaurant_features"), module("open_bills"),
+                                       loaded && *loaded && (*loaded)->enablePayLater, module("pos_sales"),
+                                       user ? user->role : QString());
+}
+
+// ---- variants
+
+void SaleCompletionFlow::chooseVariant(QWidget* screen, const Product& product) {
+    QPointer<QWidget> shown(screen);
+    PosViewModel* pos = deps_.pos;
+    VariantSelectionDialog::open(screen, product, *pos, deps_.settings,
+                                 [shown, pos, product](std::optional<VariantSelection> selection) {
+                                     if (!selection || !shown) return;
+                                     pos->addToCartWithQuantity(product, 1, selection->variantName,
+                                                                selection->addOnTotal);
+                                 });
+}
+
+// ---- checkout
+
+void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
+    // How the dialog was opened does not matter: how the sale is completed
+    // inside it (button or Enter) decides what a missing shift leads to.
+    if (deps_.pos->cart().isEmpty() || (checkoutPanel_ && !checkoutPanel_->isClosed())) return;
+    auto* dialog = new PosCheckoutDialog(*deps_.pos, deps_.settings, openBillsVisible(), deps_.clock);
+    auto guard = std::make_shared<QPointer<ModalPanel>>();
+    auto* scope = new KeyboardActionScope(
+        dialog, deps_.settings, [dialog] { dialog->enterPressed(); },
+        [guard] {
+            if (*guard) (*guard)->reject();
+        });
+    *guard = pos_ui::openPanel(screen, scope, QStringLiteral("posCheckoutPanel"), 460);
+    checkoutDialog_ = dialog;
+    checkoutPanel_ = *guard;
+    dialog->focusAmount();
+    QPointer<QWidget> shown(screen);
+    connect(dialog, &PosCheckoutDialog::closeRequested, *guard, [guard] {
+        if (*guard) (*guard)->reject();
+    });
+    connect(dialog, &PosCheckoutDialog::completeRequested, this, [this, shown](bool viaEnter) {
+        if (shown) complete(shown, viaEnter);
+    });
+    connect(dialog, &PosCheckoutDialog::payLaterRequested, this, [this, guard, shown] {
+        if (*guard) (*guard)->reject();
+        if (shown) payLater(shown);
+    });
+}
+
+QString SaleCompletionFlow::completeQuickSale(QWidget* screen) {
+    const CheckoutDialogState& s = checkoutDialog_->state();
+    const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
+    const bool print = s.printReceipt;
+    followUpWarning_.clear();
+    const QString saleId = deps_.pos->checkout(user ? user->id : QString(),
+                                               user ? user->name : QStringLiteral("Cashier"),
+                                               s.isCredit() ? s.dueDate : QString(), s.method, s.config(),
+                                               s.amountReceived(), s.reference);
+    // The sale is stored: nothing from here on may turn it into a failure.
+    QPointer<QWidget> shown(screen);
+    try {
+        if (shown && deps_.saleStored) deps_.saleStored();
+    } catch (const std::exception& e) {
+        qCWarning(lcSales).noquote() << QStringLiteral("Reload after a sale failed: ") + errorText(e);
+        if (followUpWarning_.isEmpty())
+            followUpWarning_ = QStringLiteral("The sale was saved, but refreshing the screen failed: ") + errorText(e);
+    }
+    if (print && deps_.printer) {
+        // Started once the success dialog is up, so the print never holds it.
+        QPointer<SaleCompletionFlow> self(this);
+        QTimer::singleShot(0, this, [self, shown, saleId] {
+            if (!self || !shown) return;
+            self->deps_.printer->printSaleReceipt(saleId, [self, shown](SaleReceiptPrinter::Outcome outcome) {
+                if (!self || !shown) return;
+                if (outcome == SaleReceiptPrinter::Outcome::printed) self->message(kPrinted);
+                else if (outcome == SaleReceiptPrinter::Outcome::failed) self->message(kPrintFailed);
+            });
+        });
+    }
+    return saleId;
+}
+
+void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
+    if (!checkoutDialog_ || !checkoutPanel_ || checkoutPanel_->isClosed() || checkoutDialog_->state().completing)
+        return;
+    if (!can(QStringLiteral("sales.complete"))) {
+        message(kPermissionDenied);
+        return;
+    }
+    QPointer<QWidget> shown(screen);
+    QPointer<PosCheckoutDialog> dialog = checkoutDialog_;
+    dialog->setCompleting(true);
+    QString saleId;
+    try {
+        saleId = completeQuickSale(screen);
+    } catch (const std::exception& e) {
+        const QString text = withoutExceptionPrefix(errorText(e));
+        if (dialog) dialog->setCompleting(false);
+        if (!shown) return;
+        qCDebug(lcSales).noquote() << QStringLiteral("Quick sale payment failed: ") + errorText(e);
+        if (!viaEnter && isMissingShiftError(text)) {
+            if (checkoutPanel_) checkoutPanel_->reject();
+            QPointer<SaleCompletionFlow> self(this);
+            QTimer::singleShot(kOpenShiftDelayMsecs, this, [self, shown] {
+                if (self && shown) self->showOpenShiftDialog(shown);
+            });
+            return;
+        }
+        message(friendlyPaymentError(text));
+        return;
+    }
+    // Stored: the sale stands whatever happens next.
+    const QString warning = followUpWarning_;
+    if (!checkoutPanel_ || checkoutPanel_->isClosed()) return;  // closed while completing: no success dialog
+    checkoutPanel_->accept();
+    if (shown) showSaleSuccessDialog(shown, saleId, warning);
+}
+
+// ---- success dialog and printing
+
+ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QString& saleId, const QString& warning) {
+    if (deps_.focusSearch) deps_.focusSearch(screen);
+    else if (QLineEdit* search = pos_ui::searchFieldOf(screen)) search->setFocus(Qt::OtherFocusReason);
+    message(warning.isEmpty() ? QStringLiteral("Sale Completed") : warning);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("saleSuccessDialog"));
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(14);
+    v->addWidget(pos_ui::text(QStringLiteral("Sale Completed"), TextStyle::titleLarge, 800, false, content));
+    if (!warning.isEmpty()) {
+        auto* note = pos_ui::label(warning, TextStyle::bodyMedium, 600, currentTokens().error, content);
+        note->setObjectName(QStringLiteral("saleSuccessWarning"));
+        v->addWidget(note);
+    }
+    auto* newSale = pos_ui::button(QStringLiteral("saleSuccessNewSale"), QStringLiteral("New Sale"),
+                                   pos_ui::ButtonKind::text, nullptr, content);
+    auto* print = pos_ui::button(QStringLiteral("saleSuccessPrint"), QStringLiteral("Print Receipt"),
+                                 pos_ui::ButtonKind::outlined, "printer", content);
+    auto* view = pos_ui::button(QStringLiteral("saleSuccessViewReceipt"), QStringLiteral("View Receipt"),
+                                pos_ui::ButtonKind::filled, "receipt", content);
+    // Side by side where they fit, else stacked with the main action first.
+    const bool narrow = screen && screen->window() && screen->window()->width() < 480;
+    if (narrow) {
+        v->addWidget(view);
+        v->addWidget(print);
+        v->addWidget(newSale);
+    } else {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(newSale);
+        row->addStretch(1);
+        row->addWidget(print);
+        row->addWidget(view);
+        v->addLayout(row);
+    }
+
+    auto guard = std::make_shared<QPointer<ModalPanel>>();
+    auto close = [guard] {
+        if (*guard) (*guard)->reject();
+    };
+    QPointer<QWidget> shown(screen);
+    QPointer<SaleCompletionFlow> self(this);
+    auto viewReceipt = [self, guard, saleId] {
+        if (*guard) (*guard)->accept();
+        if (self && self->deps_.openRoute) self->deps_.openRoute(QStringLiteral("/receipt-preview"), saleId);
+    };
+    auto* scope = new KeyboardActionScope(content, deps_.settings, close, close);
+    connect(newSale, &QPushButton::clicked, content, close);
+    connect(view, &QPushButton::clicked, content, viewReceipt);
+    connect(print, &QPushButton::clicked, content, [self, shown, saleId] {
+        if (self && shown) self->printReceipt(shown, saleId);
+    });
+    *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
+    new KeyInside(*guard, deps_.settings, Qt::Key_F10, viewReceipt);
+    return *guard;
+}
+
+void SaleCompletionFlow::printReceipt(QWidget* screen, const QString& saleId) {
+    QPointer<QWidget> shown(screen);
+    QPointer<SaleCompletionFlow> self(this);
+    auto setupPrompt = [self, shown] {
+        if (!self || !shown) return;
+        pos_ui::ask(shown, self->deps_.settings,
+                    {.objectName = QStringLiteral("printerSetupPrompt"),
+                     .title = QStringLiteral("Printer Setup"),
+                     .text = QStringLiteral("Printer is not configured on this device."),
+                     .confirmText = QStringLiteral("Set Up Printer"),
+                     .confirmIcon = "printer",
+                     .keyLabels = false},
+                    [self](bool setUp) {
+                        if (setUp && self && self->deps_.openRoute)
+                            self->deps_.openRoute(QStringLiteral("/printer-setup"), {});
+                    });
+    };
+    if (!deps_.printer) {
+        setupPrompt();
+        return;
+    }
+    deps_.printer->printSaleReceipt(saleId, [self, shown, setupPrompt](SaleReceiptPrinter::Outcome outcome) {
+        if (!self || !shown) return;
+        switch (outcome) {
+        case SaleReceiptPrinter::Outcome::printed: self->message(kPrinted); break;
+        case SaleReceiptPrinter::Outcome::failed: self->message(kPrintFailed); break;
+        case SaleReceiptPrinter::Outcome::notReady: setupPrompt(); break;
+        }
+    });
+}
+
+// ---- open shift
+
+void SaleCompletionFlow::showOpenShiftDialog(QWidget* screen, std::function<void(bool)> done) {
+    OpenShiftDialog::Dependencies deps;
+    deps.shifts = deps_.shifts;
+    deps.settings = deps_.settings;
+    deps.can = deps_.can;
+    deps.currentUser = deps_.currentUser;
+    deps.clock = deps_.clock;
+    deps.showMessage = deps_.showMessage;
+    OpenShiftDialog::open(screen, std::move(deps), std::move(done));
+}
+
+// ---- pay later
+
+void SaleCompletionFlow::payLater(QWidget* screen) {
+    if (!can(QStringLiteral("sales.open_bill"))) {
+        message(kPermissionDenied);
+        return;
+    }
+    if (!deps_.shifts || !deps_.shifts->hasActiveShift()) {
+        // The bill is not saved in this run, even once a shift is opened.
+        showOpenShiftDialog(screen);
+        return;
+    }
+    const std::optional<Customer> customer = deps_.pos->selectedCustomer();
+    const std::optional<StoreSettings>* loaded = deps_.settings ? &deps_.settings->settings() : nullptr;
+    if (loaded && *loaded && (*loaded)->customerInvoiceCheckoutEnabled) {
+        const StoreSettings& s = **loaded;
+        if (s.customerInvoiceRequireName && (!customer || customer->name.trimmed().isEmpty())) {
+            message(QStringLiteral("Select a customer before saving this open bill."));
+            return;
+        }
+        if (s.customerInvoiceRequireTin && (!customer || customer->tin.trimmed().isEmpty())) {
+            message(QStringLiteral("Customer TIN is required before saving this open bill."));
+            return;
+        }
+        if (s.customerInvoiceRequireAddress && (!customer || customer->address.trimmed().isEmpty())) {
+            message(QStringLiteral("Customer address is required before saving this open bill."));
+            return;
+        }
+    }
+    const PosViewModel::BuyerDetails buyer = buyerOf(customer);
+    QPointer<QWidget> shown(screen);
+    QPointer<SaleCompletionFlow> self(this);
+    pos_ui::ask(screen, deps_.settings,
+                {.objectName = QStringLiteral("saveOpenBillDialog"),
+                 .title = QStringLiteral("Save as Open Bill"),
+                 .text = QStringLiteral("This order will be saved as unpaid and can be paid from Open Bills later."),
+                 .confirmText = QStringLiteral("Save"),
+                 .confirmKey = QStringLiteral("S")},
+                [self, shown, buyer](bool confirmed) {
+                    if (!confirmed || !self || !shown) return;
+                    const std::optional<User> user =
+                        self->deps_.currentUser ? self->deps_.currentUser() : std::nullopt;
+                    try {
+                        self->deps_.pos->payLater(user ? user->id : QString(),
+                                                  user ? user->name : QStringLiteral("Cashier"), buyer);
+                    } catch (const std::exception& e) {
+                        if (shown) self->message(friendlyPaymentError(errorText(e)));
+                        return;
+                    }
+                    if (!shown) return;
+                    self->message(QStringLiteral("Open bill saved."));
+                    if (self->deps_.openBillSaved) self->deps_.openBillSaved(shown);
+                });
+}
+
+std::unique_ptr<SaleCompletionFlow> makePosScreenFlows(SaleCompletionFlow::Dependencies deps) {
+    return std::make_unique<SaleCompletionFlow>(std::move(deps));
+}
+
+}  // namespace qpos

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/user.h"
+#include "presentation/screens/pos/pos_checkout_dialog.h"
+#include "presentation/screens/pos/pos_screen_flows.h"
+#include "presentation/screens/pos/sale_receipt_printer.h"
+#include "widgets/modal_panel.h"
+
+class QWidget;
+
+namespace qpos {
+
+class CashierShiftViewModel;
+class Clock;
+class PosViewModel;
+class SettingsViewModel;
+
+// What follows the POS screen's requests: the variant dialog before a
+// product with options joins the cart, the checkout dialog and the sale it
+// stores, the success dialog with its print and view actions, the
+// open-shift dialog, and the cart saved as an open bill.
+//
+// Once a sale is stored it stands: the cart is clear, the success dialog
+// shows, and anything that fails afterwards (linking it to the shift, the
+// receipt print) is reported as a warning beside it, never as a failed sale.
+// The automatic receipt print starts after the success dialog is up and
+// never holds it. Every step checks that the screen is still shown after a
+// dialog or a call returns, and stops quietly when it is not.
+class SaleCompletionFlow : public QObject, public PosScreenFlows {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        PosViewModel* pos = nullptr;  // required
+        SettingsViewModel* settings = nullptr;
+        CashierShiftViewModel* shifts = nullptr;
+        // Whether the signed-in user holds a permission; none: every right is held.
+        std::function<bool(const QString& permission)> can;
+        std::function<std::optional<User>()> currentUser;
+        // Whether a module of the signed-in account is on (the open-bills chip).
+        std::function<bool(const QString& module)> moduleEnabled;
+        // Opens a route over the current page ("/receipt-preview" with the sale id, "/printer-setup").
+        std::function<void(const QString& route, const QVariant& argument)> openRoute;
+        SaleReceiptPrinter* printer = nullptr;  // none: printing asks to set a printer up
+        const Clock* clock = nullptr;
+        std::function<void(const QString& text)> showMessage;  // default: the message bar for 4 s
+        // The screen's product search field takes the focus (default: pos_ui::searchFieldOf).
+        std::function<void(QWidget* screen)> focusSearch;
+        std::function<void(QWidget* screen)> openBillSaved;    // clears the screen's table and note texts
+        std::function<void()> saleStored;  // the reloads that follow a sale (catalogue, inventory, dashboard)
+    };
+
+    explicit SaleCompletionFlow(Dependencies deps, QObject* parent = nullptr);
+    ~SaleCompletionFlow() override;
+
+    void chooseVariant(QWidget* screen, const Product& product) override;
+    void checkout(QWidget* screen, bool viaKeyboard) override;
+    void payLater(QWidget* screen) override;
+
+    // The open-shift dialog; `done` gets whether a shift was opened.
+    void showOpenShiftDialog(QWidget* screen, std::function<void(bool)> done = {});
+    // The success dialog of a stored sale (with the warning of a failed follow-up, if any).
+    ModalPanel* showSaleSuccessDialog(QWidget* screen, const QString& saleId, const QString& warning = {});
+    // The receipt of the sale through the printer; messages its outcome.
+    void printReceipt(QWidget* screen, const QString& saleId);
+
+    // The checkout dialog on screen now, if any.
+    PosCheckoutDialog* checkoutDialog() const {
+        return checkoutPanel_ && !checkoutPanel_->isClosed() ? checkoutDialog_.data() : nullptr;
+    }
+
+private:
+    void complete(QWidget* screen, bool viaEnter);
+    QString completeQuickSale(QWidget* screen);
+    void message(const QString& text) const;
+    bool can(const QString& permission) const;
+    bool openBillsVisible() const;
+
+    Dependencies deps_;
+    QPointer<PosCheckoutDialog> checkoutDialog_;
+    QPointer<ModalPanel> checkoutPanel_;
+    QString followUpWarning_;
+};
+
+// The flows the POS screen calls, over the application's services; the
+// screen holds them for its lifetime.
+std::unique_ptr<SaleCompletionFlow> makePosScreenFlows(SaleCompletionFlow::Dependencies deps);
+
+}  // namespace qpos

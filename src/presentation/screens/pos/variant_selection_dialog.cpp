@@ -1,0 +1,279 @@
+#include "presentation/screens/pos/variant_selection_dialog.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "presentation/screens/pos/pos_dialog_parts.h"
+#include "utils/app_formatters.h"
+#include "utils/app_theme.h"
+#include "viewmodels/pos_viewmodel.h"
+#include "widgets/icons.h"
+#include "widgets/keyboard_action_scope.h"
+#include "widgets/product_image.h"
+
+namespace qpos {
+
+namespace {
+
+const QColor kGreen(0x2E, 0x7D, 0x32);
+
+}  // namespace
+
+VariantSelectionDialog::VariantSelectionDialog(const Product& product, const PosViewModel& pos,
+                                               SettingsViewModel* settings, QSize screenSize, QWidget* parent)
+    : QWidget(parent),
+      choice_(product),
+      basePrice_(pos.currentPriceForProduct(product)),
+      pos_(pos),
+      frame_(variantDialogFrame(screenSize.width(), screenSize.height())) {
+    setObjectName(QStringLiteral("variantSelectionDialog"));
+    const ColorTokens& t = currentTokens();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+
+    // Header: title, subtitle, close.
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(pos_ui::text(QStringLiteral("Select Variant / Add-ons"), TextStyle::titleLarge, 800, false, this));
+    titles->addWidget(pos_ui::text(QStringLiteral("Choose options for this product"), TextStyle::bodyMedium, 400, true,
+                                   this));
+    header->addLayout(titles, 1);
+    auto* close = pos_ui::iconButton(QStringLiteral("variantDialogClose"), "close", QStringLiteral("Close"), this);
+    connect(close, &QToolButton::clicked, this, &VariantSelectionDialog::cancelled);
+    header->addWidget(close, 0, Qt::AlignTop);
+    v->addLayout(header);
+
+    // Price summary.
+    auto* summary = new QFrame(this);
+    summary->setObjectName(QStringLiteral("variantPriceSummary"));
+    summary->setStyleSheet(QStringLiteral("QFrame#variantPriceSummary { background: %1; border-radius: 14px; }")
+                               .arg(cssColor(withOpacity(t.primary, t.dark ? 0.18 : 0.08))));
+    auto* sv = new QVBoxLayout(summary);
+    sv->setContentsMargins(14, frame_.narrow ? 10 : 12, 14, frame_.narrow ? 10 : 12);
+    sv->setSpacing(4);
+    QLabel* name = nullptr;
+    sv->addWidget(pos_ui::amountRow(QStringLiteral("Base"), name, base_, false, summary));
+    sv->addWidget(pos_ui::amountRow(QStringLiteral("Add-ons"), name, addOns_, false, summary));
+    auto* divider = new QFrame(summary);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.divider)));
+    sv->addWidget(divider);
+    sv->addWidget(pos_ui::amountRow(QStringLiteral("Total"), name, total_, true, summary));
+    base_->setObjectName(QStringLiteral("variantBasePrice"));
+    addOns_->setObjectName(QStringLiteral("variantAddOnTotal"));
+    total_->setObjectName(QStringLiteral("variantTotal"));
+    v->addWidget(summary);
+
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("variantRequiredNotice"));
+    notice_->setWordWrap(true);
+    notice_->setMaximumHeight(notice_->fontMetrics().lineSpacing() * 2 + 18);
+    v->addWidget(notice_);
+
+    // The groups, scrolling when they do not fit.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("variantGroupsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
+    auto* bv = new QVBoxLayout(body);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(12);
+    const int groupWidth = frame_.width - 40;
+    const int columns = variantCardColumns(frame_.narrow, groupWidth);
+    if (choice_.groups().isEmpty())
+        bv->addWidget(pos_ui::text(QStringLiteral("No variants configured."), TextStyle::bodyMedium, 500, true, body));
+    for (const VariantGroup& group : choice_.groups()) bv->addWidget(buildGroup(group, columns, body));
+    bv->addStretch(1);
+    scroll->setWidget(body);
+    v->addWidget(scroll, 1);
+
+    // Footer: Cancel and "Add <total>".
+    auto* footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("variantDialogFooter"));
+    footer->setStyleSheet(
+        QStringLiteral("QFrame#variantDialogFooter { border-top: 1px solid %1; }").arg(cssColor(t.divider)));
+    auto* fh = new QHBoxLayout(footer);
+    fh->setContentsMargins(0, 10, 0, 0);
+    auto* cancel = pos_ui::button(QStringLiteral("variantDialogCancel"), QStringLiteral("Cancel"),
+                                  pos_ui::ButtonKind::text, nullptr, footer);
+    KeyboardActionScope::bindLabel(cancel, settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
+    connect(cancel, &QPushButton::clicked, this, &VariantSelectionDialog::cancelled);
+    add_ = pos_ui::button(QStringLiteral("variantDialogAdd"), {}, pos_ui::ButtonKind::filled, nullptr, footer);
+    add_->setMinimumHeight(frame_.addButtonMinHeight);
+    connect(add_, &QPushButton::clicked, this, &VariantSelectionDialog::confirm);
+    fh->addWidget(cancel);
+    fh->addWidget(add_, 1);
+    v->addWidget(footer);
+    refresh();
+}
+
+QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int columns, QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("variantGroup_") + group.name);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(7);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    auto* name = pos_ui::text(group.name, TextStyle::titleSmall, 800, false, box);
+    name->setWordWrap(false);
+    head->addWidget(name);
+    head->addWidget(pos_ui::pill(group.required ? QStringLiteral("Required") : QStringLiteral("Optional"),
+                                 group.required ? t.error : kGreen, box));
+    head->addWidget(pos_ui::pill(group.productComponent ? QStringLiteral("Product")
+                                 : group.multipleChoice ? QStringLiteral("Multiple")
+                                                        : QStringLiteral("Single"),
+                                 t.accentText, box));
+    head->addStretch(1);
+    v->addLayout(head);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(frame_.cardGap);
+    grid->setVerticalSpacing(frame_.cardGap);
+    const int imageSide = frame_.narrow ? 42 : 46;
+    for (int i = 0; i < group.options.size(); ++i) {
+        const QString option = group.options.at(i);
+        const VariantOptionView view = choice_.option(option);
+        auto* card = new QPushButton(box);
+        card->setObjectName(QStringLiteral("variantOption_") + option);
+        card->setAutoDefault(false);
+        card->setCursor(view.available ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+        auto* h = new QHBoxLayout(card);
+        h->setContentsMargins(10, 8, 10, 8);
+        h->setSpacing(10);
+        auto* image = new ProductImage(view.imagePath, imageSide, 12, card);
+        image->setFixedSize(imageSide, imageSide);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(image);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        auto* optionName = pos_ui::text(option, TextStyle::bodyMedium, 600, false, card);
+        optionName->setMaximumHeight(optionName->fontMetrics().lineSpacing() * 2 + 2);
+        texts->addWidget(optionName);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        auto* price = pos_ui::text(QStringLiteral("+ ") + AppFormatters::currency(view.addOnPrice),
+                                   TextStyle::bodySmall, 600, true, card);
+        price->setWordWrap(false);
+        line->addWidget(price);
+        if (view.stockTracked)
+            line->addWidget(pos_ui::pill(variantStockBadgeText(view.stock, view.available),
+                                         view.available ? mutedText(t) : t.error, card));
+        line->addStretch(1);
+        texts->addLayout(line);
+        h->addLayout(texts, 1);
+        auto* status = new IconLabel("plus", 20, card);
+        status->setFixedSize(24, 24);
+        h->addWidget(status);
+        for (QLabel* l : card->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cards_.insert(option, card);
+        cardStatus_.insert(option, status);
+        cardNames_.insert(option, optionName);
+        if (view.available) connect(card, &QPushButton::clicked, this, [this, option] { tapOption(option); });
+        else card->setEnabled(false);
+        grid->addWidget(card, i / columns, i % columns);
+    }
+    for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+    v->addLayout(grid);
+    return box;
+}
+
+void VariantSelectionDialog::styleCard(QPushButton* card, const QString& option) {
+    const ColorTokens& t = currentTokens();
+    const VariantOptionView view = choice_.option(option);
+    QString css;
+    if (view.selected)
+        css = QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 14px; padding: 0;"
+                             " min-height: 60px; text-align: left; }")
+                  .arg(cssColor(withOpacity(t.primary, t.dark ? 0.22 : 0.10)), cssColor(t.primary));
+    else
+        css = QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; padding: 0;"
+                             " min-height: 60px; text-align: left; }"
+                             " QPushButton:hover { background: %3; }")
+                  .arg(cssColor(t.card), cssColor(cardOutline(t)), cssColor(withOpacity(t.primary, 0.06)));
+    // An option that cannot be chosen is drawn faded.
+    if (!view.available)
+        css += QStringLiteral(" QPushButton:disabled { background: %1; border-color: %2; }")
+                   .arg(cssColor(withOpacity(t.card, 0.5)), cssColor(withOpacity(cardOutline(t), 0.5)));
+    card->setStyleSheet(css);
+    if (IconLabel* status = cardStatus_.value(option)) {
+        status->setVisible(!view.selected);
+        status->setIcon(view.available ? "plus" : "block-helper");
+        status->setColor(view.available ? t.accentText : t.error);
+    }
+    if (QLabel* n = cardNames_.value(option))
+        n->setStyleSheet(textCss(TextStyle::bodyMedium, view.selected ? 800 : 600,
+                                 view.available ? t.onSurface : withOpacity(t.onSurface, 0.5)) +
+                         QStringLiteral(" background: transparent;"));
+}
+
+void VariantSelectionDialog::tapOption(const QString& option) {
+    if (choice_.tap(option)) refresh();
+}
+
+QString VariantSelectionDialog::noticeText() const { return notice_->text(); }
+
+void VariantSelectionDialog::refresh() {
+    const ColorTokens& t = currentTokens();
+    const double addOns = choice_.addOnTotal();
+    const double total = pos_.currentPriceForProduct(choice_.product(), addOns);
+    base_->setText(AppFormatters::currency(basePrice_));
+    addOns_->setText(AppFormatters::currency(addOns));
+    total_->setText(AppFormatters::currency(total));
+    const QStringList missing = choice_.missingGroups();
+    const QColor tone = missing.isEmpty() ? kGreen : t.error;
+    notice_->setText(requiredOptionsNotice(missing));
+    notice_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 8px 12px;"
+                                          " font-weight: 700; }")
+                               .arg(cssColor(tone), cssColor(withOpacity(tone, t.dark ? 0.20 : 0.10))));
+    pos_ui::setButtonText(add_, QStringLiteral("Add ") + AppFormatters::currency(total));
+    add_->setEnabled(missing.isEmpty());
+    for (auto it = cards_.begin(); it != cards_.end(); ++it) styleCard(it.value(), it.key());
+}
+
+void VariantSelectionDialog::confirm() {
+    if (!choice_.canConfirm()) return;
+    emit confirmed(VariantSelection{choice_.variantName(), choice_.addOnTotal()});
+}
+
+ModalPanel* VariantSelectionDialog::open(QWidget* host, const Product& product, const PosViewModel& pos,
+                                         SettingsViewModel* settings,
+                                         std::function<void(std::optional<VariantSelection>)> done) {
+    const QSize screen = host && host->window() ? host->window()->size() : QSize(1366, 768);
+    auto* dialog = new VariantSelectionDialog(product, pos, settings, screen);
+    const VariantDialogFrame frame = variantDialogFrame(screen.width(), screen.height());
+    dialog->setMaximumHeight(frame.maxHeight - 40);
+    auto guard = std::make_shared<QPointer<ModalPanel>>();
+    auto result = std::make_shared<std::optional<VariantSelection>>();
+    auto* scope = new KeyboardActionScope(dialog, settings, {}, [guard] {
+        if (*guard) (*guard)->reject();
+    });
+    *guard = pos_ui::openPanel(host, scope, QStringLiteral("variantSelectionPanel"), frame.width - 36);
+    QObject::connect(dialog, &VariantSelectionDialog::cancelled, *guard, [guard] {
+        if (*guard) (*guard)->reject();
+    });
+    QObject::connect(dialog, &VariantSelectionDialog::confirmed, *guard, [guard, result](const VariantSelection& s) {
+        *result = s;
+        if (*guard) (*guard)->accept();
+    });
+    QObject::connect(*guard, &ModalPanel::finished, *guard, [result, done](int code) {
+        if (done) done(code == ModalPanel::Accepted ? *result : std::nullopt);
+    });
+    return *guard;
+}
+
+}  // namespace qpos

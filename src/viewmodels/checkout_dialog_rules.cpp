@@ -1,0 +1,188 @@
+#include "viewmodels/checkout_dialog_rules.h"
+
+#include <QSet>
+#include <cmath>
+
+#include "models/store_settings.h"
+#include "services/customer_ledger_service.h"
+
+namespace qpos {
+
+namespace {
+
+qint64 centavos(double amount) { return std::llround(amount * 100.0); }
+
+QString twoDecimals(double amount) { return QString::number(amount, 'f', 2); }
+
+}  // namespace
+
+QList<PaymentMethodConfig> quickPaymentMethodConfigs(const StoreSettings* settings) {
+    const QList<PaymentMethodConfig> base = settings && !settings->paymentMethodConfigs.isEmpty()
+                                                ? settings->paymentMethodConfigs
+                                                : PaymentMethodConfig::defaultMethods();
+    return PaymentMethodConfig::ensureCreditMethod(base);
+}
+
+QStringList quickPaymentMethodNames(const QList<PaymentMethodConfig>& configs) {
+    QStringList names;
+    QSet<QString> seen;
+    for (const PaymentMethodConfig& c : configs) {
+        if (!c.enabled) continue;
+        const QString name = c.name.trimmed();
+        if (name.isEmpty() || seen.contains(name.toLower())) continue;
+        seen.insert(name.toLower());
+        names << name;
+    }
+    if (names.isEmpty()) names << QStringLiteral("Cash");
+    return names;
+}
+
+PaymentMethodConfig paymentMethodConfigFor(const QList<PaymentMethodConfig>& configs, const QString& name) {
+    const QString code = PaymentMethodConfig::normalizeCode(name);
+    for (const PaymentMethodConfig& c : configs)
+        if (PaymentMethodConfig::normalizeCode(c.code) == code) return c;
+    return PaymentMethodConfig::fromName(name);
+}
+
+QString filterAmountText(const QString& typed) {
+    QString out;
+    int point = -1;
+    for (const QChar ch : typed) {
+        if (ch.isDigit() && ch.unicode() < 128) {
+            if (point >= 0 && out.size() - point > 2) continue;
+            out += ch;
+        } else if (ch == QLatin1Char('.') && point < 0) {
+            point = static_cast<int>(out.size());
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QString formatDateOnly(const QDate& date) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString withoutExceptionPrefix(const QString& text) {
+    QString out = text;
+    const qsizetype at = out.indexOf(QStringLiteral("Exception: "));
+    if (at >= 0) out.remove(at, 11);
+    return out;
+}
+
+bool isMissingShiftError(const QString& text) {
+    return text.contains(QStringLiteral("Open cashier shift before completing a sale"));
+}
+
+QString friendlyPaymentError(const QString& errorText) {
+    QString text = withoutExceptionPrefix(errorText);
+    const qsizetype at = text.indexOf(QStringLiteral("Bad state: "));
+    if (at >= 0) text.remove(at, 11);
+    text = text.trimmed();
+    if (isMissingShiftError(text)) return kMissingShiftMessage;
+    if (text.startsWith(QStringLiteral("Not enough stock for "))) return text;
+    if (!text.isEmpty()) return QStringLiteral("Payment failed: ") + text;
+    return QStringLiteral("Payment failed. Please check the payment details and try again.");
+}
+
+CheckoutDialogState CheckoutDialogState::open(const Inputs& in) {
+    CheckoutDialogState s;
+    s.configs = quickPaymentMethodConfigs(in.settings);
+    s.methods = quickPaymentMethodNames(s.configs);
+    s.total = in.total;
+    s.hasLines = in.hasLines;
+    s.hasCustomer = in.hasCustomer;
+    s.customerDueDays = in.customerDueDays;
+    s.openBillsVisible = in.openBillsVisible;
+    s.settingsPresent = in.settings != nullptr;
+    s.method = s.methods.contains(QStringLiteral("Cash")) ? QStringLiteral("Cash") : s.methods.first();
+    s.amountText = twoDecimals(in.total);
+    s.printReceipt = in.settings && in.settings->autoPrintAfterPayment;
+    return s;
+}
+
+bool CheckoutDialogState::isCash() const { return method.trimmed().toLower() == QLatin1String("cash"); }
+
+PaymentMethodConfig CheckoutDialogState::config() const { return paymentMethodConfigFor(configs, method); }
+
+bool CheckoutDialogState::isCredit() const {
+    return CustomerLedgerService::isCreditPayment(method, config().type);
+}
+
+bool CheckoutDialogState::referenceRequired() const { return config().requiresReferenceNumber; }
+
+QString CheckoutDialogState::referenceLabel() const {
+    const QString label = config().referenceLabel.trimmed();
+    return label.isEmpty() ? QStringLiteral("Reference Number") : label;
+}
+
+double CheckoutDialogState::amountReceived() const {
+    if (isCredit()) return 0;
+    if (!isCash()) return total;
+    bool ok = false;
+    const double value = amountText.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+double CheckoutDialogState::change() const { return amountReceived() - total; }
+
+bool CheckoutDialogState::changeCoversTotal() const { return centavos(amountReceived()) >= centavos(total); }
+
+bool CheckoutDialogState::changeIsZero() const { return centavos(amountReceived()) == centavos(total); }
+
+bool CheckoutDialogState::creditReady() const {
+    return !isCredit() || (hasCustomer && !dueDate.trimmed().isEmpty());
+}
+
+bool CheckoutDialogState::canComplete() const {
+    return hasLines && (isCredit() || changeCoversTotal()) && creditReady() &&
+           (!referenceRequired() || !reference.trimmed().isEmpty()) && !processing && !completing;
+}
+
+QList<QuickPayChip> CheckoutDialogState::chips() const {
+    using Kind = QuickPayChip::Kind;
+    QList<QuickPayChip> out;
+    const bool editable = !completing;
+    if (methods.contains(QStringLiteral("Cash")))
+        out << QuickPayChip{Kind::exactCash, QStringLiteral("Exact Cash"), QStringLiteral("Cash"),
+                            isCash() && changeIsZero(), editable};
+    for (const char* name : {"GCash", "Maya", "Card"}) {
+        const QString n = QString::fromLatin1(name);
+        if (methods.contains(n)) out << QuickPayChip{Kind::method, n, n, method == n, editable};
+    }
+    if (methods.contains(QStringLiteral("Utang / Credit")))
+        out << QuickPayChip{Kind::credit, QStringLiteral("Utang"), QStringLiteral("Utang / Credit"), isCredit(),
+                            editable};
+    out << QuickPayChip{Kind::customAmount, QStringLiteral("Custom Amount"), QStringLiteral("Cash"),
+                        isCash() && !changeIsZero(), editable};
+    if (openBillsVisible) out << QuickPayChip{Kind::payLater, QStringLiteral("Pay Later"), {}, false, editable};
+    return out;
+}
+
+void CheckoutDialogState::selectMethod(const QString& name, bool exact, const QDate& today) {
+    method = name;
+    if (exact || name.toLower() != QLatin1String("cash")) amountText = twoDecimals(total);
+    if (CustomerLedgerService::isCreditPayment(name, paymentMethodConfigFor(configs, name).type))
+        ensureCreditDueDate(today);
+}
+
+void CheckoutDialogState::ensureCreditDueDate(const QDate& today) {
+    if (!dueDate.trimmed().isEmpty()) return;
+    const int days = hasCustomer ? customerDueDays.value_or(30) : 30;
+    dueDate = formatDateOnly(today.addDays(days));
+}
+
+MobileCheckoutBar mobileCheckoutBar(int width, int lineCount) {
+    MobileCheckoutBar bar;
+    bar.compact = width < 340;
+    bar.itemsText = QString::number(lineCount) + (lineCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+    bar.cartLabel = bar.compact ? QStringLiteral("Cart") : QStringLiteral("View Cart");
+    bar.payLabel = bar.compact ? QStringLiteral("Pay") : QStringLiteral("Checkout");
+    bar.enabled = lineCount > 0;
+    return bar;
+}
+
+}  // namespace qpos

@@ -1,0 +1,300 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "presentation/screens/pos/pos_checkout_dialog.h"
+#include "support/event_loop.h"
+#include "utils/app_error.h"
+#include "support/pos_flow_fixture.h"
+#include "viewmodels/checkout_dialog_rules.h"
+#include "widgets/app_text_field.h"
+
+using namespace qpos;
+using qpos::test::drainQueuedCalls;
+using qpos::test::waitFor;
+
+namespace {
+
+class SaleCompletionFlowTest : public ::testing::Test {
+protected:
+    test::PosFlowFixture f;
+
+    PosCheckoutDialog* openCheckout() {
+        f.flow->checkout(f.host.get(), false);
+        return f.flow->checkoutDialog();
+    }
+    QPushButton* button(const QString& name) {
+        for (QPushButton* b : f.host->findChildren<QPushButton*>(name))
+            if (b->isVisible()) return b;
+        return nullptr;
+    }
+    void typeInto(AppTextField* field, const QString& text) {
+        QLineEdit* edit = field->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    int sales(const QString& where = {}, const QVariantList& args = {}) { return f.count("transactions", where, args); }
+};
+
+// Scan, F9, amount, Enter: the sale is stored and the success dialog shows;
+// Enter closes it.
+TEST_F(SaleCompletionFlowTest, KeyboardOnlyCashSale) {
+    f.openShift();
+    f.keys();
+    f.host->setFocus();
+    QTest::keyClicks(f.host.get(), "4800000000017");
+    QTest::keyClick(f.host.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return f.pos->cart().size() == 1; }));
+    EXPECT_EQ(f.search->text(), "");  // no scanned character reached a control
+
+    QTest::keyClick(f.host.get(), Qt::Key_F9);
+    ASSERT_TRUE(waitFor([&] { return f.flow->checkoutDialog() != nullptr; }));
+    PosCheckoutDialog* dialog = f.flow->checkoutDialog();
+    EXPECT_EQ(dialog->amountField()->text(), "20.00");
+    QLineEdit* amount = dialog->amountField()->lineEdit();
+    ASSERT_TRUE(amount->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    QTest::keyClicks(amount, "100");
+    EXPECT_EQ(dialog->changeLabel()->text(), "PHP 80.00");
+    QTest::keyClick(amount, Qt::Key_Return);
+
+    ASSERT_EQ(sales(), 1);
+    EXPECT_EQ(sales("cash_received = 100 AND change_amount = 80 AND status = 'completed'"), 1);
+    EXPECT_TRUE(f.pos->cart().isEmpty());
+    EXPECT_EQ(f.panel("posCheckoutPanel"), nullptr);
+    QWidget* success = f.panel("saleSuccessPanel");
+    ASSERT_NE(success, nullptr);
+    EXPECT_TRUE(f.messaged("Sale Completed"));
+    QTest::keyClick(button("saleSuccessNewSale"), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return f.panel("saleSuccessPanel") == nullptr; }));
+    EXPECT_EQ(sales(), 1);
+}
+
+TEST_F(SaleCompletionFlowTest, SuccessDialogOpensTheReceiptByButtonOrF10) {
+    f.openShift();
+    for (const bool byKey : {false, true}) {
+        f.pos->addToCartWithQuantity(f.coke, 1);
+        openCheckout();
+        button("checkoutComplete")->click();
+        ASSERT_NE(f.panel("saleSuccessPanel"), nullptr);
+        const QString saleId = *f.pos->lastTransactionId();
+        if (byKey) QTest::keyClick(button("saleSuccessViewReceipt"), Qt::Key_F10);
+        else button("saleSuccessViewReceipt")->click();
+        EXPECT_EQ(f.panel("saleSuccessPanel"), nullptr);
+        ASSERT_FALSE(f.routes.isEmpty());
+        EXPECT_EQ(f.routes.last().first, "/receipt-preview");
+        EXPECT_EQ(f.routes.last().second.toString(), saleId);
+    }
+}
+
+TEST_F(SaleCompletionFlowTest, InsufficientCashBlocksAndReferenceFieldsFollowTheMethod) {
+    f.openShift();
+    f.pos->addToCartWithQuantity(f.coke, 3);  // 60.00
+    PosCheckoutDialog* dialog = openCheckout();
+    typeInto(dialog->amountField(), "12.345");
+    EXPECT_EQ(dialog->amountField()->text(), "12.34");
+    EXPECT_EQ(dialog->changeLabel()->text(), "Insufficient");
+    EXPECT_FALSE(dialog->completeButton()->isEnabled());
+    QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(sales(), 0);
+
+    EXPECT_FALSE(dialog->referenceField()->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->dueDateField()->isVisibleTo(dialog));
+    dialog->tapChip("Utang");
+    EXPECT_TRUE(dialog->dueDateField()->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->amountField()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->dueDateHelp()->text(), "Select a customer before using Utang.");
+    EXPECT_EQ(dialog->dueDateField()->text(), "2025-02-05");  // 2025-01-06 + 30 days
+    EXPECT_FALSE(dialog->completeButton()->isEnabled());
+
+    dialog->tapChip("GCash");
+    EXPECT_EQ(dialog->amountField()->text(), "60.00");
+    EXPECT_FALSE(dialog->amountField()->isEnabled());
+    // GCash asks for its reference number before the sale can complete.
+    ASSERT_TRUE(dialog->state().referenceRequired());
+    EXPECT_TRUE(dialog->referenceField()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->referenceField()->errorText(), "Reference number is required");
+    EXPECT_FALSE(dialog->completeButton()->isEnabled());
+    typeInto(dialog->referenceField(), "GC-123");
+    EXPECT_TRUE(dialog->completeButton()->isEnabled());
+    dialog->completeButton()->click();
+    EXPECT_EQ(sales("payment_reference = 'GC-123' AND payment_method = 'GCash'"), 1);
+}
+
+TEST_F(SaleCompletionFlowTest, CreditSaleTakesTheCustomersDueDays) {
+    f.openShift();
+    f.catalog.db().execute("INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
+                           "available_credit, credit_status, default_due_days, created_at) "
+                           "VALUES ('c-1', 'Dina', 1, 5000, 0, 5000, 'active', 15, '2025-01-01')");
+    Customer dina;
+    dina.id = "c-1";
+    dina.name = "Dina";
+    dina.defaultDueDays = 15;
+    f.pos->selectCustomer(dina);
+    f.pos->addToCartWithQuantity(f.coke, 2);
+    PosCheckoutDialog* dialog = openCheckout();
+    dialog->tapChip("Utang");
+    EXPECT_EQ(dialog->dueDateHelp()->text(), "Required for Utang / Credit sale");
+    EXPECT_EQ(dialog->dueDateField()->text(), "2025-01-21");
+    ASSERT_TRUE(dialog->completeButton()->isEnabled());
+    dialog->completeButton()->click();
+    EXPECT_EQ(sales("due_date = '2025-01-21' AND payment_status = 'credit' AND customer_id = 'c-1'"), 1);
+}
+
+TEST_F(SaleCompletionFlowTest, MissingShiftByButtonOffersTheShiftByEnterExplains) {
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    PosCheckoutDialog* dialog = openCheckout();
+    QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(f.messaged(kMissingShiftMessage));
+    EXPECT_NE(f.panel("posCheckoutPanel"), nullptr);  // Enter: the dialog stays
+    EXPECT_FALSE(dialog->state().completing);
+
+    button("checkoutComplete")->click();
+    EXPECT_EQ(f.panel("posCheckoutPanel"), nullptr);
+    EXPECT_EQ(f.panel("openShiftPanel"), nullptr);  // not at once: after 250 ms
+    ASSERT_TRUE(waitFor([&] { return f.panel("openShiftPanel") != nullptr; }));
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(f.pos->cart().size(), 1);
+    EXPECT_EQ(f.count("invoice_number_logs"), 0);
+}
+
+TEST_F(SaleCompletionFlowTest, RightsAreCheckedBeforeAnythingIsStored) {
+    f.openShift();
+    f.refuse({"sales.complete", "sales.open_bill"});
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    PosCheckoutDialog* dialog = openCheckout();
+    dialog->completeButton()->click();
+    QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(f.messages.count(kPermissionDenied), 2);
+    EXPECT_NE(f.panel("posCheckoutPanel"), nullptr);
+    f.flow->payLater(f.host.get());
+    EXPECT_EQ(f.messages.count(kPermissionDenied), 3);
+    EXPECT_EQ(f.panel("saveOpenBillDialog"), nullptr);
+    EXPECT_EQ(sales(), 0);
+}
+
+TEST_F(SaleCompletionFlowTest, PayLaterChecksTheShiftTheBuyerAndAsks) {
+    f.pos->addToCartWithQuantity(f.coke, 2);
+    // Without a shift: the open-shift dialog, and no bill even once it is opened.
+    f.flow->payLater(f.host.get());
+    QWidget* shift = f.panel("openShiftPanel");
+    ASSERT_NE(shift, nullptr);
+    auto* cash = shift->findChild<AppTextField*>("openShiftOpeningCashField");
+    cash->setText("500");
+    shift->findChild<QPushButton*>("openShiftStart")->click();
+    EXPECT_TRUE(f.shifts->hasActiveShift());
+    EXPECT_TRUE(f.messaged("Shift opened successfully."));
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(f.panel("saveOpenBillDialog"), nullptr);
+
+    f.changeSettings([](StoreSettings& s) {
+        s.customerInvoiceCheckoutEnabled = true;
+        s.customerInvoiceRequireName = true;
+    });
+    f.flow->payLater(f.host.get());
+    EXPECT_TRUE(f.messaged("Select a customer before saving this open bill."));
+    EXPECT_EQ(f.panel("saveOpenBillDialog"), nullptr);
+
+    f.changeSettings([](StoreSettings& s) { s.customerInvoiceRequireName = false; });
+    f.flow->payLater(f.host.get());
+    QWidget* confirm = f.panel("saveOpenBillDialog");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->findChild<QPushButton*>("saveOpenBillDialogConfirm")->text(), "Save (S)");
+    QTest::keyClick(confirm->findChild<QPushButton*>("saveOpenBillDialogConfirm"), Qt::Key_S);
+    EXPECT_EQ(sales("status = 'unpaid'"), 1);
+    EXPECT_TRUE(f.messaged("Open bill saved."));
+    EXPECT_TRUE(f.pos->cart().isEmpty());
+}
+
+TEST_F(SaleCompletionFlowTest, PrintingNeverHoldsTheSuccessDialog) {
+    f.openShift();
+    f.changeSettings([](StoreSettings& s) { s.autoPrintAfterPayment = true; });
+    bool successShownFirst = false;
+    f.printer.onPrint = [&] { successShownFirst = f.panel("saleSuccessPanel") != nullptr; };
+    f.printer.outcome = SaleReceiptPrinter::Outcome::failed;
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    PosCheckoutDialog* dialog = openCheckout();
+    EXPECT_TRUE(dialog->state().printReceipt);
+    dialog->completeButton()->click();
+    EXPECT_TRUE(f.printer.printed.isEmpty());  // not yet: the dialog comes first
+    ASSERT_TRUE(waitFor([&] { return f.printer.printed.size() == 1; }));
+    EXPECT_TRUE(successShownFirst);
+    EXPECT_TRUE(f.messaged("Unable to print receipt. Please check your printer and try again."));
+    EXPECT_EQ(sales("status = 'completed'"), 1);  // the sale stands
+
+    // "Print Receipt" in the dialog: a sale that cannot be read asks to set a printer up.
+    f.printer.outcome = SaleReceiptPrinter::Outcome::notReady;
+    button("saleSuccessPrint")->click();
+    EXPECT_NE(f.panel("saleSuccessPanel"), nullptr);
+    QWidget* setup = f.panel("printerSetupPrompt");
+    ASSERT_NE(setup, nullptr);
+    setup->findChild<QPushButton*>("printerSetupPromptConfirm")->click();
+    ASSERT_FALSE(f.routes.isEmpty());
+    EXPECT_EQ(f.routes.last().first, "/printer-setup");
+}
+
+}  // namespace
+
+namespace {
+
+// What fails after the sale is stored shows beside the completed sale; the
+// cart is clear and the sale is not rung again.
+TEST(SaleCompletionFollowUp, AFailureAfterStoringShowsTheSaleAsDoneWithAWarning) {
+    test::PosFlowFixture f;
+    f.openShift();
+    SaleCompletionFlow::Dependencies deps;
+    deps.pos = f.pos.get();
+    deps.settings = &f.services->settings();
+    deps.shifts = f.shifts.get();
+    deps.currentUser = [&] { return std::optional<User>(f.cashier); };
+    deps.showMessage = [&](const QString& text) { f.messages << text; };
+    deps.saleStored = [] { throw AppError::state(QStringLiteral("catalogue unavailable")); };
+    SaleCompletionFlow flow(deps);
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    flow.checkout(f.host.get(), false);
+    PosCheckoutDialog* dialog = flow.checkoutDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->completeButton()->click();
+    EXPECT_EQ(f.count("transactions"), 1);
+    EXPECT_TRUE(f.pos->cart().isEmpty());
+    EXPECT_EQ(flow.checkoutDialog(), nullptr);
+    QWidget* success = f.panel("saleSuccessPanel");
+    ASSERT_NE(success, nullptr);
+    auto* warning = success->findChild<QLabel*>("saleSuccessWarning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->text().contains("catalogue unavailable"));
+    // Enter again does nothing: the dialog is gone and the cart is empty.
+    flow.checkout(f.host.get(), true);
+    EXPECT_EQ(flow.checkoutDialog(), nullptr);
+    EXPECT_EQ(f.count("transactions"), 1);
+}
+
+}  // namespace
+
+#include <QCalendarWidget>
+
+namespace {
+
+TEST(CheckoutDueDatePicker, PicksWithinTenYearsAndFillsTheField) {
+    test::PosFlowFixture f;
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    f.flow->checkout(f.host.get(), false);
+    PosCheckoutDialog* dialog = f.flow->checkoutDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectMethod("Utang / Credit");
+    dialog->pickDueDate();
+    auto* calendar = f.host->findChild<QCalendarWidget*>("checkoutDueDateCalendar");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->minimumDate(), QDate(2025, 1, 6));
+    EXPECT_EQ(calendar->maximumDate(), QDate(2025, 1, 6).addDays(3650));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2025, 2, 5));
+    emit calendar->clicked(QDate(2025, 3, 1));
+    EXPECT_EQ(dialog->dueDateField()->text(), "2025-03-01");
+    EXPECT_EQ(f.panel("checkoutDueDatePicker"), nullptr);
+    EXPECT_NE(f.panel("posCheckoutPanel"), nullptr);
+}
+
+}  // namespace

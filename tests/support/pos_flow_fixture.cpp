@@ -1,0 +1,137 @@
+#include "support/pos_flow_fixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/product_repository.h"
+#include "repositories/settings_repository.h"
+#include "services/sale_recorder.h"
+#include "support/event_loop.h"
+#include "support/pos_sample_products.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/modal_panel.h"
+
+namespace qpos::test {
+
+void RecordingReceiptPrinter::printSaleReceipt(const QString& saleId, Done done) {
+    printed << saleId;
+    if (onPrint) onPrint();
+    if (done) done(outcome);
+}
+
+PosFlowFixture::PosFlowFixture() {
+    AppDatabase& db = catalog.db();
+    db.ensureCustomerLedgerSchema();
+    db.ensureOpenBillSchema();
+    db.ensureInvoiceSeriesSchema();
+    coke = catalog.insertProduct(Product{.id = "p-coke", .name = "Coke", .barcode = "4800000000017", .sku = "CK-1",
+                                         .categoryName = "Drinks", .sellingPrice = 20, .stockQty = 50});
+    latte = catalog.insertProduct(milkTeaWithOptions());
+    noStock = catalog.insertProduct(Product{.id = "p-empty", .name = "Sold Out Chips", .barcode = "4800000000031",
+                                            .sellingPrice = 35, .stockQty = 0});
+    catalog.insertProduct(Product{.id = "p-twin-a", .name = "Twin A", .barcode = "7777", .sellingPrice = 5,
+                                  .stockQty = 9});
+    catalog.insertProduct(Product{.id = "p-twin-b", .name = "Twin B", .barcode = "7777", .sellingPrice = 6,
+                                  .stockQty = 9});
+
+    services = std::make_unique<AppServices>(db);
+    rights.userId = "u-cash";
+    rights.userName = "Carla";
+    rights.role = "cashier";
+    rights.rights = {"sales.complete", "sales.open_bill", "shift.open"};
+    cashier.id = "u-cash";
+    cashier.name = "Carla";
+    cashier.role = "cashier";
+
+    PosViewModel::Dependencies deps;
+    deps.products = &services->products();
+    deps.settings = &services->settingsRepository();
+    deps.shifts = &services->shiftRepository();
+    deps.recorder = &services->saleRecorder();
+    deps.permissions = &rights;
+    deps.clock = &clock;
+    pos = std::make_unique<PosViewModel>(deps);
+    pos->initialize();
+    shifts = std::make_unique<CashierShiftViewModel>(services->shiftRepository());
+    shifts->setCurrentUser(cashier.id);
+    changeSettings([](StoreSettings& s) { s.enableKeyboardShortcuts = true; });
+
+    host = std::make_unique<QWidget>();
+    host->setObjectName("posHost");
+    host->resize(1366, 768);
+    search = new QLineEdit(host.get());
+    search->setObjectName("posSearchField");
+    search->setGeometry(10, 10, 300, 40);
+    host->show();
+    host->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    host->setFocus();
+    AppMessenger::reset();
+
+    SaleCompletionFlow::Dependencies flowDeps;
+    flowDeps.pos = pos.get();
+    flowDeps.settings = &services->settings();
+    flowDeps.shifts = shifts.get();
+    flowDeps.can = [this](const QString& key) { return rights.can(key); };
+    flowDeps.currentUser = [this] { return std::optional<User>(cashier); };
+    flowDeps.moduleEnabled = [](const QString&) { return true; };
+    flowDeps.openRoute = [this](const QString& route, const QVariant& arg) { routes.append({route, arg}); };
+    flowDeps.printer = &printer;
+    flowDeps.clock = &clock;
+    flowDeps.showMessage = [this](const QString& text) { messages << text; };
+    flow = makePosScreenFlows(flowDeps);
+}
+
+PosFlowFixture::~PosFlowFixture() {
+    host.reset();
+    drainQueuedCalls();
+}
+
+void PosFlowFixture::refuse(const QStringList& keys) {
+    for (const QString& k : keys) rights.rights.remove(k);
+}
+
+void PosFlowFixture::openShift() {
+    ASSERT_FALSE(shifts->openShift({}, cashier, 1000).has_value());
+    ASSERT_TRUE(shifts->hasActiveShift());
+}
+
+void PosFlowFixture::changeSettings(const std::function<void(StoreSettings&)>& change) {
+    SettingsViewModel& vm = services->settings();
+    if (!vm.settings()) vm.loadSettings();
+    ASSERT_TRUE(waitFor([&] { return vm.settings().has_value() && !vm.isLoading(); }));
+    StoreSettings s = *vm.settings();
+    change(s);
+    vm.save(s);
+    ASSERT_TRUE(waitFor([&] { return !vm.isLoading(); }));
+}
+
+int PosFlowFixture::count(const QString& table, const QString& where, const QVariantList& args) {
+    return catalog.count(table, where, args);
+}
+
+PosShortcuts& PosFlowFixture::keys() {
+    if (!shortcuts) {
+        PosShortcuts::Dependencies deps;
+        deps.pos = pos.get();
+        deps.settings = &services->settings();
+        deps.flows = flow.get();
+        deps.preferences = &services->preferences();
+        deps.clock = &clock;
+        deps.openRoute = [this](const QString& route, const QVariant& arg) { routes.append({route, arg}); };
+        deps.showMessage = [this](const QString& text) { messages << text; };
+        shortcuts = installPosScanner(host.get(), deps);
+    }
+    return *shortcuts;
+}
+
+QWidget* PosFlowFixture::panel(const QString& objectName) const {
+    for (ModalPanel* p : host->findChildren<ModalPanel*>(objectName))
+        if (!p->isClosed()) return p;
+    return nullptr;
+}
+
+}  // namespace qpos::test
