@@ -72,6 +72,8 @@
 #include "services/documents/invoice_service.h"
 #include "services/reprint_control_service.h"
 #include "services/sale_document_printer.h"
+#include "services/reprint_flow.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -93,6 +95,37 @@ ProductImageStore& sharedImageStore() {
     static ProductImageStore store;
     return store;
 }
+
+// The counter's receipt through the one print path of a sale: its first print
+// is stamped and every later one goes through reprint control.
+class ControlledSaleReceiptPrinter : public SaleReceiptPrinter {
+public:
+    explicit ControlledSaleReceiptPrinter(SaleDocumentPrinter& documents) : documents_(documents) {}
+    void printSaleReceipt(const QString& saleId, Done done) override {
+        Outcome outcome = Outcome::failed;
+        try {
+            const PrintOutcome printed = documents_.printSaleReceipt(saleId);
+            switch (printed.status) {
+            case PrintOutcome::Status::printed:
+            case PrintOutcome::Status::cancelled: outcome = Outcome::printed; break;  // the user chose not to print
+            case PrintOutcome::Status::refused:
+                outcome = printed.message == QLatin1String(SaleDocumentPrinter::kNotConfigured) ||
+                                  printed.message == QLatin1String(SaleDocumentPrinter::kSaleNotFound)
+                              ? Outcome::notReady
+                              : Outcome::failed;
+                break;
+            case PrintOutcome::Status::failed: outcome = Outcome::failed; break;
+            }
+            if (outcome != Outcome::printed) qCWarning(lcSales).noquote() << "Receipt not printed:" << printed.message;
+        } catch (const std::exception& e) {
+            qCWarning(lcSales).noquote() << "Receipt not printed:" << errorText(e);
+        }
+        if (done) done(outcome);
+    }
+
+private:
+    SaleDocumentPrinter& documents_;
+};
 }  // namespace
 
 AppServices::AppServices(AppDatabase& database)
@@ -286,12 +319,7 @@ PosViewModel& AppServices::posViewModel() {
 }
 
 SaleReceiptPrinter& AppServices::saleReceiptPrinter() {
-    if (!saleReceiptPrinter_) {
-        DocumentSaleReceiptPrinter::Readers readers;
-        readers.sale = [this](const QString& id) { return transactions_->getTransactionBundle(id); };
-        readers.settings = [this]() -> std::optional<StoreSettings> { return settingsRepository_->getSettings(); };
-        saleReceiptPrinter_ = std::make_unique<DocumentSaleReceiptPrinter>(readers, *printService_);
-    }
+    if (!saleReceiptPrinter_) saleReceiptPrinter_ = std::make_unique<ControlledSaleReceiptPrinter>(saleDocuments());
     return *saleReceiptPrinter_;
 }
 

@@ -1,3 +1,4 @@
+#include "models/store_settings.h"
 #include "pos_dialog_shots.h"
 
 #include <QCoreApplication>

@@ -154,7 +154,8 @@ TEST_F(PosDialogsTest, MobileCheckoutBarFollowsTheCartAndItsWidth) {
 }
 
 // The application's wiring: the home shell's open-shift dialog is this one,
-// and the receipt printer of the services answers for a sale it cannot read.
+// and the receipt printer of the services is the one print path of a sale,
+// which prints nothing while nobody is signed in.
 TEST(PosWiring, HomeShellOpenShiftAndTheReceiptPrinter) {
     test::PosFlowFixture f;
     test::FakeAccessContext access;
@@ -167,7 +168,7 @@ TEST(PosWiring, HomeShellOpenShiftAndTheReceiptPrinter) {
 
     std::optional<SaleReceiptPrinter::Outcome> outcome;
     f.services->saleReceiptPrinter().printSaleReceipt("no-such-sale", [&](SaleReceiptPrinter::Outcome o) { outcome = o; });
-    EXPECT_EQ(outcome, SaleReceiptPrinter::Outcome::notReady);
+    EXPECT_EQ(outcome, SaleReceiptPrinter::Outcome::failed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include "models/store_settings.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "platform/preference_store.h"
 #include "services/shortcut_service.h"

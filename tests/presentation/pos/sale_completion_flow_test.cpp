@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "models/store_settings.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "support/event_loop.h"
 #include "utils/app_error.h"
