@@ -54,6 +54,7 @@
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -236,6 +237,16 @@ PosViewModel& AppServices::posViewModel() {
         posViewModel_ = std::make_unique<PosViewModel>(deps);
     }
     return *posViewModel_;
+}
+
+CustomerViewModel& AppServices::customerViewModel() {
+    if (!customerViewModel_) {
+        customerViewModel_ = std::make_unique<CustomerViewModel>(
+            CustomerViewModel::Dependencies{.repository = *customers_, .user = permissionChecker_.get()});
+        customerViewModel_->attachRefreshController(refresh_.get());
+        customerViewModel_->loadCustomers();
+    }
+    return *customerViewModel_;
 }
 
 OpenBillRepository& AppServices::openBills() {
