@@ -56,15 +56,15 @@ CustomerActivityIndex CustomerRepository::activityIndex(const QDate& today) {
     const auto sales = deps_.db.rawQuery(
         QStringLiteral("SELECT %1, COUNT(*) AS n, "
                        "SUM(CASE WHEN lower(status) = 'completed' THEN grand_total ELSE 0 END) AS purchases, "
-                       "SUM(CASE WHEN lower(status) = 'completed' AND substr(created_at, 1, 10) = ?1 "
+                       "SUM(CASE WHEN lower(status) = 'completed' AND substr(created_at, 1, 10) = ? "
                        "THEN grand_total ELSE 0 END) AS today_sales, "
                        "SUM(CASE WHEN %2 THEN amount_due ELSE 0 END) AS credit_open, "
-                       "SUM(CASE WHEN %2 AND date(due_date) < ?1 THEN amount_due ELSE 0 END) AS credit_overdue, "
+                       "SUM(CASE WHEN %2 AND date(due_date) < ? THEN amount_due ELSE 0 END) AS credit_overdue, "
                        "MIN(CASE WHEN %2 THEN date(due_date) END) AS next_due, "
                        "MAX(created_at) AS last_at "
                        "FROM transactions GROUP BY cid, name_key")
             .arg(groupKeys(), kOpenCredit),
-        {day});
+        {day, day});
     for (const QVariantMap& row : sales) {
         CustomerActivityTotals& t = groupOf(index, row);
         t.saleCount += readInt(row.value(QStringLiteral("n")));
@@ -80,7 +80,7 @@ CustomerActivityIndex CustomerRepository::activityIndex(const QDate& today) {
         const auto orders = deps_.db.rawQuery(
             QStringLiteral("SELECT %1, COUNT(*) AS n, "
                            "SUM(CASE WHEN %2 THEN balance ELSE 0 END) AS open_balance, "
-                           "SUM(CASE WHEN %2 AND date(pickup_at) < ?1 THEN balance ELSE 0 END) AS overdue, "
+                           "SUM(CASE WHEN %2 AND date(pickup_at) < ? THEN balance ELSE 0 END) AS overdue, "
                            "MIN(CASE WHEN %2 THEN date(pickup_at) END) AS next_pickup, "
                            "MAX(created_at) AS last_at "
                            "FROM laundry_orders GROUP BY cid, name_key")
@@ -113,10 +113,10 @@ QList<CustomerSaleLine> CustomerRepository::salesOf(const QString& customerId, c
     const auto rows = deps_.db.rawQuery(
         QStringLiteral("SELECT id, invoice_number, created_at, status, grand_total, payment_method, "
                        "payment_method_name, payment_type, amount_due, due_date FROM transactions "
-                       "WHERE (customer_id = ?1 AND trim(?1) <> '') OR (%1 AND ?2 <> '' AND %2 = ?2) "
+                       "WHERE (customer_id = ? AND trim(?) <> '') OR (%1 AND ? <> '' AND %2 = ?) "
                        "ORDER BY created_at DESC, rowid DESC")
             .arg(kHasNoId, kNameKey),
-        {customerId, key});
+        {customerId, customerId, key, key});
     out.reserve(rows.size());
     for (const QVariantMap& r : rows) {
         CustomerSaleLine line;
@@ -143,10 +143,10 @@ QList<CustomerLaundryLine> CustomerRepository::laundryOrdersOf(const QString& cu
     const auto rows = deps_.db.rawQuery(
         QStringLiteral("SELECT id, order_number, service_name, status, total, paid_amount, balance, pickup_at, "
                        "created_at FROM laundry_orders "
-                       "WHERE (customer_id = ?1 AND trim(?1) <> '') OR (%1 AND ?2 <> '' AND %2 = ?2) "
+                       "WHERE (customer_id = ? AND trim(?) <> '') OR (%1 AND ? <> '' AND %2 = ?) "
                        "ORDER BY created_at DESC, rowid DESC")
             .arg(kHasNoId, kNameKey),
-        {customerId, key});
+        {customerId, customerId, key, key});
     out.reserve(rows.size());
     for (const QVariantMap& r : rows) {
         CustomerLaundryLine line;
