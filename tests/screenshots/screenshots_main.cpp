@@ -14,6 +14,7 @@
 #include "menus_shots.h"
 #include "keys_shots.h"
 #include "users_shots.h"
+#include "customers_shots.h"
 #include "product_form_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
         renderMenusShots(folder, suffix);
         renderKeysShots(folder, suffix);
         renderUsersShots(folder, suffix);
+        renderCustomersShots(folder, suffix);
         renderProductFormShots(folder, suffix);
     }
     renderDocumentShots(folder);

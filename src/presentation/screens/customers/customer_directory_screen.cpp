@@ -128,6 +128,7 @@ void CustomerDirectoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& o
 void CustomerDirectoryDelegate::paintCard(QPainter* p, const QRect& rect, const CustomerSummary& s,
                                           bool selected) const {
     const ColorTokens& t = currentTokens();
+    const QFont base = QFont();
     const QRect r = rect.adjusted(0, 0, -1, -1);
     paintSurface(p, r, t, selected, 14);
     const int pad = 14;
@@ -135,11 +136,11 @@ void CustomerDirectoryDelegate::paintCard(QPainter* p, const QRect& rect, const 
     const int textX = r.left() + pad + 44 + 12;
     const int textW = actionRect(rect).left() - textX - 6;
     p->save();
-    p->setFont(sized(p->font(), 15, QFont::Bold));
+    p->setFont(sized(base, 15, QFont::Bold));
     p->setPen(t.onSurface);
     p->drawText(QRect(textX, r.top() + pad + 2, textW, 20), Qt::AlignLeft | Qt::AlignVCenter,
                 elided(p->fontMetrics(), s.customer.name, textW));
-    p->setFont(sized(p->font(), 12));
+    p->setFont(sized(base, 12));
     p->setPen(mutedText(t));
     const QString mobile = s.customer.mobileNumber.trimmed().isEmpty() ? QStringLiteral("No mobile number")
                                                                        : s.customer.mobileNumber.trimmed();
@@ -148,7 +149,7 @@ void CustomerDirectoryDelegate::paintCard(QPainter* p, const QRect& rect, const 
     // The actions button.
     p->setFont(iconFont(20));
     p->setPen(t.icon);
-    p->drawText(actionRect(rect), Qt::AlignCenter, iconText(mayManage_ ? "dots-vertical" : "dots-vertical"));
+    p->drawText(actionRect(rect), Qt::AlignCenter, iconText("dots-vertical"));
 
     // Chips: the type, then the activity.
     int y = r.top() + pad + 56;
@@ -163,11 +164,11 @@ void CustomerDirectoryDelegate::paintCard(QPainter* p, const QRect& rect, const 
     // Figures.
     y += 34;
     const int half = (r.width() - 2 * pad) / 2;
-    p->setFont(sized(p->font(), 11));
+    p->setFont(sized(base, 11));
     p->setPen(mutedText(t));
     p->drawText(QRect(r.left() + pad, y, half, 16), Qt::AlignLeft, QStringLiteral("Purchases"));
     p->drawText(QRect(r.left() + pad + half, y, half, 16), Qt::AlignLeft, QStringLiteral("Balance"));
-    p->setFont(sized(p->font(), 14, QFont::Bold));
+    p->setFont(sized(base, 14, QFont::Bold));
     p->setPen(t.onSurface);
     p->drawText(QRect(r.left() + pad, y + 16, half - 6, 20), Qt::AlignLeft,
                 elided(p->fontMetrics(), AppFormatters::currency(s.totalPurchases), half - 6));
@@ -176,7 +177,7 @@ void CustomerDirectoryDelegate::paintCard(QPainter* p, const QRect& rect, const 
                 elided(p->fontMetrics(), AppFormatters::currency(s.outstandingBalance), half));
     // Last activity.
     y += 42;
-    p->setFont(sized(p->font(), 11));
+    p->setFont(sized(base, 11));
     p->setPen(mutedText(t));
     const QString last = s.lastActivity ? QStringLiteral("Last activity: ") + customerDateLabel(s.lastActivity)
                                         : QStringLiteral("No recorded transactions");
@@ -189,6 +190,7 @@ void CustomerDirectoryDelegate::paintTile(QPainter* p, const QRect& rect, const 
                                           bool selected) const {
     const ColorTokens& t = currentTokens();
     const bool compact = mode_ == CustomerViewMode::compact;
+    const QFont base = QFont();
     const QRect r = rect.adjusted(0, 0, -1, -1);
     paintSurface(p, r, t, selected, 12);
     const int radius = compact ? 17 : 22;
@@ -203,13 +205,13 @@ void CustomerDirectoryDelegate::paintTile(QPainter* p, const QRect& rect, const 
                 : s.customerType() + QStringLiteral(" | ") + QString::number(s.activityCount) +
                       QStringLiteral(" activities | Balance ") + AppFormatters::currency(s.outstandingBalance);
     p->save();
-    p->setFont(sized(p->font(), compact ? 13 : 14, QFont::Bold));
+    p->setFont(sized(base, compact ? 13 : 14, QFont::Bold));
     p->setPen(t.onSurface);
     const int lineH = compact ? 18 : 20;
     const int top = r.center().y() - lineH;
     p->drawText(QRect(textX, top, textW, lineH), Qt::AlignLeft | Qt::AlignVCenter,
                 elided(p->fontMetrics(), s.customer.name, textW));
-    p->setFont(sized(p->font(), compact ? 11 : 12));
+    p->setFont(sized(base, compact ? 11 : 12));
     p->setPen(mutedText(t));
     p->drawText(QRect(textX, top + lineH, textW, lineH), Qt::AlignLeft | Qt::AlignVCenter,
                 elided(p->fontMetrics(), subtitle, textW));
@@ -274,10 +276,21 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     auto* ovTitle = new QLabel(QStringLiteral("Customer Overview"), overview);
     ovTitle->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
     ov->addWidget(ovTitle);
-    tilesBox_ = new QWidget(overview);
-    tiles_ = new WrapLayout(10, 10, tilesBox_);
-    tiles_->setContentsMargins(0, 0, 0, 0);
-    ov->addWidget(tilesBox_);
+    // One row of tiles that scrolls sideways, so the directory keeps the height.
+    auto* tilesArea = new QScrollArea(overview);
+    tilesArea->setObjectName(QStringLiteral("customerOverviewTiles"));
+    tilesArea->setFrameShape(QFrame::NoFrame);
+    tilesArea->setWidgetResizable(true);
+    tilesArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tilesArea->setFixedHeight(62);
+    tilesArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    tilesBox_ = new QWidget(tilesArea);
+    tilesBox_->setStyleSheet(QStringLiteral("background: transparent;"));
+    tiles_ = new QHBoxLayout(tilesBox_);
+    tiles_->setContentsMargins(0, 0, 0, 4);
+    tiles_->setSpacing(10);
+    tilesArea->setWidget(tilesBox_);
+    ov->addWidget(tilesArea);
     v->addWidget(overview);
 
     auto* directory = new QFrame(content_);
@@ -311,14 +324,15 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     filters_ = new QButtonGroup(this);
     filters_->setExclusive(true);
     const QString chipCss = QStringLiteral(
-        "QPushButton { border: 1px solid %1; border-radius: 16px; padding: 4px 14px; background: transparent; color: %2; }"
+        "QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 14px; min-height: 0px; "
+        "background: transparent; color: %2; }"
         " QPushButton:checked { background: %3; color: %4; border-color: %3; }");
     for (const auto& choice : customer_directory::filterChoices()) {
         auto* b = new QPushButton(choice.label, chips);
         b->setObjectName(QStringLiteral("customersFilter") + QString(choice.label).remove(QLatin1Char(' ')));
         b->setCheckable(true);
         b->setAutoDefault(false);
-        b->setMinimumHeight(32);
+        b->setFixedHeight(32);
         b->setStyleSheet(chipCss.arg(cssColor(cardOutline(t)), cssColor(t.onSurface), cssColor(t.primaryContainer),
                                      cssColor(t.onPrimaryContainer)));
         filters_->addButton(b, int(choice.filter));
@@ -385,6 +399,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     list_->setModel(&model_);
     delegate_ = new CustomerDirectoryDelegate(list_);
     list_->setItemDelegate(delegate_);
+    list_->viewport()->installEventFilter(this);
     list_->setUniformItemSizes(true);
     list_->setMouseTracking(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -437,6 +452,7 @@ void CustomerListScreen::rebuildTiles() {
     for (const auto& tile :
          customer_directory::overviewTiles(deps_.customers->summaries(), deps_.customers->summaryDate()))
         tiles_->addWidget(new CustomerFigureTile(tile, tilesBox_));
+    tiles_->addStretch(1);
 }
 
 void CustomerListScreen::applyFilter() {
@@ -512,6 +528,16 @@ void CustomerListScreen::updateLayout() {
     }
     list_->doItemsLayout();
     list_->viewport()->update();
+}
+
+bool CustomerListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize && mode_ == CustomerViewMode::cards) {
+        const int available = std::max(200, list_->viewport()->width() - 2);
+        const int columns = customer_directory::cardColumns(available);
+        if (customer_directory::cardWidth(available - kGap, columns) + kGap != list_->gridSize().width())
+            QMetaObject::invokeMethod(this, &CustomerListScreen::updateLayout, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CustomerListScreen::resizeEvent(QResizeEvent* event) {

@@ -11,6 +11,7 @@
 #include "viewmodels/customer_activity_summary.h"
 
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -106,6 +107,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -125,7 +127,7 @@ private:
     QWidget* content_;
     QPushButton* addButton_;
     QWidget* tilesBox_;
-    WrapLayout* tiles_;
+    QHBoxLayout* tiles_;
     QLineEdit* searchField_;
     QButtonGroup* filters_;
     QButtonGroup* modes_;

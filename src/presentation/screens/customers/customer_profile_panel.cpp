@@ -37,7 +37,7 @@ QWidget* figure(const QString& label, const QString& value, bool flagged, const 
     const ColorTokens& t = currentTokens();
     auto* box = new QWidget(parent);
     box->setObjectName(name);
-    box->setMinimumWidth(120);
+    box->setMinimumWidth(104);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 12, 0);
     v->setSpacing(0);
@@ -76,6 +76,9 @@ CustomerProfilePanel::CustomerProfilePanel(Dependencies deps, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 12, 16, 12);
     v->setSpacing(10);
+    // The panel takes the width the sheet or dialog gives; its rows wrap or elide.
+    v->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* head = new QHBoxLayout;
     head->addWidget(new CustomerAvatar(summary_.customer.name, 22, this));
@@ -127,6 +130,8 @@ CustomerProfilePanel::CustomerProfilePanel(Dependencies deps, QWidget* parent)
     tabs_->setObjectName(QStringLiteral("customerProfileTabs"));
     tabs_->setUsesScrollButtons(true);
     tabs_->setDocumentMode(true);
+    tabs_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    tabs_->setMinimumWidth(0);
     v->addWidget(tabs_, 1);
 
     connect(deps_.customers, &CustomerViewModel::changed, this, [this] {
@@ -153,10 +158,12 @@ void CustomerProfilePanel::rebuild() {
         w->deleteLater();
     }
     tabs_->addTab(scrolled(buildOverview()), QStringLiteral("Overview"));
-    tabs_->addTab(buildLedger(), QStringLiteral("Ledger"));
-    tabs_->addTab(buildPayments(), QStringLiteral("Payments"));
-    tabs_->addTab(buildPurchases(), QStringLiteral("Purchases"));
-    tabs_->addTab(buildStatement(), QStringLiteral("SOA"));
+    for (auto [page, label] : {std::pair{buildLedger(), "Ledger"}, std::pair{buildPayments(), "Payments"},
+                               std::pair{buildPurchases(), "Purchases"}, std::pair{buildStatement(), "SOA"}}) {
+        page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        page->setMinimumWidth(0);
+        tabs_->addTab(page, QString::fromLatin1(label));
+    }
     tabs_->addTab(scrolled(buildNotes()), QStringLiteral("Notes"));
     tabs_->setCurrentIndex(current);
     updatePaymentsForm();
@@ -202,6 +209,7 @@ QWidget* CustomerProfilePanel::scrolled(QWidget* content) {
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
+    area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     return area;
 }
 
