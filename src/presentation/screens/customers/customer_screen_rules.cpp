@@ -35,9 +35,17 @@ std::optional<double> parseAmount(const QString& text) {
 
 QString amountText(double amount) { return fixedText(amount, 2); }
 
+namespace {
+// More than 0.01 above the balance, compared in whole centavos so that a
+// tenth of a centavo of binary noise does not decide it.
+bool exceedsBalance(double amount, double balance) {
+    return std::llround(amount * 1000.0) - std::llround(balance * 1000.0) > 10;
+}
+}  // namespace
+
 QString amountFieldError(const PaymentInput& input) {
     const double amount = parseAmount(input.amountText).value_or(0);
-    if (amount - input.ledgerBalance > 0.01) return QStringLiteral("Payment cannot exceed the current balance.");
+    if (exceedsBalance(amount, input.ledgerBalance)) return QStringLiteral("Payment cannot exceed the current balance.");
     return {};
 }
 
@@ -50,7 +58,7 @@ QString referenceFieldError(const PaymentInput& input) {
 std::optional<QString> paymentRefusal(const PaymentInput& input) {
     const double amount = parseAmount(input.amountText).value_or(0);
     if (!(amount > 0)) return QStringLiteral("Enter a valid payment amount.");
-    if (amount - input.ledgerBalance > 0.01) return QStringLiteral("Payment cannot exceed the current balance.");
+    if (exceedsBalance(amount, input.ledgerBalance)) return QStringLiteral("Payment cannot exceed the current balance.");
     if (input.method.requiresReferenceNumber && input.reference.trimmed().isEmpty()) {
         const QString label = input.method.referenceLabel.trimmed().isEmpty() ? QStringLiteral("Reference number")
                                                                               : input.method.referenceLabel.trimmed();
