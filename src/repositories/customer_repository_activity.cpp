@@ -15,12 +15,12 @@ const QString kNameKey =
 const QString kHasNoId = QStringLiteral("trim(COALESCE(customer_id, '')) = ''");
 // A sale on customer credit that still owes something.
 const QString kOpenCredit = QStringLiteral(
-    "(lower(COALESCE(payment_method, '')) LIKE '%utang%' OR lower(COALESCE(payment_method, '')) LIKE '%credit%' "
-    "OR lower(COALESCE(payment_method_name, '')) LIKE '%utang%' "
-    "OR lower(COALESCE(payment_method_name, '')) LIKE '%credit%' "
-    "OR lower(COALESCE(payment_type, '')) LIKE '%credit%') "
-    "AND COALESCE(amount_due, 0) > 0.01 "
-    "AND lower(trim(COALESCE(status, ''))) NOT IN ('voided', 'refunded')");
+    "COALESCE(amount_due, 0) > 0.01 "
+    "AND lower(trim(COALESCE(status, ''))) NOT IN ('voided', 'refunded') "
+    "AND (lower(COALESCE(payment_method, '')) LIKE '%utang%' OR lower(COALESCE(payment_method, '')) LIKE '%credit%' "
+    "OR lower(COALESCE(payment_type, '')) LIKE '%credit%')");
+// The rows of some customer: the condition of the activity indexes.
+const QString kOfACustomer = QStringLiteral("(COALESCE(customer_id, '') <> '' OR COALESCE(customer_name, '') <> '')");
 const QString kOpenLaundry = QStringLiteral("COALESCE(status, '') <> 'cancelled' AND COALESCE(balance, 0) > 0.01");
 
 std::optional<QDate> dateOf(const QVariant& value) {
@@ -28,17 +28,12 @@ std::optional<QDate> dateOf(const QVariant& value) {
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
-// Adds a grouped row to the group of its customer id, or of its name key.
-CustomerActivityTotals& groupOf(CustomerActivityIndex& index, const QVariantMap& row) {
-    const QString id = readText(row.value(QStringLiteral("cid")));
-    if (!id.isEmpty()) return index.byCustomerId[id];
-    return index.byNameKey[readText(row.value(QStringLiteral("name_key")))];
-}
-
-QString groupKeys() {
-    return QStringLiteral("CASE WHEN %1 THEN '' ELSE customer_id END AS cid, CASE WHEN %1 THEN %2 ELSE '' END AS "
-                          "name_key")
-        .arg(kHasNoId, kNameKey);
+// The group of a row grouped by the stored customer id and name: a row
+// without an id belongs to its name, folded as CustomerActivityIndex folds it.
+CustomerActivityTotals& rawGroupOf(CustomerActivityIndex& index, const QVariantMap& row) {
+    const QString id = readText(row.value(QStringLiteral("raw_id")));
+    if (!id.trimmed().isEmpty()) return index.byCustomerId[id];
+    return index.byNameKey[CustomerActivityIndex::nameKey(readText(row.value(QStringLiteral("raw_name"))))];
 }
 
 bool tableExists(AppDatabase& db, const QString& table) {
@@ -50,41 +45,45 @@ bool tableExists(AppDatabase& db, const QString& table) {
 
 CustomerActivityIndex CustomerRepository::activityIndex(const QDate& today) {
     deps_.db.ensureCustomerLedgerSchema();
+    deps_.db.ensureCustomerActivitySchema();
     const QString day = today.toString(Qt::ISODate);
     CustomerActivityIndex index;
 
+    // FILTER keeps each sum's work to the rows it counts: most sales owe nothing.
     const auto sales = deps_.db.rawQuery(
-        QStringLiteral("SELECT %1, COUNT(*) AS n, "
-                       "SUM(CASE WHEN lower(status) = 'completed' THEN grand_total ELSE 0 END) AS purchases, "
-                       "SUM(CASE WHEN lower(status) = 'completed' AND substr(created_at, 1, 10) = ? "
-                       "THEN grand_total ELSE 0 END) AS today_sales, "
-                       "SUM(CASE WHEN %2 THEN amount_due ELSE 0 END) AS credit_open, "
-                       "SUM(CASE WHEN %2 AND date(due_date) < ? THEN amount_due ELSE 0 END) AS credit_overdue, "
-                       "MIN(CASE WHEN %2 THEN date(due_date) END) AS next_due, "
+        QStringLiteral("SELECT customer_id AS raw_id, customer_name AS raw_name, COUNT(*) AS n, "
+                       "SUM(grand_total) FILTER (WHERE status = 'completed' OR lower(status) = 'completed') "
+                       "AS purchases, "
+                       "SUM(grand_total) FILTER (WHERE created_at >= ? AND created_at < ? "
+                       "AND (status = 'completed' OR lower(status) = 'completed')) AS today_sales, "
+                       "SUM(amount_due) FILTER (WHERE %1) AS credit_open, "
+                       "SUM(amount_due) FILTER (WHERE %1 AND date(due_date) < ?) AS credit_overdue, "
+                       "MIN(date(due_date)) FILTER (WHERE %1) AS next_due, "
                        "MAX(created_at) AS last_at "
-                       "FROM transactions GROUP BY cid, name_key")
-            .arg(groupKeys(), kOpenCredit),
-        {day, day});
+                       "FROM transactions WHERE %2 GROUP BY customer_id, customer_name")
+            .arg(kOpenCredit, kOfACustomer),
+        {day, today.addDays(1).toString(Qt::ISODate), day});
     for (const QVariantMap& row : sales) {
-        CustomerActivityTotals& t = groupOf(index, row);
-        t.saleCount += readInt(row.value(QStringLiteral("n")));
-        t.completedSales += readDouble(row.value(QStringLiteral("purchases")));
-        t.completedSalesToday += readDouble(row.value(QStringLiteral("today_sales")));
-        t.creditOutstanding += readDouble(row.value(QStringLiteral("credit_open")));
-        t.creditOverdue += readDouble(row.value(QStringLiteral("credit_overdue")));
-        t.nextCreditDue = dateOf(row.value(QStringLiteral("next_due")));
-        t.lastActivityAt = readText(row.value(QStringLiteral("last_at")));
+        CustomerActivityTotals part;
+        part.saleCount = readInt(row.value(QStringLiteral("n")));
+        part.completedSales = readDouble(row.value(QStringLiteral("purchases")));
+        part.completedSalesToday = readDouble(row.value(QStringLiteral("today_sales")));
+        part.creditOutstanding = readDouble(row.value(QStringLiteral("credit_open")));
+        part.creditOverdue = readDouble(row.value(QStringLiteral("credit_overdue")));
+        part.nextCreditDue = dateOf(row.value(QStringLiteral("next_due")));
+        part.lastActivityAt = readText(row.value(QStringLiteral("last_at")));
+        rawGroupOf(index, row).add(part);
     }
 
     if (tableExists(deps_.db, QStringLiteral("laundry_orders"))) {
         const auto orders = deps_.db.rawQuery(
-            QStringLiteral("SELECT %1, COUNT(*) AS n, "
-                           "SUM(CASE WHEN %2 THEN balance ELSE 0 END) AS open_balance, "
-                           "SUM(CASE WHEN %2 AND date(pickup_at) < ? THEN balance ELSE 0 END) AS overdue, "
-                           "MIN(CASE WHEN %2 THEN date(pickup_at) END) AS next_pickup, "
+            QStringLiteral("SELECT customer_id AS raw_id, customer_name AS raw_name, COUNT(*) AS n, "
+                           "SUM(balance) FILTER (WHERE %1) AS open_balance, "
+                           "SUM(balance) FILTER (WHERE %1 AND date(pickup_at) < ?) AS overdue, "
+                           "MIN(date(pickup_at)) FILTER (WHERE %1) AS next_pickup, "
                            "MAX(created_at) AS last_at "
-                           "FROM laundry_orders GROUP BY cid, name_key")
-                .arg(groupKeys(), kOpenLaundry),
+                           "FROM laundry_orders WHERE %2 GROUP BY customer_id, customer_name")
+                .arg(kOpenLaundry, kOfACustomer),
             {day});
         for (const QVariantMap& row : orders) {
             CustomerActivityTotals part;
@@ -93,7 +92,7 @@ CustomerActivityIndex CustomerRepository::activityIndex(const QDate& today) {
             part.laundryOverdue = readDouble(row.value(QStringLiteral("overdue")));
             part.nextPickup = dateOf(row.value(QStringLiteral("next_pickup")));
             part.lastActivityAt = readText(row.value(QStringLiteral("last_at")));
-            groupOf(index, row).add(part);
+            rawGroupOf(index, row).add(part);
         }
     }
 
@@ -169,13 +168,14 @@ CustomerRepository::InvoiceMatches CustomerRepository::invoiceMatches(const QStr
     const QString needle = text.trimmed().toLower();
     if (needle.isEmpty()) return out;
     const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT DISTINCT %1 FROM transactions WHERE instr(lower(invoice_number), ?) > 0")
-            .arg(groupKeys()),
+        QStringLiteral("SELECT DISTINCT customer_id AS raw_id, customer_name AS raw_name FROM transactions "
+                       "WHERE %1 AND instr(lower(invoice_number), ?) > 0")
+            .arg(kOfACustomer),
         {needle});
     for (const QVariantMap& row : rows) {
-        const QString id = readText(row.value(QStringLiteral("cid")));
-        if (!id.isEmpty()) out.customerIds.insert(id);
-        else out.nameKeys.insert(readText(row.value(QStringLiteral("name_key"))));
+        const QString id = readText(row.value(QStringLiteral("raw_id")));
+        if (!id.trimmed().isEmpty()) out.customerIds.insert(id);
+        else out.nameKeys.insert(CustomerActivityIndex::nameKey(readText(row.value(QStringLiteral("raw_name")))));
     }
     return out;
 }
