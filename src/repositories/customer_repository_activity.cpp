@@ -36,6 +36,17 @@ CustomerActivityTotals& rawGroupOf(CustomerActivityIndex& index, const QVariantM
     return index.byNameKey[CustomerActivityIndex::nameKey(readText(row.value(QStringLiteral("raw_name"))))];
 }
 
+// The rows of `table` that belong to a customer, newest first: those with
+// the customer's id, and those without an id under the customer's name.
+QList<QVariantMap> rowsOfCustomer(AppDatabase& db, const QString& table, const QString& columns,
+                                  const QString& customerId, const QString& customerName) {
+    const QString key = CustomerActivityIndex::nameKey(customerName);
+    return db.rawQuery(QStringLiteral("SELECT %1 FROM %2 WHERE (customer_id = ? AND trim(?) <> '') "
+                                      "OR (%3 AND ? <> '' AND %4 = ?) ORDER BY created_at DESC, rowid DESC")
+                           .arg(columns, table, kHasNoId, kNameKey),
+                       {customerId, customerId, key, key});
+}
+
 bool tableExists(AppDatabase& db, const QString& table) {
     return !db.rawQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
                 .isEmpty();
@@ -108,14 +119,11 @@ CustomerActivityIndex CustomerRepository::activityIndex(const QDate& today) {
 
 QList<CustomerSaleLine> CustomerRepository::salesOf(const QString& customerId, const QString& customerName) {
     QList<CustomerSaleLine> out;
-    const QString key = CustomerActivityIndex::nameKey(customerName);
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT id, invoice_number, created_at, status, grand_total, payment_method, "
-                       "payment_method_name, payment_type, amount_due, due_date FROM transactions "
-                       "WHERE (customer_id = ? AND trim(?) <> '') OR (%1 AND ? <> '' AND %2 = ?) "
-                       "ORDER BY created_at DESC, rowid DESC")
-            .arg(kHasNoId, kNameKey),
-        {customerId, customerId, key, key});
+    const auto rows = rowsOfCustomer(deps_.db, QStringLiteral("transactions"),
+                                     QStringLiteral("id, invoice_number, created_at, status, grand_total, "
+                                                    "payment_method, payment_method_name, payment_type, amount_due, "
+                                                    "due_date"),
+                                     customerId, customerName);
     out.reserve(rows.size());
     for (const QVariantMap& r : rows) {
         CustomerSaleLine line;
@@ -138,14 +146,10 @@ QList<CustomerLaundryLine> CustomerRepository::laundryOrdersOf(const QString& cu
                                                                const QString& customerName) {
     QList<CustomerLaundryLine> out;
     if (!tableExists(deps_.db, QStringLiteral("laundry_orders"))) return out;
-    const QString key = CustomerActivityIndex::nameKey(customerName);
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT id, order_number, service_name, status, total, paid_amount, balance, pickup_at, "
-                       "created_at FROM laundry_orders "
-                       "WHERE (customer_id = ? AND trim(?) <> '') OR (%1 AND ? <> '' AND %2 = ?) "
-                       "ORDER BY created_at DESC, rowid DESC")
-            .arg(kHasNoId, kNameKey),
-        {customerId, customerId, key, key});
+    const auto rows = rowsOfCustomer(deps_.db, QStringLiteral("laundry_orders"),
+                                     QStringLiteral("id, order_number, service_name, status, total, paid_amount, "
+                                                    "balance, pickup_at, created_at"),
+                                     customerId, customerName);
     out.reserve(rows.size());
     for (const QVariantMap& r : rows) {
         CustomerLaundryLine line;

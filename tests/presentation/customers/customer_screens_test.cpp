@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 
 #include "presentation/screens/customers/customer_directory_screen.h"
 #include "presentation/screens/customers/customer_form_screen.h"
@@ -189,4 +191,60 @@ TEST(CustomerScreenRules, PaymentMethodsAndRefusals) {
     EXPECT_EQ(parseDueDays("-5"), -5);
     EXPECT_EQ(creditLimitLabel(0), "Unlimited");
     EXPECT_EQ(availableCreditLabel(1000, 500), "PHP 500.00");
+}
+
+TEST(CustomerListScreen, ClicksOpenTheProfileOrTheFormByRole) {
+    struct Case {
+        QString role;
+        bool formOpens;
+    };
+    for (const Case& c : std::vector<Case>{{"admin", true}, {"cashier", false}}) {
+        CustomerFixture f;
+        seed(f);
+        f.signInAs(c.role);
+        QList<QString> opened;
+        CustomerScreenHooks hooks;
+        hooks.openForm = [&](const std::optional<Customer>& customer) { opened << (customer ? customer->id : "new"); };
+        QWidget window;
+        window.resize(1366, 768);
+        auto* screen = new CustomerListScreen({&f.viewModel, hooks}, &window);
+        screen->resize(window.size());
+        window.show();
+        screen->setViewMode(CustomerViewMode::list);
+        QCoreApplication::processEvents();
+        QListView* list = screen->listView();
+        const QModelIndex first = list->model()->index(0, 0);
+        const QRect item = list->visualRect(first);
+        auto* delegate = qobject_cast<CustomerDirectoryDelegate*>(list->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->actionToolTip(), c.formOpens ? "Edit customer" : "");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->actionRect(item).center());
+        EXPECT_EQ(opened, c.formOpens ? QList<QString>{"a"} : QList<QString>{}) << c.role.toStdString();
+        if (!c.formOpens) {  // the chevron opens the profile instead
+            auto* profile = window.findChild<CustomerProfilePanel*>();
+            ASSERT_NE(profile, nullptr);
+            EXPECT_EQ(profile->summary().customer.id, "a");
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.topLeft() + QPoint(20, 20));
+        EXPECT_FALSE(window.findChildren<CustomerProfilePanel*>().isEmpty());
+    }
+}
+
+TEST(CustomerProfilePanel, PaymentsSwitchBetweenTableAndCardsAt720) {
+    CustomerFixture f;
+    seed(f);
+    f.viewModel.recordLedgerPayment({}, "a", {}, "GCash", "G-7", 100, {});
+    CustomerProfilePanel panel({&f.viewModel, {}, *f.viewModel.summaryFor("a")});
+    panel.resize(720, 600);
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.paymentsAsTable());
+    panel.resize(719, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel.paymentsAsTable());
+    auto* table = panel.findChild<QTableWidget*>("customerPaymentsTable");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(0, 1)->text(), "G-7");
+    EXPECT_EQ(table->item(0, 3)->text(), "PHP 100.00");
+    EXPECT_EQ(table->item(0, 4)->text(), "PHP 700.00");
 }

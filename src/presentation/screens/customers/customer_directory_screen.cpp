@@ -3,7 +3,9 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -219,6 +221,21 @@ void CustomerDirectoryDelegate::paintTile(QPainter* p, const QRect& rect, const 
     p->setPen(mayManage_ ? t.primary : t.icon);
     p->drawText(actionRect(rect), Qt::AlignCenter, iconText(mayManage_ ? "pencil" : "chevron-right"));
     p->restore();
+}
+
+QString CustomerDirectoryDelegate::actionToolTip() const {
+    if (mode_ == CustomerViewMode::cards) return QStringLiteral("Customer actions");
+    return mayManage_ ? QStringLiteral("Edit customer") : QString();
+}
+
+bool CustomerDirectoryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                          const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && actionRect(option.rect).contains(event->pos()) &&
+        !actionToolTip().isEmpty()) {
+        QToolTip::showText(event->globalPos(), actionToolTip(), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool CustomerDirectoryDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

@@ -60,6 +60,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    // "Customer actions" over a card's actions button; "Edit customer" over
+    // a tile's edit button.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    QString actionToolTip() const;
     // The actions button inside an item's rectangle.
     QRect actionRect(const QRect& item) const;
 

@@ -167,10 +167,7 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), content_);
-    cancel_->setObjectName(QStringLiteral("customerFormCancel"));
-    cancel_->setProperty("variant", QStringLiteral("outlined"));
-    cancel_->setAutoDefault(false);
+    cancel_ = customer_ui::cancelButton(QStringLiteral("customerFormCancel"), content_);
     saveButton_ = customer_ui::iconButton(QStringLiteral("customerFormSave"),
                                           editing ? QStringLiteral("Update Customer") : QStringLiteral("Save Customer"),
                                           "content-save", true, content_);

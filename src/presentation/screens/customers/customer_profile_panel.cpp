@@ -67,6 +67,16 @@ EmptyState* emptyState(const QString& name, const QString& title, const QString&
     return e;
 }
 
+// A tab's page and its column, 10 below the tab bar.
+std::pair<QWidget*, QVBoxLayout*> tabPage(const QString& name, int spacing = 6, int bottom = 0) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 10, 0, bottom);
+    v->setSpacing(spacing);
+    return {w, v};
+}
+
 }  // namespace
 
 CustomerProfilePanel::CustomerProfilePanel(Dependencies deps, QWidget* parent)
@@ -215,11 +225,7 @@ QWidget* CustomerProfilePanel::scrolled(QWidget* content) {
 
 QWidget* CustomerProfilePanel::buildOverview() {
     const Customer& c = summary_.customer;
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("customerOverviewTab"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 10, 0, 10);
-    v->setSpacing(10);
+    auto [w, v] = tabPage(QStringLiteral("customerOverviewTab"), 10, 10);
     auto* tilesBox = new QWidget(w);
     auto* tiles = new WrapLayout(10, 10, tilesBox);
     tiles->setContentsMargins(0, 0, 0, 0);
@@ -257,10 +263,7 @@ QWidget* CustomerProfilePanel::buildOverview() {
 
 QWidget* CustomerProfilePanel::buildLedger() {
     const ColorTokens& t = currentTokens();
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("customerLedgerTab"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 10, 0, 0);
+    auto [w, v] = tabPage(QStringLiteral("customerLedgerTab"));
     QList<CustomerLine> lines;
     for (const CustomerSaleLine& s : deps_.customers->salesOf(summary_.customer)) {
         if (!s.isCreditSale()) continue;
@@ -309,10 +312,7 @@ QWidget* CustomerProfilePanel::buildLedger() {
 
 QWidget* CustomerProfilePanel::buildPayments() {
     const ColorTokens& t = currentTokens();
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("customerPaymentsTab"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 10, 0, 0);
+    auto [w, v] = tabPage(QStringLiteral("customerPaymentsTab"));
     QList<CustomerLedgerEntry> collections;
     for (const CustomerLedgerEntry& e : entries_)
         if (e.isCredit()) collections.append(e);
@@ -377,10 +377,7 @@ void CustomerProfilePanel::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* CustomerProfilePanel::buildPurchases() {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("customerPurchasesTab"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 10, 0, 0);
+    auto [w, v] = tabPage(QStringLiteral("customerPurchasesTab"));
     QList<CustomerLine> lines;
     for (const CustomerSaleLine& s : deps_.customers->salesOf(summary_.customer))
         lines.append({"receipt", {}, s.invoiceNumber, dateOf(s.createdAt) + QStringLiteral(" | ") + s.paymentMethod,
@@ -401,11 +398,7 @@ QWidget* CustomerProfilePanel::buildPurchases() {
 QWidget* CustomerProfilePanel::buildStatement() {
     const ColorTokens& t = currentTokens();
     const Customer& c = summary_.customer;
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("customerStatementTab"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 10, 0, 0);
-    v->setSpacing(8);
+    auto [w, v] = tabPage(QStringLiteral("customerStatementTab"), 8);
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -467,11 +460,7 @@ QWidget* CustomerProfilePanel::buildStatement() {
 }
 
 QWidget* CustomerProfilePanel::buildNotes() {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("customerNotesTab"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 10, 0, 10);
-    v->setSpacing(10);
+    auto [w, v] = tabPage(QStringLiteral("customerNotesTab"), 10, 10);
     auto* notes = new CustomerInfoCard(QStringLiteral("Customer Notes"), w);
     const QString text = summary_.customer.notes.value_or(QString()).trimmed();
     notes->addRow(QStringLiteral("Notes"), text.isEmpty() ? QStringLiteral("No notes added.") : text);

@@ -36,6 +36,14 @@ QPushButton* iconButton(const QString& objectName, const QString& text, const ch
     return b;
 }
 
+QPushButton* cancelButton(const QString& objectName, QWidget* parent) {
+    auto* b = new QPushButton(QStringLiteral("Cancel"), parent);
+    b->setObjectName(objectName);
+    b->setProperty("variant", QStringLiteral("outlined"));
+    b->setAutoDefault(false);
+    return b;
+}
+
 void paintAvatar(QPainter& p, const QRectF& rect, const QString& name, const ColorTokens& t) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

@@ -86,10 +86,7 @@ RecordPaymentDialog::RecordPaymentDialog(CustomerViewModel* customers, const Cus
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("recordPaymentCancel"));
-    cancel_->setProperty("variant", QStringLiteral("outlined"));
-    cancel_->setAutoDefault(false);
+    cancel_ = customer_ui::cancelButton(QStringLiteral("recordPaymentCancel"), this);
     saveButton_ = customer_ui::iconButton(QStringLiteral("recordPaymentSave"), QStringLiteral("Save Payment"),
                                           "content-save", true, this);
     actions->addWidget(cancel_);
