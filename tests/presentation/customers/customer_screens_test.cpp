@@ -150,6 +150,14 @@ TEST(CustomerFormScreen, RefusesBadInputAndSavesOnlyValidCustomers) {
     EXPECT_DOUBLE_EQ(saved.availableCredit, 1500.5);
     EXPECT_EQ(saved.defaultDueDays, 30);
 
+    form.resize(1366, 768);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.twoColumns());
+    form.resize(390, 844);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.twoColumns());
+
     // A cashier cannot edit: the save is refused and the form stays open.
     f.signInAs("cashier");
     CustomerFormScreen edit({&f.viewModel, saved, [&] { ++closed; }, &f.clock});

@@ -289,7 +289,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     overview->setObjectName(QStringLiteral("customerOverviewCard"));
     overview->setStyleSheet(cardCss.arg(overview->objectName(), cssColor(t.card), cssColor(cardOutline(t))));
     auto* ov = new QVBoxLayout(overview);
-    ov->setContentsMargins(14, 12, 14, 12);
+    ov->setContentsMargins(10, 12, 10, 10);
     auto* ovTitle = new QLabel(QStringLiteral("Customer Overview"), overview);
     ovTitle->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
     ov->addWidget(ovTitle);
@@ -401,7 +401,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     stack_ = new QStackedWidget(content_);
     loading_ = new LoadingView(QStringLiteral("Loading..."), stack_);
     loading_->setObjectName(QStringLiteral("customersLoading"));
-    loading_->setFixedHeight(320);
+    loading_->setMaximumHeight(320);
     auto* retry = new QPushButton(QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("customersRetryButton"));
     connect(retry, &QPushButton::clicked, this, &CustomerListScreen::refresh);
@@ -430,6 +430,9 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     stack_->addWidget(failed_);
     stack_->addWidget(empty_);
     stack_->addWidget(list_);
+    // The directory takes the height that is left, however little.
+    stack_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    stack_->setMinimumHeight(180);
     v->addWidget(stack_, 1);
 
     connect(delegate_, &CustomerDirectoryDelegate::openRequested, this, [this](int row) {

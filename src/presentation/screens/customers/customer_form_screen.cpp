@@ -186,7 +186,12 @@ void CustomerFormScreen::placeFields() {
     const int windowWidth = window() ? window()->width() : width();
     const int margin = windowWidth >= 760 ? 20 : 12;
     content_->layout()->setContentsMargins(margin, margin, margin, margin);
-    const bool two = std::min(content_->width() > 0 ? content_->width() : windowWidth, kMaxWidth) - 2 * margin >= kTwoColumns;
+    // The cards are the column's width (at most 980, less the margins and the scroll bar).
+    const int cardWidth = std::min(width() - 16, kMaxWidth) - 2 * margin;
+    const bool two = cardWidth >= kTwoColumns;
+    if (placed_ && two == twoColumns_) return;
+    placed_ = true;
+    twoColumns_ = two;
     for (auto& [grid, widgets] : grids_) {
         const int firstRow = grid->rowCount() > 0 && grid->itemAtPosition(0, 0) &&
                                      !widgets.contains(grid->itemAtPosition(0, 0)->widget())

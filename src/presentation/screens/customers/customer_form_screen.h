@@ -37,6 +37,8 @@ public:
     customer_rules::FormInput input() const;
     AppTextField* field(const QString& objectName) const;
     QComboBox* statusBox() const { return status_; }
+    // The fields flow in two columns when the cards are at least 680 wide.
+    bool twoColumns() const { return twoColumns_; }
     // The save button: true when the customer was saved.
     bool save();
 
@@ -48,6 +50,8 @@ private:
 
     Dependencies deps_;
     bool saving_ = false;
+    bool placed_ = false;
+    bool twoColumns_ = false;
     QList<QPair<QGridLayout*, QList<QWidget*>>> grids_;
     AppTextField* name_;
     AppTextField* mobile_;

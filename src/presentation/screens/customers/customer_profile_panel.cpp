@@ -275,7 +275,7 @@ QWidget* CustomerProfilePanel::buildLedger() {
                       dateOf(s.createdAt) + QStringLiteral(" | Due ") +
                           (s.dueDate.trimmed().isEmpty() ? QStringLiteral("not set") : s.dueDate.trimmed()),
                       open ? money(owed) : QStringLiteral("Paid"), open ? QColor() : customer_ui::success(t),
-                      money(s.grandTotal), {}});
+                      QStringLiteral("Total ") + money(s.grandTotal), {}});
     }
     for (const CustomerLaundryLine& o : deps_.customers->laundryOrdersOf(summary_.customer)) {
         const bool open = o.balance > CustomerSummary::kOwingThreshold;
@@ -296,12 +296,13 @@ QWidget* CustomerProfilePanel::buildLedger() {
     auto* outstanding = new QLabel(QStringLiteral("Outstanding <b>%1</b>").arg(money(summary_.outstandingBalance)), w);
     outstanding->setObjectName(QStringLiteral("customerLedgerOutstanding"));
     outstanding->setStyleSheet(textCss(TextStyle::bodyLarge, 500, t.onSurface));
-    top->addWidget(outstanding, 1);
+    v->addWidget(outstanding);
     auto* record = customer_ui::iconButton(QStringLiteral("customerRecordPaymentButton"),
                                            QStringLiteral("Record Payment"), "cash-multiple", false, w);
     record->setEnabled(collect_->isEnabled());
     connect(record, &QPushButton::clicked, this, &CustomerProfilePanel::collectPayment);
     top->addWidget(record);
+    top->addStretch(1);
     v->addLayout(top);
     auto* list = new CustomerLineList(w);
     list->setObjectName(QStringLiteral("customerLedgerList"));

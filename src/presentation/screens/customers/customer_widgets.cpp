@@ -79,7 +79,10 @@ CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& t
     : QFrame(parent) {
     const ColorTokens& t = currentTokens();
     setObjectName(QStringLiteral("customerFigureTile"));
-    setFixedWidth(kWidth);
+    // 176 wide; a row that lacks room narrows its tiles a little before it scrolls.
+    setMinimumWidth(kMinWidth);
+    setMaximumWidth(kWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setStyleSheet(QStringLiteral("QFrame#customerFigureTile { background: %1; border: 1px solid %2; border-radius: 12px; }"
                                  " QLabel { background: transparent; border: none; }")
                       .arg(cssColor(t.card), cssColor(cardOutline(t))));
@@ -102,6 +105,8 @@ CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& t
 }
 
 QString CustomerFigureTile::value() const { return value_->text(); }
+
+QSize CustomerFigureTile::sizeHint() const { return {kWidth, QFrame::sizeHint().height()}; }
 
 CustomerInfoCard::CustomerInfoCard(const QString& title, QWidget* parent) : QFrame(parent) {
     const ColorTokens& t = currentTokens();

@@ -54,8 +54,10 @@ class CustomerFigureTile : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kWidth = 176;
+    static constexpr int kMinWidth = 150;
     CustomerFigureTile(const customer_directory::OverviewTile& tile, QWidget* parent = nullptr);
     QString value() const;
+    QSize sizeHint() const override;
 
 private:
     QLabel* value_;
