@@ -1,5 +1,7 @@
 #include "viewmodels/customer_viewmodel.h"
 
+#include <QMetaMethod>
+
 #include "repositories/customer_repository.h"
 #include "repositories/permission_checker.h"
 #include "services/app_refresh_controller.h"
@@ -53,6 +55,7 @@ bool CustomerViewModel::loadCustomers() {
         summaries_ = std::move(summaries);
         summaryDate_ = day;
         loadError_.clear();
+        stale_ = false;
     } catch (const std::exception& e) {
         loadError_ = QString::fromUtf8(e.what());
         qCWarning(lcDb).noquote() << "Customer load failed:" << loadError_;
@@ -65,7 +68,15 @@ bool CustomerViewModel::loadCustomers() {
 void CustomerViewModel::refreshFromRevision(int revision) {
     if (revision == 0 || revision == lastRevision_ || loading_) return;
     lastRevision_ = revision;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&CustomerViewModel::changed))) {
+        stale_ = true;
+        return;
+    }
     loadCustomers();
+}
+
+void CustomerViewModel::refreshIfStale() {
+    if (stale_ && !loading_) loadCustomers();
 }
 
 std::optional<CustomerSummary> CustomerViewModel::summaryFor(const QString& customerId) const {

@@ -53,8 +53,12 @@ public:
     // screens to show with a retry; gives false then.
     bool loadCustomers();
     // Reloads once per revision: not for 0, the revision last acted on, or
-    // while a load runs.
+    // while a load runs. With no screen listening (nothing connected to
+    // changed) the list is only marked stale, so a sale at the counter does
+    // not wait for the customer sums; refreshIfStale loads it then.
     void refreshFromRevision(int revision);
+    void refreshIfStale();
+    bool isStale() const { return stale_; }
 
     bool isLoading() const { return loading_; }
     QString loadError() const { return loadError_; }
@@ -98,6 +102,7 @@ private:
     QList<CustomerSummary> summaries_;
     QDate summaryDate_;
     bool loading_ = false;
+    bool stale_ = false;
     QString loadError_;
     int lastRevision_ = 0;
 };

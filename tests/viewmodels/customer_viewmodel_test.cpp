@@ -297,6 +297,7 @@ TEST(CustomerViewModel, RevisionsAndFailedLoads) {
     f.viewModel.refreshFromRevision(3);
     f.viewModel.refreshFromRevision(3);
     EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(f.viewModel.isStale());
     QList<Customer> copy = f.viewModel.customers();
     copy.clear();
     EXPECT_EQ(f.viewModel.allCustomers().size(), 1);

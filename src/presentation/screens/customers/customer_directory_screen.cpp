@@ -448,6 +448,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
             openProfile(model_.summaries().at(index.row()).customer.id);
     });
     connect(deps_.customers, &CustomerViewModel::changed, this, &CustomerListScreen::rebuild);
+    deps_.customers->refreshIfStale();
     setViewMode(CustomerViewMode::cards);
     rebuild();
 }
