@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QFile>
 
 #include "presentation/screens/customers/customer_directory_screen.h"
 #include "presentation/screens/customers/customer_form_screen.h"
+#include "presentation/screens/customers/customer_line_list.h"
 #include "presentation/screens/customers/customer_profile_panel.h"
 #include "presentation/screens/customers/customer_screen_rules.h"
 #include "presentation/screens/customers/record_payment_dialog.h"
@@ -255,4 +258,29 @@ TEST(CustomerProfilePanel, PaymentsSwitchBetweenTableAndCardsAt720) {
     EXPECT_EQ(table->item(0, 1)->text(), "G-7");
     EXPECT_EQ(table->item(0, 3)->text(), "PHP 100.00");
     EXPECT_EQ(table->item(0, 4)->text(), "PHP 700.00");
+}
+
+TEST(CustomerProfilePanel, TabsListTheCustomersRowsAndSaveTheStatement) {
+    CustomerFixture f;
+    seed(f);
+    f.addSale({.id = "cr", .customerId = "c", .grandTotal = 300, .amountDue = 0, .dueDate = ""});
+    f.viewModel.loadCustomers();
+    CustomerProfilePanel panel({&f.viewModel, {}, *f.viewModel.summaryFor("c")});
+    auto* ledger = panel.findChild<CustomerLineList*>("customerLedgerList");
+    ASSERT_NE(ledger, nullptr);
+    ASSERT_EQ(ledger->lines().size(), 2);  // the credit sale, then the laundry order
+    EXPECT_EQ(ledger->lines()[0].title, "INV-cr - POS Credit");
+    EXPECT_TRUE(ledger->lines()[0].subtitle.endsWith(" | Due not set"));
+    EXPECT_EQ(ledger->lines()[0].trailing, "Paid");  // collected in full: owes nothing
+    EXPECT_EQ(ledger->lines()[1].trailingSub, "Balance PHP 200.00");
+    EXPECT_NE(panel.findChild<QWidget*>("customerStatementList"), nullptr);
+    EXPECT_NE(panel.findChild<QWidget*>("customerPurchasesList"), nullptr);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("soa.pdf");
+    ASSERT_TRUE(panel.saveStatement(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(4) == "%PDF");
+    EXPECT_FALSE(panel.saveStatement(dir.filePath("missing/folder/soa.pdf")));
 }

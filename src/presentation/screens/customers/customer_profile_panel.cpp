@@ -160,6 +160,14 @@ void CustomerProfilePanel::rebuild() {
         entriesFailed_ = true;
         qCWarning(lcDb).noquote() << "Customer ledger read failed:" << e.what();
     }
+    try {
+        sales_ = deps_.customers->salesOf(summary_.customer);
+        laundry_ = deps_.customers->laundryOrdersOf(summary_.customer);
+    } catch (const std::exception& e) {
+        sales_.clear();
+        laundry_.clear();
+        qCWarning(lcDb).noquote() << "Customer activity read failed:" << e.what();
+    }
     fillHeader();
     const int current = std::max(0, tabs_->currentIndex());
     while (tabs_->count() > 0) {
@@ -265,7 +273,7 @@ QWidget* CustomerProfilePanel::buildLedger() {
     const ColorTokens& t = currentTokens();
     auto [w, v] = tabPage(QStringLiteral("customerLedgerTab"));
     QList<CustomerLine> lines;
-    for (const CustomerSaleLine& s : deps_.customers->salesOf(summary_.customer)) {
+    for (const CustomerSaleLine& s : sales_) {
         if (!s.isCreditSale()) continue;
         const double owed = std::max(0.0, s.amountDue);
         const bool open = owed > CustomerSummary::kOwingThreshold &&
@@ -277,7 +285,7 @@ QWidget* CustomerProfilePanel::buildLedger() {
                       open ? money(owed) : QStringLiteral("Paid"), open ? QColor() : customer_ui::success(t),
                       QStringLiteral("Total ") + money(s.grandTotal), {}});
     }
-    for (const CustomerLaundryLine& o : deps_.customers->laundryOrdersOf(summary_.customer)) {
+    for (const CustomerLaundryLine& o : laundry_) {
         const bool open = o.balance > CustomerSummary::kOwingThreshold;
         lines.append({open ? "clock" : "check-circle", open ? customer_ui::warning(t) : customer_ui::success(t),
                       o.orderNumber + QStringLiteral(" - ") + o.serviceName,
@@ -380,7 +388,7 @@ void CustomerProfilePanel::resizeEvent(QResizeEvent* event) {
 QWidget* CustomerProfilePanel::buildPurchases() {
     auto [w, v] = tabPage(QStringLiteral("customerPurchasesTab"));
     QList<CustomerLine> lines;
-    for (const CustomerSaleLine& s : deps_.customers->salesOf(summary_.customer))
+    for (const CustomerSaleLine& s : sales_)
         lines.append({"receipt", {}, s.invoiceNumber, dateOf(s.createdAt) + QStringLiteral(" | ") + s.paymentMethod,
                       money(s.grandTotal), {}, {}, {}});
     if (lines.isEmpty()) {

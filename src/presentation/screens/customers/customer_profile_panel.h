@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "models/customer_activity.h"
 #include "models/customer_ledger_entry.h"
 #include "presentation/screens/customers/customer_screen_hooks.h"
 #include "viewmodels/customer_activity_summary.h"
@@ -64,6 +65,8 @@ private:
     Dependencies deps_;
     CustomerSummary summary_;
     QList<CustomerLedgerEntry> entries_;
+    QList<CustomerSaleLine> sales_;
+    QList<CustomerLaundryLine> laundry_;
     bool entriesFailed_ = false;
     QLabel* name_;
     QLabel* subtitle_;
