@@ -17,8 +17,8 @@
 namespace qpos::test {
 
 struct CustomerRow {
-    QString id;
-    QString name;
+    QString id = {};
+    QString name = {};
     double creditLimit = 0;
     double balance = 0;  // posted as an opening debit on the ledger
     QString status = QStringLiteral("active");
@@ -29,9 +29,9 @@ struct CustomerRow {
 };
 
 struct SaleRow {
-    QString id;
-    QString customerId;  // empty: matched by name
-    QString customerName;
+    QString id = {};
+    QString customerId = {};  // empty: matched by name
+    QString customerName = {};
     double grandTotal = 100;
     double amountDue = 0;
     QString dueDate = {};
@@ -43,9 +43,9 @@ struct SaleRow {
 };
 
 struct LaundryRow {
-    QString id;
-    QString customerId;
-    QString customerName;
+    QString id = {};
+    QString customerId = {};
+    QString customerName = {};
     double total = 300;
     double paid = 0;
     QString status = QStringLiteral("received");
