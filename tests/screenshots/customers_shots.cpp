@@ -61,7 +61,7 @@ void renderCustomersShots(const QString& folder, const QString& suffix) {
     test::CustomerFixture f;
     seed(f);
     f.viewModel.loadCustomers();
-    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)}) {
         CustomerListScreen screen({&f.viewModel, hooks()});
         grabScreen(screen, folder, sized("customers-directory", size, suffix), size);
         screen.setViewMode(CustomerViewMode::list);
