@@ -62,6 +62,7 @@
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
@@ -321,6 +322,16 @@ PosViewModel& AppServices::posViewModel() {
 SaleReceiptPrinter& AppServices::saleReceiptPrinter() {
     if (!saleReceiptPrinter_) saleReceiptPrinter_ = std::make_unique<ControlledSaleReceiptPrinter>(saleDocuments());
     return *saleReceiptPrinter_;
+}
+
+CustomerViewModel& AppServices::customerViewModel() {
+    if (!customerViewModel_) {
+        customerViewModel_ = std::make_unique<CustomerViewModel>(
+            CustomerViewModel::Dependencies{.repository = *customers_, .user = permissionChecker_.get()});
+        customerViewModel_->attachRefreshController(refresh_.get());
+        customerViewModel_->loadCustomers();
+    }
+    return *customerViewModel_;
 }
 
 OpenBillRepository& AppServices::openBills() {

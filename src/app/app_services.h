@@ -37,6 +37,7 @@ class CredentialHasher;
 class CustomerLedgerService;
 class CustomerRepository;
 class CustomerUxPreferences;
+class CustomerViewModel;
 class ExpiryRepository;
 class FailedAttemptThrottle;
 class InventoryAlertService;
@@ -106,6 +107,9 @@ public:
     ExpiryRepository& expiry() { return *expiry_; }
     CustomerLedgerService& customerLedger() { return *customerLedger_; }
     CustomerRepository& customers() { return *customers_; }
+    // The customer list and its summaries; built and loaded on first use, then
+    // reloaded once per refresh revision.
+    CustomerViewModel& customerViewModel();
     InventoryRepository& inventory() { return *inventory_; }
     // Purchasing: purchase orders, receiving and returns, the supplier ledger.
     PurchaseOrderRepository& purchaseOrders() { return *purchaseOrders_; }
@@ -181,6 +185,7 @@ private:
     std::unique_ptr<TransactionRepository> transactions_;
     std::unique_ptr<CustomerLedgerService> customerLedger_;
     std::unique_ptr<CustomerRepository> customers_;
+    std::unique_ptr<CustomerViewModel> customerViewModel_;
     std::unique_ptr<InventoryRepository> inventory_;
     std::unique_ptr<ExpiryRepository> expiry_;
     std::unique_ptr<PurchaseOrderRepository> purchaseOrders_;

@@ -26,6 +26,9 @@
 #include "services/sale_document_printer.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/reprint_history_viewmodel.h"
+#include "presentation/screens/customers/customer_directory_screen.h"
+#include "presentation/screens/customers/customer_form_screen.h"
+#include "viewmodels/customer_viewmodel.h"
 #include "repositories/product_recipe_repository.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -143,6 +146,41 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                                     QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
             };
             return new ProductFormScreen(std::move(deps));
+        });
+        // Customers: the directory (with the profile and payment panels) and the
+        // form, empty for "/customer-form" or the Customer handed in.
+        navigator_->setScreenFactory(QStringLiteral("/customers"), [this](const QVariant&) -> QWidget* {
+            CustomerListScreen::Dependencies deps;
+            deps.customers = &services_->customerViewModel();
+            deps.hooks.openForm = [this](const std::optional<Customer>& customer) {
+                navigator_->push(QStringLiteral("/customer-form"),
+                                 customer ? QVariant::fromValue(*customer) : QVariant());
+            };
+            deps.hooks.paymentMethods = [this]() -> std::optional<QList<PaymentMethodConfig>> {
+                const auto& settings = services_->settings().settings();
+                if (!settings) return std::nullopt;
+                return settings->paymentMethodConfigs;
+            };
+            deps.hooks.storeName = [this] {
+                const auto& settings = services_->settings().settings();
+                return settings ? settings->storeName : QString();
+            };
+            deps.hooks.storeAddress = [this] {
+                const auto& settings = services_->settings().settings();
+                return settings ? settings->address : QString();
+            };
+            deps.hooks.choosePdfPath = [this](const QString& suggested) {
+                return QFileDialog::getSaveFileName(this, QStringLiteral("Save Statement of Account"), suggested,
+                                                    QStringLiteral("PDF (*.pdf)"));
+            };
+            return new CustomerListScreen(std::move(deps));
+        });
+        navigator_->setScreenFactory(QStringLiteral("/customer-form"), [this](const QVariant& args) -> QWidget* {
+            CustomerFormScreen::Dependencies deps;
+            deps.customers = &services_->customerViewModel();
+            if (args.canConvert<Customer>()) deps.customer = args.value<Customer>();
+            deps.close = [this] { navigator_->pop(); };
+            return new CustomerFormScreen(std::move(deps));
         });
         // Until the product list exists, its page leads to the product form.
         navigator_->setScreenFactory(QStringLiteral("/products"), [this](const QVariant&) -> QWidget* {

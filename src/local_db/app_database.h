@@ -130,6 +130,7 @@ public:
     void ensureCorrectionSchema();
     void ensureOpenBillSchema();
     void ensureCustomerLedgerSchema();
+    void ensureCustomerActivitySchema();
     void ensureProductBranchSchema();
     void ensureModuleBranchInventorySchema();
     void ensureExpirySchema();

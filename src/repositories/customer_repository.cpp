@@ -18,7 +18,10 @@ namespace {
 const QString kCustomers = QStringLiteral("customers");
 
 QString nextStatusAfterEdit(const QString& requested, double balance, double creditLimit) {
-    if (requested.trimmed().toLower() == QStringLiteral("blocked")) return QStringLiteral("blocked");
+    // The form offers only "active" and "blocked"; a customer made inactive
+    // elsewhere stays inactive through an edit.
+    const QString status = requested.trimmed().toLower();
+    if (status == QStringLiteral("blocked") || status == QStringLiteral("inactive")) return status;
     if (creditLimit > 0 && balance - creditLimit > 0.0001) return QStringLiteral("over_limit");
     return QStringLiteral("active");
 }

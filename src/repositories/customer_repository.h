@@ -1,9 +1,11 @@
 #pragma once
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 
 #include "models/customer.h"
+#include "models/customer_activity.h"
 #include "models/customer_ledger_entry.h"
 
 namespace qpos {
@@ -47,7 +49,7 @@ public:
     // existing one. An update writes only the columns the form edits: the
     // balance is kept as stored, and the available credit and credit status
     // are derived from the stored balance and the new limit (the status stays
-    // "blocked" only when the customer is saved as "blocked"). The audit entry
+    // "blocked" or "inactive" only when the customer is saved so). The audit entry
     // names the signed-in user and commits with the row; the backend push
     // follows the commit. Gives the customer as stored.
     Customer saveCustomer(const Customer& customer);
@@ -58,6 +60,23 @@ public:
     CustomerLedgerEntry recordLedgerPayment(const QString& customerId, const QString& notes,
                                             const QString& paymentMethod, const QString& referenceNumber,
                                             double amount);
+
+    // Every customer's sales, laundry orders and today's collections, summed
+    // by the database in one pass over each table. `today` (a local date)
+    // decides what is overdue and what counts as today's.
+    CustomerActivityIndex activityIndex(const QDate& today);
+    // The customer's sales and laundry orders, newest first: the rows with
+    // the customer's id, and the rows without a customer id under the
+    // customer's name.
+    QList<CustomerSaleLine> salesOf(const QString& customerId, const QString& customerName);
+    QList<CustomerLaundryLine> laundryOrdersOf(const QString& customerId, const QString& customerName);
+    // The customers with a sale whose invoice number contains `text`
+    // (ignoring case): their ids, and the name keys of sales without one.
+    struct InvoiceMatches {
+        QSet<QString> customerIds;
+        QSet<QString> nameKeys;
+    };
+    InvoiceMatches invoiceMatches(const QString& text);
 
 private:
     void requireSignedIn() const;

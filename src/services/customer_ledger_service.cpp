@@ -39,7 +39,9 @@ bool CustomerLedgerService::isCreditPayment(const QString& paymentMethod, const 
 }
 
 QString CustomerLedgerService::nextCreditStatus(const QString& status, double balance, double creditLimit) {
-    if (status.toLower() == QStringLiteral("blocked")) return QStringLiteral("blocked");
+    // A collection never lifts a block, nor reactivates an inactive customer.
+    const QString stored = status.toLower();
+    if (stored == QStringLiteral("blocked") || stored == QStringLiteral("inactive")) return stored;
     if (creditLimit > 0 && balance - creditLimit > kTolerance) return QStringLiteral("over_limit");
     return QStringLiteral("active");
 }

@@ -18,6 +18,7 @@
 #include "services/sale_recorder.h"
 #include "utils/credentials.h"
 #include "support/catalog_fixture.h"
+#include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 
 using namespace qpos;
@@ -129,4 +130,24 @@ TEST(AppServicesWiring, ManagerApprovalChecksTheChosenManagerOnItsOwnThrottle) {
     const auto keys = db.rawQuery("SELECT id FROM failed_attempt_throttles ORDER BY id");
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys.first().value("id").toString(), "manager_approval");
+}
+
+TEST(AppServicesWiring, CustomerViewModelLoadsOnceAndFollowsTheRefreshRevision) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    db.ensureCustomerLedgerSchema();
+    db.execute("INSERT INTO customers (id, name, created_at) VALUES ('c-1', 'Ana', '2026-01-01T08:00:00.000')");
+    AppServices services(db);
+    CustomerViewModel& customers = services.customerViewModel();
+    EXPECT_EQ(&customers, &services.customerViewModel());
+    ASSERT_EQ(customers.allCustomers().size(), 1);
+    db.execute("INSERT INTO customers (id, name, created_at) VALUES ('c-2', 'Ben', '2026-01-01T08:00:00.000')");
+    services.refresh().bump();  // no screen listens: only marked stale
+    EXPECT_EQ(customers.allCustomers().size(), 1);
+    EXPECT_TRUE(customers.isStale());
+    customers.refreshIfStale();
+    EXPECT_EQ(customers.allCustomers().size(), 2);
+    // Nobody is signed in: nothing may change.
+    EXPECT_FALSE(customers.access().mayCollect);
+    EXPECT_FALSE(customers.access().mayManage);
 }

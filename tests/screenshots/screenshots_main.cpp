@@ -15,6 +15,7 @@
 #include "menus_shots.h"
 #include "keys_shots.h"
 #include "users_shots.h"
+#include "customers_shots.h"
 #include "product_form_shots.h"
 #include "printing_shots.h"
 #include "pos_dialog_shots.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
         renderMenusShots(folder, suffix);
         renderKeysShots(folder, suffix);
         renderUsersShots(folder, suffix);
+        renderCustomersShots(folder, suffix);
         renderProductFormShots(folder, suffix);
         renderPrintingShots(folder, suffix);
         renderPosDialogShots(folder, suffix);

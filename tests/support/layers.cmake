@@ -14,6 +14,7 @@ set(QPOS_TEST_SUPPORT_domain
   auth_fixture.cpp auth_fixture.h
   reprint_fixture.cpp reprint_fixture.h
   catalog_fixture.cpp catalog_fixture.h
+  customer_fixture.cpp customer_fixture.h
   fake_access_context.h
   pos_sample_products.cpp pos_sample_products.h
   recording_audit_trail.cpp recording_audit_trail.h

@@ -151,6 +151,7 @@ void ensureLatestSchema(SqlRunner& db) {
     // the kitchen display, the refunded-so-far amount of the summaries).
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_payments_transaction ON payments(transaction_id)"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_refund_transactions_sale ON refund_transactions(sale_id)"));
+    ensureCustomerActivitySchema(db);
 }
 
 }  // namespace qpos::schema

@@ -71,6 +71,8 @@ void ensureTransactionItemCategorySnapshot(SqlRunner& db);
 // tax_customer_schema.cpp: tax, payment methods, invoice settings, customers.
 void ensureCustomerInvoiceInfoSchema(SqlRunner& db);
 void ensureCustomerLedgerSchema(SqlRunner& db);
+// The covering index of the customer directory's sums (after the sale columns exist).
+void ensureCustomerActivitySchema(SqlRunner& db);
 void ensureTaxEngineSchema(SqlRunner& db);
 void ensurePaymentMethodSchema(SqlRunner& db);
 void ensureInvoiceSettingsSchema(SqlRunner& db);

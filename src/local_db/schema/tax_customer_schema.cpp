@@ -77,6 +77,22 @@ void ensureCustomerLedgerSchema(SqlRunner& db) {
         "WHERE sale_id IS NOT NULL AND entry_type = 'debit'"));
 }
 
+void ensureCustomerActivitySchema(SqlRunner& db) {
+    // The customer directory sums every customer's sales and laundry orders
+    // in one pass each: these indexes hold every column it reads, in
+    // customer order, so a pass reads the index alone and groups without
+    // sorting. Rows of no customer (walk-in sales) stay out of them. The
+    // invoice-number search of the directory scans the sales one too.
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_transactions_customer_activity ON transactions(customer_id, customer_name, "
+        "status, created_at, grand_total, amount_due, due_date, payment_method, payment_type, invoice_number) "
+        "WHERE COALESCE(customer_id, '') <> '' OR COALESCE(customer_name, '') <> ''"));
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_laundry_orders_customer_activity ON laundry_orders(customer_id, "
+        "customer_name, status, balance, pickup_at, created_at) "
+        "WHERE COALESCE(customer_id, '') <> '' OR COALESCE(customer_name, '') <> ''"));
+}
+
 void ensureTaxEngineSchema(SqlRunner& db) {
     addColumns(db, "products", {{"tax_type", "TEXT NOT NULL DEFAULT 'vatable'"}});
     addColumns(db, "settings",

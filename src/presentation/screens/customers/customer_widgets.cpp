@@ -1,0 +1,141 @@
+#include "presentation/screens/customers/customer_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "widgets/icons.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace customer_ui {
+
+QColor danger(const ColorTokens& t) { return t.dark ? QColor(0xf8, 0x71, 0x71) : QColor(0xdc, 0x26, 0x26); }
+QColor warning(const ColorTokens& t) { return t.dark ? QColor(0xfb, 0xbf, 0x24) : QColor(0xd9, 0x77, 0x06); }
+QColor success(const ColorTokens& t) { return t.dark ? QColor(0x4a, 0xde, 0x80) : QColor(0x16, 0xa3, 0x4a); }
+
+QColor emphasisColor(const ColorTokens& t, customer_directory::OverviewTile::Emphasis e) {
+    using E = customer_directory::OverviewTile::Emphasis;
+    if (e == E::danger) return danger(t);
+    if (e == E::warning) return warning(t);
+    return t.primary;
+}
+
+QPushButton* iconButton(const QString& objectName, const QString& text, const char* icon, bool filled,
+                        QWidget* parent) {
+    auto* b = new QPushButton(iconText(icon) + QStringLiteral("  ") + text, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    if (!filled) b->setProperty("variant", QStringLiteral("outlined"));
+    QFont f = b->font();
+    f.setFamilies({iconFontFamily(), QStringLiteral("Inter")});
+    b->setFont(f);
+    return b;
+}
+
+QPushButton* cancelButton(const QString& objectName, QWidget* parent) {
+    auto* b = new QPushButton(QStringLiteral("Cancel"), parent);
+    b->setObjectName(objectName);
+    b->setProperty("variant", QStringLiteral("outlined"));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void paintAvatar(QPainter& p, const QRectF& rect, const QString& name, const ColorTokens& t) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.primaryContainer);
+    p.drawEllipse(rect);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(int(rect.height() * 0.42));
+    p.setFont(f);
+    p.setPen(t.onPrimaryContainer);
+    p.drawText(rect, Qt::AlignCenter, customer_directory::avatarLetter(name));
+    p.restore();
+}
+
+}  // namespace customer_ui
+
+CustomerAvatar::CustomerAvatar(const QString& name, int radius, QWidget* parent) : QWidget(parent), name_(name) {
+    setFixedSize(radius * 2, radius * 2);
+}
+
+void CustomerAvatar::setName(const QString& name) {
+    name_ = name;
+    update();
+}
+
+void CustomerAvatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    customer_ui::paintAvatar(p, QRectF(rect()), name_, currentTokens());
+}
+
+CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& tile, QWidget* parent)
+    : QFrame(parent) {
+    const ColorTokens& t = currentTokens();
+    setObjectName(QStringLiteral("customerFigureTile"));
+    // 176 wide; a row that lacks room narrows its tiles a little before it scrolls.
+    setMinimumWidth(kMinWidth);
+    setMaximumWidth(kWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setStyleSheet(QStringLiteral("QFrame#customerFigureTile { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                 " QLabel { background: transparent; border: none; }")
+                      .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(10, 8, 10, 8);
+    h->setSpacing(8);
+    auto* icon = new IconLabel(tile.icon, 20, this);
+    icon->setColor(customer_ui::emphasisColor(t, tile.emphasis));
+    h->addWidget(icon);
+    auto* v = new QVBoxLayout;
+    v->setSpacing(0);
+    auto* label = new QLabel(tile.label, this);
+    label->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+    value_ = new QLabel(tile.value, this);
+    value_->setObjectName(QStringLiteral("customerFigureValue"));
+    value_->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    v->addWidget(label);
+    v->addWidget(value_);
+    h->addLayout(v, 1);
+}
+
+QString CustomerFigureTile::value() const { return value_->text(); }
+
+QSize CustomerFigureTile::sizeHint() const { return {kWidth, QFrame::sizeHint().height()}; }
+
+CustomerInfoCard::CustomerInfoCard(const QString& title, QWidget* parent) : QFrame(parent) {
+    const ColorTokens& t = currentTokens();
+    setObjectName(QStringLiteral("customerInfoCard"));
+    setStyleSheet(QStringLiteral("QFrame#customerInfoCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                 " QLabel { background: transparent; border: none; }")
+                      .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(14, 12, 14, 12);
+    layout_->setSpacing(6);
+    auto* head = new QLabel(title, this);
+    head->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    layout_->addWidget(head);
+}
+
+void CustomerInfoCard::addRow(const QString& label, const QString& value) {
+    if (value.trimmed().isEmpty()) return;
+    const ColorTokens& t = currentTokens();
+    auto* row = new QHBoxLayout;
+    auto* l = new QLabel(label, this);
+    l->setFixedWidth(92);
+    l->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+    auto* v = new QLabel(value.trimmed(), this);
+    v->setWordWrap(true);
+    v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->setStyleSheet(textCss(TextStyle::bodyMedium, 600, t.onSurface));
+    row->addWidget(l, 0, Qt::AlignTop);
+    row->addWidget(v, 1);
+    layout_->addLayout(row);
+}
+
+}  // namespace qpos
