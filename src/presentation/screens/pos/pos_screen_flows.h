@@ -1,6 +1,9 @@
 #pragma once
 
 class QWidget;
+
+namespace qpos {
+
 struct Product;
 
 // The hand-offs of the POS screen: the screen lays out the catalogue and the
@@ -19,3 +22,5 @@ public:
     // The cart leaves as an open bill.
     virtual void payLater(QWidget* screen) = 0;
 };
+
+}  // namespace qpos
