@@ -15,6 +15,11 @@
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
+#include "presentation/screens/pos/pos_screen.h"
+#include "repositories/customer_repository.h"
+#include "services/session_service.h"
+#include "utils/log_categories.h"
+#include "viewmodels/pos_viewmodel.h"
 #include "repositories/product_recipe_repository.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -70,6 +75,30 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                   [this] { openInitialAdminPasswordDialog(); }});
             return login;
         });
+        // The cashier screen: on "/pos" with its own title bar, and as the
+        // cashier shell's body without one.
+        auto makePos = [this](bool embedded) -> QWidget* {
+            PosScreen::Dependencies deps;
+            deps.pos = &services_->posViewModel();
+            deps.catalog = &services_->productViewModel();
+            deps.settings = &services_->settings();
+            deps.access = access_;
+            deps.shifts = &services_->cashierShifts();
+            deps.sync = &services_->backendSync();
+            deps.customers = [this] { return services_->customers().getCustomers(); };
+            deps.activePromos = [this] { return services_->session().getActivePromos(); };
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            deps.embedded = embedded;
+            try {
+                deps.pos->initialize();
+                if (deps.catalog->products().isEmpty()) deps.catalog->loadProducts(QStringLiteral("pos_screen"));
+            } catch (const std::exception& e) {
+                qCWarning(lcUi).noquote() << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
+            }
+            return new PosScreen(std::move(deps));
+        };
+        navigator_->setScreenFactory(QStringLiteral("/pos"), [makePos](const QVariant&) { return makePos(false); });
+        homeBodies_.pos = [makePos] { return makePos(true); };
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
             navigator_->setScreenFactory(route, [this, route](const QVariant&) -> QWidget* {

@@ -17,5 +17,6 @@ set(QPOS_TEST_SUPPORT_domain
   recording_audit_trail.cpp recording_audit_trail.h
   settings_env.cpp settings_env.h)
 set(QPOS_TEST_SUPPORT_ui
+  pos_screen_fixture.cpp pos_screen_fixture.h
   shell_fixture.cpp shell_fixture.h
   test_main.cpp)

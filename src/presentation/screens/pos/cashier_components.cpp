@@ -82,7 +82,7 @@ CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrint
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("cashierStatusBar"));
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     auto* row = new QWidget;

@@ -1,6 +1,7 @@
 #include "presentation/screens/pos/pos_catalog_view.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -410,7 +411,8 @@ int PosCatalogView::applyGeometry(bool compact, int width) {
     compact_ = compact;
     spacing_ = g.spacing;
     delegate_->setCompact(compact);
-    const int cellWidth = std::max(1, width / g.columns);
+    // One pixel spare: the list wraps a row that fills the width exactly.
+    const int cellWidth = std::max(1, (width - 1) / g.columns);
     const int tileWidth = std::max(1, cellWidth - g.spacing + g.spacing / g.columns);
     delegate_->setTileSize(QSize(tileWidth, g.tileHeight));
     const QSize cell(cellWidth, g.tileHeight + g.spacing);
@@ -479,6 +481,7 @@ void PosCatalogView::keyPressEvent(QKeyEvent* event) {
 void PosCatalogView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     if (selfScrolling_) applyGeometry(compact_, viewport()->width());
+    else if (event->oldSize().width() != event->size().width()) emit widthChanged();
 }
 
 }  // namespace qpos

@@ -136,6 +136,8 @@ signals:
     void favoriteToggled(int row);
     void increaseRequested(int row);
     void decreaseRequested(int row);
+    // The width changed while the grid does not scroll by itself: its owner sizes it.
+    void widthChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

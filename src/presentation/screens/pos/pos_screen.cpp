@@ -72,7 +72,7 @@ QScrollArea* chipRow(QWidget* content, int height, QWidget* parent) {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
     area->setFixedHeight(height + 6);
     return area;
@@ -281,6 +281,9 @@ void PosScreen::buildCatalogCard() {
 
     grid_ = new PosCatalogView(catalogContent_);
     v->addWidget(grid_, 1);
+    connect(grid_, &PosCatalogView::widthChanged, this, [this] {
+        if (mode_ == CashierLayoutMode::mobile) applyGridGeometry();
+    });
     connect(grid_, &PosCatalogView::productTapped, this, [this](int row) { tapProduct(grid_->catalogModel()->productAt(row)); });
     connect(grid_, &PosCatalogView::productLongPressed, this,
             [this](int row) { longPressProduct(grid_->catalogModel()->productAt(row)); });
@@ -432,8 +435,10 @@ void PosScreen::arrange() {
 
 void PosScreen::applyGridGeometry() {
     if (mode_ == CashierLayoutMode::mobile) {
-        const int width = std::max(1, productsCard_->width() - 2 * productsCard_->contentInset());
-        const int height = grid_->applyGeometry(true, grid_->width() > 0 ? grid_->width() : width);
+        // Sized once shown: a hidden screen has no window width yet, and a
+        // fixed height now would stretch the window it is shown in.
+        if (!isVisible()) return;
+        const int height = grid_->applyGeometry(true, std::max(1, grid_->viewport()->width()));
         grid_->setFixedHeight(std::max(0, height));
     } else {
         grid_->setMinimumHeight(0);
