@@ -48,36 +48,33 @@ void ProductViewModel::requireRight(const QString& key, const QString& message) 
 
 // ---- what the screens read ------------------------------------------------------
 
+// The cost-masked copy of the whole catalogue is made once per load (or
+// change of the user's rights); a new filter only picks from it.
 void ProductViewModel::rebuildVisible() const {
     const bool withCost = canViewCost();
-    if (!visibleDirty_ && withCost == visibleWithCost_) return;
-    visibleWithCost_ = withCost;
-    visibleDirty_ = false;
-    const bool everything = filtered_.size() == all_.size();
-    if (withCost) {
-        visibleAll_ = all_;
-        if (everything) {
-            visibleFiltered_ = all_;
+    const bool allChanged = allDirty_ || withCost != visibleWithCost_;
+    if (!allChanged && !visibleDirty_) return;
+    if (allChanged) {
+        visibleWithCost_ = withCost;
+        allDirty_ = false;
+        if (withCost) {
+            visibleAll_ = all_;
         } else {
-            QList<Product> out;
-            out.reserve(filtered_.size());
-            for (qsizetype i : filtered_) out.append(all_.at(i));
-            visibleFiltered_ = std::move(out);
+            QList<Product> masked;
+            masked.reserve(all_.size());
+            for (const Product& p : all_) masked.append(withoutCost(p));
+            visibleAll_ = std::move(masked);
         }
+    }
+    visibleDirty_ = false;
+    if (filtered_.size() == all_.size()) {
+        visibleFiltered_ = visibleAll_;
         return;
     }
-    QList<Product> masked;
-    masked.reserve(all_.size());
-    for (const Product& p : all_) masked.append(withoutCost(p));
-    visibleAll_ = masked;
-    if (everything) {
-        visibleFiltered_ = masked;
-    } else {
-        QList<Product> out;
-        out.reserve(filtered_.size());
-        for (qsizetype i : filtered_) out.append(masked.at(i));
-        visibleFiltered_ = std::move(out);
-    }
+    QList<Product> out;
+    out.reserve(filtered_.size());
+    for (qsizetype i : filtered_) out.append(visibleAll_.at(i));
+    visibleFiltered_ = std::move(out);
 }
 
 const QList<Product>& ProductViewModel::products() const {
@@ -99,6 +96,7 @@ std::optional<Product> ProductViewModel::findByCode(const QString& code) const {
 
 void ProductViewModel::setAll(QList<Product> products) {
     all_ = std::move(products);
+    allDirty_ = true;
     haystacks_.clear();
     haystacks_.reserve(all_.size());
     for (const Product& p : all_) haystacks_.append(haystackOf(p));
@@ -173,6 +171,7 @@ void ProductViewModel::refreshFromRevision(int revision) {
 }
 
 void ProductViewModel::userChanged() {
+    allDirty_ = true;
     visibleDirty_ = true;
     emit changed();
 }

@@ -109,7 +109,8 @@ private:
     QList<Brand> brands_;
 
     // What products() and filteredProducts() hand out, built on demand.
-    mutable bool visibleDirty_ = true;
+    mutable bool allDirty_ = true;      // all_ or the rights changed: visibleAll_ is stale
+    mutable bool visibleDirty_ = true;  // the filter changed: visibleFiltered_ is stale
     mutable bool visibleWithCost_ = true;
     mutable QList<Product> visibleAll_;
     mutable QList<Product> visibleFiltered_;

@@ -44,15 +44,23 @@ QVariant PosCatalogModel::data(const QModelIndex& index, int role) const {
 void PosCatalogModel::setProducts(const QList<Product>& products) {
     beginResetModel();
     products_ = products;
-    rows_.clear();
-    rows_.reserve(products_.size());
-    for (int i = 0; i < products_.size(); ++i) rows_.insert(products_.at(i).id, i);
+    rowsBuilt_ = false;
     endResetModel();
 }
 
-int PosCatalogModel::rowOf(const QString& productId) const { return rows_.value(productId, -1); }
+int PosCatalogModel::rowOf(const QString& productId) const {
+    // Built on first use: a search keystroke resets the rows without needing it.
+    if (!rowsBuilt_) {
+        rows_.clear();
+        rows_.reserve(products_.size());
+        for (int i = 0; i < products_.size(); ++i) rows_.insert(products_.at(i).id, i);
+        rowsBuilt_ = true;
+    }
+    return rows_.value(productId, -1);
+}
 
 void PosCatalogModel::touch(const QSet<QString>& ids) {
+    if (ids.isEmpty()) return;
     for (const QString& id : ids) {
         const int row = rowOf(id);
         if (row >= 0) emit dataChanged(index(row), index(row));

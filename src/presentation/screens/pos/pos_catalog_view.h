@@ -51,7 +51,8 @@ private:
     void touch(const QSet<QString>& ids);
 
     QList<Product> products_;
-    QHash<QString, int> rows_;
+    mutable QHash<QString, int> rows_;
+    mutable bool rowsBuilt_ = false;
     QHash<QString, double> cart_;
     QSet<QString> favorites_;
     PriceOf price_;
