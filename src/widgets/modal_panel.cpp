@@ -124,6 +124,14 @@ void ModalPanel::relayout() {
     layoutFrame();
 }
 
+ModalPanel* ModalPanel::openCentred(QWidget* host, QWidget* content, const QString& name, int width) {
+    auto* panel = new ModalPanel(host, content, Placement::centredDialog);
+    panel->setObjectName(name);
+    panel->setContentWidth(width);
+    panel->open();
+    return panel;
+}
+
 void ModalPanel::open() {
     if (closed_) return;
     previousFocus_ = QApplication::focusWidget();

@@ -42,6 +42,8 @@ public:
     void relayout();
 
     void open();
+    // A centred dialog named `name`, `width` wide, opened over the host's window.
+    static ModalPanel* openCentred(QWidget* host, QWidget* content, const QString& name, int width);
     void accept() { done(Accepted); }
     void reject() { done(Rejected); }
     virtual void done(int result);

@@ -2,7 +2,6 @@
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -46,12 +45,29 @@ struct Answer {
     }
 };
 
-ModalPanel* show(QWidget* host, QWidget* content, const QString& name, int width) {
-    auto* panel = new ModalPanel(host, content, ModalPanel::Placement::centredDialog);
-    panel->setObjectName(name);
-    panel->setContentWidth(width);
-    panel->open();
-    return panel;
+// Opens the content in the key scope: the primary button (Enter) runs
+// `yes` and accepts, the cancel button (Escape) rejects; `closed` runs once
+// the dialog closes, however it closes.
+ModalPanel* openAnswering(QWidget* host, QWidget* content, const QString& name, int width, SettingsViewModel* settings,
+                          QAbstractButton* primary, QAbstractButton* cancel, std::function<void()> yes,
+                          std::function<void()> closed) {
+    auto guard = std::make_shared<QPointer<ModalPanel>>();
+    auto accept = [guard, yes] {
+        if (yes) yes();
+        if (*guard) (*guard)->accept();
+    };
+    auto reject = [guard] {
+        if (*guard) (*guard)->reject();
+    };
+    auto* scope = new KeyboardActionScope(content, settings, accept, reject);
+    QObject::connect(primary, &QAbstractButton::clicked, content, accept);
+    QObject::connect(cancel, &QAbstractButton::clicked, content, reject);
+    if (auto* field = content->findChild<QLineEdit*>()) QObject::connect(field, &QLineEdit::returnPressed, content, accept);
+    *guard = ModalPanel::openCentred(host, scope, name, width);
+    QObject::connect(*guard, &ModalPanel::finished, *guard, [closed] {
+        if (closed) closed();
+    });
+    return *guard;
 }
 
 }  // namespace
@@ -105,27 +121,17 @@ ModalPanel* askQuantity(QWidget* host, const pos_rules::QuantityPrompt& prompt, 
     }
     auto answer = std::make_shared<Answer<std::optional<double>>>();
     answer->done = std::move(done);
-    auto guard = std::make_shared<QPointer<ModalPanel>>();
     QPointer<QLineEdit> fieldGuard(field);
-    auto yes = [guard, answer, fieldGuard] {
-        answer->give(fieldGuard ? pos_rules::typedQuantity(fieldGuard->text()) : std::nullopt);
-        if (*guard) (*guard)->accept();
-    };
-    auto no = [guard] {
-        if (*guard) (*guard)->reject();
-    };
-    auto* scope = new KeyboardActionScope(content, settings, yes, no);
-    QObject::connect(primary, &QPushButton::clicked, content, yes);
-    QObject::connect(cancel, &QPushButton::clicked, content, no);
-    QObject::connect(field, &QLineEdit::returnPressed, content, yes);
-    *guard = show(host, scope, QStringLiteral("posQuantityDialog"), 360);
-    QObject::connect(*guard, &ModalPanel::finished, *guard, [answer] { answer->give(std::nullopt); });
+    ModalPanel* panel = openAnswering(
+        host, content, QStringLiteral("posQuantityDialog"), 360, settings, primary, cancel,
+        [answer, fieldGuard] { answer->give(fieldGuard ? pos_rules::typedQuantity(fieldGuard->text()) : std::nullopt); },
+        [answer] { answer->give(std::nullopt); });
     QTimer::singleShot(0, field, [fieldGuard] {
         if (!fieldGuard) return;
         fieldGuard->setFocus(Qt::PopupFocusReason);
         fieldGuard->selectAll();
     });
-    return *guard;
+    return panel;
 }
 
 ModalPanel* confirmClearCart(QWidget* host, SettingsViewModel* settings, std::function<void(bool)> done) {
@@ -147,20 +153,8 @@ ModalPanel* confirmClearCart(QWidget* host, SettingsViewModel* settings, std::fu
     v->addLayout(h);
     auto answer = std::make_shared<Answer<bool>>();
     answer->done = std::move(done);
-    auto guard = std::make_shared<QPointer<ModalPanel>>();
-    auto yes = [guard, answer] {
-        answer->give(true);
-        if (*guard) (*guard)->accept();
-    };
-    auto no = [guard] {
-        if (*guard) (*guard)->reject();
-    };
-    auto* scope = new KeyboardActionScope(content, settings, yes, no);
-    QObject::connect(confirm, &QPushButton::clicked, content, yes);
-    QObject::connect(cancel, &QPushButton::clicked, content, no);
-    *guard = show(host, scope, QStringLiteral("clearCartDialog"), 380);
-    QObject::connect(*guard, &ModalPanel::finished, *guard, [answer] { answer->give(false); });
-    return *guard;
+    return openAnswering(host, content, QStringLiteral("clearCartDialog"), 380, settings, confirm, cancel,
+                         [answer] { answer->give(true); }, [answer] { answer->give(false); });
 }
 
 }  // namespace qpos::pos_dialogs

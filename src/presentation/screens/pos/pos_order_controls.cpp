@@ -244,13 +244,7 @@ void PosOrderControls::buildBand(double width) {
             sized(makeFee(QString()), 160, 160);
         }
     }
-    if (gates_.openBills) {
-        auto* bills = tonalButton(QStringLiteral("Open Bills"), "receipt", QStringLiteral("orderOpenBillsButton"), content_);
-        connect(bills, &QPushButton::clicked, this, [this] {
-            if (context_.openBills) context_.openBills();
-        });
-        wrap->addWidget(bills);
-    }
+    if (gates_.openBills) wrap->addWidget(makeOpenBills());
     if (gates_.shortcuts) {
         auto* chip = new QLabel(iconText("keyboard") + QStringLiteral("  F2 Search  F9 Checkout"), content_);
         chip->setObjectName(QStringLiteral("shortcutHintChip"));
@@ -293,13 +287,7 @@ void PosOrderControls::buildMobile() {
         v->addWidget(search_);
         search_->show();
     }
-    if (embedded_ && gates_.openBills) {
-        auto* bills = tonalButton(QStringLiteral("Open Bills"), "receipt", QStringLiteral("orderOpenBillsButton"), content_);
-        connect(bills, &QPushButton::clicked, this, [this] {
-            if (context_.openBills) context_.openBills();
-        });
-        v->addWidget(bills, 0, Qt::AlignLeft);
-    }
+    if (embedded_ && gates_.openBills) v->addWidget(makeOpenBills(), 0, Qt::AlignLeft);
     if (gates_.shortcuts) {
         auto* legend = new QLabel(QStringLiteral("F2 Search \u00b7 F6 Hold \u00b7 F9 Checkout \u00b7 F10 Receipt"), content_);
         legend->setObjectName(QStringLiteral("shortcutLegend"));
@@ -329,6 +317,14 @@ void PosOrderControls::buildMobile() {
         v->addWidget(makeTable(QStringLiteral("Table No. / Bill Name"), QStringLiteral("Table 1 or customer name")));
     if (gates_.openBills && gates_.restaurant) v->addWidget(makeNote());
     v->addWidget(makeDiscount(QStringLiteral("Order Discount")));
+}
+
+QWidget* PosOrderControls::makeOpenBills() {
+    auto* bills = tonalButton(QStringLiteral("Open Bills"), "receipt", QStringLiteral("orderOpenBillsButton"), content_);
+    connect(bills, &QPushButton::clicked, this, [this] {
+        if (context_.openBills) context_.openBills();
+    });
+    return bills;
 }
 
 QWidget* PosOrderControls::captioned(const QString& caption, QWidget* control) {

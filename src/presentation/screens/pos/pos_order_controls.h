@@ -114,6 +114,7 @@ private:
     QWidget* makePartner(bool mobile);
     QWidget* makeRider(const QString& hint);
     QWidget* makeFee(const QString& hint);
+    QWidget* makeOpenBills();
     QWidget* captioned(const QString& caption, QWidget* control);
     double bandWidth() const;
 
