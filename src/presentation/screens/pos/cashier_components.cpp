@@ -28,6 +28,16 @@ constexpr int kPillHeight = 28;
 
 }  // namespace
 
+QToolButton* iconToolButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setProperty("iconFont", true);
+    b->setText(iconText(icon));
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    return b;
+}
+
 // ---- StatusItem
 
 StatusItem::StatusItem(const char* icon, const QString& label, const QColor& color, QWidget* parent) : QWidget(parent) {
@@ -139,7 +149,7 @@ CardDecoration CartPanel::currentDecoration() const {
 
 PaymentMethodCard::PaymentMethodCard(const QString& label, const char* icon, bool selected, std::function<void()> onTap,
                                      QWidget* parent)
-    : QPushButton(parent), selected_(selected) {
+    : QPushButton(parent), selected_(selected), dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("paymentMethodCard"));
     setText(iconText(icon) + QStringLiteral("  ") + label);
     setAccessibleName(label);
@@ -157,7 +167,7 @@ void PaymentMethodCard::setSelectedState(bool selected) {
 
 void PaymentMethodCard::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyStyle();
+    if (themeSwitched(event, dark_)) applyStyle();
 }
 
 void PaymentMethodCard::applyStyle() {
@@ -177,17 +187,14 @@ void PaymentMethodCard::applyStyle() {
 // ---- CustomerSelector
 
 CustomerSelector::CustomerSelector(bool dense, QWidget* parent)
-    : QWidget(parent), combo_(new GlyphComboBox(this, 24, true)), create_(new QToolButton(this)) {
+    : QWidget(parent), combo_(new GlyphComboBox(this, 24, true)),
+      create_(iconToolButton("account-plus", QStringLiteral("Create customer"), QStringLiteral("customerSelectorCreate"), this)) {
     setObjectName(QStringLiteral("customerSelector"));
     combo_->setObjectName(QStringLiteral("customerSelectorCombo"));
     combo_->setAccessibleName(QStringLiteral("Customer"));
     combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     combo_->setToolTip(QStringLiteral("Customer"));
     if (dense) combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 10px; min-height: 28px; }"));
-    create_->setObjectName(QStringLiteral("customerSelectorCreate"));
-    create_->setToolTip(QStringLiteral("Create customer"));
-    create_->setProperty("iconFont", true);
-    create_->setText(iconText("account-plus"));
     if (dense) create_->setStyleSheet(QStringLiteral("QToolButton { min-width: 38px; min-height: 38px; }"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);

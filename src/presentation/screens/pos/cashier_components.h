@@ -18,6 +18,9 @@ namespace qpos {
 
 class GlyphComboBox;
 
+// An icon button of the icon font with its tooltip (also its accessible name).
+QToolButton* iconToolButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent);
+
 // The colours that carry meaning on the cashier screen.
 struct CashierColors {
     static QColor good() { return QColor(0x22, 0xC5, 0x5E); }
@@ -104,6 +107,7 @@ protected:
 private:
     void applyStyle();
     bool selected_;
+    bool dark_;
 };
 
 // The customer drop-down ("Walk-in Customer" first, then the customers in

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/pos_summary_row.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/pos_layout_rules.h"
@@ -31,12 +32,7 @@ namespace qpos {
 namespace {
 
 QToolButton* qtyButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setProperty("iconFont", true);
-    b->setText(iconText(icon));
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
+    QToolButton* b = iconToolButton(icon, tooltip, name, parent);
     b->setStyleSheet(QStringLiteral("QToolButton { font-size: 18px; min-width: 34px; min-height: 34px;"
                                     " max-width: 34px; max-height: 34px; border-radius: 10px; }"));
     return b;
@@ -90,11 +86,7 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     texts->addWidget(unitPrice_);
     texts->addWidget(notes_);
     top->addLayout(texts, 1);
-    remove_ = new QToolButton(this);
-    remove_->setObjectName(QStringLiteral("cartLineRemove"));
-    remove_->setProperty("iconFont", true);
-    remove_->setText(iconText("delete"));
-    remove_->setToolTip(QStringLiteral("Remove"));
+    remove_ = iconToolButton("delete", QStringLiteral("Remove"), QStringLiteral("cartLineRemove"), this);
     remove_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; color: %1; min-width: 32px;"
                                           " min-height: 32px; font-size: 20px; }")
                                .arg(cssColor(currentTokens().error)));
@@ -213,12 +205,7 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     title->setObjectName(QStringLiteral("cartTitle"));
     title->setStyleSheet(textCss(TextStyle::titleMedium, 800, t.onSurface));
     header->addWidget(title, 1);
-    menu_ = new QToolButton(this);
-    menu_->setObjectName(QStringLiteral("cartActionMenu"));
-    menu_->setProperty("iconFont", true);
-    menu_->setText(iconText("dots-horizontal"));
-    menu_->setToolTip(QStringLiteral("Cart actions"));
-    menu_->setAccessibleName(QStringLiteral("Cart actions"));
+    menu_ = iconToolButton("dots-horizontal", QStringLiteral("Cart actions"), QStringLiteral("cartActionMenu"), this);
     header->addWidget(menu_);
     v->addLayout(header);
 

@@ -212,12 +212,7 @@ void PosScreen::buildTitleBar() {
     auto* title = new QLabel(QStringLiteral("POS"), titleBar_);
     title->setProperty("role", QStringLiteral("title"));
     h->addWidget(title, 1);
-    actionMenu_ = new QToolButton(titleBar_);
-    actionMenu_->setObjectName(QStringLiteral("posActionMenu"));
-    actionMenu_->setProperty("iconFont", true);
-    actionMenu_->setText(iconText("dots-vertical"));
-    actionMenu_->setToolTip(QStringLiteral("POS actions"));
-    actionMenu_->setAccessibleName(QStringLiteral("POS actions"));
+    actionMenu_ = iconToolButton("dots-vertical", QStringLiteral("POS actions"), QStringLiteral("posActionMenu"), titleBar_);
     connect(actionMenu_, &QToolButton::clicked, this, &PosScreen::showActionMenu);
     h->addWidget(actionMenu_);
     layout()->addWidget(titleBar_);
