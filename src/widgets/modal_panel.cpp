@@ -198,7 +198,10 @@ void ModalPanel::layoutFrame() {
         const int inner = w - 2 * kSheetSideInset;
         const int wanted = heightFor(content_, inner) + kSheetTopInset + kSheetBottomInset;
         const int h = qMin(wanted, qMax(120, areaH - qMax(48, areaH / 10)));
-        frame_->setGeometry((areaW - w) / 2, areaH - h, w, h);
+        const int x = sheetAlignment_ & Qt::AlignRight  ? areaW - w
+                      : sheetAlignment_ & Qt::AlignLeft ? 0
+                                                        : (areaW - w) / 2;
+        frame_->setGeometry(x, areaH - h, w, h);
     } else {
         // Without a content width of its own, a dialog with a largest width
         // takes it, so that wrapping text gets the room it may have.

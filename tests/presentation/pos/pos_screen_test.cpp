@@ -431,3 +431,39 @@ TEST_F(PosScreenTest, TilesCarryCostOnlyForUsersWhoMaySeeIt) {
     fx.products->userChanged();
     EXPECT_EQ(screen->displayedProducts().first().costPrice, 0);
 }
+
+TEST_F(PosScreenTest, OpenBillsShowPayLaterAndTheirRoutes) {
+    restaurantStore();
+    fx.changeSettings([](StoreSettings& s) {
+        s.enableRestaurantFeatures = true;
+        s.enableKitchenDisplay = true;
+        s.enablePayLater = true;
+        s.enableKeyboardShortcuts = true;
+    });
+    fx.setProducts(numbered(2));
+    PosScreen* screen = fx.open({1366, 768});
+    PosCartSection* cart = screen->visibleCartSection();
+    EXPECT_TRUE(cart->payLaterButton()->isVisible());
+    EXPECT_FALSE(cart->payLaterButton()->isEnabled());
+    EXPECT_TRUE(cart->actionMenuButton()->isEnabled());  // "Open bills" works with an empty cart
+    screen->tapProduct(screen->displayedProducts().at(0));
+    click(cart->payLaterButton());
+    EXPECT_EQ(fx.flows.payLaters, 1);
+    click(cart->actionMenuButton());
+    auto* menu = screen->findChild<QMenu*>("cartActionMenuPopup");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->findChild<QAction*>("hold"));
+    menu->findChild<QAction*>("open_bills")->trigger();
+    menu->close();
+    EXPECT_EQ(fx.routes, QStringList{"/open-bills"});
+    // With shortcuts on the band shows the hint and the dialogs name their keys.
+    screen->setShowOrderOptions(true);
+    EXPECT_TRUE(screen->orderBand()->findChild<QWidget*>("shortcutHintChip"));
+    click(screen->orderBand()->findChild<QAbstractButton*>("orderOpenBillsButton"));
+    EXPECT_EQ(fx.routes, (QStringList{"/open-bills", "/open-bills"}));
+    screen->longPressProduct(screen->displayedProducts().at(1));
+    ModalPanel* dialog = openPanel("posQuantityDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(named<QAbstractButton>(dialog, "posQuantityConfirm")->text(), "Add (Enter)");
+    EXPECT_EQ(named<QAbstractButton>(dialog, "posQuantityCancel")->text(), "Cancel (Esc)");
+}

@@ -792,7 +792,10 @@ void PosScreen::openCartSheet() {
     if (tablet) content->setFixedWidth(440);
     auto* panel = new ModalPanel(this, content, ModalPanel::Placement::bottomSheet);
     panel->setObjectName(QStringLiteral("posCartSheetPanel"));
-    if (tablet) panel->setSheetMaxWidth(460);
+    if (tablet) {
+        panel->setSheetMaxWidth(460);
+        panel->setSheetAlignment(Qt::AlignRight);
+    }
     sheet_ = panel;
     sheetSection_ = section;
     QPointer<ModalPanel> guard(panel);
