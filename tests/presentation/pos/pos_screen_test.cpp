@@ -172,6 +172,14 @@ TEST_F(PosScreenTest, TappingTilesAddsAsTheStockAndVariantsAllow) {
     EXPECT_EQ(fx.pos->cart().last().unitPrice, 60);
     EXPECT_EQ(screen->recentProductIds(), (QStringList{"tea", "cola"}));
 
+    // A long press asks for the quantity once the options are chosen.
+    const Product storedTea = grid->catalogModel()->productAt(grid->catalogModel()->rowOf("tea"));
+    screen->longPressProduct(storedTea);
+    EXPECT_EQ(fx.flows.variantsAsked, (QStringList{"tea", "tea"}));
+    screen->addWithVariant(storedTea, "Large", 15);
+    answerQuantity("2");
+    EXPECT_EQ(fx.pos->cart().last().quantity, 3);
+
     // The star toggles the favourite.
     const QRect cell = grid->cellRect(cola);
     const QRect star = grid->tileDelegate()->favoriteRect(grid->tileDelegate()->tileRect(cell));

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "models/store_settings.h"
 #include "presentation/screens/pos/cashier_components.h"
@@ -560,7 +561,9 @@ void PosScreen::refreshCategories() {
         categoryGroup_->addButton(b);
         row->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, name] {
+            // The tiles follow the catalogue; the scanner's partial matches follow the cart's copy.
             if (deps_.catalog) deps_.catalog->setCategory(name);
+            if (deps_.pos) deps_.pos->setCategory(name);
         });
     }
     row->addStretch(1);
@@ -707,6 +710,7 @@ void PosScreen::askQuantityAndAdd(const Product& product, std::optional<QString>
 
 void PosScreen::tapProduct(const Product& product) {
     if (!pos_rules::isAvailable(product)) return;
+    longPressVariantId_.clear();
     if (product.hasVariants) {
         if (deps_.flows) deps_.flows->chooseVariant(this, product);
         return;
@@ -721,6 +725,11 @@ void PosScreen::tapProduct(const Product& product) {
 void PosScreen::addScannedProduct(const Product& product) { tapProduct(product); }
 
 void PosScreen::addWithVariant(const Product& product, const QString& variantName, double addOnTotal) {
+    // A long press asks for the quantity once the options are chosen.
+    if (std::exchange(longPressVariantId_, QString()) == product.id) {
+        askQuantityAndAdd(product, variantName, addOnTotal, true);
+        return;
+    }
     if (product.requiresQuantityInput) {
         askQuantityAndAdd(product, variantName, addOnTotal, false);
         return;
@@ -731,6 +740,7 @@ void PosScreen::addWithVariant(const Product& product, const QString& variantNam
 void PosScreen::longPressProduct(const Product& product) {
     if (!pos_rules::isAvailable(product)) return;
     if (product.hasVariants) {
+        longPressVariantId_ = product.id;
         if (deps_.flows) deps_.flows->chooseVariant(this, product);
         return;
     }

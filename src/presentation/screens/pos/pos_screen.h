@@ -94,8 +94,9 @@ public:
     // it; otherwise one unit joins the cart and the product becomes recent.
     void addScannedProduct(const Product& product);
     // After the variant choice of the flows: adds with that choice (asking
-    // for a quantity first when the product needs one). variantName is the
-    // comma-separated selection, addOnTotal the options' extra price.
+    // for a quantity first when the product needs one, or when the choice
+    // came from a long press). variantName is the comma-separated selection,
+    // addOnTotal the options' extra price. A cancelled choice needs no call.
     void addWithVariant(const Product& product, const QString& variantName, double addOnTotal);
     // Moves the product to the front of the recent products.
     void rememberRecentProduct(const Product& product);
@@ -202,6 +203,7 @@ private:
     QString selectedCategory_ = pos_rules::kFilterAll;
     pos_rules::PosGates lastGates_;
     bool pricedWholesale_ = false;
+    QString longPressVariantId_;  // the variant choice asked for by a long press
 
     PosCartContext cartContext_;
     QFrame* titleBar_ = nullptr;
