@@ -54,7 +54,6 @@
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
-#include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -235,7 +234,6 @@ PosViewModel& AppServices::posViewModel() {
         deps.activePromos = [this] { return session_->getActivePromos(); };
         deps.loyaltySettings = [this] { return session_->getLoyaltySettings(); };
         posViewModel_ = std::make_unique<PosViewModel>(deps);
-        posCatalogFollower_ = std::make_unique<PosCatalogFollower>(*posViewModel_, *productViewModel_);
     }
     return *posViewModel_;
 }

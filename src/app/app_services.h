@@ -41,7 +41,6 @@ class TransactionRepository;
 class LocalHostControl;
 class LoginService;
 class PosViewModel;
-class PosCatalogFollower;
 class OpenBillRepository;
 class CorrectionService;
 class PreferenceStore;
@@ -162,8 +161,6 @@ private:
     std::unique_ptr<CashierShiftViewModel> cashierShifts_;
     std::unique_ptr<BackendSyncViewModel> backendSync_;
     std::unique_ptr<PosViewModel> posViewModel_;
-    // After a sale the catalogue re-reads only the products the sale changed.
-    std::unique_ptr<PosCatalogFollower> posCatalogFollower_;
     std::unique_ptr<PrinterLink> bluetoothLink_;
     std::unique_ptr<PrinterLink> networkLink_;
     std::unique_ptr<BluetoothPrinterService> thermalPrinter_;

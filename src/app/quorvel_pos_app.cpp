@@ -19,6 +19,7 @@
 #include "repositories/customer_repository.h"
 #include "services/session_service.h"
 #include "utils/log_categories.h"
+#include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "repositories/product_recipe_repository.h"
 #include "viewmodels/product_form_viewmodel.h"
@@ -98,6 +99,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new PosScreen(std::move(deps));
         };
         navigator_->setScreenFactory(QStringLiteral("/pos"), [makePos](const QVariant&) { return makePos(false); });
+        // After a sale the catalogue re-reads only the products the sale changed.
+        new PosCatalogFollower(services_->posViewModel(), services_->productViewModel(), this);
         homeBodies_.pos = [makePos] { return makePos(true); };
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {

@@ -48,15 +48,12 @@ void ProductViewModel::requireRight(const QString& key, const QString& message) 
 
 // ---- what the screens read ------------------------------------------------------
 
-// The cost-masked copy of the whole catalogue is made once per load (or
-// change of the user's rights); a new filter only picks from it.
 void ProductViewModel::rebuildVisible() const {
     const bool withCost = canViewCost();
-    const bool allChanged = allDirty_ || withCost != visibleWithCost_;
-    if (!allChanged && !visibleDirty_) return;
-    if (allChanged) {
+    if (withCost != visibleWithCost_) visibleAllDirty_ = true;
+    if (!visibleDirty_ && !visibleAllDirty_) return;
+    if (visibleAllDirty_) {
         visibleWithCost_ = withCost;
-        allDirty_ = false;
         if (withCost) {
             visibleAll_ = all_;
         } else {
@@ -65,10 +62,11 @@ void ProductViewModel::rebuildVisible() const {
             for (const Product& p : all_) masked.append(withoutCost(p));
             visibleAll_ = std::move(masked);
         }
+        visibleAllDirty_ = false;
     }
     visibleDirty_ = false;
-    if (filtered_.size() == all_.size()) {
-        visibleFiltered_ = visibleAll_;
+    if (filtered_.size() == visibleAll_.size()) {
+        visibleFiltered_ = visibleAll_;  // shared, not copied
         return;
     }
     QList<Product> out;
@@ -96,11 +94,11 @@ std::optional<Product> ProductViewModel::findByCode(const QString& code) const {
 
 void ProductViewModel::setAll(QList<Product> products) {
     all_ = std::move(products);
-    allDirty_ = true;
     haystacks_.clear();
     haystacks_.reserve(all_.size());
     for (const Product& p : all_) haystacks_.append(haystackOf(p));
     codes_.rebuild(all_);
+    visibleAllDirty_ = true;
     refreshFilteredProducts();
 }
 
@@ -217,8 +215,7 @@ void ProductViewModel::refreshFromRevision(int revision) {
 }
 
 void ProductViewModel::userChanged() {
-    allDirty_ = true;
-    visibleDirty_ = true;
+    visibleAllDirty_ = true;
     emit changed();
 }
 

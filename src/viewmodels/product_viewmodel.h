@@ -118,9 +118,11 @@ private:
     QList<Category> categories_;
     QList<Brand> brands_;
 
-    // What products() and filteredProducts() hand out, built on demand.
-    mutable bool allDirty_ = true;      // all_ or the rights changed: visibleAll_ is stale
-    mutable bool visibleDirty_ = true;  // the filter changed: visibleFiltered_ is stale
+    // What products() and filteredProducts() hand out, built on demand. The
+    // whole list (with or without costs) changes only with a load or a new
+    // user, so a keystroke copies at most the filtered subset.
+    mutable bool visibleDirty_ = true;      // the filtered list is stale
+    mutable bool visibleAllDirty_ = true;   // the whole list is stale
     mutable bool visibleWithCost_ = true;
     mutable QList<Product> visibleAll_;
     mutable QList<Product> visibleFiltered_;
