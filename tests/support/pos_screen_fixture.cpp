@@ -70,7 +70,10 @@ PosScreen* PosScreenFixture::open(QSize size, bool embedded) {
     deps.access = &shell.access;
     deps.shifts = &shell.shifts;
     deps.sync = &shell.sync;
-    deps.customers = [this] { return customers; };
+    deps.customers = [this] {
+        ++customerReads;
+        return customers;
+    };
     deps.activePromos = [this] {
         ++promoReads;
         return promos;

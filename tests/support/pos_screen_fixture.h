@@ -53,6 +53,7 @@ struct PosScreenFixture {
     QList<PromoRule> promos;
     int promoReads = 0;
     QList<Customer> customers;
+    int customerReads = 0;
     QStringList routes;
     std::unique_ptr<PosScreen> screen;
 };

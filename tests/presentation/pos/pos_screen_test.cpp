@@ -15,6 +15,7 @@
 #include "support/pos_screen_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/app_formatters.h"
+#include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
 #include "widgets/search_field.h"
 #include "widgets/state_views.h"
@@ -474,4 +475,28 @@ TEST_F(PosScreenTest, OpenBillsShowPayLaterAndTheirRoutes) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(named<QAbstractButton>(dialog, "posQuantityConfirm")->text(), "Add (Enter)");
     EXPECT_EQ(named<QAbstractButton>(dialog, "posQuantityCancel")->text(), "Cancel (Esc)");
+}
+
+TEST_F(PosScreenTest, CustomerSelectorChoosesTheCartsCustomerAndReadsTheListOnce) {
+    Customer ana;
+    ana.id = "c-ana";
+    ana.name = "Ana";
+    fx.customers = {ana};
+    fx.setProducts(numbered(3));
+    PosScreen* screen = fx.open({1366, 768});
+    screen->setShowOrderOptions(true);
+    CustomerSelector* selector = screen->orderBand()->customerSelector();
+    ASSERT_TRUE(selector);
+    ASSERT_EQ(selector->comboBox()->count(), 2);
+    selector->comboBox()->setCurrentIndex(1);
+    ASSERT_TRUE(fx.pos->selectedCustomer());
+    EXPECT_EQ(fx.pos->selectedCustomer()->id, "c-ana");
+    const int reads = fx.customerReads;
+    for (int i = 0; i < 3; ++i) screen->tapProduct(screen->displayedProducts().at(i));
+    EXPECT_EQ(fx.customerReads, reads);  // cart changes do not read the customers again
+    EXPECT_EQ(selector->comboBox()->currentText(), "Ana");
+    click(selector->createButton());
+    EXPECT_EQ(fx.routes, QStringList{"/customers"});
+    selector->comboBox()->setCurrentIndex(0);
+    EXPECT_FALSE(fx.pos->selectedCustomer());
 }

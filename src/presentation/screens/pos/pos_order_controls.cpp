@@ -340,8 +340,15 @@ QWidget* PosOrderControls::captioned(const QString& caption, QWidget* control) {
     return box;
 }
 
+void PosOrderControls::reloadCustomers() {
+    customers_ = context_.customers ? context_.customers() : QList<Customer>{};
+    customersLoaded_ = true;
+    ++customersRevision_;
+}
+
 QWidget* PosOrderControls::makeCustomer() {
     customer_ = new CustomerSelector(true, content_);
+    customersShown_ = -1;
     connect(customer_, &CustomerSelector::customerChosen, this, [this](const std::optional<Customer>& c) {
         if (!refreshing_ && context_.pos) context_.pos->selectCustomer(c);
     });
@@ -448,7 +455,16 @@ void PosOrderControls::refreshValues() {
     PosViewModel* pos = context_.pos;
     if (!pos) return;
     refreshing_ = true;
-    if (customer_) customer_->setCustomers(context_.customers ? context_.customers() : QList<Customer>{}, pos->selectedCustomer());
+    if (customer_) {
+        // The list is read when the controls are built or shown again, not on every cart change.
+        if (!customersLoaded_) reloadCustomers();
+        const QString selectedId = pos->selectedCustomer() ? pos->selectedCustomer()->id : QString();
+        if (customersShown_ != customersRevision_ || selectedShown_ != selectedId) {
+            customer_->setCustomers(customers_, pos->selectedCustomer());
+            customersShown_ = customersRevision_;
+            selectedShown_ = selectedId;
+        }
+    }
     if (priceMode_) priceMode_->setValue(pos->wholesaleMode() ? QStringLiteral("wholesale") : QStringLiteral("retail"));
     if (orderType_) orderType_->setValue(pos->orderType());
     if (table_ && context_.tableText && table_->text() != *context_.tableText) table_->setText(*context_.tableText);

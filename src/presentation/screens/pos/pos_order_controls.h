@@ -70,6 +70,8 @@ public:
     void update(SearchField* search, bool showOptions, const pos_rules::PosGates& gates, bool embedded);
 
     Form form() const { return form_; }
+    // Reads the customer list again (the screen was shown again).
+    void reloadCustomers();
     // The notes from the table and note texts, sent to the view model.
     void syncOrderNotes();
     // The order type chosen in the selector.
@@ -140,6 +142,11 @@ private:
     QLabel* feeChips_ = nullptr;
     QPushButton* more_ = nullptr;
     bool refreshing_ = false;
+    QList<Customer> customers_;
+    bool customersLoaded_ = false;
+    int customersRevision_ = 0;
+    int customersShown_ = -1;
+    QString selectedShown_;
 };
 
 }  // namespace qpos

@@ -199,6 +199,7 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps
 }
 
 PosScreen::~PosScreen() {
+    if (sheet_) sheet_->reject();
     if (isFullScreen_ && deps_.systemBars) deps_.systemBars->show();
 }
 
@@ -461,7 +462,11 @@ void PosScreen::resizeEvent(QResizeEvent* event) {
 
 void PosScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Customers created meanwhile (the customers screen) join the selector.
+    band_->reloadCustomers();
+    mobileControls_->reloadCustomers();
     arrange();
+    refresh();
     focusSearchField();
     QPointer<PosScreen> self(this);
     QTimer::singleShot(0, this, [self] {
