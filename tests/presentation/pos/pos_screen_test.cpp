@@ -11,6 +11,7 @@
 #include "presentation/screens/pos/pos_cart_panel.h"
 #include "presentation/screens/pos/pos_catalog_view.h"
 #include "presentation/screens/pos/pos_order_controls.h"
+#include "app/quorvel_pos_app.h"
 #include "support/event_loop.h"
 #include "support/pos_screen_fixture.h"
 #include "support/qt_printers.h"
@@ -98,7 +99,9 @@ TEST_F(PosScreenTest, LayoutFollowsTheWindowWidth) {
         EXPECT_EQ(screen->tabletCartButton()->isVisible(), c.mode == CashierLayoutMode::tablet);
         EXPECT_EQ(screen->mobileCheckoutBar()->isVisible(), c.mode == CashierLayoutMode::mobile);
         EXPECT_EQ(screen->orderBand()->isVisible(), c.mode != CashierLayoutMode::mobile);
-        if (c.mode == CashierLayoutMode::desktop) EXPECT_EQ(screen->cartPanel()->width(), 384);
+        if (c.mode == CashierLayoutMode::desktop) {
+            EXPECT_EQ(screen->cartPanel()->width(), 384);
+        }
     }
     // The layout follows a resize of the open screen.
     PosScreen* screen = fx.open({1375, 800});
@@ -372,8 +375,14 @@ TEST_F(PosScreenTest, DeliveryFallsBackToTakeOutWhenNoLongerAllowed) {
 }
 
 TEST_F(PosScreenTest, PromoSelectorAppliesAPromotionAndReadsThemOnce) {
-    fx.promos = {PromoRule{.id = "ten", .promoName = "Ten Off", .promoType = "percentage", .discountValue = 10,
-                           .minimumSpend = 300, .priority = 1}};
+    PromoRule ten;
+    ten.id = "ten";
+    ten.promoName = "Ten Off";
+    ten.promoType = "percentage";
+    ten.discountValue = 10;
+    ten.minimumSpend = 300;
+    ten.priority = 1;
+    fx.promos = {ten};
     fx.signIn({"pos_sales", "promo_engine"});
     fx.setProducts(numbered(3));
     PosScreen* screen = fx.open({1366, 768});
@@ -499,4 +508,21 @@ TEST_F(PosScreenTest, CustomerSelectorChoosesTheCartsCustomerAndReadsTheListOnce
     EXPECT_EQ(fx.routes, QStringList{"/customers"});
     selector->comboBox()->setCurrentIndex(0);
     EXPECT_FALSE(fx.pos->selectedCustomer());
+}
+
+TEST_F(PosScreenTest, ASwitchOfThemeRestylesTheOpenScreen) {
+    fx.setProducts(numbered(2));
+    PosScreen* screen = fx.open({1366, 768});
+    screen->tapProduct(screen->displayedProducts().at(0));
+    PosCartSection* before = screen->visibleCartSection();
+    applyTheme(true);
+    test::drainQueuedCalls();
+    PosCartSection* after = screen->visibleCartSection();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);  // built again in the new colours
+    EXPECT_EQ(after->cards().size(), 1);
+    EXPECT_TRUE(after->isVisible());
+    applyTheme(false);
+    test::drainQueuedCalls();
+    EXPECT_EQ(screen->visibleCartSection()->cards().size(), 1);
 }

@@ -70,6 +70,8 @@ public:
     void update(SearchField* search, bool showOptions, const pos_rules::PosGates& gates, bool embedded);
 
     Form form() const { return form_; }
+    // Builds the controls afresh at the next update (a new theme).
+    void invalidate() { built_ = false; }
     // Reads the customer list again (the screen was shown again).
     void reloadCustomers();
     // The notes from the table and note texts, sent to the view model.

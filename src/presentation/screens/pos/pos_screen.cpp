@@ -49,17 +49,22 @@ const StoreSettings* settingsOf(const SettingsViewModel* vm) {
     return vm && vm->settings() ? &*vm->settings() : nullptr;
 }
 
-QPushButton* chip(const QString& text, const char* icon, int height, QWidget* parent) {
-    auto* b = new QPushButton(icon ? iconText(icon) + QStringLiteral("  ") + text : text, parent);
-    b->setCheckable(true);
-    b->setAccessibleName(text);
+QString chipCss(int height) {
     const ColorTokens& t = currentTokens();
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
                                     " min-height: %4px; max-height: %4px; padding: 0 12px; font-weight: 600; }"
                                     "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
                          .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(cardOutline(t)))
                          .arg(height - 2)
-                         .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer)));
+                         .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer));
+}
+
+QPushButton* chip(const QString& text, const char* icon, int height, QWidget* parent) {
+    auto* b = new QPushButton(icon ? iconText(icon) + QStringLiteral("  ") + text : text, parent);
+    b->setCheckable(true);
+    b->setAccessibleName(text);
+    b->setProperty("chipHeight", height);
+    b->setStyleSheet(chipCss(height));
     if (icon) {
         QFont f = b->font();
         f.setFamilies({iconFont(16).family(), QStringLiteral("Inter")});
@@ -88,7 +93,8 @@ const char* quickFilterIcon(const QString& filter) {
 
 }  // namespace
 
-PosScreen::PosScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+PosScreen::PosScreen(Dependencies deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)), dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("posScreen"));
     cartContext_ = cartContext();
     auto* root = new QVBoxLayout(this);
@@ -126,9 +132,6 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps
     bandFrame_ = new QFrame(this);
     bandFrame_->setObjectName(QStringLiteral("posOrderBandFrame"));
     {
-        const ColorTokens& t = currentTokens();
-        bandFrame_->setStyleSheet(QStringLiteral("QFrame#posOrderBandFrame { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                      .arg(cssColor(t.surface), cssColor(cardOutline(t))));
         auto* h = new QVBoxLayout(bandFrame_);
         h->setContentsMargins(10, 10, 10, 10);
         band_ = new PosOrderControls(PosOrderControls::Form::band, orderContext, bandFrame_);
@@ -193,8 +196,48 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps
     if (deps_.shifts) connect(deps_.shifts, &CashierShiftViewModel::changed, this, &PosScreen::refreshStatus);
     if (deps_.sync) connect(deps_.sync, &BackendSyncViewModel::changed, this, &PosScreen::refreshStatus);
 
+    applyThemeStyles();
     arrange();
     refreshCatalog();
+    refresh();
+}
+
+void PosScreen::applyThemeStyles() {
+    const ColorTokens& t = currentTokens();
+    bandFrame_->setStyleSheet(QStringLiteral("QFrame#posOrderBandFrame { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                                  .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+    catalogTitle_->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    catalogCount_->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+    if (mobileBarTotal_) {
+        mobileBar_->setStyleSheet(QStringLiteral("QFrame#posMobileCheckoutBar { background: %1; border-top: 1px solid %2; }")
+                                      .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+        mobileBarTotal_->setStyleSheet(textCss(TextStyle::titleMedium, 900, t.primary));
+    }
+}
+
+void PosScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (!themeSwitched(event, dark_)) return;
+    // After the palette has reached every child: the parts styled with the
+    // theme's colours are styled (or built) again.
+    QPointer<PosScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->restyle();
+    });
+}
+
+void PosScreen::restyle() {
+    applyThemeStyles();
+    for (QAbstractButton* b : quickGroup_->buttons()) b->setStyleSheet(chipCss(b->property("chipHeight").toInt()));
+    categoryNames_.clear();
+    refreshCategories();
+    band_->invalidate();
+    mobileControls_->invalidate();
+    if (sheet_) sheet_->reject();
+    auto* old = cartSection_;
+    cartSection_ = new PosCartSection(cartContext_, false, false);
+    old->parentWidget()->layout()->replaceWidget(old, cartSection_);
+    old->deleteLater();
     refresh();
 }
 
@@ -233,12 +276,9 @@ void PosScreen::buildCatalogCard() {
     header->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    const ColorTokens& t = currentTokens();
     catalogTitle_ = new QLabel(QStringLiteral("Product Catalog"), catalogHeader_);
-    catalogTitle_->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
     catalogCount_ = new QLabel(catalogHeader_);
     catalogCount_->setObjectName(QStringLiteral("catalogCountLine"));
-    catalogCount_->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
     texts->addWidget(catalogTitle_);
     texts->addWidget(catalogCount_);
     auto* textBox = new QWidget(catalogHeader_);
@@ -313,9 +353,6 @@ void PosScreen::buildCartColumn() {
 void PosScreen::buildMobileBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("posMobileCheckoutBar"));
-    const ColorTokens& t = currentTokens();
-    bar->setStyleSheet(QStringLiteral("QFrame#posMobileCheckoutBar { background: %1; border-top: 1px solid %2; }")
-                           .arg(cssColor(t.surface), cssColor(cardOutline(t))));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 8, 12, 8);
     h->setSpacing(8);
@@ -327,7 +364,6 @@ void PosScreen::buildMobileBar() {
     cart->setFont(f);
     mobileBarTotal_ = new QLabel(bar);
     mobileBarTotal_->setObjectName(QStringLiteral("mobileBarTotal"));
-    mobileBarTotal_->setStyleSheet(textCss(TextStyle::titleMedium, 900, t.primary));
     auto* pay = new QPushButton(QStringLiteral("Checkout"), bar);
     pay->setObjectName(QStringLiteral("mobileCheckoutButton"));
     h->addWidget(cart);

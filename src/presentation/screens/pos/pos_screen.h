@@ -161,8 +161,11 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyThemeStyles();
+    void restyle();
     void buildTitleBar();
     void buildCatalogCard();
     void buildCartColumn();
@@ -185,6 +188,7 @@ private:
     PosCartContext cartContext();
 
     Dependencies deps_;
+    bool dark_;
     CashierLayoutMode mode_ = CashierLayoutMode::desktop;
     bool arranged_ = false;
     bool showOrderOptions_ = false;
