@@ -29,6 +29,16 @@
 #include "presentation/screens/customers/customer_directory_screen.h"
 #include "presentation/screens/customers/customer_form_screen.h"
 #include "viewmodels/customer_viewmodel.h"
+#include "presentation/screens/pos/pos_screen.h"
+#include "presentation/screens/pos/pos_mobile_checkout_bar.h"
+#include "app/pos_flow_wiring.h"
+#include "widgets/search_field.h"
+#include <QLineEdit>
+#include "repositories/customer_repository.h"
+#include "services/session_service.h"
+#include "utils/log_categories.h"
+#include "viewmodels/pos_catalog_follower.h"
+#include "viewmodels/pos_viewmodel.h"
 #include "repositories/product_recipe_repository.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -90,6 +100,55 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 if (closed) closed();
             });
         };
+        // The cashier screen: on "/pos" with its own title bar, and as the
+        // cashier shell's body without one.
+        auto makePos = [this](bool embedded) -> QWidget* {
+            PosScreen::Dependencies deps;
+            deps.pos = &services_->posViewModel();
+            deps.catalog = &services_->productViewModel();
+            deps.settings = &services_->settings();
+            deps.access = access_;
+            deps.shifts = &services_->cashierShifts();
+            deps.sync = &services_->backendSync();
+            deps.customers = [this] { return services_->customers().getCustomers(); };
+            deps.activePromos = [this] { return services_->session().getActivePromos(); };
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            deps.embedded = embedded;
+            try {
+                deps.pos->initialize();
+                if (deps.catalog->products().isEmpty()) deps.catalog->loadProducts(QStringLiteral("pos_screen"));
+            } catch (const std::exception& e) {
+                qCWarning(lcUi).noquote() << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
+            }
+            auto* screen = new PosScreen(std::move(deps));
+            // The dialogs, the sale completion and the keyboard live as long as the screen.
+            SaleCompletionFlow* flows = makePosScreenFlows(posFlowDependencies(*services_, *navigator_)).release();
+            flows->setParent(screen);
+            screen->setFlows(flows);
+            PosShortcuts::Dependencies keys = posKeyDependencies(*services_, *navigator_, flows);
+            keys.searchField = [screen]() -> QLineEdit* { return screen->searchField(); };
+            keys.selectedCartIndex = [screen] { return screen->selectedCartIndex(); };
+            keys.editQuantity = [this, screen](const CartItem& line) {
+                const QList<CartItem>& cart = services_->posViewModel().cart();
+                for (int i = 0; i < cart.size(); ++i)
+                    if (cart.at(i).product.id == line.product.id && cart.at(i).variantName == line.variantName)
+                        screen->showLineQuantityDialog(i);
+            };
+            keys.toggleFullScreen = [screen] { screen->toggleFullScreen(); };
+            keys.addProduct = [screen](const Product& product) { screen->addScannedProduct(product); };
+            PosShortcuts* shortcuts = installPosScanner(screen, std::move(keys));
+            QObject::connect(screen, &PosScreen::searchSubmitted, shortcuts, &PosShortcuts::submitSearch);
+            auto* bar = new PosMobileCheckoutBar(services_->posViewModel(), screen);
+            QObject::connect(bar, &PosMobileCheckoutBar::cartRequested, screen, &PosScreen::openCartSheet);
+            QObject::connect(bar, &PosMobileCheckoutBar::checkoutRequested, screen,
+                             [screen, flows] { flows->checkout(screen, false); });
+            screen->setMobileCheckoutBar(bar);
+            return screen;
+        };
+        navigator_->setScreenFactory(QStringLiteral("/pos"), [makePos](const QVariant&) { return makePos(false); });
+        // After a sale the catalogue re-reads only the products the sale changed.
+        new PosCatalogFollower(services_->posViewModel(), services_->productViewModel(), this);
+        homeBodies_.pos = [makePos] { return makePos(true); };
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
             navigator_->setScreenFactory(route, [this, route](const QVariant&) -> QWidget* {

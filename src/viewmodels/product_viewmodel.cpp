@@ -156,6 +156,51 @@ void ProductViewModel::loadProducts(const QString& reason) {
     }
 }
 
+void ProductViewModel::refreshProducts(const QStringList& ids) {
+    if (ids.isEmpty() || all_.isEmpty()) return;
+    QSet<QString> wanted(ids.begin(), ids.end());
+    QHash<QString, std::optional<Product>> fresh;
+    for (const QString& id : std::as_const(wanted)) fresh.insert(id, repository_.getProductById(id));
+    QList<Product> next;
+    next.reserve(all_.size());
+    for (const Product& p : std::as_const(all_)) {
+        const auto it = fresh.constFind(p.id);
+        if (it == fresh.constEnd()) {
+            next.append(p);
+            continue;
+        }
+        if (!it->has_value()) continue;
+        Product updated = **it;
+        updated.comboComponents = p.comboComponents;  // the rows are the same; their stock follows below
+        next.append(updated);
+    }
+    QHash<QString, const Product*> byId;
+    for (const Product& p : std::as_const(next)) byId.insert(p.id, &p);
+    for (Product& p : next)
+        for (ProductComboComponent& c : p.comboComponents)
+            if (wanted.contains(c.componentProductId))
+                if (const Product* component = byId.value(c.componentProductId)) {
+                    c.componentStockQty = component->stockQty;
+                    c.componentTrackStockQuantity = component->trackStockQuantity;
+                }
+    setAll(ProductRepository::hydrateVariantComponents(std::move(next)));
+    emit changed();
+}
+
+void ProductViewModel::adoptNextRevision() {
+    if (!refresh_) return;
+    ownBeforeAdopt_ = ownRevision_;
+    adoptedRevision_ = refresh_->revision() + 1;
+    ownRevision_ = adoptedRevision_;
+}
+
+void ProductViewModel::releaseAdoptedRevision() {
+    if (!refresh_ || adoptedRevision_ == 0) return;
+    // Not arrived yet: the next revision belongs to whoever bumps it.
+    if (refresh_->revision() < adoptedRevision_ && ownRevision_ == adoptedRevision_) ownRevision_ = ownBeforeAdopt_;
+    adoptedRevision_ = 0;
+}
+
 void ProductViewModel::refreshFromRevision(int revision) {
     if (revision == 0 || revision == lastRefreshRevision_) return;
     if (isLoading_ || isRefreshing_) {
@@ -164,6 +209,7 @@ void ProductViewModel::refreshFromRevision(int revision) {
         return;
     }
     lastRefreshRevision_ = revision;
+    if (revision == adoptedRevision_) adoptedRevision_ = 0;
     if (revision == ownRevision_) return;
     loadProducts(QStringLiteral("refresh_revision_%1").arg(revision));
 }

@@ -54,6 +54,16 @@ public:
 
     // Loads products, categories and brands. Returns at once when a load runs.
     void loadProducts(const QString& reason = QStringLiteral("manual"));
+    // Re-reads only these products (a sale changed their stock) and updates
+    // the cached list in place, with the stock of the variant and combo
+    // components that point at them; a product no longer stored leaves the
+    // list. Notifies once.
+    void refreshProducts(const QStringList& ids);
+    // The next refresh revision comes from a change whose products the caller
+    // refreshes itself (refreshProducts): it is taken without a full reload.
+    // releaseAdoptedRevision gives it back when that change did not happen.
+    void adoptNextRevision();
+    void releaseAdoptedRevision();
     void setSearchQuery(const QString& text);
     void setCategory(const QString& name);
 
@@ -125,6 +135,8 @@ private:
     int lastRefreshRevision_ = 0;
     int ownRevision_ = 0;      // the revision of this view model's last bump
     int pendingRevision_ = 0;  // a revision that arrived during a load
+    int adoptedRevision_ = 0;  // the revision adoptNextRevision took, until it arrives
+    int ownBeforeAdopt_ = 0;
 };
 
 }  // namespace qpos

@@ -91,7 +91,12 @@ CardShadow::CardShadow(QWidget* target) : QObject(target), target_(target) {
 
 CardShadow::~CardShadow() {
     target_->removeEventFilter(this);
-    delete underlay_.data();
+    // Later, not now: a shadow removed on a theme switch goes while the
+    // application is still walking its widgets to restyle them.
+    if (QWidget* underlay = underlay_.data()) {
+        underlay->hide();
+        underlay->deleteLater();
+    }
 }
 
 QWidget* CardShadow::underlay() const { return underlay_.data(); }

@@ -124,6 +124,14 @@ void ModalPanel::relayout() {
     layoutFrame();
 }
 
+ModalPanel* ModalPanel::openCentred(QWidget* host, QWidget* content, const QString& name, int width) {
+    auto* panel = new ModalPanel(host, content, Placement::centredDialog);
+    panel->setObjectName(name);
+    panel->setContentWidth(width);
+    panel->open();
+    return panel;
+}
+
 void ModalPanel::open() {
     if (closed_) return;
     previousFocus_ = QApplication::focusWidget();
@@ -190,7 +198,10 @@ void ModalPanel::layoutFrame() {
         const int inner = w - 2 * kSheetSideInset;
         const int wanted = heightFor(content_, inner) + kSheetTopInset + kSheetBottomInset;
         const int h = qMin(wanted, qMax(120, areaH - qMax(48, areaH / 10)));
-        frame_->setGeometry((areaW - w) / 2, areaH - h, w, h);
+        const int x = sheetAlignment_ & Qt::AlignRight  ? areaW - w
+                      : sheetAlignment_ & Qt::AlignLeft ? 0
+                                                        : (areaW - w) / 2;
+        frame_->setGeometry(x, areaH - h, w, h);
     } else {
         // Without a content width of its own, a dialog with a largest width
         // takes it, so that wrapping text gets the room it may have.

@@ -34,6 +34,9 @@ public:
 
     // A sheet's largest width (default: the whole window).
     void setSheetMaxWidth(int width);
+    // Where a narrower sheet sits along the bottom edge: centred (default), or
+    // at the right or left edge.
+    void setSheetAlignment(Qt::Alignment alignment) { sheetAlignment_ = alignment; }
     // A centred dialog's content width (default: the content's size hint)
     // and its largest content width; both are narrowed to fit the window.
     void setContentWidth(int width);
@@ -42,6 +45,8 @@ public:
     void relayout();
 
     void open();
+    // A centred dialog named `name`, `width` wide, opened over the host's window.
+    static ModalPanel* openCentred(QWidget* host, QWidget* content, const QString& name, int width);
     void accept() { done(Accepted); }
     void reject() { done(Rejected); }
     virtual void done(int result);
@@ -75,6 +80,7 @@ private:
     Placement placement_;
     QPointer<QWidget> previousFocus_;
     int sheetMaxWidth_ = 0;
+    Qt::Alignment sheetAlignment_ = Qt::AlignHCenter;
     int contentWidth_ = 0;
     int maxContentWidth_ = 0;
     int dragStartY_ = -1;

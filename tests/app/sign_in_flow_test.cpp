@@ -12,6 +12,7 @@
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
+#include "presentation/screens/pos/pos_screen.h"
 #include "repositories/user_repository.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
@@ -72,6 +73,14 @@ TEST(SignInFlowTest, TheAdministratorLandsOnTheHomeShellAndLogoutCannotGoBack) {
     EXPECT_EQ(s.nav().routeStack(), (QStringList{"/home", "/inventory"}));
     s.nav().pop();
 
+    // "/pos" opens the cashier screen with its own title bar.
+    s.home()->openGuardedRoute("/pos");
+    ASSERT_EQ(s.nav().currentRoute(), "/pos");
+    PosScreen* pos = s.app->findChild<PosScreen*>();
+    ASSERT_TRUE(pos);
+    EXPECT_TRUE(pos->actionMenuButton());
+    s.nav().pop();
+
     // "/dashboard" opens the same home shell; the shell stays beneath what it opens.
     s.nav().pushAndRemoveAll("/dashboard");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -110,6 +119,10 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
     ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }));
     EXPECT_EQ(s.home()->currentLayout().group, ShellRoleGroup::cashierLike);
     ASSERT_TRUE(s.home()->cashierShell());
+    // The cashier shell's body is the cashier screen, without a title bar of its own.
+    auto* pos = qobject_cast<PosScreen*>(s.home()->cashierShell()->body());
+    ASSERT_TRUE(pos);
+    EXPECT_FALSE(pos->actionMenuButton());
     // No open shift: the open-shift prompt runs (its dialog is a later screen).
     EXPECT_TRUE(test::waitUntil([] { return OpenShiftPromptFlag::isSet(); }, 1000));
 }

@@ -22,5 +22,6 @@ set(QPOS_TEST_SUPPORT_domain
   settings_env.cpp settings_env.h)
 set(QPOS_TEST_SUPPORT_ui
   pos_flow_fixture.cpp pos_flow_fixture.h
+  pos_screen_fixture.cpp pos_screen_fixture.h
   shell_fixture.cpp shell_fixture.h
   test_main.cpp)

@@ -238,6 +238,24 @@ TEST(SmartPanelTest, DismissCompletesWithNoValue) {
     EXPECT_FALSE(SmartPanel::close(&window, 1)) << "a widget outside any panel closes nothing";
 }
 
+TEST(ThemeSwitchTest, AnEmptyStateDropsItsShadowSafelyOnTheSwitchToDark) {
+    const QPalette oldPalette = QApplication::palette();
+    const QString oldSheet = qApp->styleSheet();
+    applyTheme(false);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new EmptyState("Nothing", "Nothing here yet."));
+    showAt(window, {600, 400});
+    ASSERT_FALSE(window.findChildren<QWidget*>("cardShadow").isEmpty());
+    // The light tile's shadow goes while the application restyles every widget.
+    applyTheme(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.findChildren<QWidget*>("cardShadow").isEmpty());
+    applyTheme(false);
+    QApplication::setPalette(oldPalette);
+    qApp->setStyleSheet(oldSheet);
+}
+
 TEST(ThemeSwitchTest, CardsFollowTheApplicationTheme) {
     const QPalette oldPalette = QApplication::palette();
     const QString oldSheet = qApp->styleSheet();
@@ -283,7 +301,7 @@ TEST(CardShadowTest, UnderlayFollowsTheCardAndStaysBehindIt) {
     card->hide();
     EXPECT_FALSE(underlay->isVisible());
     delete card;
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.findChildren<QWidget*>("cardShadow").isEmpty()) << "removed with its card";
 }
 

@@ -77,11 +77,7 @@ QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm) {
 }
 
 ModalPanel* showPanel(QWidget* host, QWidget* content, const QString& name, int width) {
-    auto* panel = new ModalPanel(host, content, ModalPanel::Placement::centredDialog);
-    panel->setObjectName(name);
-    panel->setContentWidth(width);
-    panel->open();
-    return panel;
+    return ModalPanel::openCentred(host, content, name, width);
 }
 
 }  // namespace

@@ -1,0 +1,238 @@
+#include "presentation/screens/pos/cashier_components.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include "widgets/glyph_combo_box.h"
+#include "widgets/icons.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace {
+
+QFont pillFont() {
+    QFont f;
+    f.setPixelSize(textSize(TextStyle::bodySmall));
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
+constexpr int kPillIcon = 15;
+constexpr int kPillGap = 6;
+constexpr int kPillPadX = 10;
+constexpr int kPillHeight = 28;
+
+}  // namespace
+
+QToolButton* iconToolButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setProperty("iconFont", true);
+    b->setText(iconText(icon));
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    return b;
+}
+
+// ---- StatusItem
+
+StatusItem::StatusItem(const char* icon, const QString& label, const QColor& color, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    set(icon, label, color);
+}
+
+void StatusItem::set(const char* icon, const QString& label, const QColor& color) {
+    glyph_ = iconText(icon);
+    label_ = label;
+    color_ = color;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+QSize StatusItem::sizeHint() const {
+    const int text = QFontMetrics(pillFont()).horizontalAdvance(label_);
+    return {kPillPadX * 2 + kPillIcon + kPillGap + text, kPillHeight};
+}
+
+void StatusItem::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(withOpacity(color_, 0.25), 1));
+    p.setBrush(withOpacity(color_, 0.10));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(color_);
+    p.setFont(iconFont(kPillIcon));
+    const QRectF iconBox(kPillPadX, 0, kPillIcon, height());
+    p.drawText(iconBox, Qt::AlignCenter, glyph_);
+    p.setFont(pillFont());
+    p.drawText(QRectF(iconBox.right() + kPillGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+}
+
+// ---- ShiftStatusBadge
+
+ShiftStatusBadge::ShiftStatusBadge(bool isOpen, QWidget* parent) : StatusItem("lock-open", {}, {}, parent) {
+    setObjectName(QStringLiteral("shiftStatusBadge"));
+    setOpen(isOpen);
+}
+
+void ShiftStatusBadge::setOpen(bool isOpen) {
+    if (isOpen) set("lock-open", QStringLiteral("Shift Open"), CashierColors::good());
+    else set("lock", QStringLiteral("Shift Closed"), CashierColors::attention());
+}
+
+// ---- CashierStatusBar
+
+CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrinterReady, QWidget* parent)
+    : QScrollArea(parent) {
+    setObjectName(QStringLiteral("cashierStatusBar"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    items_ << new ShiftStatusBadge(isShiftOpen, row);
+    items_ << new StatusItem("cellphone-link", QStringLiteral("Device Ready"), CashierColors::good(), row);
+    items_ << new StatusItem("cloud-check", {}, {}, row);
+    items_ << new StatusItem("printer", {}, {}, row);
+    items_.at(1)->setObjectName(QStringLiteral("statusDevice"));
+    items_.at(2)->setObjectName(QStringLiteral("statusSync"));
+    items_.at(3)->setObjectName(QStringLiteral("statusPrinter"));
+    for (StatusItem* item : items_) h->addWidget(item);
+    h->addStretch(1);
+    setWidget(row);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kPillHeight + 2);
+    setState(isShiftOpen, isSynced, isPrinterReady);
+}
+
+void CashierStatusBar::setState(bool isShiftOpen, bool isSynced, bool isPrinterReady) {
+    static_cast<ShiftStatusBadge*>(items_.at(0))->setOpen(isShiftOpen);
+    if (isSynced) items_.at(2)->set("cloud-check", QStringLiteral("Synced"), CashierColors::good());
+    else items_.at(2)->set("cloud-outline-off", QStringLiteral("Offline"), CashierColors::attention());
+    items_.at(3)->set("printer", isPrinterReady ? QStringLiteral("Printer Ready") : QStringLiteral("Printer Setup"),
+                      isPrinterReady ? CashierColors::good() : CashierColors::attention());
+}
+
+QSize CashierStatusBar::sizeHint() const { return {widget()->sizeHint().width(), kPillHeight + 2}; }
+
+// ---- CartPanel
+
+CartPanel::CartPanel(QWidget* child, QWidget* parent) : SurfaceFrame(parent), child_(child) {
+    setObjectName(QStringLiteral("cartPanel"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    if (child_) v->addWidget(child_);
+    refreshDecoration();
+}
+
+CardDecoration CartPanel::currentDecoration() const {
+    const ColorTokens& t = AppTheme::tokens(dark_);
+    CardDecoration d;
+    d.radius = 12;
+    d.fill = t.surface;
+    d.border = cardOutline(t);
+    d.borderWidth = 1;
+    d.shadow = AppShadows::small(t.dark);
+    return d;
+}
+
+// ---- PaymentMethodCard
+
+PaymentMethodCard::PaymentMethodCard(const QString& label, const char* icon, bool selected, std::function<void()> onTap,
+                                     QWidget* parent)
+    : QPushButton(parent), selected_(selected), dark_(isDarkTheme()) {
+    setObjectName(QStringLiteral("paymentMethodCard"));
+    setText(iconText(icon) + QStringLiteral("  ") + label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setEnabled(static_cast<bool>(onTap));
+    if (onTap) connect(this, &QPushButton::clicked, this, [onTap] { onTap(); });
+    applyStyle();
+}
+
+void PaymentMethodCard::setSelectedState(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    applyStyle();
+}
+
+void PaymentMethodCard::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (themeSwitched(event, dark_)) applyStyle();
+}
+
+void PaymentMethodCard::applyStyle() {
+    const ColorTokens& t = currentTokens();
+    const QColor border = selected_ ? t.primary : cardOutline(t);
+    const QColor fill = selected_ ? withOpacity(t.primary, 0.12) : t.surface;
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                                 " min-height: 36px; padding: 0 14px; font-weight: 600; }"
+                                 "QPushButton:disabled { color: %4; }")
+                      .arg(cssColor(fill), cssColor(selected_ ? t.primary : t.onSurface), cssColor(border),
+                           cssColor(t.buttonDisabledText)));
+    QFont f = font();
+    f.setFamilies({iconFont(18).family(), QStringLiteral("Inter")});
+    setFont(f);
+}
+
+// ---- CustomerSelector
+
+CustomerSelector::CustomerSelector(bool dense, QWidget* parent)
+    : QWidget(parent), combo_(new GlyphComboBox(this, 24, true)),
+      create_(iconToolButton("account-plus", QStringLiteral("Create customer"), QStringLiteral("customerSelectorCreate"), this)) {
+    setObjectName(QStringLiteral("customerSelector"));
+    combo_->setObjectName(QStringLiteral("customerSelectorCombo"));
+    combo_->setAccessibleName(QStringLiteral("Customer"));
+    combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    combo_->setToolTip(QStringLiteral("Customer"));
+    if (dense) combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 10px; min-height: 28px; }"));
+    if (dense) create_->setStyleSheet(QStringLiteral("QToolButton { min-width: 38px; min-height: 38px; }"));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    h->addWidget(combo_, 1);
+    h->addWidget(create_);
+    setCustomers({}, std::nullopt);
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (updating_ || index < 0) return;
+        if (index == 0) {
+            emit customerChosen(std::nullopt);
+            return;
+        }
+        const QString id = combo_->itemData(index).toString();
+        for (const Customer& c : customers_)
+            if (c.id == id) {
+                emit customerChosen(c);
+                return;
+            }
+    });
+    connect(create_, &QToolButton::clicked, this, &CustomerSelector::createRequested);
+}
+
+void CustomerSelector::setCustomers(const QList<Customer>& customers, const std::optional<Customer>& selected) {
+    updating_ = true;
+    customers_ = customers;
+    if (selected && std::none_of(customers_.begin(), customers_.end(),
+                                 [&](const Customer& c) { return c.id == selected->id; }))
+        customers_.prepend(*selected);
+    combo_->clear();
+    combo_->addItem(QStringLiteral("Walk-in Customer"), QString());
+    int current = 0;
+    for (const Customer& c : customers_) {
+        combo_->addItem(c.name, c.id);
+        if (selected && c.id == selected->id) current = combo_->count() - 1;
+    }
+    combo_->setCurrentIndex(current);
+    updating_ = false;
+}
+
+}  // namespace qpos

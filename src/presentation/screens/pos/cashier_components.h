@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "models/customer.h"
+#include "widgets/app_card.h"
+
+class QHBoxLayout;
+
+namespace qpos {
+
+class GlyphComboBox;
+
+// An icon button of the icon font with its tooltip (also its accessible name).
+QToolButton* iconToolButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent);
+
+// The colours that carry meaning on the cashier screen.
+struct CashierColors {
+    static QColor good() { return QColor(0x22, 0xC5, 0x5E); }
+    static QColor attention() { return QColor(0xF5, 0x9E, 0x0B); }
+    static QColor lowStock() { return QColor(0xE3, 0x8B, 0x2C); }
+    static QColor inCart() { return QColor(0x25, 0x63, 0xEB); }
+    static QColor inCartTileLight() { return QColor(0xEA, 0xF3, 0xFF); }
+};
+
+// One pill of the status strip: the icon and a bold label in its colour, on
+// a fill of the colour at 10 % and a border at 25 %. Only as wide as its
+// content; takes no input.
+class StatusItem : public QWidget {
+    Q_OBJECT
+public:
+    StatusItem(const char* icon, const QString& label, const QColor& color, QWidget* parent = nullptr);
+    void set(const char* icon, const QString& label, const QColor& color);
+    QString label() const { return label_; }
+    QColor color() const { return color_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString glyph_;
+    QString label_;
+    QColor color_;
+};
+
+// "Shift Open" (good) or "Shift Closed" (attention).
+class ShiftStatusBadge : public StatusItem {
+    Q_OBJECT
+public:
+    explicit ShiftStatusBadge(bool isOpen, QWidget* parent = nullptr);
+    void setOpen(bool isOpen);
+};
+
+// The cashier's status strip: shift, device, sync and printer, 8 apart,
+// scrolling sideways when it does not fit.
+class CashierStatusBar : public QScrollArea {
+    Q_OBJECT
+public:
+    CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrinterReady, QWidget* parent = nullptr);
+    void setState(bool isShiftOpen, bool isSynced, bool isPrinterReady);
+    // The four pills in their order.
+    QList<StatusItem*> items() const { return items_; }
+    QSize sizeHint() const override;
+
+private:
+    QList<StatusItem*> items_;
+};
+
+// The frame of the cart: its child on the surface colour in a rounded
+// rectangle (radius 12) with a 1 px outline and the small shadow. The
+// caller insets the child.
+class CartPanel : public SurfaceFrame {
+    Q_OBJECT
+public:
+    explicit CartPanel(QWidget* child, QWidget* parent = nullptr);
+    QWidget* child() const { return child_; }
+
+protected:
+    CardDecoration currentDecoration() const override;
+
+private:
+    QWidget* child_;
+};
+
+// A selectable chip for a payment method: icon before the label, primary
+// border while selected. Without a tap action it is disabled.
+class PaymentMethodCard : public QPushButton {
+    Q_OBJECT
+public:
+    PaymentMethodCard(const QString& label, const char* icon, bool selected, std::function<void()> onTap = {},
+                      QWidget* parent = nullptr);
+    void setSelectedState(bool selected);
+    bool isSelectedState() const { return selected_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyStyle();
+    bool selected_;
+    bool dark_;
+};
+
+// The customer drop-down ("Walk-in Customer" first, then the customers in
+// their order) and a "Create customer" button. Matches the selected customer
+// by id; one not among the listed ones shows as its own entry.
+class CustomerSelector : public QWidget {
+    Q_OBJECT
+public:
+    CustomerSelector(bool dense, QWidget* parent = nullptr);
+    void setCustomers(const QList<Customer>& customers, const std::optional<Customer>& selected);
+    GlyphComboBox* comboBox() const { return combo_; }
+    QToolButton* createButton() const { return create_; }
+
+signals:
+    void customerChosen(const std::optional<Customer>& customer);
+    void createRequested();
+
+private:
+    QList<Customer> customers_;
+    GlyphComboBox* combo_;
+    QToolButton* create_;
+    bool updating_ = false;
+};
+
+}  // namespace qpos

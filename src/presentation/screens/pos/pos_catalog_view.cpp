@@ -1,0 +1,495 @@
+#include "presentation/screens/pos/pos_catalog_view.h"
+
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "presentation/screens/pos/cashier_components.h"
+#include "utils/app_formatters.h"
+#include "viewmodels/pos_layout_rules.h"
+#include "widgets/icons.h"
+#include "widgets/product_image.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+// ---- PosCatalogModel
+
+PosCatalogModel::PosCatalogModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int PosCatalogModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(products_.size());
+}
+
+QVariant PosCatalogModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= products_.size()) return {};
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: return products_.at(row).name;
+    case ProductRole: return QVariant::fromValue(products_.at(row));
+    case PriceRole: return priceAt(row);
+    case PriceLabelRole: return priceLabelAt(row);
+    case CartQuantityRole: return cartQuantityAt(row);
+    case FavoriteRole: return isFavoriteAt(row);
+    default: return {};
+    }
+}
+
+void PosCatalogModel::setProducts(const QList<Product>& products) {
+    beginResetModel();
+    products_ = products;
+    rowsBuilt_ = false;
+    endResetModel();
+}
+
+int PosCatalogModel::rowOf(const QString& productId) const {
+    // Built on first use: a search keystroke resets the rows without needing it.
+    if (!rowsBuilt_) {
+        rows_.clear();
+        rows_.reserve(products_.size());
+        for (int i = 0; i < products_.size(); ++i) rows_.insert(products_.at(i).id, i);
+        rowsBuilt_ = true;
+    }
+    return rows_.value(productId, -1);
+}
+
+void PosCatalogModel::touch(const QSet<QString>& ids) {
+    if (ids.isEmpty()) return;
+    for (const QString& id : ids) {
+        const int row = rowOf(id);
+        if (row >= 0) emit dataChanged(index(row), index(row));
+    }
+}
+
+void PosCatalogModel::setCartQuantities(const QHash<QString, double>& quantities) {
+    QSet<QString> changed;
+    for (auto it = quantities.begin(); it != quantities.end(); ++it)
+        if (cart_.value(it.key()) != it.value()) changed.insert(it.key());
+    for (auto it = cart_.begin(); it != cart_.end(); ++it)
+        if (!quantities.contains(it.key())) changed.insert(it.key());
+    cart_ = quantities;
+    touch(changed);
+}
+
+void PosCatalogModel::setFavorites(const QSet<QString>& ids) {
+    const QSet<QString> changed = (ids - favorites_) + (favorites_ - ids);
+    favorites_ = ids;
+    touch(changed);
+}
+
+void PosCatalogModel::setPricing(PriceOf price, bool wholesale) {
+    price_ = std::move(price);
+    wholesale_ = wholesale;
+    if (!products_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(products_.size()) - 1));
+}
+
+double PosCatalogModel::priceAt(int row) const {
+    const Product& p = products_.at(row);
+    return price_ ? price_(p) : p.sellingPrice;
+}
+
+QString PosCatalogModel::priceLabelAt(int row) const {
+    return wholesale_ && products_.at(row).wholesalePrice > 0 ? QStringLiteral("Wholesale") : QString();
+}
+
+double PosCatalogModel::cartQuantityAt(int row) const { return cart_.value(products_.at(row).id, 0); }
+
+bool PosCatalogModel::isFavoriteAt(int row) const { return favorites_.contains(products_.at(row).id); }
+
+// ---- TileMetrics
+
+TileMetrics TileMetrics::of(bool compact, double tileWidth) {
+    if (compact) return tileWidth >= 150 ? TileMetrics{62, 6, 10, 13} : TileMetrics{56, 6, 10, 13};
+    return tileWidth >= 180 ? TileMetrics{70, 10, 13, 14} : TileMetrics{58, 9, 13, 14};
+}
+
+// ---- ProductTileDelegate
+
+namespace {
+
+QFont pixelFont(qreal px, int weight) {
+    QFont f;
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+// A fully rounded pill with its label, fill at `fillOpacity` of the colour.
+QRectF drawPill(QPainter& p, QPointF topRight, const QString& text, const QColor& color, qreal fillOpacity,
+                qreal fontPx, bool alignRight = true) {
+    const QFont f = pixelFont(fontPx, 800);
+    const QFontMetricsF fm(f);
+    const qreal w = fm.horizontalAdvance(text) + 12;
+    const qreal h = fm.height() + 4;
+    const QRectF r = alignRight ? QRectF(topRight.x() - w, topRight.y(), w, h) : QRectF(topRight.x(), topRight.y(), w, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(color, fillOpacity));
+    p.drawRoundedRect(r, h / 2, h / 2);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(r, Qt::AlignCenter, text);
+    return r;
+}
+
+QColor stockColor(pos_rules::StockState state, const ColorTokens& t) {
+    switch (state) {
+    case pos_rules::StockState::outOfStock: return t.error;
+    case pos_rules::StockState::lowStock: return CashierColors::lowStock();
+    case pos_rules::StockState::inStock: return t.primary;
+    }
+    return t.primary;
+}
+
+void drawMiniButton(QPainter& p, const QRectF& r, const char* icon, const ColorTokens& t, bool enabled) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(enabled ? t.secondaryContainer : t.buttonDisabled);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setFont(iconFont(14));
+    p.setPen(enabled ? t.onSecondaryContainer : t.buttonDisabledText);
+    p.drawText(r, Qt::AlignCenter, iconText(icon));
+}
+
+}  // namespace
+
+ProductTileDelegate::ProductTileDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void ProductTileDelegate::setImageLoader(ProductImageLoader* loader) {
+    if (loader_ == loader) return;
+    if (loader_) disconnect(loader_, nullptr, this, nullptr);
+    loader_ = loader;
+    if (loader_)
+        connect(loader_, &ProductImageLoader::finished, this, [this](const QString&, bool) { emit thumbnailReady(); });
+}
+
+QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return tile_; }
+
+QRect ProductTileDelegate::tileRect(const QRect& cell) const {
+    const int dx = std::max(0, cell.width() - tile_.width());
+    const int dy = std::max(0, cell.height() - tile_.height());
+    return QRect(cell.left() + dx / 2, cell.top() + dy / 2, std::min(cell.width(), tile_.width()),
+                 std::min(cell.height(), tile_.height()));
+}
+
+QRect ProductTileDelegate::favoriteRect(const QRect& tile) const {
+    const TileMetrics m = TileMetrics::of(compact_, tile.width());
+    return QRect(tile.left() + m.inset, tile.top() + m.inset, 30, 30);
+}
+
+QRect ProductTileDelegate::inlineControlsRect(const QRect& tile) const {
+    const int h = 40;
+    return QRect(tile.left() + 12, tile.center().y() - h / 2, tile.width() - 24, h);
+}
+
+ProductTileDelegate::Part ProductTileDelegate::hitTest(const QRect& cell, const QPoint& pos, bool inCart) const {
+    const QRect tile = tileRect(cell);
+    if (!tile.contains(pos)) return Part::none;
+    if (favoriteRect(tile).contains(pos)) return Part::favorite;
+    if (compact_ && inCart) {
+        const QRect controls = inlineControlsRect(tile);
+        if (controls.contains(pos)) {
+            if (pos.x() < controls.left() + 40) return Part::decrease;
+            if (pos.x() > controls.right() - 40) return Part::increase;
+        }
+    }
+    return Part::tile;
+}
+
+QPixmap ProductTileDelegate::thumbnail(const QString& path, int side, int radius) const {
+    ProductImageLoader* loader = loader_ ? loader_ : ProductImageLoader::instance();
+    const ProductImageLoader::Lookup lookup = loader->request(path);
+    if (lookup.status != ProductImageLoader::Status::ready || lookup.image.isNull()) return {};
+    const QString key = lookup.key + QLatin1Char('@') + QString::number(side);
+    if (QPixmap* cached = thumbnails_.object(key)) return *cached;
+    QPixmap pix(side, side);
+    pix.fill(Qt::transparent);
+    {
+        QPainter p(&pix);
+        ProductImage::paint(p, QRectF(0, 0, side, side), radius, lookup.image, currentTokens(), side);
+    }
+    thumbnails_.insert(key, new QPixmap(pix));
+    return pix;
+}
+
+void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const PosCatalogModel*>(index.model());
+    if (!model) return;
+    const int row = index.row();
+    const Product& product = model->productAt(row);
+    const double cartQty = model->cartQuantityAt(row);
+    const bool inCart = cartQty > 0;
+    const ColorTokens& t = currentTokens();
+    const QRect tile = tileRect(option.rect);
+    const TileMetrics m = TileMetrics::of(compact_, tile.width());
+    const pos_rules::StockState state = pos_rules::stockState(product);
+    const QColor stateColor = stockColor(state, t);
+
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    // Frame.
+    const QRectF frame = QRectF(tile).adjusted(0.8, 0.8, -0.8, -0.8);
+    if (inCart && !t.dark) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(CashierColors::inCart(), 0.08));
+        p.drawRoundedRect(frame.translated(0, 4), m.cornerRadius, m.cornerRadius);
+    }
+    const QColor fill = inCart ? (t.dark ? withOpacity(CashierColors::inCart(), 0.18) : CashierColors::inCartTileLight())
+                               : t.surface;
+    p.setBrush(t.dark && inCart ? t.surface : fill);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
+    if (t.dark && inCart) {
+        p.setBrush(fill);
+        p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(inCart ? QPen(CashierColors::inCart(), 1.6) : QPen(cardOutline(t), 1));
+    p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
+    if (option.state & QStyle::State_HasFocus) {
+        p.setPen(QPen(withOpacity(t.primary, 0.6), 2, Qt::DotLine));
+        p.drawRoundedRect(frame.adjusted(2, 2, -2, -2), m.cornerRadius - 2, m.cornerRadius - 2);
+    }
+
+    const qreal left = tile.left() + m.inset;
+    const qreal width = tile.width() - 2 * m.inset;
+    qreal y = tile.top() + m.inset;
+
+    // Image band.
+    const QRectF imageBox(tile.left() + (tile.width() - m.imageSide) / 2.0, y, m.imageSide, m.imageSide);
+    const QPixmap thumb = thumbnail(product.imagePath.value_or(QString()), m.imageSide, m.imageRadius);
+    if (thumb.isNull()) ProductImage::paint(p, imageBox, m.imageRadius, {}, t, m.imageSide);
+    else p.drawPixmap(imageBox.topLeft(), thumb);
+    if (inCart) {
+        const QString qty = AppFormatters::quantity(cartQty);
+        const QFont f = pixelFont(11, 900);
+        const qreal w = std::max<qreal>(22, QFontMetricsF(f).horizontalAdvance(qty) + 12);
+        const QRectF badge(imageBox.right() + 4 - w, imageBox.top() - 4, w, 22);
+        p.setBrush(CashierColors::inCart());
+        p.setPen(QPen(t.dark ? QColor(0x1E, 0x29, 0x3B) : Qt::white, 1.5));
+        p.drawRoundedRect(badge, 11, 11);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, qty);
+    }
+    drawPill(p, QPointF(tile.right() - m.inset + 1, y), pos_rules::stockStateText(state), stateColor, 0.12,
+             compact_ ? 9.5 : 10);
+    // Favourite star.
+    const QRectF star = favoriteRect(tile);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.secondaryContainer);
+    p.drawRoundedRect(star, 15, 15);
+    p.setFont(iconFont(16));
+    p.setPen(model->isFavoriteAt(row) ? QColor(0xF5, 0x9E, 0x0B) : t.onSecondaryContainer);
+    p.drawText(star, Qt::AlignCenter, iconText(model->isFavoriteAt(row) ? "star" : "star-outline"));
+    y += m.imageSide + (compact_ ? 5 : 6);
+
+    // Name, at most two lines.
+    const QFont nameFont = pixelFont(compact_ ? 12 : 12.5, 900);
+    const QFontMetricsF nameFm(nameFont);
+    p.setFont(nameFont);
+    p.setPen(t.onSurface);
+    {
+        const QString name = product.name;
+        const int firstBreak = [&] {
+            // The longest prefix that fits the width, broken at a blank when there is one.
+            int fit = 0;
+            for (int i = 1; i <= name.size(); ++i) {
+                if (nameFm.horizontalAdvance(name.left(i)) > width) break;
+                fit = i;
+            }
+            if (fit >= name.size()) return fit;
+            const int blank = name.left(fit + 1).lastIndexOf(QLatin1Char(' '));
+            return blank > 0 ? blank : fit;
+        }();
+        const QString first = name.left(firstBreak).trimmed();
+        const QString rest = name.mid(firstBreak).trimmed();
+        p.drawText(QRectF(left, y, width, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter, first);
+        y += nameFm.height();
+        if (!rest.isEmpty()) {
+            p.drawText(QRectF(left, y, width, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       nameFm.elidedText(rest, Qt::ElideRight, width));
+            y += nameFm.height();
+        }
+    }
+    y += compact_ ? 2 : 3;
+    const QFont smallFont = pixelFont(compact_ ? 10.5 : 11, 400);
+    const QFontMetricsF smallFm(smallFont);
+    p.setFont(smallFont);
+    p.setPen(mutedText(t));
+    p.drawText(QRectF(left, y, width, smallFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               smallFm.elidedText(pos_rules::tileCategoryLine(product), Qt::ElideRight, width));
+    y += smallFm.height();
+    if (product.hasVariants) {
+        y += compact_ ? 4 : 5;
+        const QRectF pill = drawPill(p, QPointF(left, y), QStringLiteral("Variants"), t.secondary, 0.12, 9.5, false);
+        y += pill.height();
+    }
+    y += compact_ ? 3 : 7;
+    const QFont priceFont = pixelFont(compact_ ? 13.5 : 14.5, 900);
+    const QFontMetricsF priceFm(priceFont);
+    p.setFont(priceFont);
+    p.setPen(t.dark ? QColor(0x60, 0xA5, 0xFA) : QColor(0x1D, 0x4E, 0xD8));
+    p.drawText(QRectF(left, y, width, priceFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               priceFm.elidedText(AppFormatters::currency(model->priceAt(row)), Qt::ElideRight, width));
+    y += priceFm.height();
+    const QString label = model->priceLabelAt(row).trimmed();
+    if (!label.isEmpty()) {
+        y += 2;
+        const QFont labelFont = pixelFont(10.5, 700);
+        p.setFont(labelFont);
+        p.setPen(stateColor);
+        p.drawText(QRectF(left, y, width, QFontMetricsF(labelFont).height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+        y += QFontMetricsF(labelFont).height();
+    }
+    y += compact_ ? 0 : 3;
+    p.setFont(smallFont);
+    p.setPen(mutedText(t));
+    p.drawText(QRectF(left, y, width, smallFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               smallFm.elidedText(pos_rules::tileStockLine(product), Qt::ElideRight, width));
+
+    // Inline quantity controls of a compact tile in the cart.
+    if (compact_ && inCart) {
+        QPainterPath clip;
+        clip.addRoundedRect(frame, m.cornerRadius, m.cornerRadius);
+        p.setClipPath(clip);
+        p.fillRect(frame, withOpacity(t.dark ? Qt::black : Qt::white, 0.18));
+        const QRectF controls = inlineControlsRect(tile);
+        p.setPen(QPen(withOpacity(CashierColors::inCart(), 0.45), 1));
+        p.setBrush(t.dark ? withOpacity(QColor(0x1E, 0x29, 0x3B), 0.92) : withOpacity(t.surface, 0.88));
+        p.drawRoundedRect(controls, controls.height() / 2, controls.height() / 2);
+        const QRectF minus(controls.left() + 5, controls.center().y() - 15, 30, 30);
+        const QRectF plus(controls.right() - 35, controls.center().y() - 15, 30, 30);
+        drawMiniButton(p, minus, "minus", t, true);
+        drawMiniButton(p, plus, "plus", t, true);
+        const QFont qtyFont = pixelFont(12.5, 900);
+        p.setFont(qtyFont);
+        p.setPen(t.primary);
+        const QRectF mid(minus.right() + 2, controls.top(), plus.left() - minus.right() - 4, controls.height());
+        p.drawText(mid, Qt::AlignCenter,
+                   QFontMetricsF(qtyFont).elidedText(QStringLiteral("Qty ") + AppFormatters::quantity(cartQty),
+                                                     Qt::ElideRight, mid.width()));
+    }
+    p.restore();
+}
+
+// ---- PosCatalogView
+
+PosCatalogView::PosCatalogView(QWidget* parent)
+    : QListView(parent), model_(new PosCatalogModel(this)), delegate_(new ProductTileDelegate(this)) {
+    setObjectName(QStringLiteral("posProductGrid"));
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    verticalScrollBar()->setSingleStep(24);
+    longPress_.setSingleShot(true);
+    longPress_.setInterval(kLongPressMs);
+    connect(&longPress_, &QTimer::timeout, this, [this] {
+        if (pressedRow_ < 0 || pressedPart_ != ProductTileDelegate::Part::tile) return;
+        longPressFired_ = true;
+        emit productLongPressed(pressedRow_);
+    });
+    connect(delegate_, &ProductTileDelegate::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
+    connect(this, &QListView::activated, this, [this](const QModelIndex& index) {
+        // Mouse activation is handled by the press and release; this is the keyboard's.
+        Q_UNUSED(index);
+    });
+}
+
+int PosCatalogView::applyGeometry(bool compact, int width) {
+    const pos_rules::GridGeometry g = pos_rules::productGridGeometry(compact, width);
+    compact_ = compact;
+    spacing_ = g.spacing;
+    delegate_->setCompact(compact);
+    // One pixel spare: the list wraps a row that fills the width exactly.
+    const int cellWidth = std::max(1, (width - 1) / g.columns);
+    const int tileWidth = std::max(1, cellWidth - g.spacing + g.spacing / g.columns);
+    delegate_->setTileSize(QSize(tileWidth, g.tileHeight));
+    const QSize cell(cellWidth, g.tileHeight + g.spacing);
+    if (gridSize() != cell) setGridSize(cell);
+    const int rows = (static_cast<int>(model_->rowCount()) + g.columns - 1) / g.columns;
+    return rows * cell.height();
+}
+
+int PosCatalogView::contentHeightFor(int rows) const { return rows * gridSize().height(); }
+
+void PosCatalogView::setSelfScrolling(bool on) {
+    selfScrolling_ = on;
+    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void PosCatalogView::mousePressEvent(QMouseEvent* event) {
+    pressedRow_ = -1;
+    pressedPart_ = ProductTileDelegate::Part::none;
+    longPressFired_ = false;
+    if (event->button() != Qt::LeftButton) return QListView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid()) return;
+    setCurrentIndex(index);
+    pressedRow_ = index.row();
+    pressedPart_ = delegate_->hitTest(visualRect(index), event->position().toPoint(),
+                                      model_->cartQuantityAt(pressedRow_) > 0);
+    if (pressedPart_ == ProductTileDelegate::Part::tile) longPress_.start();
+    event->accept();
+}
+
+void PosCatalogView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedRow_ >= 0 && indexAt(event->position().toPoint()).row() != pressedRow_) {
+        longPress_.stop();
+        pressedRow_ = -1;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void PosCatalogView::mouseReleaseEvent(QMouseEvent* event) {
+    longPress_.stop();
+    const int row = pressedRow_;
+    const ProductTileDelegate::Part part = pressedPart_;
+    pressedRow_ = -1;
+    if (row < 0 || longPressFired_ || event->button() != Qt::LeftButton) return;
+    if (indexAt(event->position().toPoint()).row() != row) return;
+    switch (part) {
+    case ProductTileDelegate::Part::tile: emit productTapped(row); break;
+    case ProductTileDelegate::Part::favorite: emit favoriteToggled(row); break;
+    case ProductTileDelegate::Part::decrease: emit decreaseRequested(row); break;
+    case ProductTileDelegate::Part::increase: emit increaseRequested(row); break;
+    case ProductTileDelegate::Part::none: break;
+    }
+    event->accept();
+}
+
+void PosCatalogView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+        emit productTapped(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void PosCatalogView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    if (selfScrolling_) applyGeometry(compact_, viewport()->width());
+    else if (event->oldSize().width() != event->size().width()) emit widthChanged();
+}
+
+}  // namespace qpos

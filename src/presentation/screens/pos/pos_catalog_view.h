@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QHash>
+#include <QListView>
+#include <QPixmap>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <functional>
+
+#include "models/product.h"
+
+namespace qpos {
+
+class ProductImageLoader;
+
+// The tiles the catalogue grid shows: the displayed products (quick filter
+// and "Show" limit already applied) with what each tile needs besides the
+// product: its price, its price label, its cart quantity and its favourite
+// star. Changing the cart or a star repaints only the rows it touches.
+class PosCatalogModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { ProductRole = Qt::UserRole + 1, PriceRole, PriceLabelRole, CartQuantityRole, FavoriteRole };
+    using PriceOf = std::function<double(const Product&)>;
+
+    explicit PosCatalogModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void setProducts(const QList<Product>& products);
+    const QList<Product>& products() const { return products_; }
+    const Product& productAt(int row) const { return products_.at(row); }
+    // The row of a product id, -1 when it is not shown.
+    int rowOf(const QString& productId) const;
+
+    void setCartQuantities(const QHash<QString, double>& quantities);
+    void setFavorites(const QSet<QString>& ids);
+    // The unit price of a tile and whether it is priced at wholesale.
+    void setPricing(PriceOf price, bool wholesale);
+
+    double priceAt(int row) const;
+    QString priceLabelAt(int row) const;
+    double cartQuantityAt(int row) const;
+    bool isFavoriteAt(int row) const;
+
+private:
+    void touch(const QSet<QString>& ids);
+
+    QList<Product> products_;
+    mutable QHash<QString, int> rows_;
+    mutable bool rowsBuilt_ = false;
+    QHash<QString, double> cart_;
+    QSet<QString> favorites_;
+    PriceOf price_;
+    bool wholesale_ = false;
+};
+
+// The sizes of one tile by its width and form.
+struct TileMetrics {
+    int imageSide;
+    int inset;
+    int imageRadius;
+    int cornerRadius;
+    static TileMetrics of(bool compact, double tileWidth);
+};
+
+// Paints the product tiles: image band with the favourite star, the stock
+// pill and the cart badge, then name, category, variants pill, price, price
+// label and stock line; compact tiles in the cart carry the inline quantity
+// controls. Thumbnails are scaled once per picture and size and kept.
+class ProductTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum class Part { none, tile, favorite, decrease, increase };
+
+    explicit ProductTileDelegate(QObject* parent = nullptr);
+
+    void setCompact(bool compact) { compact_ = compact; }
+    bool isCompact() const { return compact_; }
+    void setTileSize(QSize size) { tile_ = size; }
+    QSize tileSize() const { return tile_; }
+    void setImageLoader(ProductImageLoader* loader);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Which part of a tile drawn in `cell` a point hits.
+    Part hitTest(const QRect& cell, const QPoint& pos, bool inCart) const;
+    // The tile inside its grid cell (the cell less the grid spacing).
+    QRect tileRect(const QRect& cell) const;
+    QRect favoriteRect(const QRect& tile) const;
+    QRect inlineControlsRect(const QRect& tile) const;
+
+signals:
+    // A thumbnail finished loading: the view repaints.
+    void thumbnailReady();
+
+private:
+    QPixmap thumbnail(const QString& path, int side, int radius) const;
+
+    bool compact_ = false;
+    QSize tile_{180, 168};
+    ProductImageLoader* loader_ = nullptr;
+    mutable QCache<QString, QPixmap> thumbnails_{400};
+};
+
+// The product grid: a list view in a left-to-right wrapping grid over the
+// catalogue model. Tap, long press (held 500 ms), the star and the inline
+// quantity controls come out as signals by model row; Enter or Space on the
+// current tile counts as a tap.
+class PosCatalogView : public QListView {
+    Q_OBJECT
+public:
+    static constexpr int kLongPressMs = 500;
+
+    explicit PosCatalogView(QWidget* parent = nullptr);
+
+    PosCatalogModel* catalogModel() const { return model_; }
+    ProductTileDelegate* tileDelegate() const { return delegate_; }
+    // Lays the grid out for `width` (compact on phones); returns the height
+    // all rows take, for the layouts that do not scroll the grid by itself.
+    int applyGeometry(bool compact, int width);
+    int contentHeightFor(int rows) const;
+    // Scrolls by itself (tablet and desktop) or shows every row at its full
+    // height inside the page's own scrolling (phone).
+    void setSelfScrolling(bool on);
+    // The rectangle of a model row in viewport coordinates.
+    QRect cellRect(int row) const { return visualRect(model_->index(row, 0)); }
+
+signals:
+    void productTapped(int row);
+    void productLongPressed(int row);
+    void favoriteToggled(int row);
+    void increaseRequested(int row);
+    void decreaseRequested(int row);
+    // The width changed while the grid does not scroll by itself: its owner sizes it.
+    void widthChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    PosCatalogModel* model_;
+    ProductTileDelegate* delegate_;
+    QTimer longPress_;
+    int pressedRow_ = -1;
+    ProductTileDelegate::Part pressedPart_ = ProductTileDelegate::Part::none;
+    bool longPressFired_ = false;
+    bool compact_ = false;
+    int spacing_ = 10;
+    bool selfScrolling_ = true;
+};
+
+}  // namespace qpos

@@ -1,0 +1,864 @@
+#include "presentation/screens/pos/pos_screen.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "models/store_settings.h"
+#include "presentation/screens/pos/cashier_components.h"
+#include "presentation/screens/pos/pos_catalog_view.h"
+#include "presentation/screens/pos/pos_dialogs.h"
+#include "presentation/screens/pos/pos_order_controls.h"
+#include "presentation/screens/pos/pos_screen_flows.h"
+#include "utils/app_formatters.h"
+#include "viewmodels/access_context.h"
+#include "viewmodels/backend_sync_viewmodel.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "widgets/icons.h"
+#include "widgets/item_limit_dropdown.h"
+#include "widgets/modal_panel.h"
+#include "widgets/search_field.h"
+#include "widgets/section_card.h"
+#include "widgets/state_views.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace {
+
+constexpr int kOuterMaxWidth = 1520;
+constexpr int kWideMargin = 14;
+constexpr int kMobileMargin = 8;
+constexpr int kMobileTail = 220;
+
+const StoreSettings* settingsOf(const SettingsViewModel* vm) {
+    return vm && vm->settings() ? &*vm->settings() : nullptr;
+}
+
+QString chipCss(int height) {
+    const ColorTokens& t = currentTokens();
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                                    " min-height: %4px; max-height: %4px; padding: 0 12px; font-weight: 600; }"
+                                    "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
+                         .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(cardOutline(t)))
+                         .arg(height - 2)
+                         .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer));
+}
+
+QPushButton* chip(const QString& text, const char* icon, int height, QWidget* parent) {
+    auto* b = new QPushButton(icon ? iconText(icon) + QStringLiteral("  ") + text : text, parent);
+    b->setCheckable(true);
+    b->setAccessibleName(text);
+    b->setProperty("chipHeight", height);
+    b->setStyleSheet(chipCss(height));
+    if (icon) {
+        QFont f = b->font();
+        f.setFamilies({iconFont(16).family(), QStringLiteral("Inter")});
+        b->setFont(f);
+    }
+    return b;
+}
+
+QScrollArea* chipRow(QWidget* content, int height, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    area->setFixedHeight(height + 6);
+    return area;
+}
+
+const char* quickFilterIcon(const QString& filter) {
+    if (filter == pos_rules::kFilterFavorites) return "star";
+    if (filter == pos_rules::kFilterBestSellers) return "fire";
+    if (filter == pos_rules::kFilterRecent) return "clock";
+    return "view-grid";
+}
+
+}  // namespace
+
+PosScreen::PosScreen(Dependencies deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)), dark_(isDarkTheme()) {
+    setObjectName(QStringLiteral("posScreen"));
+    cartContext_ = cartContext();
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    if (!deps_.embedded) buildTitleBar();
+
+    search_ = new SearchField(QStringLiteral("Search / Scan Products"), this);
+    search_->setObjectName(QStringLiteral("posSearchField"));
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (deps_.catalog) deps_.catalog->setSearchQuery(text);
+    });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { emit searchSubmitted(search_->text()); });
+
+    const auto* settings = settingsOf(deps_.settings);
+    statusBar_ = new CashierStatusBar(false, false, pos_rules::isPrinterReady(settings), this);
+
+    PosOrderContext orderContext;
+    orderContext.pos = deps_.pos;
+    orderContext.tableText = &tableText_;
+    orderContext.noteText = &noteText_;
+    orderContext.customers = deps_.customers;
+    orderContext.partners = [this] {
+        const StoreSettings* s = settingsOf(deps_.settings);
+        return s ? s->riderPartners : QList<DeliveryPartner>{};
+    };
+    orderContext.openCustomers = [this] {
+        if (deps_.openRoute) deps_.openRoute(QStringLiteral("/customers"));
+    };
+    orderContext.openBills = [this] {
+        if (deps_.openRoute) deps_.openRoute(QStringLiteral("/open-bills"));
+    };
+    orderContext.setShowOptions = [this](bool on) { setShowOrderOptions(on); };
+
+    bandFrame_ = new QFrame(this);
+    bandFrame_->setObjectName(QStringLiteral("posOrderBandFrame"));
+    {
+        auto* h = new QVBoxLayout(bandFrame_);
+        h->setContentsMargins(10, 10, 10, 10);
+        band_ = new PosOrderControls(PosOrderControls::Form::band, orderContext, bandFrame_);
+        h->addWidget(band_);
+    }
+    mobileToggle_ = new QPushButton(QStringLiteral("Show"), this);
+    mobileToggle_->setObjectName(QStringLiteral("cashierPosToggle"));
+    mobileToggle_->setProperty("variant", QStringLiteral("text"));
+    mobileToggle_->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0 10px; }"));
+    connect(mobileToggle_, &QPushButton::clicked, this, [this] { setShowOrderOptions(!showOrderOptions_); });
+    mobileControls_ = new PosOrderControls(PosOrderControls::Form::mobile, orderContext, this);
+    mobileCard_ = new SectionCard(QStringLiteral("Cashier POS"), mobileControls_, mobileToggle_, true, false, this);
+    mobileCard_->setObjectName(QStringLiteral("cashierPosCard"));
+
+    buildCatalogCard();
+    buildCartColumn();
+
+    // Desktop and tablet: a centred frame of at most 1520 with the main column
+    // (status, band, catalogue) and, on desktop, the cart column.
+    stack_ = new QStackedWidget(this);
+    wideBody_ = new QWidget(stack_);
+    wideBody_->setObjectName(QStringLiteral("posWideBody"));
+    auto* centre = new QHBoxLayout(wideBody_);
+    centre->setContentsMargins(kWideMargin, kWideMargin, kWideMargin, kWideMargin);
+    auto* frame = new QWidget(wideBody_);
+    frame->setMaximumWidth(kOuterMaxWidth);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    wideMain_ = new QWidget(frame);
+    wideMainLayout_ = new QVBoxLayout(wideMain_);
+    wideMainLayout_->setContentsMargins(0, 0, 0, 0);
+    wideMainLayout_->setSpacing(12);
+    row->addWidget(wideMain_, 1);
+    row->addWidget(cartColumn_);
+    centre->addWidget(frame, 1);
+    stack_->addWidget(wideBody_);
+
+    // Phone: one scrolling column.
+    mobileScroll_ = new QScrollArea(stack_);
+    mobileScroll_->setObjectName(QStringLiteral("posMobileScroll"));
+    mobileScroll_->setWidgetResizable(true);
+    mobileScroll_->setFrameShape(QFrame::NoFrame);
+    mobileScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* mobileBody = new QWidget(mobileScroll_);
+    mobileLayout_ = new QVBoxLayout(mobileBody);
+    mobileLayout_->setContentsMargins(kMobileMargin, kMobileMargin, kMobileMargin, kMobileMargin);
+    mobileLayout_->setSpacing(10);
+    mobileScroll_->setWidget(mobileBody);
+    stack_->addWidget(mobileScroll_);
+    root->addWidget(stack_, 1);
+
+    tabletCart_ = new TabletCartButton(wideBody_);
+    connect(tabletCart_, &QPushButton::clicked, this, &PosScreen::openCartSheet);
+    buildMobileBar();
+    root->addWidget(mobileBar_);
+
+    if (deps_.pos) connect(deps_.pos, &PosViewModel::changed, this, &PosScreen::refresh);
+    if (deps_.catalog) connect(deps_.catalog, &ProductViewModel::changed, this, &PosScreen::refreshCatalog);
+    if (deps_.settings) connect(deps_.settings, &SettingsViewModel::changed, this, &PosScreen::refresh);
+    if (deps_.access) connect(deps_.access, &AccessContext::changed, this, &PosScreen::refresh);
+    if (deps_.shifts) connect(deps_.shifts, &CashierShiftViewModel::changed, this, &PosScreen::refreshStatus);
+    if (deps_.sync) connect(deps_.sync, &BackendSyncViewModel::changed, this, &PosScreen::refreshStatus);
+
+    applyThemeStyles();
+    arrange();
+    refreshCatalog();
+    refresh();
+}
+
+void PosScreen::applyThemeStyles() {
+    const ColorTokens& t = currentTokens();
+    bandFrame_->setStyleSheet(QStringLiteral("QFrame#posOrderBandFrame { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                                  .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+    catalogTitle_->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    catalogCount_->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+    if (mobileBarTotal_) {
+        mobileBar_->setStyleSheet(QStringLiteral("QFrame#posMobileCheckoutBar { background: %1; border-top: 1px solid %2; }")
+                                      .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+        mobileBarTotal_->setStyleSheet(textCss(TextStyle::titleMedium, 900, t.primary));
+    }
+}
+
+void PosScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (!themeSwitched(event, dark_)) return;
+    // After the palette has reached every child: the parts styled with the
+    // theme's colours are styled (or built) again.
+    QPointer<PosScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->restyle();
+    });
+}
+
+void PosScreen::restyle() {
+    applyThemeStyles();
+    for (QAbstractButton* b : quickGroup_->buttons()) b->setStyleSheet(chipCss(b->property("chipHeight").toInt()));
+    categoryNames_.clear();
+    refreshCategories();
+    band_->invalidate();
+    mobileControls_->invalidate();
+    if (sheet_) sheet_->reject();
+    auto* old = cartSection_;
+    cartSection_ = new PosCartSection(cartContext_, false, false);
+    old->parentWidget()->layout()->replaceWidget(old, cartSection_);
+    old->deleteLater();
+    refresh();
+}
+
+PosScreen::~PosScreen() {
+    if (sheet_) sheet_->reject();
+    if (isFullScreen_ && deps_.systemBars) deps_.systemBars->show();
+}
+
+// ---- building
+
+void PosScreen::buildTitleBar() {
+    titleBar_ = new QFrame(this);
+    titleBar_->setObjectName(QStringLiteral("posTitleBar"));
+    titleBar_->setProperty("appBar", true);
+    auto* h = new QHBoxLayout(titleBar_);
+    h->setContentsMargins(16, 6, 8, 6);
+    auto* title = new QLabel(QStringLiteral("POS"), titleBar_);
+    title->setProperty("role", QStringLiteral("title"));
+    h->addWidget(title, 1);
+    actionMenu_ = iconToolButton("dots-vertical", QStringLiteral("POS actions"), QStringLiteral("posActionMenu"), titleBar_);
+    connect(actionMenu_, &QToolButton::clicked, this, &PosScreen::showActionMenu);
+    h->addWidget(actionMenu_);
+    layout()->addWidget(titleBar_);
+}
+
+void PosScreen::buildCatalogCard() {
+    catalogContent_ = new QWidget(this);
+    catalogContent_->setObjectName(QStringLiteral("posCatalog"));
+    auto* v = new QVBoxLayout(catalogContent_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+
+    catalogHeader_ = new QWidget(catalogContent_);
+    auto* header = new QHBoxLayout(catalogHeader_);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    catalogTitle_ = new QLabel(QStringLiteral("Product Catalog"), catalogHeader_);
+    catalogCount_ = new QLabel(catalogHeader_);
+    catalogCount_->setObjectName(QStringLiteral("catalogCountLine"));
+    texts->addWidget(catalogTitle_);
+    texts->addWidget(catalogCount_);
+    auto* textBox = new QWidget(catalogHeader_);
+    textBox->setLayout(texts);
+    textBox->setMinimumWidth(148);
+    header->addWidget(textBox, 1);
+    v->addWidget(catalogHeader_);
+
+    categoryChips_ = new QWidget;
+    new QHBoxLayout(categoryChips_);
+    categoryChips_->layout()->setContentsMargins(0, 0, 0, 0);
+    categoryChips_->layout()->setSpacing(8);
+    categoryGroup_ = new QButtonGroup(this);
+    categoryGroup_->setExclusive(true);
+    categoryRow_ = chipRow(categoryChips_, 42, catalogContent_);
+    categoryRow_->setObjectName(QStringLiteral("categoryRow"));
+    v->addWidget(categoryRow_);
+
+    auto* quick = new QWidget;
+    auto* qh = new QHBoxLayout(quick);
+    qh->setContentsMargins(0, 0, 0, 0);
+    qh->setSpacing(8);
+    quickGroup_ = new QButtonGroup(this);
+    quickGroup_->setExclusive(true);
+    for (const QString& filter : pos_rules::quickFilters()) {
+        QPushButton* b = chip(filter, quickFilterIcon(filter), 36, quick);
+        b->setObjectName(QStringLiteral("quickFilter_") + QString(filter).remove(QLatin1Char(' ')));
+        b->setChecked(filter == quickFilter_);
+        quickGroup_->addButton(b);
+        qh->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, filter] { setQuickFilter(filter); });
+    }
+    qh->addStretch(1);
+    quickRow_ = chipRow(quick, 36, catalogContent_);
+    quickRow_->setObjectName(QStringLiteral("quickFilterRow"));
+    v->addWidget(quickRow_);
+
+    grid_ = new PosCatalogView(catalogContent_);
+    v->addWidget(grid_, 1);
+    connect(grid_, &PosCatalogView::widthChanged, this, [this] {
+        if (mode_ == CashierLayoutMode::mobile) applyGridGeometry();
+    });
+    connect(grid_, &PosCatalogView::productTapped, this, [this](int row) { tapProduct(grid_->catalogModel()->productAt(row)); });
+    connect(grid_, &PosCatalogView::productLongPressed, this,
+            [this](int row) { longPressProduct(grid_->catalogModel()->productAt(row)); });
+    connect(grid_, &PosCatalogView::favoriteToggled, this,
+            [this](int row) { toggleFavorite(grid_->catalogModel()->productAt(row).id); });
+    connect(grid_, &PosCatalogView::increaseRequested, this,
+            [this](int row) { incrementProduct(grid_->catalogModel()->productAt(row)); });
+    connect(grid_, &PosCatalogView::decreaseRequested, this,
+            [this](int row) { decrementProduct(grid_->catalogModel()->productAt(row)); });
+
+    catalogEmpty_ = new EmptyState(QStringLiteral("No products"), QStringLiteral("Add products first before making a sale."),
+                                   "package-variant", nullptr, catalogContent_);
+    catalogEmpty_->setObjectName(QStringLiteral("catalogEmptyState"));
+    catalogEmpty_->setFixedHeight(220);
+    v->addWidget(catalogEmpty_);
+
+    productsCard_ = new SectionCard(QStringLiteral("Products"), catalogContent_, nullptr, true, true, this);
+    productsCard_->setObjectName(QStringLiteral("productsCard"));
+}
+
+void PosScreen::buildCartColumn() {
+    cartSection_ = new PosCartSection(cartContext_, false, false);
+    auto* inset = new QWidget;
+    auto* v = new QVBoxLayout(inset);
+    v->setContentsMargins(14, 14, 14, 14);
+    v->addWidget(cartSection_);
+    cartColumn_ = new CartPanel(inset, this);
+}
+
+void PosScreen::buildMobileBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("posMobileCheckoutBar"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(12, 8, 12, 8);
+    h->setSpacing(8);
+    auto* cart = new QPushButton(iconText("cart") + QStringLiteral("  Cart"), bar);
+    cart->setObjectName(QStringLiteral("mobileCartButton"));
+    cart->setProperty("variant", QStringLiteral("outlined"));
+    QFont f = cart->font();
+    f.setFamilies({iconFont(18).family(), QStringLiteral("Inter")});
+    cart->setFont(f);
+    mobileBarTotal_ = new QLabel(bar);
+    mobileBarTotal_->setObjectName(QStringLiteral("mobileBarTotal"));
+    auto* pay = new QPushButton(QStringLiteral("Checkout"), bar);
+    pay->setObjectName(QStringLiteral("mobileCheckoutButton"));
+    h->addWidget(cart);
+    h->addWidget(mobileBarTotal_, 1);
+    h->addWidget(pay);
+    connect(cart, &QPushButton::clicked, this, &PosScreen::openCartSheet);
+    connect(pay, &QPushButton::clicked, this, [this] {
+        if (deps_.flows && deps_.pos && !deps_.pos->cart().isEmpty()) deps_.flows->checkout(this, false);
+    });
+    mobileBar_ = bar;
+}
+
+void PosScreen::setMobileCheckoutBar(QWidget* bar) {
+    if (!bar || bar == mobileBar_) return;
+    auto* root = static_cast<QVBoxLayout*>(layout());
+    root->replaceWidget(mobileBar_, bar);
+    mobileBar_->deleteLater();
+    mobileBar_ = bar;
+    mobileBarTotal_ = nullptr;
+    bar->setVisible(mode_ == CashierLayoutMode::mobile);
+}
+
+PosCartContext PosScreen::cartContext() {
+    PosCartContext c;
+    c.pos = deps_.pos;
+    c.settings = deps_.settings;
+    c.selectedIndex = [this] { return selectedCartIndex_; };
+    c.select = [this](int index) { setSelectedCartIndex(index); };
+    c.openBillsVisible = [this] { return gates().openBills; };
+    c.promoEngineOn = [this] { return gates().promoEngine; };
+    c.activePromos = [this]() -> const QList<PromoRule>& { return activePromos(); };
+    c.checkout = [this] {
+        if (deps_.flows && deps_.pos && !deps_.pos->cart().isEmpty()) deps_.flows->checkout(this, false);
+    };
+    c.payLater = [this] {
+        if (deps_.flows && deps_.pos && !deps_.pos->cart().isEmpty()) deps_.flows->payLater(this);
+    };
+    c.openBills = [this] {
+        if (deps_.openRoute) deps_.openRoute(QStringLiteral("/open-bills"));
+    };
+    c.editQuantity = [this](int index) { showLineQuantityDialog(index); };
+    c.confirmClear = [this](QWidget*, std::function<void()> cleared) { confirmClearCart(std::move(cleared)); };
+    return c;
+}
+
+// ---- layout
+
+int PosScreen::windowWidth() const { return window() ? window()->width() : width(); }
+
+void PosScreen::arrange() {
+    const CashierLayoutMode mode = pos_rules::layoutModeFor(windowWidth());
+    if (arranged_ && mode == mode_) {
+        applyGridGeometry();
+        return;
+    }
+    arranged_ = true;
+    mode_ = mode;
+    const bool mobile = mode == CashierLayoutMode::mobile;
+    if (mobile) {
+        while (mobileLayout_->count() > 0) delete mobileLayout_->takeAt(0);
+        mobileLayout_->addWidget(statusBar_);
+        mobileLayout_->addWidget(mobileCard_);
+        mobileLayout_->addWidget(productsCard_);
+        mobileLayout_->addSpacing(kMobileTail);
+        mobileLayout_->addStretch(1);
+        stack_->setCurrentWidget(mobileScroll_);
+    } else {
+        while (wideMainLayout_->count() > 0) delete wideMainLayout_->takeAt(0);
+        wideMainLayout_->addWidget(statusBar_);
+        wideMainLayout_->addWidget(bandFrame_);
+        wideMainLayout_->addWidget(productsCard_, 1);
+        stack_->setCurrentWidget(wideBody_);
+    }
+    statusBar_->show();
+    productsCard_->show();
+    mobileCard_->setVisible(mobile);
+    bandFrame_->setVisible(!mobile);
+    cartColumn_->setVisible(mode == CashierLayoutMode::desktop);
+    cartColumn_->setFixedWidth(pos_rules::desktopCartPanelWidth(windowWidth()));
+    tabletCart_->setVisible(mode == CashierLayoutMode::tablet);
+    mobileBar_->setVisible(mobile);
+    if (titleBar_) titleBar_->setFixedHeight(mobile ? 52 : 60);
+    grid_->setSelfScrolling(!mobile);
+    categoryRow_->setFixedHeight((mobile ? 36 : 42) + 6);
+    quickRow_->setFixedHeight((mobile ? 32 : 36) + 6);
+
+    // The "Show" drop-down takes its compact form on phones.
+    auto* header = static_cast<QHBoxLayout*>(catalogHeader_->layout());
+    if (limit_) {
+        header->removeWidget(limit_);
+        limit_->deleteLater();
+    }
+    limit_ = new ItemLimitDropdown(itemLimit_, mobile, QStringLiteral("Show"), catalogHeader_);
+    limit_->setObjectName(QStringLiteral("catalogItemLimit"));
+    header->addWidget(limit_, 0, Qt::AlignVCenter);
+    connect(limit_, &ItemLimitDropdown::limitChanged, this, [this](std::optional<int> limit) { setItemLimit(limit); });
+
+    if (sheet_) sheet_->reject();
+    refresh();
+    applyGridGeometry();
+}
+
+void PosScreen::applyGridGeometry() {
+    if (mode_ == CashierLayoutMode::mobile) {
+        // Sized once shown: a hidden screen has no window width yet, and a
+        // fixed height now would stretch the window it is shown in.
+        if (!isVisible()) return;
+        const int height = grid_->applyGeometry(true, std::max(1, grid_->viewport()->width()));
+        grid_->setFixedHeight(std::max(0, height));
+    } else {
+        grid_->setMinimumHeight(0);
+        grid_->setMaximumHeight(QWIDGETSIZE_MAX);
+        grid_->applyGeometry(false, grid_->viewport()->width());
+    }
+    if (tabletCart_->isVisible()) {
+        const QSize s = tabletCart_->sizeHint();
+        tabletCart_->resize(s);
+        tabletCart_->move(wideBody_->width() - s.width() - 10, wideBody_->height() - s.height() - 10);
+        tabletCart_->raise();
+    }
+}
+
+void PosScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+    cartColumn_->setFixedWidth(pos_rules::desktopCartPanelWidth(windowWidth()));
+    QPointer<PosScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->applyGridGeometry();
+    });
+}
+
+void PosScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Customers created meanwhile (the customers screen) join the selector.
+    band_->reloadCustomers();
+    mobileControls_->reloadCustomers();
+    arrange();
+    refresh();
+    focusSearchField();
+    QPointer<PosScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->applyGridGeometry();
+    });
+}
+
+// ---- redraw
+
+pos_rules::PosGates PosScreen::gates() const {
+    const QString role = deps_.access ? deps_.access->role() : QString();
+    return pos_rules::posGates(settingsOf(deps_.settings),
+                               [this](const QString& key) { return deps_.access && deps_.access->isModuleEnabled(key); },
+                               role);
+}
+
+const QList<PromoRule>& PosScreen::activePromos() {
+    if (!promos_) promos_ = deps_.activePromos ? deps_.activePromos() : QList<PromoRule>{};
+    return *promos_;
+}
+
+void PosScreen::refresh() {
+    if (!deps_.pos) return;
+    const pos_rules::PosGates g = gates();
+    lastGates_ = g;
+    PosViewModel* pos = deps_.pos;
+    QPointer<PosScreen> self(this);
+    // Resets the view model may need, run just after this redraw.
+    if (!g.wholesale && pos->wholesaleMode())
+        QTimer::singleShot(0, this, [self] {
+            if (self && !self->lastGates_.wholesale) self->deps_.pos->setWholesaleMode(false);
+        });
+    if (pos_rules::orderTypeReset(pos->orderType(), g))
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            if (const auto reset = pos_rules::orderTypeReset(self->deps_.pos->orderType(), self->lastGates_))
+                self->deps_.pos->setOrderType(*reset);
+        });
+    if (mode_ == CashierLayoutMode::mobile) mobileControls_->update(search_, showOrderOptions_, g, deps_.embedded);
+    else band_->update(search_, showOrderOptions_, g, deps_.embedded);
+    mobileToggle_->setText(showOrderOptions_ ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    refreshStatus();
+    refreshCart();
+    emit refreshed();
+}
+
+void PosScreen::refreshStatus() {
+    statusBar_->setState(deps_.shifts && deps_.shifts->hasActiveShift(), deps_.sync && deps_.sync->isOnline(),
+                         pos_rules::isPrinterReady(settingsOf(deps_.settings)));
+}
+
+void PosScreen::refreshCart() {
+    PosViewModel* pos = deps_.pos;
+    const QList<CartItem>& cart = pos->cart();
+    PosCatalogModel* model = grid_->catalogModel();
+    model->setCartQuantities(pos_rules::cartQuantities(cart));
+    const bool wholesale = pos->wholesaleMode();
+    if (wholesale != pricedWholesale_) {
+        pricedWholesale_ = wholesale;
+        model->setPricing([pos](const Product& p) { return pos->currentPriceForProduct(p); }, wholesale);
+    }
+    if (cartColumn_->isVisible() || mode_ == CashierLayoutMode::desktop) cartSection_->refresh();
+    if (sheetSection_) sheetSection_->refresh();
+    static_cast<TabletCartButton*>(tabletCart_)->setCart(static_cast<int>(cart.size()), pos->total());
+    if (tabletCart_->isVisible()) {
+        const QSize s = tabletCart_->sizeHint();
+        tabletCart_->resize(s);
+        tabletCart_->move(wideBody_->width() - s.width() - 10, wideBody_->height() - s.height() - 10);
+    }
+    if (mobileBarTotal_) mobileBarTotal_->setText(AppFormatters::currency(pos->total()));
+}
+
+void PosScreen::refreshCategories() {
+    if (!deps_.catalog) return;
+    const QStringList names = pos_rules::categoryNames(deps_.catalog->products());
+    const QString selected = deps_.catalog->selectedCategory();
+    if (names == categoryNames_ && selected == selectedCategory_) return;
+    categoryNames_ = names;
+    selectedCategory_ = selected;
+    if (!names.contains(selected)) {
+        QPointer<PosScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->deps_.catalog) self->deps_.catalog->setCategory(pos_rules::kFilterAll);
+        });
+    }
+    for (QAbstractButton* b : categoryGroup_->buttons()) {
+        categoryGroup_->removeButton(b);
+        b->deleteLater();
+    }
+    auto* row = static_cast<QHBoxLayout*>(categoryChips_->layout());
+    while (row->count() > 0) delete row->takeAt(0);
+    const int height = mode_ == CashierLayoutMode::mobile ? 36 : 42;
+    for (const QString& name : names) {
+        QPushButton* b = chip(name, nullptr, height, categoryChips_);
+        b->setObjectName(QStringLiteral("categoryChip"));
+        b->setChecked(name == selected);
+        categoryGroup_->addButton(b);
+        row->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, name] {
+            // The tiles follow the catalogue; the scanner's partial matches follow the cart's copy.
+            if (deps_.catalog) deps_.catalog->setCategory(name);
+            if (deps_.pos) deps_.pos->setCategory(name);
+        });
+    }
+    row->addStretch(1);
+    categoryRow_->setVisible(!names.isEmpty());
+}
+
+void PosScreen::refreshCatalog() {
+    if (!deps_.catalog) return;
+    const QList<Product>& filtered = deps_.catalog->filteredProducts();
+    filteredCount_ = static_cast<int>(filtered.size());
+    displayed_ = applyItemLimit(pos_rules::quickFilteredCatalog(filtered, quickFilter_, favoriteIds_, recentIds_), itemLimit_);
+    PosCatalogModel* model = grid_->catalogModel();
+    PosViewModel* pos = deps_.pos;
+    pricedWholesale_ = pos && pos->wholesaleMode();
+    model->setPricing([pos](const Product& p) { return pos ? pos->currentPriceForProduct(p) : p.sellingPrice; },
+                      pricedWholesale_);
+    model->setProducts(displayed_);
+    if (pos) model->setCartQuantities(pos_rules::cartQuantities(pos->cart()));
+    model->setFavorites(favoriteIds_);
+    catalogCount_->setText(catalogCountText());
+    const bool empty = filteredCount_ == 0;
+    catalogEmpty_->setVisible(empty);
+    catalogHeader_->setVisible(!empty);
+    quickRow_->setVisible(!empty);
+    grid_->setVisible(!empty);
+    if (!deps_.catalog->searchQuery().isEmpty() && !categoryNames_.isEmpty() &&
+        deps_.catalog->selectedCategory() == selectedCategory_) {
+        // A search keystroke: the categories come from the whole catalogue and stay.
+    } else {
+        refreshCategories();
+    }
+    categoryRow_->setVisible(!categoryNames_.isEmpty() && !empty);
+    if (mode_ == CashierLayoutMode::mobile) applyGridGeometry();
+}
+
+QString PosScreen::catalogCountText() const {
+    return pos_rules::catalogCountLine(static_cast<int>(displayed_.size()), filteredCount_);
+}
+
+// ---- state
+
+void PosScreen::setShowOrderOptions(bool on) {
+    if (showOrderOptions_ == on) return;
+    showOrderOptions_ = on;
+    refresh();
+}
+
+void PosScreen::setQuickFilter(const QString& filter) {
+    quickFilter_ = filter;
+    for (QAbstractButton* b : quickGroup_->buttons()) b->setChecked(b->accessibleName() == filter);
+    refreshCatalog();
+}
+
+ItemLimit PosScreen::itemLimit() const { return itemLimit_; }
+
+void PosScreen::setItemLimit(ItemLimit limit) {
+    itemLimit_ = limit;
+    if (limit_ && limit_->limit() != limit) limit_->setLimit(limit);
+    refreshCatalog();
+}
+
+void PosScreen::toggleFavorite(const QString& productId) {
+    if (favoriteIds_.contains(productId)) favoriteIds_.remove(productId);
+    else favoriteIds_.insert(productId);
+    if (quickFilter_ == pos_rules::kFilterFavorites) refreshCatalog();
+    else grid_->catalogModel()->setFavorites(favoriteIds_);
+}
+
+void PosScreen::rememberRecentProduct(const Product& product) {
+    recentIds_ = pos_rules::rememberRecent(recentIds_, product.id);
+    if (quickFilter_ == pos_rules::kFilterRecent) refreshCatalog();
+}
+
+void PosScreen::setSelectedCartIndex(int index) {
+    if (selectedCartIndex_ == index) return;
+    selectedCartIndex_ = index;
+    refreshCart();
+}
+
+QWidget* PosScreen::cartPanel() const { return mode_ == CashierLayoutMode::desktop ? cartColumn_ : nullptr; }
+
+PosCartSection* PosScreen::visibleCartSection() const {
+    if (sheetSection_) return sheetSection_;
+    return mode_ == CashierLayoutMode::desktop ? cartSection_ : nullptr;
+}
+
+QWidget* PosScreen::tabletCartButton() const { return tabletCart_; }
+
+void PosScreen::focusSearchField(bool selectAll) {
+    QPointer<PosScreen> self(this);
+    QTimer::singleShot(0, this, [self, selectAll] {
+        if (!self || !self->isVisible() || !self->search_ || !self->search_->isVisible()) return;
+        if (!self->search_->focusPolicy()) return;
+        self->search_->setFocus(Qt::OtherFocusReason);
+        if (selectAll) self->search_->selectAll();
+    });
+}
+
+void PosScreen::toggleFullScreen() {
+    isFullScreen_ = !isFullScreen_;
+    if (deps_.systemBars) {
+        if (isFullScreen_) deps_.systemBars->hide();
+        else deps_.systemBars->show();
+    }
+}
+
+void PosScreen::showActionMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("posActionMenuPopup"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (gates().openBills) {
+        QAction* bills = menu->addAction(QStringLiteral("Open Bills"));
+        bills->setObjectName(QStringLiteral("open_bills"));
+        connect(bills, &QAction::triggered, this, [this] {
+            if (deps_.openRoute) deps_.openRoute(QStringLiteral("/open-bills"));
+        });
+    }
+    QAction* full = menu->addAction(isFullScreen_ ? QStringLiteral("Exit Full Screen") : QStringLiteral("Full Screen"));
+    full->setObjectName(QStringLiteral("fullscreen"));
+    connect(full, &QAction::triggered, this, &PosScreen::toggleFullScreen);
+    menu->popup(actionMenu_->mapToGlobal(QPoint(0, actionMenu_->height())));
+}
+
+// ---- adding products
+
+void PosScreen::addAndRemember(const Product& product, double quantity, std::optional<QString> variantName,
+                               std::optional<double> addOn) {
+    if (!deps_.pos) return;
+    deps_.pos->addToCartWithQuantity(product, quantity, variantName, addOn);
+    rememberRecentProduct(product);
+}
+
+void PosScreen::askQuantityAndAdd(const Product& product, std::optional<QString> variantName, std::optional<double> addOn,
+                                  bool longPress) {
+    QPointer<PosScreen> self(this);
+    pos_dialogs::askQuantity(this, pos_rules::addQuantityPrompt(product, !longPress), QStringLiteral("Add"),
+                             longPress ? pos_dialogs::QuantityLayout::row : pos_dialogs::QuantityLayout::stacked,
+                             deps_.settings, [self, product, variantName, addOn](std::optional<double> quantity) {
+                                 if (!self || !quantity) return;
+                                 self->addAndRemember(product, *quantity, variantName, addOn);
+                                 self->focusSearchField();
+                             });
+}
+
+void PosScreen::tapProduct(const Product& product) {
+    if (!pos_rules::isAvailable(product)) return;
+    longPressVariantId_.clear();
+    if (product.hasVariants) {
+        if (deps_.flows) deps_.flows->chooseVariant(this, product);
+        return;
+    }
+    if (product.requiresQuantityInput) {
+        askQuantityAndAdd(product, std::nullopt, std::nullopt, false);
+        return;
+    }
+    addAndRemember(product, 1, std::nullopt, std::nullopt);
+}
+
+void PosScreen::addScannedProduct(const Product& product) { tapProduct(product); }
+
+void PosScreen::addWithVariant(const Product& product, const QString& variantName, double addOnTotal) {
+    // A long press asks for the quantity once the options are chosen.
+    if (std::exchange(longPressVariantId_, QString()) == product.id) {
+        askQuantityAndAdd(product, variantName, addOnTotal, true);
+        return;
+    }
+    if (product.requiresQuantityInput) {
+        askQuantityAndAdd(product, variantName, addOnTotal, false);
+        return;
+    }
+    addAndRemember(product, 1, variantName, addOnTotal);
+}
+
+void PosScreen::longPressProduct(const Product& product) {
+    if (!pos_rules::isAvailable(product)) return;
+    if (product.hasVariants) {
+        longPressVariantId_ = product.id;
+        if (deps_.flows) deps_.flows->chooseVariant(this, product);
+        return;
+    }
+    askQuantityAndAdd(product, std::nullopt, std::nullopt, true);
+}
+
+void PosScreen::incrementProduct(const Product& product) {
+    if (product.hasVariants || product.requiresQuantityInput) {
+        tapProduct(product);
+        return;
+    }
+    addAndRemember(product, 1, std::nullopt, std::nullopt);
+}
+
+void PosScreen::decrementProduct(const Product& product) {
+    if (!deps_.pos) return;
+    const QList<CartItem>& cart = deps_.pos->cart();
+    const int index = pos_rules::lastLineIndexFor(cart, product.id);
+    if (index < 0) return;
+    const CartItem line = cart.at(index);
+    deps_.pos->updateQuantity(product, line.variantName, line.quantity - 1);
+}
+
+// ---- cart dialogs and sheets
+
+void PosScreen::showLineQuantityDialog(int cartIndex) {
+    if (!deps_.pos || cartIndex < 0 || cartIndex >= deps_.pos->cart().size()) return;
+    const CartItem line = deps_.pos->cart().at(cartIndex);
+    QPointer<PosScreen> self(this);
+    pos_dialogs::askQuantity(this, pos_rules::lineQuantityPrompt(line.product, line.quantity), QStringLiteral("Apply"),
+                             pos_dialogs::QuantityLayout::stacked, deps_.settings,
+                             [self, line](std::optional<double> quantity) {
+                                 if (!self || !quantity || !self->deps_.pos) return;
+                                 self->deps_.pos->updateQuantity(line.product, line.variantName, *quantity);
+                             });
+}
+
+void PosScreen::confirmClearCart(std::function<void()> cleared) {
+    QPointer<PosScreen> self(this);
+    pos_dialogs::confirmClearCart(this, deps_.settings, [self, cleared](bool yes) {
+        if (!self || !yes || !self->deps_.pos) return;
+        self->deps_.pos->clearCart();
+        self->setSelectedCartIndex(-1);
+        if (cleared) cleared();
+    });
+}
+
+void PosScreen::openCartSheet() {
+    if (sheet_) return;
+    const bool tablet = mode_ == CashierLayoutMode::tablet;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("posCartSheet"));
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(12, 0, 12, 12);
+    auto* section = new PosCartSection(cartContext_, true, true, content);
+    v->addWidget(section);
+    const int windowHeight = window() ? window()->height() : height();
+    content->setFixedHeight(static_cast<int>(windowHeight * (tablet ? 0.88 : 0.72)));
+    if (tablet) content->setFixedWidth(440);
+    auto* panel = new ModalPanel(this, content, ModalPanel::Placement::bottomSheet);
+    panel->setObjectName(QStringLiteral("posCartSheetPanel"));
+    if (tablet) {
+        panel->setSheetMaxWidth(460);
+        panel->setSheetAlignment(Qt::AlignRight);
+    }
+    sheet_ = panel;
+    sheetSection_ = section;
+    QPointer<ModalPanel> guard(panel);
+    connect(section, &PosCartSection::closeRequested, panel, [guard] {
+        if (guard) guard->accept();
+    });
+    QPointer<PosScreen> self(this);
+    connect(panel, &ModalPanel::finished, this, [self, tablet] {
+        if (!self) return;
+        if (tablet) self->focusSearchField();
+    });
+    panel->open();
+}
+
+}  // namespace qpos

@@ -1,0 +1,78 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "presentation/screens/pos/cashier_components.h"
+#include "presentation/screens/pos/pos_catalog_view.h"
+#include "support/event_loop.h"
+#include "widgets/glyph_combo_box.h"
+
+using namespace qpos;
+
+TEST(CashierComponents, PaymentMethodCardTapsAndDisablesWithoutAnAction) {
+    int taps = 0;
+    PaymentMethodCard card("Cash", "cash", true, [&] { ++taps; });
+    card.show();
+    QTest::mouseClick(&card, Qt::LeftButton);
+    QTest::mouseClick(&card, Qt::LeftButton);  // a selected chip calls again
+    EXPECT_EQ(taps, 2);
+    PaymentMethodCard inert("GCash", "cellphone", false);
+    EXPECT_FALSE(inert.isEnabled());
+}
+
+TEST(CashierComponents, CustomerSelectorStartsWithWalkIn) {
+    CustomerSelector selector(true);
+    QSignalSpy chosen(&selector, &CustomerSelector::customerChosen);
+    EXPECT_EQ(selector.comboBox()->count(), 1);
+    EXPECT_EQ(selector.comboBox()->itemText(0), "Walk-in Customer");
+    Customer ana;
+    ana.id = "c1";
+    ana.name = "Ana";
+    Customer ben;
+    ben.id = "c2";
+    ben.name = "Ben";
+    selector.setCustomers({ana, ben}, ben);
+    EXPECT_EQ(selector.comboBox()->currentText(), "Ben");
+    EXPECT_EQ(chosen.count(), 0);  // showing the choice is not choosing
+    selector.comboBox()->setCurrentIndex(1);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.last().at(0).value<std::optional<Customer>>()->id, "c1");
+    selector.comboBox()->setCurrentIndex(0);
+    EXPECT_FALSE(chosen.last().at(0).value<std::optional<Customer>>().has_value());
+    EXPECT_EQ(selector.createButton()->toolTip(), "Create customer");
+}
+
+TEST(CashierComponents, StatusStripFollowsItsInputs) {
+    CashierStatusBar bar(true, false, false);
+    EXPECT_EQ(bar.items().at(0)->label(), "Shift Open");
+    EXPECT_EQ(bar.items().at(0)->color(), CashierColors::good());
+    EXPECT_EQ(bar.items().at(2)->color(), CashierColors::attention());
+    bar.setState(false, true, true);
+    EXPECT_EQ(bar.items().at(0)->label(), "Shift Closed");
+    EXPECT_EQ(bar.items().at(2)->label(), "Synced");
+    EXPECT_EQ(bar.items().at(3)->label(), "Printer Ready");
+}
+
+TEST(CashierComponents, TileModelPricesAndLabels) {
+    PosCatalogModel model;
+    Product bulk;
+    bulk.id = "bulk";
+    bulk.sellingPrice = 20;
+    bulk.wholesalePrice = 15;
+    Product plain;
+    plain.id = "plain";
+    plain.sellingPrice = 10;
+    model.setProducts({bulk, plain});
+    model.setPricing([](const Product& p) { return p.wholesalePrice > 0 ? p.wholesalePrice : p.sellingPrice; }, true);
+    EXPECT_EQ(model.priceAt(0), 15);
+    EXPECT_EQ(model.priceLabelAt(0), "Wholesale");
+    EXPECT_EQ(model.priceLabelAt(1), "");  // no wholesale price: no label
+    model.setPricing({}, false);
+    EXPECT_EQ(model.priceLabelAt(0), "");
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setCartQuantities({{"plain", 2}});
+    ASSERT_EQ(changed.count(), 1);  // only the row whose quantity changed
+    EXPECT_EQ(changed.last().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(model.cartQuantityAt(1), 2);
+    EXPECT_EQ(model.cartQuantityAt(0), 0);
+}
