@@ -1,0 +1,410 @@
+#include "presentation/screens/purchasing/purchasing_widgets.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "utils/app_error.h"
+#include "utils/app_theme.h"
+#include "widgets/app_card.h"
+#include "widgets/icons.h"
+#include "widgets/modal_panel.h"
+#include "widgets/page_scaffold.h"
+#include "widgets/state_views.h"
+#include "widgets/theme_context.h"
+#include "widgets/wrap_layout.h"
+
+namespace qpos {
+
+namespace {
+
+constexpr int kTitleLine = 24;
+constexpr int kTextLine = 20;
+constexpr int kLineGap = 4;
+constexpr int kButtonGap = 8;
+constexpr int kButtonPadding = 14;
+constexpr int kIconGap = 6;
+
+QFont sized(QFont font, int px, int weight) {
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QFont buttonFont() { return sized(QFont(AppTheme::fontFamilies().value(0)), 13, 600); }
+
+QFont glyphFont() {
+    QFont f(iconFontFamily());
+    f.setPixelSize(16);
+    return f;
+}
+
+int buttonWidth(const CardButton& b) {
+    const int icon = *b.icon ? QFontMetrics(glyphFont()).horizontalAdvance(iconText(b.icon)) + kIconGap : 0;
+    return icon + QFontMetrics(buttonFont()).horizontalAdvance(b.label) + 2 * kButtonPadding;
+}
+
+const RecordCard* cardAt(const QModelIndex& index) {
+    const auto* model = qobject_cast<const RecordCardModel*>(index.model());
+    if (!model || index.row() < 0 || index.row() >= model->cards().size()) return nullptr;
+    return &model->cards().at(index.row());
+}
+
+int textTop(const RecordCard& card) { return kTitleLine + kLineGap + int(card.lines.size()) * (kTextLine + kLineGap); }
+
+// A scroll area as tall as its content wants, so that the sheet holding it
+// takes the height it needs and scrolls only past the window's.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QWidget* w = widget();
+        if (!w) return QScrollArea::sizeHint();
+        const int width = viewport()->width() > 0 ? viewport()->width() : w->sizeHint().width();
+        const int h = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        return {w->sizeHint().width(), h + 2 * frameWidth()};
+    }
+};
+
+}  // namespace
+
+void RecordCardModel::setCards(QList<RecordCard> cards) {
+    beginResetModel();
+    cards_ = std::move(cards);
+    endResetModel();
+}
+
+int RecordCardModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(cards_.size()); }
+
+QVariant RecordCardModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= cards_.size()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return cards_.at(index.row()).title;
+    return {};
+}
+
+RecordCardDelegate::RecordCardDelegate(QObject* parent) : CardDelegate(parent) {}
+
+QList<QRect> RecordCardDelegate::buttonRects(const RecordCard& card, const QRect& content) {
+    QList<QRect> out;
+    int x = content.left();
+    int y = content.top() + textTop(card) + kLineGap;
+    for (const CardButton& b : card.buttons) {
+        const int w = qMin(buttonWidth(b), content.width());
+        if (x > content.left() && x + w > content.right() + 1) {
+            x = content.left();
+            y += kButtonHeight + kButtonGap;
+        }
+        out << QRect(x, y, w, kButtonHeight);
+        x += w + kButtonGap;
+    }
+    return out;
+}
+
+int RecordCardDelegate::contentHeight(const QModelIndex& index, int width) const {
+    const RecordCard* card = cardAt(index);
+    if (!card) return 0;
+    if (card->buttons.isEmpty()) return textTop(*card);
+    const QList<QRect> rects = buttonRects(*card, QRect(0, 0, width, 0));
+    return rects.last().bottom() + 1;
+}
+
+void RecordCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index,
+                                      const ColorTokens& t, bool) const {
+    const RecordCard* card = cardAt(index);
+    if (!card) return;
+    p->setRenderHint(QPainter::Antialiasing);
+    const QFont titleFont = sized(p->font(), 16, 800);
+    const QFont chipFont = sized(p->font(), 12, 700);
+    const QFont bodyFont = sized(p->font(), 14, 400);
+    const QFontMetrics tm(titleFont);
+    const QFontMetrics cm(chipFont);
+    const int chipWidth = card->chip.isEmpty() ? 0 : cm.horizontalAdvance(card->chip) + 20;
+    QRect line(content.left(), content.top(), content.width(), kTitleLine);
+    const QString title = tm.elidedText(card->title, Qt::ElideRight, qMax(40, content.width() - chipWidth - 10));
+    p->setFont(titleFont);
+    p->setPen(t.onSurface);
+    p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (chipWidth > 0) {
+        const QRect chip(line.left() + tm.horizontalAdvance(title) + 10, line.top() + 1, chipWidth, kTitleLine - 2);
+        p->setPen(Qt::NoPen);
+        p->setBrush(withOpacity(t.primary, t.dark ? 0.24 : 0.12));
+        p->drawRoundedRect(chip, 11, 11);
+        p->setFont(chipFont);
+        p->setPen(t.dark ? t.onSurface : t.primary);
+        p->drawText(chip, Qt::AlignCenter, card->chip);
+    }
+    p->setFont(bodyFont);
+    p->setPen(mutedText(t));
+    line.translate(0, kTitleLine + kLineGap);
+    line.setHeight(kTextLine);
+    for (const QString& text : card->lines) {
+        p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(bodyFont).elidedText(text, Qt::ElideRight, line.width()));
+        line.translate(0, kTextLine + kLineGap);
+    }
+    const QList<QRect> rects = buttonRects(*card, content);
+    for (int i = 0; i < rects.size(); ++i) {
+        const CardButton& b = card->buttons.at(i);
+        const QRect r = rects.at(i);
+        const QColor ink = b.enabled ? t.primary : t.buttonDisabledText;
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(b.enabled ? withOpacity(t.primary, 0.55) : cardOutline(t), 1));
+        p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p->setPen(ink);
+        int x = r.left() + kButtonPadding;
+        if (*b.icon) {
+            p->setFont(glyphFont());
+            const QString glyph = iconText(b.icon);
+            p->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignLeft | Qt::AlignVCenter, glyph);
+            x += QFontMetrics(glyphFont()).horizontalAdvance(glyph) + kIconGap;
+        }
+        p->setFont(buttonFont());
+        p->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignLeft | Qt::AlignVCenter, b.label);
+    }
+}
+
+bool RecordCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const RecordCard* card = cardAt(index);
+        if (card && mouse->button() == Qt::LeftButton) {
+            const QRect content = option.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding - kGap);
+            const QList<QRect> rects = buttonRects(*card, content);
+            for (int i = 0; i < rects.size(); ++i) {
+                if (!rects.at(i).contains(mouse->position().toPoint())) continue;
+                if (card->buttons.at(i).enabled) emit buttonClicked(index.row(), card->buttons.at(i).id);
+                return true;
+            }
+        }
+    }
+    return CardDelegate::editorEvent(event, model, option, index);
+}
+
+RecordCardList::RecordCardList(const QString& objectName, QWidget* parent) : MobileCardList(parent), model_(this) {
+    setObjectName(objectName);
+    auto* delegate = new RecordCardDelegate(this);
+    setCardDelegate(delegate);
+    setModel(&model_);
+    setFitToContents(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    connect(delegate, &RecordCardDelegate::buttonClicked, this, &RecordCardList::buttonClicked);
+}
+
+PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, QWidget* parent) : QWidget(parent) {
+    setObjectName(objectName);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new PageScaffold(title, true, this);
+    outer->addWidget(page);
+    refresh_ = new QPushButton(iconText("refresh"), page->appBar());
+    refresh_->setObjectName(objectName + QStringLiteral("Refresh"));
+    refresh_->setToolTip(QStringLiteral("Refresh"));
+    refresh_->setFont(glyphFont());
+    refresh_->setProperty("variant", QStringLiteral("text"));
+    refresh_->setAutoDefault(false);
+    page->appBar()->actions()->addWidget(refresh_);
+    connect(refresh_, &QPushButton::clicked, this, &PurchasingPage::refreshRequested);
+
+    stack_ = new QStackedWidget(page);
+    page->body()->addWidget(stack_, 1);
+    stack_->addWidget(new LoadingView(QStringLiteral("Loading..."), stack_));
+
+    auto* failed = new QWidget(stack_);
+    auto* fv = new QVBoxLayout(failed);
+    fv->addStretch(1);
+    failure_ = new QLabel(failed);
+    failure_->setObjectName(objectName + QStringLiteral("LoadError"));
+    failure_->setWordWrap(true);
+    failure_->setAlignment(Qt::AlignCenter);
+    fv->addWidget(failure_);
+    retry_ = glyphButton(objectName + QStringLiteral("Retry"), QStringLiteral("Retry"), "refresh", true, failed);
+    fv->addWidget(retry_, 0, Qt::AlignHCenter);
+    fv->addStretch(1);
+    stack_->addWidget(failed);
+    connect(retry_, &QPushButton::clicked, this, &PurchasingPage::refreshRequested);
+
+    auto* scroll = new QScrollArea(stack_);
+    scroll->setObjectName(objectName + QStringLiteral("Scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    content_ = new QVBoxLayout(body);
+    content_->setSpacing(14);
+    scroll->setWidget(body);
+    stack_->addWidget(scroll);
+    stack_->setCurrentIndex(2);
+}
+
+QPushButton* PurchasingPage::addFloatingButton(const QString& objectName, const QString& text, const char* icon) {
+    floating_ = glyphButton(objectName, text, icon, true, this);
+    floating_->setMinimumHeight(48);
+    floating_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; }"));
+    floating_->raise();
+    placeFloating();
+    return floating_;
+}
+
+void PurchasingPage::showState(State state, const QString& failure) {
+    state_ = state;
+    const ColorTokens& t = currentTokens();
+    failure_->setStyleSheet(textCss(TextStyle::bodyLarge, 500, t.error));
+    failure_->setText(failure);
+    stack_->setCurrentIndex(state == State::loading ? 0 : state == State::failed ? 1 : 2);
+}
+
+void PurchasingPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFloating();
+}
+
+void PurchasingPage::placeFloating() {
+    if (!floating_) return;
+    floating_->adjustSize();
+    const QSize s = floating_->sizeHint();
+    floating_->setGeometry(width() - s.width() - 20, height() - s.height() - 20, s.width(), s.height());
+    floating_->raise();
+}
+
+QWidget* metricRow(const QList<KpiCard*>& cards, int cardWidth, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* wrap = new WrapLayout(12, 12, row);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (KpiCard* card : cards) {
+        card->setParent(row);
+        card->setFixedWidth(cardWidth);
+        wrap->addWidget(card);
+    }
+    return row;
+}
+
+QLabel* headingLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(textCss(TextStyle::titleMedium, 800, currentTokens().onSurface) +
+                         QStringLiteral(" background: transparent;"));
+    return label;
+}
+
+QLabel* mutedLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(currentTokens())) +
+                         QStringLiteral(" background: transparent;"));
+    return label;
+}
+
+void setGlyphText(QPushButton* button, const QString& text, const char* icon) {
+    button->setText(*icon ? iconText(icon) + QStringLiteral("  ") + text : text);
+}
+
+QPushButton* glyphButton(const QString& objectName, const QString& text, const char* icon, bool filled,
+                         QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    if (!filled) b->setProperty("variant", QStringLiteral("outlined"));
+    QFont f = b->font();
+    f.setFamilies({iconFontFamily(), QStringLiteral("Inter")});
+    b->setFont(f);
+    setGlyphText(b, text, icon);
+    return b;
+}
+
+ModalPanel* showTextPreview(QWidget* host, const QString& objectName, const QString& title, const QString& text,
+                            int maxWidth) {
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(headingLabel(title, content));
+    auto* body = new QPlainTextEdit(content);
+    body->setObjectName(objectName + QStringLiteral("Text"));
+    body->setReadOnly(true);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(13);
+    body->setFont(mono);
+    body->setPlainText(text);
+    body->setMinimumHeight(360);
+    v->addWidget(body, 1);
+    auto* close = glyphButton(objectName + QStringLiteral("Close"), QStringLiteral("Close"), "", false, content);
+    v->addWidget(close, 0, Qt::AlignRight);
+    auto* panel = new ModalPanel(host, content, ModalPanel::Placement::centredDialog);
+    panel->setObjectName(objectName);
+    panel->setContentWidth(maxWidth);
+    panel->setMaxContentWidth(maxWidth);
+    QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::reject);
+    panel->open();
+    return panel;
+}
+
+ModalPanel* askConfirmation(QWidget* host, const QString& objectName, const QString& title, const QString& text,
+                            const QString& noLabel, const QString& yesLabel, std::function<void()> onYes) {
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    v->addWidget(headingLabel(title, content));
+    v->addWidget(mutedLabel(text, content));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* no = glyphButton(objectName + QStringLiteral("No"), noLabel, "", false, content);
+    auto* yes = glyphButton(objectName + QStringLiteral("Yes"), yesLabel, "", true, content);
+    row->addWidget(no);
+    row->addWidget(yes);
+    v->addLayout(row);
+    auto* panel = new ModalPanel(host, content, ModalPanel::Placement::centredDialog);
+    panel->setObjectName(objectName);
+    panel->setContentWidth(400);
+    QObject::connect(no, &QPushButton::clicked, panel, &ModalPanel::reject);
+    QObject::connect(yes, &QPushButton::clicked, panel, &ModalPanel::accept);
+    QObject::connect(panel, &ModalPanel::accepted, panel, [onYes = std::move(onYes)] {
+        if (onYes) onYes();
+    });
+    panel->open();
+    return panel;
+}
+
+ModalPanel* openSheet(QWidget* host, QWidget* content, const QString& objectName, int maxWidth) {
+    auto* panel = new ModalPanel(host, content, ModalPanel::Placement::bottomSheet);
+    panel->setObjectName(objectName);
+    panel->setSheetMaxWidth(maxWidth);
+    panel->open();
+    return panel;
+}
+
+QScrollArea* fittingScroll(QWidget* form, const QString& objectName, QWidget* parent) {
+    auto* scroll = new FittingScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(form);
+    return scroll;
+}
+
+QString PurchasingUser::nameOrSystem() const {
+    const QString n = name ? name().trimmed() : QString();
+    return n.isEmpty() ? QStringLiteral("System") : n;
+}
+
+QString failureText(const std::exception& error) {
+    if (const auto* app = dynamic_cast<const AppError*>(&error)) return app->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+}  // namespace qpos

@@ -1,0 +1,169 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "widgets/responsive_data_view.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace qpos {
+
+class EmptyState;
+class KpiCard;
+class LoadingView;
+class ModalPanel;
+
+// One button of a record card.
+struct CardButton {
+    int id = 0;
+    QString label;
+    const char* icon = "";
+    bool enabled = true;
+};
+
+// What a record card shows: a bold title with a status chip, muted lines
+// under it, and a wrapping row of buttons.
+struct RecordCard {
+    QString title;
+    QString chip;
+    QStringList lines;
+    QList<CardButton> buttons;
+};
+
+class RecordCardModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setCards(QList<RecordCard> cards);
+    const QList<RecordCard>& cards() const { return cards_; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QList<RecordCard> cards_;
+};
+
+// Paints record cards (no widget per record) and turns a click on an enabled
+// button into buttonClicked(row, button id).
+class RecordCardDelegate : public CardDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kButtonHeight = 34;
+    explicit RecordCardDelegate(QObject* parent = nullptr);
+
+    // Where the buttons of a card sit inside its content rectangle.
+    static QList<QRect> buttonRects(const RecordCard& card, const QRect& content);
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+signals:
+    void buttonClicked(int row, int buttonId);
+
+protected:
+    void paintContent(QPainter* painter, const QRect& content, const QModelIndex& index, const ColorTokens& tokens,
+                      bool selected) const override;
+    int contentHeight(const QModelIndex& index, int width) const override;
+};
+
+// A card list of records that grows with its cards inside a scrolling page.
+class RecordCardList : public MobileCardList {
+    Q_OBJECT
+public:
+    explicit RecordCardList(const QString& objectName, QWidget* parent = nullptr);
+    RecordCardModel& model() { return model_; }
+    void setCards(QList<RecordCard> cards) { model_.setCards(std::move(cards)); }
+
+signals:
+    void buttonClicked(int row, int buttonId);
+
+private:
+    RecordCardModel model_;
+};
+
+// The page of the purchasing screens: an app bar titled `title` with a
+// refresh button, and a scrolling body that shows the loading view (while
+// the first load runs), the load failure with "Retry", or the content.
+class PurchasingPage : public QWidget {
+    Q_OBJECT
+public:
+    PurchasingPage(const QString& title, const QString& objectName, QWidget* parent = nullptr);
+
+    QVBoxLayout* content() const { return content_; }
+    QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* retryButton() const { return retry_; }
+    // A floating button resting on the page's bottom-right corner.
+    QPushButton* addFloatingButton(const QString& objectName, const QString& text, const char* icon);
+
+    enum class State { loading, failed, content };
+    void showState(State state, const QString& failure = {});
+    State state() const { return state_; }
+    QLabel* failureLabel() const { return failure_; }
+
+signals:
+    void refreshRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeFloating();
+    QStackedWidget* stack_;
+    QVBoxLayout* content_;
+    QPushButton* refresh_;
+    QPushButton* retry_;
+    QLabel* failure_;
+    QPushButton* floating_ = nullptr;
+    State state_ = State::content;
+};
+
+// A wrapping row of metric cards, `cardWidth` wide each (0: shared equally
+// on one line when they fit).
+QWidget* metricRow(const QList<KpiCard*>& cards, int cardWidth, QWidget* parent);
+// A bold heading line.
+QLabel* headingLabel(const QString& text, QWidget* parent);
+QLabel* mutedLabel(const QString& text, QWidget* parent);
+// A button with an icon of the icon font before its text.
+QPushButton* glyphButton(const QString& objectName, const QString& text, const char* icon, bool filled,
+                         QWidget* parent);
+// Shows the icon before the text (a blank icon: the text alone).
+void setGlyphText(QPushButton* button, const QString& text, const char* icon);
+// A centred dialog with the text selectable in a monospaced font, scrolling,
+// and one "Close" button.
+ModalPanel* showTextPreview(QWidget* host, const QString& objectName, const QString& title, const QString& text,
+                            int maxWidth);
+// A centred question with a no and a yes button; `onYes` runs only on yes
+// (any other way of closing is a no).
+ModalPanel* askConfirmation(QWidget* host, const QString& objectName, const QString& title, const QString& text,
+                            const QString& noLabel, const QString& yesLabel, std::function<void()> onYes);
+// A bottom sheet over the host's window, at most `maxWidth` wide.
+ModalPanel* openSheet(QWidget* host, QWidget* content, const QString& objectName, int maxWidth);
+
+// A scroll area as tall as `form` wants: a sheet holding it takes the height
+// it needs and scrolls only past the window's.
+QScrollArea* fittingScroll(QWidget* form, const QString& objectName, QWidget* parent);
+
+// Who acts on the purchasing screens: the signed-in user's name ("System"
+// when nobody is signed in), role and rights, read at the moment of use.
+struct PurchasingUser {
+    std::function<QString()> name;
+    std::function<QString()> role;
+    std::function<bool(const QString&)> can;
+
+    QString nameOrSystem() const;
+    bool holds(const QString& key) const { return can && can(key); }
+};
+
+// The text of a failed action for the message bar.
+QString failureText(const std::exception& error);
+
+}  // namespace qpos
