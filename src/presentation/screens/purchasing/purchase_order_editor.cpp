@@ -36,22 +36,7 @@ AppTextField* headerField(const QString& label, const QString& name, int width, 
 }
 
 QLineEdit* smallField(const QString& name, const QString& text, QWidget* parent) {
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(name);
-    e->setFixedWidth(96);
-    e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    return e;
-}
-
-QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    v->addWidget(mutedLabel(label, box));
-    field->setParent(box);
-    v->addWidget(field);
-    return box;
+    return numberField(name, text, 96, parent);
 }
 
 }  // namespace
@@ -232,13 +217,13 @@ QWidget* PurchaseOrderEditor::makeLine(int index) {
     w.cost = smallField(QStringLiteral("poLineCost") + n, d.costText, card);
     w.discount = smallField(QStringLiteral("poLineDiscount") + n, d.discountText, card);
     w.tax = smallField(QStringLiteral("poLineTax") + n, d.taxText, card);
-    wrap->addWidget(labelled(QStringLiteral("Product"), w.product, card));
-    wrap->addWidget(labelled(QStringLiteral("Qty"), w.quantity, card));
-    wrap->addWidget(labelled(QStringLiteral("Unit"), w.unit, card));
-    wrap->addWidget(labelled(QStringLiteral("Conv."), w.conversion, card));
-    wrap->addWidget(labelled(QStringLiteral("Cost"), w.cost, card));
-    wrap->addWidget(labelled(QStringLiteral("Discount"), w.discount, card));
-    wrap->addWidget(labelled(QStringLiteral("Tax"), w.tax, card));
+    wrap->addWidget(labelledField(QStringLiteral("Product"), w.product, card));
+    wrap->addWidget(labelledField(QStringLiteral("Qty"), w.quantity, card));
+    wrap->addWidget(labelledField(QStringLiteral("Unit"), w.unit, card));
+    wrap->addWidget(labelledField(QStringLiteral("Conv."), w.conversion, card));
+    wrap->addWidget(labelledField(QStringLiteral("Cost"), w.cost, card));
+    wrap->addWidget(labelledField(QStringLiteral("Discount"), w.discount, card));
+    wrap->addWidget(labelledField(QStringLiteral("Tax"), w.tax, card));
     w.total = headingLabel({}, card);
     w.total->setObjectName(QStringLiteral("poLineTotal") + n);
     w.total->setMinimumWidth(110);

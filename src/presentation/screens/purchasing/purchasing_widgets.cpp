@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -305,6 +306,27 @@ QLabel* mutedLabel(const QString& text, QWidget* parent) {
     label->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(currentTokens())) +
                          QStringLiteral(" background: transparent;"));
     return label;
+}
+
+QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent, QLabel** caption) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    QLabel* text = mutedLabel(label, box);
+    v->addWidget(text);
+    field->setParent(box);
+    v->addWidget(field);
+    if (caption) *caption = text;
+    return box;
+}
+
+QLineEdit* numberField(const QString& objectName, const QString& text, int width, QWidget* parent, bool numeric) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(objectName);
+    e->setFixedWidth(width);
+    if (numeric) e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return e;
 }
 
 void setGlyphText(QPushButton* button, const QString& text, const char* icon) {

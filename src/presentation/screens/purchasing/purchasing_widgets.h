@@ -10,6 +10,7 @@
 #include "widgets/responsive_data_view.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -132,6 +133,10 @@ QWidget* metricRow(const QList<KpiCard*>& cards, int cardWidth, QWidget* parent)
 // A bold heading line.
 QLabel* headingLabel(const QString& text, QWidget* parent);
 QLabel* mutedLabel(const QString& text, QWidget* parent);
+// A small caption over the field; the caption label is handed out when asked.
+QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent, QLabel** caption = nullptr);
+// A one-line field for a number (or, with `numeric` false, a text), `width` wide.
+QLineEdit* numberField(const QString& objectName, const QString& text, int width, QWidget* parent, bool numeric = true);
 // A button with an icon of the icon font before its text.
 QPushButton* glyphButton(const QString& objectName, const QString& text, const char* icon, bool filled,
                          QWidget* parent);
