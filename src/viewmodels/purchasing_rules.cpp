@@ -45,7 +45,7 @@ const char* poActionIcon(PoAction action) {
     switch (action) {
     case PoAction::edit: return "pencil";
     case PoAction::submit: return "send";
-    case PoAction::approve: return "check-decagram";
+    case PoAction::approve: return "check-circle-outline";
     case PoAction::print: return "printer";
     case PoAction::close: return "lock";
     case PoAction::cancel: return "close-circle-outline";

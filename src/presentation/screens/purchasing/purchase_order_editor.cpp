@@ -109,7 +109,7 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
     }
     total_->setObjectName(QStringLiteral("poTotalLabel"));
     v->addWidget(totals);
-    outer->addWidget(fittingScroll(form, QStringLiteral("poEditorScroll"), this), 1);
+    outer->addWidget(form, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -226,13 +226,12 @@ QWidget* PurchaseOrderEditor::makeLine(int index) {
     wrap->addWidget(labelledField(QStringLiteral("Tax"), w.tax, card));
     w.total = headingLabel({}, card);
     w.total->setObjectName(QStringLiteral("poLineTotal") + n);
-    w.total->setMinimumWidth(110);
+    w.total->setMinimumWidth(150);
+    w.total->setWordWrap(false);
     w.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     wrap->addWidget(w.total);
     if (lines_.size() > 1) {
-        w.remove = glyphButton(QStringLiteral("poLineRemove") + n, {}, "delete-outline", false, card);
-        w.remove->setText(QString());
-        setGlyphText(w.remove, {}, "delete-outline");
+        w.remove = glyphButton(QStringLiteral("poLineRemove") + n, {}, "delete", false, card);
         w.remove->setToolTip(QStringLiteral("Remove item"));
         wrap->addWidget(w.remove);
         connect(w.remove, &QPushButton::clicked, this, [this, card] {
@@ -299,7 +298,7 @@ void PurchaseOrderEditor::updateButtons() {
     save_->setEnabled(!saving_ && !vmSaving && !productList().isEmpty());
     cancel_->setEnabled(!saving_);
     setGlyphText(save_, saving_ ? QStringLiteral("Saving...") : QStringLiteral("Save PO"),
-                 saving_ ? "loading" : "content-save");
+                 saving_ ? "timer-sand" : "content-save");
 }
 
 bool PurchaseOrderEditor::save() {

@@ -28,12 +28,12 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(Dependencies deps, QWidget* parent) :
     outer->addWidget(page_);
     QWidget* body = page_->content()->parentWidget();
 
-    metrics_ = {new KpiCard(QStringLiteral("Total PO"), QStringLiteral("0"), "clipboard-text-outline"),
+    metrics_ = {new KpiCard(QStringLiteral("Total PO"), QStringLiteral("0"), "clipboard-text"),
                 new KpiCard(QStringLiteral("Pending"), QStringLiteral("0"), "timer-sand"),
-                new KpiCard(QStringLiteral("Approved"), QStringLiteral("0"), "check-decagram"),
-                new KpiCard(QStringLiteral("Open PO"), QStringLiteral("0"), "folder-open-outline"),
+                new KpiCard(QStringLiteral("Approved"), QStringLiteral("0"), "check-circle-outline"),
+                new KpiCard(QStringLiteral("Open PO"), QStringLiteral("0"), "folder"),
                 new KpiCard(QStringLiteral("PO Value"), AppFormatters::currency(0), "cash-multiple")};
-    page_->content()->addWidget(metricRow(metrics_, 168, body));
+    page_->content()->addWidget(metricRow(metrics_, 140, body));
 
     auto* filter = new QWidget(body);
     auto* fv = new QVBoxLayout(filter);
@@ -51,7 +51,7 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(Dependencies deps, QWidget* parent) :
 
     empty_ = new EmptyState(QStringLiteral("No purchase orders yet"),
                             QStringLiteral("Create a draft PO to prepare supplier ordering and receiving."),
-                            "clipboard-text-outline", nullptr, body);
+                            "clipboard-text", nullptr, body);
     empty_->setObjectName(QStringLiteral("poEmptyState"));
     list_ = new RecordCardList(QStringLiteral("poList"), body);
     page_->content()->addWidget(empty_);

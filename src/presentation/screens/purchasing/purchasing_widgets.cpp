@@ -1,12 +1,15 @@
 #include "presentation/screens/purchasing/purchasing_widgets.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QIcon>
+#include <QPixmap>
+#include <QResizeEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -62,20 +65,6 @@ const RecordCard* cardAt(const QModelIndex& index) {
 }
 
 int textTop(const RecordCard& card) { return kTitleLine + kLineGap + int(card.lines.size()) * (kTextLine + kLineGap); }
-
-// A scroll area as tall as its content wants, so that the sheet holding it
-// takes the height it needs and scrolls only past the window's.
-class FittingScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override {
-        QWidget* w = widget();
-        if (!w) return QScrollArea::sizeHint();
-        const int width = viewport()->width() > 0 ? viewport()->width() : w->sizeHint().width();
-        const int h = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
-        return {w->sizeHint().width(), h + 2 * frameWidth()};
-    }
-};
 
 }  // namespace
 
@@ -201,7 +190,15 @@ RecordCardList::RecordCardList(const QString& objectName, QWidget* parent) : Mob
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    setResizeMode(QListView::Adjust);
     connect(delegate, &RecordCardDelegate::buttonClicked, this, &RecordCardList::buttonClicked);
+}
+
+void RecordCardList::resizeEvent(QResizeEvent* event) {
+    const int oldWidth = event->oldSize().width();
+    MobileCardList::resizeEvent(event);
+    // The buttons wrap by width: a new width gives the cards new heights.
+    if (oldWidth != width()) setFitToContents(true);
 }
 
 PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, QWidget* parent) : QWidget(parent) {
@@ -253,7 +250,7 @@ PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, 
 QPushButton* PurchasingPage::addFloatingButton(const QString& objectName, const QString& text, const char* icon) {
     floating_ = glyphButton(objectName, text, icon, true, this);
     floating_->setMinimumHeight(48);
-    floating_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; }"));
+    floating_->setMinimumWidth(floating_->sizeHint().width() + 24);
     floating_->raise();
     placeFloating();
     return floating_;
@@ -274,22 +271,45 @@ void PurchasingPage::resizeEvent(QResizeEvent* event) {
 
 void PurchasingPage::placeFloating() {
     if (!floating_) return;
-    floating_->adjustSize();
-    const QSize s = floating_->sizeHint();
+    const QSize s = floating_->sizeHint().expandedTo(floating_->minimumSize());
     floating_->setGeometry(width() - s.width() - 20, height() - s.height() - 20, s.width(), s.height());
     floating_->raise();
 }
 
-QWidget* metricRow(const QList<KpiCard*>& cards, int cardWidth, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* wrap = new WrapLayout(12, 12, row);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    for (KpiCard* card : cards) {
-        card->setParent(row);
-        card->setFixedWidth(cardWidth);
-        wrap->addWidget(card);
+namespace {
+class MetricRow : public QWidget {
+public:
+    static constexpr int kGap = 12;
+    MetricRow(const QList<KpiCard*>& cards, int minWidth, QWidget* parent)
+        : QWidget(parent), cards_(cards), minWidth_(minWidth) {
+        auto* wrap = new WrapLayout(kGap, kGap, this);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        for (KpiCard* card : cards) {
+            card->setParent(this);
+            card->setFixedWidth(minWidth);
+            wrap->addWidget(card);
+        }
     }
-    return row;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int n = int(cards_.size());
+        if (n == 0) return;
+        const int perLine = qBound(1, (width() + kGap) / (minWidth_ + kGap), n);
+        const int w = qMax(minWidth_ / 2, (width() - kGap * (perLine - 1)) / perLine);
+        for (KpiCard* card : cards_)
+            if (card->width() != w) card->setFixedWidth(w);
+    }
+
+private:
+    QList<KpiCard*> cards_;
+    int minWidth_;
+};
+}  // namespace
+
+QWidget* metricRow(const QList<KpiCard*>& cards, int minCardWidth, QWidget* parent) {
+    return new MetricRow(cards, minCardWidth, parent);
 }
 
 QLabel* headingLabel(const QString& text, QWidget* parent) {
@@ -329,8 +349,30 @@ QLineEdit* numberField(const QString& objectName, const QString& text, int width
     return e;
 }
 
+namespace {
+// The glyph drawn into an icon: the icon font's glyphs beside text in one
+// font list can be taken from the text font, so icon and text stay apart.
+QIcon glyphIcon(const char* icon, const QColor& color) {
+    constexpr int kSide = 18;
+    constexpr qreal kScale = 2;
+    QPixmap pixmap(QSize(kSide, kSide) * kScale);
+    pixmap.setDevicePixelRatio(kScale);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    QFont f(iconFontFamily());
+    f.setPixelSize(kSide);
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(QRect(0, 0, kSide, kSide), Qt::AlignCenter, iconText(icon));
+    return QIcon(pixmap);
+}
+}  // namespace
+
 void setGlyphText(QPushButton* button, const QString& text, const char* icon) {
-    button->setText(*icon ? iconText(icon) + QStringLiteral("  ") + text : text);
+    button->setText(text);
+    const ColorTokens& t = currentTokens();
+    const bool outlined = button->property("variant").isValid();
+    button->setIcon(*icon ? glyphIcon(icon, outlined ? t.primary : t.onPrimary) : QIcon());
 }
 
 QPushButton* glyphButton(const QString& objectName, const QString& text, const char* icon, bool filled,
@@ -339,9 +381,6 @@ QPushButton* glyphButton(const QString& objectName, const QString& text, const c
     b->setObjectName(objectName);
     b->setAutoDefault(false);
     if (!filled) b->setProperty("variant", QStringLiteral("outlined"));
-    QFont f = b->font();
-    f.setFamilies({iconFontFamily(), QStringLiteral("Inter")});
-    b->setFont(f);
     setGlyphText(b, text, icon);
     return b;
 }
@@ -356,12 +395,12 @@ ModalPanel* showTextPreview(QWidget* host, const QString& objectName, const QStr
     body->setObjectName(objectName + QStringLiteral("Text"));
     body->setReadOnly(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont mono(QStringLiteral("Liberation Mono"));
-    mono.setStyleHint(QFont::Monospace);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(13);
     body->setFont(mono);
     body->setPlainText(text);
-    body->setMinimumHeight(360);
+    const int hostHeight = host && host->window() ? host->window()->height() : 768;
+    body->setFixedHeight(qBound(160, hostHeight - 260, 560));
     v->addWidget(body, 1);
     auto* close = glyphButton(objectName + QStringLiteral("Close"), QStringLiteral("Close"), "", false, content);
     v->addWidget(close, 0, Qt::AlignRight);
@@ -407,16 +446,6 @@ ModalPanel* openSheet(QWidget* host, QWidget* content, const QString& objectName
     panel->setSheetMaxWidth(maxWidth);
     panel->open();
     return panel;
-}
-
-QScrollArea* fittingScroll(QWidget* form, const QString& objectName, QWidget* parent) {
-    auto* scroll = new FittingScrollArea(parent);
-    scroll->setObjectName(objectName);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(form);
-    return scroll;
 }
 
 QString PurchasingUser::nameOrSystem() const {

@@ -12,7 +12,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -87,6 +86,9 @@ public:
 signals:
     void buttonClicked(int row, int buttonId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     RecordCardModel model_;
 };
@@ -127,9 +129,9 @@ private:
     State state_ = State::content;
 };
 
-// A wrapping row of metric cards, `cardWidth` wide each (0: shared equally
-// on one line when they fit).
-QWidget* metricRow(const QList<KpiCard*>& cards, int cardWidth, QWidget* parent);
+// A wrapping row of metric cards sharing its width: as many on a line as
+// fit at `minCardWidth` or more, all of a line equally wide.
+QWidget* metricRow(const QList<KpiCard*>& cards, int minCardWidth, QWidget* parent);
 // A bold heading line.
 QLabel* headingLabel(const QString& text, QWidget* parent);
 QLabel* mutedLabel(const QString& text, QWidget* parent);
@@ -152,10 +154,6 @@ ModalPanel* askConfirmation(QWidget* host, const QString& objectName, const QStr
                             const QString& noLabel, const QString& yesLabel, std::function<void()> onYes);
 // A bottom sheet over the host's window, at most `maxWidth` wide.
 ModalPanel* openSheet(QWidget* host, QWidget* content, const QString& objectName, int maxWidth);
-
-// A scroll area as tall as `form` wants: a sheet holding it takes the height
-// it needs and scrolls only past the window's.
-QScrollArea* fittingScroll(QWidget* form, const QString& objectName, QWidget* parent);
 
 // Who acts on the purchasing screens: the signed-in user's name ("System"
 // when nobody is signed in), role and rights, read at the moment of use.

@@ -32,11 +32,11 @@ ReceivingScreen::ReceivingScreen(Dependencies deps, QWidget* parent) : QWidget(p
     QWidget* body = page_->content()->parentWidget();
 
     metrics_ = {new KpiCard(QStringLiteral("Receipts"), QStringLiteral("0"), "receipt"),
-                new KpiCard(QStringLiteral("Partial POs"), QStringLiteral("0"), "progress-clock"),
+                new KpiCard(QStringLiteral("Partial POs"), QStringLiteral("0"), "clipboard-alert"),
                 new KpiCard(QStringLiteral("Received Value"), AppFormatters::currency(0), "cash-multiple"),
                 new KpiCard(QStringLiteral("Damaged/Rejected"), QStringLiteral("0"), "alert-outline"),
                 new KpiCard(QStringLiteral("Returned"), QStringLiteral("0"), "undo")};
-    page_->content()->addWidget(metricRow(metrics_, 168, body));
+    page_->content()->addWidget(metricRow(metrics_, 150, body));
 
     auto* panel = new QWidget(body);
     auto* ph = new QHBoxLayout(panel);

@@ -83,7 +83,7 @@ ReceiveSheet::ReceiveSheet(ReceivingViewModel* receiving, QList<PurchaseOrder> o
     v->addWidget(money);
     notes_ = multiField(QStringLiteral("Notes"), QStringLiteral("receiveNotesField"), form);
     v->addWidget(notes_);
-    outer->addWidget(fittingScroll(form, QStringLiteral("receiveSheetScroll"), this), 1);
+    outer->addWidget(form, 1);
 
     cancel_ = glyphButton(QStringLiteral("receiveCancelButton"), QStringLiteral("Cancel"), "", false, this);
     save_ = glyphButton(QStringLiteral("receiveSaveButton"), QStringLiteral("Save"), "content-save", true, this);
@@ -190,7 +190,7 @@ void ReceiveSheet::setSaving(bool saving) {
     order_->setEnabled(!saving);
     cancel_->setEnabled(!saving);
     save_->setEnabled(!saving);
-    setGlyphText(save_, saving ? QStringLiteral("Saving...") : QStringLiteral("Save"), saving ? "loading" : "content-save");
+    setGlyphText(save_, saving ? QStringLiteral("Saving...") : QStringLiteral("Save"), saving ? "timer-sand" : "content-save");
 }
 
 bool ReceiveSheet::save() {

@@ -145,7 +145,7 @@ SupplierPaymentInput SupplierPaymentSheet::input() const {
 void SupplierPaymentSheet::setSaving(bool saving) {
     saving_ = saving;
     for (QWidget* w : std::initializer_list<QWidget*>{methodPicker_, dateButton_, cancel_, save_}) w->setEnabled(!saving);
-    setGlyphText(save_, saving ? QStringLiteral("Saving...") : QStringLiteral("Save"), saving ? "loading" : "content-save");
+    setGlyphText(save_, saving ? QStringLiteral("Saving...") : QStringLiteral("Save"), saving ? "timer-sand" : "content-save");
 }
 
 bool SupplierPaymentSheet::save() {
@@ -179,19 +179,19 @@ SupplierLedgerScreen::SupplierLedgerScreen(Dependencies deps, QWidget* parent) :
     page_ = new PurchasingPage(QStringLiteral("Supplier Ledger"), QStringLiteral("supplierLedger"), this);
     outer->addWidget(page_);
     QWidget* body = page_->content()->parentWidget();
-    metrics_ = {new KpiCard(QStringLiteral("Suppliers"), QStringLiteral("0"), "account-group-outline"),
+    metrics_ = {new KpiCard(QStringLiteral("Suppliers"), QStringLiteral("0"), "account-multiple"),
                 new KpiCard(QStringLiteral("Total Payables"), AppFormatters::currency(0), "cash-multiple"),
                 new KpiCard(QStringLiteral("Overdue"), AppFormatters::currency(0), "alert-circle-outline"),
                 new KpiCard(QStringLiteral("Due Today"), AppFormatters::currency(0), "calendar-today"),
                 new KpiCard(QStringLiteral("Paid This Month"), AppFormatters::currency(0), "check-circle-outline")};
-    page_->content()->addWidget(metricRow(metrics_, 168, body));
+    page_->content()->addWidget(metricRow(metrics_, 150, body));
     search_ = new SearchField(QStringLiteral("Search supplier name, code, phone"), body);
     search_->setObjectName(QStringLiteral("supplierSearchField"));
     page_->content()->addWidget(search_);
     page_->content()->addWidget(headingLabel(QStringLiteral("Suppliers"), body));
     noSuppliers_ = new EmptyState(QStringLiteral("No supplier ledger yet"),
                                   QStringLiteral("Receive an approved purchase order to create supplier payables automatically."),
-                                  "wallet-outline", nullptr, body);
+                                  "wallet", nullptr, body);
     noSuppliers_->setObjectName(QStringLiteral("supplierEmptyState"));
     suppliers_ = new RecordCardList(QStringLiteral("supplierList"), body);
     page_->content()->addWidget(noSuppliers_);
@@ -251,7 +251,7 @@ void SupplierLedgerScreen::rebuild() {
                                           QStringLiteral(" | Terms: ") + p.creditTerms + QStringLiteral(" | Due days: ") +
                                           QString::number(p.defaultDueDays)};
         card.buttons = {CardButton{payButton, QStringLiteral("Pay"), "cash", purchasing::mayPay(p, payRight)},
-                        CardButton{statementButton, QStringLiteral("Statement"), "file-document-outline", statementRight}};
+                        CardButton{statementButton, QStringLiteral("Statement"), "file-document", statementRight}};
         cards << card;
     }
     suppliers_->setCards(std::move(cards));
