@@ -78,11 +78,7 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
     connect(add, &QPushButton::clicked, this, &PurchaseOrderEditor::addLine);
     v->addWidget(add, 0, Qt::AlignLeft);
 
-    AppTextFieldOptions notesOptions;
-    notesOptions.name = QStringLiteral("poNotesField");
-    notesOptions.maxLines = 3;
-    notesOptions.keyboard = KeyboardType::multiline;
-    notes_ = new AppTextField(QStringLiteral("Notes"), notesOptions, form);
+    notes_ = notesField(QStringLiteral("Notes"), QStringLiteral("poNotesField"), 3, form);
     v->addWidget(notes_);
 
     auto* switchRow = new QHBoxLayout;
@@ -313,26 +309,15 @@ bool PurchaseOrderEditor::save() {
                                       submit_->isChecked()};
     const PurchaseOrderInput input =
         purchasing::buildPoInput(edited_, header, lines_, deps_.user.nameOrSystem());
-    saving_ = true;
-    updateButtons();
-    QPointer<PurchaseOrderEditor> self(this);
-    bool saved = false;
-    try {
-        deps_.orders->save(input);
-        saved = true;
-    } catch (const std::exception&) {
-        // The repository's own reason is not shown here: the sheet keeps the input for another try.
-    }
-    if (!self) return saved;
-    saving_ = false;
-    updateButtons();
-    if (!saved) {
-        AppMessenger::showMessage(purchasing::kUnableToSave, true);
-        return false;
-    }
-    AppMessenger::showMessage(edited_ ? QStringLiteral("PO updated.") : QStringLiteral("PO created."));
-    if (auto* panel = ModalPanel::enclosing(this)) panel->accept();
-    return true;
+    // The repository's own reason is not shown here: the sheet keeps the input for another try.
+    return saveFromSheet(
+        this,
+        [this](bool on) {
+            saving_ = on;
+            updateButtons();
+        },
+        [&] { deps_.orders->save(input); }, edited_ ? QStringLiteral("PO updated.") : QStringLiteral("PO created."),
+        purchasing::kUnableToSave);
 }
 
 }  // namespace qpos

@@ -61,7 +61,6 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(Dependencies deps, QWidget* parent) :
 
     QPushButton* add = page_->addFloatingButton(QStringLiteral("poNewButton"), QStringLiteral("New PO"), "plus");
     connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-    connect(page_, &PurchasingPage::refreshRequested, deps_.orders, &PurchaseOrderViewModel::load);
     connect(search_, &QLineEdit::textChanged, deps_.orders, &PurchaseOrderViewModel::setSearch);
     connect(status_, &QComboBox::activated, this,
             [this](int index) { deps_.orders->setStatus(status_->itemData(index).toString()); });
@@ -69,16 +68,14 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(Dependencies deps, QWidget* parent) :
         if (row >= 0 && row < deps_.orders->orders().size())
             runAction(deps_.orders->orders().at(row).id, static_cast<PoAction>(id));
     });
-    connect(deps_.orders, &PurchaseOrderViewModel::changed, this, &PurchaseOrdersScreen::rebuild);
     // The kept filters show as they are.
     search_->setText(deps_.orders->search());
     status_->setCurrentIndex(qMax(0, status_->findData(deps_.orders->status())));
-    rebuild();
-    QPointer<PurchaseOrdersScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self) return;
-        self->deps_.orders->load();
-        if (self && self->deps_.products) self->deps_.products->loadProducts();
+    page_->follow(deps_.orders, [this] { rebuild(); });
+    // The editor offers the catalogue's products.
+    QPointer<ProductViewModel> products(deps_.products);
+    QTimer::singleShot(0, this, [products] {
+        if (products) products->loadProducts();
     });
 }
 
@@ -88,15 +85,6 @@ bool PurchaseOrdersScreen::mayApprove() const {
 
 void PurchaseOrdersScreen::rebuild() {
     const PurchaseOrderViewModel& vm = *deps_.orders;
-    if (!vm.loadError().isEmpty() && vm.allOrders().isEmpty()) {
-        page_->showState(PurchasingPage::State::failed, vm.loadError());
-        return;
-    }
-    if (!vm.hasLoaded()) {
-        page_->showState(PurchasingPage::State::loading);
-        return;
-    }
-    page_->showState(PurchasingPage::State::content);
     const PurchaseOrderSummary& s = vm.summary();
     metrics_[0]->setValue(QString::number(s.total));
     metrics_[1]->setValue(QString::number(s.pendingApproval));
@@ -123,7 +111,7 @@ void PurchaseOrdersScreen::rebuild() {
 }
 
 ModalPanel* PurchaseOrdersScreen::openEditor(const std::optional<PurchaseOrder>& order) {
-    return PurchaseOrderEditor::open(window(), {deps_.orders, deps_.products, deps_.user}, order);
+    return PurchaseOrderEditor::open(window(), deps_, order);
 }
 
 ModalPanel* PurchaseOrdersScreen::runAction(const QString& orderId, PoAction action) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "models/purchase_order.h"
+#include "presentation/screens/purchasing/purchase_order_editor.h"
 #include "presentation/screens/purchasing/purchasing_widgets.h"
 #include "viewmodels/purchasing_rules.h"
 
@@ -25,11 +26,8 @@ class SearchField;
 class PurchaseOrdersScreen : public QWidget {
     Q_OBJECT
 public:
-    struct Dependencies {
-        PurchaseOrderViewModel* orders = nullptr;
-        ProductViewModel* products = nullptr;
-        PurchasingUser user;
-    };
+    // The view models and the acting user, shared with the editor sheet.
+    using Dependencies = PurchaseOrderEditor::Dependencies;
     explicit PurchaseOrdersScreen(Dependencies deps, QWidget* parent = nullptr);
 
     PurchasingPage* page() const { return page_; }

@@ -15,12 +15,16 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "utils/app_error.h"
+#include "viewmodels/purchasing_list_viewmodel.h"
+#include "widgets/app_messenger.h"
 #include "utils/app_theme.h"
 #include "widgets/app_card.h"
+#include "widgets/app_text_field.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
@@ -264,6 +268,25 @@ void PurchasingPage::showState(State state, const QString& failure) {
     stack_->setCurrentIndex(state == State::loading ? 0 : state == State::failed ? 1 : 2);
 }
 
+void PurchasingPage::follow(PurchasingListViewModel* viewModel, std::function<void()> fill) {
+    connect(this, &PurchasingPage::refreshRequested, viewModel, &PurchasingListViewModel::load);
+    auto update = [this, viewModel, fill = std::move(fill)] {
+        if (!viewModel->hasLoaded()) {
+            const bool failed = !viewModel->loadError().isEmpty();
+            showState(failed ? State::failed : State::loading, viewModel->loadError());
+            return;
+        }
+        showState(State::content);
+        fill();
+    };
+    connect(viewModel, &PurchasingListViewModel::changed, this, update);
+    update();
+    QPointer<PurchasingListViewModel> vm(viewModel);
+    QTimer::singleShot(0, this, [vm] {
+        if (vm) vm->load();
+    });
+}
+
 void PurchasingPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeFloating();
@@ -368,6 +391,14 @@ QIcon glyphIcon(const char* icon, const QColor& color) {
 }
 }  // namespace
 
+AppTextField* notesField(const QString& label, const QString& objectName, int lines, QWidget* parent) {
+    AppTextFieldOptions o;
+    o.name = objectName;
+    o.maxLines = lines;
+    o.keyboard = KeyboardType::multiline;
+    return new AppTextField(label, o, parent);
+}
+
 void setGlyphText(QPushButton* button, const QString& text, const char* icon) {
     button->setText(text);
     const ColorTokens& t = currentTokens();
@@ -451,6 +482,28 @@ ModalPanel* openSheet(QWidget* host, QWidget* content, const QString& objectName
 QString PurchasingUser::nameOrSystem() const {
     const QString n = name ? name().trimmed() : QString();
     return n.isEmpty() ? QStringLiteral("System") : n;
+}
+
+bool saveFromSheet(QWidget* sheet, const std::function<void(bool)>& setSaving, const std::function<void()>& write,
+                   const QString& done, const QString& failureMessage) {
+    constexpr int kDoneMsecs = 4000;
+    setSaving(true);
+    QPointer<QWidget> alive(sheet);
+    QString failure;
+    try {
+        write();
+    } catch (const std::exception& e) {
+        failure = failureMessage.isEmpty() ? failureText(e) : failureMessage;
+    }
+    if (!alive) return failure.isEmpty();
+    setSaving(false);
+    if (!failure.isEmpty()) {
+        AppMessenger::showSnackBar(failure, SnackBarStyle::Error);
+        return false;
+    }
+    AppMessenger::showSnackBar(done, SnackBarStyle::Normal, kDoneMsecs);
+    if (auto* panel = ModalPanel::enclosing(sheet)) panel->accept();
+    return true;
 }
 
 QString failureText(const std::exception& error) {

@@ -17,10 +17,12 @@ class QVBoxLayout;
 
 namespace qpos {
 
+class AppTextField;
 class EmptyState;
 class KpiCard;
 class LoadingView;
 class ModalPanel;
+class PurchasingListViewModel;
 
 // One button of a record card.
 struct CardButton {
@@ -107,6 +109,12 @@ public:
     // A floating button resting on the page's bottom-right corner.
     QPushButton* addFloatingButton(const QString& objectName, const QString& text, const char* icon);
 
+    // Follows the view model: its load on refresh and retry, the loading
+    // view until a first load succeeded, a failed first load with its
+    // message; `fill` rebuilds the content after every other change. The
+    // first load starts once the screen is on view.
+    void follow(PurchasingListViewModel* viewModel, std::function<void()> fill);
+
     enum class State { loading, failed, content };
     void showState(State state, const QString& failure = {});
     State state() const { return state_; }
@@ -139,6 +147,8 @@ QLabel* mutedLabel(const QString& text, QWidget* parent);
 QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent, QLabel** caption = nullptr);
 // A one-line field for a number (or, with `numeric` false, a text), `width` wide.
 QLineEdit* numberField(const QString& objectName, const QString& text, int width, QWidget* parent, bool numeric = true);
+// A labelled text field of `lines` lines.
+AppTextField* notesField(const QString& label, const QString& objectName, int lines, QWidget* parent);
 // A button with an icon of the icon font before its text.
 QPushButton* glyphButton(const QString& objectName, const QString& text, const char* icon, bool filled,
                          QWidget* parent);
@@ -165,6 +175,13 @@ struct PurchasingUser {
     QString nameOrSystem() const;
     bool holds(const QString& key) const { return can && can(key); }
 };
+
+// A sheet's save: `setSaving` disables its controls while `write` runs. A
+// failure shows its message (or `failureMessage` when given) and keeps the
+// sheet open; success shows `done` for 4 seconds and closes the sheet.
+// Nothing is shown once the sheet is gone. True when the write succeeded.
+bool saveFromSheet(QWidget* sheet, const std::function<void(bool)>& setSaving, const std::function<void()>& write,
+                   const QString& done, const QString& failureMessage = {});
 
 // The text of a failed action for the message bar.
 QString failureText(const std::exception& error);

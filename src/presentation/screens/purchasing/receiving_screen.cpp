@@ -70,7 +70,6 @@ ReceivingScreen::ReceivingScreen(Dependencies deps, QWidget* parent) : QWidget(p
         page_->addFloatingButton(QStringLiteral("receivingReceiveStockButton"), QStringLiteral("Receive Stock"), "plus");
     connect(floating, &QPushButton::clicked, this, &ReceivingScreen::openReceiveSheet);
     connect(receive_, &QPushButton::clicked, this, &ReceivingScreen::openReceiveSheet);
-    connect(page_, &PurchasingPage::refreshRequested, deps_.receiving, &ReceivingViewModel::load);
     connect(search_, &QLineEdit::textChanged, deps_.receiving, &ReceivingViewModel::setSearch);
     connect(list_, &RecordCardList::buttonClicked, this, [this](int row, int id) {
         if (row < 0 || row >= deps_.receiving->receipts().size()) return;
@@ -78,26 +77,12 @@ ReceivingScreen::ReceivingScreen(Dependencies deps, QWidget* parent) : QWidget(p
         if (id == previewButton) showPreview(receipt);
         else openReturnSheet(receipt);
     });
-    connect(deps_.receiving, &ReceivingViewModel::changed, this, &ReceivingScreen::rebuild);
     search_->setText(deps_.receiving->search());
-    rebuild();
-    QPointer<ReceivingScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->deps_.receiving->load();
-    });
+    page_->follow(deps_.receiving, [this] { rebuild(); });
 }
 
 void ReceivingScreen::rebuild() {
     const ReceivingViewModel& vm = *deps_.receiving;
-    if (!vm.loadError().isEmpty() && !vm.hasLoaded()) {
-        page_->showState(PurchasingPage::State::failed, vm.loadError());
-        return;
-    }
-    if (!vm.hasLoaded()) {
-        page_->showState(PurchasingPage::State::loading);
-        return;
-    }
-    page_->showState(PurchasingPage::State::content);
     const ReceivingSummary& s = vm.summary();
     metrics_[0]->setValue(QString::number(s.receipts));
     metrics_[1]->setValue(QString::number(s.partiallyReceivedOrders));

@@ -23,15 +23,6 @@ namespace {
 
 constexpr int kReceiveWidth = 920;
 constexpr int kReturnWidth = 520;
-constexpr int kMessageMsecs = 4000;
-
-AppTextField* multiField(const QString& label, const QString& name, QWidget* parent) {
-    AppTextFieldOptions o;
-    o.name = name;
-    o.maxLines = 2;
-    o.keyboard = KeyboardType::multiline;
-    return new AppTextField(label, o, parent);
-}
 
 // Cancel and the saving button at the end of a row.
 QHBoxLayout* sheetButtons(QPushButton* cancel, QPushButton* save) {
@@ -81,7 +72,7 @@ ReceiveSheet::ReceiveSheet(ReceivingViewModel* receiving, QList<PurchaseOrder> o
     mw->addWidget(labelledField(QStringLiteral("Additional Charges"), charges_, money));
     mw->addWidget(labelledField(QStringLiteral("Discount"), discount_, money));
     v->addWidget(money);
-    notes_ = multiField(QStringLiteral("Notes"), QStringLiteral("receiveNotesField"), form);
+    notes_ = notesField(QStringLiteral("Notes"), QStringLiteral("receiveNotesField"), 2, form);
     v->addWidget(notes_);
     outer->addWidget(form, 1);
 
@@ -196,23 +187,9 @@ void ReceiveSheet::setSaving(bool saving) {
 bool ReceiveSheet::save() {
     if (saving_) return false;
     const ReceivingInput in = input();
-    setSaving(true);
-    QPointer<ReceiveSheet> self(this);
-    QString failure;
-    try {
-        receiving_->receivePurchaseOrder(in);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self) return failure.isEmpty();
-    setSaving(false);
-    if (!failure.isEmpty()) {
-        AppMessenger::showSnackBar(failure, SnackBarStyle::Error);
-        return false;
-    }
-    AppMessenger::showSnackBar(QStringLiteral("Stock receipt saved."), SnackBarStyle::Normal, kMessageMsecs);
-    closeEnclosing(this, true);
-    return true;
+    return saveFromSheet(
+        this, [this](bool on) { setSaving(on); }, [&] { receiving_->receivePurchaseOrder(in); },
+        QStringLiteral("Stock receipt saved."));
 }
 
 // ---------------------------------------------------------------- return sheet
@@ -233,7 +210,7 @@ ReturnSheet::ReturnSheet(ReceivingViewModel* receiving, StockReceipt receipt, QS
     quantity_->setMinimumWidth(0);
     quantity_->setMaximumWidth(QWIDGETSIZE_MAX);
     v->addWidget(labelledField(quantityLabel(), quantity_, this, &quantityCaption_));
-    reason_ = multiField(QStringLiteral("Return reason"), QStringLiteral("returnReasonField"), this);
+    reason_ = notesField(QStringLiteral("Return reason"), QStringLiteral("returnReasonField"), 2, this);
     v->addWidget(reason_);
     cancel_ = glyphButton(QStringLiteral("returnCancelButton"), QStringLiteral("Cancel"), "", false, this);
     save_ = glyphButton(QStringLiteral("returnSaveButton"), QStringLiteral("Return"), "", true, this);
@@ -272,23 +249,11 @@ void ReturnSheet::setSaving(bool saving) {
 bool ReturnSheet::save() {
     if (saving_) return false;
     const double quantity = purchasing::parsePlainNumber(quantity_->text());
-    setSaving(true);
-    QPointer<ReturnSheet> self(this);
-    QString failure;
-    try {
-        receiving_->returnToSupplier(receipt_, receipt_.items.at(selected_), quantity, reason_->text(), userName_);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self) return failure.isEmpty();
-    setSaving(false);
-    if (!failure.isEmpty()) {
-        AppMessenger::showSnackBar(failure, SnackBarStyle::Error);
-        return false;
-    }
-    AppMessenger::showSnackBar(QStringLiteral("Supplier return saved."), SnackBarStyle::Normal, kMessageMsecs);
-    closeEnclosing(this, true);
-    return true;
+    const StockReceiptItem item = receipt_.items.at(selected_);
+    return saveFromSheet(
+        this, [this](bool on) { setSaving(on); },
+        [&] { receiving_->returnToSupplier(receipt_, item, quantity, reason_->text(), userName_); },
+        QStringLiteral("Supplier return saved."));
 }
 
 }  // namespace qpos

@@ -26,7 +26,6 @@ namespace qpos {
 
 namespace {
 constexpr int kSheetWidth = 540;
-constexpr int kMessageMsecs = 4000;
 const QDate kFirstDate(2020, 1, 1);
 const QDate kLastDate(2100, 1, 1);
 }  // namespace
@@ -62,11 +61,7 @@ SupplierPaymentSheet::SupplierPaymentSheet(SupplierLedgerViewModel* ledger, Supp
     v->addWidget(labelledField(referenceLabel(), reference_, this, &referenceCaption_));
     dateButton_ = glyphButton(QStringLiteral("paymentDateButton"), {}, "calendar", false, this);
     v->addWidget(dateButton_, 0, Qt::AlignLeft);
-    AppTextFieldOptions o;
-    o.name = QStringLiteral("paymentNotesField");
-    o.maxLines = 2;
-    o.keyboard = KeyboardType::multiline;
-    notes_ = new AppTextField(QStringLiteral("Notes"), o, this);
+    notes_ = notesField(QStringLiteral("Notes"), QStringLiteral("paymentNotesField"), 2, this);
     v->addWidget(notes_);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -151,23 +146,9 @@ void SupplierPaymentSheet::setSaving(bool saving) {
 bool SupplierPaymentSheet::save() {
     if (saving_) return false;
     const SupplierPaymentInput in = input();
-    setSaving(true);
-    QPointer<SupplierPaymentSheet> self(this);
-    QString failure;
-    try {
-        ledger_->addPayment(in);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!self) return failure.isEmpty();
-    setSaving(false);
-    if (!failure.isEmpty()) {
-        AppMessenger::showSnackBar(failure, SnackBarStyle::Error);
-        return false;
-    }
-    AppMessenger::showSnackBar(QStringLiteral("Supplier payment saved."), SnackBarStyle::Normal, kMessageMsecs);
-    if (auto* panel = ModalPanel::enclosing(this)) panel->accept();
-    return true;
+    return saveFromSheet(
+        this, [this](bool on) { setSaving(on); }, [&] { ledger_->addPayment(in); },
+        QStringLiteral("Supplier payment saved."));
 }
 
 // ---------------------------------------------------------------- screen
@@ -206,7 +187,6 @@ SupplierLedgerScreen::SupplierLedgerScreen(Dependencies deps, QWidget* parent) :
     page_->content()->addWidget(payables_);
     page_->content()->addStretch(1);
 
-    connect(page_, &PurchasingPage::refreshRequested, deps_.ledger, &SupplierLedgerViewModel::load);
     connect(search_, &QLineEdit::textChanged, deps_.ledger, &SupplierLedgerViewModel::setSearch);
     connect(suppliers_, &RecordCardList::buttonClicked, this, [this](int row, int id) {
         if (row < 0 || row >= deps_.ledger->suppliers().size()) return;
@@ -214,26 +194,12 @@ SupplierLedgerScreen::SupplierLedgerScreen(Dependencies deps, QWidget* parent) :
         if (id == payButton) openPaymentSheet(supplier);
         else showStatement(supplier);
     });
-    connect(deps_.ledger, &SupplierLedgerViewModel::changed, this, &SupplierLedgerScreen::rebuild);
     search_->setText(deps_.ledger->search());
-    rebuild();
-    QPointer<SupplierLedgerScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->deps_.ledger->load();
-    });
+    page_->follow(deps_.ledger, [this] { rebuild(); });
 }
 
 void SupplierLedgerScreen::rebuild() {
     const SupplierLedgerViewModel& vm = *deps_.ledger;
-    if (!vm.loadError().isEmpty() && !vm.hasLoaded()) {
-        page_->showState(PurchasingPage::State::failed, vm.loadError());
-        return;
-    }
-    if (!vm.hasLoaded()) {
-        page_->showState(PurchasingPage::State::loading);
-        return;
-    }
-    page_->showState(PurchasingPage::State::content);
     const SupplierLedgerSummary& s = vm.summary();
     metrics_[0]->setValue(QString::number(s.suppliers));
     metrics_[1]->setValue(AppFormatters::currency(s.totalPayables));
