@@ -1,6 +1,7 @@
 #include "presentation/screens/purchasing/purchasing_widgets.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,8 +59,14 @@ QFont glyphFont() {
 }
 
 int buttonWidth(const CardButton& b) {
+    // Measured once per label: a list of thousands of cards asks again on every layout.
+    static QHash<QString, int> widths;
+    const QString key = b.label + QLatin1Char('\x1f') + QLatin1String(b.icon);
+    if (const auto it = widths.constFind(key); it != widths.constEnd()) return *it;
     const int icon = *b.icon ? QFontMetrics(glyphFont()).horizontalAdvance(iconText(b.icon)) + kIconGap : 0;
-    return icon + QFontMetrics(buttonFont()).horizontalAdvance(b.label) + 2 * kButtonPadding;
+    const int width = icon + QFontMetrics(buttonFont()).horizontalAdvance(b.label) + 2 * kButtonPadding;
+    widths.insert(key, width);
+    return width;
 }
 
 const RecordCard* cardAt(const QModelIndex& index) {
