@@ -356,4 +356,14 @@ TEST_F(PurchasingScreens, AFailedLoadShowsItsErrorWithARetry) {
     user.rights.insert(QStringLiteral("supplier_ledger.view"));
     screen->page()->retryButton()->click();
     EXPECT_EQ(screen->page()->state(), PurchasingPage::State::content);
+    EXPECT_FALSE(screen->page()->failureBanner()->isVisible());
+
+    // A later failure keeps the lists on screen under a banner with its own retry.
+    user.rights.remove(QStringLiteral("supplier_ledger.view"));
+    screen->page()->refreshButton()->click();
+    EXPECT_EQ(screen->page()->state(), PurchasingPage::State::content);
+    EXPECT_TRUE(screen->page()->failureBanner()->isVisible());
+    user.rights.insert(QStringLiteral("supplier_ledger.view"));
+    click("supplierLedgerBannerRetry");
+    EXPECT_FALSE(screen->page()->failureBanner()->isVisible());
 }

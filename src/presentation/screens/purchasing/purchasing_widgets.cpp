@@ -253,6 +253,19 @@ PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, 
     auto* body = new QWidget(scroll);
     content_ = new QVBoxLayout(body);
     content_->setSpacing(14);
+    banner_ = new QFrame(body);
+    banner_->setObjectName(objectName + QStringLiteral("FailureBanner"));
+    auto* bh = new QHBoxLayout(banner_);
+    bh->setContentsMargins(14, 8, 8, 8);
+    bannerText_ = new QLabel(banner_);
+    bannerText_->setWordWrap(true);
+    bh->addWidget(bannerText_, 1);
+    QPushButton* bannerRetry =
+        glyphButton(objectName + QStringLiteral("BannerRetry"), QStringLiteral("Retry"), "refresh", false, banner_);
+    bh->addWidget(bannerRetry);
+    connect(bannerRetry, &QPushButton::clicked, this, &PurchasingPage::refreshRequested);
+    banner_->hide();
+    content_->addWidget(banner_);
     scroll->setWidget(body);
     stack_->addWidget(scroll);
     stack_->setCurrentIndex(2);
@@ -284,6 +297,7 @@ void PurchasingPage::follow(PurchasingListViewModel* viewModel, std::function<vo
             return;
         }
         showState(State::content);
+        showFailureBanner(viewModel->loadError());
         fill();
     };
     connect(viewModel, &PurchasingListViewModel::changed, this, update);
@@ -292,6 +306,14 @@ void PurchasingPage::follow(PurchasingListViewModel* viewModel, std::function<vo
     QTimer::singleShot(0, this, [vm] {
         if (vm) vm->load();
     });
+}
+
+void PurchasingPage::showFailureBanner(const QString& failure) {
+    const ColorTokens& t = currentTokens();
+    banner_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; } QLabel { color: %3; }")
+                               .arg(banner_->objectName(), cssColor(t.errorContainer), cssColor(t.onErrorContainer)));
+    bannerText_->setText(failure);
+    banner_->setVisible(!failure.isEmpty());
 }
 
 void PurchasingPage::resizeEvent(QResizeEvent* event) {

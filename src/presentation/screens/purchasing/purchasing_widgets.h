@@ -119,6 +119,10 @@ public:
     void showState(State state, const QString& failure = {});
     State state() const { return state_; }
     QLabel* failureLabel() const { return failure_; }
+    // Over the content: a later load that failed, with "Retry" (hidden while
+    // the last load succeeded).
+    QWidget* failureBanner() const { return banner_; }
+    void showFailureBanner(const QString& failure);
 
 signals:
     void refreshRequested();
@@ -133,6 +137,8 @@ private:
     QPushButton* refresh_;
     QPushButton* retry_;
     QLabel* failure_;
+    QWidget* banner_;
+    QLabel* bannerText_;
     QPushButton* floating_ = nullptr;
     State state_ = State::content;
 };

@@ -112,7 +112,9 @@ void ReceivingScreen::rebuild() {
 
 ModalPanel* ReceivingScreen::openReceiveSheet() {
     if (deps_.receiving->receivablePurchaseOrders().isEmpty()) {
-        if (QWidget* bar = AppMessenger::currentBar()) bar->hide();
+        // Another message gives way; the same one showing already stays up.
+        QWidget* bar = AppMessenger::currentBar();
+        if (bar && AppMessenger::barText(bar) != kNothingToReceive) bar->hide();
         AppMessenger::showMessage(kNothingToReceive);
         return nullptr;
     }
