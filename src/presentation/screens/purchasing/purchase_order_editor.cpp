@@ -65,7 +65,10 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
     phone_ = headerField(QStringLiteral("Phone"), QStringLiteral("poPhoneField"), 180, header);
     terms_ = headerField(QStringLiteral("Terms"), QStringLiteral("poTermsField"), 160, header);
     address_ = headerField(QStringLiteral("Address"), QStringLiteral("poAddressField"), 460, header);
-    for (AppTextField* f : {supplier_, contact_, phone_, terms_, address_}) wrap->addWidget(f);
+    address_->setMinimumWidth(0);
+    address_->setMaximumWidth(QWIDGETSIZE_MAX);
+    for (AppTextField* f : {supplier_, contact_, phone_, terms_}) wrap->addWidget(f);
+    wrap->addWidget(preferredWidth(address_, 460, header));
     v->addWidget(header);
 
     v->addWidget(headingLabel(QStringLiteral("Items"), form));

@@ -420,6 +420,25 @@ QIcon glyphIcon(const char* icon, const QColor& color) {
 }
 }  // namespace
 
+namespace {
+class PreferredWidthBox : public QWidget {
+public:
+    PreferredWidthBox(QWidget* field, int width, QWidget* parent) : QWidget(parent), width_(width) {
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        field->setParent(this);
+        l->addWidget(field);
+    }
+    QSize sizeHint() const override { return {width_, QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {qMin(width_, 160), QWidget::minimumSizeHint().height()}; }
+
+private:
+    int width_;
+};
+}  // namespace
+
+QWidget* preferredWidth(QWidget* field, int width, QWidget* parent) { return new PreferredWidthBox(field, width, parent); }
+
 AppTextField* notesField(const QString& label, const QString& objectName, int lines, QWidget* parent) {
     AppTextFieldOptions o;
     o.name = objectName;

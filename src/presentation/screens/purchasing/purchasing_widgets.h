@@ -153,6 +153,9 @@ QLabel* mutedLabel(const QString& text, QWidget* parent);
 QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent, QLabel** caption = nullptr);
 // A one-line field for a number (or, with `numeric` false, a text), `width` wide.
 QLineEdit* numberField(const QString& objectName, const QString& text, int width, QWidget* parent, bool numeric = true);
+// Holds `field` at `width` where there is room for it, narrower (down to
+// 160) where there is not, so that a wide field never widens a phone's sheet.
+QWidget* preferredWidth(QWidget* field, int width, QWidget* parent);
 // A labelled text field of `lines` lines.
 AppTextField* notesField(const QString& label, const QString& objectName, int lines, QWidget* parent);
 // A button with an icon of the icon font before its text.
