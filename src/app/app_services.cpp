@@ -18,6 +18,9 @@
 #include "repositories/purchase_order_repository.h"
 #include "repositories/receiving_repository.h"
 #include "repositories/supplier_ledger_repository.h"
+#include "viewmodels/purchase_order_viewmodel.h"
+#include "viewmodels/receiving_viewmodel.h"
+#include "viewmodels/supplier_ledger_viewmodel.h"
 #include "repositories/inventory_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/product_recipe_repository.h"
@@ -281,6 +284,27 @@ AppServices::~AppServices() {
     scheduledBackupCancel_->store(true);
     if (scheduledBackup_.isValid()) scheduledBackup_.waitForFinished();
     if (adminCredential_.isValid()) adminCredential_.waitForFinished();
+}
+
+namespace {
+template <typename ViewModel, typename Repository>
+ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& repository, AppRefreshController& refresh) {
+    if (!slot) {
+        slot = std::make_unique<ViewModel>(repository);
+        slot->attachRefresh(&refresh);
+    }
+    return *slot;
+}
+}  // namespace
+
+PurchaseOrderViewModel& AppServices::purchaseOrderViewModel() {
+    return purchasingViewModel(purchaseOrderViewModel_, *purchaseOrders_, *refresh_);
+}
+ReceivingViewModel& AppServices::receivingViewModel() {
+    return purchasingViewModel(receivingViewModel_, *receiving_, *refresh_);
+}
+SupplierLedgerViewModel& AppServices::supplierLedgerViewModel() {
+    return purchasingViewModel(supplierLedgerViewModel_, *supplierLedger_, *refresh_);
 }
 
 BackupViewModel& AppServices::backupViewModel() {

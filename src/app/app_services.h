@@ -30,6 +30,9 @@ class PrivilegedPinVerifier;
 class PurchaseOrderRepository;
 class ReceivingRepository;
 class SupplierLedgerRepository;
+class PurchaseOrderViewModel;
+class ReceivingViewModel;
+class SupplierLedgerViewModel;
 class ShiftSyncHook;
 class ComplianceConfigurationService;
 class ComplianceConfigurationViewModel;
@@ -115,6 +118,11 @@ public:
     PurchaseOrderRepository& purchaseOrders() { return *purchaseOrders_; }
     ReceivingRepository& receiving() { return *receiving_; }
     SupplierLedgerRepository& supplierLedger() { return *supplierLedger_; }
+    // The purchasing screens' state, made on first use and kept for the
+    // application's life; each follows the refresh signal.
+    PurchaseOrderViewModel& purchaseOrderViewModel();
+    ReceivingViewModel& receivingViewModel();
+    SupplierLedgerViewModel& supplierLedgerViewModel();
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
     CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
@@ -191,6 +199,9 @@ private:
     std::unique_ptr<PurchaseOrderRepository> purchaseOrders_;
     std::unique_ptr<SupplierLedgerRepository> supplierLedger_;
     std::unique_ptr<ReceivingRepository> receiving_;
+    std::unique_ptr<PurchaseOrderViewModel> purchaseOrderViewModel_;
+    std::unique_ptr<ReceivingViewModel> receivingViewModel_;
+    std::unique_ptr<SupplierLedgerViewModel> supplierLedgerViewModel_;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;
     std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
     std::unique_ptr<SaleStockDeduction> stockDeduction_;

@@ -39,6 +39,9 @@
 #include "utils/log_categories.h"
 #include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "presentation/screens/purchasing/purchase_orders_screen.h"
+#include "presentation/screens/purchasing/receiving_screen.h"
+#include "presentation/screens/purchasing/supplier_ledger_screen.h"
 #include "repositories/product_recipe_repository.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -280,6 +283,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             history->setParent(screen);
             return screen;
         });
+        registerPurchasingScreens();
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };
         connect(&services_->settings(), &SettingsViewModel::changed, this, followTheme);
@@ -304,6 +308,31 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         }
     }
     navigator_->push(QStringLiteral("/"));
+}
+
+// Purchase orders, receiving and the supplier ledger, acting as the signed-in user.
+void QuorvelPosApp::registerPurchasingScreens() {
+    AuthViewModel* auth = &services_->auth();
+    const PurchasingUser user{
+        [auth] { return auth->currentUser() ? auth->currentUser()->name : QString(); },
+        [auth] { return auth->currentUser() ? auth->role() : QString(); },
+        [auth](const QString& key) { return auth->can(key); }};
+    navigator_->setScreenFactory(QStringLiteral("/purchase-orders"), [this, user](const QVariant&) -> QWidget* {
+        return new PurchaseOrdersScreen({&services_->purchaseOrderViewModel(), &services_->productViewModel(), user});
+    });
+    navigator_->setScreenFactory(QStringLiteral("/receiving"), [this, user](const QVariant&) -> QWidget* {
+        return new ReceivingScreen({&services_->receivingViewModel(), user});
+    });
+    navigator_->setScreenFactory(QStringLiteral("/supplier-ledger"), [this, user](const QVariant&) -> QWidget* {
+        SupplierLedgerScreen::Dependencies deps;
+        deps.ledger = &services_->supplierLedgerViewModel();
+        deps.user = user;
+        SettingsViewModel* settings = &services_->settings();
+        deps.paymentMethods = [settings] {
+            return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};
+        };
+        return new SupplierLedgerScreen(std::move(deps));
+    });
 }
 
 void QuorvelPosApp::openInitialAdminPasswordDialog() {

@@ -37,6 +37,8 @@ public:
     bool isDarkMode() const { return dark_; }
 
 private:
+    void registerPurchasingScreens();
+
     AppServices* services_;
     AccessContext* access_;
     QStackedWidget* pages_;

@@ -20,6 +20,7 @@
 #include "printing_shots.h"
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
+#include "purchasing_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
         renderPrintingShots(folder, suffix);
         renderPosDialogShots(folder, suffix);
         renderPosShots(folder, suffix);
+        renderPurchasingShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

@@ -1,0 +1,46 @@
+#include "viewmodels/purchasing_list_viewmodel.h"
+
+#include <exception>
+
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+void PurchasingListViewModel::load() {
+    loading_ = true;
+    emit changed();
+    try {
+        readAll();
+        loaded_ = true;
+        loadError_.clear();
+        applyFilter();
+    } catch (const AppError& e) {
+        loadError_ = e.message();
+    } catch (const std::exception& e) {
+        loadError_ = QString::fromLocal8Bit(e.what());
+    }
+    if (!loadError_.isEmpty()) qCWarning(lcDb) << "purchasing load failed:" << loadError_;
+    loading_ = false;
+    emit changed();
+}
+
+void PurchasingListViewModel::setSearch(const QString& text) {
+    search_ = text;
+    applyFilter();
+    emit changed();
+}
+
+void PurchasingListViewModel::attachRefresh(AppRefreshController* refresh) {
+    if (refresh_ == refresh) return;
+    if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
+    refresh_ = refresh;
+    if (refresh_) connect(refresh_, &AppRefreshController::revisionChanged, this, &PurchasingListViewModel::refreshFromRevision);
+}
+
+void PurchasingListViewModel::refreshFromRevision(int revision) {
+    if (revision == lastRevision_) return;
+    lastRevision_ = revision;
+    if (hasData() && !saving_) load();
+}
+
+}  // namespace qpos
