@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "models/product.h"
+#include "repositories/inventory_repository.h"
 
 namespace qpos {
 
@@ -27,10 +28,7 @@ struct DateWindow {
 };
 DateWindow windowFor(Range range, const QDateTime& now);
 
-struct Totals {
-    double stockIn = 0;
-    double stockOut = 0;
-};
+using Totals = InventoryRepository::MovementTotals;
 
 struct Row {
     QString section;  // "Product" or "Coffee Ingredient"
@@ -49,10 +47,19 @@ struct Row {
 inline const QString kProductSection = QStringLiteral("Product");
 inline const QString kIngredientSection = QStringLiteral("Coffee Ingredient");
 
+using Ingredient = InventoryRepository::IngredientStock;
+
 Row productRow(const Product& product, const Totals& totals);
-// One row per product in list order, with the period totals by product id,
-// then narrowed by the filter chip.
-QList<Row> buildRows(Filter filter, const QList<Product>& products, const QHash<QString, Totals>& totals);
+// An ingredient's own tracking switch is not consulted.
+Row ingredientRow(const Ingredient& ingredient, const Totals& totals);
+// One row per product in list order, then one per active ingredient, with
+// the period totals by id, then narrowed by the filter chip.
+QList<Row> buildRows(Filter filter, const QList<Product>& products, const QHash<QString, Totals>& totals,
+                     const QList<Ingredient>& ingredients = {}, const QHash<QString, Totals>& ingredientTotals = {});
+// The ingredient rule of the search: kept when the trimmed, lower-cased
+// search is empty or in the lower-cased name, and only under "All".
+QList<Ingredient> filterIngredients(const QList<Ingredient>& ingredients, const QString& search,
+                                    const QString& category);
 
 struct Counts {
     int items = 0;
