@@ -222,6 +222,25 @@ Overview overview(const QList<Product>& products) {
     return o;
 }
 
+Page buildPage(const PageInputs& in) {
+    static const QList<Product> none;
+    static const QHash<QString, Totals> noTotals;
+    const QList<Product>& products = in.products ? *in.products : none;
+    Page page;
+    page.categoryOptions = categoryOptions(in.categoryNames, products);
+    page.filtered = filterProducts(products, in.search, in.category);
+    page.shown = cut(page.filtered, in.itemLimit);
+    page.overview = overview(page.filtered);
+    const QList<Row> rows =
+        buildRows(in.filter, page.filtered, in.productTotals ? *in.productTotals : noTotals,
+                  filterIngredients(in.ingredients, in.search, in.category),
+                  in.ingredientTotals ? *in.ingredientTotals : noTotals);
+    page.reportTotal = static_cast<int>(rows.size());
+    page.reportRows = cut(rows, in.itemLimit);
+    page.lowStock = cut(filterProducts(in.lowStock ? *in.lowStock : none, in.search, in.category), in.itemLimit);
+    return page;
+}
+
 int productGridColumns(int w) {
     if (w >= 1400) return 6;
     if (w >= 1120) return 5;

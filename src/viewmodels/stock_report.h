@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "models/product.h"
 #include "repositories/inventory_repository.h"
@@ -94,6 +95,36 @@ struct Overview {
     double stockValue = 0;  // cost × stock over every product, tracked or not
 };
 Overview overview(const QList<Product>& products);
+
+// Everything the inventory screen derives from its inputs at a rebuild.
+struct PageInputs {
+    const QList<Product>* products = nullptr;  // the catalogue as loaded
+    QStringList categoryNames;
+    QString search;
+    QString category = QStringLiteral("All");
+    std::optional<int> itemLimit = 20;  // none: all
+    Filter filter = Filter::all;
+    const QHash<QString, Totals>* productTotals = nullptr;
+    QList<Ingredient> ingredients;  // empty when the coffee shop is off for the user
+    const QHash<QString, Totals>* ingredientTotals = nullptr;
+    const QList<Product>* lowStock = nullptr;
+};
+struct Page {
+    QStringList categoryOptions;
+    QList<Product> filtered;  // search and category applied
+    QList<Product> shown;     // filtered, cut to the item limit
+    Overview overview;        // over the filtered products
+    QList<Row> reportRows;    // cut to the item limit
+    int reportTotal = 0;      // rows before the cut
+    QList<Product> lowStock;  // filtered and cut
+};
+Page buildPage(const PageInputs& in);
+
+template <typename T>
+QList<T> cut(const QList<T>& list, std::optional<int> limit) {
+    if (!limit || list.size() <= *limit) return list;
+    return list.mid(0, qMax(0, *limit));
+}
 
 // The narrow layout (tab row, one section) is used below this window width.
 constexpr int kWideWidth = 600;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFrame>
 #include <QPushButton>
 
 #include "widgets/modal_panel.h"
@@ -40,6 +41,30 @@ ModalPanel* openDialog(QWidget* host, QWidget* content, const QString& objectNam
     panel->setContentWidth(width);
     panel->open();
     return panel;
+}
+
+QWidget* errorBanner(const QString& prefix, const std::function<void()>& retry, QWidget* parent) {
+    auto* banner = new QFrame(parent);
+    banner->setObjectName(prefix + QStringLiteral("ErrorBanner"));
+    auto* h = new QHBoxLayout(banner);
+    h->setContentsMargins(14, 8, 8, 8);
+    auto* text = label({}, TextStyle::bodyMedium, 600, false, banner);
+    text->setObjectName(prefix + QStringLiteral("ErrorText"));
+    auto* again = button(prefix + QStringLiteral("RetryButton"), QStringLiteral("Retry"), true, banner);
+    h->addWidget(text, 1);
+    h->addWidget(again);
+    QObject::connect(again, &QPushButton::clicked, banner, retry);
+    banner->hide();
+    return banner;
+}
+
+void setLoadError(QWidget* banner, const QString& what, const QString& message) {
+    const ColorTokens& t = currentTokens();
+    banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
+                              .arg(banner->objectName(), cssColor(t.errorContainer)));
+    if (auto* text = banner->findChild<QLabel*>())
+        text->setText(message.isEmpty() ? QString() : what + QStringLiteral(" could not be loaded: ") + message);
+    banner->setVisible(!message.isEmpty());
 }
 
 void stylePill(QLabel* pill, const QColor& tone) {
