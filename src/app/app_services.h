@@ -34,6 +34,8 @@ class ExpiryRepository;
 class FailedAttemptThrottle;
 class InventoryAlertService;
 class InventoryRepository;
+class InventoryViewModel;
+class ExpiryViewModel;
 class InvoiceNumberService;
 class OfflineComplianceService;
 class SystemNotifier;
@@ -94,6 +96,10 @@ public:
     CustomerLedgerService& customerLedger() { return *customerLedger_; }
     CustomerRepository& customers() { return *customers_; }
     InventoryRepository& inventory() { return *inventory_; }
+    // The inventory and expiry screens' view models, built on first use; the
+    // inventory one loads at once and both follow the refresh signal.
+    InventoryViewModel& inventoryViewModel();
+    ExpiryViewModel& expiryViewModel();
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
     CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
@@ -148,6 +154,8 @@ private:
     std::unique_ptr<CustomerRepository> customers_;
     std::unique_ptr<InventoryRepository> inventory_;
     std::unique_ptr<ExpiryRepository> expiry_;
+    std::unique_ptr<InventoryViewModel> inventoryViewModel_;
+    std::unique_ptr<ExpiryViewModel> expiryViewModel_;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;
     std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
     std::unique_ptr<SaleStockDeduction> stockDeduction_;

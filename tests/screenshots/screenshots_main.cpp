@@ -15,6 +15,7 @@
 #include "keys_shots.h"
 #include "users_shots.h"
 #include "product_form_shots.h"
+#include "inventory_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
         renderKeysShots(folder, suffix);
         renderUsersShots(folder, suffix);
         renderProductFormShots(folder, suffix);
+        renderInventoryShots(folder, suffix);
     }
     renderDocumentShots(folder);
     return 0;

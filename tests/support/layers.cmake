@@ -13,6 +13,7 @@ set(QPOS_TEST_SUPPORT_core
 set(QPOS_TEST_SUPPORT_domain
   auth_fixture.cpp auth_fixture.h
   catalog_fixture.cpp catalog_fixture.h
+  inventory_fixture.cpp inventory_fixture.h
   fake_access_context.h
   recording_audit_trail.cpp recording_audit_trail.h
   settings_env.cpp settings_env.h)

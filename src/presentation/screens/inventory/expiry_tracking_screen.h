@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "widgets/modal_panel.h"
 #include "models/product_expiry_batch.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "widgets/page_scaffold.h"

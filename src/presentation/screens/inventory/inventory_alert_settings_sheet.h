@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "widgets/modal_panel.h"
 #include "models/store_settings.h"
 
 class QPushButton;

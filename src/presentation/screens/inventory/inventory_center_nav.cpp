@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
@@ -30,7 +31,9 @@ QString routeFor(InventoryCenterSection section) { return inventoryCenterSection
 ChipRow::ChipRow(const QList<Chip>& chips, const QString& namePrefix, QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Scrolled by wheel, drag or focus (the chip that takes the focus is
+    // brought into view); a bar would take more room than the chips.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* inner = new QWidget(this);
@@ -45,6 +48,7 @@ ChipRow::ChipRow(const QList<Chip>& chips, const QString& namePrefix, QWidget* p
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::StrongFocus);
         connect(b, &QPushButton::clicked, this, [this, i] { emit chipClicked(i); });
+        b->installEventFilter(this);
         IconLabel* glyph = nullptr;
         if (c.icon) {
             // The glyph sits in the button's left padding; the label keeps the text font.
@@ -70,14 +74,33 @@ QPushButton* ChipRow::chip(int index) const { return index >= 0 && index < chips
 void ChipRow::setSelectedIndex(int index) {
     selected_ = index;
     applyColors();
+    if (QPushButton* b = chip(index)) ensureWidgetVisible(b, 24, 0);
+}
+
+void ChipRow::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (QPushButton* b = chip(selected_)) ensureWidgetVisible(b, 24, 0);
 }
 
 QSize ChipRow::sizeHint() const {
     const QSize inner = widget() ? widget()->sizeHint() : QSize(0, 40);
-    return {inner.width(), inner.height() + horizontalScrollBar()->sizeHint().height() / 2 + 2};
+    return {inner.width(), inner.height() + 2};
 }
 
 QSize ChipRow::minimumSizeHint() const { return {60, sizeHint().height()}; }
+
+bool ChipRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* w = qobject_cast<QWidget*>(watched)) ensureWidgetVisible(w, 24, 0);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void ChipRow::wheelEvent(QWheelEvent* event) {
+    // A vertical wheel scrolls the row sideways.
+    const QPoint delta = event->angleDelta();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
+    event->accept();
+}
 
 void ChipRow::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);

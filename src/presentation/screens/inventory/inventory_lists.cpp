@@ -220,8 +220,9 @@ void LowStockDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->restore();
 }
 
-QSize LowStockDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), 56};
+QSize LowStockDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // The list gives every row its own width; only the height counts.
+    return {1, 56};
 }
 
 QString movementLabel(const QString& type) {
@@ -273,8 +274,8 @@ void MovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->restore();
 }
 
-QSize MovementDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), 58};
+QSize MovementDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return {1, 58};
 }
 
 }  // namespace qpos

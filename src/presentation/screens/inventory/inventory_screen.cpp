@@ -20,7 +20,6 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
-#include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -69,6 +68,8 @@ QListView* plainList(QWidget* parent) {
     list->setUniformItemSizes(true);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
     return list;
 }
 
@@ -81,12 +82,15 @@ int clampedHeight(int windowHeight, int low, int high, double factor) {
 InventoryScreen::InventoryScreen(Dependencies deps, QWidget* parent)
     : PageScaffold(QStringLiteral("Inventory"), true, parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("inventoryScreen"));
+    if (!deps_.files) {
+        ownFiles_ = std::make_unique<DialogSaveFileChooser>(this);
+        deps_.files = ownFiles_.get();
+    }
     dark_ = isDarkTheme();
     buildUi();
     if (deps_.inventory) connect(deps_.inventory, &InventoryViewModel::changed, this, &InventoryScreen::rebuild);
     if (deps_.products) connect(deps_.products, &ProductViewModel::changed, this, &InventoryScreen::rebuild);
     if (deps_.settings) connect(deps_.settings, &SettingsViewModel::changed, this, &InventoryScreen::rebuild);
-    if (deps_.auth) connect(deps_.auth, &AuthViewModel::changed, this, &InventoryScreen::rebuild);
     rebuild();
     applyLayout();
 }
@@ -273,6 +277,7 @@ QWidget* InventoryScreen::buildOverview() {
         texts->setSpacing(2);
         auto* label = new QLabel(kTiles[i].label, tile);
         label->setObjectName(QStringLiteral("tileLabel"));
+        label->setWordWrap(true);
         auto* value = new QLabel(tile);
         value->setObjectName(QStringLiteral("inventoryTileValue%1").arg(i));
         texts->addWidget(label);
@@ -285,11 +290,7 @@ QWidget* InventoryScreen::buildOverview() {
     return box;
 }
 
-bool InventoryScreen::coffeeShopOn() const {
-    const auto* settings = deps_.settings ? &deps_.settings->settings() : nullptr;
-    return settings && *settings && (*settings)->enableCoffeeShop && deps_.auth &&
-           deps_.auth->isModuleEnabled(QStringLiteral("coffee_shop"));
-}
+bool InventoryScreen::coffeeShopOn() const { return deps_.coffeeShopEnabled && deps_.coffeeShopEnabled(); }
 
 QDate InventoryScreen::today() const { return (deps_.clock ? *deps_.clock : Clock::system()).nowDateTime().date(); }
 
@@ -425,6 +426,12 @@ void InventoryScreen::applySizes() {
     lowStack_->setFixedHeight(clampedHeight(h, 520, 900, 0.3));
     moveStack_->setFixedHeight(clampedHeight(h, 520, 900, 0.34));
     report_->setWindowHeight(h);
+    // Two tiles a line on narrow windows, fixed tiles on wide ones.
+    const int tileWidth = wide_ ? 196 : std::max(140, (column_->width() - 2 * 20 - 10) / 2);
+    for (QWidget* tile : tiles_) {
+        tile->setFixedWidth(tileWidth);
+        if (auto* icon = tile->findChild<IconLabel*>(QStringLiteral("tileIcon"))) icon->setVisible(wide_);
+    }
 }
 
 void InventoryScreen::resizeEvent(QResizeEvent* event) {

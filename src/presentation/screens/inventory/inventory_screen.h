@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/product.h"
@@ -22,7 +23,6 @@ class QVBoxLayout;
 
 namespace qpos {
 
-class AuthViewModel;
 class ChipRow;
 class Clock;
 class InventoryCenterNav;
@@ -53,8 +53,10 @@ public:
         InventoryViewModel* inventory = nullptr;
         ProductViewModel* products = nullptr;
         SettingsViewModel* settings = nullptr;
-        AuthViewModel* auth = nullptr;  // coffee-shop module check; none: off
-        stock_report::SaveFileChooser* files = nullptr;
+        // Whether coffee-shop ingredients take part (the store setting and the
+        // user's module); none: they do not.
+        std::function<bool()> coffeeShopEnabled{};
+        stock_report::SaveFileChooser* files = nullptr;  // none: the desktop's save dialog
         stock_report::PrintTargets printers{};
         std::function<void(const QString& route)> openRoute{};
         std::function<void(const Product& product)> editProduct{};
@@ -113,6 +115,7 @@ private:
     QDate today() const;
 
     Dependencies deps_;
+    std::unique_ptr<stock_report::SaveFileChooser> ownFiles_;
     stock_report::Page page_;
     QString searchText_;
     QString selectedCategory_ = QStringLiteral("All");

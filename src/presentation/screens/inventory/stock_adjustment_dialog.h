@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "widgets/modal_panel.h"
 #include "models/product.h"
 
 class QComboBox;

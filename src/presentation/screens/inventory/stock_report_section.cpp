@@ -1,6 +1,8 @@
 #include "presentation/screens/inventory/stock_report_section.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QFileDialog>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,8 +62,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
         base.text.clear();
-        QStyledItemDelegate::paint(p, base, index);
+        const QStyle* style = base.widget ? base.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &base, p, base.widget);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         paintBadge(p, option.rect.adjusted(8, 0, -8, 0), index.data().toString(),
@@ -131,7 +135,6 @@ ResponsiveDataView* makeTable(StockReportTableModel* model, QWidget* parent) {
     table->verticalHeader()->setDefaultSectionSize(48);
     table->horizontalHeader()->setFixedHeight(42);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setShowGrid(false);
     table->setFocusPolicy(Qt::StrongFocus);
@@ -140,6 +143,15 @@ ResponsiveDataView* makeTable(StockReportTableModel* model, QWidget* parent) {
 }
 
 }  // namespace
+
+std::optional<QString> DialogSaveFileChooser::chooseSavePath(const QString& title, const QString& suggestedName,
+                                                             const QString& extension) {
+    const QString path = QFileDialog::getSaveFileName(parent_ ? parent_.data() : QApplication::activeWindow(), title,
+                                                      suggestedName,
+                                                      QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
 
 // ---------------------------------------------------------------- model
 
@@ -231,6 +243,9 @@ StockReportSection::StockReportSection(Dependencies deps, QWidget* parent) : QWi
     more_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     more_->setPopupMode(QToolButton::InstantPopup);
     more_->setMinimumHeight(48);
+    more_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    more_->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 16px;"
+                                        " font-weight: 600; padding: 0 16px; }"));
     menu_ = new QMenu(more_);
     QAction* printAction = menu_->addAction(QStringLiteral("Print"));
     printAction->setObjectName(QStringLiteral("stockReportPrintAction"));

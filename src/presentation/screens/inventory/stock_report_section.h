@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include "viewmodels/stock_report.h"
@@ -21,6 +22,17 @@ class Clock;
 class EmptyState;
 class ResponsiveDataView;
 class SettingsViewModel;
+
+// The save-file dialog of the desktop (QFileDialog); writes nothing itself.
+class DialogSaveFileChooser : public stock_report::SaveFileChooser {
+public:
+    explicit DialogSaveFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
+    std::optional<QString> chooseSavePath(const QString& title, const QString& suggestedName,
+                                          const QString& extension) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
 
 // The rows of one report table (products or ingredients).
 class StockReportTableModel : public QAbstractTableModel {
