@@ -31,13 +31,7 @@ constexpr int kProducts = 5000;
 constexpr int kMovements = 300000;
 constexpr int kSecondsApart = 100;  // 300,000 movements over about 347 days
 
-class AllRights : public PermissionChecker {
-public:
-    bool can(const QString&) const override { return true; }
-    QString currentUserId() const override { return QStringLiteral("bench"); }
-    QString currentUserName() const override { return QStringLiteral("Bench"); }
-    QString currentUserRole() const override { return QStringLiteral("owner"); }
-};
+using bench::AllRights;
 
 struct Shop {
     Shop() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QWidget>
 
 #include "widgets/card_shadow.h"
@@ -53,6 +54,15 @@ QString textCss(TextStyle style, int weight, const QColor& color) {
         .arg(textSize(style))
         .arg(weight)
         .arg(cssColor(color));
+}
+
+QLabel* styledLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    const ColorTokens& t = currentTokens();
+    l->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
+                     QStringLiteral(" background: transparent;"));
+    return l;
 }
 
 void applyShadow(QWidget* widget, const ShadowSpec& shadow, qreal radius) {

@@ -6,6 +6,7 @@
 #include "utils/app_theme.h"
 
 class QEvent;
+class QLabel;
 class QWidget;
 
 namespace qpos {
@@ -39,6 +40,9 @@ enum class TextStyle { bodySmall, bodyMedium, bodyLarge, titleSmall, titleMedium
 int textSize(TextStyle style);
 // A style sheet fragment for a label: size, weight and colour.
 QString textCss(TextStyle style, int weight, const QColor& color);
+// A word-wrapping label in one of the text styles, in the on-surface colour
+// or, muted, the on-surface-variant one (colours of the theme at creation).
+QLabel* styledLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent = nullptr);
 
 // Puts a soft shadow of the given shadow under the rounded widget (replacing
 // its previous one); see CardShadow.

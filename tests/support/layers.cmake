@@ -18,5 +18,6 @@ set(QPOS_TEST_SUPPORT_domain
   recording_audit_trail.cpp recording_audit_trail.h
   settings_env.cpp settings_env.h)
 set(QPOS_TEST_SUPPORT_ui
+  message_bar.cpp message_bar.h
   shell_fixture.cpp shell_fixture.h
   test_main.cpp)

@@ -12,6 +12,7 @@
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
 #include "presentation/screens/inventory/inventory_center_nav.h"
 #include "support/inventory_fixture.h"
+#include "support/message_bar.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -19,13 +20,6 @@
 using namespace qpos;
 
 namespace {
-
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
 
 class ExpiryScreenFlow : public ::testing::Test {
 protected:
@@ -106,13 +100,13 @@ TEST_F(ExpiryScreenFlow, DisposalThroughTheDialogChangesBatchStockAndSaysSo) {
 
     form->quantityField()->setText("six");
     EXPECT_FALSE(form->confirm());
-    EXPECT_EQ(barText(), "Dispose quantity is required.");
+    EXPECT_EQ(test::messageBarText(), "Dispose quantity is required.");
     EXPECT_DOUBLE_EQ(f.stockOf("m"), 10);
 
     form->quantityField()->setText("4");
     form->reasonField()->setText("spoiled");
     EXPECT_TRUE(form->confirm());
-    EXPECT_EQ(barText(), "Expired stock disposed.");
+    EXPECT_EQ(test::messageBarText(), "Expired stock disposed.");
     EXPECT_DOUBLE_EQ(f.stockOf("m"), 6);
     EXPECT_DOUBLE_EQ(screen->model()->batchAt(0).quantity, 2);
     const auto audit = f.audit.calls;

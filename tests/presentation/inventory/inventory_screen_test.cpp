@@ -21,6 +21,7 @@
 #include "presentation/screens/inventory/stock_report_section.h"
 #include "support/fake_printing.h"
 #include "support/inventory_fixture.h"
+#include "support/message_bar.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -33,13 +34,6 @@
 using namespace qpos;
 
 namespace {
-
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
 
 class Chooser : public stock_report::SaveFileChooser {
 public:
@@ -138,7 +132,7 @@ TEST_F(InventoryScreenFlow, ARefusedChangeKeepsTheDialogOpenWithItsInputsAndSays
     ASSERT_NE(form, nullptr);
     form->quantityField()->setText("4");
     EXPECT_FALSE(form->save());
-    EXPECT_EQ(barText(), "You do not have permission to adjust stock.");
+    EXPECT_EQ(test::messageBarText(), "You do not have permission to adjust stock.");
     EXPECT_TRUE(form->saveButton()->isEnabled());
     EXPECT_EQ(form->quantityField()->text(), "4");
     EXPECT_FALSE(panel->isClosed());
@@ -155,7 +149,7 @@ TEST_F(InventoryScreenFlow, ApprovalAsksForAManagerPinInTheDialog) {
     form->quantityField()->setText("2");
     form->pinField()->setText("0000");
     EXPECT_FALSE(form->save());
-    EXPECT_EQ(barText(), "Manager approval failed. Check the PIN.");
+    EXPECT_EQ(test::messageBarText(), "Manager approval failed. Check the PIN.");
     form->pinField()->setText("4321");
     EXPECT_TRUE(form->save());
     EXPECT_DOUBLE_EQ(f.stockOf("rice"), 9);
@@ -203,7 +197,7 @@ TEST_F(InventoryScreenFlow, OneItemLimitCoversGridReportAndLowStockAndCsvAndPrin
     QTemporaryDir dir;
     chooser.path = dir.filePath("report.csv");
     screen->report()->exportButton()->click();
-    EXPECT_EQ(barText(), "Inventory report exported.");
+    EXPECT_EQ(test::messageBarText(), "Inventory report exported.");
     QFile file(*chooser.path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().split('\n').size(), 21);  // header and the 20 rows shown
@@ -214,7 +208,7 @@ TEST_F(InventoryScreenFlow, OneItemLimitCoversGridReportAndLowStockAndCsvAndPrin
     EXPECT_EQ(office.jobNames, QStringList{"Inventory Report"});
     AppMessenger::reset();
     print->trigger();
-    EXPECT_EQ(barText(), "Inventory report printed.");
+    EXPECT_EQ(test::messageBarText(), "Inventory report printed.");
 
     // "All" items: every row, the ingredients included.
     screen->limitDropdown()->setLimit(std::nullopt);
@@ -275,7 +269,7 @@ TEST_F(InventoryScreenFlow, CardButtonsAdjustEditAndDeleteThroughTheConfirmation
     ASSERT_NE(confirm, nullptr);
     confirm->findChild<QAbstractButton*>(QStringLiteral("deleteProductConfirm"))->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(barText(), "Rice deleted");
+    EXPECT_EQ(test::messageBarText(), "Rice deleted");
     EXPECT_EQ(f.count("products", "id = 'rice'"), 0);
 
     // Without the right the product stays and the refusal is shown.
@@ -283,7 +277,7 @@ TEST_F(InventoryScreenFlow, CardButtonsAdjustEditAndDeleteThroughTheConfirmation
     ModalPanel* again = screen->confirmDelete(f.products.products().first());
     again->findChild<QAbstractButton*>(QStringLiteral("deleteProductConfirm"))->click();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(barText().endsWith("You do not have permission to delete products.")) << barText().toStdString();
+    EXPECT_TRUE(test::messageBarText().endsWith("You do not have permission to delete products.")) << test::messageBarText().toStdString();
     EXPECT_EQ(f.count("products", "id = 'salt'"), 1);
 }
 
@@ -319,7 +313,7 @@ TEST_F(InventoryScreenFlow, AlertSettingsSaveOnlyTheFiveSwitchesAndCancelSavesNo
     form->switchAt(0)->click();
     form->saveButton()->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(barText(), "Inventory alert settings saved.");
+    EXPECT_EQ(test::messageBarText(), "Inventory alert settings saved.");
     const auto row = f.db().rawQuery("SELECT * FROM settings").first();
     EXPECT_EQ(row.value("enable_low_stock_notifications").toInt(), 0);
     EXPECT_EQ(row.value("enable_out_of_stock_notifications").toInt(), 1);

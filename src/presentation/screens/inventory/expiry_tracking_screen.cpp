@@ -203,8 +203,8 @@ ExpiryActionForm::ExpiryActionForm(ExpiryViewModel& expiry, AuthViewModel* auth,
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
     const QString title = expiry_view::dialogTitle(action);
-    v->addWidget(inventory_ui::label(title, TextStyle::titleLarge, 800, false, this));
-    v->addWidget(inventory_ui::label(batch.productName + QStringLiteral(" - available ") +
+    v->addWidget(styledLabel(title, TextStyle::titleLarge, 800, false, this));
+    v->addWidget(styledLabel(batch.productName + QStringLiteral(" - available ") +
                                          AppFormatters::quantity(batch.quantity),
                                      TextStyle::bodyMedium, 500, true, this));
     AppTextFieldOptions q;

@@ -48,8 +48,8 @@ InventoryAlertSettingsForm::InventoryAlertSettingsForm(SettingsViewModel& settin
     header->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(inventory_ui::label(QStringLiteral("Inventory Alerts"), TextStyle::titleLarge, 800, false, this));
-    texts->addWidget(inventory_ui::label(QStringLiteral("Local notifications for low and out of stock items."),
+    texts->addWidget(styledLabel(QStringLiteral("Inventory Alerts"), TextStyle::titleLarge, 800, false, this));
+    texts->addWidget(styledLabel(QStringLiteral("Local notifications for low and out of stock items."),
                                          TextStyle::bodyMedium, 400, true, this));
     header->addLayout(texts, 1);
     v->addLayout(header);
@@ -74,9 +74,9 @@ InventoryAlertSettingsForm::InventoryAlertSettingsForm(SettingsViewModel& settin
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(inventory_ui::label(r.title, TextStyle::bodyLarge, 600, false, this));
+        texts->addWidget(styledLabel(r.title, TextStyle::bodyLarge, 600, false, this));
         if (!r.subtitle.isEmpty())
-            texts->addWidget(inventory_ui::label(r.subtitle, TextStyle::bodySmall, 400, true, this));
+            texts->addWidget(styledLabel(r.subtitle, TextStyle::bodySmall, 400, true, this));
         row->addLayout(texts, 1);
         auto* sw = new SwitchButton(this);
         sw->setObjectName(QString::fromLatin1(r.name));

@@ -229,7 +229,7 @@ QWidget* InventoryScreen::buildBrowser() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    v->addWidget(inventory_ui::label(QStringLiteral("Search product"), TextStyle::bodyMedium, 600, true, box));
+    v->addWidget(styledLabel(QStringLiteral("Search product"), TextStyle::bodyMedium, 600, true, box));
     search_ = new SearchField(QStringLiteral("Name / barcode / SKU"), box);
     search_->setObjectName(QStringLiteral("inventorySearchField"));
     v->addWidget(search_);
@@ -237,7 +237,7 @@ QWidget* InventoryScreen::buildBrowser() {
         searchText_ = text;
         rebuild();
     });
-    v->addWidget(inventory_ui::label(QStringLiteral("Category"), TextStyle::bodyMedium, 600, true, box));
+    v->addWidget(styledLabel(QStringLiteral("Category"), TextStyle::bodyMedium, 600, true, box));
     category_ = new QComboBox(box);
     category_->setObjectName(QStringLiteral("inventoryCategoryBox"));
     v->addWidget(category_);
@@ -246,7 +246,7 @@ QWidget* InventoryScreen::buildBrowser() {
         rebuild();
     });
     auto* line = new QHBoxLayout;
-    showing_ = inventory_ui::label({}, TextStyle::bodyMedium, 500, true, box);
+    showing_ = styledLabel({}, TextStyle::bodyMedium, 500, true, box);
     showing_->setObjectName(QStringLiteral("inventoryShowingLabel"));
     limit_ = new ItemLimitDropdown(itemLimit_, true, QStringLiteral("Show"), box);
     limit_->setObjectName(QStringLiteral("inventoryItemLimit"));
@@ -481,8 +481,8 @@ ModalPanel* InventoryScreen::confirmDelete(const Product& product) {
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    v->addWidget(inventory_ui::label(QStringLiteral("Delete Product"), TextStyle::titleLarge, 800, false, content));
-    v->addWidget(inventory_ui::label(QStringLiteral("Delete %1? This cannot be undone.").arg(product.name),
+    v->addWidget(styledLabel(QStringLiteral("Delete Product"), TextStyle::titleLarge, 800, false, content));
+    v->addWidget(styledLabel(QStringLiteral("Delete %1? This cannot be undone.").arg(product.name),
                                      TextStyle::bodyMedium, 400, false, content));
     auto* cancel = inventory_ui::button(QStringLiteral("deleteProductCancel"), QStringLiteral("Cancel"), false, content);
     auto* confirm = inventory_ui::button(QStringLiteral("deleteProductConfirm"), QStringLiteral("Delete"), true, content);

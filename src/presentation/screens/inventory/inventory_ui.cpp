@@ -9,15 +9,6 @@
 
 namespace qpos::inventory_ui {
 
-QLabel* label(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    const ColorTokens& t = currentTokens();
-    l->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
-                     QStringLiteral(" background: transparent;"));
-    return l;
-}
-
 QPushButton* button(const QString& objectName, const QString& text, bool filled, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(objectName);
@@ -48,7 +39,7 @@ QWidget* errorBanner(const QString& prefix, const std::function<void()>& retry, 
     banner->setObjectName(prefix + QStringLiteral("ErrorBanner"));
     auto* h = new QHBoxLayout(banner);
     h->setContentsMargins(14, 8, 8, 8);
-    auto* text = label({}, TextStyle::bodyMedium, 600, false, banner);
+    auto* text = styledLabel({}, TextStyle::bodyMedium, 600, false, banner);
     text->setObjectName(prefix + QStringLiteral("ErrorText"));
     auto* again = button(prefix + QStringLiteral("RetryButton"), QStringLiteral("Retry"), true, banner);
     h->addWidget(text, 1);

@@ -25,7 +25,7 @@ QWidget* labelled(const QString& text, QWidget* field, QWidget* parent) {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    v->addWidget(inventory_ui::label(text, TextStyle::bodyMedium, 600, true, box));
+    v->addWidget(styledLabel(text, TextStyle::bodyMedium, 600, true, box));
     v->addWidget(field);
     return box;
 }
@@ -42,7 +42,7 @@ StockAdjustmentForm::StockAdjustmentForm(const StockAdjustmentContext& context, 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    v->addWidget(inventory_ui::label(QStringLiteral("Update Inventory"), TextStyle::titleLarge, 800, false, this));
+    v->addWidget(styledLabel(QStringLiteral("Update Inventory"), TextStyle::titleLarge, 800, false, this));
 
     product_ = new QComboBox(this);
     product_->setObjectName(QStringLiteral("stockAdjustProduct"));

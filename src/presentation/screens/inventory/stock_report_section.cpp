@@ -205,7 +205,7 @@ StockReportSection::StockReportSection(Dependencies deps, QWidget* parent) : QWi
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
 
-    showing_ = inventory_ui::label({}, TextStyle::bodyMedium, 600, true, this);
+    showing_ = styledLabel({}, TextStyle::bodyMedium, 600, true, this);
     showing_->setObjectName(QStringLiteral("stockReportShowing"));
     v->addWidget(showing_);
 
@@ -271,11 +271,11 @@ StockReportSection::StockReportSection(Dependencies deps, QWidget* parent) : QWi
         pills_.append(pill);
     }
     pv->addWidget(pillBox);
-    productTitle_ = inventory_ui::label(QStringLiteral("Products"), TextStyle::titleSmall, 800, false, panel_);
+    productTitle_ = styledLabel(QStringLiteral("Products"), TextStyle::titleSmall, 800, false, panel_);
     productModel_ = new StockReportTableModel(this);
     productView_ = makeTable(productModel_, panel_);
     productView_->setObjectName(QStringLiteral("stockReportProducts"));
-    ingredientTitle_ = inventory_ui::label(QStringLiteral("Coffee Ingredients"), TextStyle::titleSmall, 800, false, panel_);
+    ingredientTitle_ = styledLabel(QStringLiteral("Coffee Ingredients"), TextStyle::titleSmall, 800, false, panel_);
     ingredientModel_ = new StockReportTableModel(this);
     ingredientView_ = makeTable(ingredientModel_, panel_);
     ingredientView_->setObjectName(QStringLiteral("stockReportIngredients"));

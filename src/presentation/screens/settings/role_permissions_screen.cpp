@@ -28,15 +28,6 @@ namespace {
 
 QString code(const QVariantMap& role) { return role.value(QStringLiteral("code")).toString(); }
 
-QLabel* styledLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    const ColorTokens& t = currentTokens();
-    l->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
-                     QStringLiteral(" background: transparent;"));
-    return l;
-}
-
 }  // namespace
 
 RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)

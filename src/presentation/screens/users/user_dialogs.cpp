@@ -30,12 +30,7 @@ constexpr int kEditorWidth = 460;
 constexpr int kPermissionsWidth = 520;
 
 QLabel* textLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    const ColorTokens& t = currentTokens();
-    label->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
-                         QStringLiteral(" background: transparent;"));
-    return label;
+    return styledLabel(text, style, weight, muted, parent);
 }
 
 QLabel* badge(QWidget* parent) {
