@@ -94,6 +94,11 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
         save(expiry, folder, sized("expiry-dispose-dialog", size, suffix));
         if (dispose) dispose->reject();
         settle();
+        expiry.setFilter(QStringLiteral("Active"));
+        ModalPanel* back = expiry.openAction(expiry.model()->batchAt(0), expiry_view::Action::returnToSupplier);
+        save(expiry, folder, sized("expiry-return-dialog", size, suffix));
+        if (back) back->reject();
+        settle();
     }
 
     if (suffix.endsWith(QLatin1String("light"))) {
