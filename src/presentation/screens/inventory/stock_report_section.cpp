@@ -106,7 +106,7 @@ protected:
                                  QStringLiteral("Low Alert")};
         const QStringList values{withUnit(row.stock, row.unit), withUnit(row.stockIn, row.unit),
                                  withUnit(row.stockOut, row.unit), withUnit(row.lowStockLevel, row.unit)};
-        const int gap = 6;
+        const int gap = 4;
         const int boxW = (r.width() - 3 * gap) / 4;
         for (int i = 0; i < 4; ++i) {
             const QRect box(r.left() + i * (boxW + gap), r.top() + 48, boxW, 44);
@@ -115,7 +115,8 @@ protected:
             p->drawRoundedRect(box, 8, 8);
             p->setFont(small);
             p->setPen(mutedText(t));
-            p->drawText(box.adjusted(8, 4, -4, -22), Qt::AlignLeft | Qt::AlignVCenter, labels.at(i));
+            p->drawText(box.adjusted(8, 4, -4, -22), Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(small).elidedText(labels.at(i), Qt::ElideRight, box.width() - 12));
             QFont value = small;
             value.setBold(true);
             p->setFont(value);
