@@ -62,11 +62,14 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
             }
             screen.setMobileTab(0);
         } else {
-            // The whole page, every section, as one tall picture.
+            // The whole page, every section, as one tall window.
             if (auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("inventoryScroll"))) {
                 settle();
-                scroll->widget()->grab().save(
-                    QDir(folder).filePath(sized("inventory-full", size, suffix) + QStringLiteral(".png")));
+                const int tall = scroll->widget()->sizeHint().height() + 80;
+                screen.resize(size.width(), tall);
+                save(screen, folder, sized("inventory-full", size, suffix));
+                screen.resize(size);
+                settle();
             }
         }
         ModalPanel* adjust = screen.openAdjustStock();
