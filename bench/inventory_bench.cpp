@@ -6,9 +6,9 @@
 // movement list reads one page, whatever the log's size.
 #include "bench_support.h"
 
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <memory>
 
 #include "local_db/app_database.h"
@@ -73,20 +73,21 @@ struct Shop {
         });
         // The log goes in chunks: one transaction of 300,000 rows makes the
         // write-ahead log crawl.
-        bench::Insert movement(conn, QStringLiteral("stock_movements"),
-                               {"id", "product_id", "product_name", "type", "quantity", "note", "created_at",
-                                "sync_status"});
+        bench::Insert movement(
+            conn, QStringLiteral("stock_movements"),
+            {"id", "product_id", "product_name", "type", "quantity", "note", "created_at", "sync_status"});
         const QStringList types{QStringLiteral("stock_out"), QStringLiteral("stock_out"), QStringLiteral("stock_in"),
                                 QStringLiteral("adjustment")};
-        for (int chunk = 0; chunk < kMovements; chunk += 20000) db->transaction([&] {
-            for (int i = chunk; i < std::min(kMovements, chunk + 20000); ++i) {
-                const int p = (i * 7919) % kProducts;
-                movement.run({QStringLiteral("mv-%1").arg(i), QStringLiteral("p-%1").arg(p),
-                              QStringLiteral("Product %1 Item").arg(p), types.at(i % types.size()), 1 + i % 5,
-                              QStringLiteral("Sold via SI-%1").arg(i), isoTimestamp(now.addSecs(-qint64(i) * kSecondsApart)),
-                              QStringLiteral("pending")});
-            }
-        });
+        for (int chunk = 0; chunk < kMovements; chunk += 20000)
+            db->transaction([&] {
+                for (int i = chunk; i < std::min(kMovements, chunk + 20000); ++i) {
+                    const int p = (i * 7919) % kProducts;
+                    movement.run({QStringLiteral("mv-%1").arg(i), QStringLiteral("p-%1").arg(p),
+                                  QStringLiteral("Product %1 Item").arg(p), types.at(i % types.size()), 1 + i % 5,
+                                  QStringLiteral("Sold via SI-%1").arg(i),
+                                  isoTimestamp(now.addSecs(-qint64(i) * kSecondsApart)), QStringLiteral("pending")});
+                }
+            });
     }
 
     // What the screen derives at a rebuild.

@@ -5,8 +5,8 @@
 #include "services/app_refresh_controller.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
-#include "utils/number_text.h"
 #include "utils/log_categories.h"
+#include "utils/number_text.h"
 
 namespace qpos {
 
@@ -14,8 +14,7 @@ namespace expiry_view {
 
 const QStringList& filterLabels() {
     static const QStringList labels{QStringLiteral("Active"), QStringLiteral("Expiring Soon"),
-                                    QStringLiteral("Expired"), QStringLiteral("Disposed"),
-                                    QStringLiteral("Returned")};
+                                    QStringLiteral("Expired"), QStringLiteral("Disposed"), QStringLiteral("Returned")};
     return labels;
 }
 
@@ -63,7 +62,8 @@ QString dialogTitle(Action action) {
 }
 
 QString successMessage(Action action) {
-    return action == Action::dispose ? QStringLiteral("Expired stock disposed.") : QStringLiteral("Supplier return saved.");
+    return action == Action::dispose ? QStringLiteral("Expired stock disposed.")
+                                     : QStringLiteral("Supplier return saved.");
 }
 
 double quantityFromText(const QString& text) { return parseDecimal(text).value_or(0); }
@@ -133,7 +133,8 @@ void ExpiryViewModel::setRefreshController(AppRefreshController* controller) {
     if (refresh_ == controller) return;
     if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
     refresh_ = controller;
-    if (refresh_) connect(refresh_, &AppRefreshController::revisionChanged, this, &ExpiryViewModel::refreshFromRevision);
+    if (refresh_)
+        connect(refresh_, &AppRefreshController::revisionChanged, this, &ExpiryViewModel::refreshFromRevision);
 }
 
 void ExpiryViewModel::refreshFromRevision(int revision) {

@@ -43,8 +43,8 @@ Chip statusChip(const ProductExpiryBatch& batch, int warningDays, const QDate& t
 
 // The two actions of a batch tile and their texts.
 enum class Action { dispose, returnToSupplier };
-QString dialogTitle(Action action);        // "Dispose Batch" / "Return to Supplier"
-QString successMessage(Action action);     // "Expired stock disposed." / "Supplier return saved."
+QString dialogTitle(Action action);     // "Dispose Batch" / "Return to Supplier"
+QString successMessage(Action action);  // "Expired stock disposed." / "Supplier return saved."
 // The dialog's quantity: the trimmed text as a number, 0 when it is none.
 double quantityFromText(const QString& text);
 // The created-by name: the signed-in user's name, or "System".

@@ -5,8 +5,8 @@
 #include "services/app_refresh_controller.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
-#include "utils/number_text.h"
 #include "utils/log_categories.h"
+#include "utils/number_text.h"
 
 namespace qpos {
 
@@ -96,8 +96,7 @@ bool InventoryViewModel::load() {
 }
 
 bool InventoryViewModel::applyStockChange(const Product& product, const QString& type, double quantity,
-                                          const QString& note, const QString& movementId,
-                                          const QString& managerPin) {
+                                          const QString& note, const QString& movementId, const QString& managerPin) {
     if (isSaving_) throw AppError::state(QStringLiteral("A stock change is already being saved."));
     isSaving_ = true;
     emit changed();
@@ -130,8 +129,8 @@ const QHash<QString, stock_report::Totals>& InventoryViewModel::ingredientTotals
 }
 
 const QHash<QString, stock_report::Totals>& InventoryViewModel::cachedTotals(TotalsCache& cache,
-                                                                              stock_report::Range range,
-                                                                              TotalsQuery query) {
+                                                                             stock_report::Range range,
+                                                                             TotalsQuery query) {
     const int key = static_cast<int>(range);
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -152,7 +151,8 @@ void InventoryViewModel::setRefreshController(AppRefreshController* controller) 
     if (refresh_ == controller) return;
     if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
     refresh_ = controller;
-    if (refresh_) connect(refresh_, &AppRefreshController::revisionChanged, this, &InventoryViewModel::refreshFromRevision);
+    if (refresh_)
+        connect(refresh_, &AppRefreshController::revisionChanged, this, &InventoryViewModel::refreshFromRevision);
 }
 
 void InventoryViewModel::refreshFromRevision(int revision) {

@@ -79,7 +79,6 @@ Row productRow(const Product& p, const Totals& totals) {
     return row;
 }
 
-
 Row ingredientRow(const Ingredient& ingredient, const Totals& totals) {
     Row row;
     row.section = kIngredientSection;
@@ -231,10 +230,9 @@ Page buildPage(const PageInputs& in) {
     page.filtered = filterProducts(products, in.search, in.category);
     page.shown = cut(page.filtered, in.itemLimit);
     page.overview = overview(page.filtered);
-    const QList<Row> rows =
-        buildRows(in.filter, page.filtered, in.productTotals ? *in.productTotals : noTotals,
-                  filterIngredients(in.ingredients, in.search, in.category),
-                  in.ingredientTotals ? *in.ingredientTotals : noTotals);
+    const QList<Row> rows = buildRows(in.filter, page.filtered, in.productTotals ? *in.productTotals : noTotals,
+                                      filterIngredients(in.ingredients, in.search, in.category),
+                                      in.ingredientTotals ? *in.ingredientTotals : noTotals);
     page.reportTotal = static_cast<int>(rows.size());
     page.reportRows = cut(rows, in.itemLimit);
     page.lowStock = cut(filterProducts(in.lowStock ? *in.lowStock : none, in.search, in.category), in.itemLimit);

@@ -12,8 +12,8 @@ namespace qpos::stock_report {
 std::optional<QString> exportCsv(SaveFileChooser& chooser, const QList<Row>& rows, Range range, const QDate& today) {
     const QByteArray bytes = csv(rows, range);
     try {
-        const auto path = chooser.chooseSavePath(QStringLiteral("Save Inventory Report"), csvFileName(today),
-                                                 QStringLiteral("csv"));
+        const auto path =
+            chooser.chooseSavePath(QStringLiteral("Save Inventory Report"), csvFileName(today), QStringLiteral("csv"));
         if (!path || path->trimmed().isEmpty()) return std::nullopt;
         if (!path->startsWith(QLatin1String("content://"))) {
             QSaveFile file(*path);
@@ -47,15 +47,14 @@ QString printReport(const std::optional<StoreSettings>& settings, const QList<Ro
     const QString failed = QStringLiteral("Print failed.");
     if (targets.receiptPrinter && targets.receiptPrinter->isConnectedForSettings(*settings)) {
         const bool ok = targets.receiptPrinter->printLines(printLines(settings->storeName, range, now, rows),
-                                                           settings->printerConnectionType,
-                                                           settings->printerPaperSize);
+                                                           settings->printerConnectionType, settings->printerPaperSize);
         return ok ? printed : failed;
     }
     if (!targets.officePrinter) return QStringLiteral("Connect printer first in Settings.");
     try {
         const StockReportPrintout p = printout(settings->storeName, range, now, rows);
-        const bool ok =
-            targets.officePrinter->printDocument(StockReportDocument::jobName(), [&] { return StockReportDocument::build(p); });
+        const bool ok = targets.officePrinter->printDocument(StockReportDocument::jobName(),
+                                                             [&] { return StockReportDocument::build(p); });
         return ok ? printed : failed;
     } catch (const std::exception& e) {
         qCWarning(lcUi).noquote() << "Inventory report print failed:" << errorText(e);

@@ -1,21 +1,21 @@
+#include <gtest/gtest.h>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
+#include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
 #include "presentation/screens/inventory/inventory_center_nav.h"
 #include "presentation/screens/inventory/inventory_screen.h"
 #include "presentation/shell/navigator.h"
-#include "presentation/screens/auth/login_screen.h"
-#include "widgets/app_text_field.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "widgets/app_text_field.h"
 
 using namespace qpos;
 

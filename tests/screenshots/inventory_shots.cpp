@@ -55,9 +55,9 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
                 screen.setMobileTab(tab);
                 settle();
                 if (auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("inventoryScroll")))
-                    scroll->ensureWidgetVisible(tab == 3 ? static_cast<QWidget*>(screen.reportCard())
-                                                         : tab == 1 ? static_cast<QWidget*>(screen.lowStockCard())
-                                                                    : static_cast<QWidget*>(screen.movementCard()));
+                    scroll->ensureWidgetVisible(tab == 3   ? static_cast<QWidget*>(screen.reportCard())
+                                                : tab == 1 ? static_cast<QWidget*>(screen.lowStockCard())
+                                                           : static_cast<QWidget*>(screen.movementCard()));
                 save(screen, folder, sized(tabs[tab], size, suffix));
             }
             screen.setMobileTab(0);
@@ -92,8 +92,7 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
         save(expiry, folder, sized("expiry-tracking", size, suffix));
         expiry.setFilter(QStringLiteral("Expired"));
         save(expiry, folder, sized("expiry-tracking-expired", size, suffix));
-        ModalPanel* dispose =
-            expiry.openAction(expiry.model()->batchAt(0), expiry_view::Action::dispose);
+        ModalPanel* dispose = expiry.openAction(expiry.model()->batchAt(0), expiry_view::Action::dispose);
         save(expiry, folder, sized("expiry-dispose-dialog", size, suffix));
         if (dispose) dispose->reject();
         settle();
@@ -105,13 +104,15 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
     }
 
     if (suffix.endsWith(QLatin1String("light"))) {
-        const auto page = stock_report::buildPage({.products = &f.products.products(),
-                                                   .productTotals = &f.inventory.productTotals(stock_report::Range::today),
-                                                   .ingredients = f.inventory.ingredients(),
-                                                   .ingredientTotals = &f.inventory.ingredientTotals(stock_report::Range::today)});
+        const auto page =
+            stock_report::buildPage({.products = &f.products.products(),
+                                     .productTotals = &f.inventory.productTotals(stock_report::Range::today),
+                                     .ingredients = f.inventory.ingredients(),
+                                     .ingredientTotals = &f.inventory.ingredientTotals(stock_report::Range::today)});
         const auto doc = StockReportDocument::build(stock_report::printout(
             QStringLiteral("Sari-Sari Central"), stock_report::Range::today, f.clock.nowDateTime(), page.reportRows));
         const auto images = doc.toImages(110);
-        if (!images.isEmpty()) images.first().save(QDir(folder).filePath(QStringLiteral("inventory-report-printout.png")));
+        if (!images.isEmpty())
+            images.first().save(QDir(folder).filePath(QStringLiteral("inventory-report-printout.png")));
     }
 }

@@ -10,15 +10,14 @@ InventoryFixture::InventoryFixture()
       inventoryRepo(InventoryRepository::Dependencies{.db = db(), .user = &user, .clock = &clock}),
       expiryRepo(ExpiryRepository::Dependencies{.db = db(), .clock = &clock, .audit = &audit, .user = &user}),
       products(*repo, &user),
-      inventory(InventoryViewModel::Dependencies{
-          .repository = inventoryRepo,
-          .clock = &clock,
-          .approvalRequired = [this] { return approvalNeeded; },
-          .approve =
-              [this](const QString& pin, const QString& reason) {
-                  approvals << pin + QLatin1Char(':') + reason;
-                  return pin == acceptedPin;
-              }}),
+      inventory(InventoryViewModel::Dependencies{.repository = inventoryRepo,
+                                                 .clock = &clock,
+                                                 .approvalRequired = [this] { return approvalNeeded; },
+                                                 .approve =
+                                                     [this](const QString& pin, const QString& reason) {
+                                                         approvals << pin + QLatin1Char(':') + reason;
+                                                         return pin == acceptedPin;
+                                                     }}),
       expiry(expiryRepo, &clock) {
     user.rights.insert(permission_keys::kAdjustInventory);
     db().ensureExpirySchema();
@@ -56,9 +55,10 @@ void InventoryFixture::addMovement(const QString& productId, const QString& type
 
 void InventoryFixture::addIngredient(const QString& id, const QString& name, double stock, double lowLevel,
                                      bool active) {
-    db().execute(QStringLiteral("INSERT INTO coffee_ingredients (id, name, unit, stock_qty, low_stock_level, is_active) "
-                                "VALUES (?, ?, 'g', ?, ?, ?)"),
-                 {id, name, stock, lowLevel, active ? 1 : 0});
+    db().execute(
+        QStringLiteral("INSERT INTO coffee_ingredients (id, name, unit, stock_qty, low_stock_level, is_active) "
+                       "VALUES (?, ?, 'g', ?, ?, ?)"),
+        {id, name, stock, lowLevel, active ? 1 : 0});
 }
 
 ProductExpiryBatch InventoryFixture::addBatch(const Product& product, int expiresInDays, double quantity,
@@ -80,11 +80,11 @@ QString InventoryFixture::isoAt(int daysFromToday, int hour) const {
 
 void InventoryFixture::seedShop() {
     const QStringList names{
-        "Jasmine Rice 5kg", "Brown Sugar 1kg", "Cooking Oil 1L",  "Instant Noodles", "Canned Sardines",
-        "Evaporated Milk",  "Coffee 3-in-1",   "Laundry Soap",    "Dish Liquid",     "Shampoo Sachet",
-        "Toothpaste",       "Bath Soap",       "Bottled Water",   "Cola 1.5L",       "Orange Juice",
-        "Corned Beef",      "Luncheon Meat",   "Spaghetti 1kg",   "Tomato Sauce",    "Soy Sauce",
-        "Vinegar",          "Fish Sauce",      "Eggs (tray)",     "Pandesal Pack",   "Peanut Butter"};
+        "Jasmine Rice 5kg", "Brown Sugar 1kg", "Cooking Oil 1L", "Instant Noodles", "Canned Sardines",
+        "Evaporated Milk",  "Coffee 3-in-1",   "Laundry Soap",   "Dish Liquid",     "Shampoo Sachet",
+        "Toothpaste",       "Bath Soap",       "Bottled Water",  "Cola 1.5L",       "Orange Juice",
+        "Corned Beef",      "Luncheon Meat",   "Spaghetti 1kg",  "Tomato Sauce",    "Soy Sauce",
+        "Vinegar",          "Fish Sauce",      "Eggs (tray)",    "Pandesal Pack",   "Peanut Butter"};
     const QStringList categories{"Groceries", "Beverages", "Household", "Personal Care"};
     for (int i = 0; i < names.size(); ++i) {
         const double stock = i % 7 == 0 ? 0 : i % 5 == 0 ? 3 : 12 + i * 3;
@@ -97,8 +97,12 @@ void InventoryFixture::seedShop() {
     addIngredient("ing-4", "Vanilla Syrup", 900, 200);
     for (int i = 0; i < 12; ++i) {
         const QString id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
-        addMovement(id, i % 3 == 0 ? "stock_in" : i % 3 == 1 ? "stock_out" : "adjustment", 2 + i,
-                    isoAt(0, 7), i % 3 == 1 ? QStringLiteral("Sold via SI-0001-%1").arg(i) : QStringLiteral("Restock"));
+        addMovement(id,
+                    i % 3 == 0   ? "stock_in"
+                    : i % 3 == 1 ? "stock_out"
+                                 : "adjustment",
+                    2 + i, isoAt(0, 7),
+                    i % 3 == 1 ? QStringLiteral("Sold via SI-0001-%1").arg(i) : QStringLiteral("Restock"));
     }
     addMovement("p01", "stock_in", 24, isoAt(-1, 15), QStringLiteral("Receiving SR-2025-000001"));
     const Product rice{.id = "p00", .name = "Jasmine Rice 5kg"};

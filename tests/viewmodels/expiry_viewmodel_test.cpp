@@ -36,7 +36,13 @@ TEST(ExpiryFilters, EachChipShowsItsBatches) {
         {"sold down to 0", batch(today, 45, 0), "A", "Active"},
         {"disposed, future date", batch(today, 5, 0, "disposed"), "ED", "Expiring"},
         {"returned", batch(today, 60, 0, "Returned"), "R", "Active"},
-        {"unreadable date", [&] { auto b = batch(today, 1, 2); b.expiryDate = "soon"; return b; }(), "A", "Active"},
+        {"unreadable date",
+         [&] {
+             auto b = batch(today, 1, 2);
+             b.expiryDate = "soon";
+             return b;
+         }(),
+         "A", "Active"},
     };
     const QString letters = "AEXDR";
     for (const Case& c : cases) {
@@ -137,8 +143,9 @@ TEST(ExpiryViewModel, FailedLoadClearsTheBusyFlagAndRevisionsReloadOnlyAfterAFir
     ASSERT_TRUE(f.expiry.load());
     // A view in the table's place whose rows fail to read (integer overflow).
     f.db().execute("ALTER TABLE product_expiry_batches RENAME TO batches_away");
-    f.db().execute("CREATE VIEW product_expiry_batches AS SELECT * FROM batches_away "
-                   "WHERE abs(-9223372036854775807 - 1) > 0");
+    f.db().execute(
+        "CREATE VIEW product_expiry_batches AS SELECT * FROM batches_away "
+        "WHERE abs(-9223372036854775807 - 1) > 0");
     f.refresh.bump();
     EXPECT_FALSE(f.expiry.isLoading());
     EXPECT_FALSE(f.expiry.errorMessage().isEmpty());

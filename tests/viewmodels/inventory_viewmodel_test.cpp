@@ -93,7 +93,8 @@ TEST(InventoryViewModel, StockChangeNeedsTheRightAndTheApprovalTheSettingsAskFor
         EXPECT_DOUBLE_EQ(f.stockOf("p"), applied ? 7 : 3) << c.what;
         EXPECT_EQ(f.count("stock_movements"), applied ? 1 : 0) << c.what;
         EXPECT_FALSE(f.inventory.isSaving()) << c.what;
-        if (c.approval && *c.pin) EXPECT_EQ(f.approvals, QStringList{QString::fromLatin1(c.pin) + ":delivery"}) << c.what;
+        if (c.approval && *c.pin)
+            EXPECT_EQ(f.approvals, QStringList{QString::fromLatin1(c.pin) + ":delivery"}) << c.what;
     }
 }
 
@@ -121,11 +122,11 @@ TEST(InventoryViewModel, TodaysAdjustmentsAndThePeriodTotalsAreSummedOverTheWhol
     f.addProduct("b", "Sugar", 10, 1);
     f.addMovement("a", "stock_adjustment", 3, f.isoAt(0, 0));  // midnight today
     f.addMovement("a", "adjustment", 10, f.isoAt(0, 23));
-    f.addMovement("a", "adjustment", 1, f.isoAt(-1, 23));     // yesterday
+    f.addMovement("a", "adjustment", 1, f.isoAt(-1, 23));  // yesterday
     f.addMovement("a", "adjustment", 1, "not a date");
     f.addMovement("a", "stock_out", 3, f.isoAt(0, 9));
     f.addMovement("a", "stock_in", 5, f.isoAt(-1, 9));
-    f.addMovement("b", "stock_in", 4, f.isoAt(-3, 9));        // Friday of last week
+    f.addMovement("b", "stock_in", 4, f.isoAt(-3, 9));  // Friday of last week
     ASSERT_TRUE(f.inventory.load());
     EXPECT_EQ(f.inventory.adjustmentsToday(), 2);
     EXPECT_EQ(f.inventory.movementCount(), 7);

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "platform/printer_link.h"
 #include "services/thermal_printer_service.h"
@@ -17,7 +17,9 @@ namespace {
 QList<Product> products(int n) {
     QList<Product> out;
     for (int i = 0; i < n; ++i) {
-        Product p{.id = QStringLiteral("p%1").arg(i), .name = QStringLiteral("Item %1").arg(i), .stockQty = double(i),
+        Product p{.id = QStringLiteral("p%1").arg(i),
+                  .name = QStringLiteral("Item %1").arg(i),
+                  .stockQty = double(i),
                   .lowStockLevel = 3};
         p.categoryName = i % 2 ? "Drinks" : "Snacks";
         out << p;
@@ -62,7 +64,7 @@ TEST(StockReportPage, OneItemLimitCutsTheGridTheReportAndTheLowStockList) {
     page = buildPage(in);
     EXPECT_EQ(page.reportRows.size(), 29);
     EXPECT_EQ(page.reportRows.last().category, "Coffee Shop");
-    EXPECT_EQ(page.reportRows.last().name, "Cocoa");  // the inactive mix is left out
+    EXPECT_EQ(page.reportRows.last().name, "Cocoa");        // the inactive mix is left out
     EXPECT_EQ(page.reportRows.at(26).status, "Low Stock");  // Milk: 50 against 100
 }
 

@@ -23,13 +23,13 @@ BlockPtr sectionTable(const QString& title, const QList<StockReportPrintout::Lin
     const TextStyle head{9, true};
     const TextStyle cell{9};
     DocTable t;
-    t.columns = {{3.2}, {2}, {1.4, Align::right}, {1.2, Align::right}, {1.2, Align::right},
-                 {1.4, Align::right}, {1.8}};
+    t.columns = {{3.2}, {2}, {1.4, Align::right}, {1.2, Align::right}, {1.2, Align::right}, {1.4, Align::right}, {1.8}};
     for (const char* h : {"Name", "Category", "Stock", "In", "Out", "Low Alert", "Status"})
         t.header.push_back(text(QString::fromLatin1(h), head));
     for (const auto& l : lines) {
         TextStyle status{9, true, l.flagged ? kFlagged : QColor(0x1B, 0x7F, 0x3B)};
-        t.rows.push_back({text(l.name, cell), text(l.category, cell), text(withUnit(l.stock, l.unit), cell, Align::right),
+        t.rows.push_back({text(l.name, cell), text(l.category, cell),
+                          text(withUnit(l.stock, l.unit), cell, Align::right),
                           text(withUnit(l.stockIn, l.unit), cell, Align::right),
                           text(withUnit(l.stockOut, l.unit), cell, Align::right),
                           text(withUnit(l.lowStockLevel, l.unit), cell, Align::right), text(l.status, status)});
@@ -48,7 +48,8 @@ doc::Document StockReportDocument::build(const StockReportPrintout& p) {
     const QString store = p.storeName.trimmed().isEmpty() ? QStringLiteral("Inventory Report") : p.storeName;
     blocks.push_back(text(store, {16, true}));
     blocks.push_back(text(QStringLiteral("Inventory Report"), {13, true}));
-    blocks.push_back(text(p.periodLabel + QStringLiteral(" - ") + AppFormatters::dateTime(p.printedAt), {10, false, kMuted}));
+    blocks.push_back(
+        text(p.periodLabel + QStringLiteral(" - ") + AppFormatters::dateTime(p.printedAt), {10, false, kMuted}));
     blocks.push_back(space(6));
     blocks.push_back(rule(0.8, 6));
 
@@ -57,19 +58,17 @@ doc::Document StockReportDocument::build(const StockReportPrintout& p) {
         for (const auto& l : p.lines)
             if (l.section == section) lines.append(l);
         if (lines.isEmpty()) continue;
-        blocks.push_back(sectionTable(section == QLatin1String("Product") ? QStringLiteral("Products")
-                                                                          : QStringLiteral("Coffee Ingredients"),
-                                      lines));
+        blocks.push_back(sectionTable(
+            section == QLatin1String("Product") ? QStringLiteral("Products") : QStringLiteral("Coffee Ingredients"),
+            lines));
     }
     if (p.lines.isEmpty()) blocks.push_back(pad(text(QStringLiteral("No stocks to show"), {10, false, kMuted}), 12, 0));
 
     blocks.push_back(space(10));
     blocks.push_back(rule(0.8, 6));
-    blocks.push_back(text(QStringLiteral("Items: %1    Low: %2    Out: %3")
-                              .arg(p.lines.size())
-                              .arg(p.lowCount)
-                              .arg(p.outCount),
-                          {10, true}));
+    blocks.push_back(
+        text(QStringLiteral("Items: %1    Low: %2    Out: %3").arg(p.lines.size()).arg(p.lowCount).arg(p.outCount),
+             {10, true}));
 
     Section s;
     s.pageWidth = documents::kA4Width;

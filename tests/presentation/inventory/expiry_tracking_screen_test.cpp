@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QPushButton>
-#include <QToolButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <QToolButton>
 
 #include "local_db/app_database.h"
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
@@ -78,7 +78,7 @@ TEST_F(ExpiryScreenFlow, FiltersAndWarningDaysDecideTheListAndTheCards) {
     EXPECT_EQ(shownNames(), (QStringList{"Eggs", "Milk"}));
     EXPECT_EQ(screen->metricValue(1)->text(), "2");
     EXPECT_EQ(screen->metricValue(2)->text(), "1");  // critical stays at 7 days
-    screen->filterBar()->chip(2)->click();  // "Expired"
+    screen->filterBar()->chip(2)->click();           // "Expired"
     EXPECT_EQ(shownNames(), QStringList{"Milk"});
     screen->findChild<InventoryCenterNav*>()->choose(InventoryCenterSection::stock);
     EXPECT_EQ(routes, QStringList{"/inventory"});
@@ -91,7 +91,8 @@ TEST_F(ExpiryScreenFlow, DisposalThroughTheDialogChangesBatchStockAndSaysSo) {
     screen->setFilter("Expired");
     ExpiryBatchList* list = screen->list();
     const QModelIndex first = list->model()->index(0, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->buttonRect(first, expiry_view::Action::dispose).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->buttonRect(first, expiry_view::Action::dispose).center());
     ModalPanel* panel = screen->findChild<ModalPanel*>(QStringLiteral("expiryActionDialog"));
     ASSERT_NE(panel, nullptr);
     auto* form = panel->findChild<ExpiryActionForm*>();

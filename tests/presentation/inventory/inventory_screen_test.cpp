@@ -1,6 +1,5 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QPushButton>
-#include <QToolButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -8,9 +7,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <QToolButton>
 
 #include "local_db/app_database.h"
 #include "presentation/screens/inventory/inventory_alert_settings_sheet.h"
@@ -24,8 +24,8 @@
 #include "support/message_bar.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
-#include "widgets/modal_panel.h"
 #include "widgets/item_limit_dropdown.h"
+#include "widgets/modal_panel.h"
 #include "widgets/responsive_data_view.h"
 #include "widgets/search_field.h"
 #include "widgets/section_card.h"
@@ -75,8 +75,9 @@ protected:
     QStringList movementNotes() {
         QStringList out;
         for (const auto& row : f.db().rawQuery("SELECT type, quantity, note FROM stock_movements ORDER BY created_at"))
-            out << QStringLiteral("%1 %2 %3").arg(row.value("type").toString(), row.value("quantity").toString(),
-                                                  row.value("note").toString());
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(row.value("type").toString(), row.value("quantity").toString(),
+                            row.value("note").toString());
         return out;
     }
 
@@ -202,7 +203,8 @@ TEST_F(InventoryScreenFlow, OneItemLimitCoversGridReportAndLowStockAndCsvAndPrin
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().split('\n').size(), 21);  // header and the 20 rows shown
 
-    QAction* print = screen->report()->moreButton()->menu()->findChild<QAction*>(QStringLiteral("stockReportPrintAction"));
+    QAction* print =
+        screen->report()->moreButton()->menu()->findChild<QAction*>(QStringLiteral("stockReportPrintAction"));
     ASSERT_NE(print, nullptr);
     print->trigger();
     EXPECT_EQ(office.jobNames, QStringList{"Inventory Report"});
@@ -236,10 +238,12 @@ TEST_F(InventoryScreenFlow, SearchNarrowsEveryListAndAnEmptyResultDisablesAdjust
 
 TEST_F(InventoryScreenFlow, StripOpensTheOtherRoutesAndTheSelectedSegmentDoesNothing) {
     build();
-    for (auto s : {InventoryCenterSection::products, InventoryCenterSection::transfers, InventoryCenterSection::receiving,
-                   InventoryCenterSection::suppliers, InventoryCenterSection::expiry, InventoryCenterSection::stock})
+    for (auto s :
+         {InventoryCenterSection::products, InventoryCenterSection::transfers, InventoryCenterSection::receiving,
+          InventoryCenterSection::suppliers, InventoryCenterSection::expiry, InventoryCenterSection::stock})
         screen->nav()->choose(s);
-    EXPECT_EQ(routes, (QStringList{"/products", "/stock-transfers", "/receiving", "/supplier-ledger", "/expiry-tracking"}));
+    EXPECT_EQ(routes,
+              (QStringList{"/products", "/stock-transfers", "/receiving", "/supplier-ledger", "/expiry-tracking"}));
     QStringList fromExpiry;
     InventoryCenterNav nav(InventoryCenterSection::expiry, nullptr, [&](const QString& r) { fromExpiry << r; });
     for (auto s : {InventoryCenterSection::stock, InventoryCenterSection::lowStock, InventoryCenterSection::adjustments,
@@ -254,7 +258,8 @@ TEST_F(InventoryScreenFlow, CardButtonsAdjustEditAndDeleteThroughTheConfirmation
     build();
     ProductGridView* grid = screen->grid();
     const QModelIndex first = grid->model()->index(0, 0);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->buttonRect(first, ProductCardAction::adjust).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->buttonRect(first, ProductCardAction::adjust).center());
     ModalPanel* adjust = screen->findChild<ModalPanel*>(QStringLiteral("stockAdjustmentDialog"));
     ASSERT_NE(adjust, nullptr);
     EXPECT_EQ(adjustForm(adjust)->productBox()->count(), 1);
@@ -264,7 +269,8 @@ TEST_F(InventoryScreenFlow, CardButtonsAdjustEditAndDeleteThroughTheConfirmation
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->buttonRect(first, ProductCardAction::edit).center());
     EXPECT_EQ(edited, QStringList{"rice"});
 
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->buttonRect(first, ProductCardAction::remove).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->buttonRect(first, ProductCardAction::remove).center());
     ModalPanel* confirm = screen->findChild<ModalPanel*>(QStringLiteral("deleteProductDialog"));
     ASSERT_NE(confirm, nullptr);
     confirm->findChild<QAbstractButton*>(QStringLiteral("deleteProductConfirm"))->click();
@@ -277,7 +283,8 @@ TEST_F(InventoryScreenFlow, CardButtonsAdjustEditAndDeleteThroughTheConfirmation
     ModalPanel* again = screen->confirmDelete(f.products.products().first());
     again->findChild<QAbstractButton*>(QStringLiteral("deleteProductConfirm"))->click();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(test::messageBarText().endsWith("You do not have permission to delete products.")) << test::messageBarText().toStdString();
+    EXPECT_TRUE(test::messageBarText().endsWith("You do not have permission to delete products."))
+        << test::messageBarText().toStdString();
     EXPECT_EQ(f.count("products", "id = 'salt'"), 1);
 }
 

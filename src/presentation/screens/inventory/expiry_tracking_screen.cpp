@@ -95,8 +95,8 @@ public:
         small.setPixelSize(12);
         p->setFont(small);
         p->setPen(mutedText(t));
-        QStringList lines{QStringLiteral("Expiry: ") + expiry_view::displayDate(b.expiryDate) + QStringLiteral(" | Qty: ") +
-                          AppFormatters::quantity(b.quantity)};
+        QStringList lines{QStringLiteral("Expiry: ") + expiry_view::displayDate(b.expiryDate) +
+                          QStringLiteral(" | Qty: ") + AppFormatters::quantity(b.quantity)};
         if (!b.stockReceiptNumber.trimmed().isEmpty()) lines << QStringLiteral("Receipt: ") + b.stockReceiptNumber;
         if (!b.supplierName.trimmed().isEmpty()) lines << QStringLiteral("Supplier: ") + b.supplierName;
         const int lineWidth = tile.width() - 14 - 2 * kButton - 40;
@@ -204,9 +204,9 @@ ExpiryActionForm::ExpiryActionForm(ExpiryViewModel& expiry, AuthViewModel* auth,
     v->setSpacing(12);
     const QString title = expiry_view::dialogTitle(action);
     v->addWidget(styledLabel(title, TextStyle::titleLarge, 800, false, this));
-    v->addWidget(styledLabel(batch.productName + QStringLiteral(" - available ") +
-                                         AppFormatters::quantity(batch.quantity),
-                                     TextStyle::bodyMedium, 500, true, this));
+    v->addWidget(
+        styledLabel(batch.productName + QStringLiteral(" - available ") + AppFormatters::quantity(batch.quantity),
+                    TextStyle::bodyMedium, 500, true, this));
     AppTextFieldOptions q;
     q.name = QStringLiteral("expiryQuantityField");
     q.keyboard = KeyboardType::decimal;
@@ -283,7 +283,8 @@ ExpiryTrackingScreen::ExpiryTrackingScreen(Dependencies deps, QWidget* parent)
     connect(filterBar_, &InventoryQuickFilterBar::labelChosen, this, &ExpiryTrackingScreen::setFilter);
     v->addWidget(filterBar_);
 
-    errorBanner_ = inventory_ui::errorBanner(QStringLiteral("expiry"), [this] { reload(); }, column);
+    errorBanner_ = inventory_ui::errorBanner(
+        QStringLiteral("expiry"), [this] { reload(); }, column);
     v->addWidget(errorBanner_);
 
     auto* metrics = new QWidget(column);
@@ -326,9 +327,10 @@ ExpiryTrackingScreen::ExpiryTrackingScreen(Dependencies deps, QWidget* parent)
     model_ = new ExpiryBatchModel(list_);
     list_->setModel(model_);
     stack_->addWidget(list_);
-    stack_->addWidget(new EmptyState(QStringLiteral("No expiry records yet"),
-                                     QStringLiteral("Add expiry dates during receiving to build FEFO inventory batches."),
-                                     "calendar-remove", nullptr, stack_));
+    stack_->addWidget(
+        new EmptyState(QStringLiteral("No expiry records yet"),
+                       QStringLiteral("Add expiry dates during receiving to build FEFO inventory batches."),
+                       "calendar-remove", nullptr, stack_));
     stack_->setMinimumHeight(360);
     connect(list_, &ExpiryBatchList::batchAction, this, [this](int row, Action action) {
         if (row >= 0 && row < model_->rowCount()) openAction(model_->batchAt(row), action);
@@ -386,7 +388,8 @@ void ExpiryTrackingScreen::rebuild() {
 
 void ExpiryTrackingScreen::applyColors() {
     const ColorTokens& t = currentTokens();
-    const QColor accents[] = {t.error, inventory_ui::warningColor(t), t.dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xB4, 0x53, 0x09)};
+    const QColor accents[] = {t.error, inventory_ui::warningColor(t),
+                              t.dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xB4, 0x53, 0x09)};
     for (int i = 0; i < 3; ++i) {
         metricCards_.at(i)->setStyleSheet(
             QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-left: 4px solid %4;"
@@ -409,7 +412,13 @@ ModalPanel* ExpiryTrackingScreen::openAction(const ProductExpiryBatch& batch, Ac
     auto* form = new ExpiryActionForm(*deps_.expiry, deps_.auth, batch, action);
     QPointer<ExpiryActionForm> guard(form);
     auto* scope = new KeyboardActionScope(
-        form, deps_.settings, [guard] { if (guard) guard->confirm(); }, [guard] { if (guard) guard->cancel(); });
+        form, deps_.settings,
+        [guard] {
+            if (guard) guard->confirm();
+        },
+        [guard] {
+            if (guard) guard->cancel();
+        });
     ModalPanel* panel = inventory_ui::openDialog(this, scope, QStringLiteral("expiryActionDialog"), 420);
     form->setPanel(panel);
     if (form->quantityField()->lineEdit()) form->quantityField()->lineEdit()->setFocus(Qt::PopupFocusReason);

@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <functional>
 
-#include "widgets/modal_panel.h"
 #include "models/product_expiry_batch.h"
 #include "viewmodels/expiry_viewmodel.h"
+#include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 
 class QComboBox;

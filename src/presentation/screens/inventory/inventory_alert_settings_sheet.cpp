@@ -44,13 +44,14 @@ InventoryAlertSettingsForm::InventoryAlertSettingsForm(SettingsViewModel& settin
     tile->setColor(t.primary);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(withOpacity(t.primary, 0.12))));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(withOpacity(t.primary, 0.12))));
     header->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(styledLabel(QStringLiteral("Inventory Alerts"), TextStyle::titleLarge, 800, false, this));
     texts->addWidget(styledLabel(QStringLiteral("Local notifications for low and out of stock items."),
-                                         TextStyle::bodyMedium, 400, true, this));
+                                 TextStyle::bodyMedium, 400, true, this));
     header->addLayout(texts, 1);
     v->addLayout(header);
 
@@ -75,8 +76,7 @@ InventoryAlertSettingsForm::InventoryAlertSettingsForm(SettingsViewModel& settin
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(styledLabel(r.title, TextStyle::bodyLarge, 600, false, this));
-        if (!r.subtitle.isEmpty())
-            texts->addWidget(styledLabel(r.subtitle, TextStyle::bodySmall, 400, true, this));
+        if (!r.subtitle.isEmpty()) texts->addWidget(styledLabel(r.subtitle, TextStyle::bodySmall, 400, true, this));
         row->addLayout(texts, 1);
         auto* sw = new SwitchButton(this);
         sw->setObjectName(QString::fromLatin1(r.name));

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "widgets/modal_panel.h"
 #include "models/store_settings.h"
+#include "widgets/modal_panel.h"
 
 class QPushButton;
 

@@ -26,7 +26,9 @@ const QList<InventoryCenterSectionInfo>& inventoryCenterSections() {
     return sections;
 }
 
-QString routeFor(InventoryCenterSection section) { return inventoryCenterSections().at(static_cast<int>(section)).route; }
+QString routeFor(InventoryCenterSection section) {
+    return inventoryCenterSections().at(static_cast<int>(section)).route;
+}
 
 ChipRow::ChipRow(const QList<Chip>& chips, const QString& namePrefix, QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
@@ -115,11 +117,12 @@ void ChipRow::applyColors() {
                              " QPushButton:hover { background: %4; }")
                              .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(t.outlineVariant),
                                   cssColor(withOpacity(t.primary, 0.10)));
-    const QString selected = QStringLiteral(
-                                 "QPushButton { min-height: 36px; max-height: 36px; padding: 0 14px; border-radius: 18px;"
-                                 " font-weight: 700; background: %1; color: %2; border: 1px solid %3; }")
-                                 .arg(cssColor(withOpacity(t.primary, t.dark ? 0.30 : 0.14)),
-                                      cssColor(t.dark ? t.onSurface : t.primary), cssColor(t.primary));
+    const QString selected =
+        QStringLiteral(
+            "QPushButton { min-height: 36px; max-height: 36px; padding: 0 14px; border-radius: 18px;"
+            " font-weight: 700; background: %1; color: %2; border: 1px solid %3; }")
+            .arg(cssColor(withOpacity(t.primary, t.dark ? 0.30 : 0.14)), cssColor(t.dark ? t.onSurface : t.primary),
+                 cssColor(t.primary));
     const QString iconPad = QStringLiteral(" QPushButton { padding-left: 36px; }");
     for (int i = 0; i < chips_.size(); ++i) {
         const bool on = i == selected_;

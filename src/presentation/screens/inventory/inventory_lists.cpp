@@ -70,7 +70,8 @@ public:
         small.setPixelSize(12);
         p->setFont(small);
         p->setPen(mutedText(t));
-        const QString category = product.categoryName.isEmpty() ? QStringLiteral("Uncategorized") : product.categoryName;
+        const QString category =
+            product.categoryName.isEmpty() ? QStringLiteral("Uncategorized") : product.categoryName;
         p->drawText(QRect(inner.left(), inner.top() + 22, inner.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(small).elidedText(category + QStringLiteral(" \u2022 ") + product.unit, Qt::ElideRight,
                                                    inner.width()));
@@ -103,9 +104,7 @@ public:
         }
         p->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return option.rect.size();
-    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override { return option.rect.size(); }
 };
 
 }  // namespace
@@ -263,7 +262,8 @@ void MovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
                 QFontMetrics(name).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     p->setFont(small);
     p->setPen(mutedText(t));
-    const QString subtitle = movementLabel(type) + QStringLiteral(" - ") + index.data(StockMovementListModel::NoteRole).toString();
+    const QString subtitle =
+        movementLabel(type) + QStringLiteral(" - ") + index.data(StockMovementListModel::NoteRole).toString();
     p->drawText(QRect(text.left(), text.top() + 28, text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(small).elidedText(subtitle, Qt::ElideRight, text.width()));
     p->setFont(name);
@@ -274,8 +274,6 @@ void MovementDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->restore();
 }
 
-QSize MovementDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return {1, 58};
-}
+QSize MovementDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return {1, 58}; }
 
 }  // namespace qpos

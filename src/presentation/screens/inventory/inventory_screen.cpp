@@ -136,18 +136,21 @@ void InventoryScreen::buildUi() {
     refresh_->setObjectName(QStringLiteral("inventoryRefresh"));
     refresh_->setProperty("variant", QStringLiteral("outlined"));
     for (QPushButton* b : {adjust_, refresh_}) b->setAutoDefault(false);
-    header_ = new PageHeader(QStringLiteral("Inventory Command Center"),
-                             QStringLiteral("Monitor stock levels, product availability, movements, and inventory value."),
-                             {}, nullptr, {adjust_, refresh_}, column_);
+    header_ =
+        new PageHeader(QStringLiteral("Inventory Command Center"),
+                       QStringLiteral("Monitor stock levels, product availability, movements, and inventory value."),
+                       {}, nullptr, {adjust_, refresh_}, column_);
     v->addWidget(header_);
     connect(adjust_, &QPushButton::clicked, this, [this] { openAdjustStock(); });
     connect(refresh_, &QPushButton::clicked, this, [this] { refresh(); });
 
     nav_ = new InventoryCenterNav(
-        InventoryCenterSection::stock, [this](InventoryCenterSection s) { chooseSection(s); }, deps_.openRoute, column_);
+        InventoryCenterSection::stock, [this](InventoryCenterSection s) { chooseSection(s); }, deps_.openRoute,
+        column_);
     v->addWidget(nav_);
 
-    errorBanner_ = inventory_ui::errorBanner(QStringLiteral("inventory"), [this] { refresh(); }, column_);
+    errorBanner_ = inventory_ui::errorBanner(
+        QStringLiteral("inventory"), [this] { refresh(); }, column_);
     v->addWidget(errorBanner_);
 
     v->addWidget(new SectionCard(QStringLiteral("Inventory Browser"), buildBrowser(), nullptr, false, false, column_));
@@ -196,8 +199,8 @@ void InventoryScreen::buildUi() {
     lowStack_ = new QStackedWidget(column_);
     lowStack_->addWidget(new LoadingView(QStringLiteral("Loading..."), lowStack_));
     lowStack_->addWidget(new EmptyState(QStringLiteral("No low stock products"),
-                                        QStringLiteral("All products are above alert threshold."), "checkbox-marked-circle",
-                                        nullptr, lowStack_));
+                                        QStringLiteral("All products are above alert threshold."),
+                                        "checkbox-marked-circle", nullptr, lowStack_));
     lowList_ = plainList(lowStack_);
     lowList_->setObjectName(QStringLiteral("inventoryLowStockList"));
     lowModel_ = new InventoryProductModel(lowList_);
@@ -211,8 +214,9 @@ void InventoryScreen::buildUi() {
     // Movement log.
     moveStack_ = new QStackedWidget(column_);
     moveStack_->addWidget(new LoadingView(QStringLiteral("Loading..."), moveStack_));
-    moveStack_->addWidget(new EmptyState(QStringLiteral("No movement logs"), QStringLiteral("Stock activity will appear here."),
-                                         "history", nullptr, moveStack_));
+    moveStack_->addWidget(new EmptyState(QStringLiteral("No movement logs"),
+                                         QStringLiteral("Stock activity will appear here."), "history", nullptr,
+                                         moveStack_));
     moveList_ = plainList(moveStack_);
     moveList_->setObjectName(QStringLiteral("inventoryMovementList"));
     if (deps_.inventory) moveList_->setModel(deps_.inventory->movements());
@@ -322,8 +326,7 @@ void InventoryScreen::rebuild() {
 
     // Browser.
     const QSignalBlocker blockCategory(category_);
-    if (category_->count() != page_.categoryOptions.size() ||
-        [&] {
+    if (category_->count() != page_.categoryOptions.size() || [&] {
             for (int i = 0; i < category_->count(); ++i)
                 if (category_->itemText(i) != page_.categoryOptions.at(i)) return true;
             return false;
@@ -340,8 +343,10 @@ void InventoryScreen::rebuild() {
     // Error and refreshing state.
     inventory_ui::setLoadError(errorBanner_, QStringLiteral("Inventory"), inv ? inv->errorMessage() : QString());
     QString pill;
-    if (inv && inv->isRefreshing()) pill = QStringLiteral("Refreshing inventory...");
-    else if (products && products->isRefreshing()) pill = QStringLiteral("Refreshing products...");
+    if (inv && inv->isRefreshing())
+        pill = QStringLiteral("Refreshing inventory...");
+    else if (products && products->isRefreshing())
+        pill = QStringLiteral("Refreshing products...");
     refreshingPill_->setText(pill);
     refreshingPill_->setVisible(!pill.isEmpty());
 
@@ -377,7 +382,8 @@ void InventoryScreen::updateTiles() {
     for (int i = 0; i < 6; ++i) {
         const QColor tone = alerts[i] ? t.error : t.primary;
         tileValues_.at(i)->setText(values.at(i));
-        tileValues_.at(i)->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(cssColor(tone)));
+        tileValues_.at(i)->setStyleSheet(
+            QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(cssColor(tone)));
         tiles_.at(i)->setStyleSheet(
             QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }"
                            " QLabel#tileLabel { color: %4; font-size: 12px; font-weight: 600; }")
@@ -385,9 +391,10 @@ void InventoryScreen::updateTiles() {
                      cssColor(mutedText(t))));
         if (auto* icon = tiles_.at(i)->findChild<IconLabel*>(QStringLiteral("tileIcon"))) icon->setColor(tone);
     }
-    refreshingPill_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 4px 12px;"
-                                                  " font-weight: 600; }")
-                                       .arg(cssColor(withOpacity(t.primary, 0.12)), cssColor(t.primary)));
+    refreshingPill_->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 4px 12px;"
+                       " font-weight: 600; }")
+            .arg(cssColor(withOpacity(t.primary, 0.12)), cssColor(t.primary)));
 }
 
 void InventoryScreen::setMobileTab(int tab) {
@@ -483,9 +490,11 @@ ModalPanel* InventoryScreen::confirmDelete(const Product& product) {
     v->setSpacing(12);
     v->addWidget(styledLabel(QStringLiteral("Delete Product"), TextStyle::titleLarge, 800, false, content));
     v->addWidget(styledLabel(QStringLiteral("Delete %1? This cannot be undone.").arg(product.name),
-                                     TextStyle::bodyMedium, 400, false, content));
-    auto* cancel = inventory_ui::button(QStringLiteral("deleteProductCancel"), QStringLiteral("Cancel"), false, content);
-    auto* confirm = inventory_ui::button(QStringLiteral("deleteProductConfirm"), QStringLiteral("Delete"), true, content);
+                             TextStyle::bodyMedium, 400, false, content));
+    auto* cancel =
+        inventory_ui::button(QStringLiteral("deleteProductCancel"), QStringLiteral("Cancel"), false, content);
+    auto* confirm =
+        inventory_ui::button(QStringLiteral("deleteProductConfirm"), QStringLiteral("Delete"), true, content);
     const ColorTokens& t = currentTokens();
     confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
                                .arg(cssColor(t.error), cssColor(QColor(Qt::white))));

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "models/product.h"
-#include "widgets/page_scaffold.h"
 #include "viewmodels/stock_report.h"
 #include "viewmodels/stock_report_actions.h"
+#include "widgets/page_scaffold.h"
 
 class QComboBox;
 class QLabel;

@@ -1,8 +1,8 @@
 #include "presentation/screens/inventory/inventory_ui.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QFrame>
 #include <QPushButton>
 
 #include "widgets/modal_panel.h"

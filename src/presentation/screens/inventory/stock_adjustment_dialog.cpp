@@ -106,7 +106,8 @@ bool StockAdjustmentForm::save() {
     const QString note = stock_adjustment::noteOrDefault(note_->text());
     save_->setEnabled(false);
     try {
-        context_.inventory->applyStockChange(product, type, quantity, note, movementId_, pin_ ? pin_->text() : QString());
+        context_.inventory->applyStockChange(product, type, quantity, note, movementId_,
+                                             pin_ ? pin_->text() : QString());
         if (context_.products) context_.products->loadProducts();
     } catch (const std::exception& e) {
         save_->setEnabled(true);
@@ -126,8 +127,16 @@ ModalPanel* openStockAdjustmentDialog(const StockAdjustmentContext& context, con
     auto* form = new StockAdjustmentForm(context, candidates);
     QPointer<StockAdjustmentForm> guard(form);
     auto* scope = new KeyboardActionScope(
-        form, context.settings, [guard] { if (guard) guard->save(); }, [guard] { if (guard) guard->cancel(); },
-        [guard] { if (guard) guard->save(); });
+        form, context.settings,
+        [guard] {
+            if (guard) guard->save();
+        },
+        [guard] {
+            if (guard) guard->cancel();
+        },
+        [guard] {
+            if (guard) guard->save();
+        });
     ModalPanel* panel = inventory_ui::openDialog(context.host, scope, QStringLiteral("stockAdjustmentDialog"), 440);
     form->setPanel(panel);
     if (form->quantityField()->lineEdit()) form->quantityField()->lineEdit()->setFocus(Qt::PopupFocusReason);

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "widgets/modal_panel.h"
 #include "models/product.h"
+#include "widgets/modal_panel.h"
 
 class QComboBox;
 class QPushButton;
@@ -21,7 +21,7 @@ class SettingsViewModel;
 struct StockAdjustmentContext {
     QWidget* host = nullptr;
     InventoryViewModel* inventory = nullptr;
-    ProductViewModel* products = nullptr;  // reloaded after a save; may be null
+    ProductViewModel* products = nullptr;   // reloaded after a save; may be null
     SettingsViewModel* settings = nullptr;  // keyboard shortcuts; may be null
 };
 

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -147,9 +147,9 @@ ResponsiveDataView* makeTable(StockReportTableModel* model, QWidget* parent) {
 
 std::optional<QString> DialogSaveFileChooser::chooseSavePath(const QString& title, const QString& suggestedName,
                                                              const QString& extension) {
-    const QString path = QFileDialog::getSaveFileName(parent_ ? parent_.data() : QApplication::activeWindow(), title,
-                                                      suggestedName,
-                                                      QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
+    const QString path =
+        QFileDialog::getSaveFileName(parent_ ? parent_.data() : QApplication::activeWindow(), title, suggestedName,
+                                     QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
@@ -175,7 +175,7 @@ QVariant StockReportTableModel::data(const QModelIndex& index, int role) const {
     if (role == RowIndexRole) return index.row();
     if (role == Qt::TextAlignmentRole)
         return index.column() >= 2 && index.column() <= 5 ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                           : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+                                                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case 0: return r.name;
@@ -190,8 +190,8 @@ QVariant StockReportTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant StockReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QStringList headers{QStringLiteral("Name"),  QStringLiteral("Category"),  QStringLiteral("Stock"),
-                                     QStringLiteral("In"),    QStringLiteral("Out"),       QStringLiteral("Low Alert"),
+    static const QStringList headers{QStringLiteral("Name"),  QStringLiteral("Category"), QStringLiteral("Stock"),
+                                     QStringLiteral("In"),    QStringLiteral("Out"),      QStringLiteral("Low Alert"),
                                      QStringLiteral("Status")};
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers.size())
         return headers.at(section);
@@ -210,11 +210,14 @@ StockReportSection::StockReportSection(Dependencies deps, QWidget* parent) : QWi
     showing_->setObjectName(QStringLiteral("stockReportShowing"));
     v->addWidget(showing_);
 
-    filterChips_ = new ChipRow({{QStringLiteral("All")}, {QStringLiteral("Low Stock")}, {QStringLiteral("Out of Stock")}},
-                               QStringLiteral("stockReportFilter"), this);
+    filterChips_ =
+        new ChipRow({{QStringLiteral("All")}, {QStringLiteral("Low Stock")}, {QStringLiteral("Out of Stock")}},
+                    QStringLiteral("stockReportFilter"), this);
     filterChips_->setSelectedIndex(0);
     v->addWidget(filterChips_);
-    rangeChips_ = new ChipRow({{QStringLiteral("Today")}, {QStringLiteral("Yesterday")}, {QStringLiteral("Weekly")},
+    rangeChips_ = new ChipRow({{QStringLiteral("Today")},
+                               {QStringLiteral("Yesterday")},
+                               {QStringLiteral("Weekly")},
                                {QStringLiteral("Monthly")}},
                               QStringLiteral("stockReportRange"), this);
     rangeChips_->setSelectedIndex(0);
@@ -245,8 +248,9 @@ StockReportSection::StockReportSection(Dependencies deps, QWidget* parent) : QWi
     more_->setPopupMode(QToolButton::InstantPopup);
     more_->setMinimumHeight(48);
     more_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    more_->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 16px;"
-                                        " font-weight: 600; padding: 0 16px; }"));
+    more_->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 16px;"
+                       " font-weight: 600; padding: 0 16px; }"));
     menu_ = new QMenu(more_);
     QAction* printAction = menu_->addAction(QStringLiteral("Print"));
     printAction->setObjectName(QStringLiteral("stockReportPrintAction"));
@@ -285,8 +289,8 @@ StockReportSection::StockReportSection(Dependencies deps, QWidget* parent) : QWi
     pv->addWidget(ingredientTitle_);
     pv->addWidget(ingredientView_, 1);
     empty_ = new EmptyState(QStringLiteral("No stocks to show"),
-                            QStringLiteral("Change the filter or add product/ingredient stocks."), "package-variant", nullptr,
-                            this);
+                            QStringLiteral("Change the filter or add product/ingredient stocks."), "package-variant",
+                            nullptr, this);
     empty_->setObjectName(QStringLiteral("stockReportEmpty"));
     body_->addWidget(panel_);
     body_->addWidget(empty_);
