@@ -341,3 +341,41 @@ TEST_F(InventoryScreenFlow, MovementListShowsTheWholeLogThroughItsModel) {
     EXPECT_EQ(movementLabel("stock_in"), "Stock In");
     EXPECT_EQ(movementLabel("recount"), "Adjustment");
 }
+
+TEST_F(InventoryScreenFlow, WithShortcutsOnEnterInTheNoteSavesAndSIsText) {
+    StoreSettings s = *f.settings.settings();
+    s.enableKeyboardShortcuts = true;
+    f.settings.save(s);
+    f.addProduct("rice", "Rice", 2, 1);
+    build();
+    ModalPanel* panel = screen->openAdjustStock();
+    StockAdjustmentForm* form = adjustForm(panel);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->saveButton()->text(), "Save (S)");
+    EXPECT_EQ(form->cancelButton()->text(), "Cancel (Esc)");
+    form->quantityField()->setText("3");
+    QLineEdit* note = form->noteField()->lineEdit();
+    note->setFocus();
+    QTest::keyClicks(note, "S");
+    EXPECT_EQ(note->text(), "S");
+    EXPECT_EQ(f.count("stock_movements"), 0);
+    QTest::keyClick(note, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(f.stockOf("rice"), 5);
+    EXPECT_EQ(movementNotes(), QStringList{"stock_in 3 S"});
+}
+
+TEST_F(InventoryScreenFlow, ReportActionsStackBelow560) {
+    f.addProduct("rice", "Rice", 2, 1);
+    build({390, 844});
+    screen->setMobileTab(3);
+    QCoreApplication::processEvents();
+    StockReportSection* report = screen->report();
+    ASSERT_LT(report->width(), 560);
+    EXPECT_GT(report->moreButton()->geometry().top(), report->exportButton()->geometry().bottom());
+    screen->resize(1366, 768);
+    QCoreApplication::processEvents();
+    ASSERT_GE(report->width(), 560);
+    EXPECT_GT(report->moreButton()->geometry().left(), report->exportButton()->geometry().right());
+    EXPECT_LE(report->exportButton()->parentWidget()->width(), 620);
+}
