@@ -37,7 +37,7 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
     f.products.loadProducts();
     f.inventory.load();
 
-    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)}) {
         InventoryScreen::Dependencies deps;
         deps.inventory = &f.inventory;
         deps.products = &f.products;
