@@ -8,6 +8,7 @@
 
 #include "models/product.h"
 #include "repositories/inventory_repository.h"
+#include "services/documents/stock_report_document.h"
 
 namespace qpos {
 
@@ -31,19 +32,8 @@ DateWindow windowFor(Range range, const QDateTime& now);
 
 using Totals = InventoryRepository::MovementTotals;
 
-struct Row {
-    QString section;  // "Product" or "Coffee Ingredient"
-    QString name;
-    QString category;
-    QString unit;
-    double stock = 0;
-    double lowStockLevel = 0;
-    QString status;
-    bool low = false;
-    bool out = false;
-    double stockIn = 0;
-    double stockOut = 0;
-};
+// One row of the report (shared with its A4 printout).
+using Row = StockReportRow;
 
 inline const QString kProductSection = QStringLiteral("Product");
 inline const QString kIngredientSection = QStringLiteral("Coffee Ingredient");

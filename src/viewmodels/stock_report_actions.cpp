@@ -31,9 +31,7 @@ StockReportPrintout printout(const QString& storeName, Range range, const QDateT
     p.storeName = storeName;
     p.periodLabel = periodLabel(range);
     p.printedAt = now;
-    for (const Row& r : rows)
-        p.lines.append({r.section, r.name, r.category, r.unit, r.stock, r.stockIn, r.stockOut, r.lowStockLevel,
-                        r.status, r.low || r.out});
+    p.rows = rows;
     const Counts c = countRows(rows);
     p.lowCount = c.low;
     p.outCount = c.out;

@@ -143,7 +143,7 @@ TEST(StockReportActions, PrintoutCarriesTheRowsAndTheirCounts) {
     const QList<Row> rows = buildRows(Filter::all, products(5), {}, ingredients(), {});
     const StockReportPrintout p = printout("", Range::weekly, QDateTime(QDate(2025, 1, 6), QTime(9, 0)), rows);
     EXPECT_EQ(p.periodLabel, "This Week");
-    EXPECT_EQ(p.lines.size(), 9);
+    EXPECT_EQ(p.rows.size(), 9);
     EXPECT_EQ(p.outCount, 2);  // Item 0 and Syrup
     EXPECT_EQ(p.lowCount, 4);  // Items 1 to 3 and Milk
 }

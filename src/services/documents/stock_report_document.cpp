@@ -19,7 +19,7 @@ QString withUnit(double quantity, const QString& unit) {
     return unit.trimmed().isEmpty() ? q : q + QLatin1Char(' ') + unit;
 }
 
-BlockPtr sectionTable(const QString& title, const QList<StockReportPrintout::Line>& lines) {
+BlockPtr sectionTable(const QString& title, const QList<StockReportRow>& lines) {
     const TextStyle head{9, true};
     const TextStyle cell{9};
     DocTable t;
@@ -27,7 +27,7 @@ BlockPtr sectionTable(const QString& title, const QList<StockReportPrintout::Lin
     for (const char* h : {"Name", "Category", "Stock", "In", "Out", "Low Alert", "Status"})
         t.header.push_back(text(QString::fromLatin1(h), head));
     for (const auto& l : lines) {
-        TextStyle status{9, true, l.flagged ? kFlagged : QColor(0x1B, 0x7F, 0x3B)};
+        TextStyle status{9, true, l.low || l.out ? kFlagged : QColor(0x1B, 0x7F, 0x3B)};
         t.rows.push_back({text(l.name, cell), text(l.category, cell),
                           text(withUnit(l.stock, l.unit), cell, Align::right),
                           text(withUnit(l.stockIn, l.unit), cell, Align::right),
@@ -54,20 +54,20 @@ doc::Document StockReportDocument::build(const StockReportPrintout& p) {
     blocks.push_back(rule(0.8, 6));
 
     for (const QString& section : {QStringLiteral("Product"), QStringLiteral("Coffee Ingredient")}) {
-        QList<StockReportPrintout::Line> lines;
-        for (const auto& l : p.lines)
+        QList<StockReportRow> lines;
+        for (const auto& l : p.rows)
             if (l.section == section) lines.append(l);
         if (lines.isEmpty()) continue;
         blocks.push_back(sectionTable(
             section == QLatin1String("Product") ? QStringLiteral("Products") : QStringLiteral("Coffee Ingredients"),
             lines));
     }
-    if (p.lines.isEmpty()) blocks.push_back(pad(text(QStringLiteral("No stocks to show"), {10, false, kMuted}), 12, 0));
+    if (p.rows.isEmpty()) blocks.push_back(pad(text(QStringLiteral("No stocks to show"), {10, false, kMuted}), 12, 0));
 
     blocks.push_back(space(10));
     blocks.push_back(rule(0.8, 6));
     blocks.push_back(
-        text(QStringLiteral("Items: %1    Low: %2    Out: %3").arg(p.lines.size()).arg(p.lowCount).arg(p.outCount),
+        text(QStringLiteral("Items: %1    Low: %2    Out: %3").arg(p.rows.size()).arg(p.lowCount).arg(p.outCount),
              {10, true}));
 
     Section s;

@@ -12,10 +12,10 @@ StockReportPrintout printoutOf(int products, int ingredients) {
     p.periodLabel = "Today";
     p.printedAt = QDateTime(QDate(2025, 1, 6), QTime(9, 0));
     for (int i = 0; i < products; ++i)
-        p.lines.append({"Product", QStringLiteral("Item %1").arg(i), "Snacks", "pc", 4, 1, 2, 5, "Low Stock", true});
+        p.rows.append({"Product", QStringLiteral("Item %1").arg(i), "Snacks", "pc", 4, 5, "Low Stock", true, false, 1, 2});
     for (int i = 0; i < ingredients; ++i)
-        p.lines.append({"Coffee Ingredient", QStringLiteral("Beans %1").arg(i), "Coffee Shop", "g", 900, 0, 0, 100,
-                        "Available", false});
+        p.rows.append({"Coffee Ingredient", QStringLiteral("Beans %1").arg(i), "Coffee Shop", "g", 900, 100,
+                       "Available", false, false, 0, 0});
     return p;
 }
 
