@@ -453,7 +453,13 @@ void InventoryScreen::changeEvent(QEvent* event) {
 
 void InventoryScreen::refresh() {
     if (deps_.inventory) deps_.inventory->load();
-    if (deps_.products) deps_.products->loadProducts();
+    // The catalogue's load reports its failure by throwing; the screen keeps
+    // what it shows and says why.
+    try {
+        if (deps_.products) deps_.products->loadProducts();
+    } catch (const std::exception& e) {
+        AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + errorText(e), true);
+    }
 }
 
 ModalPanel* InventoryScreen::openAdjustStock() {
