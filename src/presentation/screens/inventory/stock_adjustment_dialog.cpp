@@ -108,11 +108,17 @@ bool StockAdjustmentForm::save() {
     try {
         context_.inventory->applyStockChange(product, type, quantity, note, movementId_,
                                              pin_ ? pin_->text() : QString());
-        if (context_.products) context_.products->loadProducts();
     } catch (const std::exception& e) {
         save_->setEnabled(true);
         AppMessenger::showMessage(errorText(e), true);
         return false;
+    }
+    // The change is stored: a failed catalogue reload is reported, and the
+    // dialog closes all the same.
+    try {
+        if (context_.products) context_.products->loadProducts();
+    } catch (const std::exception& e) {
+        AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + errorText(e), true);
     }
     if (panel_) panel_->accept();
     return true;
