@@ -10,10 +10,23 @@
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
+#include "models/permission_catalog.h"
+#include "repositories/permission_checker.h"
 #include "utils/app_error.h"
 #include "utils/iso_time.h"
 
 namespace qpos::bench {
+
+// A signed-in user who may do everything.
+// Every right, or every right but seeing costs (withCost false).
+class AllRights : public PermissionChecker {
+public:
+    bool can(const QString& key) const override { return withCost || key != permission_keys::kViewCost; }
+    bool withCost = true;
+    QString currentUserId() const override { return QStringLiteral("bench"); }
+    QString currentUserName() const override { return QStringLiteral("Bench"); }
+    QString currentUserRole() const override { return QStringLiteral("owner"); }
+};
 
 // Peak resident memory of the process in KiB, where the platform tells it.
 inline double peakMemoryKiB() {

@@ -24,14 +24,7 @@ namespace {
 
 constexpr int kProducts = 20000;
 
-class AllRights : public PermissionChecker {
-public:
-    bool can(const QString& key) const override { return withCost || key != permission_keys::kViewCost; }
-    bool withCost = true;
-    QString currentUserId() const override { return QStringLiteral("bench"); }
-    QString currentUserName() const override { return QStringLiteral("Bench"); }
-    QString currentUserRole() const override { return QStringLiteral("owner"); }
-};
+using bench::AllRights;
 
 using qpos::bench::peakMemoryKiB;
 

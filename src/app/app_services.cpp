@@ -68,6 +68,8 @@
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
+#include "viewmodels/expiry_viewmodel.h"
+#include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -356,6 +358,33 @@ CustomerViewModel& AppServices::customerViewModel() {
         customerViewModel_->loadCustomers();
     }
     return *customerViewModel_;
+InventoryViewModel& AppServices::inventoryViewModel() {
+    if (!inventoryViewModel_) {
+        InventoryViewModel::Dependencies deps{*inventory_};
+        // Owners and administrators are the approvers themselves; everyone
+        // else needs a manager's PIN while the configuration asks for one.
+        deps.approvalRequired = [this] {
+            const auto& user = auth_->currentUser();
+            if (user && isOwnerOrAdminRole(user->role)) return false;
+            return complianceService_->getConfiguration().managerPinRequired(QStringLiteral("inventory_adjustment"));
+        };
+        deps.approve = [this](const QString& pin, const QString& reason) {
+            const auto& user = auth_->currentUser();
+            return user && rolePermissions_->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
+        };
+        inventoryViewModel_ = std::make_unique<InventoryViewModel>(deps);
+        inventoryViewModel_->setRefreshController(refresh_.get());
+        inventoryViewModel_->load();
+    }
+    return *inventoryViewModel_;
+}
+
+ExpiryViewModel& AppServices::expiryViewModel() {
+    if (!expiryViewModel_) {
+        expiryViewModel_ = std::make_unique<ExpiryViewModel>(*expiry_);
+        expiryViewModel_->setRefreshController(refresh_.get());
+    }
+    return *expiryViewModel_;
 }
 
 OpenBillRepository& AppServices::openBills() {

@@ -45,6 +45,8 @@ class ExpiryRepository;
 class FailedAttemptThrottle;
 class InventoryAlertService;
 class InventoryRepository;
+class InventoryViewModel;
+class ExpiryViewModel;
 class InvoiceNumberService;
 class OfflineComplianceService;
 class SystemNotifier;
@@ -123,6 +125,10 @@ public:
     PurchaseOrderViewModel& purchaseOrderViewModel();
     ReceivingViewModel& receivingViewModel();
     SupplierLedgerViewModel& supplierLedgerViewModel();
+    // The inventory and expiry screens' view models, built on first use; the
+    // inventory one loads at once and both follow the refresh signal.
+    InventoryViewModel& inventoryViewModel();
+    ExpiryViewModel& expiryViewModel();
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
     CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
@@ -202,6 +208,8 @@ private:
     std::unique_ptr<PurchaseOrderViewModel> purchaseOrderViewModel_;
     std::unique_ptr<ReceivingViewModel> receivingViewModel_;
     std::unique_ptr<SupplierLedgerViewModel> supplierLedgerViewModel_;
+    std::unique_ptr<InventoryViewModel> inventoryViewModel_;
+    std::unique_ptr<ExpiryViewModel> expiryViewModel_;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;
     std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
     std::unique_ptr<SaleStockDeduction> stockDeduction_;

@@ -42,6 +42,10 @@
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
+#include "presentation/screens/inventory/expiry_tracking_screen.h"
+#include "presentation/screens/inventory/inventory_screen.h"
+#include "viewmodels/expiry_viewmodel.h"
+#include "viewmodels/inventory_viewmodel.h"
 #include "repositories/product_recipe_repository.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -284,6 +288,35 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return screen;
         });
         registerPurchasingScreens();
+        // The inventory command centre and expiry tracking.
+        navigator_->setScreenFactory(QStringLiteral("/inventory"), [this](const QVariant&) -> QWidget* {
+            if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
+            InventoryScreen::Dependencies deps;
+            deps.inventory = &services_->inventoryViewModel();
+            deps.products = &services_->productViewModel();
+            deps.settings = &services_->settings();
+            deps.coffeeShopEnabled = [this] {
+                const auto& settings = services_->settings().settings();
+                return settings && settings->enableCoffeeShop &&
+                       services_->auth().isModuleEnabled(QStringLiteral("coffee_shop"));
+            };
+            deps.printers = {&services_->thermalPrinter(), &services_->printService()};
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            deps.editProduct = [this](const Product& product) {
+                navigator_->push(QStringLiteral("/product-form"), QVariant::fromValue(product));
+            };
+            deps.close = [this] { navigator_->pop(); };
+            return new InventoryScreen(std::move(deps));
+        });
+        navigator_->setScreenFactory(QStringLiteral("/expiry-tracking"), [this](const QVariant&) -> QWidget* {
+            ExpiryTrackingScreen::Dependencies deps;
+            deps.expiry = &services_->expiryViewModel();
+            deps.auth = &services_->auth();
+            deps.settings = &services_->settings();
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            deps.close = [this] { navigator_->pop(); };
+            return new ExpiryTrackingScreen(std::move(deps));
+        });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };
         connect(&services_->settings(), &SettingsViewModel::changed, this, followTheme);

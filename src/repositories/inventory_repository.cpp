@@ -10,6 +10,7 @@
 #include "repositories/stock_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/lenient.h"
 #include "utils/log_categories.h"
 
 namespace qpos {
@@ -107,7 +108,10 @@ QList<StockMovement> InventoryRepository::getMovements() {
 
 QList<Product> InventoryRepository::getLowStockProducts() {
     QList<Product> out;
-    const auto rows = deps_.db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("stock_qty ASC"));
+    // The level test runs in SQL so only candidates are read whole; the
+    // tracking flag is read by Product's own rules.
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM products WHERE stock_qty <= low_stock_level ORDER BY stock_qty ASC"));
     for (const auto& row : rows) {
         Product p = Product::fromMap(row);
         if (p.trackStockQuantity && p.stockQty <= p.lowStockLevel) out.append(p);
@@ -143,17 +147,45 @@ int InventoryRepository::countAdjustmentsBetween(const QString& start, const QSt
 
 QHash<QString, InventoryRepository::MovementTotals> InventoryRepository::movementTotalsBetween(const QString& start,
                                                                                               const QString& end) {
+    return totalsBetween(kMovements, QStringLiteral("product_id"), start, end);
+}
+
+QHash<QString, InventoryRepository::MovementTotals> InventoryRepository::coffeeMovementTotalsBetween(
+    const QString& start, const QString& end) {
+    return totalsBetween(QStringLiteral("coffee_stock_movements"), QStringLiteral("ingredient_id"), start, end);
+}
+
+QHash<QString, InventoryRepository::MovementTotals> InventoryRepository::totalsBetween(const QString& table,
+                                                                                      const QString& idColumn,
+                                                                                      const QString& start,
+                                                                                      const QString& end) {
+    // table and idColumn come from the two fixed callers above.
     QHash<QString, MovementTotals> out;
     const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT product_id, "
+        QStringLiteral("SELECT %2 AS owner_id, "
                        "TOTAL(CASE WHEN type = 'stock_in' THEN quantity END) AS stock_in, "
                        "TOTAL(CASE WHEN type = 'stock_out' THEN quantity END) AS stock_out "
-                       "FROM stock_movements WHERE created_at >= ? AND created_at < ? "
-                       "AND type IN ('stock_in', 'stock_out') GROUP BY product_id"),
+                       "FROM %1 WHERE created_at >= ? AND created_at < ? "
+                       "AND type IN ('stock_in', 'stock_out') GROUP BY %2")
+            .arg(table, idColumn),
         {start, end});
     for (const auto& row : rows)
-        out.insert(row.value(QStringLiteral("product_id")).toString(),
+        out.insert(row.value(QStringLiteral("owner_id")).toString(),
                    {row.value(QStringLiteral("stock_in")).toDouble(), row.value(QStringLiteral("stock_out")).toDouble()});
+    return out;
+}
+
+QList<InventoryRepository::IngredientStock> InventoryRepository::getCoffeeIngredients() {
+    QList<IngredientStock> out;
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT id, name, unit, stock_qty, low_stock_level, is_active FROM coffee_ingredients "
+                       "ORDER BY name COLLATE NOCASE ASC, id ASC"));
+    out.reserve(rows.size());
+    for (const auto& row : rows)
+        out.append({row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("name")).toString(),
+                    row.value(QStringLiteral("unit")).toString(), row.value(QStringLiteral("stock_qty")).toDouble(),
+                    row.value(QStringLiteral("low_stock_level")).toDouble(),
+                    activeFlag(row.value(QStringLiteral("is_active")))});
     return out;
 }
 

@@ -65,7 +65,23 @@ public:
     };
     QHash<QString, MovementTotals> movementTotalsBetween(const QString& start, const QString& end);
 
+    // The coffee-shop ingredients as the stock report lists them, by name,
+    // and their "stock_in"/"stock_out" totals from coffee_stock_movements
+    // created in [start, end), by ingredient id.
+    struct IngredientStock {
+        QString id;
+        QString name;
+        QString unit;
+        double stockQty = 0;
+        double lowStockLevel = 0;
+        bool isActive = true;
+    };
+    QList<IngredientStock> getCoffeeIngredients();
+    QHash<QString, MovementTotals> coffeeMovementTotalsBetween(const QString& start, const QString& end);
+
 private:
+    QHash<QString, MovementTotals> totalsBetween(const QString& table, const QString& idColumn, const QString& start,
+                                                 const QString& end);
     QString newId() const;
     QString nowText() const;
 

@@ -44,6 +44,24 @@ DateWindow windowFor(Range range, const QDateTime& now) {
     return {};
 }
 
+namespace {
+void setLevelStatus(Row& row) {
+    if (row.stock <= 0) {
+        row.status = QStringLiteral("Out of Stock");
+        row.out = true;
+    } else if (row.stock <= row.lowStockLevel) {
+        row.status = QStringLiteral("Low Stock");
+        row.low = true;
+    } else {
+        row.status = QStringLiteral("Available");
+    }
+}
+
+bool keptBy(Filter filter, const Row& row) {
+    return filter == Filter::all || (filter == Filter::low && row.low) || (filter == Filter::out && row.out);
+}
+}  // namespace
+
 Row productRow(const Product& p, const Totals& totals) {
     Row row;
     row.section = kProductSection;
@@ -54,30 +72,51 @@ Row productRow(const Product& p, const Totals& totals) {
     row.lowStockLevel = p.lowStockLevel;
     row.stockIn = totals.stockIn;
     row.stockOut = totals.stockOut;
-    if (!p.trackStockQuantity) {
+    if (!p.trackStockQuantity)
         row.status = QStringLiteral("Not Tracked");
-    } else if (p.stockQty <= 0) {
-        row.status = QStringLiteral("Out of Stock");
-        row.out = true;
-    } else if (p.stockQty <= p.lowStockLevel) {
-        row.status = QStringLiteral("Low Stock");
-        row.low = true;
-    } else {
-        row.status = QStringLiteral("Available");
-    }
+    else
+        setLevelStatus(row);
     return row;
 }
 
-QList<Row> buildRows(Filter filter, const QList<Product>& products, const QHash<QString, Totals>& totals) {
+Row ingredientRow(const Ingredient& ingredient, const Totals& totals) {
+    Row row;
+    row.section = kIngredientSection;
+    row.name = ingredient.name;
+    row.category = QStringLiteral("Coffee Shop");
+    row.unit = ingredient.unit;
+    row.stock = ingredient.stockQty;
+    row.lowStockLevel = ingredient.lowStockLevel;
+    row.stockIn = totals.stockIn;
+    row.stockOut = totals.stockOut;
+    setLevelStatus(row);
+    return row;
+}
+
+QList<Row> buildRows(Filter filter, const QList<Product>& products, const QHash<QString, Totals>& totals,
+                     const QList<Ingredient>& ingredients, const QHash<QString, Totals>& ingredientTotals) {
     QList<Row> rows;
-    rows.reserve(products.size());
+    rows.reserve(products.size() + ingredients.size());
     for (const Product& p : products) {
         Row row = productRow(p, totals.value(p.id));
-        if (filter == Filter::low && !row.low) continue;
-        if (filter == Filter::out && !row.out) continue;
-        rows.append(std::move(row));
+        if (keptBy(filter, row)) rows.append(std::move(row));
+    }
+    for (const Ingredient& i : ingredients) {
+        if (!i.isActive) continue;
+        Row row = ingredientRow(i, ingredientTotals.value(i.id));
+        if (keptBy(filter, row)) rows.append(std::move(row));
     }
     return rows;
+}
+
+QList<Ingredient> filterIngredients(const QList<Ingredient>& ingredients, const QString& search,
+                                    const QString& category) {
+    if (category != QLatin1String("All")) return {};
+    const QString q = search.trimmed().toLower();
+    QList<Ingredient> out;
+    for (const Ingredient& i : ingredients)
+        if (q.isEmpty() || i.name.toLower().contains(q)) out.append(i);
+    return out;
 }
 
 Counts countRows(const QList<Row>& rows) {
@@ -180,6 +219,24 @@ Overview overview(const QList<Product>& products) {
     }
     o.stockValue = centavos / 100.0;
     return o;
+}
+
+Page buildPage(const PageInputs& in) {
+    static const QList<Product> none;
+    static const QHash<QString, Totals> noTotals;
+    const QList<Product>& products = in.products ? *in.products : none;
+    Page page;
+    page.categoryOptions = categoryOptions(in.categoryNames, products);
+    page.filtered = filterProducts(products, in.search, in.category);
+    page.shown = cut(page.filtered, in.itemLimit);
+    page.overview = overview(page.filtered);
+    const QList<Row> rows = buildRows(in.filter, page.filtered, in.productTotals ? *in.productTotals : noTotals,
+                                      filterIngredients(in.ingredients, in.search, in.category),
+                                      in.ingredientTotals ? *in.ingredientTotals : noTotals);
+    page.reportTotal = static_cast<int>(rows.size());
+    page.reportRows = cut(rows, in.itemLimit);
+    page.lowStock = cut(filterProducts(in.lowStock ? *in.lowStock : none, in.search, in.category), in.itemLimit);
+    return page;
 }
 
 int productGridColumns(int w) {

@@ -4,8 +4,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "models/product.h"
+#include "repositories/inventory_repository.h"
+#include "services/documents/stock_report_document.h"
 
 namespace qpos {
 
@@ -27,32 +30,27 @@ struct DateWindow {
 };
 DateWindow windowFor(Range range, const QDateTime& now);
 
-struct Totals {
-    double stockIn = 0;
-    double stockOut = 0;
-};
+using Totals = InventoryRepository::MovementTotals;
 
-struct Row {
-    QString section;  // "Product" or "Coffee Ingredient"
-    QString name;
-    QString category;
-    QString unit;
-    double stock = 0;
-    double lowStockLevel = 0;
-    QString status;
-    bool low = false;
-    bool out = false;
-    double stockIn = 0;
-    double stockOut = 0;
-};
+// One row of the report (shared with its A4 printout).
+using Row = StockReportRow;
 
 inline const QString kProductSection = QStringLiteral("Product");
 inline const QString kIngredientSection = QStringLiteral("Coffee Ingredient");
 
+using Ingredient = InventoryRepository::IngredientStock;
+
 Row productRow(const Product& product, const Totals& totals);
-// One row per product in list order, with the period totals by product id,
-// then narrowed by the filter chip.
-QList<Row> buildRows(Filter filter, const QList<Product>& products, const QHash<QString, Totals>& totals);
+// An ingredient's own tracking switch is not consulted.
+Row ingredientRow(const Ingredient& ingredient, const Totals& totals);
+// One row per product in list order, then one per active ingredient, with
+// the period totals by id, then narrowed by the filter chip.
+QList<Row> buildRows(Filter filter, const QList<Product>& products, const QHash<QString, Totals>& totals,
+                     const QList<Ingredient>& ingredients = {}, const QHash<QString, Totals>& ingredientTotals = {});
+// The ingredient rule of the search: kept when the trimmed, lower-cased
+// search is empty or in the lower-cased name, and only under "All".
+QList<Ingredient> filterIngredients(const QList<Ingredient>& ingredients, const QString& search,
+                                    const QString& category);
 
 struct Counts {
     int items = 0;
@@ -87,6 +85,36 @@ struct Overview {
     double stockValue = 0;  // cost × stock over every product, tracked or not
 };
 Overview overview(const QList<Product>& products);
+
+// Everything the inventory screen derives from its inputs at a rebuild.
+struct PageInputs {
+    const QList<Product>* products = nullptr;  // the catalogue as loaded
+    QStringList categoryNames;
+    QString search;
+    QString category = QStringLiteral("All");
+    std::optional<int> itemLimit = 20;  // none: all
+    Filter filter = Filter::all;
+    const QHash<QString, Totals>* productTotals = nullptr;
+    QList<Ingredient> ingredients;  // empty when the coffee shop is off for the user
+    const QHash<QString, Totals>* ingredientTotals = nullptr;
+    const QList<Product>* lowStock = nullptr;
+};
+struct Page {
+    QStringList categoryOptions;
+    QList<Product> filtered;  // search and category applied
+    QList<Product> shown;     // filtered, cut to the item limit
+    Overview overview;        // over the filtered products
+    QList<Row> reportRows;    // cut to the item limit
+    int reportTotal = 0;      // rows before the cut
+    QList<Product> lowStock;  // filtered and cut
+};
+Page buildPage(const PageInputs& in);
+
+template <typename T>
+QList<T> cut(const QList<T>& list, std::optional<int> limit) {
+    if (!limit || list.size() <= *limit) return list;
+    return list.mid(0, qMax(0, *limit));
+}
 
 // The narrow layout (tab row, one section) is used below this window width.
 constexpr int kWideWidth = 600;

@@ -6,6 +6,7 @@
 #include "utils/app_theme.h"
 
 class QEvent;
+class QLabel;
 class QWidget;
 
 class QLabel;
@@ -41,7 +42,6 @@ enum class TextStyle { bodySmall, bodyMedium, bodyLarge, titleSmall, titleMedium
 int textSize(TextStyle style);
 // A style sheet fragment for a label: size, weight and colour.
 QString textCss(TextStyle style, int weight, const QColor& color);
-
 // A word-wrapping label in a text style of the current theme, on a
 // transparent background; muted uses the secondary text colour.
 QLabel* themedLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent = nullptr);

@@ -21,6 +21,7 @@
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
 #include "purchasing_shots.h"
+#include "inventory_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
         renderPosDialogShots(folder, suffix);
         renderPosShots(folder, suffix);
         renderPurchasingShots(folder, suffix);
+        renderInventoryShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

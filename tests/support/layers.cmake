@@ -15,6 +15,7 @@ set(QPOS_TEST_SUPPORT_domain
   reprint_fixture.cpp reprint_fixture.h
   catalog_fixture.cpp catalog_fixture.h
   customer_fixture.cpp customer_fixture.h
+  inventory_fixture.cpp inventory_fixture.h
   fake_access_context.h
   pos_sample_products.cpp pos_sample_products.h
   recording_audit_trail.cpp recording_audit_trail.h
@@ -23,5 +24,6 @@ set(QPOS_TEST_SUPPORT_domain
 set(QPOS_TEST_SUPPORT_ui
   pos_flow_fixture.cpp pos_flow_fixture.h
   pos_screen_fixture.cpp pos_screen_fixture.h
+  message_bar.cpp message_bar.h
   shell_fixture.cpp shell_fixture.h
   test_main.cpp)

@@ -28,15 +28,6 @@ namespace {
 
 QString code(const QVariantMap& role) { return role.value(QStringLiteral("code")).toString(); }
 
-QLabel* styledLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    const ColorTokens& t = currentTokens();
-    l->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
-                     QStringLiteral(" background: transparent;"));
-    return l;
-}
-
 }  // namespace
 
 RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
@@ -93,9 +84,9 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
     auto* iv = new QVBoxLayout(inner);
     iv->setContentsMargins(16, 16, 16, 16);
     iv->setSpacing(10);
-    heading_ = styledLabel({}, TextStyle::titleLarge, 800, false, inner);
+    heading_ = themedLabel({}, TextStyle::titleLarge, 800, false, inner);
     heading_->setObjectName(QStringLiteral("roleHeading"));
-    note_ = styledLabel({}, TextStyle::bodyMedium, 400, true, inner);
+    note_ = themedLabel({}, TextStyle::bodyMedium, 400, true, inner);
     note_->setObjectName(QStringLiteral("roleNote"));
     iv->addWidget(heading_);
     iv->addWidget(note_);
@@ -125,7 +116,7 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(0, 2, 0, 2);
             const QString label = RolePermissionService::permissionLabel(key);
-            h->addWidget(styledLabel(label.isEmpty() ? key : label, TextStyle::bodyLarge, 500, false, row), 1);
+            h->addWidget(themedLabel(label.isEmpty() ? key : label, TextStyle::bodyLarge, 500, false, row), 1);
             auto* sw = new SwitchButton(row);
             sw->setObjectName(QStringLiteral("rolePermission_") + key);
             connect(sw, &QAbstractButton::toggled, this, [this, key](bool on) {
@@ -143,7 +134,7 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
     iv->addStretch(1);
     editorScroll_->setWidget(inner);
     ev->addWidget(editorScroll_, 1);
-    noRole_ = styledLabel(QStringLiteral("Create or select a role."), TextStyle::bodyLarge, 500, true, editor);
+    noRole_ = themedLabel(QStringLiteral("Create or select a role."), TextStyle::bodyLarge, 500, true, editor);
     noRole_->setAlignment(Qt::AlignCenter);
     noRole_->setObjectName(QStringLiteral("noRoleText"));
     ev->addWidget(noRole_, 1);
@@ -266,7 +257,7 @@ void RolePermissionsScreen::createRole() {
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(styledLabel(QStringLiteral("Create Custom Role"), TextStyle::titleLarge, 800, false, content));
+    v->addWidget(themedLabel(QStringLiteral("Create Custom Role"), TextStyle::titleLarge, 800, false, content));
     AppTextFieldOptions options;
     options.name = QStringLiteral("roleNameField");
     options.hint = QStringLiteral("Example: Inventory Clerk");

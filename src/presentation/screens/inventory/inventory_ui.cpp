@@ -1,0 +1,72 @@
+#include "presentation/screens/inventory/inventory_ui.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "widgets/modal_panel.h"
+
+namespace qpos::inventory_ui {
+
+QPushButton* button(const QString& objectName, const QString& text, bool filled, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    if (!filled) b->setProperty("variant", QStringLiteral("text"));
+    return b;
+}
+
+QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(8);
+    h->addStretch(1);
+    h->addWidget(cancel);
+    h->addWidget(confirm);
+    return h;
+}
+
+ModalPanel* openDialog(QWidget* host, QWidget* content, const QString& objectName, int width) {
+    auto* panel = new ModalPanel(host, content, ModalPanel::Placement::centredDialog);
+    panel->setObjectName(objectName);
+    panel->setContentWidth(width);
+    panel->open();
+    return panel;
+}
+
+QWidget* errorBanner(const QString& prefix, const std::function<void()>& retry, QWidget* parent) {
+    auto* banner = new QFrame(parent);
+    banner->setObjectName(prefix + QStringLiteral("ErrorBanner"));
+    auto* h = new QHBoxLayout(banner);
+    h->setContentsMargins(14, 8, 8, 8);
+    auto* text = themedLabel({}, TextStyle::bodyMedium, 600, false, banner);
+    text->setObjectName(prefix + QStringLiteral("ErrorText"));
+    auto* again = button(prefix + QStringLiteral("RetryButton"), QStringLiteral("Retry"), true, banner);
+    h->addWidget(text, 1);
+    h->addWidget(again);
+    QObject::connect(again, &QPushButton::clicked, banner, retry);
+    banner->hide();
+    return banner;
+}
+
+void setLoadError(QWidget* banner, const QString& what, const QString& message) {
+    const ColorTokens& t = currentTokens();
+    banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
+                              .arg(banner->objectName(), cssColor(t.errorContainer)));
+    if (auto* text = banner->findChild<QLabel*>())
+        text->setText(message.isEmpty() ? QString() : what + QStringLiteral(" could not be loaded: ") + message);
+    banner->setVisible(!message.isEmpty());
+}
+
+void stylePill(QLabel* pill, const QColor& tone) {
+    const ColorTokens& t = currentTokens();
+    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px;"
+                                       " font-size: 12px; font-weight: 700; }")
+                            .arg(cssColor(tone), cssColor(withOpacity(tone, t.dark ? 0.22 : 0.10))));
+}
+
+QColor goodColor(const ColorTokens& t) { return t.dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D); }
+
+QColor warningColor(const ColorTokens& t) { return t.dark ? QColor(0xFB, 0x92, 0x3C) : QColor(0xC2, 0x41, 0x0C); }
+
+}  // namespace qpos::inventory_ui

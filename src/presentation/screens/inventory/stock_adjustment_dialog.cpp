@@ -1,0 +1,152 @@
+#include "presentation/screens/inventory/stock_adjustment_dialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "presentation/screens/inventory/inventory_ui.h"
+#include "utils/app_error.h"
+#include "viewmodels/inventory_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
+#include "widgets/keyboard_action_scope.h"
+#include "widgets/modal_panel.h"
+
+namespace qpos {
+
+namespace {
+
+QWidget* labelled(const QString& text, QWidget* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    v->addWidget(themedLabel(text, TextStyle::bodyMedium, 600, true, box));
+    v->addWidget(field);
+    return box;
+}
+
+}  // namespace
+
+StockAdjustmentForm::StockAdjustmentForm(const StockAdjustmentContext& context, const QList<Product>& candidates,
+                                         QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      candidates_(candidates),
+      movementId_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    setObjectName(QStringLiteral("stockAdjustmentForm"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    v->addWidget(themedLabel(QStringLiteral("Update Inventory"), TextStyle::titleLarge, 800, false, this));
+
+    product_ = new QComboBox(this);
+    product_->setObjectName(QStringLiteral("stockAdjustProduct"));
+    QStringList names;
+    names.reserve(candidates_.size());
+    for (const Product& p : candidates_) names << p.name;
+    product_->addItems(names);
+    v->addWidget(labelled(QStringLiteral("Product"), product_, this));
+
+    action_ = new QComboBox(this);
+    action_->setObjectName(QStringLiteral("stockAdjustAction"));
+    for (const auto& a : stock_adjustment::actions()) action_->addItem(a.label, a.type);
+    v->addWidget(labelled(QStringLiteral("Action"), action_, this));
+
+    AppTextFieldOptions quantityOptions;
+    quantityOptions.name = QStringLiteral("stockAdjustQuantityField");
+    quantityOptions.keyboard = KeyboardType::decimal;
+    quantity_ = new AppTextField(QStringLiteral("Quantity"), quantityOptions, this);
+    v->addWidget(quantity_);
+
+    AppTextFieldOptions noteOptions;
+    noteOptions.name = QStringLiteral("stockAdjustNoteField");
+    note_ = new AppTextField(QStringLiteral("Note"), noteOptions, this);
+    v->addWidget(note_);
+
+    if (context_.inventory && context_.inventory->needsApproval()) {
+        AppTextFieldOptions pinOptions;
+        pinOptions.name = QStringLiteral("stockAdjustPinField");
+        pinOptions.obscureText = true;
+        pinOptions.keyboard = KeyboardType::number;
+        pinOptions.hint = QStringLiteral("A manager approves stock changes");
+        pin_ = new AppTextField(QStringLiteral("Manager PIN"), pinOptions, this);
+        v->addWidget(pin_);
+    }
+
+    cancel_ = inventory_ui::button(QStringLiteral("stockAdjustCancel"), QStringLiteral("Cancel"), false, this);
+    save_ = inventory_ui::button(QStringLiteral("stockAdjustSave"), QStringLiteral("Save"), true, this);
+    KeyboardActionScope::bindLabel(cancel_, context_.settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
+    KeyboardActionScope::bindLabel(save_, context_.settings, QStringLiteral("Save"), QStringLiteral("S"));
+    v->addLayout(inventory_ui::buttonRow(cancel_, save_));
+
+    connect(action_, &QComboBox::currentIndexChanged, this, [this] { actionChanged(); });
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+void StockAdjustmentForm::actionChanged() {
+    // The label is the only thing that follows the action.
+    const QString type = action_->currentData().toString();
+    if (auto* l = quantity_->findChild<QLabel*>(QStringLiteral("stockAdjustQuantityLabel")))
+        l->setText(stock_adjustment::quantityLabel(type));
+}
+
+bool StockAdjustmentForm::save() {
+    if (!save_->isEnabled() || !context_.inventory) return false;
+    const int index = product_->currentIndex();
+    if (index < 0 || index >= candidates_.size()) return false;
+    const Product product = candidates_.at(index);
+    const QString type = action_->currentData().toString();
+    const double quantity = stock_adjustment::quantityFromText(quantity_->text());
+    const QString note = stock_adjustment::noteOrDefault(note_->text());
+    save_->setEnabled(false);
+    try {
+        context_.inventory->applyStockChange(product, type, quantity, note, movementId_,
+                                             pin_ ? pin_->text() : QString());
+    } catch (const std::exception& e) {
+        save_->setEnabled(true);
+        AppMessenger::showMessage(errorText(e), true);
+        return false;
+    }
+    // The change is stored: a failed catalogue reload is reported, and the
+    // dialog closes all the same.
+    try {
+        if (context_.products) context_.products->loadProducts();
+    } catch (const std::exception& e) {
+        AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + errorText(e), true);
+    }
+    if (panel_) panel_->accept();
+    return true;
+}
+
+void StockAdjustmentForm::cancel() {
+    if (panel_) panel_->reject();
+}
+
+ModalPanel* openStockAdjustmentDialog(const StockAdjustmentContext& context, const QList<Product>& candidates) {
+    if (candidates.isEmpty() || !context.host) return nullptr;
+    auto* form = new StockAdjustmentForm(context, candidates);
+    QPointer<StockAdjustmentForm> guard(form);
+    auto* scope = new KeyboardActionScope(
+        form, context.settings,
+        [guard] {
+            if (guard) guard->save();
+        },
+        [guard] {
+            if (guard) guard->cancel();
+        },
+        [guard] {
+            if (guard) guard->save();
+        });
+    ModalPanel* panel = inventory_ui::openDialog(context.host, scope, QStringLiteral("stockAdjustmentDialog"), 440);
+    form->setPanel(panel);
+    if (form->quantityField()->lineEdit()) form->quantityField()->lineEdit()->setFocus(Qt::PopupFocusReason);
+    return panel;
+}
+
+}  // namespace qpos

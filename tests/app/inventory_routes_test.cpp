@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/app_services.h"
+#include "app/bootstrap.h"
+#include "app/quorvel_pos_app.h"
+#include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/home/home_shell_hooks.h"
+#include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/inventory/expiry_tracking_screen.h"
+#include "presentation/screens/inventory/inventory_center_nav.h"
+#include "presentation/screens/inventory/inventory_screen.h"
+#include "presentation/shell/navigator.h"
+#include "support/auth_fixture.h"
+#include "support/temp_app_data.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "widgets/app_text_field.h"
+
+using namespace qpos;
+
+// The administrator reaches the inventory command centre from the shell, and
+// from its strip the expiry tracking screen; both are built by the
+// composition root's view models.
+TEST(InventoryRoutes, TheShellOpensTheInventoryScreensOverTheComposedViewModels) {
+    test::TempAppData appData;
+    OpenShiftPromptFlag::set(false);
+    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
+    StartupResult started = bootstrap();
+    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+    ASSERT_TRUE(app);
+    app->show();
+    Navigator& nav = *app->navigator();
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
+    app->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
+    app->findChild<AppTextField*>("loginPasswordField")->setText("first-start-secret");
+    app->findChild<LoginScreen*>()->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+
+    app->findChild<HomeShellScreen*>()->openGuardedRoute("/inventory");
+    ASSERT_EQ(nav.currentRoute(), "/inventory");
+    auto* inventory = app->findChild<InventoryScreen*>();
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_TRUE(inventory->alertSettingsButton()->isEnabled());
+    inventory->nav()->choose(InventoryCenterSection::expiry);
+    EXPECT_EQ(nav.routeStack(), (QStringList{"/home", "/inventory", "/expiry-tracking"}));
+    EXPECT_NE(app->findChild<ExpiryTrackingScreen*>(), nullptr);
+    nav.pop();
+    nav.pop();
+    EXPECT_EQ(nav.currentRoute(), "/home");
+    OpenShiftPromptFlag::set(false);
+}
