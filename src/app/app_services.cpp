@@ -358,6 +358,8 @@ CustomerViewModel& AppServices::customerViewModel() {
         customerViewModel_->loadCustomers();
     }
     return *customerViewModel_;
+}
+
 InventoryViewModel& AppServices::inventoryViewModel() {
     if (!inventoryViewModel_) {
         InventoryViewModel::Dependencies deps{*inventory_};

@@ -9,14 +9,6 @@
 
 namespace qpos::test {
 
-QString messageBarText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
-
-
 ShellFixture::ShellFixture() {
     OpenShiftPromptFlag::set(false);
     settings.loadSettings();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/message_bar.h"
+
 // The home shell over real sign-in and settings view models, a fake shift
 // source, a navigator over a stacked page area and recording body and
 // dialog hooks.
@@ -29,8 +31,6 @@
 
 namespace qpos::test {
 
-// The text of the message bar now shown; "<none>" without one.
-QString messageBarText();
 
 
 struct ShellFixture {
