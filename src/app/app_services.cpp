@@ -65,6 +65,7 @@
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "viewmodels/reading_reprint_gate.h"
 
 namespace qpos {
 
@@ -349,6 +350,11 @@ ZReadingService& AppServices::zReadings() {
                                 *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
     }
     return *zReadings_;
+}
+
+ReadingReprintGate& AppServices::readingReprintGate() {
+    if (!readingReprintGate_) readingReprintGate_ = std::make_unique<OpenReadingReprintGate>();
+    return *readingReprintGate_;
 }
 
 void AppServices::startBackgroundTasks() {

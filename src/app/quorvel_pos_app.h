@@ -37,6 +37,9 @@ public:
     bool isDarkMode() const { return dark_; }
 
 private:
+    // The shift dialogs of the home shell and the shift, drawer log and reading screens.
+    void registerShiftScreens();
+
     AppServices* services_;
     AccessContext* access_;
     QStackedWidget* pages_;

@@ -14,6 +14,7 @@
 #include "services/thermal_printer_service.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
+#include "utils/log_categories.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/shift_screen_rules.h"
@@ -139,9 +140,17 @@ private:
     bool released_ = false;
 };
 
-void printDrawerTicket(const ShiftDialogContext& c, const QStringList& lines, QPointer<ModalPanel> panel) {
+void printDrawerTicket(const ShiftDialogContext& c, const DrawerClosingSummary& summary, const QDateTime& now,
+                       QPointer<ModalPanel> panel) {
     if (!c.printer || !c.storeSettings) return;
-    const StoreSettings settings = c.storeSettings();
+    StoreSettings settings;
+    try {
+        settings = c.storeSettings();
+    } catch (const std::exception& e) {
+        qCWarning(lcUi) << "drawer print settings failed:" << e.what();
+        AppMessenger::showMessage(QStringLiteral("Drawer print failed"), true);
+        return;
+    }
     if (!panel) return;
     if (!c.printer->hasConfiguredPrinter(settings)) {
         AppMessenger::showMessage(QStringLiteral("Connect a printer in Settings first."), true);
@@ -153,6 +162,7 @@ void printDrawerTicket(const ShiftDialogContext& c, const QStringList& lines, QP
         AppMessenger::showMessage(c.printer->lastError().value_or(QStringLiteral("Could not connect to printer.")), true);
         return;
     }
+    const QStringList lines = drawerClosingTicket(settings.storeName, summary, now.date(), formatShortTime(now.time()));
     const bool printed = c.printer->printLines(lines, settings.printerConnectionType, settings.printerPaperSize);
     if (!panel) return;
     if (printed) AppMessenger::showMessage(QStringLiteral("Drawer summary sent to printer"));
@@ -321,6 +331,7 @@ ModalPanel* openDrawerClosingDialog(const ShiftDialogContext& c, QWidget* host) 
     try {
         if (c.drawerSummary) summary = c.drawerSummary(user->id, user->name, day.from, day.to);
     } catch (const std::exception& e) {
+        qCWarning(lcUi) << "drawer summary failed:" << e.what();
         AppMessenger::showMessage(QStringLiteral("Unable to load the drawer summary."), true);
         return nullptr;
     }
@@ -339,8 +350,7 @@ ModalPanel* openDrawerClosingDialog(const ShiftDialogContext& c, QWidget* host) 
     QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::accept);
     QPointer<ModalPanel> guard(panel);
     QObject::connect(print, &QPushButton::clicked, panel, [c, guard, summary, now] {
-        const QString store = c.storeSettings ? c.storeSettings().storeName : QString();
-        printDrawerTicket(c, drawerClosingTicket(store, summary, now.date(), formatShortTime(now.time())), guard);
+        printDrawerTicket(c, summary, now, guard);
     });
     return panel;
 }
