@@ -137,7 +137,7 @@ TEST_F(ShiftDialogsTest, CloseWithCountedCashShowsTheSummaryAndPrintsTheReport) 
     EXPECT_TRUE(texts.contains(QStringLiteral("Shift Closed")));
     EXPECT_TRUE(texts.contains(QStringLiteral("PHP 1,250.50")));
     EXPECT_TRUE(texts.contains(QStringLiteral("-PHP 50.50"))) << texts.join(" | ").toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("● Short")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Short")));
     ASSERT_TRUE(clickButton(summaryPanel, "closedShiftPrintButton"));
     ASSERT_EQ(print.jobNames.size(), 1);
     EXPECT_EQ(print.jobNames.first(), QStringLiteral("shift_report_") + shifts.lastClosedShift()->id + ".pdf");
@@ -186,7 +186,7 @@ TEST_F(ShiftDialogsTest, AdminReportListsShiftsWithTheirChips) {
     ModalPanel* report = openAdminShiftReport(context, &host);
     QStringList chips;
     for (QLabel* l : report->findChildren<QLabel*>(QStringLiteral("shiftStatusChip"))) chips << l->text();
-    EXPECT_EQ(chips, QStringList{QStringLiteral("● Open Active")});
+    EXPECT_EQ(chips, QStringList{QStringLiteral("Open Active")});
     auto* toggle = report->findChild<QAbstractButton*>(QStringLiteral("adminShiftToggleButton"));
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->text(), QStringLiteral("Close Shift"));

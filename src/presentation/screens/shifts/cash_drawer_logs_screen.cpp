@@ -31,13 +31,12 @@ CashDrawerLogsScreen::CashDrawerLogsScreen(Dependencies deps, QWidget* parent) :
     auto* countWrap = new WrapLayout(12, 12, counts);
     countWrap->setContentsMargins(0, 0, 0, 0);
     struct Card { const char* title; const char* key; const char* icon; };
-    for (const Card& c : {Card{"Today's Drawer Opens", "total_opens", "cash-register"},
-                          Card{"Manual Opens", "manual_opens", "hand-back-right-outline"},
-                          Card{"No Sale Opens", "no_sale_opens", "cash-remove"},
+    for (const Card& c : {Card{"Today's Drawer Opens", "total_opens", "cash-multiple"},
+                          Card{"Manual Opens", "manual_opens", "hand-pointing-right"},
+                          Card{"No Sale Opens", "no_sale_opens", "cash"},
                           Card{"Drawer Alerts", "alerts", "alert-outline"}}) {
         auto* card = new KpiCard(QString::fromUtf8(c.title), QStringLiteral("0"), c.icon, {}, {}, counts);
         card->setObjectName(QStringLiteral("drawerCount_") + QString::fromLatin1(c.key));
-        card->setFixedWidth(200);
         countWrap->addWidget(card);
         cards_ << qMakePair(QString::fromLatin1(c.key), card);
     }
@@ -71,11 +70,18 @@ CashDrawerLogsScreen::CashDrawerLogsScreen(Dependencies deps, QWidget* parent) :
     list_->setModel(model_);
     area_ = new shift_ui::RecordListArea(list_, QStringLiteral("Loading cash drawer logs..."),
                                          QStringLiteral("No drawer events"),
-                                         QStringLiteral("Cash drawer activity will appear here."), "cash-register");
+                                         QStringLiteral("Cash drawer activity will appear here."), "cash-multiple");
     connect(area_, &shift_ui::RecordListArea::retryRequested, this, &CashDrawerLogsScreen::load);
     page->body()->addWidget(area_, 1);
     area_->showLoading();
     QTimer::singleShot(0, this, &CashDrawerLogsScreen::load);
+}
+
+void CashDrawerLogsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Two cards a row on a phone, so the counts never push the list away.
+    const int cardWidth = width() < 600 ? qMax(140, (width() - 32 - 12) / 2) : 230;
+    for (const auto& entry : cards_) entry.second->setFixedWidth(cardWidth);
 }
 
 QString CashDrawerLogsScreen::countShown(const QString& key) const {
@@ -114,7 +120,7 @@ void CashDrawerLogsScreen::finishLoad(int serial) {
         item->setEditable(false);
         item->setData(c.subtitle, shift_ui::TextCardDelegate::SubtitleRole);
         item->setData(c.trailing, shift_ui::TextCardDelegate::TrailingRole);
-        item->setData(c.success ? QStringLiteral("lock-open-variant-outline") : QStringLiteral("alert-circle"),
+        item->setData(c.success ? QStringLiteral("lock-open") : QStringLiteral("alert-circle"),
                       shift_ui::TextCardDelegate::IconRole);
         item->setData(c.success ? QColor(0x2E, 0x7D, 0x32) : t.error, shift_ui::TextCardDelegate::IconColorRole);
         model_->appendRow(item);

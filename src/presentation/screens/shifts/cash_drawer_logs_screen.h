@@ -42,6 +42,9 @@ public:
 signals:
     void loaded();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void finishLoad(int serial);
 

@@ -77,7 +77,7 @@ void ReadingScreen::rebuild() {
     headerGenerate_ = floatingGenerate_ = nullptr;
     area_ = nullptr;
     if (!admitted_) {
-        content_ = makeMessagePage(QStringLiteral("readingRefusal"), texts.refusalTitle, "shield-lock-outline",
+        content_ = makeMessagePage(QStringLiteral("readingRefusal"), texts.refusalTitle, "shield-outline",
                                    QString(), texts.refusal, this);
         layout()->addWidget(content_);
         return;
@@ -167,7 +167,7 @@ void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
         if (index.row() >= 0 && index.row() < entries_.size()) showDetails(entries_[index.row()]);
     });
     area_ = new shift_ui::RecordListArea(list_, QStringLiteral("Loading..."), texts.emptyTitle, texts.emptyMessage,
-                                         "file-document-outline");
+                                         "file-document");
     connect(area_, &shift_ui::RecordListArea::retryRequested, this, &ReadingScreen::load);
     body->addWidget(area_, 1);
 }

@@ -44,7 +44,15 @@ struct DialogFrame {
     QWidget* root;
     QVBoxLayout* body;
     QHBoxLayout* buttons;
+    QScrollArea* scroll = nullptr;
 };
+
+// A scrolling body is as tall as its content while the window has room.
+void fitScroll(const DialogFrame& f, QWidget* host) {
+    if (!f.scroll) return;
+    const int room = host && host->window() ? host->window()->height() - 240 : 480;
+    f.scroll->setMinimumHeight(qMax(120, qMin(f.scroll->widget()->sizeHint().height(), room)));
+}
 
 DialogFrame dialogFrame(const QString& title, const QString& objectName, bool scrolling) {
     auto* root = new QWidget;
@@ -66,9 +74,12 @@ DialogFrame dialogFrame(const QString& title, const QString& objectName, bool sc
         scroll->setWidget(content);
         content->setAutoFillBackground(false);
         v->addWidget(scroll, 1);
-    } else {
-        v->addWidget(content);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        v->addLayout(buttons);
+        return {root, body, buttons, scroll};
     }
+    v->addWidget(content);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     v->addLayout(buttons);
@@ -100,7 +111,7 @@ QWidget* adminShiftCard(const CashierShift& s, QWidget* parent) {
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(6);
     auto* head = new QHBoxLayout;
-    head->addWidget(new IconLabel(s.status.toLower() == QLatin1String("open") ? "lock-open-variant" : "lock", 20, card));
+    head->addWidget(new IconLabel(s.status.toLower() == QLatin1String("open") ? "lock-open" : "lock", 20, card));
     head->addWidget(label(s.cashierName + QStringLiteral(" • ") + s.deviceName, TextStyle::titleSmall, 700, false, card), 1);
     const StatusChip chip = shiftStatusChip(s);
     head->addWidget(shift_ui::statusChip(chip.label, shift_ui::toneColor(chip.tone), card));
@@ -192,6 +203,7 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
     auto* start = button(QStringLiteral("Start Shift"), QStringLiteral("openShiftStartButton"), true, f.root);
     f.buttons->addWidget(logout);
     f.buttons->addWidget(start);
+    fitScroll(f, host);
     auto* panel = new PinnedDialog(host, f.root, ModalPanel::Placement::centredDialog);
     panel->setObjectName(QStringLiteral("openShiftPanel"));
     panel->setContentWidth(460);
@@ -268,6 +280,7 @@ ModalPanel* openCloseShiftDialog(const ShiftDialogContext& c, QWidget* host) {
     auto* close = button(QStringLiteral("Close Shift"), QStringLiteral("closeShiftConfirmButton"), true, f.root);
     f.buttons->addWidget(cancel);
     f.buttons->addWidget(close);
+    fitScroll(f, host);
     ModalPanel* panel = shift_ui::openDialog(host, f.root, QStringLiteral("closeShiftPanel"), 460);
     QPointer<ModalPanel> guard(panel);
     QPointer<QWidget> hostGuard(host);
@@ -370,6 +383,7 @@ ModalPanel* openAdminShiftReport(const ShiftDialogContext& c, QWidget* host) {
     auto* close = button(QStringLiteral("Close"), QStringLiteral("adminShiftCloseButton"), true, f.root);
     f.buttons->addWidget(toggle);
     f.buttons->addWidget(close);
+    fitScroll(f, host);
     ModalPanel* panel = shift_ui::openDialog(host, f.root, QStringLiteral("adminShiftPanel"), 720);
     QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::accept);
     QPointer<ModalPanel> guard(panel);

@@ -228,7 +228,7 @@ ShiftHistoryScreen::ShiftHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     connect(delegate_, &ShiftCardDelegate::actionTriggered, this, &ShiftHistoryScreen::triggerAction);
     area_ = new shift_ui::RecordListArea(list_, QStringLiteral("Loading shift history..."), QStringLiteral("No shifts found"),
                                          QStringLiteral("Shift records will appear here after opening shifts."),
-                                         "account-clock-outline");
+                                         "calendar-clock");
     connect(area_, &shift_ui::RecordListArea::retryRequested, this, &ShiftHistoryScreen::load);
     page->body()->addWidget(area_, 1);
     area_->showLoading();

@@ -2,6 +2,7 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QFrame>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
@@ -70,13 +71,23 @@ QColor toneColor(shift_rules::StatusChip::Tone tone) {
 }
 
 QWidget* statusChip(const QString& text, const QColor& color, QWidget* parent) {
-    auto* chip = new QLabel(QStringLiteral("● ") + text, parent);
-    chip->setObjectName(QStringLiteral("shiftStatusChip"));
+    auto* chip = new QFrame(parent);
+    chip->setObjectName(QStringLiteral("shiftStatusChipFrame"));
     const ColorTokens& t = currentTokens();
-    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px;"
-                                       " padding: 2px 10px; font-weight: 700; }")
-                            .arg(cssColor(t.onSurface), cssColor(withOpacity(color, t.dark ? 0.25 : 0.12)),
-                                 cssColor(withOpacity(color, 0.6))));
+    chip->setStyleSheet(QStringLiteral("QFrame#shiftStatusChipFrame { background: %1; border: 1px solid %2;"
+                                       " border-radius: 12px; }")
+                            .arg(cssColor(withOpacity(color, t.dark ? 0.25 : 0.12)), cssColor(withOpacity(color, 0.6))));
+    auto* h = new QHBoxLayout(chip);
+    h->setContentsMargins(10, 2, 10, 2);
+    h->setSpacing(6);
+    auto* dot = new QLabel(QStringLiteral("●"), chip);
+    dot->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; border: none; }").arg(cssColor(color)));
+    auto* name = new QLabel(text, chip);
+    name->setObjectName(QStringLiteral("shiftStatusChip"));
+    name->setStyleSheet(textCss(TextStyle::bodySmall, 700, t.onSurface) +
+                        QStringLiteral(" QLabel { background: transparent; border: none; }"));
+    h->addWidget(dot);
+    h->addWidget(name);
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }
@@ -155,6 +166,7 @@ QDateEdit* dateEdit(const QDate& value, const QDate& first, const QDate& last, c
 
 void TextCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index,
                                     const ColorTokens& t, bool) const {
+    const QFont base = p->font();
     QRect area = content;
     const QString icon = index.data(IconRole).toString();
     if (!icon.isEmpty()) {
@@ -166,20 +178,20 @@ void TextCardDelegate::paintContent(QPainter* p, const QRect& content, const QMo
     }
     const QString trailing = index.data(TrailingRole).toString();
     if (!trailing.isEmpty()) {
-        const QFont f = sized(p->font(), 13, 500);
+        const QFont f = sized(base, 13, 500);
         p->setFont(f);
         p->setPen(mutedText(t));
         const int w = qMin(area.width() / 3, 150);
         p->drawText(QRect(area.right() - w, area.top(), w, area.height()), Qt::AlignRight | Qt::AlignTop, trailing);
         area.setRight(area.right() - w - 8);
     }
-    const QFont titleFont = sized(p->font(), 16, 800);
+    const QFont titleFont = sized(base, 16, 800);
     p->setFont(titleFont);
     p->setPen(t.onSurface);
     QRect line(area.left(), area.top(), area.width(), kTitleLine);
     p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, line.width()));
-    const QFont bodyFont = sized(p->font(), 14, 400);
+    const QFont bodyFont = sized(base, 14, 400);
     p->setFont(bodyFont);
     p->setPen(mutedText(t));
     line.translate(0, kTitleLine + 2);
