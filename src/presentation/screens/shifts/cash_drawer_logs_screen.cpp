@@ -73,8 +73,7 @@ CashDrawerLogsScreen::CashDrawerLogsScreen(Dependencies deps, QWidget* parent) :
                                          QStringLiteral("Cash drawer activity will appear here."), "cash-multiple");
     connect(area_, &shift_ui::RecordListArea::retryRequested, this, &CashDrawerLogsScreen::load);
     page->body()->addWidget(area_, 1);
-    area_->showLoading();
-    QTimer::singleShot(0, this, &CashDrawerLogsScreen::load);
+    load();
 }
 
 void CashDrawerLogsScreen::resizeEvent(QResizeEvent* event) {
@@ -91,43 +90,28 @@ QString CashDrawerLogsScreen::countShown(const QString& key) const {
 }
 
 void CashDrawerLogsScreen::load() {
-    loading_ = true;
-    area_->showLoading();
-    const int serial = ++loadSerial_;
-    QTimer::singleShot(0, this, [this, serial] { finishLoad(serial); });
-}
-
-void CashDrawerLogsScreen::finishLoad(int serial) {
-    if (serial != loadSerial_) return;
-    QVariantMap summary;
-    try {
-        if (!deps_.history || !deps_.summary) throw std::runtime_error("no drawer log source");
-        rows_ = deps_.history(action_->currentData().toString(), search_->text());
-        summary = deps_.summary();
-    } catch (const std::exception& e) {
-        qCWarning(lcUi) << "drawer logs failed:" << e.what();
-        loading_ = false;
-        area_->showError(QStringLiteral("Unable to load cash drawer logs."));
-        emit loaded();
-        return;
-    }
-    for (const auto& [key, card] : cards_) card->setValue(QString::number(summaryCount(summary, key)));
-    model_->clear();
-    const ColorTokens& t = currentTokens();
-    for (const QVariantMap& row : rows_) {
-        const DrawerLogCard c = drawerLogCard(row);
-        auto* item = new QStandardItem(c.title);
-        item->setEditable(false);
-        item->setData(c.subtitle, shift_ui::TextCardDelegate::SubtitleRole);
-        item->setData(c.trailing, shift_ui::TextCardDelegate::TrailingRole);
-        item->setData(c.success ? QStringLiteral("lock-open") : QStringLiteral("alert-circle"),
-                      shift_ui::TextCardDelegate::IconRole);
-        item->setData(c.success ? QColor(0x2E, 0x7D, 0x32) : t.error, shift_ui::TextCardDelegate::IconColorRole);
-        model_->appendRow(item);
-    }
-    loading_ = false;
-    area_->showRecords(rows_.isEmpty());
-    emit loaded();
+    area_->startLoad(
+        [this] {
+            if (!deps_.history || !deps_.summary) throw std::runtime_error("no drawer log source");
+            rows_ = deps_.history(action_->currentData().toString(), search_->text());
+            const QVariantMap summary = deps_.summary();
+            for (const auto& [key, card] : cards_) card->setValue(QString::number(summaryCount(summary, key)));
+            model_->clear();
+            const ColorTokens& t = currentTokens();
+            for (const QVariantMap& row : rows_) {
+                const DrawerLogCard c = drawerLogCard(row);
+                auto* item = new QStandardItem(c.title);
+                item->setEditable(false);
+                item->setData(c.subtitle, shift_ui::TextCardDelegate::SubtitleRole);
+                item->setData(c.trailing, shift_ui::TextCardDelegate::TrailingRole);
+                item->setData(c.success ? QStringLiteral("lock-open") : QStringLiteral("alert-circle"),
+                              shift_ui::TextCardDelegate::IconRole);
+                item->setData(c.success ? QColor(0x2E, 0x7D, 0x32) : t.error, shift_ui::TextCardDelegate::IconColorRole);
+                model_->appendRow(item);
+            }
+            return rows_.isEmpty();
+        },
+        QStringLiteral("Unable to load cash drawer logs."));
 }
 
 }  // namespace qpos

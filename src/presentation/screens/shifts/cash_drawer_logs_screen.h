@@ -33,24 +33,18 @@ public:
     explicit CashDrawerLogsScreen(Dependencies deps, QWidget* parent = nullptr);
 
     void load();
-    bool isLoading() const { return loading_; }
+    bool isLoading() const { return area_->isLoading(); }
     const QList<QVariantMap>& rows() const { return rows_; }
     // The count shown on the summary card of that key.
     QString countShown(const QString& key) const;
     shift_ui::RecordListArea* listArea() const { return area_; }
 
-signals:
-    void loaded();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void finishLoad(int serial);
 
     Dependencies deps_;
-    bool loading_ = true;
-    int loadSerial_ = 0;
     QList<QVariantMap> rows_;
     QList<QPair<QString, KpiCard*>> cards_;
     SearchField* search_ = nullptr;

@@ -103,7 +103,7 @@ void ReadingScreen::rebuild() {
     connect(floatingGenerate_, &QPushButton::clicked, this, &ReadingScreen::generate);
     applyWidth();
     updateGenerateButtons();
-    QTimer::singleShot(0, this, &ReadingScreen::load);
+    load();
 }
 
 void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
@@ -208,34 +208,20 @@ void ReadingScreen::setDateRange(const std::optional<QDate>& start, const std::o
 
 void ReadingScreen::load() {
     if (!admitted_ || !area_) return;
-    loading_ = true;
-    area_->showLoading();
-    const int serial = ++loadSerial_;
-    QTimer::singleShot(0, this, [this, serial] { finishLoad(serial); });
-}
-
-void ReadingScreen::finishLoad(int serial) {
-    if (serial != loadSerial_ || !area_) return;
-    const auto bounds = reading_rules::historyBounds(rangeStart_, rangeEnd_);
-    try {
-        entries_ = deps_.source->history(bounds.from, searchField_ ? searchField_->text() : QString(), bounds.to);
-    } catch (const std::exception& e) {
-        qCWarning(lcUi) << "reading history failed:" << e.what();
-        loading_ = false;
-        area_->showError(QString::fromLatin1(reading_rules::kLoadFailed));
-        emit loaded();
-        return;
-    }
-    model_->clear();
-    for (const ReadingEntry& e : entries_) {
-        auto* item = new QStandardItem(e.number);
-        item->setData(e.subtitle, shift_ui::TextCardDelegate::SubtitleRole);
-        item->setEditable(false);
-        model_->appendRow(item);
-    }
-    loading_ = false;
-    area_->showRecords(entries_.isEmpty());
-    emit loaded();
+    area_->startLoad(
+        [this] {
+            const auto bounds = reading_rules::historyBounds(rangeStart_, rangeEnd_);
+            entries_ = deps_.source->history(bounds.from, searchField_->text(), bounds.to);
+            model_->clear();
+            for (const ReadingEntry& e : entries_) {
+                auto* item = new QStandardItem(e.number);
+                item->setData(e.subtitle, shift_ui::TextCardDelegate::SubtitleRole);
+                item->setEditable(false);
+                model_->appendRow(item);
+            }
+            return entries_.isEmpty();
+        },
+        QString::fromLatin1(reading_rules::kLoadFailed));
 }
 
 void ReadingScreen::generate() {

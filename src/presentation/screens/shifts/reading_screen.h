@@ -52,7 +52,7 @@ public:
 
     ReadingKind kind() const { return deps_.source->kind(); }
     bool isAdmitted() const { return admitted_; }
-    bool isLoading() const { return loading_; }
+    bool isLoading() const { return area_ && area_->isLoading(); }
     bool isGenerating() const { return generating_; }
     const QList<ReadingEntry>& entries() const { return entries_; }
     shift_ui::RecordListArea* listArea() const { return area_; }
@@ -63,9 +63,6 @@ public:
     ModalPanel* showDetails(const ReadingEntry& entry);
     void printReprint(const ReadingEntry& entry);
     void exportReading(const ReadingEntry& entry, bool pdf);
-
-signals:
-    void loaded();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -79,13 +76,10 @@ private:
     void askActualCash();
     std::optional<ReadingUser> user() const;
     void message(const QString& text, bool error = false);
-    void finishLoad(int serial);
 
     Dependencies deps_;
     bool admitted_ = false;
-    bool loading_ = true;
     bool generating_ = false;
-    int loadSerial_ = 0;
     std::optional<QDate> rangeStart_, rangeEnd_;
     QString search_;
     QList<ReadingEntry> entries_;

@@ -231,8 +231,7 @@ ShiftHistoryScreen::ShiftHistoryScreen(Dependencies deps, QWidget* parent) : QWi
                                          "calendar-clock");
     connect(area_, &shift_ui::RecordListArea::retryRequested, this, &ShiftHistoryScreen::load);
     page->body()->addWidget(area_, 1);
-    area_->showLoading();
-    QTimer::singleShot(0, this, &ShiftHistoryScreen::load);
+    load();
 }
 
 void ShiftHistoryScreen::resizeEvent(QResizeEvent* event) {
@@ -276,36 +275,20 @@ void ShiftHistoryScreen::reset() {
 }
 
 void ShiftHistoryScreen::load() {
-    loading_ = true;
-    area_->showLoading();
-    const int serial = ++loadSerial_;
-    QTimer::singleShot(0, this, [this, serial] { finishLoad(serial); });
-}
-
-void ShiftHistoryScreen::finishLoad(int serial) {
-    if (serial != loadSerial_) return;
-    const ShiftHistoryFilter f = filter();
-    QList<CashierShift> stored;
-    try {
-        if (!deps_.loadShifts) throw std::runtime_error("no shift source");
-        stored = deps_.loadShifts(f.status.isEmpty() ? std::nullopt : std::optional<QString>(f.status));
-    } catch (const std::exception& e) {
-        qCWarning(lcUi) << "shift history failed:" << e.what();
-        loading_ = false;
-        area_->showError(QStringLiteral("Unable to load shift history."));
-        emit loaded();
-        return;
-    }
-    shifts_ = filterShifts(stored, f);
-    model_->clear();
-    for (const CashierShift& s : shifts_) {
-        auto* item = new QStandardItem(s.cashierName);
-        item->setEditable(false);
-        model_->appendRow(item);
-    }
-    loading_ = false;
-    area_->showRecords(shifts_.isEmpty());
-    emit loaded();
+    area_->startLoad(
+        [this] {
+            const ShiftHistoryFilter f = filter();
+            if (!deps_.loadShifts) throw std::runtime_error("no shift source");
+            shifts_ = filterShifts(deps_.loadShifts(f.status.isEmpty() ? std::nullopt : std::optional<QString>(f.status)), f);
+            model_->clear();
+            for (const CashierShift& s : shifts_) {
+                auto* item = new QStandardItem(s.cashierName);
+                item->setEditable(false);
+                model_->appendRow(item);
+            }
+            return shifts_.isEmpty();
+        },
+        QStringLiteral("Unable to load shift history."));
 }
 
 void ShiftHistoryScreen::triggerAction(int row, ShiftCardDelegate::Action action) {

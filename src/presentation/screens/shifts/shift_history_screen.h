@@ -66,25 +66,19 @@ public:
     void reset();
     void setDates(const std::optional<QDate>& from, const std::optional<QDate>& to);
     const QList<CashierShift>& shifts() const { return shifts_; }
-    bool isLoading() const { return loading_; }
+    bool isLoading() const { return area_->isLoading(); }
     shift_ui::RecordListArea* listArea() const { return area_; }
     MobileCardList* list() const { return list_; }
     void triggerAction(int row, ShiftCardDelegate::Action action);
-
-signals:
-    void loaded();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void finishLoad(int serial);
     void applyWidths();
     shift_rules::ShiftHistoryFilter filter() const;
 
     Dependencies deps_;
-    bool loading_ = true;
-    int loadSerial_ = 0;
     std::optional<QDate> from_, to_;
     QList<CashierShift> shifts_;
     AppTextField* cashier_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 
 #include "models/cashier_shift.h"
 #include "platform/print_service.h"
@@ -227,6 +228,20 @@ RecordListArea::RecordListArea(QWidget* list, const QString& loadingText, const 
     list_->setParent(this);
     addWidget(list_);
     setMinimumHeight(320);
+}
+
+void RecordListArea::startLoad(std::function<bool()> load, const QString& failureText) {
+    showLoading();
+    const int serial = ++loadSerial_;
+    QTimer::singleShot(0, this, [this, serial, load = std::move(load), failureText] {
+        if (serial != loadSerial_) return;
+        try {
+            showRecords(load());
+        } catch (const std::exception& e) {
+            qCWarning(lcUi) << "list load failed:" << e.what();
+            showError(failureText);
+        }
+    });
 }
 
 void RecordListArea::showLoading() { setCurrentWidget(loading_); }

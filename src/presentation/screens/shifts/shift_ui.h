@@ -80,6 +80,11 @@ class RecordListArea : public QStackedWidget {
 public:
     RecordListArea(QWidget* list, const QString& loadingText, const QString& emptyTitle, const QString& emptyMessage,
                    const char* emptyIcon, QWidget* parent = nullptr);
+    // Shows the loading view, then runs `load` on the next turn of the event
+    // loop; a newer request replaces one still waiting. `load` answers
+    // whether there is nothing to list; what it throws shows `failureText`
+    // with the retry button, so the loading view never stays.
+    void startLoad(std::function<bool()> load, const QString& failureText);
     void showLoading();
     void showRecords(bool empty);
     void showError(const QString& message);
@@ -96,6 +101,7 @@ private:
     QWidget* empty_;
     QWidget* error_;
     QLabel* errorText_;
+    int loadSerial_ = 0;
 };
 
 // A date picker dialog (one date, or a range) within [first, last]; `done`
