@@ -277,13 +277,9 @@ void ReadingScreen::askActualCash() {
         if (kept != text) edit->setText(kept);
     });
     field->setText(reading_rules::filterAmountInput(deps_.initialActualCash));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("actualCashCancelButton"), false, root);
-    auto* confirm = button(QStringLiteral("Generate"), QStringLiteral("actualCashGenerateButton"), true, root);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    v->addLayout(buttons);
+    const auto [cancel, confirm] = shift_ui::addConfirmButtons(v, root, QStringLiteral("actualCashCancelButton"),
+                                                               QStringLiteral("Generate"),
+                                                               QStringLiteral("actualCashGenerateButton"));
     ModalPanel* panel = shift_ui::openDialog(this, root, QStringLiteral("actualCashPanel"), width() >= kWideWidth ? 420 : 320);
     edit->setFocus();
     connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);

@@ -40,6 +40,17 @@ QPushButton* button(const QString& text, const QString& objectName, bool filled,
     return b;
 }
 
+ConfirmButtons addConfirmButtons(QBoxLayout* layout, QWidget* root, const QString& cancelName, const QString& confirmText,
+                                 const QString& confirmName) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    ConfirmButtons b{button(QStringLiteral("Cancel"), cancelName, false, root), button(confirmText, confirmName, true, root)};
+    row->addWidget(b.cancel);
+    row->addWidget(b.confirm);
+    layout->addLayout(row);
+    return b;
+}
+
 QWidget* summaryRow(const QString& labelText, const QString& value, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
@@ -260,13 +271,8 @@ void pickDate(QWidget* host, const QString& title, const QDate& initial, const Q
     v->addWidget(label(title, TextStyle::titleMedium, 700, false, root));
     auto* edit = dateEdit(initial, first, last, QStringLiteral("datePickerDate"), root);
     v->addWidget(edit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("datePickerCancelButton"), false, root);
-    auto* ok = button(QStringLiteral("OK"), QStringLiteral("datePickerOkButton"), true, root);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    v->addLayout(buttons);
+    const auto [cancel, ok] =
+        addConfirmButtons(v, root, QStringLiteral("datePickerCancelButton"), QStringLiteral("OK"), QStringLiteral("datePickerOkButton"));
     ModalPanel* panel = openDialog(host, root, QStringLiteral("datePickerPanel"), 340);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     QObject::connect(ok, &QPushButton::clicked, panel, [panel, edit, done] {
@@ -289,13 +295,8 @@ void pickDateRange(QWidget* host, const QDate& initialStart, const QDate& initia
     v->addWidget(label(QStringLiteral("To"), TextStyle::bodySmall, 500, true, root));
     auto* end = dateEdit(initialEnd, first, last, QStringLiteral("dateRangeEnd"), root);
     v->addWidget(end);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("dateRangeCancelButton"), false, root);
-    auto* ok = button(QStringLiteral("Apply"), QStringLiteral("dateRangeApplyButton"), true, root);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    v->addLayout(buttons);
+    const auto [cancel, ok] =
+        addConfirmButtons(v, root, QStringLiteral("dateRangeCancelButton"), QStringLiteral("Apply"), QStringLiteral("dateRangeApplyButton"));
     ModalPanel* panel = openDialog(host, root, QStringLiteral("dateRangePanel"), 360);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     QObject::connect(ok, &QPushButton::clicked, panel, [panel, start, end, done] {

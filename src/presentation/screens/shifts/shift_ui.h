@@ -13,6 +13,7 @@
 #include "widgets/responsive_data_view.h"
 #include "widgets/theme_context.h"
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -29,6 +30,13 @@ namespace shift_ui {
 QLabel* label(const QString& text, TextStyle style, int weight = 400, bool muted = false, QWidget* parent = nullptr);
 // A filled button, or a text button when not filled.
 QPushButton* button(const QString& text, const QString& objectName, bool filled, QWidget* parent = nullptr);
+// "Cancel" and a filled confirm button at the end of a dialog's layout.
+struct ConfirmButtons {
+    QPushButton* cancel;
+    QPushButton* confirm;
+};
+ConfirmButtons addConfirmButtons(QBoxLayout* layout, QWidget* root, const QString& cancelName, const QString& confirmText,
+                                 const QString& confirmName);
 // One row: the label at the left, the value bold at the right.
 QWidget* summaryRow(const QString& label, const QString& value, QWidget* parent = nullptr);
 // A centred dialog over the host's window, opened at once.
