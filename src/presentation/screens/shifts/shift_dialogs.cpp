@@ -215,7 +215,7 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
     QObject::connect(start, &QPushButton::clicked, panel, [c, guard, opening, hours, notes, user] {
         const std::optional<double> cash = parseCashText(opening->text());
         if (!cash) {
-            AppMessenger::showSnackBar(QStringLiteral("Enter a valid opening cash amount."), SnackBarStyle::Normal, 4000);
+            AppMessenger::showSnackBar(QStringLiteral("Enter a valid opening cash amount."), SnackBarStyle::Error, 4000);
             return;
         }
         std::optional<double> expected;

@@ -123,7 +123,7 @@ void printShiftReport(const ShiftReportOutput& output, const CashierShift& shift
                                     [copy] { return ShiftReportPdfService::document(copy); });
     } catch (const std::exception& e) {
         qCWarning(lcUi) << "shift report print failed:" << e.what();
-        if (alive) AppMessenger::showMessage(QStringLiteral("Unable to print shift report."), true);
+        if (alive) AppMessenger::showSnackBar(QStringLiteral("Unable to print shift report."), SnackBarStyle::Error, 4000);
     }
 }
 
@@ -139,7 +139,7 @@ void saveShiftReport(const ShiftReportOutput& output, const CashierShift& shift,
         if (!writeFile(*path, pdf)) throw std::runtime_error("write failed");
     } catch (const std::exception& e) {
         qCWarning(lcUi) << "shift report save failed:" << e.what();
-        if (alive) AppMessenger::showMessage(QStringLiteral("Unable to save shift report."), true);
+        if (alive) AppMessenger::showSnackBar(QStringLiteral("Unable to save shift report."), SnackBarStyle::Error, 4000);
     }
 }
 
