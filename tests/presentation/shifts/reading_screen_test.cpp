@@ -280,3 +280,15 @@ TEST_F(ReadingScreenTest, ExportWritesTheChosenFileAndRecordsIt) {
     EXPECT_EQ(barText(), QStringLiteral("Unable to export Z-Reading."));
     EXPECT_EQ(data.outputs.size(), 1);
 }
+
+TEST_F(ReadingScreenTest, TheScreenFollowsTheWindowDownToAPhone) {
+    signIn("admin");
+    ReadingScreen* s = open(ReadingKind::z);
+    s->setParent(nullptr);
+    for (QSize size : {QSize(1366, 768), QSize(390, 844), QSize(1024, 768)}) {
+        s->resize(size);
+        s->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s->width(), size.width());
+    }
+}

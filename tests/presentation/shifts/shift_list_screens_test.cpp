@@ -197,3 +197,13 @@ TEST(ShiftRouteGates, TheirPermissionsAndModulesDecide) {
         EXPECT_EQ(decideGates(def->gates, manager), Refusal::None);
     }
 }
+
+TEST_F(ShiftHistoryTest, TheScreenFollowsTheWindowDownToAPhone) {
+    screen->setParent(nullptr);
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(390, 844), QSize(1366, 768)}) {
+        screen->resize(size);
+        screen->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->width(), size.width());
+    }
+}

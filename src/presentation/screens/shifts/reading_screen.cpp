@@ -137,7 +137,8 @@ void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
     sh->addWidget(searchField_, 1);
     auto* go = iconButton("arrow-right", QStringLiteral("Search"), QStringLiteral("readingSearchButton"), searchBox);
     sh->addWidget(go);
-    wrap->addWidget(searchBox);
+    searchBox_ = new shift_ui::FillBox(searchBox, filters);
+    wrap->addWidget(searchBox_);
     connect(go, &QToolButton::clicked, this, &ReadingScreen::load);
     connect(searchField_, &QLineEdit::returnPressed, this, &ReadingScreen::load);
     rangeButton_ = button(reading_rules::dateRangeLabel(rangeStart_, rangeEnd_), QStringLiteral("readingDateRangeButton"),
@@ -182,7 +183,7 @@ void ReadingScreen::applyWidth() {
     const bool wide = width() >= kWideWidth;
     headerGenerate_->setVisible(wide);
     floatingGenerate_->setVisible(!wide);
-    searchField_->parentWidget()->setFixedWidth(wide ? 520 + 48 : qMax(200, width() - 32));
+    searchBox_->setPreferredWidth(wide ? 520 + 48 : 0);
     floatingGenerate_->adjustSize();
     floatingGenerate_->move(width() - floatingGenerate_->width() - 20, height() - floatingGenerate_->height() - 20);
     floatingGenerate_->raise();
@@ -356,15 +357,22 @@ ModalPanel* ReadingScreen::showDetails(const ReadingEntry& entry) {
     scroll->setWidget(rows);
     scroll->setMinimumHeight(qMin(entry.details.size() * 28, 460));
     v->addWidget(scroll, 1);
-    auto* bar = new QHBoxLayout;
-    bar->addStretch(1);
     auto* csv = button(QStringLiteral("Export CSV"), QStringLiteral("readingExportCsvButton"), false, root);
     auto* pdf = button(QStringLiteral("Export PDF"), QStringLiteral("readingExportPdfButton"), false, root);
     auto* print = button(QStringLiteral("Print Reprint Copy"), QStringLiteral("readingPrintButton"), true, root);
-    bar->addWidget(csv);
-    bar->addWidget(pdf);
-    bar->addWidget(print);
-    v->addLayout(bar);
+    if (width() >= kWideWidth) {
+        auto* bar = new QHBoxLayout;
+        bar->addStretch(1);
+        for (QPushButton* b : {csv, pdf, print}) bar->addWidget(b);
+        v->addLayout(bar);
+    } else {
+        // A phone: the three wrap onto as many lines as they need.
+        auto* bar = new QWidget(root);
+        auto* wrap = new WrapLayout(8, 8, bar);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        for (QPushButton* b : {print, csv, pdf}) wrap->addWidget(b);
+        v->addWidget(bar);
+    }
     ModalPanel* panel = shift_ui::openDialog(this, root, QStringLiteral("readingDetailPanel"), 720);
     connect(close, &QToolButton::clicked, panel, &ModalPanel::reject);
     connect(csv, &QPushButton::clicked, panel, [this, entry] { exportReading(entry, false); });

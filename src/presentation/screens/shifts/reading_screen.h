@@ -88,6 +88,7 @@ private:
     QPushButton* headerGenerate_ = nullptr;
     QPushButton* floatingGenerate_ = nullptr;
     SearchField* searchField_ = nullptr;
+    shift_ui::FillBox* searchBox_ = nullptr;
     QPushButton* rangeButton_ = nullptr;
     QToolButton* clearRange_ = nullptr;
     QStandardItemModel* model_ = nullptr;

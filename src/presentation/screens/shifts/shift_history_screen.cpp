@@ -193,8 +193,12 @@ ShiftHistoryScreen::ShiftHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     toButton_->setProperty("variant", QStringLiteral("outlined"));
     auto* apply = button(QStringLiteral("Apply"), QStringLiteral("shiftHistoryApplyButton"), true, filters);
     auto* resetButton = button(QStringLiteral("Reset"), QStringLiteral("shiftHistoryResetButton"), false, filters);
-    for (QWidget* w : std::initializer_list<QWidget*>{cashier_, terminal_, statusBox, fromButton_, toButton_, apply, resetButton})
-        wrap->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{cashier_, terminal_, statusBox}) {
+        auto* box = new shift_ui::FillBox(w, filters);
+        fieldBoxes_ << box;
+        wrap->addWidget(box);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{fromButton_, toButton_, apply, resetButton}) wrap->addWidget(w);
     auto* card = new AppCard(filters);
     card->setObjectName(QStringLiteral("shiftHistoryFilterCard"));
     page->body()->addWidget(card);
@@ -243,10 +247,8 @@ void ShiftHistoryScreen::applyWidths() {
     // Only tablet widths give the fields fixed widths; phones and desktops
     // give each of them the card's full width.
     const bool tablet = Responsive::isCompactTablet(window()->width());
-    const int full = qMax(200, width() - 32 - 32);
-    cashier_->setFixedWidth(tablet ? 250 : full);
-    terminal_->setFixedWidth(tablet ? 250 : full);
-    status_->parentWidget()->setFixedWidth(tablet ? 190 : full);
+    const int widths[] = {250, 250, 190};
+    for (int i = 0; i < fieldBoxes_.size(); ++i) fieldBoxes_[i]->setPreferredWidth(tablet ? widths[i] : 0);
 }
 
 ShiftHistoryFilter ShiftHistoryScreen::filter() const {

@@ -84,6 +84,7 @@ private:
     AppTextField* cashier_ = nullptr;
     AppTextField* terminal_ = nullptr;
     QComboBox* status_ = nullptr;
+    QList<shift_ui::FillBox*> fieldBoxes_;
     QPushButton* fromButton_ = nullptr;
     QPushButton* toButton_ = nullptr;
     QStandardItemModel* model_ = nullptr;

@@ -219,6 +219,25 @@ int TextCardDelegate::contentHeight(const QModelIndex& index, int) const {
     return qMax(kIconBox, kTitleLine + 2 + lineCount(index) * kTextLine);
 }
 
+FillBox::FillBox(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    child_->setParent(this);
+    v->addWidget(child_);
+}
+
+void FillBox::setPreferredWidth(int width) {
+    width_ = width;
+    updateGeometry();
+}
+
+QSize FillBox::sizeHint() const {
+    constexpr int kWholeLine = 100000;  // the wrap layout cuts it to the line
+    return {width_ > 0 ? width_ : kWholeLine, child_->sizeHint().height()};
+}
+
+QSize FillBox::minimumSizeHint() const { return {qMin(width_ > 0 ? width_ : 160, 160), child_->minimumSizeHint().height()}; }
+
 RecordListArea::RecordListArea(QWidget* list, const QString& loadingText, const QString& emptyTitle,
                                const QString& emptyMessage, const char* emptyIcon, QWidget* parent)
     : QStackedWidget(parent), list_(list) {

@@ -81,6 +81,23 @@ protected:
     int contentHeight(const QModelIndex& index, int width) const override;
 };
 
+// A box for one control in a WrapLayout: either a set width or the whole
+// line. Unlike a fixed width it never holds the window wider than it is:
+// on a narrower line it shrinks to at least 160.
+class FillBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit FillBox(QWidget* child, QWidget* parent = nullptr);
+    // > 0: that width; 0: the whole line.
+    void setPreferredWidth(int width);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QWidget* child_;
+    int width_ = 0;
+};
+
 // The record area of a screen: the loading view, the list, its empty state,
 // or a failed load with a "Retry" button (which emits retryRequested).
 class RecordListArea : public QStackedWidget {
