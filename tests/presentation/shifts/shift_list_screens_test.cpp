@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,8 @@ struct ShiftHistoryTest : ::testing::Test {
     QList<std::optional<QString>> asked;
     bool fail = false;
     FakePrintService print;
+    QTemporaryDir dir;
+    std::optional<QString> savePath;
     QWidget host;
     std::unique_ptr<ShiftHistoryScreen> screen;
 
@@ -56,6 +60,10 @@ struct ShiftHistoryTest : ::testing::Test {
             return out;
         };
         deps.report.print = &print;
+        deps.report.chooseSavePath = [this](const QString&, const QString& suggested, const QString&) {
+            EXPECT_EQ(suggested, QStringLiteral("shift_report_s3.pdf"));
+            return savePath;
+        };
         screen = std::make_unique<ShiftHistoryScreen>(std::move(deps), &host);
         screen->resize(host.size());
         screen->show();
@@ -206,4 +214,17 @@ TEST_F(ShiftHistoryTest, TheScreenFollowsTheWindowDownToAPhone) {
         QCoreApplication::processEvents();
         EXPECT_EQ(screen->width(), size.width());
     }
+}
+
+TEST_F(ShiftHistoryTest, SavePdfWritesTheReportWhereTheUserChose) {
+    screen->triggerAction(0, ShiftCardDelegate::Action::savePdf);  // cancelled: nothing written
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    savePath = dir.filePath(QStringLiteral("report.pdf"));
+    screen->triggerAction(0, ShiftCardDelegate::Action::savePdf);
+    QFile pdf(*savePath);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    savePath = dir.filePath(QStringLiteral("no-such-folder/report.pdf"));
+    screen->triggerAction(0, ShiftCardDelegate::Action::savePdf);
+    EXPECT_EQ(barText(), QStringLiteral("Unable to save shift report."));
 }
