@@ -21,26 +21,56 @@
 
 using namespace qpos;
 
-TEST(ShiftScreensWiring, TheRoutesOpenTheirScreensAndTheShellItsDialogs) {
+namespace {
+
+// The application as started, signed in through the sign-in screen.
+struct SignedInApp {
     test::TempAppData appData;
-    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
-    StartupResult started = bootstrap();
-    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
-    OpenShiftPromptFlag::set(false);
-    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+    StartupResult started = start();
+    QuorvelPosApp* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+
+    static StartupResult start() {
+        qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
+        StartupResult r = bootstrap();
+        qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+        OpenShiftPromptFlag::set(false);
+        return r;
+    }
+    ~SignedInApp() { OpenShiftPromptFlag::set(false); }
+    Navigator& nav() { return *app->navigator(); }
+    bool signIn(const QString& username, const QString& password) {
+        app->resize(1366, 768);
+        app->show();
+        if (!test::waitUntil([&] { return nav().currentRoute() == "/login" && app->findChild<LoginScreen*>(); }))
+            return false;
+        type(app, "loginUsernameField", username);
+        type(app, "loginPasswordField", password);
+        app->findChild<LoginScreen*>()->submit();
+        return true;
+    }
+    static void type(QWidget* root, const char* field, const QString& text) {
+        root->findChild<AppTextField*>(QString::fromLatin1(field))->setText(text);
+    }
+};
+
+ModalPanel* openPanel(QWidget* root, const char* name) {
+    for (ModalPanel* p : root->findChildren<ModalPanel*>())
+        if (p->objectName() == QLatin1String(name) && !p->isClosed()) return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ShiftScreensWiring, TheRoutesOpenTheirScreensAndTheShellItsDialogs) {
+    SignedInApp s;
+    QuorvelPosApp* app = s.app;
     ASSERT_TRUE(app);
-    app->show();
-    Navigator& nav = *app->navigator();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
-    app->findChild<AppTextField*>(QStringLiteral("loginUsernameField"))->setText(QStringLiteral("quorveladmin"));
-    app->findChild<AppTextField*>(QStringLiteral("loginPasswordField"))->setText(QStringLiteral("first-start-secret"));
-    app->findChild<LoginScreen*>()->submit();
+    Navigator& nav = s.nav();
+    ASSERT_TRUE(s.signIn(QStringLiteral("quorveladmin"), QStringLiteral("first-start-secret")));
     ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
 
     app->findChild<HomeShellScreen*>()->showDrawerClosingDialog();
-    ModalPanel* drawer = nullptr;
-    for (ModalPanel* p : app->findChildren<ModalPanel*>())
-        if (p->objectName() == QLatin1String("drawerClosingPanel") && !p->isClosed()) drawer = p;
+    ModalPanel* drawer = openPanel(app, "drawerClosingPanel");
     ASSERT_TRUE(drawer);
     drawer->reject();
 
@@ -54,47 +84,23 @@ TEST(ShiftScreensWiring, TheRoutesOpenTheirScreensAndTheShellItsDialogs) {
     for (ReadingScreen* s : app->findChildren<ReadingScreen*>()) EXPECT_TRUE(s->isAdmitted());
     EXPECT_TRUE(app->findChild<ShiftHistoryScreen*>());
     EXPECT_TRUE(app->findChild<CashDrawerLogsScreen*>());
-    OpenShiftPromptFlag::set(false);
 }
-
-namespace {
-
-ModalPanel* openPanel(QWidget* root, const char* name) {
-    for (ModalPanel* p : root->findChildren<ModalPanel*>())
-        if (p->objectName() == QLatin1String(name) && !p->isClosed()) return p;
-    return nullptr;
-}
-
-void type(QWidget* root, const char* field, const QString& text) {
-    root->findChild<AppTextField*>(QString::fromLatin1(field))->setText(text);
-}
-
-}  // namespace
 
 TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
-    test::TempAppData appData;
-    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
-    StartupResult started = bootstrap();
-    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
-    OpenShiftPromptFlag::set(false);
-    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+    SignedInApp s;
+    QuorvelPosApp* app = s.app;
     ASSERT_TRUE(app);
+    StartupResult& started = s.started;
     started.services->users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
                                                              QStringLiteral("cashier")),
                                               QStringLiteral("joy-pass-1"));
-    app->resize(1366, 768);
-    app->show();
-    Navigator& nav = *app->navigator();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
-    type(app, "loginUsernameField", QStringLiteral("joy"));
-    type(app, "loginPasswordField", QStringLiteral("joy-pass-1"));
-    app->findChild<LoginScreen*>()->submit();
+    ASSERT_TRUE(s.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1")));
 
     // The automatic prompt, with its "Logout" button.
     ASSERT_TRUE(test::waitUntil([&] { return openPanel(app, "openShiftPanel") != nullptr; }));
     ModalPanel* open = openPanel(app, "openShiftPanel");
     EXPECT_TRUE(open->findChild<QWidget*>(QStringLiteral("openShiftLogoutButton")));
-    type(open, "openShiftOpeningCashField", QStringLiteral("1000"));
+    SignedInApp::type(open, "openShiftOpeningCashField", QStringLiteral("1000"));
     open->findChild<QAbstractButton*>(QStringLiteral("openShiftStartButton"))->click();
     CashierShiftViewModel& shifts = started.services->cashierShifts();
     ASSERT_TRUE(shifts.hasActiveShift());
@@ -110,7 +116,7 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     app->findChild<HomeShellScreen*>()->showCloseShiftDialog();
     ModalPanel* close = openPanel(app, "closeShiftPanel");
     ASSERT_TRUE(close);
-    type(close, "closeShiftCountedCashField", QStringLiteral("1250"));
+    SignedInApp::type(close, "closeShiftCountedCashField", QStringLiteral("1250"));
     close->findChild<QAbstractButton*>(QStringLiteral("closeShiftConfirmButton"))->click();
     EXPECT_FALSE(shifts.hasActiveShift());
     ASSERT_TRUE(test::waitUntil([&] { return openPanel(app, "closedShiftPanel") != nullptr; }));
@@ -119,5 +125,4 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Shift Closed")));
     EXPECT_TRUE(texts.contains(QStringLiteral("PHP 1,250.50"))) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("-PHP 0.50")));
-    OpenShiftPromptFlag::set(false);
 }
