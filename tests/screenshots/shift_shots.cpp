@@ -205,6 +205,12 @@ void renderShiftShots(const QString& folder, const QString& suffix) {
             screen.showDetails(screen.entries().first());
             save(screen, folder, name + QStringLiteral("-details"), size, suffix);
             closePanels(screen);
+            if (kind == ReadingKind::x) {
+                shift_ui::pickDateRange(&screen, QDate(2026, 3, 3), QDate(2026, 3, 5), QDate(2024, 1, 1),
+                                        QDate(2027, 12, 31), {});
+                save(screen, folder, QStringLiteral("x-reading-date-range"), size, suffix);
+                closePanels(screen);
+            }
             if (kind == ReadingKind::z) {
                 screen.generate();
                 save(screen, folder, QStringLiteral("z-reading-actual-cash"), size, suffix);

@@ -292,3 +292,16 @@ TEST_F(ReadingScreenTest, TheScreenFollowsTheWindowDownToAPhone) {
         EXPECT_EQ(s->width(), size.width());
     }
 }
+
+TEST_F(ReadingScreenTest, TwoQuickPressesStartOneXReading) {
+    signIn("owner");
+    ReadingScreen* s = open(ReadingKind::x);
+    ASSERT_TRUE(clickButton(s, "readingGenerateButton"));
+    auto* button = s->findChild<QAbstractButton*>(QStringLiteral("readingGenerateButton"));
+    EXPECT_EQ(button->text(), QStringLiteral("Generating..."));
+    EXPECT_FALSE(button->isEnabled());
+    s->generate();
+    ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("readingDetailPanel")) != nullptr; }));
+    EXPECT_EQ(data.generated, 1);
+    EXPECT_EQ(barText(), QStringLiteral("XR-2026-000001 generated. Sales and shift remain open."));
+}
