@@ -80,6 +80,7 @@
 #include "services/sale_document_printer.h"
 #include "services/reprint_flow.h"
 #include "utils/log_categories.h"
+#include "viewmodels/reading_reprint_gate.h"
 
 namespace qpos {
 
@@ -470,6 +471,11 @@ ZReadingService& AppServices::zReadings() {
                                 *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
     }
     return *zReadings_;
+}
+
+ReadingReprintGate& AppServices::readingReprintGate() {
+    if (!readingReprintGate_) readingReprintGate_ = std::make_unique<OpenReadingReprintGate>();
+    return *readingReprintGate_;
 }
 
 void AppServices::startBackgroundTasks() {

@@ -75,6 +75,7 @@ class ReadingRepository;
 class ReprintCounter;
 class XReadingService;
 class ZReadingService;
+class ReadingReprintGate;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
@@ -163,6 +164,9 @@ public:
     // Approves voids, refunds and discount overrides by the chosen manager's
     // PIN, throttled apart from sign-in.
     ManagerApprover& managerApprover() { return *managerApprover_; }
+    // Approves reading reprints before they print and is told after a printed
+    // copy; until the reprint control is wired in it allows every reprint.
+    ReadingReprintGate& readingReprintGate();
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -240,6 +244,7 @@ private:
     std::unique_ptr<ReadingRepository> readings_;
     std::unique_ptr<XReadingService> xReadings_;
     std::unique_ptr<ZReadingService> zReadings_;
+    std::unique_ptr<ReadingReprintGate> readingReprintGate_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<BackupService> backup_;

@@ -63,6 +63,19 @@
 #include "utils/app_theme.h"
 #include "widgets/app_messenger.h"
 #include "viewmodels/access_context.h"
+#include "platform/print_service.h"
+#include "presentation/screens/shifts/cash_drawer_logs_screen.h"
+#include "presentation/screens/shifts/reading_screen.h"
+#include "presentation/screens/shifts/shift_dialogs.h"
+#include "presentation/screens/shifts/shift_history_screen.h"
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/settings_repository.h"
+#include "repositories/transaction_repository.h"
+#include "services/cash_drawer_service.h"
+#include "services/thermal_printer_service.h"
+#include "services/x_reading_service.h"
+#include "services/z_reading_service.h"
+#include "viewmodels/reading_screen_rules.h"
 
 namespace qpos {
 
@@ -101,12 +114,6 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                   [this] { openInitialAdminPasswordDialog(); }});
             return login;
         });
-        // The home shell's open-shift dialog is the POS one.
-        homeDialogs_.openShift = [this](QWidget* host, std::function<void()> closed) {
-            OpenShiftDialog::open(host, openShiftDependencies(*services_), [closed](bool) {
-                if (closed) closed();
-            });
-        };
         // The cashier screen: on "/pos" with its own title bar, and as the
         // cashier shell's body without one.
         auto makePos = [this](bool embedded) -> QWidget* {
@@ -317,6 +324,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.close = [this] { navigator_->pop(); };
             return new ExpiryTrackingScreen(std::move(deps));
         });
+        registerShiftScreens();
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };
         connect(&services_->settings(), &SettingsViewModel::changed, this, followTheme);
@@ -365,6 +373,66 @@ void QuorvelPosApp::registerPurchasingScreens() {
             return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};
         };
         return new SupplierLedgerScreen(std::move(deps));
+    });
+}
+
+// The shift dialogs of the home shell and the shift, drawer log and reading screens.
+void QuorvelPosApp::registerShiftScreens() {
+    shift_ui::SaveFileChooser chooseSavePath = [this](const QString& title, const QString& suggested,
+                                                      const QString& extension) -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(this, title, suggested,
+                                                          QStringLiteral("*.") + extension);
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    };
+    const shift_ui::ShiftReportOutput report{&services_->printService(), chooseSavePath};
+
+    ShiftDialogContext dialogs;
+    dialogs.auth = &services_->auth();
+    dialogs.shifts = &services_->cashierShifts();
+    dialogs.drawerSummary = [this](const QString& id, const QString& name, const QDateTime& from, const QDateTime& to) {
+        return services_->transactions().getDrawerClosingSummary(id, name, from, to);
+    };
+    dialogs.storeSettings = [this] { return services_->settingsRepository().getSettings(); };
+    dialogs.printer = &services_->thermalPrinter();
+    dialogs.report = report;
+    dialogs.logout = [](QWidget* host) {
+        if (auto* shell = qobject_cast<HomeShellScreen*>(host)) shell->logoutToLogin();
+    };
+    homeDialogs_ = shiftDialogs(dialogs);
+
+    auto readingScreen = [this, chooseSavePath](bool z) {
+        ReadingScreen::Dependencies deps;
+        deps.source = z ? readingSource(services_->zReadings()) : readingSource(services_->xReadings());
+        deps.auth = &services_->auth();
+        deps.paperSetting = [this] {
+            const auto& settings = services_->settings().settings();
+            return settings ? settings->printerPaperSize : QStringLiteral("58mm");
+        };
+        deps.print = &services_->printService();
+        deps.reprintGate = &services_->readingReprintGate();
+        deps.chooseSavePath = chooseSavePath;
+        return new ReadingScreen(std::move(deps));
+    };
+    navigator_->setScreenFactory(QStringLiteral("/x-reading"),
+                                 [readingScreen](const QVariant&) -> QWidget* { return readingScreen(false); });
+    navigator_->setScreenFactory(QStringLiteral("/z-reading"),
+                                 [readingScreen](const QVariant&) -> QWidget* { return readingScreen(true); });
+    navigator_->setScreenFactory(QStringLiteral("/shift-history"), [this, report](const QVariant&) -> QWidget* {
+        ShiftHistoryScreen::Dependencies deps;
+        deps.loadShifts = [this](const std::optional<QString>& status) {
+            return services_->shiftRepository().getShifts(status);
+        };
+        deps.report = report;
+        return new ShiftHistoryScreen(std::move(deps));
+    });
+    navigator_->setScreenFactory(QStringLiteral("/cash-drawer-logs"), [this](const QVariant&) -> QWidget* {
+        CashDrawerLogsScreen::Dependencies deps;
+        deps.history = [this](const QString& action, const QString& search) {
+            return services_->cashDrawer().history(action, search);
+        };
+        deps.summary = [this] { return services_->cashDrawer().summary().toMap(); };
+        return new CashDrawerLogsScreen(std::move(deps));
     });
 }
 

@@ -38,6 +38,8 @@ public:
 
 private:
     void registerPurchasingScreens();
+    // The shift dialogs of the home shell and the shift, drawer log and reading screens.
+    void registerShiftScreens();
 
     AppServices* services_;
     AccessContext* access_;

@@ -10,6 +10,7 @@
 #include "component_gallery.h"
 #include "document_shots.h"
 #include "reading_shots.h"
+#include "shift_shots.h"
 #include "home_shots.h"
 #include "frame_shots.h"
 #include "menus_shots.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
         renderPosShots(folder, suffix);
         renderPurchasingShots(folder, suffix);
         renderInventoryShots(folder, suffix);
+        renderShiftShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

@@ -1,0 +1,439 @@
+#include "presentation/screens/shifts/reading_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/print_service.h"
+#include "utils/log_categories.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "widgets/app_card.h"
+#include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
+#include "widgets/icons.h"
+#include "widgets/modal_panel.h"
+#include "widgets/page_scaffold.h"
+#include "widgets/search_field.h"
+#include "widgets/state_views.h"
+#include "widgets/wrap_layout.h"
+
+namespace qpos {
+
+using shift_ui::button;
+using shift_ui::label;
+
+namespace {
+
+constexpr int kMaxContentWidth = 1280;
+
+QToolButton* iconButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(tooltip);
+    b->setFont(iconFont(20));
+    b->setText(iconText(icon));
+    b->setMinimumSize(40, 40);
+    b->setAutoRaise(true);
+    return b;
+}
+
+}  // namespace
+
+ReadingScreen::ReadingScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+    setObjectName(kind() == ReadingKind::x ? QStringLiteral("xReadingScreen") : QStringLiteral("zReadingScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    if (deps_.auth) connect(deps_.auth, &AuthViewModel::changed, this, [this] {
+        const bool now = reading_rules::admits(user() ? user()->role : QString());
+        if (now != admitted_) rebuild();
+    });
+}
+
+ReadingScreen::~ReadingScreen() = default;
+
+std::optional<ReadingUser> ReadingScreen::user() const {
+    if (!deps_.auth || !deps_.auth->currentUser()) return std::nullopt;
+    const User& u = *deps_.auth->currentUser();
+    return ReadingUser{u.id, u.name, u.role};
+}
+
+void ReadingScreen::message(const QString& text, bool error) {
+    AppMessenger::showMessage(text, error);
+}
+
+void ReadingScreen::rebuild() {
+    const ReadingTexts& texts = readingTexts(kind());
+    admitted_ = reading_rules::admits(user() ? user()->role : QString());
+    if (content_) content_->deleteLater();
+    header_ = nullptr;
+    headerGenerate_ = floatingGenerate_ = nullptr;
+    area_ = nullptr;
+    if (!admitted_) {
+        content_ = makeMessagePage(QStringLiteral("readingRefusal"), texts.refusalTitle, "shield-outline",
+                                   QString(), texts.refusal, this);
+        layout()->addWidget(content_);
+        return;
+    }
+    auto* page = new PageScaffold(texts.appBarTitle, true, this);
+    page->setObjectName(QStringLiteral("readingPage"));
+    page->body()->setContentsMargins(16, 16, 16, 16);
+    content_ = page;
+    layout()->addWidget(page);
+    auto* row = new QHBoxLayout;
+    row->addStretch(0);
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(kMaxContentWidth);
+    auto* body = new QVBoxLayout(column);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(12);
+    row->addWidget(column, 1);
+    row->addStretch(0);
+    page->body()->addLayout(row, 1);
+    buildAdmitted(body);
+    floatingGenerate_ = button(QStringLiteral("Generate"), QStringLiteral("readingFloatingGenerateButton"), true, this);
+    floatingGenerate_->setMinimumHeight(48);
+    connect(floatingGenerate_, &QPushButton::clicked, this, &ReadingScreen::generate);
+    applyWidth();
+    updateGenerateButtons();
+    load();
+}
+
+void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
+    const ReadingTexts& texts = readingTexts(kind());
+    auto* headerBox = new QWidget;
+    auto* h = new QHBoxLayout(headerBox);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* description = new QVBoxLayout;
+    auto* heading = label(texts.headingTitle, TextStyle::titleMedium, 800, false, headerBox);
+    heading->setStyleSheet(textCss(TextStyle::titleMedium, 800, currentTokens().onSurface) +
+                           QStringLiteral(" QLabel { font-size: 18px; }"));
+    description->addWidget(heading);
+    description->addWidget(label(texts.headingText, TextStyle::bodyMedium, 400, true, headerBox));
+    h->addLayout(description, 1);
+    headerGenerate_ = button(texts.generateLabel, QStringLiteral("readingGenerateButton"), true, headerBox);
+    connect(headerGenerate_, &QPushButton::clicked, this, &ReadingScreen::generate);
+    h->addWidget(headerGenerate_, 0, Qt::AlignVCenter);
+    auto* card = new AppCard(headerBox);
+    card->setObjectName(QStringLiteral("readingHeaderCard"));
+    header_ = card;
+    body->addWidget(card);
+
+    auto* filters = new QWidget;
+    auto* wrap = new WrapLayout(8, 8, filters);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    auto* searchBox = new QWidget(filters);
+    auto* sh = new QHBoxLayout(searchBox);
+    sh->setContentsMargins(0, 0, 0, 0);
+    searchField_ = new SearchField(QStringLiteral("Search number, cashier, terminal, or branch"), searchBox);
+    searchField_->setObjectName(QStringLiteral("readingSearchField"));
+    sh->addWidget(searchField_, 1);
+    auto* go = iconButton("arrow-right", QStringLiteral("Search"), QStringLiteral("readingSearchButton"), searchBox);
+    sh->addWidget(go);
+    searchBox_ = new shift_ui::FillBox(searchBox, filters);
+    wrap->addWidget(searchBox_);
+    connect(go, &QToolButton::clicked, this, &ReadingScreen::load);
+    connect(searchField_, &QLineEdit::returnPressed, this, &ReadingScreen::load);
+    rangeButton_ = button(reading_rules::dateRangeLabel(rangeStart_, rangeEnd_), QStringLiteral("readingDateRangeButton"),
+                          false, filters);
+    rangeButton_->setProperty("variant", QStringLiteral("outlined"));
+    wrap->addWidget(rangeButton_);
+    clearRange_ = iconButton("close", QStringLiteral("Clear date filter"), QStringLiteral("readingClearRangeButton"), filters);
+    clearRange_->setVisible(rangeStart_.has_value());
+    wrap->addWidget(clearRange_);
+    connect(rangeButton_, &QPushButton::clicked, this, [this] {
+        const QDate today = QDate::currentDate();
+        shift_ui::pickDateRange(this, rangeStart_.value_or(today), rangeEnd_.value_or(today), QDate(2024, 1, 1),
+                                QDate(today.year() + 1, 12, 31),
+                                [self = QPointer<ReadingScreen>(this)](QDate a, QDate b) {
+                                    if (self) self->setDateRange(a, b);
+                                });
+    });
+    connect(clearRange_, &QToolButton::clicked, this, [this] { setDateRange(std::nullopt, std::nullopt); });
+    body->addWidget(filters);
+
+    model_ = new QStandardItemModel(this);
+    list_ = new MobileCardList;
+    list_->setObjectName(QStringLiteral("readingHistoryList"));
+    list_->setCardDelegate(new shift_ui::TextCardDelegate(list_));
+    list_->setModel(model_);
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() >= 0 && index.row() < entries_.size()) showDetails(entries_[index.row()]);
+    });
+    area_ = new shift_ui::RecordListArea(list_, QStringLiteral("Loading..."), texts.emptyTitle, texts.emptyMessage,
+                                         "file-document");
+    connect(area_, &shift_ui::RecordListArea::retryRequested, this, &ReadingScreen::load);
+    body->addWidget(area_, 1);
+}
+
+void ReadingScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void ReadingScreen::applyWidth() {
+    if (!admitted_ || !headerGenerate_) return;
+    const bool wide = width() >= kWideWidth;
+    headerGenerate_->setVisible(wide);
+    floatingGenerate_->setVisible(!wide);
+    searchBox_->setPreferredWidth(wide ? 520 + 48 : 0);
+    floatingGenerate_->adjustSize();
+    floatingGenerate_->move(width() - floatingGenerate_->width() - 20, height() - floatingGenerate_->height() - 20);
+    floatingGenerate_->raise();
+}
+
+void ReadingScreen::updateGenerateButtons() {
+    if (!headerGenerate_) return;
+    const ReadingTexts& texts = readingTexts(kind());
+    headerGenerate_->setText(generating_ ? texts.busyLabel : texts.generateLabel);
+    headerGenerate_->setEnabled(!generating_);
+    floatingGenerate_->setText(generating_ ? texts.busyLabel : QStringLiteral("Generate"));
+    floatingGenerate_->setEnabled(!generating_);
+    applyWidth();
+}
+
+void ReadingScreen::setDateRange(const std::optional<QDate>& start, const std::optional<QDate>& end) {
+    rangeStart_ = start;
+    rangeEnd_ = start ? end : std::nullopt;
+    if (rangeButton_) rangeButton_->setText(reading_rules::dateRangeLabel(rangeStart_, rangeEnd_));
+    if (clearRange_) clearRange_->setVisible(rangeStart_.has_value());
+    load();
+}
+
+void ReadingScreen::load() {
+    if (!admitted_ || !area_) return;
+    area_->startLoad(
+        [this] {
+            const auto bounds = reading_rules::historyBounds(rangeStart_, rangeEnd_);
+            entries_ = deps_.source->history(bounds.from, searchField_->text(), bounds.to);
+            model_->clear();
+            for (const ReadingEntry& e : entries_) {
+                auto* item = new QStandardItem(e.number);
+                item->setData(e.subtitle, shift_ui::TextCardDelegate::SubtitleRole);
+                item->setEditable(false);
+                model_->appendRow(item);
+            }
+            return entries_.isEmpty();
+        },
+        QString::fromLatin1(reading_rules::kLoadFailed));
+}
+
+void ReadingScreen::generate() {
+    if (generating_) return;
+    const ReadingTexts& texts = readingTexts(kind());
+    if (!user()) {
+        message(texts.loginToGenerate, true);
+        return;
+    }
+    if (kind() == ReadingKind::z) {
+        askActualCash();
+        return;
+    }
+    runGenerate(0, {});
+}
+
+void ReadingScreen::askActualCash() {
+    QList<CashierShift> open;
+    try {
+        open = deps_.source->openShifts();
+    } catch (const std::exception& e) {
+        qCWarning(lcUi) << "open shifts failed:" << e.what();
+    }
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("actualCashDialog"));
+    auto* v = new QVBoxLayout(root);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    v->addWidget(label(QStringLiteral("Generate Z-Reading"), TextStyle::titleLarge, 800, false, root));
+    QComboBox* shiftChoice = nullptr;
+    const auto preferred = reading_rules::defaultShiftToClose(open, user() ? user()->id : QString());
+    if (open.size() > 1) {
+        v->addWidget(label(QStringLiteral("Shift to close"), TextStyle::bodySmall, 600, true, root));
+        shiftChoice = new QComboBox(root);
+        shiftChoice->setObjectName(QStringLiteral("actualCashShiftChoice"));
+        for (const CashierShift& s : open) shiftChoice->addItem(reading_rules::shiftChoiceLabel(s), s.id);
+        if (preferred) shiftChoice->setCurrentIndex(shiftChoice->findData(preferred->id));
+        v->addWidget(shiftChoice);
+    } else if (preferred) {
+        v->addWidget(label(reading_rules::shiftChoiceLabel(*preferred), TextStyle::bodySmall, 500, true, root));
+    }
+    AppTextFieldOptions o;
+    o.keyboard = KeyboardType::decimal;
+    o.name = QStringLiteral("actualCashField");
+    o.hint = QStringLiteral("0.00");
+    auto* field = new AppTextField(QStringLiteral("Actual Cash in Drawer"), o, root);
+    v->addWidget(field);
+    v->addWidget(label(QStringLiteral("This closes the active shift and locks paid sales."), TextStyle::bodySmall, 400,
+                       true, root));
+    QLineEdit* edit = field->lineEdit();
+    connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString kept = reading_rules::filterAmountInput(text);
+        if (kept != text) edit->setText(kept);
+    });
+    field->setText(reading_rules::filterAmountInput(deps_.initialActualCash));
+    const auto [cancel, confirm] = shift_ui::addConfirmButtons(v, root, QStringLiteral("actualCashCancelButton"),
+                                                               QStringLiteral("Generate"),
+                                                               QStringLiteral("actualCashGenerateButton"));
+    ModalPanel* panel = shift_ui::openDialog(this, root, QStringLiteral("actualCashPanel"), width() >= kWideWidth ? 420 : 320);
+    edit->setFocus();
+    connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
+    const QString fallbackShift = preferred ? preferred->id : QString();
+    auto submit = [this, panel, edit, shiftChoice, fallbackShift] {
+        const std::optional<double> cash = reading_rules::parseActualCash(edit->text());
+        if (!cash) {
+            message(QStringLiteral("Enter the actual cash counted in the drawer."), true);
+            return;
+        }
+        const QString shiftId = shiftChoice ? shiftChoice->currentData().toString() : fallbackShift;
+        panel->accept();
+        runGenerate(*cash, shiftId);
+    };
+    connect(confirm, &QPushButton::clicked, panel, submit);
+    connect(edit, &QLineEdit::returnPressed, panel, submit);
+}
+
+void ReadingScreen::runGenerate(double actualCash, const QString& shiftId) {
+    if (generating_) return;
+    const std::optional<ReadingUser> u = user();
+    if (!u) return;
+    generating_ = true;
+    updateGenerateButtons();
+    QPointer<ReadingScreen> self(this);
+    QTimer::singleShot(0, this, [self, u, actualCash, shiftId] {
+        if (!self) return;
+        std::optional<ReadingEntry> made;
+        try {
+            made = self->deps_.source->generate(*u, actualCash, shiftId);
+        } catch (const std::exception& e) {
+            qCWarning(lcUi) << "reading generate failed:" << e.what();
+            self->message(reading_rules::generateFailureText(self->kind(), e), true);
+            self->generating_ = false;
+            self->updateGenerateButtons();
+            return;
+        }
+        self->load();
+        self->message(made->number + readingTexts(self->kind()).successSuffix);
+        ModalPanel* sheet = self->showDetails(*made);
+        connect(sheet, &ModalPanel::finished, self, [self] {
+            if (!self) return;
+            self->generating_ = false;
+            self->updateGenerateButtons();
+        });
+    });
+}
+
+ModalPanel* ReadingScreen::showDetails(const ReadingEntry& entry) {
+    const ReadingTexts& texts = readingTexts(kind());
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("readingDetailSheet"));
+    auto* v = new QVBoxLayout(root);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(label(entry.number, TextStyle::titleLarge, 800, false, root));
+    titles->addWidget(label(texts.detailSubtitle, TextStyle::bodyMedium, 400, true, root));
+    head->addLayout(titles, 1);
+    auto* close = iconButton("close", QStringLiteral("Close"), QStringLiteral("readingDetailCloseButton"), root);
+    head->addWidget(close, 0, Qt::AlignTop);
+    v->addLayout(head);
+    auto* scroll = new QScrollArea(root);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rows = new QWidget(scroll);
+    auto* rv = new QVBoxLayout(rows);
+    rv->setContentsMargins(0, 0, 8, 0);
+    rv->setSpacing(0);
+    for (const auto& [labelText, value] : entry.details) rv->addWidget(shift_ui::summaryRow(labelText, value, rows));
+    rv->addStretch(1);
+    scroll->setWidget(rows);
+    scroll->setMinimumHeight(qMin(entry.details.size() * 28, 460));
+    v->addWidget(scroll, 1);
+    auto* csv = button(QStringLiteral("Export CSV"), QStringLiteral("readingExportCsvButton"), false, root);
+    auto* pdf = button(QStringLiteral("Export PDF"), QStringLiteral("readingExportPdfButton"), false, root);
+    auto* print = button(QStringLiteral("Print Reprint Copy"), QStringLiteral("readingPrintButton"), true, root);
+    if (width() >= kWideWidth) {
+        auto* bar = new QHBoxLayout;
+        bar->addStretch(1);
+        for (QPushButton* b : {csv, pdf, print}) bar->addWidget(b);
+        v->addLayout(bar);
+    } else {
+        // A phone: the three wrap onto as many lines as they need.
+        auto* bar = new QWidget(root);
+        auto* wrap = new WrapLayout(8, 8, bar);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        for (QPushButton* b : {print, csv, pdf}) wrap->addWidget(b);
+        v->addWidget(bar);
+    }
+    ModalPanel* panel = shift_ui::openDialog(this, root, QStringLiteral("readingDetailPanel"), 720);
+    connect(close, &QToolButton::clicked, panel, &ModalPanel::reject);
+    connect(csv, &QPushButton::clicked, panel, [this, entry] { exportReading(entry, false); });
+    connect(pdf, &QPushButton::clicked, panel, [this, entry] { exportReading(entry, true); });
+    connect(print, &QPushButton::clicked, panel, [this, entry] { printReprint(entry); });
+    return panel;
+}
+
+void ReadingScreen::printReprint(const ReadingEntry& entry) {
+    const ReadingTexts& texts = readingTexts(kind());
+    const std::optional<ReadingUser> u = user();
+    if (!u) {
+        message(texts.loginToReprint, true);
+        return;
+    }
+    const ReadingReprintRequest request{texts.documentType, entry.id, entry.number, entry.branch, entry.terminalId,
+                                        u->id, u->name};
+    OpenReadingReprintGate open;
+    ReadingReprintGate& gate = deps_.reprintGate ? *deps_.reprintGate : open;
+    QPointer<ReadingScreen> self(this);
+    try {
+        const ReadingReprintGate::Decision decision = gate.authorise(request);
+        if (!self) return;
+        if (!decision.allowed) {
+            if (!decision.refusal.isEmpty()) message(decision.refusal, true);
+            return;
+        }
+        const QString setting = deps_.paperSetting ? deps_.paperSetting() : QString();
+        const InvoicePaperSize paper =
+            InvoiceTemplateManager::paperSizeFromPrinterSetting(setting.isEmpty() ? QStringLiteral("58mm") : setting);
+        if (!deps_.print) throw std::runtime_error("no print service");
+        ReadingSource* source = deps_.source.get();
+        const bool printed = deps_.print->printDocument(entry.number + QStringLiteral("_reprint.pdf"),
+                                                        [source, entry, paper] { return source->document(entry, paper, true); });
+        if (!printed) return;
+        source->recordOutput(QStringLiteral("reprint"), entry, *u);
+        gate.recordPrinted(request);
+        if (self) load();
+    } catch (const std::exception& e) {
+        qCWarning(lcUi) << "reading reprint failed:" << e.what();
+        if (self) message(QString::fromLatin1(reading_rules::kPrintFailed), true);
+    }
+}
+
+void ReadingScreen::exportReading(const ReadingEntry& entry, bool pdf) {
+    const ReadingTexts& texts = readingTexts(kind());
+    const std::optional<ReadingUser> u = user();
+    try {
+        const QByteArray bytes = pdf ? deps_.source->document(entry, InvoicePaperSize::a4, false).toPdf(entry.number)
+                                     : deps_.source->csv(entry);
+        const QString ext = pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+        if (!deps_.chooseSavePath) throw std::runtime_error("no save dialog");
+        const auto path = deps_.chooseSavePath(texts.exportTitle, entry.number + QLatin1Char('.') + ext, ext);
+        if (!path) return;
+        if (!shift_ui::writeFile(*path, bytes)) throw std::runtime_error("write failed");
+        if (u) deps_.source->recordOutput(pdf ? QStringLiteral("export_pdf") : QStringLiteral("export_csv"), entry, *u);
+        message(texts.exported);
+    } catch (const std::exception& e) {
+        qCWarning(lcUi) << "reading export failed:" << e.what();
+        message(texts.exportFailure, true);
+    }
+}
+
+}  // namespace qpos

@@ -1,0 +1,128 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "app/app_services.h"
+#include "app/bootstrap.h"
+#include "local_db/app_database.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "app/quorvel_pos_app.h"
+#include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/home/home_shell_hooks.h"
+#include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/shifts/cash_drawer_logs_screen.h"
+#include "presentation/screens/shifts/reading_screen.h"
+#include "presentation/screens/shifts/shift_history_screen.h"
+#include "presentation/shell/navigator.h"
+#include "support/auth_fixture.h"
+#include "support/temp_app_data.h"
+#include "widgets/app_text_field.h"
+#include "widgets/modal_panel.h"
+
+using namespace qpos;
+
+namespace {
+
+// The application as started, signed in through the sign-in screen.
+struct SignedInApp {
+    test::TempAppData appData;
+    StartupResult started = start();
+    QuorvelPosApp* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+
+    static StartupResult start() {
+        qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
+        StartupResult r = bootstrap();
+        qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+        OpenShiftPromptFlag::set(false);
+        return r;
+    }
+    ~SignedInApp() { OpenShiftPromptFlag::set(false); }
+    Navigator& nav() { return *app->navigator(); }
+    bool signIn(const QString& username, const QString& password) {
+        app->resize(1366, 768);
+        app->show();
+        if (!test::waitUntil([&] { return nav().currentRoute() == "/login" && app->findChild<LoginScreen*>(); }))
+            return false;
+        type(app, "loginUsernameField", username);
+        type(app, "loginPasswordField", password);
+        app->findChild<LoginScreen*>()->submit();
+        return true;
+    }
+    static void type(QWidget* root, const char* field, const QString& text) {
+        root->findChild<AppTextField*>(QString::fromLatin1(field))->setText(text);
+    }
+};
+
+ModalPanel* openPanel(QWidget* root, const char* name) {
+    for (ModalPanel* p : root->findChildren<ModalPanel*>())
+        if (p->objectName() == QLatin1String(name) && !p->isClosed()) return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ShiftScreensWiring, TheRoutesOpenTheirScreensAndTheShellItsDialogs) {
+    SignedInApp s;
+    QuorvelPosApp* app = s.app;
+    ASSERT_TRUE(app);
+    Navigator& nav = s.nav();
+    ASSERT_TRUE(s.signIn(QStringLiteral("quorveladmin"), QStringLiteral("first-start-secret")));
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+
+    app->findChild<HomeShellScreen*>()->showDrawerClosingDialog();
+    ModalPanel* drawer = openPanel(app, "drawerClosingPanel");
+    ASSERT_TRUE(drawer);
+    drawer->reject();
+
+    for (const char* route : {"/x-reading", "/z-reading", "/shift-history", "/cash-drawer-logs"}) {
+        SCOPED_TRACE(route);
+        EXPECT_TRUE(nav.hasScreen(QString::fromLatin1(route)));
+        nav.push(QString::fromLatin1(route));
+        EXPECT_EQ(nav.currentRoute(), QString::fromLatin1(route));
+    }
+    EXPECT_EQ(app->findChildren<ReadingScreen*>().size(), 2);
+    for (ReadingScreen* s : app->findChildren<ReadingScreen*>()) EXPECT_TRUE(s->isAdmitted());
+    EXPECT_TRUE(app->findChild<ShiftHistoryScreen*>());
+    EXPECT_TRUE(app->findChild<CashDrawerLogsScreen*>());
+}
+
+TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
+    SignedInApp s;
+    QuorvelPosApp* app = s.app;
+    ASSERT_TRUE(app);
+    StartupResult& started = s.started;
+    started.services->users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
+                                                             QStringLiteral("cashier")),
+                                              QStringLiteral("joy-pass-1"));
+    ASSERT_TRUE(s.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1")));
+
+    // The automatic prompt, with its "Logout" button.
+    ASSERT_TRUE(test::waitUntil([&] { return openPanel(app, "openShiftPanel") != nullptr; }));
+    ModalPanel* open = openPanel(app, "openShiftPanel");
+    EXPECT_TRUE(open->findChild<QWidget*>(QStringLiteral("openShiftLogoutButton")));
+    SignedInApp::type(open, "openShiftOpeningCashField", QStringLiteral("1000"));
+    open->findChild<QAbstractButton*>(QStringLiteral("openShiftStartButton"))->click();
+    CashierShiftViewModel& shifts = started.services->cashierShifts();
+    ASSERT_TRUE(shifts.hasActiveShift());
+
+    // One cash sale of 250.50 on the shift.
+    started.database->execute(
+        QStringLiteral("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, discount_total,"
+                       " tax_total, grand_total, payment_method, cash_received, change_amount, status, sync_status,"
+                       " created_at, shift_id) VALUES ('t1', 'SI-1', ?, 'Joy Ramos', 250.5, 0, 0, 250.5, 'Cash',"
+                       " 250.5, 0, 'completed', 'local', ?, ?)"),
+        {shifts.activeShift()->cashierUserId, shifts.activeShift()->openedAt, shifts.activeShift()->id});
+
+    app->findChild<HomeShellScreen*>()->showCloseShiftDialog();
+    ModalPanel* close = openPanel(app, "closeShiftPanel");
+    ASSERT_TRUE(close);
+    SignedInApp::type(close, "closeShiftCountedCashField", QStringLiteral("1250"));
+    close->findChild<QAbstractButton*>(QStringLiteral("closeShiftConfirmButton"))->click();
+    EXPECT_FALSE(shifts.hasActiveShift());
+    ASSERT_TRUE(test::waitUntil([&] { return openPanel(app, "closedShiftPanel") != nullptr; }));
+    QStringList texts;
+    for (QLabel* l : openPanel(app, "closedShiftPanel")->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Shift Closed")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("PHP 1,250.50"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("-PHP 0.50")));
+}

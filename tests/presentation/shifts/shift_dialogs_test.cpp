@@ -1,0 +1,195 @@
+#include "presentation/screens/shifts/shift_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "presentation/shifts/shift_test_support.h"
+#include "repositories/shift_fixture.h"
+#include "services/login_service.h"
+#include "services/thermal_printer_service.h"
+#include "support/event_loop.h"
+#include "support/fake_printing.h"
+#include "utils/clock.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+
+using namespace qpos;
+using namespace qpos::test;
+
+namespace {
+
+struct ShiftDialogsTest : ::testing::Test, ShiftFixture {
+    AuthFixture authDb;
+    LoginService login{*authDb.users};
+    AuthViewModel auth{login, authDb.roles};
+    CashierShiftViewModel shifts{repo};
+    FakePrinterLink link;
+    BluetoothPrinterService printer{{link}};
+    FakePrintService print;
+    FakeClock fakeClock{QDateTime(QDate(2026, 3, 2), QTime(0, 5))};
+    StoreSettings store;
+    DrawerClosingSummary summary;
+    int logouts = 0;
+    QWidget host;
+    ShiftDialogContext context;
+
+    void SetUp() override {
+        AppMessenger::reset();
+        AppMessenger::attachHost(&host);
+        host.resize(1024, 768);
+        host.show();
+        authDb.addUser(QStringLiteral("Ana Cruz"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("pass1"));
+        auth.login(QStringLiteral("ana"), QStringLiteral("pass1"));
+        shifts.loadForUser(auth.currentUser());
+        store.storeName = QStringLiteral("Sari Store");
+        store.printerMacAddress = QStringLiteral("AA:BB:CC:DD:EE:FF");
+        summary = {QStringLiteral("Ana Cruz"), 2, 300, 200, 100};
+        context.auth = &auth;
+        context.shifts = &shifts;
+        context.drawerSummary = [this](const QString&, const QString&, const QDateTime& from, const QDateTime& to) {
+            EXPECT_EQ(from, QDateTime(QDate(2026, 3, 2), QTime(0, 0)));
+            EXPECT_EQ(to, QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59, 999)));
+            return summary;
+        };
+        context.storeSettings = [this] { return store; };
+        context.printer = &printer;
+        context.report.print = &print;
+        context.logout = [this](QWidget*) { ++logouts; };
+        context.clock = &fakeClock;
+    }
+    void TearDown() override { AppMessenger::reset(); }
+
+    void openShift(const QString& cash) {
+        bool closed = false;
+        ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
+        ASSERT_TRUE(panel);
+        fieldEdit(panel, "openShiftOpeningCashField")->setText(cash);
+        ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
+    }
+};
+
+}  // namespace
+
+TEST_F(ShiftDialogsTest, OpenShiftRefusesBadCashAndOnlyItsButtonsCloseIt) {
+    bool closed = false;
+    ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
+    ASSERT_TRUE(panel);
+    for (const char* bad : {"abc", "-5", "1,000", ""}) {
+        fieldEdit(panel, "openShiftOpeningCashField")->setText(QString::fromLatin1(bad));
+        AppMessenger::reset();
+        AppMessenger::attachHost(&host);
+        ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
+        EXPECT_EQ(barText(), QStringLiteral("Enter a valid opening cash amount.")) << bad;
+        EXPECT_FALSE(shifts.hasActiveShift());
+    }
+    QTest::keyClick(panel, Qt::Key_Escape);
+    panel->reject();
+    EXPECT_FALSE(panel->isClosed());
+    EXPECT_FALSE(closed);
+
+    // Zero hours reach the view model, whose message shows; the dialog stays.
+    fieldEdit(panel, "openShiftOpeningCashField")->setText(QStringLiteral("500"));
+    fieldEdit(panel, "openShiftHoursField")->setText(QStringLiteral("0"));
+    ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
+    EXPECT_EQ(barText(), QStringLiteral("Expected shift hours must be greater than zero."));
+    EXPECT_FALSE(panel->isClosed());
+
+    fieldEdit(panel, "openShiftHoursField")->setText(QString());
+    ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(shifts.hasActiveShift());
+    EXPECT_DOUBLE_EQ(shifts.activeShift()->openingCash, 500);
+    EXPECT_FALSE(shifts.activeShift()->expectedHours);
+    EXPECT_EQ(logouts, 0);
+}
+
+TEST_F(ShiftDialogsTest, LogoutClosesTheDialogAndSignsOut) {
+    bool closed = false;
+    ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
+    ASSERT_TRUE(clickButton(panel, "openShiftLogoutButton"));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(waitFor([&] { return logouts == 1; }));
+    EXPECT_FALSE(shifts.hasActiveShift());
+}
+
+TEST_F(ShiftDialogsTest, CloseWithCountedCashShowsTheSummaryAndPrintsTheReport) {
+    openShift(QStringLiteral("1000"));
+    ASSERT_TRUE(shifts.hasActiveShift());
+    ShiftSale sale;
+    sale.id = QStringLiteral("t1");
+    sale.total = 250.5;
+    sale.shiftId = shifts.activeShift()->id;
+    addSale(sale);
+    ModalPanel* panel = openCloseShiftDialog(context, &host);
+    ASSERT_TRUE(panel);
+    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1,000"));
+    ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
+    EXPECT_EQ(barText(), QStringLiteral("Enter a valid counted cash amount."));
+    EXPECT_TRUE(shifts.hasActiveShift());
+
+    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1200"));
+    ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
+    EXPECT_FALSE(shifts.hasActiveShift());
+    ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("closedShiftPanel")) != nullptr; }));
+    ModalPanel* summaryPanel = openPanel(QStringLiteral("closedShiftPanel"));
+    QStringList texts;
+    for (QLabel* l : summaryPanel->findChildren<QLabel*>()) texts << l->text();
+    // Expected 1000 + 250.50; counted 1200 is 50.50 short.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Shift Closed")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("PHP 1,250.50")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("-PHP 50.50"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Short")));
+    ASSERT_TRUE(clickButton(summaryPanel, "closedShiftPrintButton"));
+    ASSERT_EQ(print.jobNames.size(), 1);
+    EXPECT_EQ(print.jobNames.first(), QStringLiteral("shift_report_") + shifts.lastClosedShift()->id + ".pdf");
+    EXPECT_FALSE(summaryPanel->isClosed());
+}
+
+TEST_F(ShiftDialogsTest, CloseWithoutPermissionOrShiftShowsWhy) {
+    EXPECT_EQ(openCloseShiftDialog(context, &host), nullptr);
+    EXPECT_EQ(barText(), QStringLiteral("No active shift found."));
+}
+
+TEST_F(ShiftDialogsTest, DrawerClosingTicketPrintsThroughTheThermalPrinter) {
+    ModalPanel* panel = openDrawerClosingDialog(context, &host);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(clickButton(panel, "drawerClosingPrintButton"));
+    EXPECT_EQ(barText(), QStringLiteral("Drawer summary sent to printer"));
+    ASSERT_EQ(link.writes.size(), 1);
+    const QByteArray job = link.writes.first();
+    for (const char* line : {"CASH DRAWER CLOSING", "Sari Store", "Cashier: Ana Cruz", "Date: Mar 02, 2026",
+                             "Time: 12:05 AM", "Transactions: 2", "Total Sales: PHP 300.00", "Cash Sales: PHP 200.00",
+                             "Non-Cash: PHP 100.00"})
+        EXPECT_TRUE(job.contains(line)) << line;
+    EXPECT_FALSE(panel->isClosed());
+
+    fakeClock.set(QDateTime(QDate(2026, 3, 2), QTime(13, 7)));
+    ModalPanel* afternoon = openDrawerClosingDialog(context, &host);
+    ASSERT_TRUE(clickButton(afternoon, "drawerClosingPrintButton"));
+    ASSERT_EQ(link.writes.size(), 2);
+    EXPECT_TRUE(link.writes.last().contains("Time: 01:07 PM"));
+
+    store.printerMacAddress.clear();
+    ASSERT_TRUE(clickButton(afternoon, "drawerClosingPrintButton"));
+    EXPECT_EQ(barText(), QStringLiteral("Connect a printer in Settings first."));
+    EXPECT_EQ(link.writes.size(), 2);
+}
+
+TEST_F(ShiftDialogsTest, AdminReportListsShiftsWithTheirChips) {
+    ModalPanel* empty = openAdminShiftReport(context, &host);
+    ASSERT_TRUE(empty);
+    QStringList texts;
+    for (QLabel* l : empty->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No cashier shifts yet.")));
+    empty->reject();
+
+    openShift(QStringLiteral("100"));
+    ModalPanel* report = openAdminShiftReport(context, &host);
+    QStringList chips;
+    for (QLabel* l : report->findChildren<QLabel*>(QStringLiteral("shiftStatusChip"))) chips << l->text();
+    EXPECT_EQ(chips, QStringList{QStringLiteral("Open Active")});
+    auto* toggle = report->findChild<QAbstractButton*>(QStringLiteral("adminShiftToggleButton"));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Close Shift"));
+    toggle->click();
+    EXPECT_TRUE(waitFor([] { return openPanel(QStringLiteral("closeShiftPanel")) != nullptr; }));
+}
