@@ -133,6 +133,56 @@ public:
 private:
     SaleDocumentPrinter& documents_;
 };
+
+// Reading reprints under reprint control: approved (reason, maximum,
+// approver's PIN) before the copy prints, recorded only once it printed.
+class ControlledReadingReprintGate : public ReadingReprintGate {
+public:
+    ControlledReadingReprintGate(ReprintControlService& reprints, std::function<ReprintAuthorizer*()> authorizer,
+                                 std::function<std::optional<User>()> requester)
+        : reprints_(reprints), authorizer_(std::move(authorizer)), requester_(std::move(requester)) {}
+
+    Decision authorise(const ReadingReprintRequest& r) override {
+        const std::optional<User> requester = requester_();
+        try {
+            reprints_.precheck(r.documentType, r.number, requester);
+            ReprintAuthorizer* ask = authorizer_();
+            const ReprintPrompt prompt{r.documentType, r.number, reprints_.dialogSettings(),
+                                       reprints_.approverChoices(requester ? requester->id : QString())};
+            const auto input = ask ? ask->askForReprint(prompt) : std::nullopt;
+            if (!input) return {false, QString()};  // cancelled: nothing to say
+            ReprintRequest request;
+            request.documentType = r.documentType;
+            request.referenceNumber = r.number;
+            request.branchId = r.branch;
+            request.terminalId = r.terminalId;
+            request.reason = input->reason;
+            request.approverId = input->approverId;
+            request.managerPin = input->managerPin;
+            request.requester = requester;
+            approvals_.insert(key(r), reprints_.authorize(request));
+            return {};
+        } catch (const AppError& e) {
+            // A policy refusal reads as the policy says it.
+            return {false, e.kind() == AppError::Kind::State ? e.message() : errorText(e)};
+        } catch (const std::exception& e) {
+            return {false, errorText(e)};
+        }
+    }
+
+    void recordPrinted(const ReadingReprintRequest& r) override {
+        const auto approval = approvals_.take(key(r));
+        if (approval) reprints_.record(*approval);
+    }
+
+private:
+    static QString key(const ReadingReprintRequest& r) { return r.documentType + QLatin1Char('|') + r.readingId; }
+
+    ReprintControlService& reprints_;
+    std::function<ReprintAuthorizer*()> authorizer_;
+    std::function<std::optional<User>()> requester_;
+    QHash<QString, std::optional<ReprintApproval>> approvals_;
+};
 }  // namespace
 
 AppServices::AppServices(AppDatabase& database)
@@ -474,7 +524,10 @@ ZReadingService& AppServices::zReadings() {
 }
 
 ReadingReprintGate& AppServices::readingReprintGate() {
-    if (!readingReprintGate_) readingReprintGate_ = std::make_unique<OpenReadingReprintGate>();
+    if (!readingReprintGate_)
+        readingReprintGate_ = std::make_unique<ControlledReadingReprintGate>(
+            reprintControl(), [this] { return reprintAuthorizer_.get(); },
+            [this] { return auth_->currentUser(); });
     return *readingReprintGate_;
 }
 

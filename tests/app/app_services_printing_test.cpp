@@ -5,6 +5,7 @@
 #include "models/pos_transaction.h"
 #include "services/reprint_control_service.h"
 #include "services/sale_document_printer.h"
+#include "viewmodels/reading_reprint_gate.h"
 #include "support/catalog_fixture.h"
 
 using namespace qpos;
@@ -23,5 +24,18 @@ TEST(AppServicesPrinting, SalePrintingNeedsASignedInUser) {
     EXPECT_EQ(out.status, PrintOutcome::Status::refused);
     EXPECT_EQ(out.message, SaleDocumentPrinter::kSignInRequired);
     EXPECT_EQ(services.reprintControl().settings().maximumReprints, 0);
+    EXPECT_TRUE(services.reprintControl().history({}, {}).isEmpty());
+}
+
+// Reading reprints go through reprint control too: nobody signed in is
+// refused with the policy's own text, and nothing is recorded.
+TEST(AppServicesPrinting, ReadingReprintsAreUnderReprintControl) {
+    test::CatalogFixture catalog;
+    AppServices services(catalog.db());
+    const ReadingReprintRequest request{"x_reading", "x-1", "XR-2026-000001", "MAIN", "001", {}, {}};
+    const ReadingReprintGate::Decision decision = services.readingReprintGate().authorise(request);
+    EXPECT_FALSE(decision.allowed);
+    EXPECT_FALSE(decision.refusal.isEmpty());
+    services.readingReprintGate().recordPrinted(request);
     EXPECT_TRUE(services.reprintControl().history({}, {}).isEmpty());
 }
