@@ -5,6 +5,7 @@
 
 #include "models/store_settings.h"
 #include "services/customer_ledger_service.h"
+#include "viewmodels/offered_payment_methods.h"
 
 namespace qpos {
 
@@ -17,10 +18,7 @@ QString twoDecimals(double amount) { return QString::number(amount, 'f', 2); }
 }  // namespace
 
 QList<PaymentMethodConfig> quickPaymentMethodConfigs(const StoreSettings* settings) {
-    const QList<PaymentMethodConfig> base = settings && !settings->paymentMethodConfigs.isEmpty()
-                                                ? settings->paymentMethodConfigs
-                                                : PaymentMethodConfig::defaultMethods();
-    return PaymentMethodConfig::ensureCreditMethod(base);
+    return offeredPaymentMethods(settings);
 }
 
 QStringList quickPaymentMethodNames(const QList<PaymentMethodConfig>& configs) {

@@ -12,9 +12,7 @@ namespace qpos {
 
 struct StoreSettings;
 
-// The payment methods the checkout dialog offers: the store's list when
-// settings are loaded and the list is not empty, else the default methods;
-// either one de-duplicated by code and always holding a credit method.
+// The payment methods the checkout dialog offers: offeredPaymentMethods.
 QList<PaymentMethodConfig> quickPaymentMethodConfigs(const StoreSettings* settings);
 // The names of the enabled methods of `configs`, in order: blank names and
 // repeats (trimmed, any letter case) skipped; "Cash" alone when none is left.
