@@ -19,6 +19,7 @@
 #include "product_form_shots.h"
 #include "printing_shots.h"
 #include "pos_dialog_shots.h"
+#include "payment_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
         renderProductFormShots(folder, suffix);
         renderPrintingShots(folder, suffix);
         renderPosDialogShots(folder, suffix);
+        renderPaymentShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);
