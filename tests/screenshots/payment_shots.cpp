@@ -58,7 +58,10 @@ void renderPaymentShots(const QString& folder, const QString& suffix) {
         host.resize(size);
         host.setStyleSheet(QStringLiteral("QWidget#posHost { background: palette(window); }"));
         Product phone = f.coke;
+        phone.id = QStringLiteral("phone-a15");
         phone.name = QStringLiteral("Galaxy A15 128GB");
+        phone.sellingPrice = 8999;
+        phone.stockQty = 10;
         phone.isSerializedItem = phone.serialNumberRequired = true;
         f.pos->addToCartWithQuantity(f.coke, 3);
         f.pos->addToCartWithQuantity(phone, 2);

@@ -186,6 +186,7 @@ QWidget* OpenBillsScreen::card(const PosTransaction& bill, bool gridMode) {
                                pos_ui::ButtonKind::filled, "cash", card);
     pay->setMinimumHeight(42);
     auto* cancel = pos_ui::iconButton(QStringLiteral("openBillVoid_") + bill.id, "close", QStringLiteral("Void"), card);
+    cancel->setStyleSheet(QStringLiteral("color:%1;").arg(t.error.name()));
     actions->addWidget(view);
     actions->addWidget(print);
     actions->addWidget(pay, 1);

@@ -60,9 +60,15 @@ PaymentScreen::PaymentScreen(Dependencies deps, QWidget* parent) : QWidget(paren
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* hv = new QVBoxLayout(holder);
+    hv->setContentsMargins(16, 16, 16, 16);
+    holder_ = holder;
     cards_ = new QWidget(holder);
+    cards_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* h = new QHBoxLayout;
-    hv->addWidget(cards_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    h->addStretch(1);
+    h->addWidget(cards_, 100);
+    h->addStretch(1);
+    hv->addLayout(h);
     hv->addStretch(1);
     scroll->setWidget(holder);
     page->body()->addWidget(scroll);
@@ -127,7 +133,6 @@ PaymentScreen::PaymentScreen(Dependencies deps, QWidget* parent) : QWidget(paren
     auto* cardsLayout = new QGridLayout(cards_);
     cardsLayout->setContentsMargins(0, 0, 0, 0);
     cardsLayout->setSpacing(16);
-    delete h;
     hv->insertWidget(1, confirm_, 0, Qt::AlignHCenter);
 
     connect(method_, &QComboBox::activated, this, [this](int) { selectMethod(method_->currentText()); });
@@ -250,8 +255,8 @@ void PaymentScreen::relayout() {
         grid->setColumnStretch(1, 0);
     }
     const int margin = isTabletWidth(width) ? 24 : 16;
-    const int maxWidth = wide ? 1180 : 820;
-    cards_->setFixedWidth(std::max(200, std::min(maxWidth, this->width() - 2 * margin)));
+    holder_->layout()->setContentsMargins(margin, margin, margin, margin);
+    cards_->setMaximumWidth(wide ? 1180 : 820);
     const bool tablet = isTabletWidth(width);
     confirm_->setVisible(tablet);
     barConfirm_->setVisible(!tablet);

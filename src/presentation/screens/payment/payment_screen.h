@@ -79,6 +79,7 @@ private:
 
     Dependencies deps_;
     PaymentScreenState state_;
+    QWidget* holder_ = nullptr;
     QWidget* cards_ = nullptr;
     QWidget* summaryCard_ = nullptr;
     QWidget* keypadCard_ = nullptr;
