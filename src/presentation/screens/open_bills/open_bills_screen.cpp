@@ -54,7 +54,8 @@ OpenBillsScreen::OpenBillsScreen(Dependencies deps, QWidget* parent) : QWidget(p
     connect(refresh, &QToolButton::clicked, this, &OpenBillsScreen::reload);
 
     auto* filters = new QWidget(page);
-    auto* fl = new QHBoxLayout(filters);
+    auto* fl = new QBoxLayout(QBoxLayout::LeftToRight, filters);
+    filters_ = fl;
     fl->setContentsMargins(16, 12, 16, 0);
     fl->setSpacing(10);
     search_ = new QLineEdit(filters);
@@ -68,7 +69,7 @@ OpenBillsScreen::OpenBillsScreen(Dependencies deps, QWidget* parent) : QWidget(p
     count_->setObjectName(QStringLiteral("openBillsCount"));
     fl->addWidget(search_, 3);
     fl->addWidget(status_, 2);
-    fl->addWidget(count_);
+    fl->addWidget(count_, 0, Qt::AlignLeft | Qt::AlignVCenter);
     page->body()->addWidget(filters);
 
     auto* scroll = new QScrollArea(page);
@@ -113,6 +114,8 @@ QList<PosTransaction> OpenBillsScreen::shownBills() const {
 
 void OpenBillsScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Side by side from 680 wide, stacked below.
+    filters_->setDirection(width() >= 712 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     const int columns = width() >= kGridWidth ? open_bills::gridColumns(width()) : 1;
     if (columns != columns_) rebuild();
 }
@@ -233,8 +236,10 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     content->setObjectName(QStringLiteral("openBillPayDialog"));
     auto* v = new QVBoxLayout(content);
     v->setSpacing(10);
-    v->addWidget(pos_ui::text(QStringLiteral("Payment Summary - ") + bill.invoiceNumber, TextStyle::titleMedium, 800,
-                              false, content));
+    auto* title = pos_ui::text(QStringLiteral("Payment Summary - ") + bill.invoiceNumber, TextStyle::titleMedium, 800,
+                               false, content);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    v->addWidget(title);
     QLabel *name = nullptr, *value = nullptr;
     auto row = [&](const QString& label, const QString& text, bool emphasised = false) {
         v->addWidget(pos_ui::amountRow(label, name, value, emphasised, content));
@@ -278,7 +283,8 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     QLabel* last = nullptr;
     v->addWidget(pos_ui::amountRow(QStringLiteral("Change"), lastName, last, true, content));
     last->setObjectName(QStringLiteral("openBillPayLastRow"));
-    auto* buttons = new QHBoxLayout;
+    const bool narrow = window() && window()->width() < 480;
+    auto* buttons = new QBoxLayout(narrow ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
     auto* cancel = pos_ui::button(QStringLiteral("openBillPayCancel"),
                                   KeyboardActionScope::label(settings, QStringLiteral("Cancel"), QStringLiteral("Esc")),
                                   pos_ui::ButtonKind::text, nullptr, content);
@@ -290,7 +296,7 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
                                   pos_ui::ButtonKind::filled, "cash", content);
     buttons->addWidget(cancel);
     buttons->addWidget(printButton);
-    buttons->addStretch(1);
+    if (!narrow) buttons->addStretch(1);
     buttons->addWidget(payNow);
     v->addLayout(buttons);
 

@@ -8,6 +8,7 @@
 #include "models/pos_transaction.h"
 #include "repositories/open_bill_repository.h"
 
+class QBoxLayout;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -64,6 +65,7 @@ private:
     Dependencies deps_;
     QList<PosTransaction> bills_;
     QString loadError_;
+    QBoxLayout* filters_ = nullptr;
     QLineEdit* search_ = nullptr;
     QComboBox* status_ = nullptr;
     QLabel* count_ = nullptr;
