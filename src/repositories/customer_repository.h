@@ -87,6 +87,9 @@ public:
 
 private:
     void requireSignedIn() const;
+    // Hands a stored customer row to the backend push; a failed push never
+    // undoes the save.
+    void pushSaved(const QVariantMap& stored);
     QString newId() const;
     QString nowText() const;
 

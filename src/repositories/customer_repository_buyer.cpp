@@ -4,9 +4,7 @@
 #include "repositories/audit_recorder.h"
 #include "repositories/customer_repository.h"
 #include "repositories/permission_checker.h"
-#include "repositories/stock_sync_hook.h"
 #include "utils/app_error.h"
-#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -53,15 +51,7 @@ Customer CustomerRepository::saveBuyerAsCustomer(const Customer& buyer) {
         return after;
     });
 
-    if (added && deps_.sync) {
-        QVariantMap pushRow = stored;
-        pushRow.insert(QStringLiteral("store_code"), QStringLiteral("MAIN"));
-        try {
-            deps_.sync->customerSaved(pushRow);
-        } catch (const std::exception& e) {
-            qCDebug(lcSales).noquote() << "Customer sync failed: " << e.what();
-        }
-    }
+    if (added) pushSaved(stored);
     return Customer::fromMap(stored);
 }
 

@@ -57,6 +57,14 @@ QString filterAmountText(const QString& typed) {
     return out;
 }
 
+bool coversTotal(double amount, double total) { return centavos(amount) >= centavos(total); }
+
+double amountFromText(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
 QString formatDateOnly(const QDate& date) {
     return QStringLiteral("%1-%2-%3")
         .arg(date.year())
@@ -120,14 +128,12 @@ QString CheckoutDialogState::referenceLabel() const {
 double CheckoutDialogState::amountReceived() const {
     if (isCredit()) return 0;
     if (!isCash()) return total;
-    bool ok = false;
-    const double value = amountText.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return amountFromText(amountText);
 }
 
 double CheckoutDialogState::change() const { return amountReceived() - total; }
 
-bool CheckoutDialogState::changeCoversTotal() const { return centavos(amountReceived()) >= centavos(total); }
+bool CheckoutDialogState::changeCoversTotal() const { return coversTotal(amountReceived(), total); }
 
 bool CheckoutDialogState::changeIsZero() const { return centavos(amountReceived()) == centavos(total); }
 

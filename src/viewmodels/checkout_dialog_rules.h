@@ -24,6 +24,10 @@ PaymentMethodConfig paymentMethodConfigFor(const QList<PaymentMethodConfig>& con
 // The amount field's filter: digits with at most one decimal point and two
 // digits after it; everything else is cut ("12.345" -> "12.34", "1a2" -> "12").
 QString filterAmountText(const QString& typed);
+// Whether an amount pays a total once both are rounded to centavos.
+bool coversTotal(double amount, double total);
+// A typed amount as a number; 0 when it does not read.
+double amountFromText(const QString& text);
 // "2025-03-07".
 QString formatDateOnly(const QDate& date);
 

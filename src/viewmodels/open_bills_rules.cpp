@@ -9,12 +9,6 @@
 
 namespace qpos::open_bills {
 
-namespace {
-
-qint64 centavos(double amount) { return std::llround(amount * 100.0); }
-
-}  // namespace
-
 const QStringList& statusFilters() {
     static const QStringList values = {QStringLiteral("All"),           QStringLiteral("Unpaid"),
                                        QStringLiteral("Kitchen New"),   QStringLiteral("Kitchen Preparing"),
@@ -97,15 +91,13 @@ QString PayState::referenceLabel() const {
 
 double PayState::received() const {
     if (!isCash()) return total;
-    bool ok = false;
-    const double value = amountText.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return amountFromText(amountText);
 }
 
 double PayState::change() const { return received() - total; }
 
 bool PayState::payable() const {
-    if (saving || centavos(received()) < centavos(total)) return false;
+    if (saving || !coversTotal(received(), total)) return false;
     if (referenceRequired() && reference.trimmed().isEmpty()) return false;
     if (isCredit() && (customerId.trimmed().isEmpty() || dueDate.trimmed().isEmpty())) return false;
     return true;
@@ -115,7 +107,7 @@ QString PayState::lastRowName() const { return isCash() ? QStringLiteral("Change
 
 QString PayState::lastRowValue() const {
     if (!isCash()) return AppFormatters::currency(total);
-    return centavos(received()) >= centavos(total) ? AppFormatters::currency(std::max(0.0, change()))
+    return coversTotal(received(), total) ? AppFormatters::currency(std::max(0.0, change()))
                                                    : QStringLiteral("Insufficient");
 }
 

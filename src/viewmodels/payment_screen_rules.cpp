@@ -9,12 +9,6 @@
 
 namespace qpos {
 
-namespace {
-
-qint64 centavos(double amount) { return std::llround(amount * 100.0); }
-
-}  // namespace
-
 void PaymentScreenState::follow(const Inputs& inputs) {
     in = inputs;
     configs = offeredPaymentMethods(in.settings);
@@ -36,15 +30,13 @@ QString PaymentScreenState::referenceLabel() const {
 double PaymentScreenState::paidAmount() const {
     if (isCredit()) return 0;
     if (!isCash()) return in.total;
-    bool ok = false;
-    const double value = cashText.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return amountFromText(cashText);
 }
 
 double PaymentScreenState::change() const { return paidAmount() - in.total; }
 
 bool PaymentScreenState::amountAccepted() const {
-    return isCredit() || centavos(paidAmount()) >= centavos(in.total);
+    return isCredit() || coversTotal(paidAmount(), in.total);
 }
 
 QString PaymentScreenState::changeRowName() const {

@@ -1,4 +1,5 @@
 #include "payment_shots.h"
+#include "shot_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,11 +17,10 @@ using namespace qpos;
 
 namespace {
 
-void save(QWidget& host, const QString& folder, const QString& base, QSize size, const QString& suffix) {
+void save(QWidget& host, const QString& folder, const char* base, QSize size, const QString& suffix) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    host.grab().save(QDir(folder).filePath(
-        QStringLiteral("%1-%2x%3").arg(base).arg(size.width()).arg(size.height()) + suffix + QStringLiteral(".png")));
+    host.grab().save(QDir(folder).filePath(shots::sized(base, size, suffix) + QStringLiteral(".png")));
 }
 
 void closeAll(QWidget& host) {
@@ -85,20 +85,20 @@ void renderPaymentShots(const QString& folder, const QString& suffix) {
         screen->setGeometry(0, 0, size.width(), size.height());
         screen->show();
         screen->setCashText(QStringLiteral("5000"));
-        save(host, folder, QStringLiteral("payment-cash"), size, suffix);
+        save(host, folder, "payment-cash", size, suffix);
         screen->setCashText(QStringLiteral("20"));
-        save(host, folder, QStringLiteral("payment-insufficient"), size, suffix);
+        save(host, folder, "payment-insufficient", size, suffix);
         screen->buyerSection()->setExpanded(true);
         screen->buyerSection()->chooseFirstSuggestion(QStringLiteral("maria"));
         screen->selectMethod(QStringLiteral("Utang / Credit"));
-        save(host, folder, QStringLiteral("payment-credit-buyer"), size, suffix);
+        save(host, folder, "payment-credit-buyer", size, suffix);
         screen->selectMethod(QStringLiteral("Cash"));
         screen->setCashText(QStringLiteral("5000"));
         screen->confirm();
-        save(host, folder, QStringLiteral("payment-confirm"), size, suffix);
+        save(host, folder, "payment-confirm", size, suffix);
         if (QWidget* panel = f.panel("paymentConfirmDialog"))
             if (auto* yes = panel->findChild<QPushButton*>("paymentConfirmDialogConfirm")) yes->click();
-        save(host, folder, QStringLiteral("payment-serial"), size, suffix);
+        save(host, folder, "payment-serial", size, suffix);
         closeAll(host);
         delete screen;
 
@@ -109,12 +109,12 @@ void renderPaymentShots(const QString& folder, const QString& suffix) {
         auto* open = new OpenBillsScreen(bills, &host);
         open->setGeometry(0, 0, size.width(), size.height());
         open->show();
-        save(host, folder, QStringLiteral("open-bills"), size, suffix);
+        save(host, folder, "open-bills", size, suffix);
         open->payBill(sampleBills().at(1));
-        save(host, folder, QStringLiteral("open-bills-pay"), size, suffix);
+        save(host, folder, "open-bills-pay", size, suffix);
         closeAll(host);
         open->voidBill(sampleBills().at(0));
-        save(host, folder, QStringLiteral("open-bills-void"), size, suffix);
+        save(host, folder, "open-bills-void", size, suffix);
         closeAll(host);
         delete open;
     }
