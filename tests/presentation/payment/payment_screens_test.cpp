@@ -235,6 +235,16 @@ TEST(OpenBillsScreenTest, FilterPayRefusedElsewhereAndVoidWithReason) {
     payNow(b);
     EXPECT_TRUE(messages.contains(QStringLiteral("Unable to pay bill: ") + OpenBillRepository::kNotOpen));
     EXPECT_TRUE(payments.isEmpty());
+    // With keyboard shortcuts off, F2 leaves the amount alone.
+    screen.payBill(a);
+    ModalPanel* pay = openPanel("openBillPayPanel");
+    ASSERT_NE(pay, nullptr);
+    auto* amount = pay->findChild<AppTextField*>("openBillPayAmountField");
+    amount->setText("1");
+    QTest::keyClick(amount->lineEdit(), Qt::Key_F2);
+    EXPECT_EQ(amount->text(), "1");
+    EXPECT_FALSE(pay->findChild<QPushButton*>("openBillPayNow")->isEnabled());
+    pay->reject();
     payNow(a);
     ASSERT_EQ(payments.size(), 1);
     EXPECT_DOUBLE_EQ(payments.first().receivedAmount, 120);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -33,6 +34,26 @@ namespace {
 
 constexpr int kGridWidth = 820;
 const QColor kCompleted(0x22, 0xC5, 0x5E);
+
+// Sees the function keys of the payment dialog before its fields do.
+class OpenBillPayKeys : public QObject {
+public:
+    OpenBillPayKeys(QWidget* root, std::function<bool(int key)> handle) : QObject(root), handle_(std::move(handle)) {
+        root->installEventFilter(this);
+        for (QWidget* w : root->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_F2 && key != Qt::Key_F3 && key != Qt::Key_F9) return false;
+        return handle_(key);
+    }
+
+private:
+    std::function<bool(int)> handle_;
+};
 
 QString timeLabel(const PosTransaction& bill) {
     QDateTime at = QDateTime::fromString(bill.createdAt, Qt::ISODateWithMs);
@@ -351,12 +372,26 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
         if (*guard) (*guard)->accept();
     };
     auto* scope = new KeyboardActionScope(content, deps_.settings, confirm, close);
+    QPointer<OpenBillsScreen> self(this);
     connect(cancel, &QPushButton::clicked, content, close);
     connect(payNow, &QPushButton::clicked, content, confirm);
-    QPointer<OpenBillsScreen> self(this);
     connect(printButton, &QPushButton::clicked, content, [self, bill] {
         if (self) self->printBill(bill);
     });
+    // F2 exact amount, F3 clear, F9 the temporary bill: only with keyboard
+    // shortcuts on; the amount keys act whatever method is chosen.
+    auto* keys = new OpenBillPayKeys(scope, [=](int key) {
+        const StoreSettings* now = self && self->deps_.settings && self->deps_.settings->settings()
+                                       ? &*self->deps_.settings->settings()
+                                       : nullptr;
+        if (!now || !now->enableKeyboardShortcuts) return false;
+        if (key == Qt::Key_F2) amount->setText(QString::number(state->total, 'f', 2));
+        else if (key == Qt::Key_F3) amount->setText(QString());
+        else if (key == Qt::Key_F9 && self) self->printBill(bill);
+        else return false;
+        return true;
+    });
+    Q_UNUSED(keys);
     *guard = pos_ui::openPanel(this, scope, QStringLiteral("openBillPayPanel"), 460);
     connect(*guard, &ModalPanel::finished, this, [self, state, confirmed, bill](int) {
         if (!self || !*confirmed) return;
