@@ -1,5 +1,7 @@
 #include "app/app_services.h"
 
+#include "repositories/electronics_serial_repository.h"
+
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "platform/secret_store.h"
@@ -453,6 +455,12 @@ OpenBillRepository& AppServices::openBills() {
         openBills_ = std::make_unique<OpenBillRepository>(deps);
     }
     return *openBills_;
+}
+
+ElectronicsSerialRepository& AppServices::electronicsSerials() {
+    if (!electronicsSerials_)
+        electronicsSerials_ = std::make_unique<ElectronicsSerialRepository>(ElectronicsSerialRepository::Dependencies{database_});
+    return *electronicsSerials_;
 }
 
 CorrectionService& AppServices::corrections() {

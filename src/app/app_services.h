@@ -55,6 +55,7 @@ class LocalHostControl;
 class LoginService;
 class PosViewModel;
 class OpenBillRepository;
+class ElectronicsSerialRepository;
 class CorrectionService;
 class ManagerApprover;
 class PreferenceStore;
@@ -157,6 +158,8 @@ public:
     // The receipt of a stored sale, printed after a sale and from its success dialog.
     SaleReceiptPrinter& saleReceiptPrinter();
     OpenBillRepository& openBills();
+    // The electronics module's serialised units (serial capture at payment).
+    ElectronicsSerialRepository& electronicsSerials();
     CorrectionService& corrections();
     // The X and Z readings of this terminal (generation, history, output records).
     XReadingService& xReadings();
@@ -239,6 +242,7 @@ private:
     std::unique_ptr<SaleDocumentPrinter> saleDocuments_;
     std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter_;
     std::unique_ptr<OpenBillRepository> openBills_;
+    std::unique_ptr<ElectronicsSerialRepository> electronicsSerials_;
     std::unique_ptr<CorrectionService> corrections_;
     std::unique_ptr<ReprintCounter> reprintCounter_;
     std::unique_ptr<ReadingRepository> readings_;

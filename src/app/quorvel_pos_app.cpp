@@ -7,6 +7,7 @@
 
 #include "app/app_services.h"
 #include "app/pos_flow_wiring.h"
+#include "app/payment_wiring.h"
 #include "presentation/shell/navigator.h"
 #include "models/theme_mode.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
@@ -287,6 +288,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                                     QStringLiteral("PDF (*.pdf)"));
             };
             return new ReceiptPreviewScreen(std::move(screen));
+        });
+        // The full payment screen over the POS cart, and the open bills.
+        navigator_->setScreenFactory(QStringLiteral("/payment"), [this](const QVariant&) -> QWidget* {
+            return new PaymentScreen(paymentScreenDependencies(*services_, *navigator_));
+        });
+        navigator_->setScreenFactory(QStringLiteral("/open-bills"), [this](const QVariant&) -> QWidget* {
+            return new OpenBillsScreen(openBillsDependencies(*services_, *navigator_));
         });
         navigator_->setScreenFactory(QStringLiteral("/reprint-history"), [this](const QVariant&) -> QWidget* {
             auto* history = new ReprintHistoryViewModel(services_->reprintControl());

@@ -105,16 +105,19 @@ Customer CustomerRepository::saveCustomer(const Customer& customer) {
         return after;
     });
 
-    if (deps_.sync) {
-        QVariantMap pushRow = stored;
-        pushRow.insert(QStringLiteral("store_code"), QStringLiteral("MAIN"));
-        try {
-            deps_.sync->customerSaved(pushRow);
-        } catch (const std::exception& e) {
-            qCDebug(lcSales).noquote() << "Customer sync failed: " << e.what();
-        }
-    }
+    pushSaved(stored);
     return Customer::fromMap(stored);
+}
+
+void CustomerRepository::pushSaved(const QVariantMap& stored) {
+    if (!deps_.sync) return;
+    QVariantMap pushRow = stored;
+    pushRow.insert(QStringLiteral("store_code"), QStringLiteral("MAIN"));
+    try {
+        deps_.sync->customerSaved(pushRow);
+    } catch (const std::exception& e) {
+        qCDebug(lcSales).noquote() << "Customer sync failed: " << e.what();
+    }
 }
 
 QList<CustomerLedgerEntry> CustomerRepository::getLedgerEntries(const QString& customerId) {

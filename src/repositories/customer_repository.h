@@ -54,6 +54,13 @@ public:
     // follows the commit. Gives the customer as stored.
     Customer saveCustomer(const Customer& customer);
 
+    // The buyer of a sale added to the customer list at payment, by a cashier
+    // allowed to complete sales (no customer-management right needed): the
+    // customer on file with the buyer's exact mobile number or TIN when there
+    // is one, else the buyer inserted as a new customer with its
+    // CUSTOMER_INFO_ADDED entry, in one transaction. Gives the customer on file.
+    Customer saveBuyerAsCustomer(const Customer& buyer);
+
     QList<CustomerLedgerEntry> getLedgerEntries(const QString& customerId);
 
     // A collection recorded by the signed-in user.
@@ -80,6 +87,9 @@ public:
 
 private:
     void requireSignedIn() const;
+    // Hands a stored customer row to the backend push; a failed push never
+    // undoes the save.
+    void pushSaved(const QVariantMap& stored);
     QString newId() const;
     QString nowText() const;
 

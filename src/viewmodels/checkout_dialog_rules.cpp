@@ -5,6 +5,7 @@
 
 #include "models/store_settings.h"
 #include "services/customer_ledger_service.h"
+#include "viewmodels/offered_payment_methods.h"
 
 namespace qpos {
 
@@ -17,10 +18,7 @@ QString twoDecimals(double amount) { return QString::number(amount, 'f', 2); }
 }  // namespace
 
 QList<PaymentMethodConfig> quickPaymentMethodConfigs(const StoreSettings* settings) {
-    const QList<PaymentMethodConfig> base = settings && !settings->paymentMethodConfigs.isEmpty()
-                                                ? settings->paymentMethodConfigs
-                                                : PaymentMethodConfig::defaultMethods();
-    return PaymentMethodConfig::ensureCreditMethod(base);
+    return offeredPaymentMethods(settings);
 }
 
 QStringList quickPaymentMethodNames(const QList<PaymentMethodConfig>& configs) {
@@ -57,6 +55,14 @@ QString filterAmountText(const QString& typed) {
         }
     }
     return out;
+}
+
+bool coversTotal(double amount, double total) { return centavos(amount) >= centavos(total); }
+
+double amountFromText(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
 }
 
 QString formatDateOnly(const QDate& date) {
@@ -122,14 +128,12 @@ QString CheckoutDialogState::referenceLabel() const {
 double CheckoutDialogState::amountReceived() const {
     if (isCredit()) return 0;
     if (!isCash()) return total;
-    bool ok = false;
-    const double value = amountText.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return amountFromText(amountText);
 }
 
 double CheckoutDialogState::change() const { return amountReceived() - total; }
 
-bool CheckoutDialogState::changeCoversTotal() const { return centavos(amountReceived()) >= centavos(total); }
+bool CheckoutDialogState::changeCoversTotal() const { return coversTotal(amountReceived(), total); }
 
 bool CheckoutDialogState::changeIsZero() const { return centavos(amountReceived()) == centavos(total); }
 

@@ -12,9 +12,7 @@ namespace qpos {
 
 struct StoreSettings;
 
-// The payment methods the checkout dialog offers: the store's list when
-// settings are loaded and the list is not empty, else the default methods;
-// either one de-duplicated by code and always holding a credit method.
+// The payment methods the checkout dialog offers: offeredPaymentMethods.
 QList<PaymentMethodConfig> quickPaymentMethodConfigs(const StoreSettings* settings);
 // The names of the enabled methods of `configs`, in order: blank names and
 // repeats (trimmed, any letter case) skipped; "Cash" alone when none is left.
@@ -26,6 +24,10 @@ PaymentMethodConfig paymentMethodConfigFor(const QList<PaymentMethodConfig>& con
 // The amount field's filter: digits with at most one decimal point and two
 // digits after it; everything else is cut ("12.345" -> "12.34", "1a2" -> "12").
 QString filterAmountText(const QString& typed);
+// Whether an amount pays a total once both are rounded to centavos.
+bool coversTotal(double amount, double total);
+// A typed amount as a number; 0 when it does not read.
+double amountFromText(const QString& text);
 // "2025-03-07".
 QString formatDateOnly(const QDate& date);
 

@@ -23,6 +23,7 @@
 #include "pos_shots.h"
 #include "purchasing_shots.h"
 #include "inventory_shots.h"
+#include "payment_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
         renderPurchasingShots(folder, suffix);
         renderInventoryShots(folder, suffix);
         renderShiftShots(folder, suffix);
+        renderPaymentShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

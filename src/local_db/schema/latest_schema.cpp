@@ -152,6 +152,7 @@ void ensureLatestSchema(SqlRunner& db) {
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_payments_transaction ON payments(transaction_id)"));
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_refund_transactions_sale ON refund_transactions(sale_id)"));
     ensureCustomerActivitySchema(db);
+    ensureElectronicsSerialSchema(db);
 }
 
 }  // namespace qpos::schema

@@ -93,6 +93,9 @@ void ensurePurchaseOrderSchema(SqlRunner& db);
 void ensureReceivingSchema(SqlRunner& db);
 void ensureSupplierLedgerSchema(SqlRunner& db);
 
+// electronics_schema.cpp: the electronics module's serialised units.
+void ensureElectronicsSerialSchema(SqlRunner& db);
+
 // role_schema.cpp: roles, permissions and user metadata.
 void ensureUserMetadataColumns(SqlRunner& db);
 void ensureRolePermissionSchema(SqlRunner& db);

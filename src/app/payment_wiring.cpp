@@ -1,0 +1,116 @@
+#include "app/payment_wiring.h"
+
+#include <QPointer>
+
+#include "app/app_services.h"
+#include "models/module_visibility.h"
+#include "models/store_settings.h"
+#include "platform/print_service.h"
+#include "presentation/shell/navigator.h"
+#include "repositories/customer_repository.h"
+#include "repositories/electronics_serial_repository.h"
+#include "repositories/transaction_repository.h"
+#include "services/app_refresh_controller.h"
+#include "services/documents/receipt_pdf_service.h"
+#include "services/sale_document_printer.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/customer_viewmodel.h"
+#include "viewmodels/open_bills_rules.h"
+#include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kPrintProblem = QStringLiteral("Unable to print receipt. Please check your printer and try again.");
+
+}  // namespace
+
+PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Navigator& navigator) {
+    PaymentScreen::Dependencies deps;
+    AppServices* s = &services;
+    AuthViewModel* auth = &services.auth();
+    QPointer<Navigator> nav(&navigator);
+    deps.pos = &services.posViewModel();
+    deps.settings = &services.settings();
+    deps.can = [auth](const QString& key) { return auth->can(key); };
+    deps.currentUser = [auth] { return auth->currentUser(); };
+    deps.serialCaptureOn = [s, auth] {
+        const auto& settings = s->settings().settings();
+        if (!settings) return false;
+        const ModuleFlags flags = ModuleFlags::of(*settings);
+        return ModuleVisibility::electronicsChild(
+            auth->isModuleEnabled(QStringLiteral("serial_imei_tracking")) ||
+                auth->isModuleEnabled(QStringLiteral("warranty_serial_tracking")),
+            auth->isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
+    };
+    deps.serials.available = [s](const CartItem& line) {
+        return s->electronicsSerials().availableSerialItemsForProduct(line.product.id, line.product.name);
+    };
+    deps.serials.isSold = [s](const QString& serial, const QString& imei) {
+        return s->electronicsSerials().isSold(serial, imei);
+    };
+    deps.markSerialsSold = [s](const QString& customerId, const QList<ElectronicsSoldSerialInput>& units,
+                               const QString& soldAt, const QString& saleId) {
+        s->electronicsSerials().markSerialsSold(customerId, units, soldAt, saleId);
+    };
+    deps.customers = [s] { return s->customerViewModel().allCustomers(); };
+    deps.saveBuyer = [s](const Customer& buyer) {
+        s->customers().saveBuyerAsCustomer(buyer);
+        s->customerViewModel().loadCustomers();
+    };
+    deps.printReceipt = [s](const QString& saleId) { return s->saleDocuments().printSaleReceipt(saleId).printed(); };
+    deps.saleStored = [s](const QString&) {
+        s->productViewModel().loadProducts();
+        s->refresh().bump();
+    };
+    deps.openPreview = [nav](const QString& saleId) {
+        if (nav) nav->replace(QStringLiteral("/receipt-preview"), saleId);
+    };
+    deps.leave = [nav] {
+        if (nav) nav->pop();
+    };
+    return deps;
+}
+
+OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navigator& navigator) {
+    OpenBillsScreen::Dependencies deps;
+    AppServices* s = &services;
+    AuthViewModel* auth = &services.auth();
+    QPointer<Navigator> nav(&navigator);
+    deps.loadBills = [s] { return s->openBills().getOpenBills(); };
+    deps.pay = [s](const OpenBillRepository::BillPayment& payment) { s->openBills().markTransactionPaid(payment); };
+    deps.voidBill = [s](const QString& id, const QString& reason) { s->openBills().voidOpenBill(id, reason); };
+    deps.printTemporaryBill = [s](const PosTransaction& bill) -> QString {
+        const auto& settings = s->settings().settings();
+        if (!settings) return QStringLiteral("Printer is not configured. Please set up printer in Settings.");
+        const std::optional<TransactionBundle> bundle = s->transactions().getTransactionBundle(bill.id);
+        if (!bundle) return kPrintProblem;
+        const StoreSettings store = *settings;
+        const TransactionBundle sale = *bundle;
+        const bool printed = s->printService().printDocument(
+            QStringLiteral("temporary_bill_") + bill.invoiceNumber + QStringLiteral(".pdf"), [store, sale, bill] {
+                return ReceiptPdfService().temporaryBillDocument(sale, open_bills::kitchenStatusLabel(bill), store,
+                                                                 open_bills::tableLabel(bill));
+            });
+        return printed ? QString() : kPrintProblem;
+    };
+    deps.can = [auth](const QString& key) { return auth->can(key); };
+    deps.customers = [s] { return s->customerViewModel().allCustomers(); };
+    deps.viewBill = [nav](const QString& id) {
+        if (nav && nav->hasScreen(QStringLiteral("/transaction-details")))
+            nav->push(QStringLiteral("/transaction-details"), id);
+        else if (nav)
+            nav->push(QStringLiteral("/receipt-preview"), id);
+    };
+    deps.openReceipt = [nav](const QString& id) {
+        if (nav) nav->push(QStringLiteral("/receipt-preview"), id);
+    };
+    deps.changed = [s] { s->refresh().bump(); };
+    deps.settings = &services.settings();
+    return deps;
+}
+
+}  // namespace qpos
