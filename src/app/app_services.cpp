@@ -1,4 +1,5 @@
 #include "app/app_services.h"
+#include "services/audit_export_service.h"
 
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
@@ -179,6 +180,7 @@ AppServices::AppServices(AppDatabase& database)
                      [this] { complianceViewModel_->refreshFromRevision(*refresh_); });
 
     permissionChecker_ = std::make_unique<AuthPermissionChecker>(*auth_);
+    auditExports_ = std::make_unique<AuditExportService>(*audit_, permissionChecker_.get());
     const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     // Stock changes start the low-stock check of the products they touched.
     const auto stockAlertCheck = [this](const QStringList& ids, const QString& source) {
@@ -508,5 +510,7 @@ SaleDocumentPrinter& AppServices::saleDocuments() {
     }
     return *saleDocuments_;
 }
+
+const PermissionChecker& AppServices::signedInUser() const { return *permissionChecker_; }
 
 }  // namespace qpos

@@ -11,6 +11,8 @@ namespace qpos {
 
 class AccessContext;
 class AuditTrailService;
+class AuditExportService;
+class PermissionChecker;
 class AuthViewModel;
 class BackendSyncViewModel;
 class BackupService;
@@ -149,6 +151,10 @@ public:
     // Approves voids, refunds and discount overrides by the chosen manager's
     // PIN, throttled apart from sign-in.
     ManagerApprover& managerApprover() { return *managerApprover_; }
+    // The signed-in user's rights, for services that check them.
+    const PermissionChecker& signedInUser() const;
+    // The audit trail's guarded reads, exports and retention choice.
+    AuditExportService& auditExports() { return *auditExports_; }
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -223,6 +229,7 @@ private:
     std::unique_ptr<ZReadingService> zReadings_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
+    std::unique_ptr<AuditExportService> auditExports_;
     std::unique_ptr<BackupService> backup_;
     std::unique_ptr<BackupViewModel> backupViewModel_;
     // The first start's administrator credential, being derived on a worker.

@@ -542,6 +542,10 @@ QString ComplianceCommandCenterService::html(const CommandCenterSnapshot& snapsh
 }
 
 QByteArray ComplianceCommandCenterService::pdf(const CommandCenterSnapshot& snapshot) {
+    return document(snapshot).toPdf(QStringLiteral("Compliance Command Center"));
+}
+
+doc::Document ComplianceCommandCenterService::document(const CommandCenterSnapshot& snapshot) {
     using namespace doc;
     std::vector<BlockPtr> blocks = {
         text(QStringLiteral("Compliance Command Center"), {20, true}),
@@ -564,7 +568,7 @@ QByteArray ComplianceCommandCenterService::pdf(const CommandCenterSnapshot& snap
     s.blocks = std::move(blocks);
     Document d;
     d.addSection(std::move(s));
-    return d.toPdf(QStringLiteral("Compliance Command Center"));
+    return d;
 }
 
 QByteArray ComplianceCommandCenterService::exportSnapshot(const CommandCenterSnapshot& snapshot,

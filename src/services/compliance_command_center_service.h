@@ -10,6 +10,10 @@
 
 namespace qpos {
 
+namespace doc {
+class Document;
+}
+
 class AppDatabase;
 class Clock;
 class PermissionChecker;
@@ -56,6 +60,8 @@ public:
     static QString csv(const CommandCenterSnapshot& snapshot);
     static QString html(const CommandCenterSnapshot& snapshot);
     static QByteArray pdf(const CommandCenterSnapshot& snapshot);
+    // The PDF's layout (A4 portrait, 2 cm margins), for printing.
+    static doc::Document document(const CommandCenterSnapshot& snapshot);
     // Lists and maps as compact JSON in their order, reals with a decimal
     // ("100.0"), flags "true"/"false", nothing "null".
     static QString exportValue(const QVariant& value);

@@ -163,7 +163,7 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     print_ = tool("printer", QStringLiteral("Print Summary"), "compliancePrintButton");
     connect(print_, &QToolButton::clicked, this, [this] {
         if (snapshot_.isEmpty() || !deps_.print) return;
-        deps_.print(ComplianceCommandCenterService::pdf(snapshot_));
+        deps_.print(snapshot_);
     });
     auto* exportButton = tool("export", QStringLiteral("Export"), "complianceExportButton");
     auto* menu = new QMenu(exportButton);

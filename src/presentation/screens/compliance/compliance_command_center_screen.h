@@ -32,7 +32,7 @@ public:
         // The chosen path, or empty when cancelled.
         std::function<QString(const QString& suggestedName)> chooseSavePath;
         std::function<void(const QString& path, const QByteArray& bytes)> writeFile;  // throws on failure
-        std::function<void(const QByteArray& pdf)> print;
+        std::function<void(const CommandCenterSnapshot& snapshot)> print;
     };
     explicit ComplianceCommandCenterScreen(Dependencies deps, QWidget* parent = nullptr);
     ~ComplianceCommandCenterScreen() override;
