@@ -10,6 +10,7 @@
 #include "component_gallery.h"
 #include "document_shots.h"
 #include "reading_shots.h"
+#include "audit_shots.h"
 #include "home_shots.h"
 #include "frame_shots.h"
 #include "menus_shots.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
         renderKeysShots(folder, suffix);
         renderUsersShots(folder, suffix);
         renderCustomersShots(folder, suffix);
+        renderAuditShots(folder, suffix);
         renderProductFormShots(folder, suffix);
         renderPrintingShots(folder, suffix);
         renderPosDialogShots(folder, suffix);

@@ -44,7 +44,7 @@ QToolButton* iconButton(const char* icon, const QString& tip, const QString& nam
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setAutoRaise(true);
-    b->setFixedSize(42, 42);
+    b->setFixedSize(38, 38);
     return b;
 }
 
@@ -58,7 +58,7 @@ QColor toneColor(ap::BadgeTone tone) {
 }
 
 // A values section of the details: bold label column 180 wide beside the value.
-QWidget* payloadSection(const QString& title, const QString& payload, QWidget* parent) {
+QWidget* payloadSection(const QString& title, const QString& payload, bool narrow, QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +75,7 @@ QWidget* payloadSection(const QString& title, const QString& payload, QWidget* p
     int r = 0;
     for (const auto& [label, value] : rows) {
         auto* l = themedLabel(label, TextStyle::bodySmall, 700, false, box);
-        l->setFixedWidth(180);
+        l->setFixedWidth(narrow ? 110 : 180);
         auto* val = themedLabel(value, TextStyle::bodyMedium, 400, false, box);
         val->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(l, r, 0, Qt::AlignTop);
@@ -511,6 +511,8 @@ void AuditTrailScreen::showDetails(int row) {
     auto* scroll = new QScrollArea(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const bool narrow = window()->width() < 640;
     auto* inner = new QWidget(scroll);
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(0, 0, 6, 0);
@@ -528,14 +530,14 @@ void AuditTrailScreen::showDetails(int row) {
         auto* val = themedLabel(value, TextStyle::bodyMedium, 600, false, tile);
         val->setTextInteractionFlags(Qt::TextSelectableByMouse);
         tv->addWidget(val);
-        tiles->addWidget(tile, i / 2, i % 2);
+        tiles->addWidget(tile, narrow ? i : i / 2, narrow ? 0 : i % 2);
         ++i;
     }
     v->addLayout(tiles);
     v->addSpacing(14);
-    v->addWidget(payloadSection(QStringLiteral("Previous Values"), e.beforeValue, inner));
+    v->addWidget(payloadSection(QStringLiteral("Previous Values"), e.beforeValue, narrow, inner));
     v->addSpacing(12);
-    v->addWidget(payloadSection(QStringLiteral("New Values"), e.afterValue, inner));
+    v->addWidget(payloadSection(QStringLiteral("New Values"), e.afterValue, narrow, inner));
     v->addStretch(1);
     scroll->setWidget(inner);
     outer->addWidget(scroll, 1);

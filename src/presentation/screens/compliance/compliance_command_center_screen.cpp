@@ -105,6 +105,7 @@ QFrame* panel(const char* icon, const QString& title, QWidget* parent, QVBoxLayo
     auto* p = card(parent, QStringLiteral("compliancePanel%1").arg(++serial));
     auto* v = new QVBoxLayout(p);
     v->setContentsMargins(14, 12, 14, 12);
+    v->setAlignment(Qt::AlignTop);
     auto* head = new QHBoxLayout;
     auto* i = new QLabel(iconText(icon), p);
     i->setFont(iconFont(20));
@@ -154,7 +155,7 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
         b->setToolTip(tip);
         b->setAccessibleName(tip);
         b->setAutoRaise(true);
-        b->setFixedSize(42, 42);
+        b->setFixedSize(38, 38);
         page->appBar()->actions()->addWidget(b);
         return b;
     };
@@ -184,6 +185,7 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     auto* scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     auto* v = new QVBoxLayout(content);
     v->setSpacing(14);
@@ -214,8 +216,9 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     controls->addWidget(autoChip_);
     controls->addWidget(interval_);
-    controls->addWidget(search_, 1);
     hv->addLayout(controls);
+    search_->setMinimumWidth(0);
+    hv->addWidget(search_);
     v->addWidget(hero);
 
     auto* advisory = themedLabel(iconText("information-outline") +
@@ -350,7 +353,8 @@ void ComplianceCommandCenterScreen::rebuild() {
                                 .arg(cssColor(withOpacity(color, 0.14)), cssColor(color)));
         cv->addWidget(icon);
         auto* value = themedLabel(kpi.value, TextStyle::titleLarge, 800, false, c);
-        value->setWordWrap(false);
+        value->setWordWrap(Responsive::isMobile(w));
+        value->setMinimumWidth(0);
         cv->addWidget(value);
         cv->addWidget(themedLabel(kpi.label, TextStyle::bodySmall, 500, true, c));
         kg->addWidget(c, k / columns, k % columns);
@@ -362,7 +366,7 @@ void ComplianceCommandCenterScreen::rebuild() {
     {
         QVBoxLayout* v = nullptr;
         auto* p = panel("alert", QStringLiteral("Compliance Alerts"), host, &v);
-        p->setObjectName(QStringLiteral("complianceAlertsPanel"));
+        p->setAccessibleName(QStringLiteral("Compliance Alerts"));
         if (s.alerts.isEmpty()) {
             v->addWidget(recordLine("check-circle", QStringLiteral("No compliance alerts"),
                                     QStringLiteral("Profile, series, terminal, backup, and sync checks are clear."), nullptr, p));
@@ -370,7 +374,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             auto* wrap = new QWidget(p);
             auto* g = new QGridLayout(wrap);
             g->setContentsMargins(0, 0, 0, 0);
-            const int per = desktop ? 4 : 2;
+            const int per = desktop ? 4 : (Responsive::isMobile(w) ? 1 : 2);
             for (int i = 0; i < s.alerts.size(); ++i) {
                 auto* chip = pill(iconText("alert") + QLatin1Char(' ') + s.alerts[i], toneColor(cc::Tone::red), wrap);
                 chip->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -468,7 +472,7 @@ void ComplianceCommandCenterScreen::rebuild() {
     if (cc::showsReadingCenter(role)) {
         QVBoxLayout* v = nullptr;
         auto* p = panel("file-document", QStringLiteral("X / Z Reading Center"), host, &v);
-        p->setObjectName(QStringLiteral("complianceReadingCenter"));
+        p->setAccessibleName(QStringLiteral("X / Z Reading Center"));
         auto list = [&](const QString& name, const QList<QVariantMap>& rows) {
             v->addWidget(themedLabel(name, TextStyle::bodyLarge, 700, false, p));
             if (rows.isEmpty()) v->addWidget(emptyLine(name, QStringLiteral("No readings found."), p));
