@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 
 #include "services/audit_export_service.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
 #include "utils/background.h"
 #include "utils/responsive.h"
 #include "viewmodels/audit_entry_presentation.h"
@@ -95,6 +98,44 @@ ModalPanel* openPanel(QWidget* host, QWidget* content, const QString& name, int 
     return panel;
 }
 
+// A card of the narrow list: shield or history icon, the action label on one
+// line, "user - module" and the stored time under it, a chevron.
+class AuditCardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), 72};
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const ColorTokens& t = currentTokens();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect.adjusted(2, 3, -2, -3);
+        p->setPen(QPen(t.outlineVariant, 1));
+        p->setBrush(t.card);
+        p->drawRoundedRect(r, 10, 10);
+        const bool security = index.data(AuditEntriesModel::SecurityRole).toBool();
+        p->setFont(iconFont(22));
+        p->setPen(security ? t.error : t.primary);
+        p->drawText(QRect(r.left() + 10, r.top(), 30, r.height()), Qt::AlignCenter, iconText(security ? "shield-outline" : "history"));
+        p->drawText(QRect(r.right() - 30, r.top(), 24, r.height()), Qt::AlignCenter, iconText("chevron-right"));
+        const QRect text(r.left() + 50, r.top() + 8, r.width() - 90, r.height() - 16);
+        QFont title = option.font;
+        title.setBold(true);
+        p->setFont(title);
+        p->setPen(t.onSurface);
+        p->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(title).elidedText(index.data(AuditEntriesModel::TitleRole).toString(), Qt::ElideRight, text.width()));
+        QFont small = option.font;
+        small.setPixelSize(12);
+        p->setFont(small);
+        p->setPen(t.onSurfaceVariant);
+        p->drawText(text.adjusted(0, text.height() / 2 - 4, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                    index.data(AuditEntriesModel::SubtitleRole).toString());
+        p->restore();
+    }
+};
+
 }  // namespace
 
 void AuditEntriesModel::setEntries(QList<AuditLog> entries) {
@@ -153,6 +194,8 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     auto* page = new PageScaffold(QStringLiteral("Audit Trail"), true, this);
     outer->addWidget(page);
 
+    // A long title gives way to the actions on a phone instead of widening the page.
+    if (auto* title = page->appBar()->findChild<QLabel*>(QStringLiteral("appBarTitle"))) title->setMinimumWidth(1);
     exportPdf_ = new QPushButton(iconText("file-pdf") + QStringLiteral("  Export PDF"), page);
     exportPdf_->setObjectName(QStringLiteral("auditExportPdfButton"));
     exportPdf_->setToolTip(QStringLiteral("Export PDF"));
@@ -287,7 +330,8 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     cards_->setModel(model_);
     cards_->setModelColumn(0);
     cards_->setWordWrap(true);
-    cards_->setSpacing(4);
+    cards_->setItemDelegate(new AuditCardDelegate(cards_));
+    cards_->setFrameShape(QFrame::NoFrame);
     connect(cards_, &QListView::clicked, this, [this](const QModelIndex& i) { showDetails(i.row()); });
     states_->addWidget(cards_);
     ev->addWidget(states_, 1);

@@ -159,6 +159,8 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
         page->appBar()->actions()->addWidget(b);
         return b;
     };
+    // A long title gives way to the actions on a phone instead of widening the page.
+    if (auto* title = page->appBar()->findChild<QLabel*>(QStringLiteral("appBarTitle"))) title->setMinimumWidth(1);
     refresh_ = tool("refresh", QStringLiteral("Refresh"), "complianceRefreshButton");
     connect(refresh_, &QToolButton::clicked, this, [this] { load(false); });
     print_ = tool("printer", QStringLiteral("Print Summary"), "compliancePrintButton");
