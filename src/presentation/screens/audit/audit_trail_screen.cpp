@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "presentation/screens/compliance/app_bar_icon_button.h"
 #include "services/audit_export_service.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
@@ -38,18 +39,6 @@ namespace ap = audit_presentation;
 namespace rules = audit_trail_rules;
 
 namespace {
-
-QToolButton* iconButton(const char* icon, const QString& tip, const QString& name, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setProperty("iconFont", true);
-    b->setText(iconText(icon));
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setAutoRaise(true);
-    b->setFixedSize(38, 38);
-    return b;
-}
 
 QColor toneColor(ap::BadgeTone tone) {
     switch (tone) {
@@ -201,11 +190,11 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     exportPdf_->setToolTip(QStringLiteral("Export PDF"));
     exportPdf_->setProperty("variant", QStringLiteral("filled"));
     connect(exportPdf_, &QPushButton::clicked, this, [this] { exportAs(QStringLiteral("pdf")); });
-    more_ = iconButton("dots-vertical", QStringLiteral("More report actions"), QStringLiteral("auditMoreActionsButton"), page);
+    more_ = appBarIconButton("dots-vertical", QStringLiteral("More report actions"), QStringLiteral("auditMoreActionsButton"), page);
     connect(more_, &QToolButton::clicked, this, &AuditTrailScreen::showExportChoices);
-    auto* refresh = iconButton("refresh", QStringLiteral("Refresh"), QStringLiteral("auditRefreshButton"), page);
+    auto* refresh = appBarIconButton("refresh", QStringLiteral("Refresh"), QStringLiteral("auditRefreshButton"), page);
     connect(refresh, &QToolButton::clicked, this, &AuditTrailScreen::load);
-    auto* retention = iconButton("archive", QStringLiteral("Log retention"), QStringLiteral("auditRetentionButton"), page);
+    auto* retention = appBarIconButton("archive", QStringLiteral("Log retention"), QStringLiteral("auditRetentionButton"), page);
     auto* menu = new QMenu(retention);
     menu->setObjectName(QStringLiteral("auditRetentionMenu"));
     for (const auto& [label, value] : rules::retentionChoices()) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "presentation/screens/compliance/app_bar_icon_button.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/background.h"
@@ -148,14 +149,7 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     auto* page = new PageScaffold(QStringLiteral("Compliance Center"), true, this);
     outer->addWidget(page);
     auto tool = [&](const char* icon, const QString& tip, const char* name) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setProperty("iconFont", true);
-        b->setText(iconText(icon));
-        b->setToolTip(tip);
-        b->setAccessibleName(tip);
-        b->setAutoRaise(true);
-        b->setFixedSize(38, 38);
+        auto* b = appBarIconButton(icon, tip, QString::fromLatin1(name), page);
         page->appBar()->actions()->addWidget(b);
         return b;
     };

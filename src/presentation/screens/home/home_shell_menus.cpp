@@ -132,8 +132,6 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
             {QStringLiteral("Compliance"),
              {route("/compliance-command-center",
                     {.visible = routePermissionsHeld(in, QStringLiteral("/compliance-command-center"))}),
-              route("/audit-trail", {.enabled = on("/audit-trail"),
-                                     .visible = routePermissionsHeld(in, QStringLiteral("/audit-trail"))}),
               route("/reprint-history", {.enabled = on("/reprint-history"),
                                          .visible = routePermissionsHeld(in, QStringLiteral("/reprint-history"))})}});
     }
