@@ -580,7 +580,7 @@ void AuditTrailScreen::showDetails(int row) {
     bl->addStretch(1);
     bl->addWidget(close);
     outer->addLayout(bl);
-    content->setMinimumHeight(std::min(560, window()->height() - 80));
+    content->setMinimumHeight(std::min(560, window()->height() - 240));
     auto* panel = openPanel(this, content, QStringLiteral("auditDetailsPanel"), 620);
     connect(close, &QPushButton::clicked, panel, &ModalPanel::accept);
 }

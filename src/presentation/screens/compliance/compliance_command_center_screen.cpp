@@ -212,6 +212,7 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     controls->addWidget(autoChip_);
     controls->addWidget(interval_);
+    controls->addStretch(1);
     hv->addLayout(controls);
     search_->setMinimumWidth(0);
     hv->addWidget(search_);
