@@ -1,4 +1,5 @@
 #include "app/app_services.h"
+#include "services/audit_export_service.h"
 
 #include "repositories/electronics_serial_repository.h"
 
@@ -237,6 +238,7 @@ AppServices::AppServices(AppDatabase& database)
                      [this] { complianceViewModel_->refreshFromRevision(*refresh_); });
 
     permissionChecker_ = std::make_unique<AuthPermissionChecker>(*auth_);
+    auditExports_ = std::make_unique<AuditExportService>(*audit_, permissionChecker_.get());
     const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     // Stock changes start the low-stock check of the products they touched.
     const auto stockAlertCheck = [this](const QStringList& ids, const QString& source) {
@@ -630,5 +632,7 @@ SaleDocumentPrinter& AppServices::saleDocuments() {
     }
     return *saleDocuments_;
 }
+
+const PermissionChecker& AppServices::signedInUser() const { return *permissionChecker_; }
 
 }  // namespace qpos

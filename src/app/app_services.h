@@ -11,6 +11,8 @@ namespace qpos {
 
 class AccessContext;
 class AuditTrailService;
+class AuditExportService;
+class PermissionChecker;
 class AuthViewModel;
 class BackendSyncViewModel;
 class BackupService;
@@ -167,9 +169,13 @@ public:
     // Approves voids, refunds and discount overrides by the chosen manager's
     // PIN, throttled apart from sign-in.
     ManagerApprover& managerApprover() { return *managerApprover_; }
-    // Approves reading reprints before they print and is told after a printed
-    // copy; until the reprint control is wired in it allows every reprint.
+    // Reading reprints under reprint control: approved before they print,
+    // recorded after a printed copy.
     ReadingReprintGate& readingReprintGate();
+    // The signed-in user's rights, for services that check them.
+    const PermissionChecker& signedInUser() const;
+    // The audit trail's guarded reads, exports and retention choice.
+    AuditExportService& auditExports() { return *auditExports_; }
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -251,6 +257,7 @@ private:
     std::unique_ptr<ReadingReprintGate> readingReprintGate_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
+    std::unique_ptr<AuditExportService> auditExports_;
     std::unique_ptr<BackupService> backup_;
     std::unique_ptr<BackupViewModel> backupViewModel_;
     // The first start's administrator credential, being derived on a worker.

@@ -52,6 +52,16 @@
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/page_scaffold.h"
 #include <QFileDialog>
+#include <QSaveFile>
+#include "presentation/screens/audit/audit_trail_screen.h"
+#include "presentation/screens/compliance/compliance_command_center_screen.h"
+#include "platform/print_service.h"
+#include "repositories/permission_checker.h"
+#include "services/audit_export_service.h"
+#include "services/compliance_command_center_service.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/doc_layout/doc_layout.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -79,6 +89,17 @@
 #include "viewmodels/reading_screen_rules.h"
 
 namespace qpos {
+
+namespace {
+
+// Writes the whole file or nothing (the old file stays on failure).
+void writeBytesToFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw AppError::state(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()));
+}
+
+}  // namespace
 
 void applyTheme(bool dark) {
     const ColorTokens& t = AppTheme::tokens(dark);
@@ -333,6 +354,37 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new ExpiryTrackingScreen(std::move(deps));
         });
         registerShiftScreens();
+        navigator_->setScreenFactory(QStringLiteral("/audit-trail"), [this](const QVariant&) -> QWidget* {
+            AuditTrailScreen::Dependencies deps;
+            deps.service = &services_->auditExports();
+            deps.role = [this] { return services_->signedInUser().currentUserRole(); };
+            deps.chooseSavePath = [this](const QString& suggested, const QString& format) {
+                return QFileDialog::getSaveFileName(this, QStringLiteral("Export Audit Trail"), suggested,
+                                                    QStringLiteral("*.%1").arg(format));
+            };
+            deps.writeFile = writeBytesToFile;
+            return new AuditTrailScreen(std::move(deps));
+        });
+        navigator_->setScreenFactory(QStringLiteral("/compliance-command-center"), [this](const QVariant&) -> QWidget* {
+            // The screen's own service, over the terminal's database, for as long as it is open.
+            auto service = std::make_shared<ComplianceCommandCenterService>(services_->database(), Clock::system(),
+                                                                            &services_->signedInUser());
+            ComplianceCommandCenterScreen::Dependencies deps;
+            deps.snapshot = [service] { return service->snapshot(); };
+            deps.role = [this] { return services_->signedInUser().currentUserRole(); };
+            deps.open = [this](const QString& route) { navigator_->push(route); };
+            deps.chooseSavePath = [this](const QString& suggested) {
+                const QString ext = suggested.section(QLatin1Char('.'), -1);
+                return QFileDialog::getSaveFileName(this, QStringLiteral("Export Compliance Command Center"), suggested,
+                                                    QStringLiteral("*.%1").arg(ext));
+            };
+            deps.writeFile = writeBytesToFile;
+            deps.print = [this](const CommandCenterSnapshot& snapshot) {
+                services_->printService().printDocument(QStringLiteral("compliance_command_center.pdf"),
+                                                        [snapshot] { return ComplianceCommandCenterService::document(snapshot); });
+            };
+            return new ComplianceCommandCenterScreen(std::move(deps));
+        });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };
         connect(&services_->settings(), &SettingsViewModel::changed, this, followTheme);

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTime>
 #include <atomic>
 #include <chrono>
 
@@ -169,8 +170,12 @@ QList<AuditLog> AuditTrailService::search(const AuditLogFilter& f) {
         for (int i = 0; i < 5; ++i) args << pattern;
     }
     if (f.to) {
-        where << QStringLiteral("created_at <= ?");
-        args << isoLocal(*f.to);
+        // Stored times carry milliseconds: "to" holds its whole last second, so
+        // the bound is the start of the next second, exclusive.
+        QDateTime end = *f.to;
+        end.setTime(QTime(end.time().hour(), end.time().minute(), end.time().second()));
+        where << QStringLiteral("created_at < ?");
+        args << isoLocal(end.addSecs(1));
     }
     const std::pair<const char*, const QString*> exact[] = {
         {"branch_id", &f.branch}, {"terminal_id", &f.terminal}, {"role", &f.role},

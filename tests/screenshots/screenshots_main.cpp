@@ -11,6 +11,7 @@
 #include "document_shots.h"
 #include "reading_shots.h"
 #include "shift_shots.h"
+#include "audit_shots.h"
 #include "home_shots.h"
 #include "frame_shots.h"
 #include "menus_shots.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
         renderKeysShots(folder, suffix);
         renderUsersShots(folder, suffix);
         renderCustomersShots(folder, suffix);
+        renderAuditShots(folder, suffix);
         renderProductFormShots(folder, suffix);
         renderPrintingShots(folder, suffix);
         renderPosDialogShots(folder, suffix);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "services/compliance_command_center_service.h"
+
+class QCheckBox;
+class QComboBox;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qpos {
+
+class SearchField;
+
+// "/compliance-command-center": one snapshot as score, figures, alerts,
+// profile and series, health, shortcuts, readings, registers and the audit
+// timeline. Reloads silently on its timer while it exists; exports and prints
+// the snapshot.
+class ComplianceCommandCenterScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        std::function<CommandCenterSnapshot()> snapshot;  // throws on failure
+        std::function<QString()> role;
+        std::function<void(const QString& route)> open;
+        // The chosen path, or empty when cancelled.
+        std::function<QString(const QString& suggestedName)> chooseSavePath;
+        std::function<void(const QString& path, const QByteArray& bytes)> writeFile;  // throws on failure
+        std::function<void(const CommandCenterSnapshot& snapshot)> print;
+    };
+    explicit ComplianceCommandCenterScreen(Dependencies deps, QWidget* parent = nullptr);
+    ~ComplianceCommandCenterScreen() override;
+
+    void load(bool silent = false);
+    void setAutoRefresh(bool on);
+    void setIntervalSeconds(int seconds);
+    void exportAs(CommandCenterExportFormat format);
+    // Shows a snapshot as if it had been loaded (screenshots, tests).
+    void showSnapshot(const CommandCenterSnapshot& snapshot);
+
+    bool isRefreshTimerActive() const;
+    int refreshIntervalSeconds() const { return intervalSeconds_; }
+    const CommandCenterSnapshot& snapshot() const { return snapshot_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void schedule();
+    void rebuild();
+
+    Dependencies deps_;
+    CommandCenterSnapshot snapshot_;
+    bool loading_ = true;
+    bool autoRefresh_ = true;
+    int intervalSeconds_ = 60;
+    int builtForWidth_ = -1;
+    QTimer* timer_;
+    QToolButton* refresh_ = nullptr;
+    QToolButton* print_ = nullptr;
+    QPushButton* autoChip_ = nullptr;
+    QComboBox* interval_ = nullptr;
+    SearchField* search_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QWidget* sections_ = nullptr;
+    QVBoxLayout* sectionsLayout_ = nullptr;
+};
+
+}  // namespace qpos

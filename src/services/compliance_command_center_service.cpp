@@ -1,0 +1,584 @@
+#include "services/compliance_command_center_service.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMap>
+#include <algorithm>
+#include <cmath>
+
+#include "local_db/app_database.h"
+#include "repositories/permission_checker.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/csv_text.h"
+#include "utils/doc_layout/doc_layout.h"
+#include "utils/iso_time.h"
+#include "utils/log_categories.h"
+#include "utils/service_support.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kDash = QStringLiteral("-");
+
+bool isBlank(const QVariant& v) { return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty(); }
+
+// A stored value, or "-" when null or missing.
+QVariant orDash(const QVariantMap& row, const char* key) {
+    const QVariant v = row.value(QLatin1String(key));
+    return v.isNull() || !v.isValid() ? QVariant(kDash) : v;
+}
+
+qint64 toInteger(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return 0;
+    const int type = v.metaType().id();
+    if (type == QMetaType::Double || type == QMetaType::Float) return static_cast<qint64>(std::trunc(v.toDouble()));
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+        type == QMetaType::ULongLong || type == QMetaType::Bool)
+        return v.toLongLong();
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+// A sum or count as the database gives it; none reads as 0.
+QVariant numberOrZero(const QVariant& v) { return v.isNull() || !v.isValid() ? QVariant(0) : v; }
+
+QString dateKey(const QDateTime& t) { return t.date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString realText(double d) {
+    if (std::isnan(d) || std::isinf(d)) return QString::number(d);
+    QString t = QString::number(d, 'g', QLocale::FloatingPointShortest);
+    if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'))) t += QStringLiteral(".0");
+    return t;
+}
+
+QString jsonString(const QString& s) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '\b': out += QStringLiteral("\\b"); break;
+        case '\f': out += QStringLiteral("\\f"); break;
+        default:
+            if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+bool isReal(const QVariant& v) {
+    const int t = v.metaType().id();
+    return t == QMetaType::Double || t == QMetaType::Float;
+}
+
+bool isWhole(const QVariant& v) {
+    const int t = v.metaType().id();
+    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong;
+}
+
+QString json(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("null");
+    if (v.metaType() == QMetaType::fromType<OrderedValues>()) {
+        QStringList parts;
+        for (const auto& [k, x] : v.value<OrderedValues>()) parts << jsonString(k) + QLatin1Char(':') + json(x);
+        return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    if (v.metaType().id() == QMetaType::QVariantMap) {
+        QStringList parts;
+        const QVariantMap m = v.toMap();
+        for (auto it = m.begin(); it != m.end(); ++it) parts << jsonString(it.key()) + QLatin1Char(':') + json(it.value());
+        return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    if (v.metaType().id() == QMetaType::QStringList || v.metaType().id() == QMetaType::QVariantList) {
+        QStringList parts;
+        for (const QVariant& x : v.toList()) parts << json(x);
+        return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (isReal(v)) return realText(v.toDouble());
+    if (isWhole(v)) return v.toString();
+    return jsonString(v.toString());
+}
+
+bool isStructured(const QVariant& v) {
+    const int t = v.metaType().id();
+    return v.metaType() == QMetaType::fromType<OrderedValues>() || t == QMetaType::QVariantMap ||
+           t == QMetaType::QVariantList || t == QMetaType::QStringList;
+}
+
+QString quote(const QString& s) { return quoteCsvCell(s); }
+
+QString htmlText(QString s) {
+    s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    s.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    s.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return s;
+}
+
+}  // namespace
+
+QVariant orderedValue(const OrderedValues& values, const QString& key) {
+    for (const auto& [k, v] : values)
+        if (k == key) return v;
+    return {};
+}
+
+QList<QPair<QString, OrderedValues>> CommandCenterSnapshot::flatSections() const {
+    QVariantList items;
+    for (const QString& a : alerts) items << a;
+    return {{QStringLiteral("sales"), sales},       {QStringLiteral("compliance"), compliance},
+            {QStringLiteral("invoices"), invoices}, {QStringLiteral("terminals"), terminals},
+            {QStringLiteral("audit"), audit},       {QStringLiteral("backup"), backup},
+            {QStringLiteral("sync"), sync},         {QStringLiteral("x_reading"), xReading},
+            {QStringLiteral("z_reading"), zReading}, {QStringLiteral("drawer"), drawer},
+            {QStringLiteral("shifts"), shifts},     {QStringLiteral("profile"), profile},
+            {QStringLiteral("configuration"), configuration},
+            {QStringLiteral("alerts"), OrderedValues{{QStringLiteral("items"), QVariant(items)}}}};
+}
+
+ComplianceCommandCenterService::ComplianceCommandCenterService(AppDatabase& db, const Clock& clock,
+                                                               const PermissionChecker* user)
+    : db_(db), clock_(clock), user_(user) {}
+
+QList<QVariantMap> ComplianceCommandCenterService::safeRaw(const QString& sql, const QVariantList& args) const {
+    try {
+        return db_.rawQuery(sql, args);
+    } catch (const std::exception& e) {
+        qCDebug(lcDb) << "command center query skipped:" << e.what();
+        return {};
+    }
+}
+
+QVariantMap ComplianceCommandCenterService::first(const QString& sql, const QVariantList& args) const {
+    const auto rows = safeRaw(sql, args);
+    return rows.isEmpty() ? QVariantMap() : rows.first();
+}
+
+bool ComplianceCommandCenterService::tableExists(const QString& name) const {
+    return !safeRaw(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {name})
+                .isEmpty();
+}
+
+QString ComplianceCommandCenterService::seriesNumber(const QVariantMap& s) {
+    auto part = [&](const char* key, const char* fallback) {
+        const QVariant v = s.value(QLatin1String(key));
+        return v.isNull() || !v.isValid() ? QString::fromLatin1(fallback) : v.toString();
+    };
+    const int digits = static_cast<int>(std::clamp<qint64>(toInteger(s.value(QStringLiteral("number_padding"))), 1, 12));
+    const QString number = QString::number(toInteger(s.value(QStringLiteral("current_number"))))
+                               .rightJustified(digits, QLatin1Char('0'));
+    return QStringList{part("prefix", "SI"), part("branch_id", "MAIN"), part("terminal_id", "001"), number}.join(
+        QLatin1Char('-'));
+}
+
+qint64 ComplianceCommandCenterService::runningNumber(const QString& invoiceNumber) {
+    const QString t = invoiceNumber.trimmed();
+    if (t.isEmpty()) return -1;
+    bool ok = false;
+    const qint64 n = t.split(QLatin1Char('-')).last().toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+qint64 ComplianceCommandCenterService::skippedNumbers(QList<qint64> used) {
+    used.removeIf([](qint64 n) { return n < 0; });
+    std::sort(used.begin(), used.end());
+    qint64 skipped = 0;
+    for (qsizetype i = 1; i < used.size(); ++i) skipped += std::max<qint64>(0, used[i] - used[i - 1] - 1);
+    return skipped;
+}
+
+CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
+    if (user_ && !user_->can(kPermission))
+        throw AppError::state(QStringLiteral("You do not have permission to view the compliance center."));
+    CommandCenterSnapshot s;
+    const QDateTime now = clock_.nowDateTime();
+    // Today's rows as a range on the stored ISO text, so the created_at index serves it.
+    const QString dayStart = dateKey(now);
+    const QString dayEnd = dateKey(now.addDays(1));
+    const QString monthStart = now.date().toString(QStringLiteral("yyyy-MM-01"));
+    const QString monthEnd = QDate(now.date().year(), now.date().month(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
+
+    // Sales.
+    {
+        const QVariantMap today = first(QStringLiteral(
+            "SELECT SUM(CASE WHEN status = 'completed' THEN grand_total END) AS sales, "
+            "SUM(CASE WHEN status = 'completed' THEN 1 ELSE 0 END) AS count, "
+            "SUM(CASE WHEN status = 'completed' THEN tax_total END) AS vat, "
+            "SUM(CASE WHEN status = 'completed' THEN discount_total END) AS discounts, "
+            "SUM(CASE WHEN status = 'refunded' THEN grand_total END) AS refunds, "
+            "SUM(CASE WHEN status = 'voided' THEN grand_total END) AS voids "
+            "FROM transactions WHERE created_at >= ? AND created_at < ?"),
+            {dayStart, dayEnd});
+        const QVariantMap monthRow = first(QStringLiteral(
+            "SELECT SUM(grand_total) AS sales FROM transactions WHERE status = 'completed' "
+            "AND created_at >= ? AND created_at < ?"), {monthStart, monthEnd});
+        const QVariantMap cashier = first(QStringLiteral(
+            "SELECT cashier_name FROM transactions WHERE status = 'completed' AND created_at >= ? AND created_at < ? "
+            "GROUP BY cashier_name ORDER BY SUM(grand_total) DESC LIMIT 1"), {dayStart, dayEnd});
+        const QVariantMap product = first(QStringLiteral(
+            "SELECT ti.product_name FROM transaction_items ti JOIN transactions t ON t.id = ti.transaction_id "
+            "WHERE t.status = 'completed' AND t.created_at >= ? AND t.created_at < ? "
+            "GROUP BY ti.product_name ORDER BY SUM(ti.quantity) DESC LIMIT 1"), {dayStart, dayEnd});
+        const QVariantMap method = first(QStringLiteral(
+            "SELECT payment_method FROM transactions WHERE status = 'completed' AND created_at >= ? AND created_at < ? "
+            "GROUP BY payment_method ORDER BY COUNT(*) DESC LIMIT 1"), {dayStart, dayEnd});
+        s.sales = {{QStringLiteral("today_sales"), numberOrZero(today.value(QStringLiteral("sales")))},
+                   {QStringLiteral("today_transactions"), numberOrZero(today.value(QStringLiteral("count")))},
+                   {QStringLiteral("today_vat"), numberOrZero(today.value(QStringLiteral("vat")))},
+                   {QStringLiteral("today_discounts"), numberOrZero(today.value(QStringLiteral("discounts")))},
+                   {QStringLiteral("today_refunds"), numberOrZero(today.value(QStringLiteral("refunds")))},
+                   {QStringLiteral("today_voids"), numberOrZero(today.value(QStringLiteral("voids")))},
+                   {QStringLiteral("month_sales"), numberOrZero(monthRow.value(QStringLiteral("sales")))},
+                   {QStringLiteral("top_cashier"), orDash(cashier, "cashier_name")},
+                   {QStringLiteral("top_product"), orDash(product, "product_name")},
+                   {QStringLiteral("top_payment_method"), orDash(method, "payment_method")}};
+    }
+
+    // Readiness checklist.
+    const QVariantMap profileRow = first(QStringLiteral("SELECT * FROM bir_profiles LIMIT 1"));
+    {
+        const bool profileDone = !profileRow.isEmpty() && !isBlank(profileRow.value(QStringLiteral("registered_business_name"))) &&
+                                 !isBlank(profileRow.value(QStringLiteral("tin"))) &&
+                                 !isBlank(profileRow.value(QStringLiteral("branch_code"))) &&
+                                 !isBlank(profileRow.value(QStringLiteral("terminal_serial_number")));
+        const bool series = !safeRaw(QStringLiteral("SELECT 1 FROM invoice_series WHERE status = 'active' LIMIT 1")).isEmpty();
+        const bool vat = !isBlank(first(QStringLiteral("SELECT tax_mode FROM settings LIMIT 1")).value(QStringLiteral("tax_mode")));
+        const bool x = tableExists(QStringLiteral("x_readings"));
+        const bool z = tableExists(QStringLiteral("z_readings"));
+        const bool audit = tableExists(QStringLiteral("audit_logs"));
+        const bool terminal = !safeRaw(QStringLiteral("SELECT 1 FROM terminals WHERE status = 'active' LIMIT 1")).isEmpty();
+        const int passed = int(profileDone) + int(series) + int(vat) + int(x) + int(z) + int(audit) + int(terminal);
+        const auto done = [](bool b, const char* yes, const char* no) { return QString::fromLatin1(b ? yes : no); };
+        s.compliance = {{QStringLiteral("bir_profile"), done(profileDone, "Complete", "Incomplete")},
+                        {QStringLiteral("invoice_series"), done(series, "Complete", "Incomplete")},
+                        {QStringLiteral("vat_engine"), done(vat, "Complete", "Warning")},
+                        {QStringLiteral("x_reading"), done(x, "Ready", "Warning")},
+                        {QStringLiteral("z_reading"), done(z, "Ready", "Warning")},
+                        {QStringLiteral("audit_trail"), done(audit, "Complete", "Incomplete")},
+                        {QStringLiteral("terminal_registration"), done(terminal, "Complete", "Incomplete")},
+                        {QStringLiteral("completion_percent"), qint64(std::lround(passed * 100.0 / 7.0))},
+                        {QStringLiteral("missing_tin"), profileRow.isEmpty() || isBlank(profileRow.value(QStringLiteral("tin")))},
+                        {QStringLiteral("missing_branch_code"),
+                         profileRow.isEmpty() || isBlank(profileRow.value(QStringLiteral("branch_code")))}};
+    }
+
+    // Invoice numbering health.
+    {
+        const QVariantMap series = first(QStringLiteral(
+            "SELECT prefix, branch_id, terminal_id, current_number, number_padding FROM invoice_series "
+            "WHERE status = 'active' ORDER BY updated_at DESC LIMIT 1"));
+        const QVariantMap last = first(QStringLiteral(
+            "SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL AND TRIM(invoice_number) <> '' "
+            "ORDER BY created_at DESC LIMIT 1"));
+        const QVariantMap dup = first(QStringLiteral(
+            "SELECT COUNT(*) AS n FROM (SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL "
+            "AND TRIM(invoice_number) <> '' GROUP BY invoice_number HAVING COUNT(*) > 1)"));
+        const QVariantMap blank = first(QStringLiteral(
+            "SELECT COUNT(*) AS n FROM transactions WHERE invoice_number IS NULL OR TRIM(invoice_number) = ''"));
+        // Gaps are counted inside each series: numbers of different series
+        // never follow one another.
+        auto used = safeRaw(QStringLiteral(
+            "SELECT series_id, invoice_number FROM invoice_number_logs WHERE status = 'used' ORDER BY log_date"));
+        if (used.isEmpty())
+            used = safeRaw(QStringLiteral("SELECT invoice_number FROM invoice_number_logs WHERE status = 'used' ORDER BY log_date"));
+        QMap<QString, QList<qint64>> bySeries;
+        for (const auto& row : used)
+            bySeries[row.value(QStringLiteral("series_id")).toString()] << runningNumber(row.value(QStringLiteral("invoice_number")).toString());
+        qint64 skipped = 0;
+        for (const auto& numbers : bySeries) skipped += skippedNumbers(numbers);
+        const bool active = !series.isEmpty();
+        s.invoices = {{QStringLiteral("current_invoice"), active ? QVariant(seriesNumber(series)) : QVariant(kDash)},
+                      {QStringLiteral("last_invoice"), orDash(last, "invoice_number")},
+                      {QStringLiteral("duplicates"), toInteger(dup.value(QStringLiteral("n")))},
+                      {QStringLiteral("missing"), toInteger(blank.value(QStringLiteral("n")))},
+                      {QStringLiteral("skipped"), skipped},
+                      {QStringLiteral("active_series"), active}};
+    }
+
+    // Terminals.
+    {
+        const QVariantMap t = first(QStringLiteral(
+            "SELECT SUM(status = 'active') AS active, SUM(status = 'offline') AS offline, "
+            "SUM(status = 'disabled') AS disabled, MAX(last_sync_at) AS last_sync FROM terminals"));
+        s.terminals = {{QStringLiteral("active"), toInteger(t.value(QStringLiteral("active")))},
+                       {QStringLiteral("offline"), toInteger(t.value(QStringLiteral("offline")))},
+                       {QStringLiteral("disabled"), toInteger(t.value(QStringLiteral("disabled")))},
+                       {QStringLiteral("last_sync"), orDash(t, "last_sync")}};
+    }
+
+    // Audit.
+    {
+        const QVariantMap a = first(QStringLiteral(
+            "SELECT COUNT(*) AS logs, "
+            "SUM(action LIKE '%LOGIN%FAILED%' OR status = 'failed') AS failed, "
+            "SUM(action LIKE '%PERMISSION%DENIED%' OR action LIKE '%UNAUTHORIZED%') AS violations "
+            "FROM audit_logs WHERE created_at >= ? AND created_at < ?"), {dayStart, dayEnd});
+        QVariantList sensitive;
+        for (const auto& r : safeRaw(QStringLiteral(
+                 "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE is_security_event = 1 "
+                 "OR action LIKE '%VOID%' OR action LIKE '%REFUND%' OR action LIKE '%PERMISSION%' "
+                 "ORDER BY created_at DESC LIMIT 5")))
+            sensitive << QVariant::fromValue(OrderedValues{{QStringLiteral("action"), r.value(QStringLiteral("action"))},
+                                                           {QStringLiteral("user_name"), r.value(QStringLiteral("user_name"))},
+                                                           {QStringLiteral("reference_number"), r.value(QStringLiteral("reference_number"))},
+                                                           {QStringLiteral("created_at"), r.value(QStringLiteral("created_at"))}});
+        s.audit = {{QStringLiteral("logs_today"), toInteger(a.value(QStringLiteral("logs")))},
+                   {QStringLiteral("failed_logins"), toInteger(a.value(QStringLiteral("failed")))},
+                   {QStringLiteral("permission_violations"), toInteger(a.value(QStringLiteral("violations")))},
+                   {QStringLiteral("recent_sensitive_actions"), sensitive}};
+    }
+
+    // Backup.
+    {
+        const QVariantMap last = first(QStringLiteral(
+            "SELECT created_at FROM backup_logs WHERE status = 'created' ORDER BY created_at DESC LIMIT 1"));
+        const QVariantMap next = first(QStringLiteral(
+            "SELECT next_run_at FROM backup_schedules WHERE enabled = 1 ORDER BY id LIMIT 1"));
+        const QVariantMap totals = first(QStringLiteral(
+            "SELECT SUM(status = 'failed') AS failed, SUM(file_size) AS bytes FROM backup_logs"));
+        qint64 age = -1;
+        if (!last.isEmpty()) {
+            if (const auto at = LocalTimestamp::parse(last.value(QStringLiteral("created_at")).toString())) {
+                const qint64 hours = (now.toMSecsSinceEpoch() - at->msecsSinceEpoch()) / 3600000;
+                age = std::clamp<qint64>(hours, 0, 999999);
+            }
+        }
+        s.backup = {{QStringLiteral("last_backup"), orDash(last, "created_at")},
+                    {QStringLiteral("next_backup"), orDash(next, "next_run_at")},
+                    {QStringLiteral("failed"), toInteger(totals.value(QStringLiteral("failed")))},
+                    {QStringLiteral("age_hours"), age},
+                    {QStringLiteral("storage_bytes"), toInteger(totals.value(QStringLiteral("bytes")))}};
+    }
+
+    // Sync.
+    {
+        const QVariantMap q = first(QStringLiteral(
+            "SELECT SUM(status = 'pending') AS pending, SUM(status = 'failed') AS failed FROM offline_transactions"));
+        const QVariantMap last = first(QStringLiteral(
+            "SELECT MAX(completed_at) AS at FROM sync_logs WHERE status = 'success'"));
+        const qint64 pending = toInteger(q.value(QStringLiteral("pending")));
+        const qint64 failed = toInteger(q.value(QStringLiteral("failed")));
+        s.sync = {{QStringLiteral("pending"), pending},
+                  {QStringLiteral("failed"), failed},
+                  {QStringLiteral("last_successful_sync"), orDash(last, "at")},
+                  {QStringLiteral("offline_queue_count"), pending + failed}};
+    }
+
+    // Latest readings.
+    {
+        const QVariantMap x = first(QStringLiteral("SELECT * FROM x_readings ORDER BY generated_at DESC LIMIT 1"));
+        if (x.isEmpty()) s.xReading = {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
+        else {
+            const QVariant terminal = x.value(QStringLiteral("terminal_name")).isNull() ? orDash(x, "terminal_id")
+                                                                                        : x.value(QStringLiteral("terminal_name"));
+            s.xReading = {{QStringLiteral("number"), orDash(x, "x_reading_number")},
+                          {QStringLiteral("generated_by"), orDash(x, "generated_by_name")},
+                          {QStringLiteral("terminal"), terminal},
+                          {QStringLiteral("date"), orDash(x, "generated_at")},
+                          {QStringLiteral("status"), QStringLiteral("Generated")}};
+        }
+        const QVariantMap z = first(QStringLiteral("SELECT * FROM z_readings ORDER BY closed_at DESC LIMIT 1"));
+        if (z.isEmpty()) s.zReading = {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
+        else {
+            const QVariant terminal = z.value(QStringLiteral("terminal_name")).isNull() ? orDash(z, "terminal_id")
+                                                                                        : z.value(QStringLiteral("terminal_name"));
+            const QVariant status = z.value(QStringLiteral("status")).isNull() ? QVariant(QStringLiteral("Generated"))
+                                                                                : z.value(QStringLiteral("status"));
+            s.zReading = {{QStringLiteral("number"), orDash(z, "z_reading_number")},
+                          {QStringLiteral("generated_by"), orDash(z, "cashier_name")},
+                          {QStringLiteral("terminal"), terminal},
+                          {QStringLiteral("date"), orDash(z, "business_date")},
+                          {QStringLiteral("status"), status}};
+        }
+    }
+
+    // Drawer and shifts.
+    {
+        const QVariantMap d = first(QStringLiteral(
+            "SELECT COUNT(*) AS total, SUM(action_type = 'manual_open') AS manual, "
+            "SUM(action_type = 'no_sale_open') AS no_sale, SUM(status = 'failed') AS alerts "
+            "FROM cash_drawer_logs WHERE opened_at >= ? AND opened_at < ?"), {dayStart, dayEnd});
+        s.drawer = {{QStringLiteral("total"), toInteger(d.value(QStringLiteral("total")))},
+                    {QStringLiteral("manual"), toInteger(d.value(QStringLiteral("manual")))},
+                    {QStringLiteral("no_sale"), toInteger(d.value(QStringLiteral("no_sale")))},
+                    {QStringLiteral("alerts"), toInteger(d.value(QStringLiteral("alerts")))}};
+        const QVariantMap sh = first(QStringLiteral(
+            "SELECT COUNT(DISTINCT CASE WHEN status = 'open' THEN cashier_user_id END) AS cashiers, "
+            "SUM(status = 'open') AS open, SUM(status = 'closing') AS closing, "
+            "SUM(status = 'closed' AND ABS(COALESCE(difference_amount, 0)) > 0.009) AS short_over FROM cashier_shifts"));
+        s.shifts = {{QStringLiteral("active_cashiers"), toInteger(sh.value(QStringLiteral("cashiers")))},
+                    {QStringLiteral("open_shifts"), toInteger(sh.value(QStringLiteral("open")))},
+                    {QStringLiteral("pending_closures"), toInteger(sh.value(QStringLiteral("closing")))},
+                    {QStringLiteral("short_over_alerts"), toInteger(sh.value(QStringLiteral("short_over")))}};
+    }
+
+    // Row lists.
+    s.recentInvoices = safeRaw(QStringLiteral(
+        "SELECT invoice_number, customer_name, grand_total, cashier_name, status, payment_method, created_at "
+        "FROM transactions ORDER BY created_at DESC LIMIT 8"));
+    s.recentAudit = safeRaw(QStringLiteral(
+        "SELECT user_name, action, module, reference_number, status, created_at FROM audit_logs "
+        "ORDER BY created_at DESC LIMIT 8"));
+    s.recentXReadings = safeRaw(QStringLiteral(
+        "SELECT x_reading_number AS number, terminal_id, terminal_name, generated_by_name AS cashier, gross_sales, "
+        "net_sales, generated_at AS date FROM x_readings ORDER BY generated_at DESC LIMIT 6"));
+    s.recentZReadings = safeRaw(QStringLiteral(
+        "SELECT z_reading_number AS number, terminal_id, terminal_name, cashier_name AS cashier, gross_sales, "
+        "net_sales, closed_at AS date, status FROM z_readings ORDER BY closed_at DESC LIMIT 6"));
+    s.terminalRows = safeRaw(QStringLiteral(
+        "SELECT t.name, t.code, t.status, t.last_sync_at, t.last_seen_at, t.assigned_cashier_id, t.assigned_role, "
+        "s.prefix AS series_prefix, t.device_type, b.name AS branch_name FROM terminals t "
+        "LEFT JOIN branches b ON b.id = t.branch_id LEFT JOIN invoice_series s ON s.id = t.assigned_invoice_series_id "
+        "ORDER BY t.updated_at DESC LIMIT 8"));
+    {
+        const QVariantMap p = first(QStringLiteral(
+            "SELECT registered_business_name, trade_name, tin, rdo_code, branch_name, branch_code, "
+            "machine_identification_number, terminal_serial_number, software_name, software_version, "
+            "compliance_lock_enabled, updated_at FROM bir_profiles ORDER BY updated_at DESC LIMIT 1"));
+        if (!p.isEmpty())
+            for (const char* k : {"registered_business_name", "trade_name", "tin", "rdo_code", "branch_name", "branch_code",
+                                  "machine_identification_number", "terminal_serial_number", "software_name",
+                                  "software_version", "compliance_lock_enabled", "updated_at"})
+                s.profile << qMakePair(QString::fromLatin1(k), p.value(QLatin1String(k)));
+    }
+    s.invoiceSeriesRows = safeRaw(QStringLiteral(
+        "SELECT id, branch_id, terminal_id, prefix, starting_number, current_number, number_padding, reset_policy, "
+        "status, updated_at FROM invoice_series ORDER BY CASE status WHEN 'active' THEN 0 WHEN 'inactive' THEN 1 "
+        "ELSE 2 END, updated_at DESC LIMIT 8"));
+    s.invoiceNumberLogs = safeRaw(QStringLiteral(
+        "SELECT invoice_number, status, transaction_id, terminal_id, user_name, log_date, reason "
+        "FROM invoice_number_logs ORDER BY log_date DESC LIMIT 10"));
+    {
+        QList<QVariantMap> rows;
+        for (auto r : safeRaw(QStringLiteral(
+                 "SELECT voided_at AS date, invoice_number, 'Void' AS type, 0 AS amount, reason, cashier_name, "
+                 "approved_by, 'recorded' AS status FROM void_transactions ORDER BY voided_at DESC LIMIT 8")))
+            rows << r;
+        for (auto r : safeRaw(QStringLiteral(
+                 "SELECT refunded_at AS date, invoice_number, 'Refund' AS type, refund_amount AS amount, reason, "
+                 "cashier_name, approved_by, 'recorded' AS status FROM refund_transactions "
+                 "ORDER BY refunded_at DESC LIMIT 8")))
+            rows << r;
+        std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap& a, const QVariantMap& b) {
+            return a.value(QStringLiteral("date")).toString().trimmed() > b.value(QStringLiteral("date")).toString().trimmed();
+        });
+        s.correctionRows = rows.mid(0, 10);
+    }
+    s.reprintRows = safeRaw(QStringLiteral(
+        "SELECT document_type, reference_number, user_name, reason, reprint_count, approved_by, created_at "
+        "FROM invoice_reprints ORDER BY created_at DESC LIMIT 10"));
+    s.exportRows = safeRaw(QStringLiteral(
+        "SELECT export_type, invoice_number, status, file_name, error_message, created_at, updated_at "
+        "FROM compliance_exports ORDER BY created_at DESC LIMIT 8"));
+    if (s.exportRows.isEmpty())
+        s.exportRows = safeRaw(QStringLiteral(
+            "SELECT export_type, invoice_number, status, last_error AS error_message, queued_at AS created_at, "
+            "sent_at AS updated_at FROM export_queue ORDER BY queued_at DESC LIMIT 8"));
+    {
+        const QVariantMap c = first(QStringLiteral(
+            "SELECT compliance_mode, invoice_mode, audit_mode, x_reading_mode, z_reading_mode, reprint_mode, updated_at "
+            "FROM compliance_settings ORDER BY updated_at DESC LIMIT 1"));
+        if (!c.isEmpty())
+            for (const char* k : {"compliance_mode", "invoice_mode", "audit_mode", "x_reading_mode", "z_reading_mode",
+                                  "reprint_mode", "updated_at"})
+                s.configuration << qMakePair(QString::fromLatin1(k), c.value(QLatin1String(k)));
+    }
+
+    // Alerts, in their fixed order.
+    auto value = [](const OrderedValues& v, const char* k) { return orderedValue(v, QString::fromLatin1(k)); };
+    if (value(s.compliance, "missing_tin").toBool()) s.alerts << QStringLiteral("Missing TIN");
+    if (value(s.compliance, "missing_branch_code").toBool()) s.alerts << QStringLiteral("Missing Branch Code");
+    if (!value(s.invoices, "active_series").toBool()) s.alerts << QStringLiteral("Missing Invoice Series");
+    if (toInteger(value(s.terminals, "active")) == 0) s.alerts << QStringLiteral("Missing Terminal Assignment");
+    if (toInteger(value(s.backup, "age_hours")) < 0) s.alerts << QStringLiteral("Missing Backup");
+    if (value(s.zReading, "status").toString().trimmed() == QLatin1String("Not Generated"))
+        s.alerts << QStringLiteral("Pending Z Reading");
+    if (toInteger(value(s.sync, "offline_queue_count")) > 0) s.alerts << QStringLiteral("Pending Sync");
+    if (toInteger(value(s.invoices, "duplicates")) > 0) s.alerts << QStringLiteral("Duplicate Invoice Detected");
+
+    s.generatedAt = isoLocal(now);
+    return s;
+}
+
+QString ComplianceCommandCenterService::exportValue(const QVariant& v) {
+    if (isStructured(v)) return json(v);
+    if (!v.isValid() || v.isNull()) return QStringLiteral("null");
+    if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (isReal(v)) return realText(v.toDouble());
+    return v.toString();
+}
+
+QString ComplianceCommandCenterService::csv(const CommandCenterSnapshot& snapshot) {
+    QString out = QStringLiteral("Section,Metric,Value\n");
+    for (const auto& [section, metrics] : snapshot.flatSections())
+        for (const auto& [metric, value] : metrics) {
+            // Text values get the formula guard; numbers, flags, JSON and the
+            // "-" placeholder are written as they are.
+            QString text = exportValue(value);
+            const bool isText = !isStructured(value) && value.isValid() && !value.isNull() &&
+                                value.metaType().id() == QMetaType::QString && text != kDash;
+            if (isText) text = guardCsvText(text);
+            out += quote(section) + QLatin1Char(',') + quote(metric) + QLatin1Char(',') + quote(text) + QLatin1Char('\n');
+        }
+    return out;
+}
+
+QString ComplianceCommandCenterService::html(const CommandCenterSnapshot& snapshot) {
+    QString out = QStringLiteral(
+        "<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\"><tr><th>Section</th><th>Metric</th>"
+        "<th>Value</th></tr>");
+    for (const auto& [section, metrics] : snapshot.flatSections())
+        for (const auto& [metric, value] : metrics)
+            out += QStringLiteral("<tr><td>") + htmlText(section) + QStringLiteral("</td><td>") + htmlText(metric) +
+                   QStringLiteral("</td><td>") + htmlText(exportValue(value)) + QStringLiteral("</td></tr>");
+    return out + QStringLiteral("</table></body></html>");
+}
+
+QByteArray ComplianceCommandCenterService::pdf(const CommandCenterSnapshot& snapshot) {
+    return document(snapshot).toPdf(QStringLiteral("Compliance Command Center"));
+}
+
+doc::Document ComplianceCommandCenterService::document(const CommandCenterSnapshot& snapshot) {
+    using namespace doc;
+    std::vector<BlockPtr> blocks = {
+        text(QStringLiteral("Compliance Command Center"), {20, true}),
+        text(QStringLiteral("Generated: ") + (snapshot.generatedAt.isEmpty() ? kDash : snapshot.generatedAt)),
+        space(14)};
+    for (const auto& [section, metrics] : snapshot.flatSections()) {
+        blocks.push_back(text(section, {14, true}));
+        DocTable t;
+        t.columns = {{1, Align::left}, {1.4, Align::left}};
+        t.header = {text(QStringLiteral("Metric"), {12, true}, Align::center),
+                    text(QStringLiteral("Value"), {12, true}, Align::center)};
+        for (const auto& [metric, value] : metrics) t.rows.push_back({text(metric), text(exportValue(value))});
+        blocks.push_back(table(std::move(t)));
+        blocks.push_back(space(10));
+    }
+    Section s;
+    s.pageWidth = 595.28;
+    s.pageHeight = 841.89;
+    s.margins = QMarginsF(56.69, 56.69, 56.69, 56.69);
+    s.blocks = std::move(blocks);
+    Document d;
+    d.addSection(std::move(s));
+    return d;
+}
+
+QByteArray ComplianceCommandCenterService::exportSnapshot(const CommandCenterSnapshot& snapshot,
+                                                          CommandCenterExportFormat format) {
+    switch (format) {
+    case CommandCenterExportFormat::pdf: return pdf(snapshot);
+    case CommandCenterExportFormat::csv: return csv(snapshot).toUtf8();
+    case CommandCenterExportFormat::excel: return html(snapshot).toUtf8();
+    }
+    return {};
+}
+
+}  // namespace qpos

@@ -1,0 +1,118 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "presentation/screens/audit/audit_trail_screen.h"
+#include "presentation/screens/compliance/compliance_command_center_screen.h"
+#include "services/audit_export_service.h"
+#include "services/audit_trail_service.h"
+#include "support/catalog_fixture.h"
+#include "support/event_loop.h"
+#include "support/temp_app_data.h"
+#include "widgets/modal_panel.h"
+
+using namespace qpos;
+
+namespace {
+
+struct AuditScreenTest : ::testing::Test {
+    test::FreshDatabase fresh;
+    AuditTrailService audit{fresh.db()};
+    test::FakePermissions user;
+    AuditExportService exports{audit, &user};
+    QWidget window;
+    void SetUp() override {
+        user.rights = {AuditExportService::kPermission};
+        audit.record("PRICE_CHANGED", "inventory");
+        window.resize(1366, 768);
+    }
+    AuditTrailScreen* open(const QString& role) {
+        AuditTrailScreen::Dependencies deps;
+        deps.service = &exports;
+        deps.role = [role] { return role; };
+        deps.today = [] { return QDate(2026, 3, 2); };
+        auto* screen = new AuditTrailScreen(deps, &window);
+        screen->resize(window.size());
+        window.show();
+        test::drainQueuedCalls();
+        return screen;
+    }
+};
+
+}  // namespace
+
+TEST_F(AuditScreenTest, OnlyAdminsAndOwnersSeeTheTrail) {
+    for (const char* role : {"manager", "auditor"}) {
+        auto* screen = open(role);
+        auto* text = screen->findChild<QLabel*>("auditTrailRestricted");
+        ASSERT_NE(text, nullptr) << role;
+        EXPECT_EQ(text->text(), "Audit Trail is available to Admin and Owner only.");
+        delete screen;
+    }
+    auto* screen = open("Owner");
+    EXPECT_EQ(screen->findChild<QLabel*>("auditTrailRestricted"), nullptr);
+    EXPECT_EQ(screen->model()->rowCount(), 1);
+}
+
+TEST_F(AuditScreenTest, AdvancedFiltersClearApplyAndDismiss) {
+    auto* screen = open("admin");
+    auto answer = [&](const char* button, const char* branch) {
+        screen->showAdvancedFilters();
+        auto* panel = window.findChildren<ModalPanel*>("auditAdvancedFiltersPanel").last();
+        panel->findChild<QLineEdit*>("auditAdvancedBranch")->setText(QString::fromLatin1(branch));
+        if (button) {
+            auto* b = panel->findChild<QPushButton*>(QString::fromLatin1(button));
+            b->click();
+        } else {
+            panel->reject();
+        }
+        test::drainQueuedCalls();
+    };
+    answer("auditAdvancedApply", " B1 ");
+    EXPECT_EQ(screen->filters().branch, "B1");
+    answer(nullptr, "B9");  // dismissed: kept
+    EXPECT_EQ(screen->filters().branch, "B1");
+    answer("auditAdvancedClear", "B7");
+    EXPECT_EQ(screen->filters().branch, "");
+    EXPECT_FALSE(screen->filters().range.has_value());
+}
+
+TEST_F(AuditScreenTest, FailedExportWritesNoEntry) {
+    AuditTrailScreen::Dependencies deps;
+    deps.service = &exports;
+    deps.role = [] { return QStringLiteral("owner"); };
+    deps.chooseSavePath = [](const QString& name, const QString&) { return "/tmp/" + name; };
+    deps.writeFile = [](const QString&, const QByteArray&) { throw std::runtime_error("disk full"); };
+    auto* screen = new AuditTrailScreen(deps, &window);
+    test::drainQueuedCalls();
+    screen->exportAs("csv");
+    test::drainQueuedCalls();
+    EXPECT_TRUE(audit.search({}).size() == 1);  // only the seeded entry
+}
+
+TEST(CommandCenterScreen, TimerFollowsAutoRefreshAndDiesWithTheScreen) {
+    int loads = 0;
+    ComplianceCommandCenterScreen::Dependencies deps;
+    deps.snapshot = [&] {
+        ++loads;
+        CommandCenterSnapshot s;
+        s.generatedAt = "2026-03-02T12:00:00.000";
+        return s;
+    };
+    auto* screen = new ComplianceCommandCenterScreen(deps);
+    test::drainQueuedCalls();
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(screen->isRefreshTimerActive());
+    EXPECT_EQ(screen->refreshIntervalSeconds(), 60);
+    screen->setAutoRefresh(false);
+    EXPECT_FALSE(screen->isRefreshTimerActive());
+    screen->setIntervalSeconds(30);
+    EXPECT_FALSE(screen->isRefreshTimerActive());
+    screen->setAutoRefresh(true);
+    EXPECT_TRUE(screen->isRefreshTimerActive());
+    screen->load();
+    delete screen;  // a queued load dies with the screen
+    test::drainQueuedCalls();
+    EXPECT_EQ(loads, 1);
+}

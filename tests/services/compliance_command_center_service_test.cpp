@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "local_db/app_database.h"
+#include "services/compliance_command_center_service.h"
+#include "support/auth_fixture.h"
+#include "support/catalog_fixture.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+
+using namespace qpos;
+
+namespace {
+
+struct CommandCenterTest : ::testing::Test {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    FakeClock clock{QDateTime(QDate(2026, 3, 2), QTime(12, 0))};
+    ComplianceCommandCenterService service{db, clock};
+
+    void SetUp() override {
+        db.ensureInvoiceSeriesSchema();
+        db.ensureBranchTerminalSchema();
+        db.ensureBirProfileSchema();
+        db.ensureAuditTrailSchema();
+        db.ensureBackupComplianceSchema();
+        db.ensureOfflineComplianceSchema();
+        // Start without the seeded profile and series.
+        db.execute("DELETE FROM bir_profiles");
+        db.execute("DELETE FROM invoice_series");
+    }
+    void used(const QString& series, const QString& number, const QString& date) {
+        db.execute("INSERT INTO invoice_number_logs (id, invoice_number, series_id, log_date, status) "
+                   "VALUES (?, ?, ?, ?, 'used')",
+                   {series + number, number, series, date});
+    }
+};
+
+QVariant value(const OrderedValues& v, const char* key) { return orderedValue(v, QString::fromLatin1(key)); }
+
+}  // namespace
+
+TEST(CommandCenterNumbers, SkippedSeriesAndRunningNumbers) {
+    EXPECT_EQ(ComplianceCommandCenterService::skippedNumbers({1, 2, 5, 5, 9}), 5);
+    EXPECT_EQ(ComplianceCommandCenterService::skippedNumbers({5, -1, 1, 2}), 2);
+    EXPECT_EQ(ComplianceCommandCenterService::runningNumber("SI-MAIN-001-0000005"), 5);
+    EXPECT_EQ(ComplianceCommandCenterService::runningNumber("SI-MAIN-001-A7"), -1);
+    EXPECT_EQ(ComplianceCommandCenterService::runningNumber("  "), -1);
+    auto series = [](QVariant prefix, int padding) {
+        return QVariantMap{{"prefix", prefix}, {"branch_id", "MAIN"}, {"terminal_id", "001"}, {"current_number", 42},
+                           {"number_padding", padding}};
+    };
+    EXPECT_EQ(ComplianceCommandCenterService::seriesNumber(series("SI", 7)), "SI-MAIN-001-0000042");
+    EXPECT_EQ(ComplianceCommandCenterService::seriesNumber(series("SI", 20)), "SI-MAIN-001-000000000042");
+    EXPECT_EQ(ComplianceCommandCenterService::seriesNumber(series("SI", 0)), "SI-MAIN-001-42");
+    EXPECT_EQ(ComplianceCommandCenterService::seriesNumber(series("", 7)), "-MAIN-001-0000042");
+    EXPECT_EQ(ComplianceCommandCenterService::seriesNumber(series(QVariant(), 7)), "SI-MAIN-001-0000042");
+}
+
+TEST_F(CommandCenterTest, FreshDatabaseGivesTheSixAlerts) {
+    const CommandCenterSnapshot s = service.snapshot();
+    EXPECT_EQ(s.alerts, (QStringList{"Missing TIN", "Missing Branch Code", "Missing Invoice Series",
+                                     "Missing Terminal Assignment", "Missing Backup", "Pending Z Reading"}));
+    EXPECT_EQ(s.generatedAt, "2026-03-02T12:00:00.000");
+    EXPECT_EQ(value(s.xReading, "status").toString(), "Not Generated");
+    EXPECT_EQ(s.xReading.size(), 1);
+    EXPECT_EQ(value(s.backup, "age_hours").toLongLong(), -1);
+    EXPECT_EQ(value(s.invoices, "current_invoice").toString(), "-");
+    EXPECT_TRUE(s.profile.isEmpty());
+    const auto sections = s.flatSections();
+    ASSERT_EQ(sections.size(), 14);
+    EXPECT_EQ(sections.first().first, "sales");
+    EXPECT_EQ(sections.last().first, "alerts");
+}
+
+TEST_F(CommandCenterTest, SkippedNumbersCountPerSeries) {
+    used("S1", "SI-MAIN-001-0000001", "2026-03-01T08:00:00.000");
+    used("S1", "SI-MAIN-001-0000002", "2026-03-01T08:01:00.000");
+    used("S1", "SI-MAIN-001-0000005", "2026-03-01T08:02:00.000");
+    used("S1", "SI-MAIN-001-A7", "2026-03-01T08:03:00.000");
+    EXPECT_EQ(value(service.snapshot().invoices, "skipped").toLongLong(), 2);
+    // A second series starting at 1 adds its own gaps only.
+    used("S2", "SI-MAIN-002-0000001", "2026-03-01T09:00:00.000");
+    used("S2", "SI-MAIN-002-0000003", "2026-03-01T09:01:00.000");
+    EXPECT_EQ(value(service.snapshot().invoices, "skipped").toLongLong(), 3);
+}
+
+TEST_F(CommandCenterTest, ProfileBackupAndSeriesFigures) {
+    db.execute("INSERT INTO bir_profiles (id, registered_business_name, tin, branch_code, terminal_serial_number, "
+               "created_at, updated_at) VALUES ('p', 'R&D <Main>', '   ', '000', 'SN1', 'x', 'x')");
+    db.execute("INSERT INTO backup_logs (backup_id, backup_type, status, created_at) VALUES "
+               "('b1', 'manual', 'created', '2026-03-02T11:30:00.000')");
+    const auto s = service.snapshot();
+    EXPECT_TRUE(value(s.compliance, "missing_tin").toBool());
+    EXPECT_FALSE(value(s.compliance, "missing_branch_code").toBool());
+    EXPECT_EQ(value(s.compliance, "bir_profile").toString(), "Incomplete");
+    EXPECT_EQ(value(s.backup, "age_hours").toLongLong(), 0);
+    EXPECT_FALSE(s.alerts.contains("Missing Backup"));
+    EXPECT_EQ(value(s.profile, "registered_business_name").toString(), "R&D <Main>");
+    const QString html = ComplianceCommandCenterService::html(s);
+    EXPECT_TRUE(html.contains("<td>R&amp;D &lt;Main&gt;</td>"));
+    EXPECT_TRUE(html.startsWith("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\">"
+                                "<tr><th>Section</th><th>Metric</th><th>Value</th></tr>"));
+    EXPECT_TRUE(html.endsWith("</table></body></html>"));
+    EXPECT_TRUE(ComplianceCommandCenterService::csv(s).contains("\"profile\",\"registered_business_name\",\"R&D <Main>\"\n"));
+}
+
+TEST_F(CommandCenterTest, SnapshotSurvivesMissingTables) {
+    db.execute("DROP TABLE IF EXISTS z_readings");
+    db.execute("DROP TABLE IF EXISTS terminals");
+    const auto s = service.snapshot();
+    EXPECT_EQ(value(s.compliance, "z_reading").toString(), "Warning");
+    EXPECT_EQ(value(s.terminals, "active").toLongLong(), 0);
+    EXPECT_TRUE(s.terminalRows.isEmpty());
+    EXPECT_TRUE(s.alerts.contains("Pending Z Reading"));
+}
+
+TEST_F(CommandCenterTest, PermissionIsChecked) {
+    test::FakePermissions user;
+    ComplianceCommandCenterService guarded{db, clock, &user};
+    EXPECT_THROW(guarded.snapshot(), AppError);
+    user.rights = {ComplianceCommandCenterService::kPermission};
+    EXPECT_FALSE(guarded.snapshot().isEmpty());
+}
+
+TEST(CommandCenterExport, CsvLinesAndValues) {
+    CommandCenterSnapshot s;
+    s.generatedAt = "2026-03-02T12:00:00.000";
+    s.sales = {{"today_sales", 1250.5}, {"month_sales", 100.0}, {"today_transactions", qint64(3)},
+               {"top_cashier", "=cmd"}, {"top_product", "-"}};
+    s.compliance = {{"missing_tin", true}, {"completion_percent", qint64(86)}, {"x", QVariant()}};
+    s.backup = {{"age_hours", qint64(-1)}};
+    s.audit = {{"recent_sensitive_actions",
+                QVariantList{QVariant::fromValue(OrderedValues{{"action", "VOID"}, {"user_name", "Ana"},
+                                                               {"reference_number", "R1"}, {"created_at", "t"}})}}};
+    s.alerts = {"Missing TIN", "Pending Sync"};
+    const QString csv = ComplianceCommandCenterService::csv(s);
+    EXPECT_EQ(csv,
+              "Section,Metric,Value\n"
+              "\"sales\",\"today_sales\",\"1250.5\"\n"
+              "\"sales\",\"month_sales\",\"100.0\"\n"
+              "\"sales\",\"today_transactions\",\"3\"\n"
+              "\"sales\",\"top_cashier\",\"'=cmd\"\n"
+              "\"sales\",\"top_product\",\"-\"\n"
+              "\"compliance\",\"missing_tin\",\"true\"\n"
+              "\"compliance\",\"completion_percent\",\"86\"\n"
+              "\"compliance\",\"x\",\"null\"\n"
+              "\"audit\",\"recent_sensitive_actions\",\"[{\"\"action\"\":\"\"VOID\"\",\"\"user_name\"\":\"\"Ana\"\","
+              "\"\"reference_number\"\":\"\"R1\"\",\"\"created_at\"\":\"\"t\"\"}]\"\n"
+              "\"backup\",\"age_hours\",\"-1\"\n"
+              "\"alerts\",\"items\",\"[\"\"Missing TIN\"\",\"\"Pending Sync\"\"]\"\n");
+    s.alerts.clear();
+    EXPECT_TRUE(ComplianceCommandCenterService::csv(s).endsWith("\"alerts\",\"items\",\"[]\"\n"));
+    s.profile = {{"trade_name", QString::fromUtf8("Niña")}};
+    const QByteArray html = ComplianceCommandCenterService::exportSnapshot(s, CommandCenterExportFormat::excel);
+    EXPECT_TRUE(html.contains("<td>Ni\xc3\xb1" "a</td>"));
+    EXPECT_TRUE(ComplianceCommandCenterService::exportSnapshot(s, CommandCenterExportFormat::pdf).startsWith("%PDF"));
+}
