@@ -509,4 +509,6 @@ SaleDocumentPrinter& AppServices::saleDocuments() {
     return *saleDocuments_;
 }
 
+const PermissionChecker* AppServices::catalogUser() const { return permissionChecker_.get(); }
+
 }  // namespace qpos

@@ -54,6 +54,7 @@ class CorrectionService;
 class ManagerApprover;
 class PreferenceStore;
 class ProductRepository;
+class PermissionChecker;
 class ProductRecipeRepository;
 class ProductViewModel;
 class RolePermissionService;
@@ -94,6 +95,8 @@ public:
     // The per-device preference store.
     PreferenceStore& preferences() { return *preferences_; }
     ProductRepository& products() { return *products_; }
+    // The signed-in user as the catalogue checks rights (import, export, edits).
+    const PermissionChecker* catalogUser() const;
     ProductViewModel& productViewModel() { return *productViewModel_; }
     // The coffee and laundry recipes of the product form.
     ProductRecipeRepository& productRecipes() { return *productRecipes_; }
