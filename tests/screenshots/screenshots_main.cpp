@@ -16,6 +16,7 @@
 #include "keys_shots.h"
 #include "users_shots.h"
 #include "customers_shots.h"
+#include "product_list_shots.h"
 #include "product_form_shots.h"
 #include "printing_shots.h"
 #include "pos_dialog_shots.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
         renderUsersShots(folder, suffix);
         renderCustomersShots(folder, suffix);
         renderProductFormShots(folder, suffix);
+        renderProductListShots(folder, suffix);
         renderPrintingShots(folder, suffix);
         renderPosDialogShots(folder, suffix);
     }
