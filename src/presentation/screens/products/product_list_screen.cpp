@@ -32,6 +32,7 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/product_image.h"
 #include "widgets/search_field.h"
+#include "widgets/wrap_layout.h"
 
 namespace qpos {
 
@@ -97,8 +98,8 @@ QRect ProductItemDelegate::tickRect(const QRect& item) const {
 
 QRect ProductItemDelegate::menuRect(const QRect& item) const {
     if (mode_ == rules::ViewMode::grid) {
-        const int imageH = (item.width() - 2 * 8) * 9 / 16;
-        return {item.right() - 36, item.top() + 8 + imageH + 6, 28, 28};
+        const int imageH = (item.width() - 1 - kGap - 2 * 8) * 9 / 16;
+        return {item.right() - kGap - 36, item.top() + 9 + imageH + 6, 28, 28};
     }
     return {item.right() - 40, item.center().y() - 14, 28, 28};
 }
@@ -122,7 +123,8 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect.adjusted(2, 2, -2, -(mode_ == rules::ViewMode::grid ? kGap : 5));
+    const QRect r = mode_ == rules::ViewMode::grid ? option.rect.adjusted(1, 1, -kGap, -kGap)
+                                                   : option.rect.adjusted(2, 2, -2, -5);
     const int radius = mode_ == rules::ViewMode::grid ? 14 : (fullRow_ ? 16 : 14);
     painter->setPen(border);
     painter->setBrush(surface);
@@ -311,27 +313,32 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
+    auto* headerActions = new QHBoxLayout;
+    headerActions->setSpacing(4);
+    headerActions->addStretch(1);
     const QStringList tips{QStringLiteral("Grid view"), QStringLiteral("List view"), QStringLiteral("Compact view")};
-    const QStringList glyphs{QStringLiteral("▦"), QStringLiteral("☰"), QStringLiteral("≡")};
+    const QStringList glyphs{QStringLiteral("Grid"), QStringLiteral("List"), QStringLiteral("Compact")};
     const QStringList names{QStringLiteral("productViewGrid"), QStringLiteral("productViewList"),
                             QStringLiteral("productViewCompact")};
     for (int i = 0; i < 3; ++i) {
         auto* b = toolButton(glyphs[i], names[i], this);
         b->setToolTip(tips[i]);
         b->setCheckable(true);
-        b->setFixedWidth(40);
         connect(b, &QPushButton::clicked, this, [this, i] { setViewMode(rules::ViewMode(i)); });
-        header->addWidget(b);
+        headerActions->addWidget(b);
         viewButtons_ << b;
     }
     auto* add = toolButton(QStringLiteral("+ Add Product"), QStringLiteral("productAddButton"), this, true);
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
-    header->addWidget(add);
+    headerActions->addWidget(add);
+    addProduct_ = add;
     body->addLayout(header);
+    body->addLayout(headerActions);
 
-    chips_ = new QHBoxLayout;
-    chips_->setSpacing(6);
-    body->addLayout(chips_);
+    auto* chipBox = new QWidget(this);
+    chips_ = new WrapLayout(6, 6, chipBox);
+    chipBox->setLayout(chips_);
+    body->addWidget(chipBox);
 
     auto* filters = new QHBoxLayout;
     search_ = new SearchField(QStringLiteral("Search products, SKU, barcode, brand"), this);
@@ -347,9 +354,8 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     body->addLayout(filters);
 
     wideTools_ = new QWidget(this);
-    auto* tools = new QHBoxLayout(wideTools_);
-    tools->setContentsMargins(0, 0, 0, 0);
-    tools->setSpacing(6);
+    auto* tools = new WrapLayout(6, 6, wideTools_);
+    wideTools_->setLayout(tools);
     auto addTool = [&](const QString& text, const QString& name, std::function<void()> action) {
         auto* b = toolButton(text, name, wideTools_);
         connect(b, &QPushButton::clicked, this, std::move(action));
@@ -360,20 +366,17 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     addTool(QStringLiteral("Import"), QStringLiteral("productImportButton"), [this] { importProducts(); });
     addTool(QStringLiteral("Export"), QStringLiteral("productExportButton"), [this] { exportProducts(); });
     addTool(QStringLiteral("Template"), QStringLiteral("productTemplateButton"), [this] { downloadTemplate(); });
-    tools->addSpacing(8);
-    tools->addWidget(new QLabel(QStringLiteral("Manage"), wideTools_));
+    tools->addWidget(new QLabel(QStringLiteral("   Manage"), wideTools_));
     addTool(QStringLiteral("Categories"), QStringLiteral("productCategoriesButton"),
             [this] { hooks_.navigate(QStringLiteral("/categories"), {}); });
     addTool(QStringLiteral("Brands"), QStringLiteral("productBrandsButton"),
             [this] { hooks_.navigate(QStringLiteral("/brands"), {}); });
     addTool(QStringLiteral("Markup"), QStringLiteral("productMarkupButton"), [this] { openMarkupDialog(false); });
-    tools->addSpacing(8);
-    tools->addWidget(new QLabel(QStringLiteral("Utility"), wideTools_));
+    tools->addWidget(new QLabel(QStringLiteral("   Utility"), wideTools_));
     printFiltered_ = addTool(QStringLiteral("Print Filtered"), QStringLiteral("productPrintFilteredButton"),
                              [this] { printLabels(filtered_, QStringLiteral("Print Filtered Labels"), true); });
     addTool(QStringLiteral("History"), QStringLiteral("productHistoryButton"), [this] { openMarkupHistory(); });
     addTool(QStringLiteral("Refresh"), QStringLiteral("productRefreshButton"), [this] { products_.loadProducts(); });
-    tools->addStretch(1);
     body->addWidget(wideTools_);
 
     narrowTools_ = new QWidget(this);
@@ -387,7 +390,9 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     narrow->addWidget(toolsButton);
     body->addWidget(narrowTools_);
 
-    auto* meta = new QHBoxLayout;
+    auto* metaBox = new QWidget(this);
+    auto* meta = new WrapLayout(6, 6, metaBox);
+    metaBox->setLayout(meta);
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("productCountLine"));
     meta->addWidget(count_);
@@ -397,14 +402,13 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     connect(clear_, &QPushButton::clicked, this, [this] { clearSelection(); });
     meta->addWidget(selectAll_);
     meta->addWidget(clear_);
-    meta->addStretch(1);
     meta->addWidget(new QLabel(QStringLiteral("Show"), this));
     limitBox_ = new QComboBox(this);
     limitBox_->setObjectName(QStringLiteral("productItemLimit"));
     connect(limitBox_, &QComboBox::activated, this,
             [this](int i) { setItemLimit(itemLimitFromKey(limitBox_->itemData(i).toString())); });
     meta->addWidget(limitBox_);
-    body->addLayout(meta);
+    body->addWidget(metaBox);
 
     refreshing_ = new QLabel(QStringLiteral("Refreshing products..."), this);
     refreshing_->setObjectName(QStringLiteral("productRefreshingPill"));
@@ -473,8 +477,8 @@ void ProductListScreen::rebuildChips() {
         chip->setChecked(label == quickFilter_);
         connect(chip, &QPushButton::clicked, this, [this, label] { setQuickFilter(label); });
         chips_->addWidget(chip);
+        chip->show();
     }
-    chips_->addStretch(1);
 }
 
 void ProductListScreen::rebuild() {
@@ -500,6 +504,7 @@ void ProductListScreen::rebuild() {
     printFiltered_->setEnabled(printing);
     bulkLabels_->setEnabled(printing);
     wideTools_->setVisible(wide);
+    addProduct_->setVisible(wide);
     narrowTools_->setVisible(!wide);
     count_->setText(rules::countLine(shown().size(), filtered_.size()));
     selectAll_->setEnabled(!shown().isEmpty() && !rules::allSelected(selection_, shown()));
@@ -524,15 +529,17 @@ void ProductListScreen::relayoutView() {
     const int w = qMax(200, view_->viewport()->width());
     const bool grid = mode_ == rules::ViewMode::grid;
     const int columns = rules::gridColumns(w);
-    const int cardW = rules::gridCardWidth(w - 4, columns);
-    delegate_->setMode(mode_, rules::useFullRow(mode_, width()), wholesale(), QSize(cardW, cardW * 9 / 16 + 190));
+    // Each cell is one card and the 12 of space after it.
+    const int cell = (w - 2) / columns;
+    const int cardW = rules::gridCardWidth(w - 2 + kGap, columns);
+    delegate_->setMode(mode_, rules::useFullRow(mode_, width()), wholesale(), QSize(cell, cardW * 9 / 16 + 190));
     view_->setViewMode(grid ? QListView::IconMode : QListView::ListMode);
     view_->setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
     view_->setWrapping(grid);
     view_->setResizeMode(QListView::Adjust);
     view_->setMovement(QListView::Static);
     view_->setSpacing(0);
-    if (grid) view_->setGridSize(QSize(cardW + (columns > 1 ? kGap : 0), cardW * 9 / 16 + 190));
+    if (grid) view_->setGridSize(QSize(cell, cardW * 9 / 16 + 190));
     else view_->setGridSize(QSize());
     view_->doItemsLayout();
     view_->viewport()->update();
@@ -541,6 +548,11 @@ void ProductListScreen::relayoutView() {
 void ProductListScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     rebuild();
+}
+
+bool ProductListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Resize) relayoutView();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProductListScreen::setQuickFilter(const QString& label) {

@@ -16,6 +16,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QHBoxLayout;
+class QLayout;
 
 namespace qpos {
 
@@ -112,6 +113,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -137,7 +139,7 @@ private:
     SearchField* search_;
     QComboBox* category_;
     QComboBox* limitBox_;
-    QHBoxLayout* chips_;
+    QLayout* chips_;
     QWidget* wideTools_;
     QWidget* narrowTools_;
     QLabel* count_;
@@ -148,6 +150,7 @@ private:
     QPushButton* clear_;
     QPushButton* bulkLabels_;
     QPushButton* printFiltered_;
+    QPushButton* addProduct_;
     QList<QPushButton*> viewButtons_;
     QListView* view_;
     QLabel* empty_;
