@@ -345,10 +345,11 @@ ImportedVariantConfig importedVariantConfigFromJson(const QString& cell, const I
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
-    ImportedVariantConfig config;
-    config.provided = true;
+    ImportedVariantConfig imported;
+    imported.provided = true;
+    VariantConfig& config = imported.variants;
     const QJsonValue variants = doc.object().value(QStringLiteral("variants"));
-    if (!variants.isArray()) return config;
+    if (!variants.isArray()) return imported;
     for (const QJsonValue& element : variants.toArray()) {
         if (!element.isObject()) continue;
         const QJsonObject o = element.toObject();
@@ -373,7 +374,7 @@ ImportedVariantConfig importedVariantConfigFromJson(const QString& cell, const I
                 config.componentProductIds.insert(name, component->id);
                 config.componentQuantities.insert(name, quantity > 0 ? quantity : 1.0);
             } else {
-                config.hasUnmatchedComponents = true;
+                imported.hasUnmatchedComponents = true;
             }
         } else {
             config.stocks.insert(name, quantity);
@@ -381,7 +382,7 @@ ImportedVariantConfig importedVariantConfigFromJson(const QString& cell, const I
         const QString image = entryText(o, QStringLiteral("image_path")).trimmed();
         if (!image.isEmpty()) config.imagePaths.insert(name, image);
     }
-    return config;
+    return imported;
 }
 
 // ---- the import run ------------------------------------------------------------------
@@ -511,26 +512,18 @@ void ProductImportRun::handleRecord(int index) {
     }
 
     if (variants.provided) {
-        p.hasVariants = !variants.options.isEmpty();
-        p.variantOptions = variants.options;
-        p.variantPrices = variants.prices;
-        p.variantStocks = variants.stocks;
-        p.variantGroups = variants.groups;
-        p.variantSelectionModes = variants.selectionModes;
-        p.variantRequiredGroups = variants.requiredGroups;
-        p.variantComponentProductIds = variants.componentProductIds;
-        p.variantComponentQuantities = variants.componentQuantities;
         // Option pictures follow the same rule as the product's.
-        OrderedMap<QString> images;
-        for (const auto& [option, path] : variants.imagePaths) {
+        VariantConfig config = variants.variants;
+        config.imagePaths.clear();
+        for (const auto& [option, path] : variants.variants.imagePaths) {
             if (path.startsWith(QLatin1String("https://"))) {
-                images.insert(option, path);
+                config.imagePaths.insert(option, path);
             } else if (options_.confirmedImageFiles.contains(path)) {
-                images.insert(option, path);
+                config.imagePaths.insert(option, path);
                 picked.insert(path);
             }
         }
-        p.variantImagePaths = images;
+        p = applyVariantConfig(p, config, !config.options.isEmpty());
     }
     if (const QString problem = p.variantTextProblem(); !problem.isEmpty()) return skip(problem);
 

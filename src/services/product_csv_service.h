@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "models/product.h"
+#include "models/product_variant.h"
 
 namespace qpos {
 
@@ -65,16 +66,8 @@ QList<QStringList> readImportFile(const QByteArray& bytes, const QString& fileNa
 
 // The variant setup read from one variants_json cell.
 struct ImportedVariantConfig {
-    bool provided = false;
-    QStringList options{};
-    OrderedMap<double> prices{};
-    OrderedMap<double> stocks{};
-    OrderedMap<QString> groups{};
-    OrderedMap<QString> selectionModes{};
-    OrderedMap<bool> requiredGroups{};
-    OrderedMap<QString> imagePaths{};
-    OrderedMap<QString> componentProductIds{};
-    OrderedMap<double> componentQuantities{};
+    bool provided = false;  // only a provided setup replaces the product's
+    VariantConfig variants{};
     bool hasUnmatchedComponents = false;
 };
 
