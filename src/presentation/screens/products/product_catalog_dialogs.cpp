@@ -429,7 +429,9 @@ QWidget* openToolsPanel(QWidget* host, QList<ToolTile> tiles) {
     content->setObjectName(QStringLiteral("productToolsSheet"));
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(heading(QStringLiteral("Product Tools"), content));
-    layout->addWidget(new QLabel(QStringLiteral("Manage catalog setup, import/export, labels, and markup."), content));
+    auto* line = new QLabel(QStringLiteral("Manage catalog setup, import/export, labels, and markup."), content);
+    line->setWordWrap(true);
+    layout->addWidget(line);
     auto* panel = new ModalPanel(host, content, ModalPanel::Placement::bottomSheet);
     const int columns = host && host->width() - 32 < 360 ? 2 : 3;
     QString group;

@@ -313,9 +313,9 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    auto* headerActions = new QHBoxLayout;
-    headerActions->setSpacing(4);
-    headerActions->addStretch(1);
+    auto* headerBox = new QWidget(this);
+    auto* headerActions = new WrapLayout(4, 6, headerBox);
+    headerBox->setLayout(headerActions);
     const QStringList tips{QStringLiteral("Grid view"), QStringLiteral("List view"), QStringLiteral("Compact view")};
     const QStringList glyphs{QStringLiteral("Grid"), QStringLiteral("List"), QStringLiteral("Compact")};
     const QStringList names{QStringLiteral("productViewGrid"), QStringLiteral("productViewList"),
@@ -333,7 +333,7 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     headerActions->addWidget(add);
     addProduct_ = add;
     body->addLayout(header);
-    body->addLayout(headerActions);
+    body->addWidget(headerBox);
 
     auto* chipBox = new QWidget(this);
     chips_ = new WrapLayout(6, 6, chipBox);
@@ -346,6 +346,7 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     // A reopened list shows the search text that still filters it.
     search_->setText(products_.searchQuery());
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { products_.setSearchQuery(t); });
+    search_->setMinimumWidth(120);
     filters->addWidget(search_, 1);
     category_ = new QComboBox(this);
     category_->setObjectName(QStringLiteral("productCategoryFilter"));
@@ -416,12 +417,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
 
     selectionBar_ = new QWidget(this);
     selectionBar_->setObjectName(QStringLiteral("productSelectionToolbar"));
-    auto* sel = new QHBoxLayout(selectionBar_);
-    sel->setContentsMargins(0, 0, 0, 0);
+    auto* sel = new WrapLayout(6, 6, selectionBar_);
+    selectionBar_->setLayout(sel);
     selectedCount_ = new QLabel(selectionBar_);
     selectedCount_->setObjectName(QStringLiteral("productSelectedCount"));
     sel->addWidget(selectedCount_);
-    sel->addStretch(1);
     auto* applyMarkup = toolButton(QStringLiteral("Apply Markup"), QStringLiteral("productApplyMarkupButton"),
                                    selectionBar_, true);
     connect(applyMarkup, &QPushButton::clicked, this, [this] { openMarkupDialog(true); });
