@@ -1,3 +1,4 @@
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,41 @@
 namespace qpos {
 
 namespace {
+
+// One record's card: a tap opens its edit dialog.
+class LookupCard : public QFrame {
+public:
+    LookupCard(const QString& glyph, const QString& name, std::function<void()> tapped, QWidget* parent)
+        : QFrame(parent), tapped_(std::move(tapped)) {
+        setObjectName(QStringLiteral("lookupCard"));
+        setFrameShape(QFrame::StyledPanel);
+        setFixedHeight(130);
+        setCursor(Qt::PointingHandCursor);
+        auto* layout = new QVBoxLayout(this);
+        auto* icon = new QLabel(glyph, this);
+        QFont f = icon->font();
+        f.setPointSizeF(f.pointSizeF() * 2);
+        icon->setFont(f);
+        auto* label = new QLabel(name, this);
+        label->setObjectName(QStringLiteral("lookupCardName"));
+        label->setWordWrap(true);
+        QFont b = label->font();
+        b.setBold(true);
+        label->setFont(b);
+        for (QLabel* l : {icon, label}) l->setAlignment(Qt::AlignCenter);
+        layout->addWidget(icon);
+        layout->addWidget(label);
+        layout->addStretch(1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (tapped_) tapped_();
+    }
+
+private:
+    std::function<void()> tapped_;
+};
 
 struct Words {
     QString title, add, empty, edit, field, required, failure, menuTip, glyph, deleteTitle;
@@ -114,17 +150,17 @@ void LookupListScreen::rebuild() {
     empty_->setVisible(entries.isEmpty());
     grid_->setVisible(!entries.isEmpty());
     const int columns = product_list_rules::lookupGridColumns(qMax(width() - 32, 1));
+    for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+    for (int c = 0; c < 4; ++c) grid->setColumnMinimumWidth(c, 0);
     for (int i = 0; i < entries.size(); ++i) {
         const auto [id, name] = entries.at(i);
-        auto* card = new QPushButton(QStringLiteral("%1\n\n%2").arg(w.glyph, name), grid_);
-        card->setObjectName(QStringLiteral("lookupCard"));
-        card->setMinimumHeight(120);
-        connect(card, &QPushButton::clicked, this, [this, id, name] { openDialog(id, name); });
+        auto* card = new LookupCard(w.glyph, name, [this, id, name] { openDialog(id, name); }, grid_);
         auto* menu = new QPushButton(QStringLiteral("⋮"), card);
         menu->setObjectName(QStringLiteral("lookupCardMenu"));
         menu->setToolTip(w.menuTip);
         menu->setFixedSize(28, 28);
-        menu->move(8, 8);
+        card->layout()->addWidget(menu);
+        card->layout()->setAlignment(menu, Qt::AlignHCenter);
         connect(menu, &QPushButton::clicked, this, [this, id, name, menu] {
             QMenu m(this);
             QAction* edit = m.addAction(QStringLiteral("Edit"));
@@ -136,6 +172,11 @@ void LookupListScreen::rebuild() {
         });
         grid->addWidget(card, i / columns, i % columns);
     }
+}
+
+void LookupListScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rebuild();
 }
 
 void LookupListScreen::openDialog(const QString& id, const QString& name) {

@@ -171,6 +171,9 @@ public:
     QString saveName(const QString& id, const QString& name);
     QString deleteEntry(const QString& id, const QString& name);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
     void openDialog(const QString& id, const QString& name);
