@@ -62,6 +62,7 @@ class CorrectionService;
 class ManagerApprover;
 class PreferenceStore;
 class ProductRepository;
+class PermissionChecker;
 class ProductRecipeRepository;
 class ProductViewModel;
 class RolePermissionService;

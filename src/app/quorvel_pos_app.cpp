@@ -62,6 +62,9 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/doc_layout/doc_layout.h"
+#include <QMessageBox>
+#include "presentation/screens/products/product_list_screen.h"
+#include "viewmodels/pos_viewmodel.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -277,18 +280,40 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.close = [this] { navigator_->pop(); };
             return new CustomerFormScreen(std::move(deps));
         });
-        // Until the product list exists, its page leads to the product form.
-        navigator_->setScreenFactory(QStringLiteral("/products"), [this](const QVariant&) -> QWidget* {
-            auto* page = new PageScaffold(QStringLiteral("Products"));
-            page->setObjectName(QStringLiteral("productsPlaceholder"));
-            auto* add = new QPushButton(QStringLiteral("Add Product"), page);
-            add->setObjectName(QStringLiteral("productsAddProductButton"));
-            connect(add, &QPushButton::clicked, this, [this] { navigator_->push(QStringLiteral("/product-form")); });
-            page->body()->addStretch(1);
-            page->body()->addWidget(new QLabel(QStringLiteral("The product list is not available yet."), page), 0, Qt::AlignHCenter);
-            page->body()->addWidget(add, 0, Qt::AlignHCenter);
-            page->body()->addStretch(1);
-            return page;
+        // The product list and the category and brand screens share their hooks.
+        auto catalogHooks = [this] {
+            ProductListHooks hooks;
+            hooks.navigate = [this](const QString& route, const QVariant& arg) { navigator_->push(route, arg); };
+            hooks.chooseSavePath = [this](const QString& title, const QString& suggested) {
+                return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("CSV or PDF (*.csv *.pdf)"));
+            };
+            hooks.chooseImportFile = [this] {
+                return QFileDialog::getOpenFileName(this, QStringLiteral("Import Products"), {},
+                                                    QStringLiteral("Product files (*.csv *.xlsx)"));
+            };
+            hooks.ask = [this](const QString& title, const QString& text, const QStringList& buttons) {
+                QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
+                QList<QAbstractButton*> added;
+                for (const QString& b : buttons) added << box.addButton(b, QMessageBox::AcceptRole);
+                box.exec();
+                return int(added.indexOf(box.clickedButton()));
+            };
+            hooks.settings = [this] { return services_->settings().settings(); };
+            hooks.catalogueChanged = [this] { services_->posViewModel().initialize(); };
+            hooks.today = [] { return QDate::currentDate(); };
+            hooks.nowMsecs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+            return hooks;
+        };
+        navigator_->setScreenFactory(QStringLiteral("/products"), [this, catalogHooks](const QVariant&) -> QWidget* {
+            auto& products = services_->productViewModel();
+            if (products.products().isEmpty()) products.loadProducts();
+            return new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks());
+        });
+        navigator_->setScreenFactory(QStringLiteral("/categories"), [this, catalogHooks](const QVariant&) -> QWidget* {
+            return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(), catalogHooks());
+        });
+        navigator_->setScreenFactory(QStringLiteral("/brands"), [this, catalogHooks](const QVariant&) -> QWidget* {
+            return new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks());
         });
         // Reprints ask for their reason and approval over this window.
         QPointer<QuorvelPosApp> window(this);

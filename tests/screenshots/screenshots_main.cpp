@@ -18,6 +18,7 @@
 #include "keys_shots.h"
 #include "users_shots.h"
 #include "customers_shots.h"
+#include "product_list_shots.h"
 #include "product_form_shots.h"
 #include "printing_shots.h"
 #include "pos_dialog_shots.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
         renderCustomersShots(folder, suffix);
         renderAuditShots(folder, suffix);
         renderProductFormShots(folder, suffix);
+        renderProductListShots(folder, suffix);
         renderPrintingShots(folder, suffix);
         renderPosDialogShots(folder, suffix);
         renderPosShots(folder, suffix);

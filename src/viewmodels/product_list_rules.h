@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+#include "models/product.h"
+#include "services/documents/product_label_service.h"
+
+namespace qpos {
+
+struct StoreSettings;
+
+// The rules of the product list: quick filters, the item limit, views,
+// selection, how one product is shown, label printing and the markup dialog.
+// Pure functions; the screen is a thin widget over them.
+namespace product_list_rules {
+
+enum class ViewMode { grid, list, compact };
+
+inline const QString kAll = QStringLiteral("All");
+inline const QString kLowStock = QStringLiteral("Low Stock");
+inline const QString kOutOfStock = QStringLiteral("Out of Stock");
+inline const QString kExpiring = QStringLiteral("Expiring");
+inline const QString kNoBarcode = QStringLiteral("No Barcode");
+inline const QString kWholesale = QStringLiteral("Wholesale");
+inline const QString kInactive = QStringLiteral("Inactive");
+
+// Wholesale pricing is on only with settings whose enable_wholesale is set.
+bool wholesaleOn(const std::optional<StoreSettings>& settings);
+// The chips, "Wholesale" only while wholesale pricing is on.
+QStringList quickFilterLabels(bool wholesale);
+bool passesQuickFilter(const Product& product, const QString& filter, bool wholesale);
+QList<Product> applyQuickFilter(const QList<Product>& products, const QString& filter, bool wholesale);
+
+// "Showing 20 of 25 products".
+QString countLine(qsizetype shown, qsizetype filtered);
+// Grid columns for the results width: 4 from 1200, 3 from 768, 2 from 520, else 1.
+int gridColumns(int width);
+// One card's width with 12 between cards.
+int gridCardWidth(int width, int columns);
+// The wide layout from 600; the category drop-down is 260 wide from 900, else 220.
+bool isWideLayout(int windowWidth);
+int categoryDropdownWidth(int windowWidth);
+// Category and brand grids: 2 below 520, 3 below 900, else 4.
+int lookupGridColumns(int width);
+// Rows use their narrow layout only in list mode below 600.
+bool useFullRow(ViewMode mode, int windowWidth);
+
+// Selection.
+QSet<QString> selectAll(QSet<QString> selection, const QList<Product>& shown);
+bool allSelected(const QSet<QString>& selection, const QList<Product>& shown);
+QList<Product> selectedAmong(const QList<Product>& products, const QSet<QString>& selection);
+QList<Product> activeOnly(const QList<Product>& products);
+
+// How one product shows.
+enum class StockState { none, low, out };
+StockState stockState(const Product& product);
+struct Status {
+    QString text;
+    QColor dot;
+};
+Status cardStatus(const Product& product);
+QString categoryChip(const Product& product);
+// "SKU A1 · 4800…", either part alone, or empty.
+QString codeLine(const Product& product);
+QString rowCategoryLine(const Product& product);
+// Narrow row: "Stock 5 | pc | 4800…".
+QString narrowStockLine(const Product& product);
+// Full row chips: "Retail PHP 20.00", wholesale ones only while it is on, …
+QStringList fullRowChips(const Product& product, bool wholesale);
+// The narrow row's badge: "Out of stock", "Low stock" or empty.
+QString stockBadge(const Product& product);
+struct MenuEntry {
+    QString label;
+    QString value;
+};
+QList<MenuEntry> rowMenu(const Product& product);
+
+}  // namespace product_list_rules
+
+namespace product_label_rules {
+
+// Absent settings allow printing and generate codes.
+bool printingAllowed(const std::optional<StoreSettings>& settings);
+bool autoGenerate(const std::optional<StoreSettings>& settings);
+ProductLabelOptions startOptions(const std::optional<StoreSettings>& settings);
+// The copies of the field's text: not a number gives 1, then held to 1..999.
+int copiesFromText(const QString& text);
+QStringList summaryChips(int products, int copies);
+bool showsFilteredWarning(bool requireConfirm, int products);
+inline const QString kFilteredWarning =
+    QStringLiteral("This will generate labels for all currently filtered products only.");
+
+// Codes for the products to print that have none: "QV", the epoch
+// milliseconds and position + tries, unique against every barcode and SKU
+// of `all` (letter case ignored) and each other.
+struct LabelCodePlan {
+    QList<Product> products;  // the products to print, codes filled in
+    QList<int> toSave;        // positions in `products` whose code is new
+};
+LabelCodePlan planLabelCodes(const QList<Product>& toPrint, const QList<Product>& all, bool autoGenerate,
+                             qint64 epochMsecs);
+
+}  // namespace product_label_rules
+
+namespace product_markup_rules {
+
+// "Price Markup 3/7".
+QString defaultTitle(const QDate& today);
+QString initialScope(bool hasSelection);
+// Trimmed, a finite decimal (no commas); anything else 0.
+double markupValue(const QString& text);
+// The products a markup changes: the active ones of the scope's list.
+QList<Product> affected(const QList<Product>& scopeList);
+double oldPrice(const Product& product, const QString& priceField);
+double newPrice(const Product& product, const QString& priceField, const QString& type, const QString& rounding,
+                double value);
+struct PreviewRow {
+    QString name;
+    QString prices;  // "PHP 99.99 -> PHP 109.99"
+};
+inline constexpr int kPreviewRows = 25;
+QList<PreviewRow> previewRows(const QList<Product>& affected, const QString& priceField, const QString& type,
+                              const QString& rounding, double value);
+QString previewHeading(qsizetype affected, qsizetype shown);
+bool canApply(qsizetype affected, double value, bool busy);
+QString confirmText(qsizetype affected);
+QString appliedText(qsizetype changed);
+QString batchTitle(const QVariantMap& batch);
+QString batchSubtitle(const QVariantMap& batch);
+QString itemPrices(const QVariantMap& item);
+
+}  // namespace product_markup_rules
+
+}  // namespace qpos

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "presentation/screens/products/product_list_screen.h"
+#include "services/product_csv_service.h"
+#include "support/catalog_fixture.h"
+#include "support/event_loop.h"
+#include "viewmodels/product_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/modal_panel.h"
+
+using namespace qpos;
+
+namespace {
+
+QString barText() {
+    QWidget* bar = AppMessenger::currentBar();
+    if (!bar) return QStringLiteral("<none>");
+    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+class ProductListFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppMessenger::reset();
+        fx.user.grantAll();
+        fx.user.rights << permission_keys::kImportProducts << permission_keys::kExportProducts;
+        hooks.navigate = [this](const QString& route, const QVariant&) { routes << route; };
+        hooks.today = [] { return QDate(2026, 3, 7); };
+        hooks.nowMsecs = [] { return qint64(1700000000000); };
+        hooks.chooseSavePath = [this](const QString&, const QString& suggested) {
+            suggestedNames << suggested;
+            return dir.filePath(suggested);
+        };
+        hooks.ask = [this](const QString& title, const QString& text, const QStringList&) {
+            questions << title + QStringLiteral(": ") + text;
+            return answer;
+        };
+    }
+    void TearDown() override {
+        AppMessenger::attachHost(nullptr);
+        AppMessenger::reset();
+    }
+    std::unique_ptr<ProductListScreen> open(QSize size = {1366, 768}) {
+        vm.loadProducts();
+        auto screen = std::make_unique<ProductListScreen>(vm, *fx.repo, &fx.user, hooks);
+        screen->resize(size);
+        screen->show();
+        AppMessenger::attachHost(screen.get());
+        test::drainQueuedCalls();
+        return screen;
+    }
+    void addProducts(int n) {
+        for (int i = 0; i < n; ++i)
+            fx.insertProduct(Product{.id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                                     .name = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')),
+                                     .sku = QStringLiteral("S%1").arg(i), .sellingPrice = 10});
+    }
+
+    test::CatalogFixture fx;
+    ProductViewModel vm{*fx.repo, &fx.user};
+    ProductListHooks hooks;
+    QTemporaryDir dir;
+    QStringList routes, suggestedNames, questions;
+    int answer = 1;
+};
+
+}  // namespace
+
+TEST_F(ProductListFlow, LimitSelectAllAndExportWorkOnTheirOwnLists) {
+    addProducts(25);
+    auto screen = open();
+    EXPECT_EQ(screen->countLine(), "Showing 20 of 25 products");
+    screen->findChild<QPushButton*>("productSelectAllButton")->click();
+    EXPECT_EQ(screen->selection().size(), 20);
+    EXPECT_EQ(screen->findChild<QLabel*>("productSelectedCount")->text(), "✓ 20 selected");
+    screen->findChild<QPushButton*>("productExportButton")->click();
+    EXPECT_EQ(barText(), "Exported 25 products.");
+    EXPECT_EQ(suggestedNames.value(0), "products_export_2026-03-07.csv");
+    QFile file(dir.filePath(suggestedNames.value(0)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(product_csv::parseCsv(QString::fromUtf8(file.readAll())).size(), 26);
+
+    screen->setItemLimit(30);
+    auto* limit = screen->findChild<QComboBox*>("productItemLimit");
+    QStringList items;
+    for (int i = 0; i < limit->count(); ++i) items << limit->itemText(i);
+    EXPECT_EQ(items, (QStringList{"30", "10", "20", "50", "100", "500", "All"}));
+}
+
+TEST_F(ProductListFlow, QuickFiltersExpiringAndTheRetainedSearch) {
+    fx.insertProduct(Product{.id = "a", .name = "Active", .barcode = "1", .sellingPrice = 1});
+    fx.insertProduct(Product{.id = "b", .name = "Sleeping", .barcode = "2", .sellingPrice = 1, .isActive = false});
+    auto screen = open();
+    screen->findChild<QPushButton*>("productQuickFilter_Inactive")->click();
+    ASSERT_EQ(screen->filtered().size(), 1);
+    EXPECT_EQ(screen->filtered().front().id, "b");
+    screen->findChild<QPushButton*>("productQuickFilter_Expiring")->click();
+    EXPECT_EQ(routes.value(0), "/expiry-tracking");
+    EXPECT_EQ(screen->filtered().size(), 1) << "the active filter stays";
+    EXPECT_EQ(screen->findChild<QPushButton*>("productQuickFilter_Wholesale"), nullptr);
+
+    screen->findChild<QLineEdit*>("productSearchField")->setText("Act");
+    screen.reset();
+    auto reopened = open();
+    EXPECT_EQ(reopened->findChild<QLineEdit*>("productSearchField")->text(), "Act");
+    EXPECT_EQ(reopened->filtered().size(), 1);
+}
+
+TEST_F(ProductListFlow, LabelsRefuseInactiveAndDisabledPrinting) {
+    fx.insertProduct(Product{.id = "off", .name = "Off", .sellingPrice = 1, .isActive = false});
+    auto screen = open();
+    screen->runRowAction(*fx.repo->getProductById("off"), "print_label");
+    EXPECT_EQ(barText(), "No products available for labels.");
+    EXPECT_EQ(screen->findChild<ModalPanel*>(), nullptr);
+
+    AppMessenger::reset();
+    hooks.settings = [] {
+        StoreSettings s;
+        s.enableLabelPrinting = false;
+        return std::optional<StoreSettings>(s);
+    };
+    fx.insertProduct(Product{.id = "on", .name = "On", .sellingPrice = 1});
+    auto disabled = open();
+    disabled->runRowAction(*fx.repo->getProductById("on"), "print_label");
+    EXPECT_EQ(barText(), "Label printing is disabled in Settings.");
+    EXPECT_FALSE(disabled->findChild<QPushButton*>("productPrintFilteredButton")->isEnabled());
+}
+
+TEST_F(ProductListFlow, LabelDialogHoldsCopiesAndSavesGeneratedCodes) {
+    fx.insertProduct(Product{.id = "a", .name = "Alpha", .sellingPrice = 1});
+    fx.insertProduct(Product{.id = "b", .name = "Beta", .sellingPrice = 1});
+    auto screen = open();
+    screen->printLabels(vm.products(), "Bulk Print Labels", false);
+    auto* copies = screen->findChild<QLineEdit*>("labelCopiesField");
+    ASSERT_NE(copies, nullptr);
+    copies->setText("5000");
+    EXPECT_TRUE(screen->findChild<QLabel*>("labelSummaryChips")->text().contains("999 copy each"));
+    screen->findChild<QPushButton*>("labelPreviewButton")->click();
+    ASSERT_TRUE(test::waitFor([&] { return !suggestedNames.isEmpty(); }));
+    EXPECT_EQ(fx.repo->getProductById("a")->barcode, "QV17000000000000");
+    EXPECT_EQ(fx.repo->getProductById("b")->barcode, "QV17000000000001");
+    EXPECT_TRUE(QFile::exists(dir.filePath(suggestedNames.value(0))));
+}
+
+TEST_F(ProductListFlow, MarkupPreviewAppliesToActiveSelectionOnly) {
+    fx.insertProduct(Product{.id = "a", .name = "A", .sellingPrice = 99.99});
+    fx.insertProduct(Product{.id = "b", .name = "B", .sellingPrice = 10});
+    fx.insertProduct(Product{.id = "c", .name = "C", .sellingPrice = 10, .isActive = false});
+    auto screen = open();
+    for (const char* id : {"a", "b", "c"}) screen->toggleSelected(id);
+    screen->openMarkupDialog(true);
+    EXPECT_EQ(screen->findChild<QLineEdit*>("markupTitleField")->text(), "Price Markup 3/7");
+    screen->findChild<QLineEdit*>("markupValueField")->setText("10");
+    EXPECT_EQ(screen->findChild<QLabel*>("markupPreviewHeading")->text(), "Preview (2 affected, showing first 2)");
+    EXPECT_TRUE(screen->findChild<QLabel*>("markupPreviewRows")->text().contains("PHP 99.99 -&gt; PHP 109.99"));
+    screen->findChild<QLineEdit*>("markupTitleField")->setText("  ");
+    screen->findChild<QPushButton*>("markupApplyButton")->click();
+    EXPECT_EQ(barText(), "Markup applied to 2 product(s).");
+    EXPECT_TRUE(screen->selection().isEmpty());
+    EXPECT_EQ(fx.repo->getProductById("c")->sellingPrice, 10);
+    const auto batches = vm.getMarkupBatches();
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches.front().value("title").toString(), "Price Markup");
+}
+
+TEST_F(ProductListFlow, DeleteAsksFirstAndRefusalsShow) {
+    fx.insertProduct(Product{.id = "a", .name = "A", .sellingPrice = 1});
+    auto screen = open();
+    answer = 0;
+    screen->runRowAction(*fx.repo->getProductById("a"), "delete");
+    EXPECT_TRUE(fx.repo->getProductById("a"));
+    EXPECT_TRUE(questions.value(0).startsWith("Delete product?"));
+    fx.user.rights.remove(permission_keys::kDeleteProduct);
+    answer = 1;
+    screen->runRowAction(*fx.repo->getProductById("a"), "delete");
+    EXPECT_EQ(barText(), "Unable to delete product: Exception: You do not have permission to delete products.");
+    fx.user.grantAll();
+    screen->runRowAction(*fx.repo->getProductById("a"), "delete");
+    EXPECT_FALSE(fx.repo->getProductById("a"));
+}
+
+TEST_F(ProductListFlow, CategoriesRenameReachesProductsAndDeleteAsks) {
+    const Category drinks = fx.repo->saveCategory(Category{.name = "Drinks"});
+    fx.insertProduct(Product{.id = "a", .name = "Cola", .categoryId = drinks.id, .categoryName = "Drinks",
+                             .sellingPrice = 1});
+    vm.loadProducts();
+    LookupListScreen screen(LookupListScreen::Kind::categories, vm, hooks);
+    EXPECT_EQ(screen.saveName({}, "   "), "Category name is required.");
+    EXPECT_EQ(screen.saveName(drinks.id, "  Beverages "), "");
+    EXPECT_EQ(fx.repo->getProductById("a")->categoryName, "Beverages");
+    answer = 0;
+    screen.deleteEntry(drinks.id, "Beverages");
+    EXPECT_EQ(fx.repo->getCategories().size(), 1);
+    answer = 1;
+    screen.deleteEntry(drinks.id, "Beverages");
+    EXPECT_TRUE(fx.repo->getCategories().isEmpty());
+}
