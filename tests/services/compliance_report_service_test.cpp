@@ -433,7 +433,7 @@ TEST(ComplianceReportService, GrandAccumulatedHonoursOnlyTheDates) {
                    {{"id", "z1"}, {"z_reading_number", "Z-0001"}, {"business_date", "2025-03-01"},
                     {"closed_at", "2025-03-01T23:00:00.000"}, {"previous_accumulated_total", 1000.0},
                     {"current_sales_total", 250.0}, {"current_accumulated_total", 1250.0},
-                    {"terminal_id", "T-1"}, {"created_at", "2025-03-01T23:00:00.000"}},
+                    {"terminal_id", "T-1"}, {"created_at", "2025-03-01T23:00:00.000"}, {"updated_at", "2025-03-01T23:00:00.000"}},
                    AppDatabase::Conflict::Abort);
     ComplianceReportFilter terminal;
     terminal.terminal = "other";
