@@ -81,6 +81,10 @@ QByteArray buildExcel(const ComplianceReportResult& result) {
 }
 
 QByteArray buildPdf(const ComplianceReportResult& result, const QDateTime& generatedAt) {
+    return buildDocument(result, generatedAt).toPdf(complianceReportTitle(result.type));
+}
+
+doc::Document buildDocument(const ComplianceReportResult& result, const QDateTime& generatedAt) {
     using namespace doc;
     std::vector<BlockPtr> blocks;
     blocks.push_back(text(QStringLiteral("Compliance Report Pack"), {.size = 18, .bold = true}));
@@ -114,7 +118,7 @@ QByteArray buildPdf(const ComplianceReportResult& result, const QDateTime& gener
                          .pageHeight = kPageHeight,
                          .margins = QMarginsF(kMargin, kMargin, kMargin, kMargin),
                          .blocks = std::move(blocks)});
-    return document.toPdf(complianceReportTitle(result.type));
+    return document;
 }
 
 }  // namespace qpos::compliance_report_renderer

@@ -6,6 +6,9 @@
 
 namespace qpos {
 
+namespace doc {
+class Document;
+}
 struct ComplianceReportResult;
 
 // The files of a report of the compliance report pack: a landscape A4 PDF, a
@@ -17,6 +20,8 @@ namespace compliance_report_renderer {
 // "Compliance Report Pack", the report's title, "Generated: " + the ISO time
 // of `generatedAt`, then the table (or "No records found.").
 QByteArray buildPdf(const ComplianceReportResult& result, const QDateTime& generatedAt);
+// The same laid-out document, for printing.
+doc::Document buildDocument(const ComplianceReportResult& result, const QDateTime& generatedAt);
 // One worksheet "Compliance Report"; the header row then one row per record,
 // every cell typed String. No rows: one empty row.
 QByteArray buildExcel(const ComplianceReportResult& result);
