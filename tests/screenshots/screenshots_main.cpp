@@ -18,6 +18,7 @@
 #include "customers_shots.h"
 #include "product_form_shots.h"
 #include "printing_shots.h"
+#include "reports_shots.h"
 #include "pos_dialog_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
         renderProductFormShots(folder, suffix);
         renderPrintingShots(folder, suffix);
         renderPosDialogShots(folder, suffix);
+        renderReportsShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);
