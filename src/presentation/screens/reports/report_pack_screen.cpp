@@ -141,7 +141,7 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
     auto* chipScroll = new QScrollArea(column);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
-    chipScroll->setFixedHeight(52);
+    chipScroll->setFixedHeight(62);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chips_ = new QWidget(chipScroll);
     auto* chipRow = new QHBoxLayout(chips_);
@@ -356,7 +356,6 @@ void ReportPackScreen::rebuildChart() {
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const QColor text = palette().color(QPalette::WindowText);
     const QList<report_pack::ChartValue> bars = report_pack::chartValues(vm_.result().value_or(ComplianceReportResult{}));
@@ -379,6 +378,10 @@ void ReportPackScreen::rebuildChart() {
         auto* categories = new QBarCategoryAxis;
         categories->append(labels);
         categories->setLabelsColor(text);
+        QFont small = font();
+        small.setPixelSize(11);
+        categories->setLabelsFont(small);
+        categories->setTruncateLabels(false);
         auto* values = new QValueAxis;
         values->setRange(0, largest > 0 ? largest * 1.05 : 1);
         values->setLabelsColor(text);
