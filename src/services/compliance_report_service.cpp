@@ -156,17 +156,24 @@ bool ComplianceReportService::dateMatches(const QString& moment, const Complianc
 }
 
 bool ComplianceReportService::transactionMatches(const PosTransaction& t, const ComplianceReportFilter& f) {
+    // The tested texts are only put together for a filter that is set.
     const QChar sp = QLatin1Char(' ');
-    return dateMatches(t.createdAt, f) && contains(t.branchId.value_or(QString()), f.branch) &&
-           contains(t.terminalId.value_or(QString()), f.terminal) &&
-           contains(t.cashierId + sp + t.cashierName, f.cashier) && contains(t.paymentMethod, f.paymentMethod) &&
-           contains(t.customerName.value_or(QString()) + sp + t.customerTin + sp + t.customerContact + sp +
-                        t.customerBusinessName,
-                    f.customer) &&
-           contains(t.invoiceNumber, f.invoiceNumber) &&
-           contains(t.invoiceNumber + sp + t.customerName.value_or(QString()) + sp + t.cashierName + sp +
-                        t.paymentMethod + sp + t.status,
-                    f.search);
+    const auto set = [](const QString& q) { return !q.trimmed().isEmpty(); };
+    if (!dateMatches(t.createdAt, f)) return false;
+    if (set(f.branch) && !contains(t.branchId.value_or(QString()), f.branch)) return false;
+    if (set(f.terminal) && !contains(t.terminalId.value_or(QString()), f.terminal)) return false;
+    if (set(f.cashier) && !contains(t.cashierId + sp + t.cashierName, f.cashier)) return false;
+    if (set(f.paymentMethod) && !contains(t.paymentMethod, f.paymentMethod)) return false;
+    if (set(f.customer) && !contains(t.customerName.value_or(QString()) + sp + t.customerTin + sp + t.customerContact +
+                                         sp + t.customerBusinessName,
+                                     f.customer))
+        return false;
+    if (set(f.invoiceNumber) && !contains(t.invoiceNumber, f.invoiceNumber)) return false;
+    if (set(f.search) && !contains(t.invoiceNumber + sp + t.customerName.value_or(QString()) + sp + t.cashierName +
+                                       sp + t.paymentMethod + sp + t.status,
+                                   f.search))
+        return false;
+    return true;
 }
 
 bool ComplianceReportService::isCreditTransaction(const PosTransaction& sale) {
@@ -648,11 +655,17 @@ DateWindow dateWindow(const QString& column, const ComplianceReportFilter& filte
 }
 
 const QString& saleColumns() {
+    // Only what the reports read of a sale; the rest keeps its default.
     static const QString list = [] {
+        static const char* const kRead[] = {
+            "id", "invoice_number", "branch_id", "terminal_id", "cashier_id", "cashier_name", "customer_name",
+            "customer_tin", "customer_contact", "customer_business_name", "subtotal", "discount_total", "tax_total",
+            "grand_total", "payment_method", "status", "created_at", "payment_method_id", "payment_type", "due_date",
+            "balance_status", "payment_status", "amount_due"};
         QStringList quoted;
-        for (const QString& c : PosTransaction::columns())
-            quoted << QStringLiteral("t.") + SqlRunner::quoteIdentifier(c) + QStringLiteral(" AS ") +
-                          SqlRunner::quoteIdentifier(c);
+        for (const char* c : kRead)
+            quoted << QStringLiteral("t.") + SqlRunner::quoteIdentifier(QString::fromLatin1(c)) +
+                          QStringLiteral(" AS ") + SqlRunner::quoteIdentifier(QString::fromLatin1(c));
         return quoted.join(QStringLiteral(", "));
     }();
     return list;
