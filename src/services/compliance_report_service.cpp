@@ -13,6 +13,7 @@
 #include "models/detail/sale_values.h"
 #include "models/payment_method_config.h"
 #include "models/pos_transaction.h"
+#include "repositories/row_stream.h"
 #include "services/compliance_report_sql.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -96,6 +97,35 @@ QString dayKey(const QString& createdAt) { return createdAt.left(10); }
 QString monthKey(const QString& createdAt) { return createdAt.left(7); }
 
 QVariant count(qint64 n) { return QVariant::fromValue<qint64>(n); }
+
+// No text filter is set: the sums can be made by the database alone.
+bool onlyDates(const ComplianceReportFilter& f) {
+    for (const QString* t : {&f.branch, &f.terminal, &f.cashier, &f.paymentMethod, &f.customer, &f.invoiceNumber,
+                             &f.search})
+        if (!t->trimmed().isEmpty()) return false;
+    return true;
+}
+
+// The exact date window of the sales `t` in SQL. Stored times are written
+// in one ISO form, whose text order is time order; a text that does not
+// start with a date can never match a bound.
+QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
+    QStringList parts;
+    if (f.from || f.to) parts << QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
+    if (f.from) {
+        parts << QStringLiteral("t.created_at >= ?");
+        args << isoTimestamp(f.from->toLocalTime());
+    }
+    if (f.to) {
+        parts << QStringLiteral("t.created_at <= ?");
+        args << isoTimestamp(f.to->toLocalTime());
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+// The texts a sale reads with their stored defaults (PosTransaction::fromMap).
+const QString kStatusSql = QStringLiteral("COALESCE(t.status, 'completed')");
+const QString kMethodSql = QStringLiteral("COALESCE(t.payment_method, 'Cash')");
 
 }  // namespace
 
@@ -209,24 +239,7 @@ QString ComplianceReportService::paymentBreakdown(const QList<std::pair<QString,
 
 void ComplianceReportService::forEachRow(const QString& sql, const QVariantList& args,
                                          const std::function<void(const QVariantMap&)>& visit) const {
-    QSqlQuery q(db_.instance().connection());
-    q.setForwardOnly(true);
-    const auto fail = [&] {
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(q.lastError().databaseText(), sql));
-    };
-    if (!q.prepare(sql)) fail();
-    for (int i = 0; i < args.size(); ++i) q.bindValue(i, args.at(i));
-    if (!q.exec()) fail();
-    const QSqlRecord rec = q.record();
-    QVariantMap row;
-    std::vector<QVariantMap::iterator> cells;
-    cells.reserve(rec.count());
-    for (int i = 0; i < rec.count(); ++i) cells.push_back(row.insert(rec.fieldName(i), QVariant()));
-    while (q.next()) {
-        for (int i = 0; i < rec.count(); ++i) *cells[i] = q.value(i);
-        visit(std::as_const(row));
-    }
-    if (q.lastError().isValid()) fail();
+    qpos::forEachRow(db_, sql, args, visit);
 }
 
 void ComplianceReportService::forEachSale(const ComplianceReportFilter& filter, const QString& extraSelect,
@@ -282,6 +295,7 @@ ComplianceReportResult ComplianceReportService::generate(ComplianceReportType ty
 // ---- Sales by day and month ----
 
 ComplianceReportResult ComplianceReportService::dailySales(const ComplianceReportFilter& f) const {
+    if (onlyDates(f)) return dailySalesSummed(f);
     struct Day {
         double gross = 0, net = 0, discount = 0, vat = 0, voids = 0, refunds = 0, items = 0;
         qint64 count = 0;
@@ -319,6 +333,49 @@ ComplianceReportResult ComplianceReportService::dailySales(const ComplianceRepor
                        {k("Void Total"), d.voids},
                        {k("Refund Total"), d.refunds},
                        {k("Payment Breakdown"), paymentBreakdown(d.methods.totals)}};
+    return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
+}
+
+ComplianceReportResult ComplianceReportService::dailySalesSummed(const ComplianceReportFilter& f) const {
+    QVariantList args;
+    const QString window = exactWindow(f, args);
+    const QString completed = QStringLiteral("%1 = 'completed'").arg(kStatusSql);
+    QHash<QString, MethodTotals> methods;
+    forEachRow(QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, "
+                              "CASE WHEN t.payment_method IS NULL THEN 'Cash' WHEN trim(t.payment_method) = '' "
+                              "THEN 'Other' ELSE t.payment_method END AS method, TOTAL(t.grand_total) AS total, "
+                              "MAX(t.created_at) AS newest FROM transactions t%1%2 GROUP BY day, method "
+                              "ORDER BY day, newest DESC")
+                   .arg(window, (window.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + completed),
+               args, [&](const QVariantMap& row) {
+                   methods[row.value(k("day")).toString()].add(row.value(k("method")).toString(),
+                                                               row.value(k("total")).toDouble());
+               });
+    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN t.%3 END)");
+    const QString sql =
+        QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, %1 AS gross, %2 AS net, %3 AS discount, %4 AS vat, "
+                       "SUM(CASE WHEN %5 THEN 1 ELSE 0 END) AS n, %6 AS voids, %7 AS refunds, "
+                       "TOTAL(CASE WHEN %5 THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
+                       "WHERE i.transaction_id = t.id) END) AS items, MAX(t.created_at) AS newest "
+                       "FROM transactions t%8 GROUP BY day ORDER BY newest DESC")
+            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
+                 sum.arg(kStatusSql, kCompleted, k("discount_total")), sum.arg(kStatusSql, kCompleted, k("tax_total")),
+                 completed, sum.arg(kStatusSql, kVoided, k("grand_total")),
+                 sum.arg(kStatusSql, kRefunded, k("grand_total")), window);
+    QList<Record> rows;
+    forEachRow(sql, args, [&](const QVariantMap& row) {
+        const QString day = row.value(k("day")).toString();
+        rows << Record{{k("Business Date"), day},
+                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
+                       {k("Net Sales"), row.value(k("net")).toDouble()},
+                       {k("Transactions"), count(row.value(k("n")).toLongLong())},
+                       {k("Items"), row.value(k("items")).toDouble()},
+                       {k("Discount"), row.value(k("discount")).toDouble()},
+                       {k("VAT"), row.value(k("vat")).toDouble()},
+                       {k("Void Total"), row.value(k("voids")).toDouble()},
+                       {k("Refund Total"), row.value(k("refunds")).toDouble()},
+                       {k("Payment Breakdown"), paymentBreakdown(methods.value(day).totals)}};
+    });
     return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
 }
 

@@ -137,6 +137,8 @@ private:
     QDateTime now() const;
 
     ComplianceReportResult dailySales(const ComplianceReportFilter& f) const;
+    // The daily report summed by the database when only dates are set.
+    ComplianceReportResult dailySalesSummed(const ComplianceReportFilter& f) const;
     ComplianceReportResult monthlySales(const ComplianceReportFilter& f) const;
     ComplianceReportResult invoiceRegister(const ComplianceReportFilter& f) const;
     ComplianceReportResult breakdownSums(ComplianceReportType type, const ComplianceReportFilter& f) const;

@@ -100,6 +100,13 @@ TEST(ComplianceReportService, DailySalesSumsCompletedSalesAndBreaksDownPayments)
     EXPECT_EQ(cell(r, 1, "Void Total").toDouble(), 70.0);
     EXPECT_EQ(cell(r, 1, "Refund Total").toDouble(), 30.0);
     EXPECT_EQ(cell(r, 1, "Payment Breakdown").toString(), "Cash: 200.00 | Other: 50.00");
+
+    // Summed by the database (only dates set) or while the rows stream past
+    // (a text filter set): the same report.
+    ComplianceReportFilter viaRows = days(QDate(2025, 3, 1), QDate(2025, 3, 2));
+    viaRows.cashier = "u-1";
+    EXPECT_EQ(fx.run(T::dailySales, viaRows).rows, r.rows);
+    EXPECT_EQ(fx.run(T::dailySales, days(QDate(2025, 3, 2), QDate(2025, 3, 2))).rows, r.rows.mid(0, 1));
 }
 
 TEST(ComplianceReportService, MonthlyAverageIsNetSalesOverDistinctSaleDays) {
