@@ -109,7 +109,7 @@ bool onlyDates(const ComplianceReportFilter& f) {
 // The exact date window of the sales `t` in SQL. Stored times are written
 // in one ISO form, whose text order is time order; a text that does not
 // start with a date can never match a bound.
-QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
+QStringList exactConditions(const ComplianceReportFilter& f, QVariantList& args) {
     QStringList parts;
     if (f.from || f.to) parts << QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
     if (f.from) {
@@ -120,6 +120,11 @@ QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
         parts << QStringLiteral("t.created_at <= ?");
         args << isoTimestamp(f.to->toLocalTime());
     }
+    return parts;
+}
+
+QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
+    const QStringList parts = exactConditions(f, args);
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
@@ -466,6 +471,21 @@ ComplianceReportResult ComplianceReportService::breakdownSums(ComplianceReportTy
     std::vector<double> sums(fields.size(), 0.0);
     QStringList select;
     for (const auto& field : fields) select << QStringLiteral("b.%1 AS b_%1").arg(field.second);
+    if (onlyDates(f)) {
+        QVariantList args;
+        QStringList where = exactConditions(f, args);
+        where.prepend(QStringLiteral("lower(trim(t.status)) IN ('completed', 'partially_refunded')"));
+        QStringList totals;
+        for (const auto& field : fields)
+            totals << QStringLiteral("TOTAL(b.%1 * %2) AS b_%1").arg(field.second, reportsql::remainingShare());
+        forEachRow(QStringLiteral("SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
+                                  "WHERE %2")
+                       .arg(totals.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
+                   args, [&](const QVariantMap& row) {
+                       for (qsizetype i = 0; i < fields.size(); ++i)
+                           sums[i] = row.value(QStringLiteral("b_") + fields.at(i).second).toDouble();
+                   });
+    } else
     forEachCountedBreakdown(f, select.join(QStringLiteral(", ")), {},
                                        [&](const PosTransaction&, const QVariantMap& row, double share) {
                                            for (qsizetype i = 0; i < fields.size(); ++i)
@@ -530,6 +550,27 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
         QString newestInvoice, oldestInvoice;
     };
     Groups<Group> groups;
+    if (onlyDates(f) && type != ComplianceReportType::terminalSales) {
+        // Summed by the database, groups by their newest sale.
+        const QString key = type == ComplianceReportType::cashierSales ? QStringLiteral("COALESCE(t.cashier_name, 'Cashier')")
+                                                                       : kMethodSql;
+        QVariantList args;
+        const QString window = exactWindow(f, args);
+        const QString sql =
+            QStringLiteral("SELECT %1 AS key, TOTAL(CASE WHEN %2 = 'completed' THEN t.grand_total END) AS sales, "
+                           "TOTAL(CASE WHEN %2 = 'completed' THEN t.discount_total END) AS discounts, "
+                           "SUM(%2 = 'completed') AS n, SUM(%2 = 'voided') AS voids, SUM(%2 = 'refunded') AS refunds, "
+                           "MAX(t.created_at) AS newest FROM transactions t%3 GROUP BY key ORDER BY newest DESC")
+                .arg(key, kStatusSql, window);
+        forEachRow(sql, args, [&](const QVariantMap& row) {
+            Group& g = groups.at(row.value(k("key")).toString());
+            g.sales = row.value(k("sales")).toDouble();
+            g.discounts = row.value(k("discounts")).toDouble();
+            g.count = row.value(k("n")).toLongLong();
+            g.voids = row.value(k("voids")).toLongLong();
+            g.refunds = row.value(k("refunds")).toLongLong();
+        });
+    } else
     forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
         QString key;
         switch (type) {

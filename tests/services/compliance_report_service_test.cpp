@@ -202,6 +202,12 @@ TEST(ComplianceReportService, TaxAndDiscountReportsCountOnlyWhatWasSold) {
     EXPECT_DOUBLE_EQ(cell(discount, 0, "Senior Discount").toDouble(), 35.0);
     EXPECT_DOUBLE_EQ(cell(discount, 0, "Promo Discount").toDouble(), 7.0);
     EXPECT_EQ(cell(discount, 0, "PWD Discount").toDouble(), 0.0);
+    ComplianceReportFilter viaRows;  // a text filter: the rows stream past instead of SQL sums
+    viaRows.cashier = "ana";
+    for (T type : {T::vatSales, T::discount})
+        for (int c = 0; c < 5; ++c)
+            EXPECT_NEAR(fx.run(type, viaRows).rows.at(0).at(c).toDouble(), fx.run(type).rows.at(0).at(c).toDouble(),
+                        1e-9);
 
     const auto nonVat = fx.run(T::nonVatSales);
     ASSERT_EQ(nonVat.rows.size(), 3);
@@ -248,6 +254,10 @@ TEST(ComplianceReportService, GroupedReportsCountByKey) {
     EXPECT_EQ(cell(r, 1, "Voids").toLongLong(), 2);
     EXPECT_EQ(cell(r, 1, "Invoice Range").toString(), "");
 
+    ComplianceReportFilter viaRows;  // streamed instead of summed by the database
+    viaRows.cashier = "ana";
+    for (T type : {T::cashierSales, T::paymentMethods, T::terminalSales})
+        EXPECT_EQ(fx.run(type, viaRows).rows, fx.run(type).rows) << complianceReportName(type).toStdString();
     const auto cashiers = fx.run(T::cashierSales);
     ASSERT_EQ(cashiers.rows.size(), 1);
     EXPECT_FALSE(cashiers.columns.contains("Invoice Range"));
