@@ -390,6 +390,7 @@ ComplianceReportResult ComplianceReportService::monthlySales(const ComplianceRep
         QSet<QString> days;
     };
     Groups<Month> months;
+    if (onlyDates(f)) return monthlySalesSummed(f);
     forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
         Month& m = months.at(monthKey(t.createdAt));
         if (t.status == kCompleted) {
@@ -415,6 +416,35 @@ ComplianceReportResult ComplianceReportService::monthlySales(const ComplianceRep
                        {k("Refunds"), m.refunds},
                        {k("Average Daily Sales"),
                         m.days.isEmpty() ? count(0) : QVariant(m.net / double(m.days.size()))}};
+    return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
+}
+
+ComplianceReportResult ComplianceReportService::monthlySalesSummed(const ComplianceReportFilter& f) const {
+    QVariantList args;
+    const QString window = exactWindow(f, args);
+    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN t.%3 END)");
+    const QString sql =
+        QStringLiteral("SELECT substr(t.created_at, 1, 7) AS month, %1 AS gross, %2 AS net, %3 AS vat, %4 AS discounts, "
+                       "%5 AS voids, %6 AS refunds, COUNT(DISTINCT CASE WHEN %7 = 'completed' "
+                       "THEN substr(t.created_at, 1, 10) END) AS days, MAX(t.created_at) AS newest "
+                       "FROM transactions t%8 GROUP BY month ORDER BY newest DESC")
+            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
+                 sum.arg(kStatusSql, kCompleted, k("tax_total")), sum.arg(kStatusSql, kCompleted, k("discount_total")),
+                 sum.arg(kStatusSql, kVoided, k("grand_total")), sum.arg(kStatusSql, kRefunded, k("grand_total")),
+                 kStatusSql, window);
+    QList<Record> rows;
+    forEachRow(sql, args, [&](const QVariantMap& row) {
+        const qint64 days = row.value(k("days")).toLongLong();
+        const double net = row.value(k("net")).toDouble();
+        rows << Record{{k("Month"), row.value(k("month")).toString()},
+                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
+                       {k("Net Sales"), net},
+                       {k("VAT"), row.value(k("vat")).toDouble()},
+                       {k("Discounts"), row.value(k("discounts")).toDouble()},
+                       {k("Voids"), row.value(k("voids")).toDouble()},
+                       {k("Refunds"), row.value(k("refunds")).toDouble()},
+                       {k("Average Daily Sales"), days == 0 ? count(0) : QVariant(net / double(days))}};
+    });
     return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
 }
 

@@ -139,6 +139,7 @@ private:
     ComplianceReportResult dailySales(const ComplianceReportFilter& f) const;
     // The daily report summed by the database when only dates are set.
     ComplianceReportResult dailySalesSummed(const ComplianceReportFilter& f) const;
+    ComplianceReportResult monthlySalesSummed(const ComplianceReportFilter& f) const;
     ComplianceReportResult monthlySales(const ComplianceReportFilter& f) const;
     ComplianceReportResult invoiceRegister(const ComplianceReportFilter& f) const;
     ComplianceReportResult breakdownSums(ComplianceReportType type, const ComplianceReportFilter& f) const;

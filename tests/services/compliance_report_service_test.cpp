@@ -122,6 +122,9 @@ TEST(ComplianceReportService, MonthlyAverageIsNetSalesOverDistinctSaleDays) {
     EXPECT_EQ(cell(r, 0, "Average Daily Sales").toDouble(), 300.0);
     EXPECT_EQ(cell(r, 1, "Voids").toDouble(), 10.0);
     EXPECT_EQ(cell(r, 1, "Average Daily Sales"), QVariant::fromValue<qint64>(0));
+    ComplianceReportFilter viaRows;  // streamed instead of summed by the database
+    viaRows.cashier = "ana";
+    EXPECT_EQ(fx.run(T::monthlySales, viaRows).rows, r.rows);
 }
 
 TEST(ComplianceReportService, SalesFiltersFollowTheMatchingRules) {
