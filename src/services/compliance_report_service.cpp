@@ -646,6 +646,29 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
         double quantity = 0, amount = 0, profit = 0;
     };
     Groups<Product> products;
+    if (onlyDates(f)) {
+        // Summed by the database; name and SKU are those of the product's
+        // first stored line (the one row of MIN(rowid)).
+        QVariantList args;
+        QStringList where = exactConditions(f, args);
+        where.prepend(QStringLiteral("%1 = 'completed'").arg(kStatusSql));
+        const QString sql = QStringLiteral(
+                                "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
+                                "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
+                                "TOTAL(i.total - COALESCE(i.unit_cost_snapshot, 0) * i.quantity) AS profit "
+                                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
+                                "GROUP BY i.product_id ORDER BY first")
+                                .arg(where.join(QStringLiteral(" AND ")));
+        QList<Record> rows;
+        forEachRow(sql, args, [&](const QVariantMap& row) {
+            rows << Record{{k("Product"), row.value(k("name")).toString()},
+                           {k("SKU"), row.value(k("sku")).toString()},
+                           {k("Quantity Sold"), row.value(k("qty")).toDouble()},
+                           {k("Sales Amount"), row.value(k("amount")).toDouble()},
+                           {k("Profit"), row.value(k("profit")).toDouble()}};
+        });
+        return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
+    }
     const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("t.created_at"), f);
     const QString sql =
         QStringLiteral("SELECT %1, i.product_id AS i_product_id, i.product_name AS i_product_name, i.sku AS i_sku, "

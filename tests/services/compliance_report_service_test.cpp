@@ -280,6 +280,9 @@ TEST(ComplianceReportService, ProductSalesOfCompletedSalesWithProfit) {
     EXPECT_EQ(cell(r, 0, "Quantity Sold").toDouble(), 2.0);
     EXPECT_EQ(cell(r, 0, "Profit").toDouble(), 40.0);
     EXPECT_EQ(cell(r, 1, "Profit").toDouble(), 25.0);
+    ComplianceReportFilter viaRows;  // streamed instead of summed by the database
+    viaRows.cashier = "ana";
+    EXPECT_EQ(fx.run(T::productSales, viaRows).rows, r.rows);
 }
 
 TEST(ComplianceReportService, TableExtractsHonourSearchTerminalAndCashierOnly) {
