@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "services/report_fixture.h"
+#include "support/event_loop.h"
 #include "viewmodels/report_pack_rules.h"
 #include "viewmodels/report_pack_viewmodel.h"
 
@@ -156,4 +157,21 @@ TEST(ReportPackViewModel, FilterIndicatorAndExport) {
     EXPECT_EQ(f.readAll(), QByteArray("Daily Sales Report\nNo records found."));
     EXPECT_FALSE(vm.exportTo(fx.fresh.appData().path() + "/missing/folder/x.csv", "csv"));
     EXPECT_FALSE(vm.exportError().isEmpty());
+}
+
+// The application's runner: its own connection on a worker thread, the
+// answer back on this thread; a database that cannot be opened says so.
+TEST(ReportPackViewModel, ThreadedRunnerAnswersOnTheCallersThread) {
+    test::ReportFixture fx;
+    fx.sale("2025-03-01T10:00:00.000", 10);
+    ThreadedComplianceReportRunner runner(fx.db().databasePath());
+    std::optional<ComplianceReportResult> got;
+    runner.run(T::invoiceRegister, {}, [&](ComplianceReportResult r) { got = std::move(r); }, [](QString) {});
+    ASSERT_TRUE(test::waitFor([&] { return got.has_value(); }));
+    EXPECT_EQ(got->rows.size(), 1);
+
+    ThreadedComplianceReportRunner broken(fx.fresh.appData().path());  // a folder, not a database file
+    QString error;
+    broken.run(T::dailySales, {}, [](ComplianceReportResult) {}, [&](QString e) { error = e; });
+    ASSERT_TRUE(test::waitFor([&] { return !error.isEmpty(); }));
 }
