@@ -54,6 +54,7 @@
 #include "services/session_service.h"
 #include "services/shortcut_service.h"
 #include "utils/iso_time.h"
+#include "viewmodels/report_pack_viewmodel.h"
 #include "viewmodels/app_access_context.h"
 #include "repositories/open_bill_repository.h"
 #include "services/correction_service.h"
@@ -319,6 +320,7 @@ AppServices::AppServices(AppDatabase& database)
     thermalPrinter_ = std::make_unique<BluetoothPrinterService>(
         BluetoothPrinterService::Dependencies{*bluetoothLink_, networkLink_.get(), cashDrawer_.get()});
     printService_ = std::make_unique<DialogPrintService>();
+    complianceReports_ = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
     cashierShifts_ = std::make_unique<CashierShiftViewModel>(*shiftRepository_);
     QObject::connect(auth_.get(), &AuthViewModel::changed, cashierShifts_.get(), [this] {
         cashierShifts_->setCurrentUser(auth_->currentUser() ? auth_->currentUser()->id : QString());

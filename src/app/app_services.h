@@ -19,6 +19,7 @@ class BackupService;
 class BackupViewModel;
 class BluetoothPrinterService;
 class PrintService;
+class ComplianceReportRunner;
 class PrinterLink;
 class ReprintAuthorizer;
 class ReprintControlService;
@@ -148,6 +149,8 @@ public:
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
     PrintService& printService() { return *printService_; }
+    // Runs the report pack's reports on worker threads, each with its own connection.
+    ComplianceReportRunner& complianceReports() { return *complianceReports_; }
     // Reprint control (authorise before a reprint, record after it), for
     // every kind of document.
     ReprintControlService& reprintControl();
@@ -243,6 +246,7 @@ private:
     std::unique_ptr<PrinterLink> networkLink_;
     std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
     std::unique_ptr<PrintService> printService_;
+    std::unique_ptr<ComplianceReportRunner> complianceReports_;
     std::unique_ptr<ReprintRepository> reprints_;
     std::unique_ptr<ReprintControlService> reprintControl_;
     std::unique_ptr<ReprintAuthorizer> reprintAuthorizer_;

@@ -16,10 +16,13 @@
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "presentation/screens/settings/settings_entry_screen.h"
+#include "viewmodels/report_pack_viewmodel.h"
 #include "viewmodels/settings_entries.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
+#include "platform/print_service.h"
+#include "presentation/screens/reports/report_pack_screen.h"
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
 #include "repositories/transaction_repository.h"
@@ -341,6 +344,21 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         });
         navigator_->setScreenFactory(QStringLiteral("/open-bills"), [this](const QVariant&) -> QWidget* {
             return new OpenBillsScreen(openBillsDependencies(*services_, *navigator_));
+        });
+        navigator_->setScreenFactory(QStringLiteral("/compliance-reports"), [this](const QVariant&) -> QWidget* {
+            auto* reports = new ReportPackViewModel(services_->complianceReports());
+            ReportPackScreen::Dependencies deps{.viewModel = reports};
+            deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
+                return QFileDialog::getSaveFileName(this, title, suggested);
+            };
+            deps.printPreview = [this](const QString& job, const std::function<doc::Document()>& build) {
+                services_->printService().printDocument(job, build);
+            };
+            deps.notify = [](const QString& text) { AppMessenger::showMessage(text); };
+            auto* screen = new ReportPackScreen(std::move(deps));
+            reports->setParent(screen);
+            QTimer::singleShot(0, reports, &ReportPackViewModel::load);
+            return screen;
         });
         navigator_->setScreenFactory(QStringLiteral("/reprint-history"), [this](const QVariant&) -> QWidget* {
             auto* history = new ReprintHistoryViewModel(services_->reprintControl());

@@ -16,6 +16,7 @@
 #include "models/category_sales_summary.h"
 #include "models/detail/sale_values.h"
 #include "models/drawer_closing_summary.h"
+#include "repositories/row_stream.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -70,31 +71,6 @@ void forIdSlices(AppDatabase& db, const QStringList& ids, const std::function<QS
         for (const QString& id : slice) args.append(id);
         for (const QVariantMap& row : db.rawQuery(sqlFor(placeholders(slice.size())), args)) onRow(row);
     }
-}
-
-// Streams the rows of a query one at a time, so a list of every stored sale
-// never holds all the row maps at once. The map handed to `onRow` is reused
-// for the next row.
-template <typename OnRow>
-void forEachRow(AppDatabase& db, const QString& sql, const QVariantList& args, OnRow&& onRow) {
-    QSqlQuery q(db.instance().connection());
-    q.setForwardOnly(true);
-    const auto fail = [&] {
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(q.lastError().databaseText(), sql));
-    };
-    if (!q.prepare(sql)) fail();
-    for (int i = 0; i < args.size(); ++i) q.bindValue(i, args.at(i));
-    if (!q.exec()) fail();
-    const QSqlRecord rec = q.record();
-    QVariantMap row;
-    std::vector<QVariantMap::iterator> cells;
-    cells.reserve(rec.count());
-    for (int i = 0; i < rec.count(); ++i) cells.push_back(row.insert(rec.fieldName(i), QVariant()));
-    while (q.next()) {
-        for (int i = 0; i < rec.count(); ++i) *cells[i] = q.value(i);
-        onRow(std::as_const(row));
-    }
-    if (q.lastError().isValid()) fail();
 }
 
 // The columns a PosTransaction reads, quoted for a select list (the rest of

@@ -21,6 +21,7 @@
 #include "product_list_shots.h"
 #include "product_form_shots.h"
 #include "printing_shots.h"
+#include "reports_shots.h"
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
 #include "purchasing_shots.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
         renderInventoryShots(folder, suffix);
         renderShiftShots(folder, suffix);
         renderPaymentShots(folder, suffix);
+        renderReportsShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

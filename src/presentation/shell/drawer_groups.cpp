@@ -114,6 +114,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     QList<DrawerItemData> reports;
     if (f.backOffice) reports << item("/reports-center", f.reportsAllowed);
     if (f.backOffice && routeOpen(in, "/reprint-history")) reports << item("/reprint-history");
+    if (f.backOffice && routeOpen(in, "/compliance-reports")) reports << item("/compliance-reports");
     add("reports", "Reports", "chart-bar", reports);
 
     // The management entries follow the settings module, not their routes' own.

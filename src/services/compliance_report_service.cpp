@@ -1,0 +1,857 @@
+// The sales, tax, correction, inventory and reading reports of the pack; the
+// customer credit reports are in compliance_report_ledger.cpp.
+#include "services/compliance_report_service.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <vector>
+
+#include "local_db/app_database.h"
+#include "models/detail/sale_values.h"
+#include "models/payment_method_config.h"
+#include "models/pos_transaction.h"
+#include "repositories/row_stream.h"
+#include "services/compliance_report_sql.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+#include "utils/number_text.h"
+
+namespace qpos {
+
+namespace {
+
+struct TypeInfo {
+    ComplianceReportType type;
+    const char* name;
+    const char* title;
+    const char* category;
+};
+
+const TypeInfo kTypes[] = {
+    {ComplianceReportType::dailySales, "dailySales", "Daily Sales Report", "Sales Reports"},
+    {ComplianceReportType::monthlySales, "monthlySales", "Monthly Sales Report", "Sales Reports"},
+    {ComplianceReportType::invoiceRegister, "invoiceRegister", "Sales Invoice Register", "Invoice Reports"},
+    {ComplianceReportType::vatSales, "vatSales", "VAT / Non-VAT Sales Report", "Tax Reports"},
+    {ComplianceReportType::nonVatSales, "nonVatSales", "Non-VAT Sales Report", "Tax Reports"},
+    {ComplianceReportType::discount, "discount", "Discount Report", "Tax Reports"},
+    {ComplianceReportType::seniorPwd, "seniorPwd", "Senior & PWD Report", "Tax Reports"},
+    {ComplianceReportType::voids, "voids", "Void Report", "Compliance Reports"},
+    {ComplianceReportType::refunds, "refunds", "Refund Report", "Compliance Reports"},
+    {ComplianceReportType::cashierSales, "cashierSales", "Cashier Sales Report", "Cashier Reports"},
+    {ComplianceReportType::terminalSales, "terminalSales", "Terminal Sales Report", "Terminal Reports"},
+    {ComplianceReportType::paymentMethods, "paymentMethods", "Payment Method Report", "Sales Reports"},
+    {ComplianceReportType::customerBalances, "customerBalances", "Customer Balance Report", "Customer Ledger Reports"},
+    {ComplianceReportType::utangSales, "utangSales", "Utang Sales Report", "Customer Ledger Reports"},
+    {ComplianceReportType::collections, "collections", "Collection Report", "Customer Ledger Reports"},
+    {ComplianceReportType::overdueAccounts, "overdueAccounts", "Overdue Accounts Report", "Customer Ledger Reports"},
+    {ComplianceReportType::paymentHistory, "paymentHistory", "Payment History Report", "Customer Ledger Reports"},
+    {ComplianceReportType::productSales, "productSales", "Product Sales Report", "Inventory Reports"},
+    {ComplianceReportType::inventoryMovements, "inventoryMovements", "Inventory Movement Report", "Inventory Reports"},
+    {ComplianceReportType::auditTrail, "auditTrail", "Audit Trail Report", "Audit Reports"},
+    {ComplianceReportType::xReadingHistory, "xReadingHistory", "X-Reading History Report", "Compliance Reports"},
+    {ComplianceReportType::zReadingHistory, "zReadingHistory", "Z-Reading History Report", "Compliance Reports"},
+    {ComplianceReportType::grandAccumulatedSales, "grandAccumulatedSales", "Grand Accumulated Sales Report",
+     "Compliance Reports"},
+};
+
+const TypeInfo& infoOf(ComplianceReportType type) { return kTypes[static_cast<int>(type)]; }
+
+QString k(const char* key) { return QString::fromLatin1(key); }
+
+const QString kCompleted = QStringLiteral("completed");
+const QString kVoided = QStringLiteral("voided");
+const QString kRefunded = QStringLiteral("refunded");
+
+// Keys in order of first appearance with one accumulator each.
+template <typename Acc>
+struct Groups {
+    QHash<QString, qsizetype> index;
+    std::vector<std::pair<QString, Acc>> items;
+    Acc& at(const QString& key) {
+        auto it = index.constFind(key);
+        if (it != index.constEnd()) return items[*it].second;
+        index.insert(key, qsizetype(items.size()));
+        items.emplace_back(key, Acc{});
+        return items.back().second;
+    }
+};
+
+struct MethodTotals {
+    QList<std::pair<QString, double>> totals;
+    void add(const QString& method, double amount) {
+        const QString key = method.trimmed().isEmpty() ? QStringLiteral("Other") : method;
+        for (auto& entry : totals)
+            if (entry.first == key) {
+                entry.second += amount;
+                return;
+            }
+        totals.append({key, amount});
+    }
+};
+
+QString dayKey(const QString& createdAt) { return createdAt.left(10); }
+QString monthKey(const QString& createdAt) { return createdAt.left(7); }
+
+QVariant count(qint64 n) { return QVariant::fromValue<qint64>(n); }
+
+// No text filter is set: the sums can be made by the database alone.
+bool onlyDates(const ComplianceReportFilter& f) {
+    for (const QString* t : {&f.branch, &f.terminal, &f.cashier, &f.paymentMethod, &f.customer, &f.invoiceNumber,
+                             &f.search})
+        if (!t->trimmed().isEmpty()) return false;
+    return true;
+}
+
+// The exact date window of the sales `t` in SQL. Stored times are written
+// in one ISO form, whose text order is time order; a text that does not
+// start with a date can never match a bound.
+QStringList exactConditions(const ComplianceReportFilter& f, QVariantList& args) {
+    QStringList parts;
+    if (f.from || f.to) parts << QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
+    if (f.from) {
+        parts << QStringLiteral("t.created_at >= ?");
+        args << isoTimestamp(f.from->toLocalTime());
+    }
+    if (f.to) {
+        parts << QStringLiteral("t.created_at <= ?");
+        args << isoTimestamp(f.to->toLocalTime());
+    }
+    return parts;
+}
+
+QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
+    const QStringList parts = exactConditions(f, args);
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+// The texts a sale reads with their stored defaults (PosTransaction::fromMap).
+const QString kStatusSql = QStringLiteral("COALESCE(t.status, 'completed')");
+const QString kMethodSql = QStringLiteral("COALESCE(t.payment_method, 'Cash')");
+
+}  // namespace
+
+const QList<ComplianceReportType>& allComplianceReportTypes() {
+    static const QList<ComplianceReportType> all = [] {
+        QList<ComplianceReportType> out;
+        for (const TypeInfo& info : kTypes) out << info.type;
+        return out;
+    }();
+    return all;
+}
+
+QString complianceReportName(ComplianceReportType type) { return QString::fromLatin1(infoOf(type).name); }
+QString complianceReportTitle(ComplianceReportType type) { return QString::fromUtf8(infoOf(type).title); }
+QString complianceReportCategory(ComplianceReportType type) { return QString::fromLatin1(infoOf(type).category); }
+
+ComplianceReportResult ComplianceReportResult::fromRecords(ComplianceReportType type,
+                                                           const QList<OrderedMap<QVariant>>& records) {
+    ComplianceReportResult result;
+    result.type = type;
+    if (records.isEmpty()) return result;
+    result.columns = records.first().keys();
+    result.rows.reserve(records.size());
+    for (const auto& record : records) {
+        QVariantList values;
+        values.reserve(result.columns.size());
+        for (const QString& column : std::as_const(result.columns)) values << record.value(column);
+        result.rows << values;
+    }
+    return result;
+}
+
+QVariant ComplianceReportResult::value(qsizetype row, const QString& column) const {
+    const qsizetype c = columns.indexOf(column);
+    if (c < 0 || row < 0 || row >= rows.size()) return {};
+    return rows.at(row).value(c);
+}
+
+ComplianceReportService::ComplianceReportService(AppDatabase& db, const Clock* clock) : db_(db), clock_(clock) {}
+
+QDateTime ComplianceReportService::now() const { return (clock_ ? *clock_ : Clock::system()).now().toDateTime(); }
+
+// ---- Matching ----
+
+bool ComplianceReportService::contains(const QString& text, const QString& query) {
+    const QString q = query.trimmed();
+    if (q.isEmpty()) return true;
+    return text.contains(q, Qt::CaseInsensitive);
+}
+
+bool ComplianceReportService::dateMatches(const QString& moment, const ComplianceReportFilter& filter) {
+    if (!filter.from && !filter.to) return true;
+    const auto at = LocalTimestamp::parse(moment);
+    if (!at) return false;
+    if (filter.from && *at < LocalTimestamp(filter.from->toLocalTime())) return false;
+    if (filter.to && *at > LocalTimestamp(filter.to->toLocalTime())) return false;
+    return true;
+}
+
+bool ComplianceReportService::transactionMatches(const PosTransaction& t, const ComplianceReportFilter& f) {
+    // The tested texts are only put together for a filter that is set.
+    const QChar sp = QLatin1Char(' ');
+    const auto set = [](const QString& q) { return !q.trimmed().isEmpty(); };
+    if (!dateMatches(t.createdAt, f)) return false;
+    if (set(f.branch) && !contains(t.branchId.value_or(QString()), f.branch)) return false;
+    if (set(f.terminal) && !contains(t.terminalId.value_or(QString()), f.terminal)) return false;
+    if (set(f.cashier) && !contains(t.cashierId + sp + t.cashierName, f.cashier)) return false;
+    if (set(f.paymentMethod) && !contains(t.paymentMethod, f.paymentMethod)) return false;
+    if (set(f.customer) && !contains(t.customerName.value_or(QString()) + sp + t.customerTin + sp + t.customerContact +
+                                         sp + t.customerBusinessName,
+                                     f.customer))
+        return false;
+    if (set(f.invoiceNumber) && !contains(t.invoiceNumber, f.invoiceNumber)) return false;
+    if (set(f.search) && !contains(t.invoiceNumber + sp + t.customerName.value_or(QString()) + sp + t.cashierName +
+                                       sp + t.paymentMethod + sp + t.status,
+                                   f.search))
+        return false;
+    return true;
+}
+
+bool ComplianceReportService::isCreditTransaction(const PosTransaction& sale) {
+    return PaymentMethodConfig::isCreditPayment(sale.paymentMethodId, sale.paymentType, sale.paymentMethod);
+}
+
+double ComplianceReportService::amountDue(const PosTransaction& sale) {
+    if (sale.amountDue > 0) return sale.amountDue;
+    const QString paid = QStringLiteral("paid");
+    if (sale.balanceStatus.toLower() == paid || sale.paymentStatus.toLower() == paid) return 0;
+    return sale.grandTotal;
+}
+
+QString ComplianceReportService::balanceStatus(const PosTransaction& sale, const QDateTime& now) {
+    if (amountDue(sale) <= 0.01) return QStringLiteral("Paid");
+    const QDateTime due = parseTimestamp(sale.dueDate);
+    if (!due.isValid()) return QStringLiteral("Not Due Yet");
+    const QDate today = now.toLocalTime().date();
+    const QDate dueDay = due.date();
+    if (dueDay < today) return QStringLiteral("Overdue");
+    if (dueDay == today) return QStringLiteral("Due Today");
+    return QStringLiteral("Not Due Yet");
+}
+
+QString ComplianceReportService::paymentBreakdown(const QList<std::pair<QString, double>>& methodTotals) {
+    QStringList parts;
+    for (const auto& [method, total] : methodTotals)
+        parts << method + QStringLiteral(": ") + QString::number(total, 'f', 2);
+    return parts.join(QStringLiteral(" | "));
+}
+
+// ---- Reading ----
+
+void ComplianceReportService::forEachRow(const QString& sql, const QVariantList& args,
+                                         const std::function<void(const QVariantMap&)>& visit) const {
+    qpos::forEachRow(db_, sql, args, visit);
+}
+
+void ComplianceReportService::forEachSale(const ComplianceReportFilter& filter, const QString& extraSelect,
+                                          const SaleVisitor& visit) const {
+    const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("t.created_at"), filter);
+    QString sql = QStringLiteral("SELECT %1%2 FROM transactions t%3 ORDER BY t.created_at DESC")
+                      .arg(reportsql::saleColumns(),
+                           extraSelect.isEmpty() ? QString() : QStringLiteral(", ") + extraSelect,
+                           window.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.where);
+    forEachRow(sql, window.args, [&](const QVariantMap& row) {
+        const PosTransaction sale = PosTransaction::fromMap(row);
+        if (transactionMatches(sale, filter)) visit(sale, row);
+    });
+}
+
+ComplianceReportResult ComplianceReportService::generate(ComplianceReportType type,
+                                                         const ComplianceReportFilter& f) const {
+    db_.ensureCorrectionSchema();
+    using T = ComplianceReportType;
+    switch (type) {
+    case T::dailySales: return dailySales(f);
+    case T::monthlySales: return monthlySales(f);
+    case T::invoiceRegister: return invoiceRegister(f);
+    case T::vatSales:
+    case T::discount: return breakdownSums(type, f);
+    case T::nonVatSales: return nonVatReport(f);
+    case T::seniorPwd: return seniorPwdReport(f);
+    case T::voids: return simpleTable(type, QStringLiteral("void_transactions"), QStringLiteral("voided_at"), f);
+    case T::refunds: return simpleTable(type, QStringLiteral("refund_transactions"), QStringLiteral("refunded_at"), f);
+    case T::cashierSales:
+    case T::terminalSales:
+    case T::paymentMethods: return groupedTransactions(type, f);
+    case T::customerBalances: return customerBalances(f);
+    case T::utangSales: return utangSales(f);
+    case T::collections:
+    case T::paymentHistory: return ledgerEntries(type, f);
+    case T::overdueAccounts: return overdueAccounts(f);
+    case T::productSales: return productSales(f);
+    case T::inventoryMovements:
+        return simpleTable(type, QStringLiteral("stock_movements"), QStringLiteral("created_at"), f);
+    case T::auditTrail: return simpleTable(type, QStringLiteral("audit_logs"), QStringLiteral("created_at"), f);
+    case T::xReadingHistory:
+        db_.ensureXReadingSchema();
+        return simpleTable(type, QStringLiteral("x_readings"), QStringLiteral("generated_at"), f);
+    case T::zReadingHistory:
+        db_.ensureZReadingSchema();
+        return simpleTable(type, QStringLiteral("z_readings"), QStringLiteral("closed_at"), f);
+    case T::grandAccumulatedSales: return grandAccumulated(f);
+    }
+    return {};
+}
+
+// ---- Sales by day and month ----
+
+ComplianceReportResult ComplianceReportService::dailySales(const ComplianceReportFilter& f) const {
+    if (onlyDates(f)) return dailySalesSummed(f);
+    struct Day {
+        double gross = 0, net = 0, discount = 0, vat = 0, voids = 0, refunds = 0, items = 0;
+        qint64 count = 0;
+        MethodTotals methods;
+    };
+    Groups<Day> days;
+    const QString itemQty = QStringLiteral(
+        "CASE WHEN t.status = 'completed' THEN "
+        "(SELECT TOTAL(i.quantity) FROM transaction_items i WHERE i.transaction_id = t.id) ELSE 0 END AS item_qty");
+    forEachSale(f, itemQty, [&](const PosTransaction& t, const QVariantMap& row) {
+        Day& d = days.at(dayKey(t.createdAt));
+        if (t.status == kCompleted) {
+            d.gross += t.subtotal;
+            d.net += t.grandTotal;
+            d.discount += t.discountTotal;
+            d.vat += t.taxTotal;
+            d.count += 1;
+            d.items += detail::sale::numberOf(row.value(QStringLiteral("item_qty")));
+            d.methods.add(t.paymentMethod, t.grandTotal);
+        } else if (t.status == kVoided) {
+            d.voids += t.grandTotal;
+        } else if (t.status == kRefunded) {
+            d.refunds += t.grandTotal;
+        }
+    });
+    QList<Record> rows;
+    for (const auto& [key, d] : days.items)
+        rows << Record{{k("Business Date"), key},
+                       {k("Gross Sales"), d.gross},
+                       {k("Net Sales"), d.net},
+                       {k("Transactions"), count(d.count)},
+                       {k("Items"), d.items},
+                       {k("Discount"), d.discount},
+                       {k("VAT"), d.vat},
+                       {k("Void Total"), d.voids},
+                       {k("Refund Total"), d.refunds},
+                       {k("Payment Breakdown"), paymentBreakdown(d.methods.totals)}};
+    return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
+}
+
+ComplianceReportResult ComplianceReportService::dailySalesSummed(const ComplianceReportFilter& f) const {
+    QVariantList args;
+    const QString window = exactWindow(f, args);
+    const QString completed = QStringLiteral("%1 = 'completed'").arg(kStatusSql);
+    QHash<QString, MethodTotals> methods;
+    forEachRow(QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, "
+                              "CASE WHEN t.payment_method IS NULL THEN 'Cash' WHEN trim(t.payment_method) = '' "
+                              "THEN 'Other' ELSE t.payment_method END AS method, TOTAL(t.grand_total) AS total, "
+                              "MAX(t.created_at) AS newest FROM transactions t%1%2 GROUP BY day, method "
+                              "ORDER BY day, newest DESC")
+                   .arg(window, (window.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + completed),
+               args, [&](const QVariantMap& row) {
+                   methods[row.value(k("day")).toString()].add(row.value(k("method")).toString(),
+                                                               row.value(k("total")).toDouble());
+               });
+    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN t.%3 END)");
+    const QString sql =
+        QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, %1 AS gross, %2 AS net, %3 AS discount, %4 AS vat, "
+                       "SUM(CASE WHEN %5 THEN 1 ELSE 0 END) AS n, %6 AS voids, %7 AS refunds, "
+                       "TOTAL(CASE WHEN %5 THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
+                       "WHERE i.transaction_id = t.id) END) AS items, MAX(t.created_at) AS newest "
+                       "FROM transactions t%8 GROUP BY day ORDER BY newest DESC")
+            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
+                 sum.arg(kStatusSql, kCompleted, k("discount_total")), sum.arg(kStatusSql, kCompleted, k("tax_total")),
+                 completed, sum.arg(kStatusSql, kVoided, k("grand_total")),
+                 sum.arg(kStatusSql, kRefunded, k("grand_total")), window);
+    QList<Record> rows;
+    forEachRow(sql, args, [&](const QVariantMap& row) {
+        const QString day = row.value(k("day")).toString();
+        rows << Record{{k("Business Date"), day},
+                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
+                       {k("Net Sales"), row.value(k("net")).toDouble()},
+                       {k("Transactions"), count(row.value(k("n")).toLongLong())},
+                       {k("Items"), row.value(k("items")).toDouble()},
+                       {k("Discount"), row.value(k("discount")).toDouble()},
+                       {k("VAT"), row.value(k("vat")).toDouble()},
+                       {k("Void Total"), row.value(k("voids")).toDouble()},
+                       {k("Refund Total"), row.value(k("refunds")).toDouble()},
+                       {k("Payment Breakdown"), paymentBreakdown(methods.value(day).totals)}};
+    });
+    return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
+}
+
+ComplianceReportResult ComplianceReportService::monthlySales(const ComplianceReportFilter& f) const {
+    struct Month {
+        double gross = 0, net = 0, vat = 0, discounts = 0, voids = 0, refunds = 0;
+        QSet<QString> days;
+    };
+    Groups<Month> months;
+    if (onlyDates(f)) return monthlySalesSummed(f);
+    forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
+        Month& m = months.at(monthKey(t.createdAt));
+        if (t.status == kCompleted) {
+            m.gross += t.subtotal;
+            m.net += t.grandTotal;
+            m.vat += t.taxTotal;
+            m.discounts += t.discountTotal;
+            m.days.insert(dayKey(t.createdAt));
+        } else if (t.status == kVoided) {
+            m.voids += t.grandTotal;
+        } else if (t.status == kRefunded) {
+            m.refunds += t.grandTotal;
+        }
+    });
+    QList<Record> rows;
+    for (const auto& [key, m] : months.items)
+        rows << Record{{k("Month"), key},
+                       {k("Gross Sales"), m.gross},
+                       {k("Net Sales"), m.net},
+                       {k("VAT"), m.vat},
+                       {k("Discounts"), m.discounts},
+                       {k("Voids"), m.voids},
+                       {k("Refunds"), m.refunds},
+                       {k("Average Daily Sales"),
+                        m.days.isEmpty() ? count(0) : QVariant(m.net / double(m.days.size()))}};
+    return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
+}
+
+ComplianceReportResult ComplianceReportService::monthlySalesSummed(const ComplianceReportFilter& f) const {
+    QVariantList args;
+    const QString window = exactWindow(f, args);
+    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN t.%3 END)");
+    const QString sql =
+        QStringLiteral("SELECT substr(t.created_at, 1, 7) AS month, %1 AS gross, %2 AS net, %3 AS vat, %4 AS discounts, "
+                       "%5 AS voids, %6 AS refunds, COUNT(DISTINCT CASE WHEN %7 = 'completed' "
+                       "THEN substr(t.created_at, 1, 10) END) AS days, MAX(t.created_at) AS newest "
+                       "FROM transactions t%8 GROUP BY month ORDER BY newest DESC")
+            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
+                 sum.arg(kStatusSql, kCompleted, k("tax_total")), sum.arg(kStatusSql, kCompleted, k("discount_total")),
+                 sum.arg(kStatusSql, kVoided, k("grand_total")), sum.arg(kStatusSql, kRefunded, k("grand_total")),
+                 kStatusSql, window);
+    QList<Record> rows;
+    forEachRow(sql, args, [&](const QVariantMap& row) {
+        const qint64 days = row.value(k("days")).toLongLong();
+        const double net = row.value(k("net")).toDouble();
+        rows << Record{{k("Month"), row.value(k("month")).toString()},
+                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
+                       {k("Net Sales"), net},
+                       {k("VAT"), row.value(k("vat")).toDouble()},
+                       {k("Discounts"), row.value(k("discounts")).toDouble()},
+                       {k("Voids"), row.value(k("voids")).toDouble()},
+                       {k("Refunds"), row.value(k("refunds")).toDouble()},
+                       {k("Average Daily Sales"), days == 0 ? count(0) : QVariant(net / double(days))}};
+    });
+    return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
+}
+
+ComplianceReportResult ComplianceReportService::invoiceRegister(const ComplianceReportFilter& f) const {
+    db_.ensureReprintControlSchema();
+    QHash<QString, qint64> reprints;
+    forEachRow(QStringLiteral("SELECT reference_number, COUNT(*) AS n FROM invoice_reprints GROUP BY reference_number"),
+               {}, [&](const QVariantMap& row) {
+                   reprints.insert(row.value(QStringLiteral("reference_number")).toString(),
+                                   row.value(QStringLiteral("n")).toLongLong());
+               });
+    ComplianceReportResult result;
+    result.type = ComplianceReportType::invoiceRegister;
+    const QVariant yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+    // Texts repeated over many rows are held once.
+    QSet<QString> shared;
+    const auto once = [&shared](const QString& text) { return *shared.insert(text); };
+    forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
+        result.rows << QVariantList{t.invoiceNumber,
+                                    t.createdAt,
+                                    once(t.customerName.value_or(QString())),
+                                    once(t.cashierName),
+                                    once(t.terminalId.value_or(QString())),
+                                    t.grandTotal,
+                                    once(t.status),
+                                    t.status == kCompleted ? yes : no,
+                                    t.status == kVoided ? yes : no,
+                                    t.status.contains(QStringLiteral("refund")) ? yes : no,
+                                    count(reprints.value(t.invoiceNumber, 0))};
+    });
+    if (!result.rows.isEmpty())
+        result.columns = QStringList{k("Invoice Number"), k("Date"),   k("Customer"), k("Cashier"),
+                                     k("Terminal"),       k("Amount"), k("Status"),   k("Paid"),
+                                     k("Voided"),         k("Refunded"), k("Reprints")};
+    return result;
+}
+
+// ---- Tax breakdown reports ----
+
+ComplianceReportResult ComplianceReportService::breakdownSums(ComplianceReportType type,
+                                                              const ComplianceReportFilter& f) const {
+    const bool vat = type == ComplianceReportType::vatSales;
+    const QList<std::pair<QString, QString>> fields =
+        vat ? QList<std::pair<QString, QString>>{{k("VATable Sales"), k("vatable_sales")},
+                                                 {k("VAT Amount"), k("vat_amount")},
+                                                 {k("VAT Exempt Sales"), k("vat_exempt_sales")},
+                                                 {k("Zero Rated Sales"), k("zero_rated_sales")},
+                                                 {k("Non-VAT Sales"), k("non_vat_sales")}}
+            : QList<std::pair<QString, QString>>{{k("Regular Discount"), k("regular_discount")},
+                                                 {k("Senior Discount"), k("senior_discount")},
+                                                 {k("PWD Discount"), k("pwd_discount")},
+                                                 {k("Promo Discount"), k("promo_discount")},
+                                                 {k("Manual Discount"), k("manual_discount")}};
+    std::vector<double> sums(fields.size(), 0.0);
+    QStringList select;
+    for (const auto& field : fields) select << QStringLiteral("b.%1 AS b_%1").arg(field.second);
+    if (onlyDates(f)) {
+        QVariantList args;
+        QStringList where = exactConditions(f, args);
+        where.prepend(QStringLiteral("lower(trim(t.status)) IN ('completed', 'partially_refunded')"));
+        QStringList totals;
+        for (const auto& field : fields)
+            totals << QStringLiteral("TOTAL(b.%1 * %2) AS b_%1").arg(field.second, reportsql::remainingShare());
+        forEachRow(QStringLiteral("SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
+                                  "WHERE %2")
+                       .arg(totals.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
+                   args, [&](const QVariantMap& row) {
+                       for (qsizetype i = 0; i < fields.size(); ++i)
+                           sums[i] = row.value(QStringLiteral("b_") + fields.at(i).second).toDouble();
+                   });
+    } else
+    forEachCountedBreakdown(f, select.join(QStringLiteral(", ")), {},
+                                       [&](const PosTransaction&, const QVariantMap& row, double share) {
+                                           for (qsizetype i = 0; i < fields.size(); ++i)
+                                               sums[i] += detail::sale::numberOf(row.value(
+                                                              QStringLiteral("b_") + fields.at(i).second)) *
+                                                          share;
+                                       });
+    Record record;
+    for (qsizetype i = 0; i < fields.size(); ++i) record.insert(fields.at(i).first, sums[i]);
+    return ComplianceReportResult::fromRecords(type, {record});
+}
+
+ComplianceReportResult ComplianceReportService::nonVatReport(const ComplianceReportFilter& f) const {
+    QList<Record> rows;
+    double total = 0;
+    forEachCountedBreakdown(
+        f, QStringLiteral("b.non_vat_sales AS b_non_vat_sales"), QStringLiteral("b.non_vat_sales > 0"),
+        [&](const PosTransaction& t, const QVariantMap& row, double share) {
+            const double amount = detail::sale::numberOf(row.value(QStringLiteral("b_non_vat_sales"))) * share;
+            if (!(amount > 0)) return;
+            total += amount;
+            rows << Record{{k("Invoice Number"), t.invoiceNumber},
+                           {k("Date"), t.createdAt},
+                           {k("Customer"), t.customerName.value_or(QString())},
+                           {k("Non-VAT Total"), amount}};
+        });
+    if (!rows.isEmpty())
+        rows << Record{{k("Invoice Number"), k("TOTAL")},
+                       {k("Date"), QString()},
+                       {k("Customer"), QStringLiteral("%1 transaction(s)").arg(rows.size())},
+                       {k("Non-VAT Total"), total}};
+    return ComplianceReportResult::fromRecords(ComplianceReportType::nonVatSales, rows);
+}
+
+ComplianceReportResult ComplianceReportService::seniorPwdReport(const ComplianceReportFilter& f) const {
+    QList<Record> rows;
+    forEachCountedBreakdown(
+        f, QStringLiteral("b.senior_discount AS b_senior, b.pwd_discount AS b_pwd"),
+        QStringLiteral("(b.senior_discount > 0 OR b.pwd_discount > 0)"),
+        [&](const PosTransaction& t, const QVariantMap& row, double share) {
+            for (const auto& [column, label] : {std::pair{"b_senior", "Senior"}, std::pair{"b_pwd", "PWD"}}) {
+                const double amount = detail::sale::numberOf(row.value(k(column))) * share;
+                if (!(amount > 0)) continue;
+                rows << Record{{k("Type"), k(label)},
+                               {k("Customer Name"), t.customerName.value_or(QString())},
+                               {k("ID Number"), QString()},
+                               {k("Invoice Number"), t.invoiceNumber},
+                               {k("Discount Amount"), amount},
+                               {k("Date"), t.createdAt}};
+            }
+        });
+    return ComplianceReportResult::fromRecords(ComplianceReportType::seniorPwd, rows);
+}
+
+// ---- Grouped sales ----
+
+ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceReportType type,
+                                                                    const ComplianceReportFilter& f) const {
+    struct Group {
+        double sales = 0, discounts = 0;
+        qint64 count = 0, voids = 0, refunds = 0;
+        QString newestInvoice, oldestInvoice;
+    };
+    Groups<Group> groups;
+    if (onlyDates(f) && type != ComplianceReportType::terminalSales) {
+        // Summed by the database, groups by their newest sale.
+        const QString key = type == ComplianceReportType::cashierSales ? QStringLiteral("COALESCE(t.cashier_name, 'Cashier')")
+                                                                       : kMethodSql;
+        QVariantList args;
+        const QString window = exactWindow(f, args);
+        const QString sql =
+            QStringLiteral("SELECT %1 AS key, TOTAL(CASE WHEN %2 = 'completed' THEN t.grand_total END) AS sales, "
+                           "TOTAL(CASE WHEN %2 = 'completed' THEN t.discount_total END) AS discounts, "
+                           "SUM(%2 = 'completed') AS n, SUM(%2 = 'voided') AS voids, SUM(%2 = 'refunded') AS refunds, "
+                           "MAX(t.created_at) AS newest FROM transactions t%3 GROUP BY key ORDER BY newest DESC")
+                .arg(key, kStatusSql, window);
+        forEachRow(sql, args, [&](const QVariantMap& row) {
+            Group& g = groups.at(row.value(k("key")).toString());
+            g.sales = row.value(k("sales")).toDouble();
+            g.discounts = row.value(k("discounts")).toDouble();
+            g.count = row.value(k("n")).toLongLong();
+            g.voids = row.value(k("voids")).toLongLong();
+            g.refunds = row.value(k("refunds")).toLongLong();
+        });
+    } else
+    forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
+        QString key;
+        switch (type) {
+        case ComplianceReportType::cashierSales: key = t.cashierName; break;
+        case ComplianceReportType::terminalSales: key = t.terminalId.value_or(QStringLiteral("Unassigned")); break;
+        default: key = t.paymentMethod; break;
+        }
+        Group& g = groups.at(key);
+        if (t.status == kCompleted) {
+            g.sales += t.grandTotal;
+            g.discounts += t.discountTotal;
+            if (g.count == 0) g.newestInvoice = t.invoiceNumber;
+            g.oldestInvoice = t.invoiceNumber;
+            g.count += 1;
+        } else if (t.status == kVoided) {
+            g.voids += 1;
+        } else if (t.status == kRefunded) {
+            g.refunds += 1;
+        }
+    });
+    const QString keyColumn = type == ComplianceReportType::cashierSales    ? k("Cashier")
+                              : type == ComplianceReportType::terminalSales ? k("Terminal")
+                                                                            : k("Payment Method");
+    QList<Record> rows;
+    for (const auto& [key, g] : groups.items) {
+        Record r{{keyColumn, key},
+                 {k("Sales"), g.sales},
+                 {k("Transactions"), count(g.count)},
+                 {k("Discounts"), g.discounts},
+                 {k("Voids"), count(g.voids)},
+                 {k("Refunds"), count(g.refunds)}};
+        if (type == ComplianceReportType::terminalSales)
+            r.insert(k("Invoice Range"),
+                     g.count == 0 ? QString() : g.oldestInvoice + QStringLiteral(" - ") + g.newestInvoice);
+        rows << r;
+    }
+    return ComplianceReportResult::fromRecords(type, rows);
+}
+
+ComplianceReportResult ComplianceReportService::productSales(const ComplianceReportFilter& f) const {
+    struct Product {
+        QString name, sku;
+        double quantity = 0, amount = 0, profit = 0;
+    };
+    Groups<Product> products;
+    if (onlyDates(f)) {
+        // Summed by the database; name and SKU are those of the product's
+        // first stored line (the one row of MIN(rowid)).
+        QVariantList args;
+        QStringList where = exactConditions(f, args);
+        where.prepend(QStringLiteral("%1 = 'completed'").arg(kStatusSql));
+        const QString sql = QStringLiteral(
+                                "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
+                                "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
+                                "TOTAL(i.total - COALESCE(i.unit_cost_snapshot, 0) * i.quantity) AS profit "
+                                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
+                                "GROUP BY i.product_id ORDER BY first")
+                                .arg(where.join(QStringLiteral(" AND ")));
+        QList<Record> rows;
+        forEachRow(sql, args, [&](const QVariantMap& row) {
+            rows << Record{{k("Product"), row.value(k("name")).toString()},
+                           {k("SKU"), row.value(k("sku")).toString()},
+                           {k("Quantity Sold"), row.value(k("qty")).toDouble()},
+                           {k("Sales Amount"), row.value(k("amount")).toDouble()},
+                           {k("Profit"), row.value(k("profit")).toDouble()}};
+        });
+        return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
+    }
+    const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("t.created_at"), f);
+    const QString sql =
+        QStringLiteral("SELECT %1, i.product_id AS i_product_id, i.product_name AS i_product_name, i.sku AS i_sku, "
+                       "i.quantity AS i_quantity, i.total AS i_total, i.unit_cost_snapshot AS i_cost "
+                       "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
+                       "WHERE t.status = 'completed'%2 ORDER BY i.rowid")
+            .arg(reportsql::saleColumns(),
+                 window.where.isEmpty() ? QString() : QStringLiteral(" AND ") + window.where);
+    QString lastSale;
+    bool lastMatched = false;
+    forEachRow(sql, window.args, [&](const QVariantMap& row) {
+        const QString saleId = row.value(QStringLiteral("id")).toString();
+        if (saleId != lastSale || lastSale.isEmpty()) {
+            lastSale = saleId;
+            lastMatched = transactionMatches(PosTransaction::fromMap(row), f);
+        }
+        if (!lastMatched) return;
+        const QString productId = row.value(QStringLiteral("i_product_id")).toString();
+        const bool fresh = !products.index.contains(productId);
+        Product& p = products.at(productId);
+        if (fresh) {
+            p.name = row.value(QStringLiteral("i_product_name")).toString();
+            p.sku = row.value(QStringLiteral("i_sku")).toString();
+        }
+        const double qty = detail::sale::numberOf(row.value(QStringLiteral("i_quantity")));
+        const double total = detail::sale::numberOf(row.value(QStringLiteral("i_total")));
+        const double cost = detail::sale::numberOf(row.value(QStringLiteral("i_cost")));
+        p.quantity += qty;
+        p.amount += total;
+        p.profit += total - cost * qty;
+    });
+    QList<Record> rows;
+    for (const auto& [id, p] : products.items)
+        rows << Record{{k("Product"), p.name},
+                       {k("SKU"), p.sku},
+                       {k("Quantity Sold"), p.quantity},
+                       {k("Sales Amount"), p.amount},
+                       {k("Profit"), p.profit}};
+    return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
+}
+
+// ---- Table extracts ----
+
+ComplianceReportResult ComplianceReportService::simpleTable(ComplianceReportType type, const QString& table,
+                                                            const QString& dateColumn,
+                                                            const ComplianceReportFilter& f) const {
+    ComplianceReportResult result;
+    result.type = type;
+    SqlRunner& runner = db_.instance();
+    if (!runner.tableExists(table)) return result;
+    const QStringList columns = runner.columnNames(table);
+    // A table without a terminal column (or without any cashier column) has
+    // no row that a terminal (or cashier) filter can match.
+    static const QStringList kCashierColumns = {k("cashier_id"), k("cashier_name"), k("generated_by_name"),
+                                                k("user_name")};
+    const bool hasTerminal = columns.contains(k("terminal_id"));
+    if (!hasTerminal && !f.terminal.trimmed().isEmpty()) return result;
+    const reportsql::DateWindow window =
+        reportsql::dateWindow(SqlRunner::quoteIdentifier(dateColumn), f);
+    const QString sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY rowid")
+                            .arg(SqlRunner::quoteIdentifier(table),
+                                 window.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.where);
+    forEachRow(sql, window.args, [&](const QVariantMap& row) {
+        if (!dateMatches(row.value(dateColumn).toString(), f)) return;
+        if (!f.search.trimmed().isEmpty()) {
+            QStringList texts;
+            for (const QString& c : columns) texts << complianceValueText(row.value(c));
+            if (!contains(texts.join(QLatin1Char(' ')), f.search)) return;
+        }
+        if (!contains(hasTerminal ? row.value(k("terminal_id")).toString() : QString(), f.terminal)) return;
+        if (!f.cashier.trimmed().isEmpty()) {
+            QStringList who;
+            for (const QString& c : kCashierColumns) who << row.value(c).toString();
+            if (!contains(who.join(QLatin1Char(' ')), f.cashier)) return;
+        }
+        QVariantList values;
+        values.reserve(columns.size());
+        for (const QString& c : columns) values << row.value(c);
+        result.rows << values;
+    });
+    if (!result.rows.isEmpty()) result.columns = columns;
+    return result;
+}
+
+ComplianceReportResult ComplianceReportService::grandAccumulated(const ComplianceReportFilter& f) const {
+    db_.ensureZReadingSchema();
+    ComplianceReportFilter dateOnly;
+    dateOnly.from = f.from;
+    dateOnly.to = f.to;
+    const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("closed_at"), dateOnly);
+    const QString sql = QStringLiteral(
+                            "SELECT z_reading_number, business_date, previous_accumulated_total, current_sales_total, "
+                            "current_accumulated_total, closed_at FROM z_readings%1 ORDER BY closed_at DESC")
+                            .arg(window.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.where);
+    QList<Record> rows;
+    forEachRow(sql, window.args, [&](const QVariantMap& row) {
+        if (!dateMatches(row.value(k("closed_at")).toString(), dateOnly)) return;
+        rows << Record{{k("Z Reading"), row.value(k("z_reading_number"))},
+                       {k("Business Date"), row.value(k("business_date"))},
+                       {k("Previous Total"), row.value(k("previous_accumulated_total"))},
+                       {k("Current Period Total"), row.value(k("current_sales_total"))},
+                       {k("Accumulated Total"), row.value(k("current_accumulated_total"))}};
+    });
+    return ComplianceReportResult::fromRecords(ComplianceReportType::grandAccumulatedSales, rows);
+}
+
+QString complianceValueText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return numberText(value.toDouble());
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return value.toString();
+    }
+}
+
+}  // namespace qpos
+
+namespace qpos::reportsql {
+
+DateWindow dateWindow(const QString& column, const ComplianceReportFilter& filter) {
+    DateWindow window;
+    if (!filter.from && !filter.to) return window;
+    QStringList parts{column + QStringLiteral(" GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'")};
+    if (filter.from) {
+        parts << column + QStringLiteral(" >= ?");
+        window.args << isoDate(filter.from->toLocalTime().date().addDays(-1));
+    }
+    if (filter.to) {
+        parts << column + QStringLiteral(" < ?");
+        window.args << isoDate(filter.to->toLocalTime().date().addDays(2));
+    }
+    window.where = parts.join(QStringLiteral(" AND "));
+    return window;
+}
+
+const QString& saleColumns() {
+    // Only what the reports read of a sale; the rest keeps its default.
+    static const QString list = [] {
+        static const char* const kRead[] = {
+            "id", "invoice_number", "branch_id", "terminal_id", "cashier_id", "cashier_name", "customer_name",
+            "customer_tin", "customer_contact", "customer_business_name", "subtotal", "discount_total", "tax_total",
+            "grand_total", "payment_method", "status", "created_at", "payment_method_id", "payment_type", "due_date",
+            "balance_status", "payment_status", "amount_due"};
+        QStringList quoted;
+        for (const char* c : kRead)
+            quoted << QStringLiteral("t.") + SqlRunner::quoteIdentifier(QString::fromLatin1(c)) +
+                          QStringLiteral(" AS ") + SqlRunner::quoteIdentifier(QString::fromLatin1(c));
+        return quoted.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+const QString& remainingShare() {
+    static const QString share = QStringLiteral(
+        "CASE WHEN t.status = 'completed' OR t.grand_total <= 0 THEN 1.0 "
+        "WHEN lower(trim(t.status)) = 'partially_refunded' THEN MAX(0.0, MIN(1.0, (t.grand_total - "
+        "(SELECT TOTAL(r.refund_amount) FROM refund_transactions r WHERE r.sale_id = t.id)) / t.grand_total)) "
+        "ELSE 1.0 END");
+    return share;
+}
+
+}  // namespace qpos::reportsql
+
+namespace qpos {
+
+void ComplianceReportService::forEachCountedBreakdown(
+    const ComplianceReportFilter& filter, const QString& select, const QString& where,
+    const std::function<void(const PosTransaction&, const QVariantMap&, double)>& visit) const {
+    const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("t.created_at"), filter);
+    QStringList conditions{QStringLiteral("lower(trim(t.status)) IN ('completed', 'partially_refunded')")};
+    if (!where.isEmpty()) conditions << where;
+    if (!window.where.isEmpty()) conditions << window.where;
+    // transaction_id is NOT NULL in every stored schema: it is the link.
+    const QString sql = QStringLiteral("SELECT %1, %2, %3 AS counted_share FROM tax_breakdowns b "
+                                       "JOIN transactions t ON t.id = b.transaction_id WHERE %4 ORDER BY b.rowid")
+                            .arg(reportsql::saleColumns(), select, reportsql::remainingShare(),
+                                 conditions.join(QStringLiteral(" AND ")));
+    forEachRow(sql, window.args, [&](const QVariantMap& row) {
+        const PosTransaction sale = PosTransaction::fromMap(row);
+        if (!transactionMatches(sale, filter)) return;
+        visit(sale, row, detail::sale::numberOf(row.value(QStringLiteral("counted_share"))));
+    });
+}
+
+}  // namespace qpos

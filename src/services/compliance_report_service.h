@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+#include "models/ordered_map.h"
+
+namespace qpos {
+
+class AppDatabase;
+class Clock;
+struct PosTransaction;
+
+// The reports of the compliance report pack, in catalogue order.
+enum class ComplianceReportType {
+    dailySales,
+    monthlySales,
+    invoiceRegister,
+    vatSales,
+    nonVatSales,
+    discount,
+    seniorPwd,
+    voids,
+    refunds,
+    cashierSales,
+    terminalSales,
+    paymentMethods,
+    customerBalances,
+    utangSales,
+    collections,
+    overdueAccounts,
+    paymentHistory,
+    productSales,
+    inventoryMovements,
+    auditTrail,
+    xReadingHistory,
+    zReadingHistory,
+    grandAccumulatedSales,
+};
+
+// Every report type, in declaration order (23 of them).
+const QList<ComplianceReportType>& allComplianceReportTypes();
+// The identifier ("dailySales"): also the base of export file names.
+QString complianceReportName(ComplianceReportType type);
+// "Daily Sales Report".
+QString complianceReportTitle(ComplianceReportType type);
+// The grouping text ("Sales Reports", "Customer Ledger Reports" …).
+QString complianceReportCategory(ComplianceReportType type);
+
+// What a run is narrowed to. Both bounds are inclusive; an empty or blank
+// text filters nothing, any other text is a case-insensitive "contains"
+// test of the trimmed text. Which fields a report honours is the report's.
+struct ComplianceReportFilter {
+    std::optional<QDateTime> from;
+    std::optional<QDateTime> to;
+    QString branch;
+    QString terminal;
+    QString cashier;
+    QString paymentMethod;
+    QString customer;
+    QString invoiceNumber;
+    QString search;
+};
+
+// A generated report: the column headers and, per record, its values in
+// column order (an invalid QVariant is an empty cell). Values copied from a
+// table keep the type the database returned.
+struct ComplianceReportResult {
+    ComplianceReportType type = ComplianceReportType::dailySales;
+    QStringList columns;
+    QList<QVariantList> rows;
+
+    // The columns are the keys of the first record in its order; a later
+    // record's missing key is an empty cell and a key only later records
+    // have is dropped. No records: no columns.
+    static ComplianceReportResult fromRecords(ComplianceReportType type, const QList<OrderedMap<QVariant>>& records);
+    // The value of a record's column; invalid when there is no such column.
+    QVariant value(qsizetype row, const QString& column) const;
+};
+
+// The text of a report value in every export: empty for null, a real number
+// in its shortest form with a decimal point (100.0, 12.5), an integer as digits.
+QString complianceValueText(const QVariant& value);
+
+// Turns the local database into the reports of the pack. Only reads. The
+// sums are made while the rows stream past (never a whole table in memory);
+// the ordering, the date window and the joins are SQL. Sums are doubles and
+// are not rounded. Database failures reach the caller unchanged.
+class ComplianceReportService {
+public:
+    explicit ComplianceReportService(AppDatabase& db, const Clock* clock = nullptr);
+
+    ComplianceReportResult generate(ComplianceReportType type, const ComplianceReportFilter& filter) const;
+
+    // ---- Matching rules shared by the builders ----
+    // Holds for a blank query; otherwise whether the lower-cased text holds
+    // the lower-cased trimmed query (the text itself is not trimmed).
+    static bool contains(const QString& text, const QString& query);
+    // Both bounds inclusive; no moment (empty or unreadable text) passes only
+    // when neither bound is set.
+    static bool dateMatches(const QString& moment, const ComplianceReportFilter& filter);
+    // The eight sales filters, tested in their fixed order.
+    static bool transactionMatches(const PosTransaction& sale, const ComplianceReportFilter& filter);
+    // The credit rule of stored sales: type "Credit" or code "utang_credit"
+    // (a card is never credit).
+    static bool isCreditTransaction(const PosTransaction& sale);
+    // What is still owed on a credit sale.
+    static double amountDue(const PosTransaction& sale);
+    // "Paid", "Overdue", "Due Today" or "Not Due Yet" on the day of `now`.
+    static QString balanceStatus(const PosTransaction& sale, const QDateTime& now);
+    // Key + ": " + two-decimal total per payment method in order of first
+    // appearance (blank method: "Other"), joined by " | ".
+    static QString paymentBreakdown(const QList<std::pair<QString, double>>& methodTotals);
+
+private:
+    using Record = OrderedMap<QVariant>;
+    using SaleVisitor = std::function<void(const PosTransaction&, const QVariantMap& row)>;
+
+    // Streams the sales that match the filter, newest first. `extraSelect`
+    // adds select-list expressions over the sale `t` (read from `row`).
+    void forEachSale(const ComplianceReportFilter& filter, const QString& extraSelect, const SaleVisitor& visit) const;
+    // Streams the tax breakdowns of the counted sales that match the filter,
+    // in stored order: completed sales whole, partially refunded ones by the
+    // share of the grand total left after their refunds (`share`); voided,
+    // refunded and held sales never count. `where` narrows the breakdown `b`.
+    void forEachCountedBreakdown(const ComplianceReportFilter& filter, const QString& select, const QString& where,
+                                 const std::function<void(const PosTransaction&, const QVariantMap& row,
+                                                          double share)>& visit) const;
+    void forEachRow(const QString& sql, const QVariantList& args,
+                    const std::function<void(const QVariantMap&)>& visit) const;
+    QDateTime now() const;
+
+    ComplianceReportResult dailySales(const ComplianceReportFilter& f) const;
+    // The daily report summed by the database when only dates are set.
+    ComplianceReportResult dailySalesSummed(const ComplianceReportFilter& f) const;
+    ComplianceReportResult monthlySalesSummed(const ComplianceReportFilter& f) const;
+    ComplianceReportResult monthlySales(const ComplianceReportFilter& f) const;
+    ComplianceReportResult invoiceRegister(const ComplianceReportFilter& f) const;
+    ComplianceReportResult breakdownSums(ComplianceReportType type, const ComplianceReportFilter& f) const;
+    ComplianceReportResult nonVatReport(const ComplianceReportFilter& f) const;
+    ComplianceReportResult seniorPwdReport(const ComplianceReportFilter& f) const;
+    ComplianceReportResult groupedTransactions(ComplianceReportType type, const ComplianceReportFilter& f) const;
+    ComplianceReportResult productSales(const ComplianceReportFilter& f) const;
+    ComplianceReportResult simpleTable(ComplianceReportType type, const QString& table, const QString& dateColumn,
+                                       const ComplianceReportFilter& f) const;
+    ComplianceReportResult grandAccumulated(const ComplianceReportFilter& f) const;
+    // The customer credit reports (compliance_report_ledger.cpp).
+    ComplianceReportResult utangSales(const ComplianceReportFilter& f) const;
+    ComplianceReportResult overdueAccounts(const ComplianceReportFilter& f) const;
+    ComplianceReportResult ledgerEntries(ComplianceReportType type, const ComplianceReportFilter& f) const;
+    ComplianceReportResult customerBalances(const ComplianceReportFilter& f) const;
+
+    AppDatabase& db_;
+    const Clock* clock_;
+};
+
+}  // namespace qpos

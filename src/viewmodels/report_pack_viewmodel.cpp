@@ -1,0 +1,212 @@
+#include "viewmodels/report_pack_viewmodel.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "local_db/app_database.h"
+#include "services/documents/compliance_report_renderer.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+
+namespace qpos {
+
+namespace {
+
+QString failureText(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+// ---- Runner ----
+
+void ThreadedComplianceReportRunner::run(ComplianceReportType type, const ComplianceReportFilter& filter,
+                                         std::function<void(ComplianceReportResult)> done,
+                                         std::function<void(QString)> failed) {
+    QObject* home = QCoreApplication::instance();
+    const QString path = path_;
+    (void)QtConcurrent::run([=] {
+        std::optional<ComplianceReportResult> result;
+        QString error;
+        try {
+            AppDatabase db(path);
+            db.repairSchema();  // opens this run's own connection
+            result = ComplianceReportService(db).generate(type, filter);
+        } catch (const std::exception& e) {
+            error = failureText(e);
+        } catch (...) {
+            error = QStringLiteral("The report could not be generated.");
+        }
+        QMetaObject::invokeMethod(home, [=, result = std::move(result)]() mutable {
+            if (result) done(std::move(*result));
+            else failed(error);
+        }, Qt::QueuedConnection);
+    });
+}
+
+// ---- Page model ----
+
+void ReportPageModel::show(const ComplianceReportResult* result, qsizetype first, qsizetype count) {
+    beginResetModel();
+    result_ = result;
+    first_ = first;
+    count_ = result ? std::max<qsizetype>(0, std::min(count, result->rows.size() - first)) : 0;
+    endResetModel();
+}
+
+int ReportPageModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(count_); }
+
+int ReportPageModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !result_ ? 0 : int(result_->columns.size());
+}
+
+QVariant ReportPageModel::data(const QModelIndex& index, int role) const {
+    if (!result_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    const QString& column = result_->columns.at(index.column());
+    return report_pack::cellText(column, result_->rows.at(first_ + index.row()).value(index.column()));
+}
+
+QVariant ReportPageModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || !result_) return {};
+    if (orientation == Qt::Horizontal) return result_->columns.value(section);
+    return QVariant(qlonglong(first_ + section + 1));
+}
+
+// ---- View model ----
+
+ReportPackViewModel::ReportPackViewModel(ComplianceReportRunner& runner, QObject* parent)
+    : QObject(parent), runner_(runner) {}
+
+void ReportPackViewModel::setDateRange(const DateRange& range) {
+    range_ = range;
+    load();
+}
+
+void ReportPackViewModel::clearGlobalFilters() {
+    branch.clear();
+    terminal.clear();
+    cashier.clear();
+    paymentMethod.clear();
+    customer.clear();
+    invoiceNumber.clear();
+}
+
+bool ReportPackViewModel::filtersApplied() const {
+    if (range_) return true;
+    for (const QString* t : {&search, &branch, &terminal, &cashier, &paymentMethod, &customer, &invoiceNumber})
+        if (!t->trimmed().isEmpty()) return true;
+    return false;
+}
+
+ComplianceReportFilter ReportPackViewModel::filter() const {
+    ComplianceReportFilter f;
+    if (range_) {
+        f.from = range_->first.startOfDay();
+        f.to = QDateTime(range_->second, QTime(23, 59, 59, 999));
+    }
+    f.branch = branch;
+    f.terminal = terminal;
+    f.cashier = cashier;
+    f.paymentMethod = paymentMethod;
+    f.customer = customer;
+    f.invoiceNumber = invoiceNumber;
+    f.search = search;
+    return f;
+}
+
+void ReportPackViewModel::selectReport(ComplianceReportType type) {
+    if (type == selected_) return;
+    selected_ = type;
+    load();
+}
+
+void ReportPackViewModel::load() {
+    loading_ = true;
+    loadError_.clear();
+    const quint64 request = ++request_;
+    const ComplianceReportType type = selected_;
+    emit changed();
+    std::weak_ptr<bool> alive = alive_;
+    runner_.run(
+        type, filter(),
+        [this, alive, request, type](ComplianceReportResult result) {
+            if (alive.expired() || request != request_) return;
+            result_ = std::move(result);
+            loading_ = false;
+            page_ = 0;
+            recent_ = report_pack::withRecent(recent_, type);
+            showPage();
+            emit changed();
+        },
+        [this, alive, request](const QString& message) {
+            if (alive.expired() || request != request_) return;
+            loading_ = false;
+            loadError_ = message.isEmpty() ? QStringLiteral("The report could not be generated.") : message;
+            emit changed();
+        });
+}
+
+QString ReportPackViewModel::workspaceLine() const {
+    return report_pack::businessCategory(selected_) + QStringLiteral(" | %1 records").arg(recordCount());
+}
+
+void ReportPackViewModel::setPageSize(int size) {
+    pageSize_ = size > 0 ? size : 25;
+    page_ = 0;
+    showPage();
+    emit changed();
+}
+
+void ReportPackViewModel::nextPage() {
+    if (page_ + 1 >= pageCount()) return;
+    ++page_;
+    showPage();
+    emit changed();
+}
+
+void ReportPackViewModel::previousPage() {
+    if (page_ <= 0) return;
+    --page_;
+    showPage();
+    emit changed();
+}
+
+void ReportPackViewModel::showPage() {
+    pageModel_.show(result_ ? &*result_ : nullptr, qsizetype(page_) * pageSize_, pageSize_);
+}
+
+void ReportPackViewModel::setCategory(const QString& chip) {
+    category_ = chip;
+    emit changed();
+}
+
+void ReportPackViewModel::toggleFavorite(ComplianceReportType type) {
+    if (!favorites_.remove(int(type))) favorites_.insert(int(type));
+    emit changed();
+}
+
+QByteArray ReportPackViewModel::exportBytes(const QString& format) const {
+    if (!result_) return {};
+    namespace r = compliance_report_renderer;
+    if (format == QLatin1String("csv")) return r::buildCsv(*result_);
+    if (format == QLatin1String("xls")) return r::buildExcel(*result_);
+    return r::buildPdf(*result_, Clock::system().now().toDateTime());
+}
+
+bool ReportPackViewModel::exportTo(const QString& path, const QString& format) {
+    exportError_.clear();
+    const QByteArray bytes = exportBytes(format);
+    QSaveFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        exportError_ = bytes.isEmpty() ? QStringLiteral("There is no report to export.")
+                                       : QStringLiteral("The file could not be saved: %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qpos

@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+
+#include "services/report_fixture.h"
+
+using namespace qpos;
+using qpos::test::days;
+using qpos::test::ReportFixture;
+using T = ComplianceReportType;
+
+namespace {
+
+QVariant cell(const ComplianceReportResult& r, qsizetype row, const char* column) {
+    return r.value(row, QString::fromUtf8(column));
+}
+
+QStringList invoices(const ComplianceReportResult& r) {
+    QStringList out;
+    for (qsizetype i = 0; i < r.rows.size(); ++i) out << cell(r, i, "Invoice Number").toString();
+    return out;
+}
+
+}  // namespace
+
+TEST(ComplianceReportTypes, TwentyThreeInOrderWithNamesTitlesAndCategories) {
+    const auto& all = allComplianceReportTypes();
+    ASSERT_EQ(all.size(), 23);
+    EXPECT_EQ(complianceReportName(all.first()), "dailySales");
+    EXPECT_EQ(complianceReportName(all.last()), "grandAccumulatedSales");
+    EXPECT_EQ(complianceReportTitle(T::seniorPwd), "Senior & PWD Report");
+    EXPECT_EQ(complianceReportTitle(T::vatSales), "VAT / Non-VAT Sales Report");
+    EXPECT_EQ(complianceReportCategory(T::paymentHistory), "Customer Ledger Reports");
+    EXPECT_EQ(complianceReportCategory(T::terminalSales), "Terminal Reports");
+    for (int i = 0; i < all.size(); ++i) EXPECT_EQ(static_cast<int>(all.at(i)), i);
+}
+
+TEST(ComplianceReportMatching, ContainsAndDateRules) {
+    struct Case {
+        const char* text;
+        const char* query;
+        bool holds;
+    } cases[] = {
+        {"GCash", "  gcash ", true},       {"anything", "   ", true},
+        {"Cash GCash", "cash gcash", true}, {"Cash  GCash", "cash gcash", false},
+        {"GCash Cash", "cash gcash", false}, {"Maria", "maria santos", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ComplianceReportService::contains(c.text, c.query), c.holds) << c.text << " / " << c.query;
+
+    const auto oneDay = days(QDate(2025, 3, 1), QDate(2025, 3, 1));
+    EXPECT_TRUE(ComplianceReportService::dateMatches("2025-03-01T00:00:00.000", oneDay));
+    EXPECT_TRUE(ComplianceReportService::dateMatches("2025-03-01T23:59:59.999", oneDay));
+    EXPECT_FALSE(ComplianceReportService::dateMatches("2025-03-02T00:00:00.000", oneDay));
+    EXPECT_FALSE(ComplianceReportService::dateMatches("garbled", oneDay));
+    EXPECT_TRUE(ComplianceReportService::dateMatches("garbled", {}));
+}
+
+TEST(ComplianceReportService, EmptyDatabaseGivesRowsOnlyForTheTwoSumReports) {
+    ReportFixture fx;
+    for (T type : allComplianceReportTypes()) {
+        const auto r = fx.run(type);
+        const bool sums = type == T::vatSales || type == T::discount;
+        EXPECT_EQ(r.rows.size(), sums ? 1 : 0) << complianceReportName(type).toStdString();
+        EXPECT_EQ(r.columns.isEmpty(), !sums);
+        EXPECT_EQ(r.type, type);
+    }
+    const auto vat = fx.run(T::vatSales);
+    EXPECT_EQ(vat.columns, QStringList({"VATable Sales", "VAT Amount", "VAT Exempt Sales", "Zero Rated Sales",
+                                        "Non-VAT Sales"}));
+    EXPECT_EQ(cell(vat, 0, "VAT Amount").toDouble(), 0.0);
+}
+
+TEST(ComplianceReportService, DailySalesSumsCompletedSalesAndBreaksDownPayments) {
+    ReportFixture fx;
+    fx.sale("2025-03-01T09:00:00.000", 50, [](PosTransaction& t) { t.paymentMethod = ""; });
+    const auto a = fx.sale("2025-03-01T10:00:00.000", 100, [](PosTransaction& t) {
+        t.discountTotal = 5;
+        t.taxTotal = 10.71;
+    });
+    const auto b = fx.sale("2025-03-01T11:00:00.000", 100);
+    fx.sale("2025-03-01T12:00:00.000", 70, [](PosTransaction& t) { t.status = "voided"; });
+    fx.sale("2025-03-01T13:00:00.000", 30, [](PosTransaction& t) { t.status = "refunded"; });
+    fx.sale("2025-03-02T08:00:00.000", 40, [](PosTransaction& t) { t.status = "voided"; });
+    fx.line(a.id, "p1", 2, 60);
+    fx.line(b.id, "p1", 1.5, 40);
+
+    const auto r = fx.run(T::dailySales);
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.columns.first(), "Business Date");
+    EXPECT_EQ(cell(r, 0, "Business Date").toString(), "2025-03-02");
+    EXPECT_EQ(cell(r, 0, "Transactions").toLongLong(), 0);
+    EXPECT_EQ(cell(r, 0, "Items").toDouble(), 0.0);
+    EXPECT_EQ(cell(r, 0, "Void Total").toDouble(), 40.0);
+    EXPECT_EQ(cell(r, 0, "Payment Breakdown").toString(), "");
+
+    EXPECT_EQ(cell(r, 1, "Net Sales").toDouble(), 250.0);
+    EXPECT_EQ(cell(r, 1, "Transactions").toLongLong(), 3);
+    EXPECT_EQ(cell(r, 1, "Transactions").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(cell(r, 1, "Items").toDouble(), 3.5);
+    EXPECT_EQ(cell(r, 1, "Discount").toDouble(), 5.0);
+    EXPECT_EQ(cell(r, 1, "Void Total").toDouble(), 70.0);
+    EXPECT_EQ(cell(r, 1, "Refund Total").toDouble(), 30.0);
+    EXPECT_EQ(cell(r, 1, "Payment Breakdown").toString(), "Cash: 200.00 | Other: 50.00");
+
+    // Summed by the database (only dates set) or while the rows stream past
+    // (a text filter set): the same report.
+    ComplianceReportFilter viaRows = days(QDate(2025, 3, 1), QDate(2025, 3, 2));
+    viaRows.cashier = "u-1";
+    EXPECT_EQ(fx.run(T::dailySales, viaRows).rows, r.rows);
+    EXPECT_EQ(fx.run(T::dailySales, days(QDate(2025, 3, 2), QDate(2025, 3, 2))).rows, r.rows.mid(0, 1));
+}
+
+TEST(ComplianceReportService, MonthlyAverageIsNetSalesOverDistinctSaleDays) {
+    ReportFixture fx;
+    for (const char* at : {"2025-03-01T09:00:00.000", "2025-03-01T10:00:00.000", "2025-03-05T09:00:00.000",
+                           "2025-03-09T09:00:00.000"})
+        fx.sale(at, 225);
+    fx.sale("2025-02-10T09:00:00.000", 10, [](PosTransaction& t) { t.status = "voided"; });
+    const auto r = fx.run(T::monthlySales);
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(cell(r, 0, "Month").toString(), "2025-03");
+    EXPECT_EQ(cell(r, 0, "Net Sales").toDouble(), 900.0);
+    EXPECT_EQ(cell(r, 0, "Average Daily Sales").toDouble(), 300.0);
+    EXPECT_EQ(cell(r, 1, "Voids").toDouble(), 10.0);
+    EXPECT_EQ(cell(r, 1, "Average Daily Sales"), QVariant::fromValue<qint64>(0));
+    ComplianceReportFilter viaRows;  // streamed instead of summed by the database
+    viaRows.cashier = "ana";
+    EXPECT_EQ(fx.run(T::monthlySales, viaRows).rows, r.rows);
+}
+
+TEST(ComplianceReportService, SalesFiltersFollowTheMatchingRules) {
+    ReportFixture fx;
+    fx.sale("2025-03-01T00:00:00.000", 10, [](PosTransaction& t) {
+        t.invoiceNumber = "MID";
+        t.paymentMethod = "GCash";
+        t.terminalId = "T-2";
+    });
+    fx.sale("2025-03-01T23:59:59.999", 20, [](PosTransaction& t) {
+        t.invoiceNumber = "LATE";
+        t.customerName = "Juan";
+        t.customerTin = "123-456-789";
+    });
+    fx.sale("2025-03-02T00:00:00.000", 30, [](PosTransaction& t) { t.invoiceNumber = "NEXT"; });
+    fx.sale("not a date", 40, [](PosTransaction& t) { t.invoiceNumber = "BAD"; });
+
+    struct Case {
+        const char* name;
+        ComplianceReportFilter filter;
+        QStringList expected;
+    };
+    ComplianceReportFilter gcash, tin, terminal, cashier, search;
+    gcash.paymentMethod = " gcash ";
+    tin.customer = "123-456";
+    terminal.terminal = "t-2";
+    cashier.cashier = "u-1 ana";
+    search.search = "late juan";
+    const Case cases[] = {
+        {"no filter", {}, {"BAD", "NEXT", "LATE", "MID"}},
+        {"one day, both ends", days(QDate(2025, 3, 1), QDate(2025, 3, 1)), {"LATE", "MID"}},
+        {"payment method", gcash, {"MID"}},
+        {"customer by TIN", tin, {"LATE"}},
+        {"terminal", terminal, {"MID"}},
+        {"cashier id and name", cashier, {"BAD", "NEXT", "LATE", "MID"}},
+        {"search words in order", search, {"LATE"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(invoices(fx.run(T::invoiceRegister, c.filter)), c.expected) << c.name;
+}
+
+TEST(ComplianceReportService, InvoiceRegisterFlagsAndCountsReprints) {
+    ReportFixture fx;
+    const auto s = fx.sale("2025-03-01T10:00:00.000", 10, [](PosTransaction& t) { t.status = "partially_refunded"; });
+    for (int i = 0; i < 2; ++i)
+        fx.db().insert("invoice_reprints",
+                       {{"id", ReportFixture::newId()},
+                        {"document_type", "sales_invoice"},
+                        {"reference_number", s.invoiceNumber},
+                        {"created_at", "2025-03-01T11:00:00.000"}},
+                       AppDatabase::Conflict::Abort);
+    const auto r = fx.run(T::invoiceRegister);
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(cell(r, 0, "Paid").toString(), "No");
+    EXPECT_EQ(cell(r, 0, "Refunded").toString(), "Yes");
+    EXPECT_EQ(cell(r, 0, "Reprints").toLongLong(), 2);
+    EXPECT_EQ(cell(r, 0, "Cashier").toString(), "Ana");
+}
+
+// Only completed sales count in the tax and discount figures, a partially
+// refunded sale by the share left after its refunds; voided, refunded and
+// held (unpaid) sales stay out.
+TEST(ComplianceReportService, TaxAndDiscountReportsCountOnlyWhatWasSold) {
+    ReportFixture fx;
+    const struct {
+        const char* status;
+        double refunded;
+    } sales[] = {{"completed", 0}, {"partially_refunded", 25}, {"voided", 0}, {"refunded", 0}, {"unpaid", 0}};
+    for (const auto& s : sales) {
+        const auto t = fx.sale("2025-03-01T10:00:00.000", 100, [&](PosTransaction& p) { p.status = s.status; });
+        fx.breakdown(t.id, {{"vatable_sales", 80}, {"vat_amount", 12}, {"non_vat_sales", 8},
+                            {"senior_discount", 20}, {"pwd_discount", 0}, {"promo_discount", 4}});
+        if (s.refunded > 0) fx.refund(t, s.refunded);
+    }
+    const auto vat = fx.run(T::vatSales);
+    EXPECT_DOUBLE_EQ(cell(vat, 0, "VATable Sales").toDouble(), 80 + 80 * 0.75);
+    EXPECT_DOUBLE_EQ(cell(vat, 0, "VAT Amount").toDouble(), 12 + 12 * 0.75);
+    const auto discount = fx.run(T::discount);
+    EXPECT_DOUBLE_EQ(cell(discount, 0, "Senior Discount").toDouble(), 35.0);
+    EXPECT_DOUBLE_EQ(cell(discount, 0, "Promo Discount").toDouble(), 7.0);
+    EXPECT_EQ(cell(discount, 0, "PWD Discount").toDouble(), 0.0);
+    ComplianceReportFilter viaRows;  // a text filter: the rows stream past instead of SQL sums
+    viaRows.cashier = "ana";
+    for (T type : {T::vatSales, T::discount})
+        for (int c = 0; c < 5; ++c)
+            EXPECT_NEAR(fx.run(type, viaRows).rows.at(0).at(c).toDouble(), fx.run(type).rows.at(0).at(c).toDouble(),
+                        1e-9);
+
+    const auto nonVat = fx.run(T::nonVatSales);
+    ASSERT_EQ(nonVat.rows.size(), 3);
+    EXPECT_EQ(cell(nonVat, 2, "Invoice Number").toString(), "TOTAL");
+    EXPECT_EQ(cell(nonVat, 2, "Customer").toString(), "2 transaction(s)");
+    EXPECT_DOUBLE_EQ(cell(nonVat, 2, "Non-VAT Total").toDouble(), 14.0);
+
+    const auto senior = fx.run(T::seniorPwd);
+    ASSERT_EQ(senior.rows.size(), 2);  // no PWD rows: its amount is 0
+    EXPECT_EQ(senior.columns, QStringList({"Type", "Customer Name", "ID Number", "Invoice Number",
+                                           "Discount Amount", "Date"}));
+    EXPECT_EQ(cell(senior, 0, "Type").toString(), "Senior");
+}
+
+TEST(ComplianceReportService, SeniorAndPwdOnOneSaleGiveTwoRowsSeniorFirst) {
+    ReportFixture fx;
+    const auto t = fx.sale("2025-03-01T10:00:00.000", 100, [](PosTransaction& p) { p.customerName = "Lola"; });
+    fx.breakdown(t.id, {{"senior_discount", 20}, {"pwd_discount", 5}});
+    const auto r = fx.run(T::seniorPwd);
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(cell(r, 0, "Type").toString(), "Senior");
+    EXPECT_EQ(cell(r, 1, "Type").toString(), "PWD");
+    EXPECT_EQ(cell(r, 1, "Customer Name").toString(), "Lola");
+    EXPECT_EQ(cell(r, 1, "ID Number").toString(), "");
+}
+
+TEST(ComplianceReportService, GroupedReportsCountByKey) {
+    ReportFixture fx;
+    fx.sale("2025-03-01T09:00:00.000", 10, [](PosTransaction& t) { t.terminalId = "T-9"; t.status = "voided"; });
+    fx.sale("2025-03-01T10:00:00.000", 10, [](PosTransaction& t) { t.terminalId = "T-9"; t.status = "voided"; });
+    fx.sale("2025-03-01T11:00:00.000", 40, [](PosTransaction& t) { t.invoiceNumber = "A1"; });
+    fx.sale("2025-03-01T12:00:00.000", 60, [](PosTransaction& t) {
+        t.invoiceNumber = "A2";
+        t.discountTotal = 3;
+    });
+    const auto r = fx.run(T::terminalSales);
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(cell(r, 0, "Terminal").toString(), "Unassigned");
+    EXPECT_EQ(cell(r, 0, "Sales").toDouble(), 100.0);
+    EXPECT_EQ(cell(r, 0, "Invoice Range").toString(), "A1 - A2");
+    EXPECT_EQ(cell(r, 1, "Terminal").toString(), "T-9");
+    EXPECT_EQ(cell(r, 1, "Sales").toDouble(), 0.0);
+    EXPECT_EQ(cell(r, 1, "Transactions").toLongLong(), 0);
+    EXPECT_EQ(cell(r, 1, "Voids").toLongLong(), 2);
+    EXPECT_EQ(cell(r, 1, "Invoice Range").toString(), "");
+
+    ComplianceReportFilter viaRows;  // streamed instead of summed by the database
+    viaRows.cashier = "ana";
+    for (T type : {T::cashierSales, T::paymentMethods, T::terminalSales})
+        EXPECT_EQ(fx.run(type, viaRows).rows, fx.run(type).rows) << complianceReportName(type).toStdString();
+    const auto cashiers = fx.run(T::cashierSales);
+    ASSERT_EQ(cashiers.rows.size(), 1);
+    EXPECT_FALSE(cashiers.columns.contains("Invoice Range"));
+    EXPECT_EQ(cell(cashiers, 0, "Discounts").toDouble(), 3.0);
+}
+
+TEST(ComplianceReportService, ProductSalesOfCompletedSalesWithProfit) {
+    ReportFixture fx;
+    const auto a = fx.sale("2025-03-01T09:00:00.000", 100);
+    const auto v = fx.sale("2025-03-01T10:00:00.000", 100, [](PosTransaction& t) { t.status = "voided"; });
+    fx.line(a.id, "p1", 2, 100, 30);
+    fx.line(a.id, "p2", 1, 25);  // no cost snapshot: the whole line is profit
+    fx.line(v.id, "p1", 5, 250, 30);
+    const auto r = fx.run(T::productSales);
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(cell(r, 0, "Product").toString(), "Product p1");
+    EXPECT_EQ(cell(r, 0, "Quantity Sold").toDouble(), 2.0);
+    EXPECT_EQ(cell(r, 0, "Profit").toDouble(), 40.0);
+    EXPECT_EQ(cell(r, 1, "Profit").toDouble(), 25.0);
+    ComplianceReportFilter viaRows;  // streamed instead of summed by the database
+    viaRows.cashier = "ana";
+    EXPECT_EQ(fx.run(T::productSales, viaRows).rows, r.rows);
+}
+
+TEST(ComplianceReportService, TableExtractsHonourSearchTerminalAndCashierOnly) {
+    ReportFixture fx;
+    fx.db().insert("stock_movements",
+                   {{"id", "m1"}, {"product_id", "p1"}, {"product_name", "Rice"}, {"type", "sale"},
+                    {"quantity", -2}, {"note", ""}, {"created_at", "2025-03-01T10:00:00.000"}},
+                   AppDatabase::Conflict::Abort);
+    fx.db().insert("void_transactions",
+                   {{"id", "v1"}, {"void_reference", "VOID-1"}, {"sale_id", "s1"}, {"invoice_number", "SI-1"},
+                    {"reason", "wrong item"}, {"approved_by", "Mgr"}, {"cashier_name", "Ana"},
+                    {"terminal_id", "T-1"}, {"voided_at", "2025-03-01T10:00:00.000"}},
+                   AppDatabase::Conflict::Abort);
+    ComplianceReportFilter terminal, cashier, search, other;
+    terminal.terminal = "t-1";
+    cashier.cashier = "ana";
+    search.search = "wrong item";
+    other.branch = "nowhere";
+    other.customer = "nobody";
+    EXPECT_EQ(fx.run(T::inventoryMovements).rows.size(), 1);
+    EXPECT_EQ(fx.run(T::inventoryMovements, terminal).rows.size(), 0);
+    EXPECT_EQ(fx.run(T::inventoryMovements, cashier).rows.size(), 0);
+    EXPECT_EQ(fx.run(T::voids, terminal).rows.size(), 1);
+    EXPECT_EQ(fx.run(T::voids, cashier).rows.size(), 1);
+    EXPECT_EQ(fx.run(T::voids, search).rows.size(), 1);
+    EXPECT_EQ(fx.run(T::voids, other).rows.size(), 1);  // branch and customer do not apply
+    const auto r = fx.run(T::voids);
+    EXPECT_EQ(r.columns.first(), "id");
+    EXPECT_EQ(cell(r, 0, "void_reference").toString(), "VOID-1");
+    EXPECT_EQ(fx.run(T::voids, days(QDate(2025, 3, 2), QDate(2025, 3, 2))).rows.size(), 0);
+}
+
+// ---- Credit and customer ledger reports ----
+
+TEST(ComplianceReportCredit, CreditIsTheCreditTypeOrTheUtangCodeNeverACard) {
+    struct Case {
+        const char* code;
+        const char* type;
+        const char* method;
+        bool credit;
+    } cases[] = {
+        {"utang_credit", "", "Utang / Credit", true}, {"", "Credit", "Charge", true},
+        {"card", "Credit Card", "Credit Card", false}, {"cash", "Credit Card", "Cash", false},
+        {"", "", "Utang / Credit", true},             {"", "", "Charge to Account", false},
+    };
+    for (const auto& c : cases) {
+        PosTransaction t;
+        t.paymentMethodId = c.code;
+        t.paymentType = c.type;
+        t.paymentMethod = c.method;
+        EXPECT_EQ(ComplianceReportService::isCreditTransaction(t), c.credit) << c.method << " / " << c.type;
+    }
+}
+
+TEST(ComplianceReportCredit, AmountDueAndBalanceStatus) {
+    const QDateTime now(QDate(2025, 3, 10), QTime(9, 0));
+    struct Case {
+        double amountDue;
+        const char* paymentStatus;
+        const char* dueDate;
+        double owed;
+        const char* status;
+    } cases[] = {
+        {0, "", "2025-03-20", 500, "Not Due Yet"},  {0, "PAID", "2025-03-01", 0, "Paid"},
+        {0.01, "", "2025-03-01", 0.01, "Paid"},     {120, "", "2025-03-10T18:00:00", 120, "Due Today"},
+        {120, "", "2025-03-09", 120, "Overdue"},    {120, "", "someday", 120, "Not Due Yet"},
+    };
+    for (const auto& c : cases) {
+        PosTransaction t;
+        t.grandTotal = 500;
+        t.amountDue = c.amountDue;
+        t.paymentStatus = c.paymentStatus;
+        t.dueDate = c.dueDate;
+        EXPECT_DOUBLE_EQ(ComplianceReportService::amountDue(t), c.owed) << c.dueDate;
+        EXPECT_EQ(ComplianceReportService::balanceStatus(t, now), c.status) << c.dueDate;
+    }
+}
+
+TEST(ComplianceReportCredit, UtangAndOverdueReports) {
+    ReportFixture fx;  // today is 2025-03-10
+    const auto credit = [](const char* due, const char* invoice) {
+        return [=](PosTransaction& t) {
+            t.paymentMethod = "Utang / Credit";
+            t.paymentMethodId = "utang_credit";
+            t.dueDate = due;
+            t.invoiceNumber = invoice;
+        };
+    };
+    fx.sale("2025-03-01T09:00:00.000", 100, credit("2025-03-09", "YESTERDAY"));
+    fx.sale("2025-03-02T09:00:00.000", 100, credit("2025-03-10", "TODAY"));
+    fx.sale("2025-03-03T09:00:00.000", 100, credit("not a date", "UNREADABLE"));
+    fx.sale("2025-03-04T09:00:00.000", 100, [](PosTransaction& t) {
+        t.paymentMethod = "Credit Card";
+        t.paymentMethodId = "card";
+        t.paymentType = "Credit Card";
+        t.dueDate = "2025-03-01";
+    });
+    const auto utang = fx.run(T::utangSales);
+    ASSERT_EQ(utang.rows.size(), 3);
+    EXPECT_EQ(cell(utang, 0, "Invoice").toString(), "UNREADABLE");
+    EXPECT_EQ(cell(utang, 0, "Balance Status").toString(), "Not Due Yet");
+    EXPECT_EQ(cell(utang, 1, "Balance Status").toString(), "Due Today");
+    EXPECT_EQ(cell(utang, 2, "Balance Status").toString(), "Overdue");
+    EXPECT_EQ(cell(utang, 2, "Amount Due").toDouble(), 100.0);
+
+    const auto overdue = fx.run(T::overdueAccounts);
+    ASSERT_EQ(overdue.rows.size(), 1);
+    EXPECT_EQ(cell(overdue, 0, "Invoice").toString(), "YESTERDAY");
+    EXPECT_EQ(cell(overdue, 0, "Status").toString(), "Overdue");
+}
+
+TEST(ComplianceReportCredit, CustomerBalancesFromTheLedger) {
+    ReportFixture fx;
+    fx.customer("c1", "Bea", "0917", 1000);
+    fx.customer("c2", "Carlo", "0918", 0);
+    fx.customer("c3", "Dina", "0919", 500);
+    for (const char* id : {"c1", "c2"}) {
+        fx.entry(id, "debit", 500, "2025-03-01T09:00:00.000");
+        fx.entry(id, "credit", 200, "2025-03-02T09:00:00.000");
+        fx.entry(id, "ADJUSTMENT", -50, "2025-03-03T09:00:00.000");
+        fx.entry(id, "note", 999, "2025-03-03T09:00:00.000");  // counts in none of the sums
+    }
+    fx.entry("c3", "debit", 100, "2025-03-01T09:00:00.000");
+    fx.entry("c3", "credit", 99.995, "2025-03-02T09:00:00.000");  // settled within a centavo
+
+    const auto r = fx.run(T::customerBalances, days(QDate(2030, 1, 1), QDate(2030, 1, 1)));  // dates do not apply
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(cell(r, 0, "Customer").toString(), "Bea");
+    EXPECT_DOUBLE_EQ(cell(r, 0, "Remaining Balance").toDouble(), 250.0);
+    EXPECT_DOUBLE_EQ(cell(r, 0, "Available Credit").toDouble(), 750.0);
+    EXPECT_EQ(cell(r, 0, "Credit Status").toString(), "active");
+    EXPECT_DOUBLE_EQ(cell(r, 0, "Adjustments").toDouble(), -50.0);
+    EXPECT_EQ(cell(r, 1, "Available Credit").toString(), "Unlimited");
+
+    ComplianceReportFilter search;
+    search.search = "0919";
+    const auto settled = fx.run(T::customerBalances, search);
+    ASSERT_EQ(settled.rows.size(), 1);
+    EXPECT_EQ(cell(settled, 0, "Customer").toString(), "Dina");
+}
+
+TEST(ComplianceReportCredit, CollectionsAndPaymentHistory) {
+    ReportFixture fx;
+    fx.customer("c1", "Bea", "0917", 1000);
+    fx.entry("c1", "debit", 500, "2025-03-01T09:00:00.000");
+    fx.entry("c1", "Credit", 200, "2025-03-02T09:00:00.000", "GCash");
+    fx.entry("gone", "credit", 50, "2025-03-03T09:00:00.000", "Cash");
+
+    const auto collections = fx.run(T::collections);
+    ASSERT_EQ(collections.rows.size(), 2);
+    EXPECT_EQ(cell(collections, 0, "Customer").toString(), "gone");
+    EXPECT_EQ(cell(collections, 1, "Customer").toString(), "Bea");
+    EXPECT_EQ(cell(collections, 1, "Amount Paid").toDouble(), 200.0);
+
+    ComplianceReportFilter customer, method, invoice;
+    customer.customer = "e";  // the missing customer has no name to match
+    method.paymentMethod = "gcash";
+    invoice.invoiceNumber = "nothing";  // does not apply to the ledger
+    EXPECT_EQ(fx.run(T::collections, customer).rows.size(), 1);
+    EXPECT_EQ(fx.run(T::collections, method).rows.size(), 1);
+    EXPECT_EQ(fx.run(T::paymentHistory, invoice).rows.size(), 3);
+    const auto history = fx.run(T::paymentHistory);
+    EXPECT_EQ(history.columns, QStringList({"Date", "Customer", "Type", "Invoice", "Payment Method",
+                                            "Reference Number", "Amount", "Balance After"}));
+    EXPECT_EQ(cell(history, 2, "Type").toString(), "debit");
+}
+
+TEST(ComplianceReportService, GrandAccumulatedHonoursOnlyTheDates) {
+    ReportFixture fx;
+    fx.db().insert("z_readings",
+                   {{"id", "z1"}, {"z_reading_number", "Z-0001"}, {"business_date", "2025-03-01"},
+                    {"closed_at", "2025-03-01T23:00:00.000"}, {"previous_accumulated_total", 1000.0},
+                    {"current_sales_total", 250.0}, {"current_accumulated_total", 1250.0},
+                    {"terminal_id", "T-1"}, {"created_at", "2025-03-01T23:00:00.000"}, {"updated_at", "2025-03-01T23:00:00.000"}},
+                   AppDatabase::Conflict::Abort);
+    ComplianceReportFilter terminal;
+    terminal.terminal = "other";
+    const auto r = fx.run(T::grandAccumulatedSales, terminal);
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.columns, QStringList({"Z Reading", "Business Date", "Previous Total", "Current Period Total",
+                                      "Accumulated Total"}));
+    EXPECT_EQ(cell(r, 0, "Accumulated Total").toDouble(), 1250.0);
+    EXPECT_EQ(fx.run(T::grandAccumulatedSales, days(QDate(2025, 3, 2), QDate(2025, 3, 2))).rows.size(), 0);
+}
