@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include "services/einvoice_test_support.h"
@@ -77,6 +79,17 @@ TEST_F(EInvoice, XmlEscapesAmpersandFirstAndIsWellFormed) {
     QXmlStreamReader reader(xml);
     while (!reader.atEnd()) reader.readNext();
     EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+
+    if (QStandardPaths::findExecutable("xmllint").isEmpty()) return;
+    const QString path = folder.filePath("check.xml");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(xml.toUtf8());
+    out.close();
+    QProcess lint;
+    lint.start("xmllint", {"--noout", path});
+    ASSERT_TRUE(lint.waitForFinished());
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
 }
 
 TEST(EInvoiceFileNames, AreReducedToSafeCharactersAndStayInTheFolder) {
