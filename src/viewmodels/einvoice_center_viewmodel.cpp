@@ -186,10 +186,12 @@ void EInvoiceCenterViewModel::retryAll() {
 }
 
 void EInvoiceCenterViewModel::cancel(const QString& queueId) {
-    if (!effects_.confirmCancel || !effects_.confirmCancel()) return;
-    queue_.cancelQueue(queueId);
-    say(QStringLiteral("Pending export cancelled."));
-    load();
+    if (!effects_.confirmCancel) return;
+    effects_.confirmCancel([this, queueId] {
+        queue_.cancelQueue(queueId);
+        say(QStringLiteral("Pending export cancelled."));
+        load();
+    });
 }
 
 }  // namespace qpos

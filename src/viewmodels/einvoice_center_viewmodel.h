@@ -56,7 +56,8 @@ public:
     struct Effects {
         // title, suggested name, filter; nothing when cancelled.
         std::function<std::optional<QString>(const QString&, const QString&, const QString&)> chooseSavePath;
-        std::function<bool()> confirmCancel;
+        // Asks; calls `yes` only when the user confirms.
+        std::function<void(std::function<void()> yes)> confirmCancel;
         std::function<void(const QString&, bool)> message;  // text, is error
     };
 

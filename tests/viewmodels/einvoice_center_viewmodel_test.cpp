@@ -19,7 +19,7 @@ struct Center : ::testing::Test, test::EInvoiceRig {
                                         titles << title + "|" + suggested + "|" + filter;
                                         return chosen;
                                     },
-                                .confirmCancel = [this] { return confirm; },
+                                .confirmCancel = [this](std::function<void()> yes) { if (confirm) yes(); },
                                 .message = [this](const QString& m, bool error) { messages << (error ? "!" : "") + m; }}};
 };
 
