@@ -22,6 +22,7 @@
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
 #include "purchasing_shots.h"
+#include "compliance_shots.h"
 #include "inventory_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
         renderPurchasingShots(folder, suffix);
         renderInventoryShots(folder, suffix);
         renderShiftShots(folder, suffix);
+        renderComplianceShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

@@ -36,9 +36,10 @@ QWidget* statusCard(const QString& caption, const QString& value, int width, boo
     return card;
 }
 
-QWidget* cardStrip(const QList<QWidget*>& cards, QWidget* parent) {
+QWidget* cardStrip(const QList<QWidget*>& cards, bool phone, QWidget* parent) {
     auto* strip = new QWidget(parent);
-    auto* wrap = new WrapLayout(12, 12, strip);
+    QLayout* wrap = phone ? static_cast<QLayout*>(new QVBoxLayout(strip)) : new WrapLayout(12, 12, strip);
+    wrap->setSpacing(12);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (QWidget* c : cards) {
         c->setParent(strip);

@@ -18,8 +18,8 @@ namespace compliance_parts {
 // or the full width on phone-size layouts.
 QWidget* statusCard(const QString& caption, const QString& value, int width, bool phone, const QString& objectName,
                     QWidget* parent);
-// Cards side by side, wrapping.
-QWidget* cardStrip(const QList<QWidget*>& cards, QWidget* parent);
+// Cards side by side, wrapping; one under another at full width on phones.
+QWidget* cardStrip(const QList<QWidget*>& cards, bool phone, QWidget* parent);
 // Single-choice chips; `chosen` gets the index.
 QWidget* chipRow(const QStringList& names, int selected, const QString& objectPrefix,
                  const std::function<void(int)>& chosen, QWidget* parent);

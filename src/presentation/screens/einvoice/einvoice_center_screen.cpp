@@ -86,7 +86,7 @@ void EInvoiceCenterScreen::rebuild() {
     int i = 0;
     for (const auto& [caption, value] : einvoice_center::statusCards(center_->data().summary))
         cards << parts::statusCard(caption, value, 250, phone_, QStringLiteral("eInvoiceCard%1").arg(i++), nullptr);
-    v->addWidget(parts::cardStrip(cards, content));
+    v->addWidget(parts::cardStrip(cards, phone_, content));
     v->addWidget(parts::chipRow(einvoice_center::kTabs, center_->tab(), QStringLiteral("eInvoiceTab"),
                                 [this](int tab) { center_->selectTab(tab); }, content));
     if (busy) {

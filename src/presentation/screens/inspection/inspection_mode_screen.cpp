@@ -247,7 +247,7 @@ void InspectionModeScreen::rebuild() {
     int i = 0;
     for (const auto& [caption, value] : inspection_rules::summaryCards(inspection_->data().summary))
         cards << parts::statusCard(caption, value, 260, phone_, QStringLiteral("inspectionCard%1").arg(i++), nullptr);
-    v->addWidget(parts::cardStrip(cards, content));
+    v->addWidget(parts::cardStrip(cards, phone_, content));
     v->addWidget(parts::chipRow(inspection_rules::kTabs, inspection_->tab(), QStringLiteral("inspectionTab"),
                                 [this](int tab) { inspection_->selectTab(tab); }, content));
     if (busy) {
