@@ -127,8 +127,7 @@ void EInvoiceCenterScreen::rebuild() {
     }
     QPushButton* action = nullptr;
     if (!panel.action.isEmpty()) {
-        action = new QPushButton(iconText("refresh") + QLatin1Char(' ') + panel.action);
-        action->setText(panel.action);
+        action = new QPushButton(panel.action);
         action->setObjectName(QStringLiteral("eInvoiceRetryAllButton"));
         connect(action, &QPushButton::clicked, this, [this] { center_->retryAll(); });
     }
