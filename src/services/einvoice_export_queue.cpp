@@ -7,6 +7,7 @@
 #include "local_db/app_database.h"
 #include "repositories/audit_recorder.h"
 #include "repositories/permission_checker.h"
+#include "services/signed_in_audit.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
@@ -62,15 +63,7 @@ void EInvoiceExportQueue::log(const QString& action, const QString& exportId, co
 
 void EInvoiceExportQueue::audit(const QString& action, const QString& reference,
                                 const std::optional<QVariantMap>& after) {
-    AuditRecordOptions options;
-    if (deps_.signedIn && deps_.signedIn->isSignedIn()) {
-        options.userId = deps_.signedIn->currentUserId();
-        options.userName = deps_.signedIn->currentUserName();
-        options.role = deps_.signedIn->currentUserRole();
-    }
-    options.referenceNumber = reference;
-    options.afterValue = after;
-    deps_.audit.record(action, kModule, options);
+    recordAsSignedIn(deps_.audit, deps_.signedIn, action, kModule, reference, after);
 }
 
 EInvoiceExportPackage EInvoiceExportQueue::exportInvoice(EInvoiceExportFormat format, const QString& saleId) {
@@ -129,13 +122,19 @@ EInvoiceExportPackage EInvoiceExportQueue::exportInvoice(EInvoiceExportFormat fo
     return {bytes, fileName};
 }
 
+std::optional<QVariantMap> EInvoiceExportQueue::queueItem(const QString& queueId) {
+    const QList<QVariantMap> found =
+        deps_.db.rawQuery(QStringLiteral("SELECT * FROM export_queue WHERE id = ? LIMIT 1"), {queueId});
+    if (found.isEmpty()) return std::nullopt;
+    return found.first();
+}
+
 void EInvoiceExportQueue::retryQueue(const QString& queueId) {
     deps_.db.ensureEInvoiceSchema();
     deps_.db.transaction([&] {
-        const QList<QVariantMap> rows =
-            deps_.db.rawQuery(QStringLiteral("SELECT * FROM export_queue WHERE id = ? LIMIT 1"), {queueId});
-        if (rows.isEmpty()) return;
-        const QVariantMap& row = rows.first();
+        const std::optional<QVariantMap> item = queueItem(queueId);
+        if (!item) return;
+        const QVariantMap& row = *item;
         bool numeric = false;
         const qint64 stored = row.value(QStringLiteral("retry_count")).toString().toLongLong(&numeric);
         const qint64 count = numeric ? stored + 1 : 1;
@@ -163,10 +162,9 @@ void EInvoiceExportQueue::cancelQueue(const QString& queueId) {
     const QString began = now();
     deps_.db.ensureEInvoiceSchema();
     deps_.db.transaction([&] {
-        const QList<QVariantMap> rows =
-            deps_.db.rawQuery(QStringLiteral("SELECT * FROM export_queue WHERE id = ? LIMIT 1"), {queueId});
-        if (rows.isEmpty()) return;
-        const QVariantMap& row = rows.first();
+        const std::optional<QVariantMap> item = queueItem(queueId);
+        if (!item) return;
+        const QVariantMap& row = *item;
         const QString invoice = row.value(QStringLiteral("invoice_number")).toString();
         deps_.db.execute(QStringLiteral("UPDATE export_queue SET status = 'cancelled', cancelled_at = ? WHERE id = ?"),
                          {began, queueId});
@@ -176,37 +174,32 @@ void EInvoiceExportQueue::cancelQueue(const QString& queueId) {
     });
 }
 
-QList<QVariantMap> EInvoiceExportQueue::transmissionLogs() {
+QList<QVariantMap> EInvoiceExportQueue::rows(const QString& sql, int limit) {
     deps_.db.ensureEInvoiceSchema();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM transmission_logs ORDER BY created_at DESC, rowid DESC LIMIT ?"),
-                             {kListLimit});
+    return deps_.db.rawQuery(sql, {limit});
+}
+
+QList<QVariantMap> EInvoiceExportQueue::transmissionLogs() {
+    return rows(QStringLiteral("SELECT * FROM transmission_logs ORDER BY created_at DESC, rowid DESC LIMIT ?"), kListLimit);
 }
 
 QList<QVariantMap> EInvoiceExportQueue::failedExports() {
-    deps_.db.ensureEInvoiceSchema();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM failed_exports WHERE status = 'failed' "
-                                            "ORDER BY failed_at DESC, rowid DESC LIMIT ?"),
-                             {kListLimit});
+    return rows(QStringLiteral("SELECT * FROM failed_exports WHERE status = 'failed' "
+                                            "ORDER BY failed_at DESC, rowid DESC LIMIT ?"), kListLimit);
 }
 
 QList<QVariantMap> EInvoiceExportQueue::exportHistory(int limit) {
-    deps_.db.ensureEInvoiceSchema();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM compliance_exports ORDER BY created_at DESC, rowid DESC LIMIT ?"),
-                             {limit});
+    return rows(QStringLiteral("SELECT * FROM compliance_exports ORDER BY created_at DESC, rowid DESC LIMIT ?"), limit);
 }
 
 QList<QVariantMap> EInvoiceExportQueue::queue() {
-    deps_.db.ensureEInvoiceSchema();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM export_queue WHERE status IN ('queued', 'processing', 'failed') "
-                                            "ORDER BY queued_at DESC, rowid DESC LIMIT ?"),
-                             {kListLimit});
+    return rows(QStringLiteral("SELECT * FROM export_queue WHERE status IN ('queued', 'processing', 'failed') "
+                                            "ORDER BY queued_at DESC, rowid DESC LIMIT ?"), kListLimit);
 }
 
 QList<QVariantMap> EInvoiceExportQueue::transactionsForExport() {
-    deps_.db.ensureEInvoiceSchema();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE status = 'completed' "
-                                            "ORDER BY created_at DESC LIMIT ?"),
-                             {kListLimit});
+    return rows(QStringLiteral("SELECT * FROM transactions WHERE status = 'completed' "
+                                            "ORDER BY created_at DESC LIMIT ?"), kListLimit);
 }
 
 QString EInvoiceExportQueue::healthOf(qint64 queued, qint64 failed) {

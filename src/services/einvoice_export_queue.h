@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 #include "services/einvoice_document_service.h"
 
@@ -59,6 +60,9 @@ private:
              const QString& status, const QString& queueId = {});
     void audit(const QString& action, const QString& reference, const std::optional<QVariantMap>& after);
     QString exportFolder() const;
+    // The rows of a statement whose one bound value is the row limit.
+    QList<QVariantMap> rows(const QString& sql, int limit);
+    std::optional<QVariantMap> queueItem(const QString& queueId);
 
     Dependencies deps_;
 };

@@ -11,6 +11,7 @@
 #include "models/bir_profile.h"
 #include "repositories/audit_recorder.h"
 #include "repositories/permission_checker.h"
+#include "services/signed_in_audit.h"
 #include "services/bir_profile_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -88,15 +89,7 @@ QString InspectionModeService::newId(const QString& prefix) const {
 }
 
 void InspectionModeService::audit(const QString& action, const QVariantMap& after, const QString& reference) {
-    AuditRecordOptions options;
-    if (deps_.signedIn && deps_.signedIn->isSignedIn()) {
-        options.userId = deps_.signedIn->currentUserId();
-        options.userName = deps_.signedIn->currentUserName();
-        options.role = deps_.signedIn->currentUserRole();
-    }
-    options.referenceNumber = reference;
-    options.afterValue = after;
-    deps_.audit.record(action, kModule, options);
+    recordAsSignedIn(deps_.audit, deps_.signedIn, action, kModule, reference, after);
 }
 
 QString InspectionModeService::writeFile(const QString& fileName, const QByteArray& bytes) {
