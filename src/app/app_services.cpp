@@ -32,6 +32,8 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/einvoice_export_queue.h"
+#include "services/inspection_mode_service.h"
 #include "services/backup_service.h"
 #include "services/bir_profile_service.h"
 #include "services/cash_drawer_service.h"
@@ -533,6 +535,22 @@ ZReadingService& AppServices::zReadings() {
                                 *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
     }
     return *zReadings_;
+}
+
+EInvoiceExportQueue& AppServices::eInvoiceExports() {
+    if (!eInvoiceExports_) {
+        eInvoiceDocuments_ = std::make_unique<EInvoiceDocumentService>(database_, *transactions_, *birProfiles_);
+        eInvoiceExports_ = std::make_unique<EInvoiceExportQueue>(EInvoiceExportQueue::Dependencies{
+            .db = database_, .documents = *eInvoiceDocuments_, .audit = *audit_, .signedIn = permissionChecker_.get()});
+    }
+    return *eInvoiceExports_;
+}
+
+InspectionModeService& AppServices::inspectionMode() {
+    if (!inspectionMode_)
+        inspectionMode_ = std::make_unique<InspectionModeService>(InspectionModeService::Dependencies{
+            .db = database_, .audit = *audit_, .profiles = *birProfiles_, .signedIn = permissionChecker_.get()});
+    return *inspectionMode_;
 }
 
 ReadingReprintGate& AppServices::readingReprintGate() {

@@ -23,6 +23,9 @@ class ComplianceReportRunner;
 class PrinterLink;
 class ReprintAuthorizer;
 class ReprintControlService;
+class EInvoiceDocumentService;
+class EInvoiceExportQueue;
+class InspectionModeService;
 class ReprintRepository;
 class SaleDocumentPrinter;
 class BirProfileService;
@@ -170,6 +173,9 @@ public:
     // The X and Z readings of this terminal (generation, history, output records).
     XReadingService& xReadings();
     ZReadingService& zReadings();
+    // E-invoice exports and their local queue; the inspection and demo environment.
+    EInvoiceExportQueue& eInvoiceExports();
+    InspectionModeService& inspectionMode();
     // Approves voids, refunds and discount overrides by the chosen manager's
     // PIN, throttled apart from sign-in.
     ManagerApprover& managerApprover() { return *managerApprover_; }
@@ -271,6 +277,9 @@ private:
     // The due scheduled backup started at start-up; stopped and awaited on shutdown.
     QFuture<void> scheduledBackup_;
     std::shared_ptr<std::atomic_bool> scheduledBackupCancel_ = std::make_shared<std::atomic_bool>(false);
+    std::unique_ptr<EInvoiceDocumentService> eInvoiceDocuments_;
+    std::unique_ptr<EInvoiceExportQueue> eInvoiceExports_;
+    std::unique_ptr<InspectionModeService> inspectionMode_;
 };
 
 }  // namespace qpos

@@ -43,6 +43,10 @@
 #include "utils/log_categories.h"
 #include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "presentation/screens/einvoice/einvoice_center_screen.h"
+#include "presentation/screens/inspection/inspection_mode_screen.h"
+#include "models/bir_profile.h"
+#include "services/bir_profile_service.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
@@ -365,6 +369,23 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             auto* screen = new ReprintHistoryScreen(*history);
             history->setParent(screen);
             return screen;
+        });
+        // The system save-file dialog: the chosen path, nothing when cancelled.
+        const SaveFileChooser saveFileChooser = [this](const QString& title, const QString& suggested,
+                                                       const QString& filter) -> std::optional<QString> {
+            const QString path = QFileDialog::getSaveFileName(this, title, suggested, filter);
+            if (path.isEmpty()) return std::nullopt;
+            return path;
+        };
+        navigator_->setScreenFactory(QStringLiteral("/e-invoice-center"), [this, saveFileChooser](const QVariant&) -> QWidget* {
+            return EInvoiceCenterScreen::create(
+                services_->eInvoiceExports(),
+                saveFileChooser);
+        });
+        navigator_->setScreenFactory(QStringLiteral("/inspection-mode"), [this, saveFileChooser](const QVariant&) -> QWidget* {
+            return InspectionModeScreen::create(
+                services_->inspectionMode(), [this] { return services_->birProfiles().getProfile(); },
+                saveFileChooser);
         });
         registerPurchasingScreens();
         // The inventory command centre and expiry tracking.

@@ -25,6 +25,7 @@
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
 #include "purchasing_shots.h"
+#include "compliance_shots.h"
 #include "inventory_shots.h"
 #include "payment_shots.h"
 #include "app/quorvel_pos_app.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
         renderShiftShots(folder, suffix);
         renderPaymentShots(folder, suffix);
         renderReportsShots(folder, suffix);
+        renderComplianceShots(folder, suffix);
     }
     renderDocumentShots(folder);
     renderReadingShots(folder);

@@ -115,6 +115,8 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     if (f.backOffice) reports << item("/reports-center", f.reportsAllowed);
     if (f.backOffice && routeOpen(in, "/reprint-history")) reports << item("/reprint-history");
     if (f.backOffice && routeOpen(in, "/compliance-reports")) reports << item("/compliance-reports");
+    if (f.backOffice && routeOpen(in, "/e-invoice-center")) reports << item("/e-invoice-center");
+    if (f.backOffice && routeOpen(in, "/inspection-mode")) reports << item("/inspection-mode");
     add("reports", "Reports", "chart-bar", reports);
 
     // The management entries follow the settings module, not their routes' own.

@@ -135,7 +135,7 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
         {"owner with every module, flag and permission", ownerWithEverything(),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills; Customers | ") + kInventoryAll +
              " | business: Coffee Shop; Laundry Shop; Electronics; Order Display; Queueing System; Self-Service Kiosk"
-             " | reports: Reports Center; Compliance Reports | management: Users; Roles & Permissions; Devices, Branches & Terminals"
+             " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode | management: Users; Roles & Permissions; Devices, Branches & Terminals"
              " | settings: Settings"},
         {"admin with no modules and no settings: entries locked, Settings open to admins",
          makeInputs({"admin", true}, {}, {}, std::nullopt),
@@ -149,7 +149,7 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
         {"manager: no Management, Settings locked without the settings module, Open Bills locked",
          makeInputs({"manager"}, {"pos_sales", "restaurant_features", "reports"}, {"financial.view_sales"}, flags),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills (locked); Customers (locked) | ") +
-             kInventoryLocked + " | reports: Reports Center; Compliance Reports | settings: Settings (locked)"},
+             kInventoryLocked + " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode | settings: Settings (locked)"},
         {"manager with open bills and settings modules",
          makeInputs({"manager"}, {"pos_sales", "restaurant_features", "open_bills", "settings"}, {}, flags),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills; Customers (locked) | ") +

@@ -1,0 +1,241 @@
+#include "services/einvoice_document_service.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "local_db/app_database.h"
+#include "models/bir_profile.h"
+#include "models/store_settings.h"
+#include "models/tax_breakdown.h"
+#include "repositories/transaction_repository.h"
+#include "services/bir_profile_service.h"
+#include "utils/app_error.h"
+#include "utils/number_text.h"
+
+namespace qpos {
+
+QString eInvoiceFormatLabel(EInvoiceExportFormat format) {
+    switch (format) {
+        case EInvoiceExportFormat::csv: return QStringLiteral("CSV");
+        case EInvoiceExportFormat::xml: return QStringLiteral("XML");
+        case EInvoiceExportFormat::json: break;
+    }
+    return QStringLiteral("JSON");
+}
+
+QString eInvoiceFormatExtension(EInvoiceExportFormat format) { return eInvoiceFormatLabel(format).toLower(); }
+
+namespace einvoice {
+
+QString exportHash(const QString& invoiceNumber, double grandTotal) {
+    const QString text = invoiceNumber + QLatin1Char('|') + numberText(grandTotal);
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString valueText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return {};
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return numberText(value.toDouble());
+    return value.toString();
+}
+
+QString csvCell(const QVariant& value) {
+    QString text = valueText(value);
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString xmlEscape(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    out.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+    return out;
+}
+
+QString exportFileName(const QString& invoiceNumber, EInvoiceExportFormat format) {
+    QString safe;
+    for (const QChar c : invoiceNumber) {
+        const bool plain = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+                           c == QLatin1Char('-');
+        if (plain) safe += c;
+    }
+    return QStringLiteral("e_invoice_") + safe + QLatin1Char('.') + eInvoiceFormatExtension(format);
+}
+
+QString pathInsideFolder(const QString& folder, const QString& fileName) {
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString path = QDir::cleanPath(QDir(root).absoluteFilePath(fileName));
+    if (fileName.isEmpty() || QFileInfo(path).absolutePath() != root)
+        throw AppError::state(QStringLiteral("Export file name leaves the export folder."));
+    return path;
+}
+
+}  // namespace einvoice
+
+namespace {
+
+QString jsonString(const QString& text) {
+    const QByteArray doc = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(doc.mid(1, doc.size() - 2));
+}
+
+QString jsonValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return numberText(value.toDouble());
+    return jsonString(einvoice::valueText(value));
+}
+
+QString jsonObject(const EInvoiceFields& fields, const QString& indent) {
+    if (fields.isEmpty()) return QStringLiteral("{}");
+    const QString inner = indent + QStringLiteral("  ");
+    QStringList lines;
+    for (const auto& [key, value] : fields) lines << inner + jsonString(key) + QStringLiteral(": ") + jsonValue(value);
+    return QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QLatin1Char('\n') + indent + QLatin1Char('}');
+}
+
+void xmlSection(QString& out, const QString& name, const EInvoiceFields& fields) {
+    out += QLatin1Char('<') + name + QStringLiteral(">\n");
+    for (const auto& [key, value] : fields)
+        out += QLatin1Char('<') + key + QLatin1Char('>') + einvoice::xmlEscape(einvoice::valueText(value)) +
+               QStringLiteral("</") + key + QStringLiteral(">\n");
+    out += QStringLiteral("</") + name + QStringLiteral(">\n");
+}
+
+}  // namespace
+
+EInvoiceDocument EInvoiceDocument::fromInvoiceData(const InvoiceData& d) {
+    EInvoiceDocument doc;
+    doc.exportHash = einvoice::exportHash(d.invoiceNumber, d.grandTotal);
+    doc.seller = {{"business_name", d.businessName}, {"trade_name", d.tradeName}, {"tin", d.tin}};
+    doc.buyer = {{"customer_name", d.customerName},       {"customer_tin", d.customerTin},
+                 {"customer_address", d.customerAddress}, {"customer_contact", d.customerContact},
+                 {"customer_business_name", d.customerBusinessName}, {"customer_email", d.customerEmail}};
+    doc.invoice = {{"invoice_number", d.invoiceNumber}, {"invoice_type", d.invoiceType},
+                   {"invoice_date", d.invoiceDate},     {"invoice_time", d.invoiceTime},
+                   {"status", d.status},                {"cashier_id", d.cashierId},
+                   {"cashier_name", d.cashierName}};
+    doc.tax = {{"gross_sales", d.grossSales},         {"vatable_sales", d.vatableSales},
+               {"vat_exempt_sales", d.vatExemptSales}, {"zero_rated_sales", d.zeroRatedSales},
+               {"non_vat_sales", d.nonVatSales},       {"tax_total", d.taxTotal},
+               {"discount_total", d.discountTotal},    {"grand_total", d.grandTotal}};
+    for (const InvoiceLineItem& item : d.lineItems)
+        doc.items << EInvoiceFields{{"description", item.description},
+                                    {"quantity", item.quantity},
+                                    {"unit_price", item.unitPrice},
+                                    {"line_total", item.amount},
+                                    {"variant_details", item.variantDetails}};
+    doc.payment = {{"payment_method", d.paymentMethod},
+                   {"payment_reference", d.paymentReference.trimmed()},
+                   {"amount_tendered", d.cashReceived},
+                   {"change_amount", d.change}};
+    doc.terminal = {{"terminal_id", d.terminalId}, {"terminal_number", d.terminalNumber},
+                    {"machine_number", d.machineNumber}};
+    doc.branch = {{"branch_id", d.branchId}, {"branch_code", d.branchCode}, {"branch_address", d.branchAddress}};
+    return doc;
+}
+
+QVariant EInvoiceDocument::field(const EInvoiceFields& section, const QString& key) const {
+    for (const auto& [k, v] : section)
+        if (k == key) return v;
+    return {};
+}
+
+QString EInvoiceDocument::toJson() const {
+    const QString in = QStringLiteral("  ");
+    QStringList members;
+    members << in + QStringLiteral("\"schema\": ") + jsonString(QString::fromLatin1(kSchema));
+    members << in + QStringLiteral("\"export_hash\": ") + jsonString(exportHash);
+    members << in + QStringLiteral("\"seller_information\": ") + jsonObject(seller, in);
+    members << in + QStringLiteral("\"buyer_information\": ") + jsonObject(buyer, in);
+    members << in + QStringLiteral("\"invoice_information\": ") + jsonObject(invoice, in);
+    members << in + QStringLiteral("\"tax_breakdown\": ") + jsonObject(tax, in);
+    QString itemsText = QStringLiteral("[]");
+    if (!items.isEmpty()) {
+        QStringList rows;
+        for (const EInvoiceFields& item : items) rows << in + in + jsonObject(item, in + in);
+        itemsText = QStringLiteral("[\n") + rows.join(QStringLiteral(",\n")) + QLatin1Char('\n') + in + QLatin1Char(']');
+    }
+    members << in + QStringLiteral("\"item_details\": ") + itemsText;
+    members << in + QStringLiteral("\"payment_information\": ") + jsonObject(payment, in);
+    members << in + QStringLiteral("\"terminal_information\": ") + jsonObject(terminal, in);
+    members << in + QStringLiteral("\"branch_information\": ") + jsonObject(branch, in);
+    return QStringLiteral("{\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n}");
+}
+
+QString EInvoiceDocument::toCsv() const {
+    QStringList lines{QString::fromLatin1(einvoice::kCsvHeader)};
+    for (const EInvoiceFields& item : items) {
+        const QVariantList cells{field(invoice, "invoice_number"), field(invoice, "invoice_date"),
+                                 field(buyer, "customer_name"),    field(item, "description"),
+                                 field(item, "quantity"),          field(item, "unit_price"),
+                                 field(item, "line_total"),        field(tax, "tax_total"),
+                                 field(tax, "discount_total"),     field(tax, "grand_total"),
+                                 field(payment, "payment_method"), field(payment, "payment_reference"),
+                                 field(seller, "tin")};
+        QStringList quoted;
+        for (const QVariant& cell : cells) quoted << einvoice::csvCell(cell);
+        lines << quoted.join(QLatin1Char(','));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString EInvoiceDocument::toXml() const {
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    out += QStringLiteral("<quorvel_e_invoice schema=\"") + QString::fromLatin1(kSchema) + QStringLiteral("\">\n");
+    xmlSection(out, QStringLiteral("seller_information"), seller);
+    xmlSection(out, QStringLiteral("buyer_information"), buyer);
+    xmlSection(out, QStringLiteral("invoice_information"), invoice);
+    xmlSection(out, QStringLiteral("tax_breakdown"), tax);
+    out += QStringLiteral("<item_details>\n");
+    for (const EInvoiceFields& item : items) xmlSection(out, QStringLiteral("item"), item);
+    out += QStringLiteral("</item_details>\n");
+    xmlSection(out, QStringLiteral("payment_information"), payment);
+    xmlSection(out, QStringLiteral("terminal_information"), terminal);
+    xmlSection(out, QStringLiteral("branch_information"), branch);
+    out += QStringLiteral("</quorvel_e_invoice>\n");
+    return out;
+}
+
+QString EInvoiceDocument::render(EInvoiceExportFormat format) const {
+    switch (format) {
+        case EInvoiceExportFormat::xml: return toXml();
+        case EInvoiceExportFormat::csv: return toCsv();
+        case EInvoiceExportFormat::json: break;
+    }
+    return toJson();
+}
+
+EInvoiceDocumentService::EInvoiceDocumentService(AppDatabase& db, TransactionRepository& transactions,
+                                                 BirProfileService& profiles)
+    : db_(db), transactions_(transactions), profiles_(profiles) {}
+
+InvoiceData EInvoiceDocumentService::invoiceData(const QString& saleId) {
+    db_.ensureEInvoiceSchema();
+    const std::optional<TransactionBundle> bundle = transactions_.getTransactionBundle(saleId);
+    if (!bundle) throw AppError::state(QString::fromLatin1(kTransactionNotFound));
+    const QList<QVariantMap> settingsRows = db_.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
+    const StoreSettings settings = StoreSettings::fromMap(settingsRows.isEmpty() ? QVariantMap{} : settingsRows.first());
+    const BirProfile profile = profiles_.getProfile();
+    InvoiceTaxpayerHeader header;
+    header.registeredBusinessName = profile.registeredBusinessName;
+    header.tradeName = profile.tradeName;
+    header.tin = profile.tin;
+    header.branchCode = profile.branchCode;
+    header.branchAddress = profile.branchAddress;
+    header.machineIdentificationNumber = profile.machineIdentificationNumber;
+    header.terminalSerialNumber = profile.terminalSerialNumber;
+    header.invoiceFooterNotes = profile.invoiceFooterNotes;
+    const QList<QVariantMap> breakdown = db_.query(QStringLiteral("tax_breakdowns"), {}, QStringLiteral("transaction_id = ?"),
+                                                   {saleId}, QStringLiteral("rowid"), 1);
+    std::optional<TaxBreakdown> tax;
+    if (!breakdown.isEmpty()) tax = TaxBreakdown::fromMap(breakdown.first());
+    return InvoiceData::fromTransactionBundle(*bundle, header, settings, QStringLiteral("normal"), tax);
+}
+
+}  // namespace qpos
