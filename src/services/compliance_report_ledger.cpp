@@ -40,7 +40,7 @@ ComplianceReportResult ComplianceReportService::utangSales(const ComplianceRepor
                                     t.cashierName,   t.paymentMethod,
                                     t.dueDate,       t.grandTotal,
                                     amountDue(t),    balanceStatus(t, at)};
-    });
+    }, reportsql::creditSuperset());
     if (!result.rows.isEmpty())
         result.columns = {k("Date"),         k("Invoice"),  k("Customer"),   k("Cashier"),       k("Payment Method"),
                           k("Due Date"),     k("Sale Total"), k("Amount Due"), k("Balance Status")};
@@ -60,7 +60,7 @@ ComplianceReportResult ComplianceReportService::overdueAccounts(const Compliance
         if (!dueAt.isValid() || !(dueAt < todayStart)) return;
         result.rows << QVariantList{t.customerName.value_or(QString()), t.invoiceNumber, t.dueDate, due,
                                     t.cashierName, k("Overdue")};
-    });
+    }, reportsql::creditSuperset());
     if (!result.rows.isEmpty())
         result.columns = {k("Customer"), k("Invoice"), k("Due Date"), k("Overdue Amount"), k("Cashier"), k("Status")};
     return result;

@@ -248,12 +248,15 @@ void ComplianceReportService::forEachRow(const QString& sql, const QVariantList&
 }
 
 void ComplianceReportService::forEachSale(const ComplianceReportFilter& filter, const QString& extraSelect,
-                                          const SaleVisitor& visit) const {
+                                          const SaleVisitor& visit, const QString& narrow) const {
     const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("t.created_at"), filter);
+    QStringList where;
+    if (!window.where.isEmpty()) where << window.where;
+    if (!narrow.isEmpty()) where << QStringLiteral("(%1)").arg(narrow);
     QString sql = QStringLiteral("SELECT %1%2 FROM transactions t%3 ORDER BY t.created_at DESC")
                       .arg(reportsql::saleColumns(),
                            extraSelect.isEmpty() ? QString() : QStringLiteral(", ") + extraSelect,
-                           window.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.where);
+                           where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
     forEachRow(sql, window.args, [&](const QVariantMap& row) {
         const PosTransaction sale = PosTransaction::fromMap(row);
         if (transactionMatches(sale, filter)) visit(sale, row);
@@ -820,6 +823,25 @@ const QString& saleColumns() {
         return quoted.join(QStringLiteral(", "));
     }();
     return list;
+}
+
+const QString& creditSuperset() {
+    // The rule: type "Credit" (trimmed, any case), a code that is
+    // "utang_credit", or no code and a shown name that folds to it. Over
+    // printable ASCII each of those texts holds "credit", or "utang" then
+    // "credit", in any case (LIKE folds ASCII case).
+    static const QString condition = [] {
+        QStringList parts;
+        for (const char* column : {"payment_type", "payment_method_id", "payment_method"}) {
+            const QString c = QStringLiteral("t.") + QString::fromLatin1(column);
+            parts << QStringLiteral("(typeof(%1) NOT IN ('text', 'null') OR %1 GLOB '*[^ -~]*')").arg(c);
+        }
+        parts << QStringLiteral("t.payment_type LIKE '%credit%'")
+              << QStringLiteral("t.payment_method_id LIKE '%utang%credit%'")
+              << QStringLiteral("t.payment_method LIKE '%utang%credit%'");
+        return parts.join(QStringLiteral(" OR "));
+    }();
+    return condition;
 }
 
 const QString& remainingShare() {

@@ -123,8 +123,11 @@ private:
     using SaleVisitor = std::function<void(const PosTransaction&, const QVariantMap& row)>;
 
     // Streams the sales that match the filter, newest first. `extraSelect`
-    // adds select-list expressions over the sale `t` (read from `row`).
-    void forEachSale(const ComplianceReportFilter& filter, const QString& extraSelect, const SaleVisitor& visit) const;
+    // adds select-list expressions over the sale `t` (read from `row`);
+    // `narrow`, when given, is a condition on `t` that only skips sales the
+    // visitor would pass over anyway.
+    void forEachSale(const ComplianceReportFilter& filter, const QString& extraSelect, const SaleVisitor& visit,
+                     const QString& narrow = {}) const;
     // Streams the tax breakdowns of the counted sales that match the filter,
     // in stored order: completed sales whole, partially refunded ones by the
     // share of the grand total left after their refunds (`share`); voided,

@@ -27,5 +27,11 @@ const QString& saleColumns();
 // is partially refunded, else 1.
 const QString& remainingShare();
 
+// A condition on the sale `t` that holds for every sale the credit rule
+// (ComplianceReportService::isCreditTransaction) counts, and for few others:
+// the rule itself still decides. Texts outside printable ASCII, and values
+// that are not text, always pass, since SQLite folds only ASCII case.
+const QString& creditSuperset();
+
 }  // namespace reportsql
 }  // namespace qpos

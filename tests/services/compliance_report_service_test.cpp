@@ -394,6 +394,44 @@ TEST(ComplianceReportCredit, UtangAndOverdueReports) {
     EXPECT_EQ(cell(overdue, 0, "Status").toString(), "Overdue");
 }
 
+TEST(ComplianceReportCredit, CreditReportsListExactlyTheSalesTheCreditRuleCounts) {
+    // The database narrows the sales before the rule is applied: every way
+    // of writing a credit sale must still reach the reports, and no other.
+    struct Case {
+        const char* code;
+        const char* type;
+        const char* method;
+    } cases[] = {
+        {"utang_credit", "", "Utang / Credit"}, {"UTANG_CREDIT ", "", "Charge"}, {"", " credit ", "Charge"},
+        {"", "CREDIT", "Charge"},               {"", "\tCredit\n", "Charge"},    {"", "", "Utang / Credit"},
+        {"", "", "  UTANG-credit!"},            {"", "", "Utang Credit Card"},   {"card", "Credit Card", "Credit Card"},
+        {"cash", "Credit Card", "Cash"},        {"", "", "Charge to Account"},   {"", "Crédit", "Utang\u00a0Credit"},
+        {"gcash", "", "Utang / Credit"},        {"", "", "Cash"},
+    };
+    ReportFixture fx;  // today is 2025-03-10
+    QStringList expected;
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString invoice = QStringLiteral("INV-%1").arg(++n, 2, 10, QLatin1Char('0'));
+        const auto sale = fx.sale(QStringLiteral("2025-03-01T09:%1:00.000").arg(n, 2, 10, QLatin1Char('0')), 100,
+                                  [&](PosTransaction& t) {
+                                      t.paymentMethodId = QString::fromUtf8(c.code);
+                                      t.paymentType = QString::fromUtf8(c.type);
+                                      t.paymentMethod = QString::fromUtf8(c.method);
+                                      t.dueDate = "2025-03-05";
+                                      t.invoiceNumber = invoice;
+                                  });
+        if (ComplianceReportService::isCreditTransaction(sale)) expected.prepend(invoice);
+    }
+    ASSERT_GE(expected.size(), 7);
+    for (T type : {T::utangSales, T::overdueAccounts}) {
+        const auto r = fx.run(type);
+        QStringList listed;
+        for (qsizetype i = 0; i < r.rows.size(); ++i) listed << cell(r, i, "Invoice").toString();
+        EXPECT_EQ(listed, expected) << complianceReportName(type).toStdString();
+    }
+}
+
 TEST(ComplianceReportCredit, CustomerBalancesFromTheLedger) {
     ReportFixture fx;
     fx.customer("c1", "Bea", "0917", 1000);
