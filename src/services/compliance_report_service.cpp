@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <vector>
 
 #include "local_db/app_database.h"
@@ -583,7 +584,8 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
         QString newestInvoice, oldestInvoice;
     };
     Groups<Group> groups;
-    if (onlyDates(f) && type != ComplianceReportType::terminalSales) {
+    if (onlyDates(f) && type == ComplianceReportType::terminalSales) return terminalSalesSummed(f);
+    if (onlyDates(f)) {
         // Summed by the database, groups by their newest sale.
         const QString key = type == ComplianceReportType::cashierSales ? QStringLiteral("COALESCE(t.cashier_name, 'Cashier')")
                                                                        : kMethodSql;
@@ -641,6 +643,111 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
         rows << r;
     }
     return ComplianceReportResult::fromRecords(type, rows);
+}
+
+ComplianceReportResult ComplianceReportService::terminalSalesSummed(const ComplianceReportFilter& f) const {
+    // The database sums per stored terminal value; values that read as the
+    // same terminal (blank and missing are both "Unassigned") are merged
+    // here. Sales are met newest first, ties by the later stored row, as the
+    // streamed report meets them.
+    struct Newest {
+        QVariant at;
+        qint64 rowid = 0;
+        bool after(const Newest& other) const {  // a missing time sorts last
+            if (at.isNull() != other.at.isNull()) return other.at.isNull();
+            const int c = at.toString().compare(other.at.toString());
+            return c != 0 ? c > 0 : rowid > other.rowid;
+        }
+    };
+    struct Group {
+        double sales = 0, discounts = 0;
+        qint64 count = 0, voids = 0, refunds = 0;
+        Newest newest, newestSold, oldestSold;
+        QString newestInvoice, oldestInvoice;
+        bool seen = false;
+    };
+    QVariantList args;
+    const QStringList window = exactConditions(f, args);
+    const QString windowAnd = window.isEmpty() ? QString() : QStringLiteral(" AND ") + window.join(QStringLiteral(" AND "));
+    const QString sql =
+        QStringLiteral("SELECT t.terminal_id AS terminal, TOTAL(CASE WHEN %1 = 'completed' THEN t.grand_total END) AS sales, "
+                       "TOTAL(CASE WHEN %1 = 'completed' THEN t.discount_total END) AS discounts, "
+                       "SUM(%1 = 'completed') AS n, SUM(%1 = 'voided') AS voids, SUM(%1 = 'refunded') AS refunds "
+                       "FROM transactions t%2 GROUP BY t.terminal_id")
+            .arg(kStatusSql, window.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.join(QStringLiteral(" AND ")));
+    struct Stored {
+        QVariant terminal;
+        double sales, discounts;
+        qint64 count, voids, refunds;
+    };
+    std::vector<Stored> stored;
+    forEachRow(sql, args, [&](const QVariantMap& row) {
+        stored.push_back({row.value(k("terminal")), row.value(k("sales")).toDouble(),
+                          row.value(k("discounts")).toDouble(), row.value(k("n")).toLongLong(),
+                          row.value(k("voids")).toLongLong(), row.value(k("refunds")).toLongLong()});
+    });
+    // The first (or, with `ascending`, the last) sale of one stored terminal
+    // value in the order the streamed report meets them.
+    const auto edgeSale = [&](const QVariant& terminal, bool soldOnly, bool ascending) {
+        QVariantList edgeArgs;
+        QString where = terminal.isNull() ? QStringLiteral("t.terminal_id IS NULL") : QStringLiteral("t.terminal_id = ?");
+        if (!terminal.isNull()) edgeArgs << terminal;
+        if (soldOnly) where += QStringLiteral(" AND %1 = 'completed'").arg(kStatusSql);
+        edgeArgs << args;
+        const QString order = ascending ? QStringLiteral("t.created_at ASC, t.rowid ASC")
+                                        : QStringLiteral("t.created_at DESC, t.rowid DESC");
+        std::pair<Newest, QString> edge;
+        forEachRow(QStringLiteral("SELECT t.created_at AS at, t.rowid AS rid, t.invoice_number AS invoice_number "
+                                  "FROM transactions t WHERE %1%2 ORDER BY %3 LIMIT 1")
+                       .arg(where, windowAnd, order),
+                   edgeArgs, [&](const QVariantMap& row) {
+                       edge = {Newest{row.value(k("at")), row.value(k("rid")).toLongLong()},
+                               detail::sale::text(row, k("invoice_number"))};
+                   });
+        return edge;
+    };
+    QHash<QString, Group> byKey;
+    for (const Stored& one : stored) {
+        const QVariant& terminal = one.terminal;
+        const QString key = detail::sale::optionalText({{k("terminal_id"), terminal}}, k("terminal_id"))
+                                .value_or(QStringLiteral("Unassigned"));
+        Group& g = byKey[key];
+        const qint64 sold = one.count;
+        g.sales += one.sales;
+        g.discounts += one.discounts;
+        g.voids += one.voids;
+        g.refunds += one.refunds;
+        const Newest newest = edgeSale(terminal, false, false).first;
+        if (!g.seen || newest.after(g.newest)) g.newest = newest;
+        if (sold > 0) {
+            const auto [newestAt, newestInvoice] = edgeSale(terminal, true, false);
+            const auto [oldestAt, oldestInvoice] = edgeSale(terminal, true, true);
+            if (g.count == 0 || newestAt.after(g.newestSold)) {
+                g.newestSold = newestAt;
+                g.newestInvoice = newestInvoice;
+            }
+            if (g.count == 0 || g.oldestSold.after(oldestAt)) {
+                g.oldestSold = oldestAt;
+                g.oldestInvoice = oldestInvoice;
+            }
+        }
+        g.count += sold;
+        g.seen = true;
+    }
+    std::vector<std::pair<QString, Group>> ordered(byKey.keyValueBegin(), byKey.keyValueEnd());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.second.newest.after(b.second.newest); });
+    QList<Record> rows;
+    for (const auto& [key, g] : ordered)
+        rows << Record{{k("Terminal"), key},
+                       {k("Sales"), g.sales},
+                       {k("Transactions"), count(g.count)},
+                       {k("Discounts"), g.discounts},
+                       {k("Voids"), count(g.voids)},
+                       {k("Refunds"), count(g.refunds)},
+                       {k("Invoice Range"),
+                        g.count == 0 ? QString() : g.oldestInvoice + QStringLiteral(" - ") + g.newestInvoice}};
+    return ComplianceReportResult::fromRecords(ComplianceReportType::terminalSales, rows);
 }
 
 ComplianceReportResult ComplianceReportService::productSales(const ComplianceReportFilter& f) const {

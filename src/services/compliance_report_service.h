@@ -149,6 +149,8 @@ private:
     ComplianceReportResult nonVatReport(const ComplianceReportFilter& f) const;
     ComplianceReportResult seniorPwdReport(const ComplianceReportFilter& f) const;
     ComplianceReportResult groupedTransactions(ComplianceReportType type, const ComplianceReportFilter& f) const;
+    // The terminal report summed by the database when only dates are set.
+    ComplianceReportResult terminalSalesSummed(const ComplianceReportFilter& f) const;
     ComplianceReportResult productSales(const ComplianceReportFilter& f) const;
     ComplianceReportResult simpleTable(ComplianceReportType type, const QString& table, const QString& dateColumn,
                                        const ComplianceReportFilter& f) const;

@@ -267,6 +267,46 @@ TEST(ComplianceReportService, GroupedReportsCountByKey) {
     EXPECT_EQ(cell(cashiers, 0, "Discounts").toDouble(), 3.0);
 }
 
+TEST(ComplianceReportService, TerminalSalesSummedLikeTheStreamedReport) {
+    // Blank and missing terminals are one "Unassigned" group; sales at the
+    // same moment are met in stored order, latest first, either way.
+    struct Case {
+        const char* at;
+        const char* terminal;  // nullptr: none stored
+        const char* status;
+        const char* invoice;
+    } cases[] = {
+        {"2025-03-01T09:00:00.000", "T-1", "completed", "A"}, {"2025-03-01T09:00:00.000", "T-1", "completed", "B"},
+        {"2025-03-01T09:00:00.000", "T-2", "voided", "C"},    {"2025-03-02T09:00:00.000", nullptr, "completed", "D"},
+        {"2025-03-02T10:00:00.000", "  ", "completed", "E"},  {"2025-03-02T10:00:00.000", "", "refunded", "F"},
+        {"2025-03-03T09:00:00.000", "T-1", "completed", "G"}, {"2025-03-03T09:00:00.000", "T-1", "completed", "H"},
+        {"2025-03-03T09:00:00.000", "T-2", "completed", "I"}, {"2025-03-04T09:00:00.000", "T-3", "voided", "J"},
+    };
+    ReportFixture fx;
+    for (const auto& c : cases)
+        fx.sale(c.at, 10, [&](PosTransaction& t) {
+            if (c.terminal) t.terminalId = QString::fromUtf8(c.terminal);
+            t.status = c.status;
+            t.invoiceNumber = c.invoice;
+        });
+    ComplianceReportFilter viaRows;  // streamed instead of summed by the database
+    viaRows.cashier = "ana";
+    const auto summed = fx.run(T::terminalSales);
+    EXPECT_EQ(summed.rows, fx.run(T::terminalSales, viaRows).rows);
+    QStringList order, ranges;
+    for (qsizetype i = 0; i < summed.rows.size(); ++i) {
+        order << cell(summed, i, "Terminal").toString();
+        ranges << cell(summed, i, "Invoice Range").toString();
+    }
+    EXPECT_EQ(order, (QStringList{"T-3", "T-2", "T-1", "Unassigned"}));
+    EXPECT_EQ(ranges, (QStringList{"", "I - I", "A - H", "D - E"}));
+    EXPECT_EQ(cell(summed, 3, "Refunds").toLongLong(), 1);
+    const auto march2 = days(QDate(2025, 3, 2), QDate(2025, 3, 3));
+    ComplianceReportFilter march2Rows = march2;
+    march2Rows.cashier = "ana";
+    EXPECT_EQ(fx.run(T::terminalSales, march2).rows, fx.run(T::terminalSales, march2Rows).rows);
+}
+
 TEST(ComplianceReportService, ProductSalesOfCompletedSalesWithProfit) {
     ReportFixture fx;
     const auto a = fx.sale("2025-03-01T09:00:00.000", 100);
