@@ -466,7 +466,7 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
     // Texts repeated over many rows are held once.
     QSet<QString> shared;
     const auto once = [&shared](const QString& text) { return *shared.insert(text); };
-    forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
+    const auto add = [&](const PosTransaction& t) {
         result.rows << QVariantList{t.invoiceNumber,
                                     t.createdAt,
                                     once(t.customerName.value_or(QString())),
@@ -478,7 +478,43 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
                                     t.status == kVoided ? yes : no,
                                     t.status.contains(QStringLiteral("refund")) ? yes : no,
                                     count(reprints.value(t.invoiceNumber, 0))};
-    });
+    };
+    if (onlyDates(f)) {
+        // Only the dates narrow the register: the database applies them and
+        // only the columns the register shows are read, each as the sale
+        // record reads it.
+        QVariantList args;
+        const QString window = exactWindow(f, args);
+        forEachRow(QStringLiteral("SELECT COUNT(*) AS n FROM transactions t%1").arg(window), args,
+                   [&](const QVariantMap& row) { result.rows.reserve(row.value(k("n")).toLongLong()); });
+        namespace sale = detail::sale;
+        const QString invoiceKey = k("invoice_number"), createdKey = k("created_at"), customerKey = k("customer_name"),
+                      cashierKey = k("cashier_name"), terminalKey = k("terminal_id"), totalKey = k("grand_total"),
+                      statusKey = k("status"), cashier = k("Cashier");
+        PosTransaction t;
+        forEachRow(QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
+                                  "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
+                                  "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS status "
+                                  "FROM transactions t%1 ORDER BY t.created_at DESC")
+                       .arg(window),
+                   args, [&](const QVariantMap& row) {
+                       const QVariant created = row.value(createdKey);
+                       if (!created.isValid() || created.isNull()) {
+                           add(PosTransaction::fromMap(row));  // the record's own default time
+                           return;
+                       }
+                       t.invoiceNumber = sale::text(row, invoiceKey);
+                       t.createdAt = sale::text(row, createdKey);
+                       t.customerName = sale::optionalText(row, customerKey);
+                       t.cashierName = sale::textOr(row, cashierKey, cashier);
+                       t.terminalId = sale::optionalText(row, terminalKey);
+                       t.grandTotal = sale::number(row, totalKey);
+                       t.status = sale::textOr(row, statusKey, kCompleted);
+                       add(t);
+                   });
+    } else {
+        forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) { add(t); });
+    }
     if (!result.rows.isEmpty())
         result.columns = QStringList{k("Invoice Number"), k("Date"),   k("Customer"), k("Cashier"),
                                      k("Terminal"),       k("Amount"), k("Status"),   k("Paid"),
