@@ -181,6 +181,29 @@ TEST(ComplianceReportService, InvoiceRegisterFlagsAndCountsReprints) {
     EXPECT_EQ(cell(r, 0, "Refunded").toString(), "Yes");
     EXPECT_EQ(cell(r, 0, "Reprints").toLongLong(), 2);
     EXPECT_EQ(cell(r, 0, "Cashier").toString(), "Ana");
+
+    // Read with only its own columns (only dates set) or as whole sales (a
+    // text filter set): the same register, stored gaps read the same way.
+    fx.sale("2025-03-02T09:00:00.000", 20, [](PosTransaction& t) {
+        t.terminalId = "  ";
+        t.customerName = "Bea";
+        t.status = "voided";
+    });
+    const auto bare = fx.sale("2025-03-03T09:00:00.000", 30);
+    fx.db().rawQuery("UPDATE transactions SET customer_name = NULL, grand_total = '30.5' WHERE id = ?",
+                     {bare.id});
+    ComplianceReportFilter viaRows;
+    viaRows.cashier = "u-1";
+    const auto all = fx.run(T::invoiceRegister);
+    ASSERT_EQ(all.rows.size(), 3);
+    EXPECT_EQ(cell(all, 0, "Customer").toString(), "");
+    EXPECT_EQ(cell(all, 0, "Terminal").toString(), "");
+    EXPECT_EQ(cell(all, 0, "Amount").toDouble(), 30.5);
+    EXPECT_EQ(all.rows, fx.run(T::invoiceRegister, viaRows).rows);
+    ComplianceReportFilter march2 = days(QDate(2025, 3, 2), QDate(2025, 3, 2)), march2Rows = march2;
+    march2Rows.cashier = "u-1";
+    EXPECT_EQ(fx.run(T::invoiceRegister, march2).rows, all.rows.mid(1, 1));
+    EXPECT_EQ(fx.run(T::invoiceRegister, march2Rows).rows, all.rows.mid(1, 1));
 }
 
 // Only completed sales count in the tax and discount figures, a partially
