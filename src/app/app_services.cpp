@@ -86,6 +86,8 @@
 #include "services/sale_document_printer.h"
 #include "services/reprint_flow.h"
 #include "utils/log_categories.h"
+#include "services/qa_test_data_service.h"
+#include <QTimer>
 #include "viewmodels/reading_reprint_gate.h"
 
 namespace qpos {
@@ -93,14 +95,16 @@ namespace qpos {
 // The catalogue's view of the signed-in user.
 class AppServices::AuthPermissionChecker : public PermissionChecker {
 public:
-    explicit AuthPermissionChecker(AuthViewModel& auth) : auth_(auth) {}
-    bool can(const QString& key) const override { return auth_.can(key); }
-    QString currentUserId() const override { return auth_.currentUser() ? auth_.currentUser()->id : QString(); }
-    QString currentUserName() const override { return auth_.currentUser() ? auth_.currentUser()->name : QString(); }
-    QString currentUserRole() const override { return auth_.role(); }
+    // Asks for the view model only when a right is checked, so making the
+    // services does not make it.
+    explicit AuthPermissionChecker(std::function<AuthViewModel&()> auth) : auth_(std::move(auth)) {}
+    bool can(const QString& key) const override { return auth_().can(key); }
+    QString currentUserId() const override { return auth_().currentUser() ? auth_().currentUser()->id : QString(); }
+    QString currentUserName() const override { return auth_().currentUser() ? auth_().currentUser()->name : QString(); }
+    QString currentUserRole() const override { return auth_().role(); }
 
 private:
-    AuthViewModel& auth_;
+    std::function<AuthViewModel&()> auth_;
 };
 
 namespace {
@@ -208,8 +212,6 @@ AppServices::AppServices(AppDatabase& database)
     localHost_ = std::make_unique<NoLocalHostControl>();
 
     settingsRepository_ = std::make_unique<SettingsRepository>(database_, *session_, *audit_);
-    settingsViewModel_ = std::make_unique<SettingsViewModel>(*settingsRepository_, *localHost_);
-    settingsViewModel_->attachRefreshController(refresh_.get());
 
     {
         UserRepository::Options userOptions;
@@ -229,18 +231,10 @@ AppServices::AppServices(AppDatabase& database)
     login_ = std::make_unique<LoginService>(*users_);
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
-    AuthViewModel::Options authOptions;
-    authOptions.throttle = throttle_.get();
-    auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, nullptr, authOptions);
-    QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, auth_.get(),
-                     &AuthViewModel::scheduleRefreshFromRevision);
 
     complianceService_ = std::make_unique<ComplianceConfigurationService>(database_, *audit_);
-    complianceViewModel_ = std::make_unique<ComplianceConfigurationViewModel>(*complianceService_);
-    QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, complianceViewModel_.get(),
-                     [this] { complianceViewModel_->refreshFromRevision(*refresh_); });
 
-    permissionChecker_ = std::make_unique<AuthPermissionChecker>(*auth_);
+    permissionChecker_ = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return auth(); });
     auditExports_ = std::make_unique<AuditExportService>(*audit_, permissionChecker_.get());
     const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     // Stock changes start the low-stock check of the products they touched.
@@ -289,9 +283,6 @@ AppServices::AppServices(AppDatabase& database)
                                                                               .audit = *audit_,
                                                                               .stockAlertCheck = stockAlertCheck});
 
-    access_ = std::make_unique<AppAccessContext>(*auth_, *settingsViewModel_, *complianceViewModel_);
-
-    backendSync_ = std::make_unique<BackendSyncViewModel>();
     // Compliance switches change only for a signed-in owner or admin; the
     // service verifies the owner PIN itself for a change that weakens them.
     pinVerifier_ = std::make_unique<UserPinVerifier>(*users_);
@@ -306,7 +297,7 @@ AppServices::AppServices(AppDatabase& database)
     birProfiles_ = std::make_unique<BirProfileService>(birDeps);
 
     cashDrawer_ = std::make_unique<CashDrawerService>(CashDrawerService::Dependencies{
-        database_, *audit_, deviceId, [this] { return auth_->currentUser() ? auth_->currentUser()->id : QString(); }});
+        database_, *audit_, deviceId, [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); }});
     // Backend sync of shifts is not built yet: the hook does nothing and shifts stay "pending".
     shiftSync_ = std::make_unique<ShiftSyncHook>();
     CashierShiftRepository::Dependencies shiftDeps{database_, *audit_, deviceId,
@@ -323,22 +314,18 @@ AppServices::AppServices(AppDatabase& database)
         BluetoothPrinterService::Dependencies{*bluetoothLink_, networkLink_.get(), cashDrawer_.get()});
     printService_ = std::make_unique<DialogPrintService>();
     complianceReports_ = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
-    cashierShifts_ = std::make_unique<CashierShiftViewModel>(*shiftRepository_);
-    QObject::connect(auth_.get(), &AuthViewModel::changed, cashierShifts_.get(), [this] {
-        cashierShifts_->setCurrentUser(auth_->currentUser() ? auth_->currentUser()->id : QString());
-    });
-    QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, cashierShifts_.get(),
-                     [this] { cashierShifts_->refresh(); });
-
-    productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
-    productViewModel_->setRefreshController(refresh_.get());
     productRecipes_ = std::make_unique<ProductRecipeRepository>(database_);
-    QObject::connect(auth_.get(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
     BackupService::Dependencies backupDeps{database_};
     backupDeps.preferences = preferences_.get();
     backupDeps.secrets = secrets_.get();
     backupDeps.user = permissionChecker_.get();
     backup_ = std::make_unique<BackupService>(backupDeps);
+    qaTestData_ = std::make_unique<QaTestDataService>();
+
+    // A bump reaches every view model made so far through its update
+    // operation; view models not made yet stay unmade.
+    QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, refresh_.get(),
+                     [this] { proxies_.updateAll(); });
 }
 
 AppServices::~AppServices() {
@@ -359,13 +346,102 @@ ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& rep
 }  // namespace
 
 PurchaseOrderViewModel& AppServices::purchaseOrderViewModel() {
-    return purchasingViewModel(purchaseOrderViewModel_, *purchaseOrders_, *refresh_);
+    if (!purchaseOrderViewModel_) {
+        purchasingViewModel(purchaseOrderViewModel_, *purchaseOrders_, *refresh_);
+        proxies_.made("PurchaseOrderViewModel",
+                      [this] { purchaseOrderViewModel_->refreshFromRevision(refresh_->revision()); });
+    }
+    return *purchaseOrderViewModel_;
 }
 ReceivingViewModel& AppServices::receivingViewModel() {
-    return purchasingViewModel(receivingViewModel_, *receiving_, *refresh_);
+    if (!receivingViewModel_) {
+        purchasingViewModel(receivingViewModel_, *receiving_, *refresh_);
+        proxies_.made("ReceivingViewModel", [this] { receivingViewModel_->refreshFromRevision(refresh_->revision()); });
+    }
+    return *receivingViewModel_;
 }
 SupplierLedgerViewModel& AppServices::supplierLedgerViewModel() {
-    return purchasingViewModel(supplierLedgerViewModel_, *supplierLedger_, *refresh_);
+    if (!supplierLedgerViewModel_) {
+        purchasingViewModel(supplierLedgerViewModel_, *supplierLedger_, *refresh_);
+        proxies_.made("SupplierLedgerViewModel",
+                      [this] { supplierLedgerViewModel_->refreshFromRevision(refresh_->revision()); });
+    }
+    return *supplierLedgerViewModel_;
+}
+
+AuthViewModel& AppServices::auth() {
+    if (!auth_) {
+        AuthViewModel::Options authOptions;
+        authOptions.throttle = throttle_.get();
+        auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, nullptr, authOptions);
+        // The session is restored by the first screen (the splash), not here.
+        proxies_.made("AuthViewModel", [this] { auth_->scheduleRefreshFromRevision(refresh_->revision()); });
+    }
+    return *auth_;
+}
+
+SettingsViewModel& AppServices::settings() {
+    if (!settingsViewModel_) {
+        settingsViewModel_ = std::make_unique<SettingsViewModel>(*settingsRepository_, *localHost_);
+        settingsViewModel_->attachRefreshController(refresh_.get());
+        proxies_.made("SettingsViewModel", [this] { settingsViewModel_->refreshFromRevision(refresh_->revision()); });
+        settingsViewModel_->loadSettings();
+    }
+    return *settingsViewModel_;
+}
+
+ComplianceConfigurationViewModel& AppServices::compliance() {
+    if (!complianceViewModel_) {
+        complianceViewModel_ = std::make_unique<ComplianceConfigurationViewModel>(*complianceService_);
+        proxies_.made("ComplianceConfigurationViewModel",
+                      [this] { complianceViewModel_->refreshFromRevision(*refresh_); });
+        complianceViewModel_->load();
+    }
+    return *complianceViewModel_;
+}
+
+ProductViewModel& AppServices::productViewModel() {
+    if (!productViewModel_) {
+        productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
+        productViewModel_->setRefreshController(refresh_.get());
+        QObject::connect(&auth(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
+        proxies_.made("ProductViewModel", [this] { productViewModel_->refreshFromRevision(refresh_->revision()); });
+        productViewModel_->loadProducts();
+    }
+    return *productViewModel_;
+}
+
+CashierShiftViewModel& AppServices::cashierShifts() {
+    if (!cashierShifts_) {
+        cashierShifts_ = std::make_unique<CashierShiftViewModel>(*shiftRepository_);
+        // No first load: the update operation, run right after this, loads the
+        // signed-in user's shift once the current piece of work has finished,
+        // and again whenever the signed-in user changes.
+        const auto update = [this] {
+            QTimer::singleShot(0, cashierShifts_.get(), [this] {
+                cashierShifts_->loadForUser(auth().currentUser());
+                cashierShifts_->refreshFromRevision(refresh_->revision());
+            });
+        };
+        QObject::connect(&auth(), &AuthViewModel::changed, cashierShifts_.get(), update);
+        proxies_.made("CashierShiftViewModel", update);
+    }
+    return *cashierShifts_;
+}
+
+BackendSyncViewModel& AppServices::backendSync() {
+    if (!backendSync_) {
+        // Backend sync is not built: the stand-in stays offline and not
+        // syncing, and its update has nothing to start.
+        backendSync_ = std::make_unique<BackendSyncViewModel>();
+        proxies_.made("BackendSyncViewModel", {});
+    }
+    return *backendSync_;
+}
+
+AccessContext& AppServices::access() {
+    if (!access_) access_ = std::make_unique<AppAccessContext>(auth(), settings(), compliance());
+    return *access_;
 }
 
 BackupViewModel& AppServices::backupViewModel() {
@@ -400,6 +476,7 @@ PosViewModel& AppServices::posViewModel() {
         // Settings, catalogue and tax changes made elsewhere reach the counter once per revision.
         QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, posViewModel_.get(),
                          &PosViewModel::refreshFromRevision);
+        proxies_.made("PosViewModel", [this] { posViewModel_->refreshFromRevision(refresh_->revision()); });
     }
     return *posViewModel_;
 }
@@ -414,6 +491,7 @@ CustomerViewModel& AppServices::customerViewModel() {
         customerViewModel_ = std::make_unique<CustomerViewModel>(
             CustomerViewModel::Dependencies{.repository = *customers_, .user = permissionChecker_.get()});
         customerViewModel_->attachRefreshController(refresh_.get());
+        proxies_.made("CustomerViewModel", [this] { customerViewModel_->refreshFromRevision(refresh_->revision()); });
         customerViewModel_->loadCustomers();
     }
     return *customerViewModel_;
@@ -425,16 +503,17 @@ InventoryViewModel& AppServices::inventoryViewModel() {
         // Owners and administrators are the approvers themselves; everyone
         // else needs a manager's PIN while the configuration asks for one.
         deps.approvalRequired = [this] {
-            const auto& user = auth_->currentUser();
+            const auto& user = auth().currentUser();
             if (user && isOwnerOrAdminRole(user->role)) return false;
             return complianceService_->getConfiguration().managerPinRequired(QStringLiteral("inventory_adjustment"));
         };
         deps.approve = [this](const QString& pin, const QString& reason) {
-            const auto& user = auth_->currentUser();
+            const auto& user = auth().currentUser();
             return user && rolePermissions_->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
         };
         inventoryViewModel_ = std::make_unique<InventoryViewModel>(deps);
         inventoryViewModel_->setRefreshController(refresh_.get());
+        proxies_.made("InventoryViewModel", [this] { inventoryViewModel_->refreshFromRevision(refresh_->revision()); });
         inventoryViewModel_->load();
     }
     return *inventoryViewModel_;
@@ -444,6 +523,7 @@ ExpiryViewModel& AppServices::expiryViewModel() {
     if (!expiryViewModel_) {
         expiryViewModel_ = std::make_unique<ExpiryViewModel>(*expiry_);
         expiryViewModel_->setRefreshController(refresh_.get());
+        proxies_.made("ExpiryViewModel", [this] { expiryViewModel_->refreshFromRevision(refresh_->revision()); });
     }
     return *expiryViewModel_;
 }
@@ -557,7 +637,7 @@ ReadingReprintGate& AppServices::readingReprintGate() {
     if (!readingReprintGate_)
         readingReprintGate_ = std::make_unique<ControlledReadingReprintGate>(
             reprintControl(), [this] { return reprintAuthorizer_.get(); },
-            [this] { return auth_->currentUser(); });
+            [this] { return auth().currentUser(); });
     return *readingReprintGate_;
 }
 
@@ -638,8 +718,8 @@ SaleDocumentPrinter& AppServices::saleDocuments() {
         reprints_ = std::make_unique<ReprintRepository>(database_);
         SaleDocumentPrinter::Dependencies deps{reprintControl(), *reprints_, *printService_};
         deps.loadSale = [this](const QString& id) { return transactions_->getTransactionBundle(id); };
-        deps.currentUser = [this] { return auth_->currentUser(); };
-        deps.settings = [this] { return settingsViewModel_->settings(); };
+        deps.currentUser = [this] { return auth().currentUser(); };
+        deps.settings = [this] { return settings().settings(); };
         deps.invoiceDocument = [this](const TransactionBundle& sale, const QString& type, const StoreSettings& s) {
             const InvoiceRenderer renderer;
             const InvoiceService invoices(database_, renderer);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/provider_tree.h"
 #include "local_db/app_database.h"
 #include "services/app_refresh_controller.h"
 
@@ -84,10 +85,16 @@ class ReprintCounter;
 class XReadingService;
 class ZReadingService;
 class ReadingReprintGate;
+class QaTestDataService;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
 // input or output; startBackgroundTasks() and the first loads do.
+//
+// The objects are the entries of providerEntries(). Repositories and services
+// are made by the constructor; a view model is made the first time something
+// asks for it (its first load starts then) and from then on one refresh bump
+// runs its update operation, which reloads it at most once per revision.
 class AppServices {
 public:
     explicit AppServices(AppDatabase& database);
@@ -98,20 +105,20 @@ public:
     SessionService& session() { return *session_; }
     AuditTrailService& audit() { return *audit_; }
     SettingsRepository& settingsRepository() { return *settingsRepository_; }
-    SettingsViewModel& settings() { return *settingsViewModel_; }
+    SettingsViewModel& settings();
     UserRepository& users() { return *users_; }
     LoginService& login() { return *login_; }
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
-    AuthViewModel& auth() { return *auth_; }
-    ComplianceConfigurationViewModel& compliance() { return *complianceViewModel_; }
+    AuthViewModel& auth();
+    ComplianceConfigurationViewModel& compliance();
     CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
     // The per-device preference store.
     PreferenceStore& preferences() { return *preferences_; }
     ProductRepository& products() { return *products_; }
-    ProductViewModel& productViewModel() { return *productViewModel_; }
+    ProductViewModel& productViewModel();
     // The coffee and laundry recipes of the product form.
     ProductRecipeRepository& productRecipes() { return *productRecipes_; }
-    AccessContext& access() { return *access_; }
+    AccessContext& access();
     InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
     TransactionRepository& transactions() { return *transactions_; }
     // Storing a sale: the one recorder over the shared helpers below.
@@ -139,11 +146,11 @@ public:
     InventoryViewModel& inventoryViewModel();
     ExpiryViewModel& expiryViewModel();
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
-    CashierShiftViewModel& cashierShifts() { return *cashierShifts_; }
+    CashierShiftViewModel& cashierShifts();
     CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
     CashDrawerService& cashDrawer() { return *cashDrawer_; }
     BirProfileService& birProfiles() { return *birProfiles_; }
-    BackendSyncViewModel& backendSync() { return *backendSync_; }
+    BackendSyncViewModel& backendSync();
     PosViewModel& posViewModel();
     // Backup and restore on this connection (histories, schedule); long jobs
     // go through the view model, which runs them on a worker.
@@ -186,6 +193,14 @@ public:
     const PermissionChecker& signedInUser() const;
     // The audit trail's guarded reads, exports and retention choice.
     AuditExportService& auditExports() { return *auditExports_; }
+
+    // This shop's placeholder entries and the view models made so far.
+    QaTestDataService& qaTestData() { return *qaTestData_; }
+    QStringList createdViewModels() const { return proxies_.madeTypes(); }
+    // Runs the update operation of every view model made so far, as a
+    // notification of one of their dependencies does; a revision a view model
+    // has already seen reloads nothing.
+    void runProviderUpdates() { proxies_.updateAll(); }
 
     // The background tasks of start-up (the first low-stock check). The first
     // loads of the settings, the compliance configuration and the interface-mode
@@ -266,6 +281,8 @@ private:
     std::unique_ptr<XReadingService> xReadings_;
     std::unique_ptr<ZReadingService> zReadings_;
     std::unique_ptr<ReadingReprintGate> readingReprintGate_;
+    std::unique_ptr<QaTestDataService> qaTestData_;
+    ProxyEntries proxies_;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<AuditExportService> auditExports_;

@@ -20,6 +20,11 @@
 #include "support/catalog_fixture.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "repositories/user_repository.h"
+#include "support/auth_fixture.h"
+#include <set>
 
 using namespace qpos;
 
@@ -150,4 +155,109 @@ TEST(AppServicesWiring, CustomerViewModelLoadsOnceAndFollowsTheRefreshRevision) 
     // Nobody is signed in: nothing may change.
     EXPECT_FALSE(customers.access().mayCollect);
     EXPECT_FALSE(customers.access().mayManage);
+}
+
+namespace {
+// Each view model that is built asks for itself through its accessor.
+const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>>& builtViewModels() {
+    static const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>> table{
+        {"AuthViewModel", [](AppServices& s) { s.auth(); }},
+        {"CashierShiftViewModel", [](AppServices& s) { s.cashierShifts(); }},
+        {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
+        {"ComplianceConfigurationViewModel", [](AppServices& s) { s.compliance(); }},
+        {"ExpiryViewModel", [](AppServices& s) { s.expiryViewModel(); }},
+        {"BackendSyncViewModel", [](AppServices& s) { s.backendSync(); }},
+        {"ProductViewModel", [](AppServices& s) { s.productViewModel(); }},
+        {"CustomerViewModel", [](AppServices& s) { s.customerViewModel(); }},
+        {"InventoryViewModel", [](AppServices& s) { s.inventoryViewModel(); }},
+        {"PurchaseOrderViewModel", [](AppServices& s) { s.purchaseOrderViewModel(); }},
+        {"ReceivingViewModel", [](AppServices& s) { s.receivingViewModel(); }},
+        {"SupplierLedgerViewModel", [](AppServices& s) { s.supplierLedgerViewModel(); }},
+        {"PosViewModel", [](AppServices& s) { s.posViewModel(); }},
+    };
+    return table;
+}
+
+int productCount(AppDatabase& db) { return db.rawQuery("SELECT COUNT(*) AS n FROM products").value(0).value("n").toInt(); }
+}  // namespace
+
+// Every view model entry is either made by its accessor (and only then) or
+// named as a placeholder; nothing is made by the services or by a bump.
+TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndEveryOtherEntryIsANamedPlaceholder) {
+    test::CatalogFixture catalog;
+    AppServices services(catalog.db());
+    EXPECT_TRUE(services.createdViewModels().isEmpty());
+    services.refresh().bump();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(services.createdViewModels().isEmpty());
+
+    std::set<std::string_view> covered;
+    for (const auto& [type, ask] : builtViewModels()) {
+        ask(services);
+        EXPECT_TRUE(services.createdViewModels().contains(QString::fromUtf8(type.data(), qsizetype(type.size()))))
+            << type;
+        covered.insert(type);
+    }
+    for (const ProviderEntry& e : providerEntries()) {
+        if (e.kind != ProviderKind::proxy) continue;
+        const bool placeholder = !e.standIn.empty() && e.type != "BackendSyncViewModel";
+        EXPECT_NE(covered.count(e.type) == 1, placeholder) << e.type;
+    }
+    // Asking again makes nothing new; the list keeps the entries' order.
+    const QStringList made = services.createdViewModels();
+    services.posViewModel();
+    EXPECT_EQ(services.createdViewModels(), made);
+    EXPECT_EQ(made.first(), "AuthViewModel");
+    EXPECT_EQ(made.last(), "PosViewModel");
+}
+
+// One bump reloads a made view model once; running the update operations
+// again at the same revision (another dependency notifying) reloads nothing.
+TEST(AppServicesProviderTree, OneBumpReloadsEachMadeViewModelAtMostOnce) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
+    AppServices services(db);
+    ProductViewModel& products = services.productViewModel();
+    ASSERT_EQ(products.products().size(), 1);
+
+    catalog.insertProduct(Product{.id = "p-2", .name = "Sprite", .sellingPrice = 20, .stockQty = 10});
+    services.refresh().bump();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(products.products().size(), 2);
+
+    catalog.insertProduct(Product{.id = "p-3", .name = "Royal", .sellingPrice = 20, .stockQty = 10});
+    services.runProviderUpdates();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(products.products().size(), 2) << "the same revision reloaded again";
+    EXPECT_EQ(productCount(db), 3);
+
+    services.refresh().bump();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(products.products().size(), 3);
+}
+
+// The shift view model made after sign-in still loads for the signed-in
+// user, and follows sign-out and the next sign-in.
+TEST(AppServicesProviderTree, ALateShiftViewModelFollowsTheSignedInUser) {
+    test::CatalogFixture catalog;
+    AppServices services(catalog.db());
+    services.users().saveUserLocally(test::makeUser("Joy", "joy", "cashier"), QStringLiteral("joy-pass-1"));
+    services.users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
+    ASSERT_TRUE(services.auth().login("joy", "joy-pass-1"));
+    const QString joy = services.auth().currentUser()->id;
+
+    CashierShiftViewModel& shifts = services.cashierShifts();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shifts.userId(), joy);
+    EXPECT_TRUE(shifts.isLoaded());
+
+    services.auth().logout();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(shifts.userId().isEmpty());
+
+    ASSERT_TRUE(services.auth().login("mara", "mara-pass"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(shifts.userId(), services.auth().currentUser()->id);
+    EXPECT_NE(shifts.userId(), joy);
 }
