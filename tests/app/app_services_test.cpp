@@ -161,9 +161,7 @@ TEST(AppServicesWiring, CustomerViewModelLoadsOnceAndFollowsTheRefreshRevision) 
 TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) {
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
-    qputenv(UserRepository::kInitialAdminPasswordVariable, "first-start-secret");
     AppServices services(db);
-    qunsetenv(UserRepository::kInitialAdminPasswordVariable);
     const QString device = services.session().getOrCreateDeviceId();
     services.startBackgroundTasks();
     QCoreApplication::sendPostedEvents();
@@ -179,6 +177,7 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     EXPECT_EQ(services.saleRecorder().nextInvoiceNumber(), "SI-MAIN-001-0000001");
 
     // The built-in administrator and a new cashier sign in on the bound device.
+    ASSERT_TRUE(services.users().setInitialAdminPassword("first-start-secret").isSuccess());
     EXPECT_TRUE(services.auth().login("quorveladmin", "first-start-secret"));
     services.auth().logout();
     services.users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"), QStringLiteral("pass1"));
