@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
@@ -195,4 +196,24 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     EXPECT_FALSE(restarted.auth().login("ana", "pass1"));
     EXPECT_EQ(restarted.auth().errorMessage().value_or(QString()),
               "This user is not assigned to this branch or terminal.");
+}
+
+TEST(AppServicesWiring, AFailingTerminalRegistrationGoesToTheCrashLogAndWritesNothing) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    db.ensureBranchTerminalSchema();
+    db.execute("CREATE TRIGGER refuse_terminals BEFORE INSERT ON terminals "
+               "BEGIN SELECT RAISE(ABORT, 'terminal table refused'); END");
+    {
+        AppServices services(db);
+        services.startBackgroundTasks();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(services.session().getDeviceName() == QStringLiteral("POS Device"));
+    }
+    QCoreApplication::sendPostedEvents();
+    QFile log(fresh.appData().crashLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("terminal table refused"));
+    EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM terminals").value(0).value("n").toInt(), 0);
+    EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM device_bindings").value(0).value("n").toInt(), 0);
 }
