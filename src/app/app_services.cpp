@@ -32,6 +32,7 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/branch_terminal_service.h"
 #include "services/einvoice_export_queue.h"
 #include "services/inspection_mode_service.h"
 #include "services/backup_service.h"
@@ -231,6 +232,8 @@ AppServices::AppServices(AppDatabase& database)
     login_ = std::make_unique<LoginService>(*users_);
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
+    branchTerminals_ = std::make_unique<BranchTerminalService>(
+        BranchTerminalService::Dependencies{database_, *session_, *audit_, *rolePermissions_});
 
     complianceService_ = std::make_unique<ComplianceConfigurationService>(database_, *audit_);
 
@@ -373,7 +376,7 @@ AuthViewModel& AppServices::auth() {
     if (!auth_) {
         AuthViewModel::Options authOptions;
         authOptions.throttle = throttle_.get();
-        auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, nullptr, authOptions);
+        auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
         proxies_.made("AuthViewModel", [this] { auth_->scheduleRefreshFromRevision(refresh_->revision()); });
     }
@@ -649,6 +652,15 @@ void AppServices::startBackgroundTasks() {
         inventoryAlerts_->initialize();
         inventoryAlerts_->checkAllCurrentStock();
     }, FailureMode::DebugLine);
+    // This device's terminal: bound (registered or repaired) when it has none,
+    // marked online, then the local host started or stopped from the settings.
+    // A failing step ends the task (the later ones do not run) and is recorded
+    // in the crash log; the application goes on.
+    runInBackground(refresh_.get(), QStringLiteral("terminal registration"), [this] {
+        branchTerminals_->ensureCurrentDeviceRegistration();
+        branchTerminals_->heartbeatCurrentDevice();
+        localHost_->applySettings(settingsRepository_->getSettings());
+    }, FailureMode::CrashLog);
     startScheduledBackup();
 }
 

@@ -18,6 +18,7 @@ class AuthViewModel;
 class BackendSyncViewModel;
 class BackupService;
 class BackupViewModel;
+class BranchTerminalService;
 class BluetoothPrinterService;
 class PrintService;
 class ComplianceReportRunner;
@@ -109,6 +110,8 @@ public:
     UserRepository& users() { return *users_; }
     LoginService& login() { return *login_; }
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
+    // This device's terminal: registration, heartbeat and the sign-in rules it sets.
+    BranchTerminalService& branchTerminals() { return *branchTerminals_; }
     AuthViewModel& auth();
     ComplianceConfigurationViewModel& compliance();
     CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
@@ -202,7 +205,8 @@ public:
     // has already seen reloads nothing.
     void runProviderUpdates() { proxies_.updateAll(); }
 
-    // The background tasks of start-up (the first low-stock check). The first
+    // The background tasks of start-up (the first low-stock check, this
+    // device's terminal registration and heartbeat, the local host). The first
     // loads of the settings, the compliance configuration and the interface-mode
     // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
@@ -228,6 +232,7 @@ private:
     std::unique_ptr<UserRepository> users_;
     std::unique_ptr<LoginService> login_;
     std::unique_ptr<RolePermissionService> rolePermissions_;
+    std::unique_ptr<BranchTerminalService> branchTerminals_;
     std::unique_ptr<AuthViewModel> auth_;
     std::unique_ptr<ComplianceConfigurationService> complianceService_;
     std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
@@ -17,7 +18,13 @@
 #include "services/manager_approver.h"
 #include "services/sale_recorder.h"
 #include "utils/credentials.h"
+#include "support/auth_fixture.h"
 #include "support/catalog_fixture.h"
+#include "support/temp_app_data.h"
+#include "repositories/user_repository.h"
+#include "services/branch_terminal_service.h"
+#include "services/session_service.h"
+#include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -260,4 +267,63 @@ TEST(AppServicesProviderTree, ALateShiftViewModelFollowsTheSignedInUser) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shifts.userId(), services.auth().currentUser()->id);
     EXPECT_NE(shifts.userId(), joy);
+}
+
+TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    AppServices services(db);
+    const QString device = services.session().getOrCreateDeviceId();
+    services.startBackgroundTasks();
+    QCoreApplication::sendPostedEvents();
+
+    const auto rows = db.rawQuery("SELECT * FROM terminals WHERE device_id = ?", {device});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value("code").toString(), "001");
+    EXPECT_EQ(rows[0].value("name").toString(), "POS Device (001)");
+    EXPECT_EQ(rows[0].value("branch_id").toString(), "MAIN");
+    EXPECT_EQ(rows[0].value("assigned_invoice_series_id").toString(), "default-series");
+    EXPECT_EQ(rows[0].value("status").toString(), "online");
+    // The bound device still numbers its sales from the default series.
+    EXPECT_EQ(services.saleRecorder().nextInvoiceNumber(), "SI-MAIN-001-0000001");
+
+    // The built-in administrator and a new cashier sign in on the bound device.
+    ASSERT_TRUE(services.users().setInitialAdminPassword("first-start-secret").isSuccess());
+    EXPECT_TRUE(services.auth().login("quorveladmin", "first-start-secret"));
+    services.auth().logout();
+    services.users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"), QStringLiteral("pass1"));
+    EXPECT_TRUE(services.auth().login("ana", "pass1"));
+    services.auth().logout();
+
+    // A disabled terminal keeps that status at the next start and refuses sign-in.
+    db.execute("UPDATE terminals SET status = 'disabled' WHERE device_id = ?", {device});
+    AppServices restarted(db);
+    restarted.startBackgroundTasks();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(db.rawQuery("SELECT status FROM terminals WHERE device_id = ?", {device}).value(0).value("status"),
+              "disabled");
+    EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM terminals").value(0).value("n").toInt(), 1);
+    EXPECT_FALSE(restarted.auth().login("ana", "pass1"));
+    EXPECT_EQ(restarted.auth().errorMessage().value_or(QString()),
+              "This user is not assigned to this branch or terminal.");
+}
+
+TEST(AppServicesWiring, AFailingTerminalRegistrationGoesToTheCrashLogAndWritesNothing) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    db.ensureBranchTerminalSchema();
+    db.execute("CREATE TRIGGER refuse_terminals BEFORE INSERT ON terminals "
+               "BEGIN SELECT RAISE(ABORT, 'terminal table refused'); END");
+    {
+        AppServices services(db);
+        services.startBackgroundTasks();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(services.session().getDeviceName() == QStringLiteral("POS Device"));
+    }
+    QCoreApplication::sendPostedEvents();
+    QFile log(fresh.appData().crashLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("terminal table refused"));
+    EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM terminals").value(0).value("n").toInt(), 0);
+    EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM device_bindings").value(0).value("n").toInt(), 0);
 }
