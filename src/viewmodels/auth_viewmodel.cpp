@@ -1,5 +1,7 @@
 #include "viewmodels/auth_viewmodel.h"
 
+#include "services/user_management_service.h"
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
@@ -347,63 +349,29 @@ void AuthViewModel::didChangeAppLifecycleState(Qt::ApplicationState state) {
 
 // ---------------------------------------------------------------- user management
 
-std::optional<QString> AuthViewModel::requireUserManagement() const {
-    if (!can(QStringLiteral("admin.manage_users"))) return QStringLiteral("You do not have permission to manage users.");
-    return std::nullopt;
-}
-
-std::optional<QString> AuthViewModel::requireUserChange(const QString& targetId, const QString& newRole) const {
-    if (auto refused = requireUserManagement()) return refused;
-    QString targetRole;
-    if (!targetId.isEmpty()) {
-        if (const auto stored = repo_.findById(targetId)) targetRole = stored->role;
-    }
-    const QString refusal = RoleRegistry::userChangeRefusal(currentUser_->role, targetRole, newRole);
-    if (!refusal.isEmpty()) return refusal;
-    return std::nullopt;
-}
-
-void AuthViewModel::recordActorEvent(const QString& action, const QString& reason, bool securityEvent) {
-    AuthEventDetails d;
-    d.userId = currentUser_ ? currentUser_->id : QString();
-    d.userName = currentUser_ ? currentUser_->name : QStringLiteral("System");
-    d.role = currentUser_ ? currentUser_->role : QString();
-    d.reason = reason;
-    d.securityEvent = securityEvent;
-    repo_.recordAuthEvent(action, d);
-}
-
 void AuthViewModel::loadUsers() {
     users_ = repo_.getUsers();
     emit changed();
 }
 
 std::optional<QString> AuthViewModel::saveUser(const User& user, const std::optional<QString>& plainPassword) {
-    if (auto refused = requireUserChange(user.id, user.role.trimmed().isEmpty() ? QStringLiteral("cashier") : user.role))
-        return refused;
-    const bool isNew = user.id.isEmpty();
-    const auto result = repo_.saveUser(user, plainPassword);
+    const auto result = UserManagementService(repo_, roles_).saveUser(currentUser_, user, plainPassword);
     if (!result.isSuccess()) return result.message();
     loadUsers();
-    recordActorEvent(isNew ? QStringLiteral("CREATE_USER") : QStringLiteral("EDIT_USER"), user.username, false);
     return std::nullopt;
 }
 
 std::optional<QString> AuthViewModel::deleteUser(const QString& userId) {
-    if (auto refused = requireUserChange(userId, {})) return refused;
-    const auto result = repo_.deleteUser(userId);
+    const auto result = UserManagementService(repo_, roles_).deleteUser(currentUser_, userId);
     if (!result.isSuccess()) return result.message();
     loadUsers();
-    recordActorEvent(QStringLiteral("DELETE_USER"), userId, true);
     return std::nullopt;
 }
 
 std::optional<QString> AuthViewModel::resetUserPassword(const QString& userId, const QString& newPassword) {
-    if (auto refused = requireUserChange(userId, {})) return refused;
-    const auto result = repo_.resetUserPassword(newPassword, userId);
+    const auto result = UserManagementService(repo_, roles_).resetUserPassword(currentUser_, userId, newPassword);
     if (!result.isSuccess()) return result.message();
     loadUsers();
-    recordActorEvent(QStringLiteral("PASSWORD_RESET"), userId, true);
     return std::nullopt;
 }
 

@@ -100,11 +100,6 @@ private:
     void sendHeartbeatOnce();
     void refreshBackendUsersQuietly();
     bool remoteUser() const;
-    void recordActorEvent(const QString& action, const QString& reason, bool securityEvent);
-    std::optional<QString> requireUserManagement() const;
-    // requireUserManagement, then the role-rank rule for changing the stored
-    // user `targetId` (empty for a new user) to `newRole` (empty: unchanged).
-    std::optional<QString> requireUserChange(const QString& targetId, const QString& newRole) const;
 
     LoginService& login_;
     UserRepository& repo_;
