@@ -17,6 +17,7 @@
 #include "platform/settings_preference_store.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
+#include "repositories/dashboard_repository.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/purchase_order_repository.h"
 #include "repositories/receiving_repository.h"
@@ -73,6 +74,7 @@
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
+#include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
 #include "viewmodels/expiry_viewmodel.h"
@@ -253,6 +255,7 @@ AppServices::AppServices(AppDatabase& database)
     products_ = std::make_unique<ProductRepository>(productDeps);
 
     transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
+    dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
 
     customerLedger_ = std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *audit_});
     customers_ = std::make_unique<CustomerRepository>(
@@ -498,6 +501,15 @@ CustomerViewModel& AppServices::customerViewModel() {
         customerViewModel_->loadCustomers();
     }
     return *customerViewModel_;
+}
+
+DashboardViewModel& AppServices::dashboardViewModel() {
+    if (!dashboardViewModel_) {
+        dashboardViewModel_ = std::make_unique<DashboardViewModel>(*dashboardRepository_);
+        proxies_.made("DashboardViewModel", [this] { dashboardViewModel_->refreshFromRevision(refresh_->revision()); });
+        dashboardViewModel_->load();
+    }
+    return *dashboardViewModel_;
 }
 
 InventoryViewModel& AppServices::inventoryViewModel() {

@@ -49,6 +49,8 @@ class CustomerLedgerService;
 class CustomerRepository;
 class CustomerUxPreferences;
 class CustomerViewModel;
+class DashboardRepository;
+class DashboardViewModel;
 class ExpiryRepository;
 class FailedAttemptThrottle;
 class InventoryAlertService;
@@ -134,6 +136,11 @@ public:
     // The customer list and its summaries; built and loaded on first use, then
     // reloaded once per refresh revision.
     CustomerViewModel& customerViewModel();
+    // The dashboard's figures (summed by the database) and the view model that
+    // holds them for the chosen period; made and loaded on first ask, then
+    // reloaded once per refresh revision and at every local midnight.
+    DashboardRepository& dashboardRepository() { return *dashboardRepository_; }
+    DashboardViewModel& dashboardViewModel();
     InventoryRepository& inventory() { return *inventory_; }
     // Purchasing: purchase orders, receiving and returns, the supplier ledger.
     PurchaseOrderRepository& purchaseOrders() { return *purchaseOrders_; }
@@ -243,6 +250,8 @@ private:
     std::unique_ptr<CustomerLedgerService> customerLedger_;
     std::unique_ptr<CustomerRepository> customers_;
     std::unique_ptr<CustomerViewModel> customerViewModel_;
+    std::unique_ptr<DashboardRepository> dashboardRepository_;
+    std::unique_ptr<DashboardViewModel> dashboardViewModel_;
     std::unique_ptr<InventoryRepository> inventory_;
     std::unique_ptr<ExpiryRepository> expiry_;
     std::unique_ptr<PurchaseOrderRepository> purchaseOrders_;

@@ -10,8 +10,8 @@ constexpr auto P = ProviderKind::plain;
 constexpr auto N = ProviderKind::changeNotifier;
 constexpr auto V = ProviderKind::proxy;
 
-// Stand-ins of the parts not built yet. The shop-type modules, the dashboard
-// and sales history, stock transfers, backend sync and the local-network host
+// Stand-ins of the parts not built yet. The shop-type modules, sales
+// history, stock transfers, backend sync and the local-network host
 // come with their own subsystems; until then these entries hold nothing (or
 // the named stand-in) and no screen asks for them.
 constexpr std::string_view kNotBuilt = "nothing yet";
@@ -40,7 +40,7 @@ constexpr std::array<ProviderEntry, 50> kEntries{{
     {16, "SupplierLedgerRepository", P, {}},
     {17, "InventoryAlertService", P, {}},
     {18, "SettingsRepository", P, {}},
-    {19, "DashboardRepository", P, kNotBuilt},
+    {19, "DashboardRepository", P, {}},
     {20, "ComplianceConfigurationService", P, {}},
     {21, "AuditTrailService", P, {}},
     {22, "RolePermissionService", P, {}},
@@ -67,7 +67,7 @@ constexpr std::array<ProviderEntry, 50> kEntries{{
     {43, "PurchaseOrderViewModel", V, {}},
     {44, "ReceivingViewModel", V, {}},
     {45, "SupplierLedgerViewModel", V, {}},
-    {46, "DashboardViewModel", V, kNotBuilt},
+    {46, "DashboardViewModel", V, {}},
     {47, "PosViewModel", V, {}},
     {48, "SalesViewModel", V, kNotBuilt},
     {49, "KitchenViewModel", V, kNotBuilt},

@@ -351,7 +351,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         });
         navigator_->setScreenFactory(QStringLiteral("/compliance-reports"), [this](const QVariant&) -> QWidget* {
             auto* reports = new ReportPackViewModel(services_->complianceReports());
-            ReportPackScreen::Dependencies deps{.viewModel = reports};
+            ReportPackScreen::Dependencies deps{.viewModel = reports, .dashboard = &services_->dashboardViewModel()};
             deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
                 return QFileDialog::getSaveFileName(this, title, suggested);
             };

@@ -3,12 +3,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
 #include "services/documents/document_support.h"
 #include "utils/app_formatters.h"
 #include "utils/number_text.h"
+#include "utils/responsive.h"
 
 namespace qpos::report_pack {
 
@@ -166,6 +168,29 @@ QString exportFileName(ComplianceReportType type, const QString& format) {
 QString dateRangeLabel(const std::optional<std::pair<QDate, QDate>>& range) {
     if (!range) return QStringLiteral("All Dates");
     return AppFormatters::date(range->first) + QStringLiteral(" - ") + AppFormatters::date(range->second);
+}
+
+QList<SummaryMetric> summaryMetrics(const std::optional<DashboardMetrics>& metrics) {
+    const DashboardMetrics m = metrics.value_or(DashboardMetrics{});
+    const auto count = [](qint64 n) { return QLocale(QLocale::English).toString(n); };
+    return {
+        {QStringLiteral("Sales"), AppFormatters::currency(m.totalSales), "cash-multiple", 0xFF1565C0},
+        {QStringLiteral("Profit"), AppFormatters::currency(m.grossProfit), "trending-up", 0xFF2E7D32},
+        {QStringLiteral("Transactions"), count(m.transactionCount), "receipt", 0xFF6A1B9A},
+        {QStringLiteral("Customers"), count(m.customerCount), "account-multiple", 0xFF00838F},
+        {QStringLiteral("Inventory Value"), AppFormatters::currency(m.inventoryValue), "package-variant-closed",
+         0xFFEF6C00},
+        {QStringLiteral("Receivables"), AppFormatters::currency(m.pendingLedgerBalance), "wallet", 0xFFC62828},
+    };
+}
+
+int summaryColumns(int windowWidth) {
+    switch (Responsive::deviceType(windowWidth)) {
+    case DeviceType::desktop: return 6;
+    case DeviceType::tablet: return 3;
+    case DeviceType::mobile: return 2;
+    }
+    return 2;
 }
 
 }  // namespace qpos::report_pack

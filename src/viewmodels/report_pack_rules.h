@@ -4,9 +4,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QColor>
 #include <QVariant>
 #include <optional>
 
+#include "models/dashboard_metrics.h"
 #include "services/compliance_report_service.h"
 
 namespace qpos::report_pack {
@@ -54,6 +56,26 @@ QString businessCategory(ComplianceReportType type);
 QList<ComplianceReportType> reportsIn(const QString& chip);
 // The recent list after `type` ran: it first, no repeats, at most 4.
 QList<ComplianceReportType> withRecent(QList<ComplianceReportType> recent, ComplianceReportType type);
+
+// ---- Business summary ----
+// One of the six figures above the reports, taken from the dashboard's
+// metrics of its chosen period.
+struct SummaryMetric {
+    QString label;
+    QString value;
+    const char* icon = "";  // a Material Design glyph name
+    QRgb color = 0;         // of the icon; its square is a tint of it
+    bool operator==(const SummaryMetric& o) const {
+        return label == o.label && value == o.value && QString::fromLatin1(icon) == QString::fromLatin1(o.icon) &&
+               color == o.color;
+    }
+};
+// "Sales", "Profit", "Transactions", "Customers", "Inventory Value" and
+// "Receivables", in that order; amounts in currency, counts plain. Without
+// metrics every value reads zero ("PHP 0.00", "0").
+QList<SummaryMetric> summaryMetrics(const std::optional<DashboardMetrics>& metrics);
+// Cards per row: 6 on desktop widths, 3 on tablets, 2 on phones.
+int summaryColumns(int windowWidth);
 
 // ---- Files and labels ----
 // The type's name with every character outside A-Z, a-z, 0-9, "_" and "-"

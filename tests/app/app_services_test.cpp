@@ -181,6 +181,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"ReceivingViewModel", [](AppServices& s) { s.receivingViewModel(); }},
         {"SupplierLedgerViewModel", [](AppServices& s) { s.supplierLedgerViewModel(); }},
         {"PosViewModel", [](AppServices& s) { s.posViewModel(); }},
+        {"DashboardViewModel", [](AppServices& s) { s.dashboardViewModel(); }},
     };
     return table;
 }

@@ -175,3 +175,29 @@ TEST(ReportPackViewModel, ThreadedRunnerAnswersOnTheCallersThread) {
     broken.run(T::dailySales, {}, [](ComplianceReportResult) {}, [&](QString e) { error = e; });
     ASSERT_TRUE(test::waitFor([&] { return !error.isEmpty(); }));
 }
+
+TEST(ReportPackRules, SummaryCardsReadTheDashboardFiguresOrZero) {
+    const auto texts = [](const QList<SummaryMetric>& cards) {
+        QStringList out;
+        for (const SummaryMetric& c : cards) out << c.label + QStringLiteral("=") + c.value;
+        return out;
+    };
+    EXPECT_EQ(texts(summaryMetrics(std::nullopt)),
+              (QStringList{"Sales=PHP 0.00", "Profit=PHP 0.00", "Transactions=0", "Customers=0",
+                           "Inventory Value=PHP 0.00", "Receivables=PHP 0.00"}));
+    DashboardMetrics m;
+    m.totalSales = m.periodSales = 12345.675;
+    m.grossProfit = -5;
+    m.transactionCount = 1204;
+    m.customerCount = 7;
+    m.inventoryValue = 0.004;
+    m.pendingLedgerBalance = 980.5;
+    m.expectedCash = 999;  // not a card
+    EXPECT_EQ(texts(summaryMetrics(m)),
+              (QStringList{"Sales=PHP 12,345.68", "Profit=-PHP 5.00", "Transactions=1,204", "Customers=7",
+                           "Inventory Value=PHP 0.00", "Receivables=PHP 980.50"}));
+    for (const SummaryMetric& c : summaryMetrics(m)) EXPECT_NE(c.icon[0], '\0') << c.label.toStdString();
+
+    const std::pair<int, int> columns[] = {{1366, 6}, {1200, 6}, {1199, 3}, {768, 3}, {767, 2}, {390, 2}};
+    for (const auto& [width, n] : columns) EXPECT_EQ(summaryColumns(width), n) << width;
+}

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QPainter>
 #include <QHorizontalBarSeries>
 #include <QBarSet>
 #include <QHeaderView>
@@ -25,18 +27,22 @@
 #include "utils/app_theme.h"
 #include "utils/clock.h"
 #include "utils/doc_layout/doc_layout.h"
+#include "utils/responsive.h"
+#include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/report_pack_viewmodel.h"
+#include "widgets/app_card.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
+#include "widgets/responsive_data_view.h"
 #include "widgets/search_field.h"
 #include "widgets/state_views.h"
+#include "widgets/theme_context.h"
 
 namespace qpos {
 
 namespace {
 
-constexpr int kDesktopWidth = 1200;
 constexpr int kCatalogWidth = 330;
 
 QToolButton* iconButton(const char* name, const char* icon, const QString& tip, QWidget* parent) {
@@ -78,6 +84,67 @@ QWidget* card(QWidget* parent) {
     w->setFrameShape(QFrame::StyledPanel);
     return w;
 }
+
+QFont sized(QFont f, int px, int weight) {
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// A record of the page as a card: every column as a bold label 120 wide
+// and its cell text beside it, wrapped.
+class ReportRowCardDelegate final : public CardDelegate {
+public:
+    using CardDelegate::CardDelegate;
+    static constexpr int kLabelWidth = 120;
+    static constexpr int kLineGap = 6;
+
+protected:
+    void paintContent(QPainter* p, const QRect& content, const QModelIndex& index, const ColorTokens& t,
+                      bool) const override {
+        const QFont labelFont = sized(p->font(), 13, 700), valueFont = sized(p->font(), 13, 400);
+        const int valueWidth = qMax(40, content.width() - kLabelWidth);
+        int y = content.top();
+        forEachColumn(index, [&](const QString& label, const QString& value) {
+            const int h = lineHeight(labelFont, valueFont, label, value, valueWidth);
+            p->setFont(labelFont);
+            p->setPen(t.onSurface);
+            p->drawText(QRect(content.left(), y, kLabelWidth - 8, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                        label);
+            p->setFont(valueFont);
+            p->drawText(QRect(content.left() + kLabelWidth, y, valueWidth, h),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
+            y += h + kLineGap;
+        });
+    }
+    int contentHeight(const QModelIndex& index, int width) const override {
+        const QFont base;
+        const QFont labelFont = sized(base, 13, 700), valueFont = sized(base, 13, 400);
+        const int valueWidth = qMax(40, (width > 0 ? width : 320) - kLabelWidth);
+        int total = 0;
+        forEachColumn(index, [&](const QString& label, const QString& value) {
+            total += lineHeight(labelFont, valueFont, label, value, valueWidth) + kLineGap;
+        });
+        return qMax(0, total - kLineGap);
+    }
+
+private:
+    template <typename F>
+    static void forEachColumn(const QModelIndex& index, F&& f) {
+        const QAbstractItemModel* model = index.model();
+        if (!model) return;
+        for (int c = 0; c < model->columnCount(index.parent()); ++c)
+            f(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+              index.siblingAtColumn(c).data(Qt::DisplayRole).toString());
+    }
+    static int lineHeight(const QFont& labelFont, const QFont& valueFont, const QString& label, const QString& value,
+                          int valueWidth) {
+        const int flags = Qt::AlignLeft | Qt::TextWordWrap;
+        const int l = QFontMetrics(labelFont).boundingRect(QRect(0, 0, kLabelWidth - 8, 10000), flags, label).height();
+        const int v = QFontMetrics(valueFont).boundingRect(QRect(0, 0, valueWidth, 10000), flags, value).height();
+        return qMax(QFontMetrics(valueFont).lineSpacing(), qMax(l, v));
+    }
+};
 
 }  // namespace
 
@@ -136,6 +203,38 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
     connect(dates_, &QPushButton::clicked, this, &ReportPackScreen::openDateRange);
     connect(filters_, &QPushButton::clicked, this, &ReportPackScreen::openFilters);
     connect(run_, &QPushButton::clicked, &vm_, &ReportPackViewModel::load);
+
+    // Business summary: six cards over the dashboard's figures.
+    summary_ = new QWidget(column);
+    summary_->setObjectName(QStringLiteral("reportSummary"));
+    summaryGrid_ = new QGridLayout(summary_);
+    summaryGrid_->setContentsMargins(0, 0, 0, 0);
+    summaryGrid_->setSpacing(12);
+    for (const report_pack::SummaryMetric& metric : report_pack::summaryMetrics(std::nullopt)) {
+        auto* body = new QWidget;
+        auto* cl = new QVBoxLayout(body);
+        cl->setContentsMargins(0, 0, 0, 0);
+        cl->setSpacing(6);
+        auto* card = new AppCard(body, summary_);
+        card->setObjectName(QStringLiteral("reportMetric_") + QString(metric.label).remove(QLatin1Char(' ')));
+        card->contentLayout()->setContentsMargins(14, 14, 14, 14);
+        auto* square = new IconTile(metric.icon, 40, 10, 22, body);
+        square->setObjectName(QStringLiteral("reportMetricIcon"));
+        auto* value = label({}, 18, true, body);
+        value->setObjectName(QStringLiteral("reportMetricValue"));
+        value->setWordWrap(false);
+        auto* caption = label(metric.label, 12, false, body);
+        caption->setObjectName(QStringLiteral("reportMetricLabel"));
+        cl->addWidget(square);
+        cl->addWidget(value);
+        cl->addWidget(caption);
+        metricCards_.append({card, square, value, caption});
+    }
+    col->addWidget(summary_);
+    if (deps_.dashboard)
+        connect(deps_.dashboard, &DashboardViewModel::changed, this, &ReportPackScreen::followDashboard);
+    followDashboard();
+    placeSummary();
 
     // Category chips.
     auto* chipScroll = new QScrollArea(column);
@@ -239,15 +338,29 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
     details->addWidget(print2);
     details->addWidget(export2);
     content->addLayout(details);
-    table_ = new QTableView(content_);
+    table_ = new QTableView;
     table_->setObjectName(QStringLiteral("reportTable"));
     table_->setModel(vm_.pageModel());
+    // Desktop widths show the page as a table, phones as one card per record.
+    rows_ = new ResponsiveDataView(vm_.pageModel(), table_, new ReportRowCardDelegate, nullptr, content_);
+    rows_->setObjectName(QStringLiteral("reportRows"));
+    rows_->cards()->setObjectName(QStringLiteral("reportCards"));
+    rows_->cards()->setUniformItemSizes(false);
+    // The cards grow with the page (it scrolls); a fitted list would also
+    // stretch the stack while the table is shown, so only then.
+    connect(rows_, &ResponsiveDataView::formChanged, this,
+            [this](DataViewForm form) { rows_->cards()->setFitToContents(form == DataViewForm::cards); });
+    rows_->cards()->setFitToContents(rows_->form() == DataViewForm::cards);
     table_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     table_->setWordWrap(true);
     table_->setMinimumHeight(320);
+    table_->verticalHeader()->show();
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->setShowGrid(true);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    content->addWidget(table_, 1);
+    content->addWidget(rows_, 1);
     auto* pager = new QHBoxLayout;
     previous_ = iconButton("reportPreviousPage", "chevron-left", QStringLiteral("Previous page"), content_);
     pager_ = label({}, 13, false, content_);
@@ -307,6 +420,29 @@ void ReportPackScreen::follow() {
     for (auto* b : chips_->findChildren<QPushButton*>()) b->setChecked(b->text() == vm_.category());
     rebuildCatalog();
     if (!loading) rebuildChart();
+}
+
+void ReportPackScreen::followDashboard() {
+    const auto metrics = deps_.dashboard ? deps_.dashboard->metrics() : std::nullopt;
+    const QList<report_pack::SummaryMetric> shown = report_pack::summaryMetrics(metrics);
+    for (qsizetype i = 0; i < shown.size() && i < metricCards_.size(); ++i) {
+        const QColor color = QColor::fromRgba(shown.at(i).color);
+        MetricCard& card = metricCards_[i];
+        card.value->setText(shown.at(i).value);
+        card.square->setIconColor(color);
+        card.square->setFill(withOpacity(color, 0.14));
+        card.label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(mutedText(currentTokens()))));
+    }
+}
+
+void ReportPackScreen::placeSummary() {
+    const int columns = report_pack::summaryColumns(window() ? window()->width() : width());
+    if (columns == summaryColumns_) return;
+    summaryColumns_ = columns;
+    for (const MetricCard& card : metricCards_) summaryGrid_->removeWidget(card.card);
+    for (int c = 0; c < 6; ++c) summaryGrid_->setColumnStretch(c, c < columns ? 1 : 0);
+    for (qsizetype i = 0; i < metricCards_.size(); ++i)
+        summaryGrid_->addWidget(metricCards_.at(i).card, int(i) / columns, int(i) % columns);
 }
 
 void ReportPackScreen::rebuildCatalog() {
@@ -404,7 +540,8 @@ void ReportPackScreen::rebuildChart() {
 }
 
 void ReportPackScreen::placeForWidth() {
-    const bool desktop = width() >= kDesktopWidth;
+    placeSummary();
+    const bool desktop = Responsive::isDesktop(width());
     split_->setDirection(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (desktop) catalogCard_->setFixedWidth(kCatalogWidth);
     else {

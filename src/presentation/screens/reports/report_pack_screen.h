@@ -14,10 +14,15 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 class QComboBox;
+class QGridLayout;
 
 class QChartView;
 
 namespace qpos {
+
+class DashboardViewModel;
+class IconTile;
+class ResponsiveDataView;
 
 namespace doc {
 class Document;
@@ -32,12 +37,15 @@ class SearchField;
 // with category chips, favourites and recent reports; a workspace with the
 // search, a bar chart of the first records, the paged table and the pager;
 // the date range and global filter dialogs; print preview and export. All
-// state lives in ReportPackViewModel; this widget only shows it.
+// state lives in ReportPackViewModel; this widget only shows it. Above the
+// reports, six business figures follow the dashboard's view model.
 class ReportPackScreen : public QWidget {
     Q_OBJECT
 public:
     struct Dependencies {
         ReportPackViewModel* viewModel = nullptr;
+        // The figures of the summary cards; none: they read zero.
+        DashboardViewModel* dashboard = nullptr;
         // The save dialog: the chosen path, or empty when cancelled.
         std::function<QString(const QString& title, const QString& suggestedName)> chooseSavePath;
         // Hands the document to the operating system's print preview.
@@ -56,6 +64,8 @@ protected:
 
 private:
     void follow();
+    void followDashboard();
+    void placeSummary();
     void rebuildCatalog();
     void rebuildChart();
     void placeForWidth();
@@ -89,6 +99,17 @@ private:
     QWidget* content_;
     QChartView* chart_;
     QTableView* table_;
+    ResponsiveDataView* rows_;
+    struct MetricCard {
+        QWidget* card;
+        IconTile* square;
+        QLabel* value;
+        QLabel* label;
+    };
+    QWidget* summary_;
+    QGridLayout* summaryGrid_;
+    QList<MetricCard> metricCards_;
+    int summaryColumns_ = 0;
     QToolButton* previous_;
     QLabel* pager_;
     QToolButton* next_;

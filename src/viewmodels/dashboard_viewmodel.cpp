@@ -1,0 +1,68 @@
+#include "viewmodels/dashboard_viewmodel.h"
+
+#include "repositories/dashboard_repository.h"
+#include "utils/clock.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+DashboardViewModel::DashboardViewModel(DashboardRepository& repository, const Clock* clock, QObject* parent)
+    : QObject(parent), repository_(repository), clock_(clock ? *clock : Clock::system()) {
+    midnight_.setSingleShot(true);
+    midnight_.setTimerType(Qt::PreciseTimer);
+    connect(&midnight_, &QTimer::timeout, this, [this] { load(QStringLiteral("midnight_timer")); });
+}
+
+DashboardViewModel::~DashboardViewModel() { midnight_.stop(); }
+
+const QStringList& DashboardViewModel::periods() {
+    static const QStringList list = {QStringLiteral("Today"), QStringLiteral("7 Days"), QStringLiteral("30 Days"),
+                                     QStringLiteral("Month"), QStringLiteral("Year")};
+    return list;
+}
+
+bool DashboardViewModel::load(const QString& reason) {
+    if (isBusy() || disposed_) return false;
+    (metrics_ ? refreshing_ : loading_) = true;
+    lastReason_ = reason;
+    emit changed();
+    bool ok = false;
+    try {
+        metrics_ = repository_.getMetrics(period_);
+        loadError_.clear();
+        ok = true;
+        scheduleMidnightRefresh();
+    } catch (const std::exception& e) {
+        loadError_ = QString::fromUtf8(e.what());
+        qCWarning(lcDb).noquote() << "Dashboard load failed (" << reason << "):" << loadError_;
+    }
+    loading_ = refreshing_ = false;
+    emit changed();
+    return ok;
+}
+
+void DashboardViewModel::setPeriod(const QString& period) {
+    if (period == period_ || isBusy()) return;
+    period_ = period;
+    load(QStringLiteral("period_") + period);
+}
+
+void DashboardViewModel::refreshFromRevision(int revision) {
+    if (revision == 0 || revision == lastRevision_ || isBusy()) return;
+    lastRevision_ = revision;
+    load(QStringLiteral("refresh_revision_") + QString::number(revision));
+}
+
+void DashboardViewModel::dispose() {
+    disposed_ = true;
+    midnight_.stop();
+}
+
+void DashboardViewModel::scheduleMidnightRefresh() {
+    midnight_.stop();
+    const QDateTime now = clock_.nowDateTime();
+    const QDateTime next = now.date().addDays(1).startOfDay();
+    midnight_.start(int(std::max<qint64>(0, now.msecsTo(next))));
+}
+
+}  // namespace qpos

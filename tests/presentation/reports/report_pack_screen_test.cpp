@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "presentation/screens/reports/report_pack_screen.h"
+#include "repositories/dashboard_repository.h"
+#include "services/report_fixture.h"
+#include "viewmodels/dashboard_viewmodel.h"
+#include "viewmodels/report_pack_viewmodel.h"
+#include "widgets/responsive_data_view.h"
+
+using namespace qpos;
+
+namespace {
+
+class NowRunner final : public ComplianceReportRunner {
+public:
+    explicit NowRunner(ComplianceReportService& service) : service_(service) {}
+    void run(ComplianceReportType type, const ComplianceReportFilter& filter,
+             std::function<void(ComplianceReportResult)> done, std::function<void(QString)>) override {
+        done(service_.generate(type, filter));
+    }
+
+private:
+    ComplianceReportService& service_;
+};
+
+QString cardValue(QWidget& screen, const char* card) {
+    auto* frame = screen.findChild<QWidget*>(QStringLiteral("reportMetric_") + QString::fromLatin1(card));
+    if (!frame) return QStringLiteral("<no card>");
+    return frame->findChild<QLabel*>(QStringLiteral("reportMetricValue"))->text();
+}
+
+}  // namespace
+
+TEST(ReportPackScreen, SummaryCardsFollowTheDashboardAndRecordsBecomeCardsOnPhones) {
+    test::ReportFixture fx;
+    NowRunner runner(fx.service);
+    ReportPackViewModel reports(runner);
+    DashboardRepository repository(fx.db(), &fx.clock);
+    DashboardViewModel dashboard(repository, &fx.clock);
+    ReportPackScreen screen({.viewModel = &reports, .dashboard = &dashboard});
+    EXPECT_EQ(cardValue(screen, "Sales"), "PHP 0.00");
+    EXPECT_EQ(cardValue(screen, "Transactions"), "0");
+    EXPECT_EQ(cardValue(screen, "InventoryValue"), "PHP 0.00");
+
+    fx.sale(QStringLiteral("2025-03-10T08:30:00.000"), 1250.5);
+    dashboard.load();
+    EXPECT_EQ(cardValue(screen, "Sales"), "PHP 1,250.50");
+    EXPECT_EQ(cardValue(screen, "Profit"), "PHP 1,250.50");
+    EXPECT_EQ(cardValue(screen, "Transactions"), "1");
+
+    reports.load();
+    auto* rows = screen.findChild<ResponsiveDataView*>(QStringLiteral("reportRows"));
+    ASSERT_TRUE(rows);
+    screen.resize(1366, 768);
+    screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows->form(), DataViewForm::table);
+    screen.resize(390, 844);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows->form(), DataViewForm::cards);
+    EXPECT_EQ(rows->cards()->model()->rowCount(), 1);
+}
