@@ -26,30 +26,6 @@ void settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
 }
 
-// The window with its open dialog drawn where the window system shows it. A
-// dialog is a window of its own: the tool draws the frame a window manager
-// would (an outline and a title bar with the dialog's title) over the dimmed
-// main window, so the picture reads as it does on a desktop.
-void saveWindowWithDialog(QWidget& window, QWidget* dialog, const QString& folder, const QString& name) {
-    settle();
-    QPixmap shot = window.grab();
-    if (dialog && dialog->isVisible()) {
-        constexpr int kTitleBar = 30;
-        QPainter p(&shot);
-        p.fillRect(shot.rect(), QColor(0, 0, 0, 90));
-        QRect frame(QPoint(0, 0), dialog->size() + QSize(0, kTitleBar));
-        frame.moveCenter(shot.rect().center());
-        const ColorTokens& t = AppTheme::tokens(isDarkTheme());
-        p.fillRect(QRect(frame.topLeft(), QSize(frame.width(), kTitleBar)), surfaceContainerHighest(t));
-        p.setPen(t.onSurface);
-        p.drawText(QRect(frame.topLeft(), QSize(frame.width(), kTitleBar)), Qt::AlignCenter, dialog->windowTitle());
-        p.drawPixmap(frame.topLeft() + QPoint(0, kTitleBar), dialog->grab());
-        p.setPen(t.outline);
-        p.drawRect(frame.adjusted(0, 0, -1, -1));
-    }
-    shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 void grabFirstOpen(const QString& folder, const QString& suffix, bool dark) {
     test::FreshDatabase fresh;
     AppServices services(fresh.db());
@@ -61,7 +37,8 @@ void grabFirstOpen(const QString& folder, const QString& suffix, bool dark) {
     settle();
     auto* dialog = window.findChild<InitialAdminPasswordDialog*>();
     const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
-    saveWindowWithDialog(window, dialog, folder,
+    settle();
+    shots::saveWithDialog(window, dialog, folder,
                          QStringLiteral("first-open-") + size + (window.isMaximized() ? QStringLiteral("-maximised") : QString()) +
                              suffix);
     if (!dialog) return;
@@ -69,12 +46,14 @@ void grabFirstOpen(const QString& folder, const QString& suffix, bool dark) {
     dialog->findChild<QLineEdit*>(QStringLiteral("initialAdminPasswordConfirm"))->setText(QStringLiteral("abcd2"));
     dialog->submit();
     dialog->adjustSize();
-    saveWindowWithDialog(window, dialog, folder, QStringLiteral("first-run-error-") + size + suffix);
+    settle();
+    shots::saveWithDialog(window, dialog, folder, QStringLiteral("first-run-error-") + size + suffix);
     dialog->findChild<QLineEdit*>(QStringLiteral("initialAdminPassword"))->setText(QStringLiteral("ab"));
     dialog->findChild<QLineEdit*>(QStringLiteral("initialAdminPasswordConfirm"))->setText(QStringLiteral("ab"));
     dialog->submit();
     dialog->adjustSize();
-    saveWindowWithDialog(window, dialog, folder, QStringLiteral("first-run-error-short-") + size + suffix);
+    settle();
+    shots::saveWithDialog(window, dialog, folder, QStringLiteral("first-run-error-short-") + size + suffix);
     dialog->reject();
     settle();
 }
