@@ -36,6 +36,7 @@
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "app/pos_flow_wiring.h"
+#include "widgets/question_box.h"
 #include "widgets/search_field.h"
 #include <QLineEdit>
 #include "repositories/customer_repository.h"
@@ -299,11 +300,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                                     QStringLiteral("Product files (*.csv *.xlsx)"));
             };
             hooks.ask = [this](const QString& title, const QString& text, const QStringList& buttons) {
-                QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
-                QList<QAbstractButton*> added;
-                for (const QString& b : buttons) added << box.addButton(b, QMessageBox::AcceptRole);
-                box.exec();
-                return int(added.indexOf(box.clickedButton()));
+                return askQuestion(this, title, text, buttons);
             };
             hooks.settings = [this] { return services_->settings().settings(); };
             hooks.catalogueChanged = [this] { services_->posViewModel().initialize(); };

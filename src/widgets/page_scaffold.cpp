@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/icons.h"
+#include "widgets/notice_panel.h"
 
 namespace qpos {
 
@@ -55,24 +56,9 @@ QWidget* makeMessagePage(const QString& objectName, const QString& appBarTitle, 
                          const QString& title, const QString& message, QWidget* parent) {
     auto* page = new PageScaffold(appBarTitle, !appBarTitle.isNull(), parent);
     page->setObjectName(objectName);
-    page->body()->addStretch();
-    if (icon) {
-        auto* ic = new IconLabel(icon, 56, page);
-        page->body()->addWidget(ic, 0, Qt::AlignHCenter);
-    }
-    if (!title.isEmpty()) {
-        auto* t = new QLabel(title, page);
-        t->setObjectName(QStringLiteral("messageTitle"));
-        t->setProperty("role", QStringLiteral("title"));
-        t->setAlignment(Qt::AlignCenter);
-        page->body()->addWidget(t);
-    }
-    auto* m = new QLabel(message, page);
-    m->setObjectName(QStringLiteral("messageText"));
-    m->setWordWrap(true);
-    m->setAlignment(Qt::AlignCenter);
-    page->body()->addWidget(m);
-    page->body()->addStretch();
+    // The notice keeps its own margins, so pages and the home shell's body match.
+    page->body()->setContentsMargins(0, 0, 0, 0);
+    page->body()->addWidget(new NoticePanel(icon, title, message, page), 1);
     return page;
 }
 

@@ -38,7 +38,8 @@ private:
     QVBoxLayout* body_;
 };
 
-// A centred message page (refusals, screens not available yet).
+// A centred message page (refusals, screens not available yet): a NoticePanel
+// under an app bar titled appBarTitle (none when it is a null string).
 QWidget* makeMessagePage(const QString& objectName, const QString& appBarTitle, const char* icon,
                          const QString& title, const QString& message, QWidget* parent = nullptr);
 

@@ -424,7 +424,7 @@ TEST_F(HomeShellTest, LogoutLeavesForLoginAndBackCannotReturn) {
 TEST_F(HomeShellTest, BodiesComeFromTheHooksOrSayTheyAreNotAvailableYet) {
     s.signIn("owner", {});
     HomeShellScreen* shell = s.openHome({1366, 768});
-    auto* panel = qobject_cast<ShellNoticePanel*>(shell->body());
+    auto* panel = qobject_cast<NoticePanel*>(shell->body());
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->message(), "Dashboard is not available yet.");
 
@@ -434,7 +434,7 @@ TEST_F(HomeShellTest, BodiesComeFromTheHooksOrSayTheyAreNotAvailableYet) {
     EXPECT_TRUE(shell->findChild<QAbstractButton*>() != nullptr);
     s.changeSettings([](StoreSettings& st) { st.enableKitchenDisplay = true; });
     QCoreApplication::processEvents();
-    panel = qobject_cast<ShellNoticePanel*>(shell->body());
+    panel = qobject_cast<NoticePanel*>(shell->body());
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->message(), "Kitchen Display is not available yet.");
 

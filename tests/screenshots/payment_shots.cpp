@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QComboBox>
 #include <QPushButton>
 
 #include "models/store_settings.h"
@@ -102,16 +103,53 @@ void renderPaymentShots(const QString& folder, const QString& suffix) {
         closeAll(host);
         delete screen;
 
+        // The sale stored: "Payment Saved", once plain and once after a failed print.
+        f.pos->clearCart();
+        f.pos->addToCartWithQuantity(f.coke, 2);
+        for (bool autoPrint : {false, true}) {
+            f.changeSettings([autoPrint](StoreSettings& st) {
+                st.receiptPreviewAfterPayment = false;
+                st.autoPrintAfterPayment = autoPrint;
+            });
+            PaymentScreen::Dependencies plain = deps;
+            plain.serialCaptureOn = [] { return false; };
+            plain.currentUser = [&f] { return std::optional<User>(f.cashier); };
+            plain.clock = &f.clock;
+            plain.printReceipt = [](const QString&) { return false; };
+            auto* paying = new PaymentScreen(plain, &host);
+            paying->setGeometry(0, 0, size.width(), size.height());
+            paying->show();
+            paying->setCashText(QStringLiteral("500"));
+            paying->confirm();
+            if (QWidget* panel = f.panel("paymentConfirmDialog"))
+                if (auto* yes = panel->findChild<QPushButton*>("paymentConfirmDialogConfirm")) yes->click();
+            save(host, folder, autoPrint ? "payment-saved-print-failed" : "payment-saved", size, suffix);
+            closeAll(host);
+            delete paying;
+            f.pos->addToCartWithQuantity(f.coke, 2);
+        }
+
         OpenBillsScreen::Dependencies bills;
         bills.loadBills = [] { return sampleBills(); };
         bills.settings = &f.services->settings();
         bills.showMessage = [](const QString&) {};
+        bills.customers = deps.customers;
         auto* open = new OpenBillsScreen(bills, &host);
         open->setGeometry(0, 0, size.width(), size.height());
         open->show();
         save(host, folder, "open-bills", size, suffix);
         open->payBill(sampleBills().at(1));
         save(host, folder, "open-bills-pay", size, suffix);
+        closeAll(host);
+        // Credit: the customer and the due date.
+        open->payBill(sampleBills().at(0));
+        if (auto* method = host.findChild<QComboBox*>(QStringLiteral("openBillPayMethod"))) {
+            method->setCurrentText(QStringLiteral("Utang / Credit"));
+            emit method->activated(method->currentIndex());
+        }
+        if (auto* customer = host.findChild<QComboBox*>(QStringLiteral("openBillPayCustomer")))
+            customer->setCurrentIndex(customer->count() > 1 ? 1 : 0);
+        save(host, folder, "open-bills-pay-credit", size, suffix);
         closeAll(host);
         open->voidBill(sampleBills().at(0));
         save(host, folder, "open-bills-void", size, suffix);

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <memory>
 
 #include "presentation/screens/products/product_catalog_dialogs.h"
 #include "presentation/screens/products/product_list_screen.h"
@@ -9,6 +11,8 @@
 #include "support/catalog_fixture.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/modal_panel.h"
+#include "widgets/question_box.h"
+#include "shot_support.h"
 
 using namespace qpos;
 
@@ -79,6 +83,42 @@ void renderProductListShots(const QString& folder, const QString& suffix) {
         screen.openMarkupHistory();
         save(screen, folder, "product-markup-history", size, suffix);
         closePanels(screen);
+        // A long import part way, over its progress panel with Cancel.
+        {
+            QList<Product> rows;
+            for (int n = 0; n < 2000; ++n)
+                rows << Product{.name = QStringLiteral("Imported item %1").arg(n), .sku = QStringLiteral("IMP-%1").arg(n),
+                                .sellingPrice = 20.0 + n % 50, .stockQty = 12};
+            // Its rows go to a database of their own, so the pictures after it show the sample list.
+            test::CatalogFixture scratch;
+            scratch.user.rights << permission_keys::kImportProducts;
+            auto run = std::make_shared<ProductImportRun>(
+                *scratch.repo, &scratch.user, product_csv::readImportFile(product_csv::exportCsv(rows, false, true), "import.csv"),
+                vm.products(), ProductImportRun::Options{});
+            runImportWithProgress(&screen, run, [] {});
+            save(screen, folder, "product-import-progress", size, suffix);
+            run->cancel();
+            closePanels(screen);
+        }
+        // Deleting asks first: the question as the application shows it.
+        {
+            ProductListHooks asking = hooks;
+            const QString deleteName = shots::sized("product-delete-confirm", size, suffix);
+            QWidget* over = nullptr;
+            asking.ask = [&over, &folder, deleteName](const QString& title, const QString& text,
+                                                      const QStringList& buttons) {
+                std::unique_ptr<QMessageBox> box(newQuestionBox(over, title, text, buttons));
+                box->show();
+                shots::saveWithDialog(*over, box.get(), folder, deleteName);
+                return 0;
+            };
+            ProductListScreen deleting(vm, *fx.repo, &fx.user, asking);
+            deleting.resize(size);
+            deleting.show();
+            over = &deleting;
+            settle();
+            deleting.runRowAction(deleting.shown().first(), QStringLiteral("delete"));
+        }
         screen.setQuickFilter(product_list_rules::kInactive);
         save(screen, folder, "product-list-inactive", size, suffix);
         for (auto kind : {LookupListScreen::Kind::categories, LookupListScreen::Kind::brands}) {

@@ -1,8 +1,13 @@
 // Renders screens to PNG files in both themes, for looking at them as a user
-// would: build/bin/qpos_screenshots [output folder] (default: screenshots/).
+// would: build/bin/qpos_screenshots [output folder] [group...] (default folder:
+// screenshots/; no group: all of them). Offscreen, the screen is 1366x768, so
+// the main window opens as it does on such a screen.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <functional>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -28,6 +33,7 @@
 #include "compliance_shots.h"
 #include "inventory_shots.h"
 #include "payment_shots.h"
+#include "first_use_shots.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -108,59 +114,83 @@ void grabSettingsEntry(const QString& folder, const QString& suffix) {
     }
 }
 
+// The splash and the refusal and placeholder pages at 1366x768.
+void grabRoutePages(const QString& folder, const QString& suffix) {
+    test::FakeAccessContext access;
+    access.signInAs(QStringLiteral("manager"));
+    access.modules = {"settings", "inventory"};
+    struct Shot { const char* route; const char* name; };
+    for (const Shot& s : {Shot{"/", "splash"}, Shot{"/settings", "permission-denied"},
+                          Shot{"/reports-center", "permission-denied-reports"}, Shot{"/customers", "module-unavailable"},
+                          Shot{"/stock-transfers", "not-available"}}) {
+        QStackedWidget stack;
+        Navigator nav(&stack, &access);
+        nav.setScreenFactory(QStringLiteral("/"), [&](const QVariant&) -> QWidget* {
+            return new SplashScreen(&access, &nav, {}, nullptr, 60000);
+        });
+        nav.push(QString::fromLatin1(s.route));
+        grab(stack, folder, QString::fromLatin1(s.name) + suffix, {1366, 768});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // One 1366x768 offscreen screen (the plugin's default is 800x600).
+    QTemporaryDir platformDir;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        const QString config = platformDir.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(R"({"windowFrameMargins":false,"screens":[{"name":"Screen 1366x768","x":0,"y":0,"width":1366,"height":768,)"
+                       R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    }
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QStringList only;
+    for (int i = 2; i < argc; ++i) only << QString::fromLocal8Bit(argv[i]);
     QDir().mkpath(folder);
     loadApplicationFonts();
     // The gallery's sample product picture lives in a throw-away data folder.
     QTemporaryDir appData;
     qputenv("APPDATA", appData.path().toUtf8());
 
+    using Render = std::function<void(const QString&, const QString&)>;
+    const std::pair<const char*, Render> groups[] = {
+        {"routes", [](const QString& f, const QString& s) { grabRoutePages(f, s); }},
+        {"login", grabLogin},
+        {"settings-entry", grabSettingsEntry},
+        {"first-use", renderFirstUseShots},
+        {"gallery", renderComponentGallery},
+        {"home", renderHomeShots},
+        {"frame", renderFrameShots},
+        {"menus", renderMenusShots},
+        {"keys", renderKeysShots},
+        {"users", renderUsersShots},
+        {"customers", renderCustomersShots},
+        {"audit", renderAuditShots},
+        {"product-form", renderProductFormShots},
+        {"product-list", renderProductListShots},
+        {"printing", renderPrintingShots},
+        {"pos-dialogs", renderPosDialogShots},
+        {"pos", renderPosShots},
+        {"purchasing", renderPurchasingShots},
+        {"inventory", renderInventoryShots},
+        {"shift", renderShiftShots},
+        {"payment", renderPaymentShots},
+        {"reports", renderReportsShots},
+        {"compliance", renderComplianceShots},
+    };
+    auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
         applyTheme(dark);
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        test::FakeAccessContext access;
-        access.signInAs(QStringLiteral("manager"));
-        access.modules = {"settings", "inventory"};
-        struct Shot { const char* route; const char* name; };
-        for (const Shot& s : {Shot{"/", "splash"}, Shot{"/settings", "permission-denied"},
-                              Shot{"/reports-center", "permission-denied-reports"}, Shot{"/customers", "module-unavailable"},
-                              Shot{"/stock-transfers", "not-available"}}) {
-            QStackedWidget stack;
-            Navigator nav(&stack, &access);
-            nav.setScreenFactory(QStringLiteral("/"), [&](const QVariant&) -> QWidget* {
-                return new SplashScreen(&access, &nav, {}, nullptr, 60000);
-            });
-            nav.push(QString::fromLatin1(s.route));
-            grab(stack, folder, QString::fromLatin1(s.name) + suffix, {1366, 768});
-        }
-        grabLogin(folder, suffix);
-        grabSettingsEntry(folder, suffix);
-        renderComponentGallery(folder, suffix);
-        renderHomeShots(folder, suffix);
-        renderFrameShots(folder, suffix);
-        renderMenusShots(folder, suffix);
-        renderKeysShots(folder, suffix);
-        renderUsersShots(folder, suffix);
-        renderCustomersShots(folder, suffix);
-        renderAuditShots(folder, suffix);
-        renderProductFormShots(folder, suffix);
-        renderProductListShots(folder, suffix);
-        renderPrintingShots(folder, suffix);
-        renderPosDialogShots(folder, suffix);
-        renderPosShots(folder, suffix);
-        renderPurchasingShots(folder, suffix);
-        renderInventoryShots(folder, suffix);
-        renderShiftShots(folder, suffix);
-        renderPaymentShots(folder, suffix);
-        renderReportsShots(folder, suffix);
-        renderComplianceShots(folder, suffix);
+        for (const auto& [name, render] : groups)
+            if (wanted(name)) render(folder, suffix);
     }
-    renderDocumentShots(folder);
-    renderReadingShots(folder);
+    if (wanted("documents")) renderDocumentShots(folder);
+    if (wanted("reading")) renderReadingShots(folder);
     return 0;
 }

@@ -1,10 +1,13 @@
 #include <QLabel>
+#include <memory>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "presentation/shell/navigator.h"
+#include "presentation/screens/home/home_shell_panels.h"
 #include "presentation/screens/splash/splash_screen.h"
+#include "widgets/notice_panel.h"
 #include "support/fake_access_context.h"
 
 using namespace qpos;
@@ -68,6 +71,32 @@ TEST(NavigatorTest, LaterScreensSayTheyAreNotAvailableYet) {
     nav.push(QStringLiteral("/stock-transfers"));
     EXPECT_EQ(shownPage(nav), QStringLiteral("notAvailablePage"));
     EXPECT_EQ(messageText(nav), QStringLiteral("Stock Transfers is not available yet."));
+}
+
+// A route's placeholder page and the home shell's placeholder body are one
+// widget: same icon size, same title role, same texts.
+TEST(NavigatorTest, PlaceholderPagesAndTheShellBodyShareOneLook) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    access.signInAs(QStringLiteral("owner"));
+    access.modules = {"inventory"};
+    Navigator nav(&stack, &access);
+    nav.push(QStringLiteral("/stock-transfers"));
+    auto* page = nav.currentPage()->findChild<NoticePanel*>();
+    ASSERT_NE(page, nullptr);
+    std::unique_ptr<NoticePanel> body(makeNotAvailableYetPanel(QStringLiteral("Stock Transfers")));
+    EXPECT_EQ(page->title(), body->title());
+    EXPECT_EQ(page->message(), body->message());
+    for (const char* part : {"messageIcon", "messageTitle", "messageText"}) {
+        auto* a = page->findChild<QLabel*>(QString::fromLatin1(part));
+        auto* b = body->findChild<QLabel*>(QString::fromLatin1(part));
+        ASSERT_TRUE(a && b) << part;
+        a->ensurePolished();
+        b->ensurePolished();
+        EXPECT_EQ(a->property("role"), b->property("role")) << part;
+        EXPECT_EQ(a->font().pixelSize(), b->font().pixelSize()) << part;
+        EXPECT_EQ(a->sizeHint().height(), b->sizeHint().height()) << part;
+    }
 }
 
 TEST(NavigatorTest, LogoutClearsTheStackSoBackCannotReturn) {

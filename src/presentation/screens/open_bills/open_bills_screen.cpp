@@ -257,7 +257,11 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     content->setObjectName(QStringLiteral("openBillPayDialog"));
     auto* v = new QVBoxLayout(content);
     v->setSpacing(10);
-    auto* title = pos_ui::text(QStringLiteral("Payment Summary - ") + bill.invoiceNumber, TextStyle::titleMedium, 800,
+    // The invoice number wraps as a whole: a word joiner after each of its
+    // hyphens keeps "SI-MAIN-001-…" from breaking on a phone.
+    QString unbroken = bill.invoiceNumber;
+    unbroken.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+    auto* title = pos_ui::text(QStringLiteral("Payment Summary - ") + unbroken, TextStyle::titleMedium, 800,
                                false, content);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     v->addWidget(title);

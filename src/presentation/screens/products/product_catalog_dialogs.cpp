@@ -88,6 +88,8 @@ void runImportWithProgress(QWidget* host, std::shared_ptr<ProductImportRun> run,
     auto* bar = new QProgressBar(content);
     bar->setObjectName(QStringLiteral("productImportProgressBar"));
     bar->setRange(0, qMax(1, run->totalRows()));
+    // The theme's bar is a thin line: a percentage inside it would be cut.
+    bar->setTextVisible(false);
     layout->addWidget(bar);
     auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("productImportCancelButton"), content);
     layout->addWidget(cancel, 0, Qt::AlignRight);

@@ -1,0 +1,67 @@
+#include "widgets/notice_panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "widgets/icons.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+NoticePanel::NoticePanel(const char* icon, const QString& title, const QString& message, QWidget* parent)
+    : QWidget(parent), dark_(isDarkTheme()) {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(420);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    v->addStretch(1);
+    if (icon) {
+        icon_ = new IconLabel(icon, kIconSize, column);
+        icon_->setObjectName(QStringLiteral("messageIcon"));
+        icon_->setAlignment(Qt::AlignCenter);
+        v->addWidget(icon_, 0, Qt::AlignHCenter);
+    }
+    title_ = new QLabel(title, column);
+    title_->setObjectName(QStringLiteral("messageTitle"));
+    title_->setProperty("role", QStringLiteral("title"));
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setWordWrap(true);
+    title_->setVisible(!title.isEmpty());
+    v->addWidget(title_);
+    message_ = new QLabel(message, column);
+    message_->setObjectName(QStringLiteral("messageText"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    v->addWidget(message_);
+    // Wrapped labels may narrow to any width (their own minimum would widen a phone window).
+    title_->setMinimumWidth(1);
+    message_->setMinimumWidth(1);
+    v->addStretch(1);
+    // As wide as it may be (up to 420), centred by the stretches either side.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addStretch(1);
+    outer->addWidget(column, 100);
+    outer->addStretch(1);
+    applyColors();
+}
+
+QString NoticePanel::title() const { return title_->text(); }
+QString NoticePanel::message() const { return message_->text(); }
+
+void NoticePanel::applyColors() {
+    const ColorTokens& t = AppTheme::tokens(dark_);
+    if (icon_) icon_->setColor(t.primary);
+    message_->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));
+}
+
+void NoticePanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (themeSwitched(event, dark_)) applyColors();
+}
+
+}  // namespace qpos

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace qpos {
+
+class IconLabel;
+
+// The one look of a placeholder or refusal: an icon in the primary colour
+// above a title (role "title") and a short muted message, centred, the column
+// at most 420 wide. It offers no action. Route pages (makeMessagePage) and the
+// home shell's body both use it. A null icon or an empty title is left out.
+// Children: "messageIcon", "messageTitle", "messageText".
+class NoticePanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kIconSize = 56;
+
+    NoticePanel(const char* icon, const QString& title, const QString& message, QWidget* parent = nullptr);
+
+    QString title() const;
+    QString message() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColors();
+    bool dark_;
+    IconLabel* icon_ = nullptr;
+    QLabel* title_;
+    QLabel* message_;
+};
+
+}  // namespace qpos
