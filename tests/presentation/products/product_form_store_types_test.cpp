@@ -62,9 +62,9 @@ public:
     }
 
     void open(const std::function<void(StoreSettings&)>& store, const QStringList& modules,
-              std::optional<Product> edited = std::nullopt) {
+              std::optional<Product> edited = std::nullopt, const QString& role = QStringLiteral("owner")) {
         shell.changeSettings(store);
-        shell.signIn(QStringLiteral("owner"), modules);
+        shell.signIn(role, modules);
         vm.loadProducts();
         ProductFormScreen::Dependencies deps;
         deps.form = new ProductFormViewModel(vm, &recipes, std::move(edited));
@@ -135,7 +135,8 @@ public:
     }
     void save() {
         screen->findChild<QPushButton*>(QStringLiteral("productFormSaveTop"))->click();
-        test::waitFor([&] { return closed > 0; });
+        // Until the form closes or says why not (the message bar goes after a few seconds).
+        test::waitFor([&] { return closed > 0 || !barText().isEmpty(); });
     }
     static QString barText() {
         QWidget* bar = AppMessenger::currentBar();
@@ -324,3 +325,61 @@ TEST_P(ProductFormStoreTypes, ANewProductShowsItsDefaultsSectionsAndReactionsAnd
 
 INSTANTIATE_TEST_SUITE_P(Stores, ProductFormStoreTypes, ::testing::ValuesIn(storeCases()),
                          [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.store); });
+
+TEST_F(ProductFormStoreTypes, ElectronicsSectionFollowsTheStoreSwitchForAWarrantyOnlyUser) {
+    for (bool storeOn : {true, false}) {
+        SCOPED_TRACE(storeOn);
+        delete screen;
+        screen = nullptr;
+        open([storeOn](StoreSettings& s) { s.enableElectronicsAppliances = storeOn; }, {"inventory", "warranty_serial_tracking"});
+        EXPECT_EQ(sections().contains("Electronics / Warranty"), storeOn);
+        EXPECT_EQ(has("serialItemSwitch"), storeOn);
+    }
+}
+
+// Without branch management the stock is typed on the form itself.
+TEST_F(ProductFormStoreTypes, AManagersFormHasNoBranchSectionAndAnEditableStock) {
+    open([](StoreSettings&) {}, {"inventory"}, std::nullopt, QStringLiteral("manager"));
+    EXPECT_EQ(sections(), (QStringList{"Basic Details", "Pricing and Stock", "Options", "Image"}));
+    auto* stock = find<AppTextField>("stockQuantityField");
+    EXPECT_EQ(stock->label(), "Stock Quantity");
+    EXPECT_EQ(stock->text(), "0");
+    EXPECT_FALSE(readOnly("stockQuantityField"));
+    pick("productUnitCombo", "liter");
+    EXPECT_TRUE(readOnly("stockQuantityField"));
+    flip("trackStockQuantitySwitch");
+    EXPECT_FALSE(readOnly("stockQuantityField"));
+}
+
+TEST_F(ProductFormStoreTypes, AnEditedProductShowsItsNumbersAndKeepsAnUnlistedUnit) {
+    Product tuna{.id = "tuna", .name = "Tuna", .unit = "pcs", .costPrice = 12, .sellingPrice = 19.5, .stockQty = 4};
+    tuna.lowStockLevel = 2;
+    tuna.taxType = QStringLiteral("vat_exempt");
+    fx.insertProduct(tuna);
+    open([](StoreSettings& s) { s.enableWholesale = true; }, {"inventory", "wholesale"}, tuna);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("appBarTitle"))->text(), QStringLiteral("Edit Product"));
+    EXPECT_EQ(fieldText("costPriceField"), "12.0");
+    EXPECT_EQ(fieldText("sellingPriceField"), "19.5");
+    EXPECT_EQ(fieldText("lowStockAlertField"), "2.0");
+    EXPECT_EQ(comboText("productUnitCombo"), "pc");
+    EXPECT_EQ(comboText("productTaxCombo"), "VAT Exempt");
+    pick("productTaxCombo", "Zero Rated");
+    save();
+    EXPECT_EQ(closed, 1) << barText().toStdString();
+    EXPECT_EQ(stored("id = 'tuna' AND unit = 'pcs' AND tax_type = 'zero_rated' AND cost_price = 12"), 1);
+}
+
+TEST_F(ProductFormStoreTypes, TheSaveButtonMovesToABottomBarBelow600Wide) {
+    open([](StoreSettings&) {}, {"inventory"});
+    struct Case {
+        int width;
+        bool top;
+    };
+    for (const Case c : {Case{599, false}, Case{600, true}, Case{390, false}, Case{1366, true}}) {
+        host.resize(c.width, 768);
+        screen->resize(host.size());
+        settle();
+        EXPECT_EQ(screen->findChild<QPushButton*>("productFormSaveTop")->isVisible(), c.top) << c.width;
+        EXPECT_EQ(screen->findChild<QPushButton*>("productFormSaveBottom")->isVisible(), !c.top) << c.width;
+    }
+}
