@@ -31,6 +31,7 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/product_image.h"
 #include "widgets/section_card.h"
+#include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
 namespace qpos {
@@ -77,6 +78,17 @@ QWidget* column(const QList<QWidget*>& items) {
     l->setSpacing(10);
     for (QWidget* i : items) l->addWidget(i);
     return w;
+}
+
+// A choice box under its label, styled as the text fields' labels.
+QWidget* labelled(const QString& t, QWidget* w) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    v->addWidget(themedLabel(t, TextStyle::bodySmall, 600, true, box));
+    v->addWidget(w);
+    return box;
 }
 
 QLabel* note(const QString& t) {
@@ -287,14 +299,6 @@ QWidget* ProductFormScreen::buildBasic() {
     tax->setCurrentIndex(std::max(0, tax->findData(s.taxType)));
     connect(tax, &QComboBox::activated, this, [this, tax](int i) { state_.taxType = tax->itemData(i).toString(); });
     // The choice boxes carry their labels as the text fields do (small, semi-bold).
-    auto labelled = [](const QString& t, QWidget* w) {
-        auto* label = new QLabel(t);
-        QFont f = label->font();
-        f.setPixelSize(12);
-        f.setWeight(QFont::DemiBold);
-        label->setFont(f);
-        return column({label, w});
-    };
     return column({row({name, labelled(QStringLiteral("Unit"), unitBox)}, wide()),
                    row({barcode, labelled(QStringLiteral("Category"), category)}, wide()),
                    row({labelled(QStringLiteral("Brand"), brand), labelled(QStringLiteral("Tax Classification"), tax)}, wide())});
@@ -460,7 +464,7 @@ QWidget* ProductFormScreen::buildVariants() {
             auto* pick = new QPushButton(found ? QStringLiteral("Change") : QStringLiteral("Select Product"));
             pick->setObjectName(QStringLiteral("variantSelectProduct_%1").arg(i));
             connect(pick, &QPushButton::clicked, this, [this, i] { showComponentPicker(i); });
-            fields << column({new QLabel(QStringLiteral("Select Existing Product")), note(shown), pick});
+            fields << column({labelled(QStringLiteral("Select Existing Product"), note(shown)), pick});
         } else {
             auto* name = field(QStringLiteral("Variant Name"), &d.name, KeyboardType::text,
                                QStringLiteral("variantNameField_%1").arg(i));
@@ -492,8 +496,7 @@ QWidget* ProductFormScreen::buildVariants() {
             v.selectionMode = modeFor(v.isComponentOption(), idx == 1);
             scheduleRebuild();
         });
-        fields << column({new QLabel(QStringLiteral("Option Source")), source})
-               << column({new QLabel(QStringLiteral("Selection Rule")), rule});
+        fields << labelled(QStringLiteral("Option Source"), source) << labelled(QStringLiteral("Selection Rule"), rule);
         const QString qtyLabel = d.isComponentOption() ? QStringLiteral("Component Qty")
                                  : state_.trackVariantQuantity ? QStringLiteral("Qty")
                                                                : QStringLiteral("Qty (Optional)");
@@ -661,7 +664,7 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
             t->setCurrentIndex(std::max(0, t->findData(r.variantName.trimmed())));
             connect(t, &QComboBox::activated, this,
                     [this, i, t](int idx) { state_.coffeeRecipe[i].variantName = t->itemData(idx).toString(); });
-            target = column({new QLabel(QStringLiteral("Apply Recipe To")), t,
+            target = column({labelled(QStringLiteral("Apply Recipe To"), t),
                              note(QStringLiteral("Choose Base Product or one of this product variants."))});
         } else {
             target = field(QStringLiteral("Variant name (optional)"), &r.variantName, KeyboardType::text,
@@ -676,7 +679,7 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
         frame->setFrameShape(QFrame::StyledPanel);
         auto* fl = new QVBoxLayout(frame);
         fl->addWidget(head);
-        fl->addWidget(row({column({new QLabel(coffee ? QStringLiteral("Ingredient") : QStringLiteral("Supply")), box}), qty}, wide()));
+        fl->addWidget(row({labelled(coffee ? QStringLiteral("Ingredient") : QStringLiteral("Supply"), box), qty}, wide()));
         fl->addWidget(target);
         items << frame;
     }
