@@ -25,6 +25,13 @@ void renderProductFormShots(const QString& folder, const QString& suffix) {
     ProductViewModel vm(*fx.repo, &fx.user);
     vm.loadProducts();
     ProductRecipeRepository recipes(fx.db());
+    // The shop's stock items, so that the recipe editors show their rows.
+    fx.db().execute("INSERT INTO coffee_ingredients (id, name, unit) VALUES ('beans', 'Espresso Beans', 'g'), "
+                    "('milk', 'Fresh Milk', 'ml'), ('cup', 'Cup 16oz', 'pc')");
+    fx.db().execute("INSERT INTO laundry_supplies (id, name, unit) VALUES ('soap', 'Liquid Detergent', 'ml'), "
+                    "('softener', 'Fabric Softener', 'ml')");
+    recipes.saveCoffeeRecipe("latte", {{"beans", 18, ""}, {"milk", 200, ""}, {"cup", 1, ""}});
+    recipes.saveLaundryRecipe("wash", {{"soap", 40, ""}, {"softener", 20, ""}});
     test::ShellFixture shell;
     shell.changeSettings([](StoreSettings& st) {
         st.enableCoffeeShop = true;
