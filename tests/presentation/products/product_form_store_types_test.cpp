@@ -43,6 +43,8 @@ struct StoreCase {
     std::function<void(ProductFormStoreTypes&)> checkStored;
 };
 
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.store; }
+
 // The helpers are public: the case table drives the form through them.
 class ProductFormStoreTypes : public ::testing::TestWithParam<StoreCase> {
 public:
@@ -300,6 +302,10 @@ TEST_P(ProductFormStoreTypes, ANewProductShowsItsDefaultsSectionsAndReactionsAnd
     EXPECT_EQ(comboText("productUnitCombo"), "pc");
     EXPECT_EQ(comboText("productTaxCombo"), "VATable");
     EXPECT_EQ(comboText("productCategoryCombo"), "No category yet");
+    bool emptyNote = false;
+    for (QLabel* l : page()->findChildren<QLabel*>())
+        emptyNote = emptyNote || l->text().startsWith(QStringLiteral("Categories or brands are still empty."));
+    EXPECT_TRUE(emptyNote);
     // The branch rows carry the stock; the total is shown, not typed.
     EXPECT_EQ(find<AppTextField>("stockQuantityField")->label(), "Total Branch Stock");
     EXPECT_TRUE(readOnly("stockQuantityField"));
