@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QWheelEvent>
 #include <functional>
 
 #include "presentation/screens/products/product_form_screen.h"
@@ -388,4 +389,22 @@ TEST_F(ProductFormStoreTypes, TheSaveButtonMovesToABottomBarBelow600Wide) {
         EXPECT_EQ(screen->findChild<QPushButton*>("productFormSaveTop")->isVisible(), c.top) << c.width;
         EXPECT_EQ(screen->findChild<QPushButton*>("productFormSaveBottom")->isVisible(), !c.top) << c.width;
     }
+}
+
+// Scrolling the form with the mouse over a choice box scrolls the form; only a
+// focused box takes the wheel.
+TEST_F(ProductFormStoreTypes, ScrollingPastTheUnitBoxLeavesTheUnitAndStockTracking) {
+    open([](StoreSettings&) {}, {"inventory"}, std::nullopt, QStringLiteral("manager"));
+    auto wheelDown = [this] {
+        auto* box = find<QComboBox>("productUnitCombo");
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent e(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &e);
+        settle();
+    };
+    for (int i = 0; i < 10; ++i) wheelDown();
+    EXPECT_EQ(comboText("productUnitCombo"), "pc");
+    EXPECT_EQ(screen->state().unit, "pc");
+    EXPECT_TRUE(switchOn("trackStockQuantitySwitch"));
 }

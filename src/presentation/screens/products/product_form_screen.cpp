@@ -19,6 +19,7 @@
 #include "models/store_settings.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
 #include "models/module_visibility.h"
 #include "utils/validators.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -27,6 +28,7 @@
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/product_image.h"
@@ -78,6 +80,19 @@ QWidget* column(const QList<QWidget*>& items) {
     l->setSpacing(10);
     for (QWidget* i : items) l->addWidget(i);
     return w;
+}
+
+// The form scrolls under the mouse: a choice box changes only while it holds
+// the focus, so scrolling past "Unit" cannot pick "kg" and turn stock
+// tracking off on the way.
+QComboBox* choiceBox() {
+    auto* box = new GlyphComboBox(nullptr, 26, true);
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->setStyleSheet(QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
+                                      "padding; subcontrol-position: center right; border: none; width: 26px; } "
+                                      "QComboBox::down-arrow { image: none; width: 0px; }"));
+    box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
+    return box;
 }
 
 // A choice box under its label, styled as the text fields' labels.
@@ -270,7 +285,7 @@ QWidget* ProductFormScreen::buildBasic() {
     name->setValidator([](const QString& t) {
         return Validators::requiredField(t, QStringLiteral("Product name")).value_or(QString());
     });
-    auto* unitBox = new QComboBox;
+    auto* unitBox = choiceBox();
     unitBox->setObjectName(QStringLiteral("productUnitCombo"));
     unitBox->addItems(kUnits);
     unitBox->setCurrentText(kUnits.contains(s.unit) ? s.unit : QStringLiteral("pc"));
@@ -281,7 +296,7 @@ QWidget* ProductFormScreen::buildBasic() {
     });
     auto* barcode = field(QStringLiteral("Barcode"), &s.barcode);
     auto makeChoice = [this](const QString& objectName, const QString& emptyHint, auto const& records, QString* target) {
-        auto* box = new QComboBox;
+        auto* box = choiceBox();
         box->setObjectName(objectName);
         box->addItem(records.isEmpty() ? emptyHint : QStringLiteral("None"), QString());
         for (const auto& r : records) box->addItem(r.name, r.id);
@@ -293,7 +308,7 @@ QWidget* ProductFormScreen::buildBasic() {
     const auto& pvm = deps_.form->products();
     auto* category = makeChoice(QStringLiteral("productCategoryCombo"), QStringLiteral("No category yet"), pvm.categories(), &s.categoryId);
     auto* brand = makeChoice(QStringLiteral("productBrandCombo"), QStringLiteral("No brand yet"), pvm.brands(), &s.brandId);
-    auto* tax = new QComboBox;
+    auto* tax = choiceBox();
     tax->setObjectName(QStringLiteral("productTaxCombo"));
     for (const auto& [label, value] : kTaxClasses) tax->addItem(label, value);
     tax->setCurrentIndex(std::max(0, tax->findData(s.taxType)));
@@ -478,11 +493,11 @@ QWidget* ProductFormScreen::buildVariants() {
         group->lineEdit()->setValidator(storableNameValidator(group));
         group->lineEdit()->setPlaceholderText(QStringLiteral("Example: Size or Add-ons"));
         fields << group;
-        auto* source = new QComboBox;
+        auto* source = choiceBox();
         source->setObjectName(QStringLiteral("variantSource_%1").arg(i));
         source->addItems({QStringLiteral("Manual Option"), QStringLiteral("Existing Product Component")});
         source->setCurrentIndex(d.isComponentOption() ? 1 : 0);
-        auto* rule = new QComboBox;
+        auto* rule = choiceBox();
         rule->setObjectName(QStringLiteral("variantRule_%1").arg(i));
         rule->addItems({QStringLiteral("Single Choice"), QStringLiteral("Multiple Choice")});
         rule->setCurrentIndex(isMultipleChoice(d) ? 1 : 0);
@@ -632,7 +647,7 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
                              : QStringLiteral("No recipe rows yet. Tap Add Supply."));
     for (int i = 0; i < rows.size(); ++i) {
         RecipeDraft& r = rows[i];
-        auto* box = new QComboBox;
+        auto* box = choiceBox();
         box->setObjectName(QStringLiteral("%1Source_%2").arg(coffee ? "coffee" : "laundry").arg(i));
         if (r.unavailable) box->addItem(QStringLiteral("Unavailable - choose again"), r.sourceId);
         QString unit;
@@ -657,7 +672,7 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
         });
         QWidget* target;
         if (coffee) {
-            auto* t = new QComboBox;
+            auto* t = choiceBox();
             t->setObjectName(QStringLiteral("coffeeTarget_%1").arg(i));
             for (const QString& option : coffeeTargetOptions(state_.variants, r.variantName))
                 t->addItem(variantTargetLabel(state_.variants, option), option);
