@@ -352,10 +352,19 @@ TEST_F(ProductFormStoreTypes, AManagersFormHasNoBranchSectionAndAnEditableStock)
     EXPECT_EQ(stock->label(), "Stock Quantity");
     EXPECT_EQ(stock->text(), "0");
     EXPECT_FALSE(readOnly("stockQuantityField"));
+    auto description = [this](const char* tile) { return find<QCheckBox>(tile)->toolTip(); };
+    EXPECT_EQ(description("requireQuantityInputSwitch"), "Ask for quantity before adding to cart.");
+    EXPECT_EQ(description("trackStockQuantitySwitch"), "Uses stock quantity and low-stock checks.");
     pick("productUnitCombo", "liter");
     EXPECT_TRUE(readOnly("stockQuantityField"));
+    EXPECT_EQ(description("trackStockQuantitySwitch"), "Ignores stock quantity checks in POS.");
     flip("trackStockQuantitySwitch");
     EXPECT_FALSE(readOnly("stockQuantityField"));
+    flip("weightedItemSwitch");
+    EXPECT_EQ(comboText("productUnitCombo"), "liter");
+    EXPECT_EQ(description("requireQuantityInputSwitch"), "Ask for grams or kilo amount before adding.");
+    flip("trackExpiryDateSwitch");
+    EXPECT_EQ(description("trackExpiryDateSwitch"), "Receipts and sales use expiry batches with FEFO.");
 }
 
 TEST_F(ProductFormStoreTypes, AnEditedProductShowsItsNumbersAndKeepsAnUnlistedUnit) {
