@@ -21,6 +21,9 @@ QList<ProductRecipeRepository::Source> sourcesOf(const QList<QVariantMap>& rows)
     return out;
 }
 
+// The recipe text columns are NOT NULL; a null QString would bind as NULL.
+QString orEmpty(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
 }  // namespace
 
 ProductRecipeRepository::ProductRecipeRepository(AppDatabase& db, std::function<QString()> uuid)
@@ -81,11 +84,11 @@ void ProductRecipeRepository::saveCoffeeRecipe(const QString& productId, const Q
                         {QStringLiteral("product_id"), productId},
                         {QStringLiteral("ingredient_id"), line.sourceId},
                         {QStringLiteral("quantity_per_unit"), line.quantity},
-                        {QStringLiteral("variant_name"), line.variantName.trimmed()},
-                        {QStringLiteral("unit"), unit},
-                        {QStringLiteral("recipe_name"), QString()},
+                        {QStringLiteral("variant_name"), orEmpty(line.variantName.trimmed())},
+                        {QStringLiteral("unit"), orEmpty(unit)},
+                        {QStringLiteral("recipe_name"), orEmpty({})},
                         {QStringLiteral("computed_cost"), unitCost * line.quantity},
-                        {QStringLiteral("notes"), QString()},
+                        {QStringLiteral("notes"), orEmpty({})},
                         {QStringLiteral("enabled"), 1},
                         {QStringLiteral("created_at"), now},
                         {QStringLiteral("updated_at"), now}},

@@ -19,6 +19,7 @@
 #include "models/store_settings.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
 #include "models/module_visibility.h"
 #include "utils/validators.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -27,10 +28,12 @@
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/product_image.h"
 #include "widgets/section_card.h"
+#include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
 namespace qpos {
@@ -77,6 +80,30 @@ QWidget* column(const QList<QWidget*>& items) {
     l->setSpacing(10);
     for (QWidget* i : items) l->addWidget(i);
     return w;
+}
+
+// The form scrolls under the mouse: a choice box changes only while it holds
+// the focus, so scrolling past "Unit" cannot pick "kg" and turn stock
+// tracking off on the way.
+QComboBox* choiceBox() {
+    auto* box = new GlyphComboBox(nullptr, 26, true);
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->setStyleSheet(QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
+                                      "padding; subcontrol-position: center right; border: none; width: 26px; } "
+                                      "QComboBox::down-arrow { image: none; width: 0px; }"));
+    box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
+    return box;
+}
+
+// A choice box under its label, styled as the text fields' labels.
+QWidget* labelled(const QString& t, QWidget* w) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    v->addWidget(themedLabel(t, TextStyle::bodySmall, 600, true, box));
+    v->addWidget(w);
+    return box;
 }
 
 QLabel* note(const QString& t) {
@@ -258,7 +285,7 @@ QWidget* ProductFormScreen::buildBasic() {
     name->setValidator([](const QString& t) {
         return Validators::requiredField(t, QStringLiteral("Product name")).value_or(QString());
     });
-    auto* unitBox = new QComboBox;
+    auto* unitBox = choiceBox();
     unitBox->setObjectName(QStringLiteral("productUnitCombo"));
     unitBox->addItems(kUnits);
     unitBox->setCurrentText(kUnits.contains(s.unit) ? s.unit : QStringLiteral("pc"));
@@ -269,7 +296,7 @@ QWidget* ProductFormScreen::buildBasic() {
     });
     auto* barcode = field(QStringLiteral("Barcode"), &s.barcode);
     auto makeChoice = [this](const QString& objectName, const QString& emptyHint, auto const& records, QString* target) {
-        auto* box = new QComboBox;
+        auto* box = choiceBox();
         box->setObjectName(objectName);
         box->addItem(records.isEmpty() ? emptyHint : QStringLiteral("None"), QString());
         for (const auto& r : records) box->addItem(r.name, r.id);
@@ -281,20 +308,12 @@ QWidget* ProductFormScreen::buildBasic() {
     const auto& pvm = deps_.form->products();
     auto* category = makeChoice(QStringLiteral("productCategoryCombo"), QStringLiteral("No category yet"), pvm.categories(), &s.categoryId);
     auto* brand = makeChoice(QStringLiteral("productBrandCombo"), QStringLiteral("No brand yet"), pvm.brands(), &s.brandId);
-    auto* tax = new QComboBox;
+    auto* tax = choiceBox();
     tax->setObjectName(QStringLiteral("productTaxCombo"));
     for (const auto& [label, value] : kTaxClasses) tax->addItem(label, value);
     tax->setCurrentIndex(std::max(0, tax->findData(s.taxType)));
     connect(tax, &QComboBox::activated, this, [this, tax](int i) { state_.taxType = tax->itemData(i).toString(); });
     // The choice boxes carry their labels as the text fields do (small, semi-bold).
-    auto labelled = [](const QString& t, QWidget* w) {
-        auto* label = new QLabel(t);
-        QFont f = label->font();
-        f.setPixelSize(12);
-        f.setWeight(QFont::DemiBold);
-        label->setFont(f);
-        return column({label, w});
-    };
     return column({row({name, labelled(QStringLiteral("Unit"), unitBox)}, wide()),
                    row({barcode, labelled(QStringLiteral("Category"), category)}, wide()),
                    row({labelled(QStringLiteral("Brand"), brand), labelled(QStringLiteral("Tax Classification"), tax)}, wide())});
@@ -460,7 +479,7 @@ QWidget* ProductFormScreen::buildVariants() {
             auto* pick = new QPushButton(found ? QStringLiteral("Change") : QStringLiteral("Select Product"));
             pick->setObjectName(QStringLiteral("variantSelectProduct_%1").arg(i));
             connect(pick, &QPushButton::clicked, this, [this, i] { showComponentPicker(i); });
-            fields << column({new QLabel(QStringLiteral("Select Existing Product")), note(shown), pick});
+            fields << column({labelled(QStringLiteral("Select Existing Product"), note(shown)), pick});
         } else {
             auto* name = field(QStringLiteral("Variant Name"), &d.name, KeyboardType::text,
                                QStringLiteral("variantNameField_%1").arg(i));
@@ -474,11 +493,11 @@ QWidget* ProductFormScreen::buildVariants() {
         group->lineEdit()->setValidator(storableNameValidator(group));
         group->lineEdit()->setPlaceholderText(QStringLiteral("Example: Size or Add-ons"));
         fields << group;
-        auto* source = new QComboBox;
+        auto* source = choiceBox();
         source->setObjectName(QStringLiteral("variantSource_%1").arg(i));
         source->addItems({QStringLiteral("Manual Option"), QStringLiteral("Existing Product Component")});
         source->setCurrentIndex(d.isComponentOption() ? 1 : 0);
-        auto* rule = new QComboBox;
+        auto* rule = choiceBox();
         rule->setObjectName(QStringLiteral("variantRule_%1").arg(i));
         rule->addItems({QStringLiteral("Single Choice"), QStringLiteral("Multiple Choice")});
         rule->setCurrentIndex(isMultipleChoice(d) ? 1 : 0);
@@ -492,8 +511,7 @@ QWidget* ProductFormScreen::buildVariants() {
             v.selectionMode = modeFor(v.isComponentOption(), idx == 1);
             scheduleRebuild();
         });
-        fields << column({new QLabel(QStringLiteral("Option Source")), source})
-               << column({new QLabel(QStringLiteral("Selection Rule")), rule});
+        fields << labelled(QStringLiteral("Option Source"), source) << labelled(QStringLiteral("Selection Rule"), rule);
         const QString qtyLabel = d.isComponentOption() ? QStringLiteral("Component Qty")
                                  : state_.trackVariantQuantity ? QStringLiteral("Qty")
                                                                : QStringLiteral("Qty (Optional)");
@@ -629,7 +647,7 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
                              : QStringLiteral("No recipe rows yet. Tap Add Supply."));
     for (int i = 0; i < rows.size(); ++i) {
         RecipeDraft& r = rows[i];
-        auto* box = new QComboBox;
+        auto* box = choiceBox();
         box->setObjectName(QStringLiteral("%1Source_%2").arg(coffee ? "coffee" : "laundry").arg(i));
         if (r.unavailable) box->addItem(QStringLiteral("Unavailable - choose again"), r.sourceId);
         QString unit;
@@ -654,14 +672,14 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
         });
         QWidget* target;
         if (coffee) {
-            auto* t = new QComboBox;
+            auto* t = choiceBox();
             t->setObjectName(QStringLiteral("coffeeTarget_%1").arg(i));
             for (const QString& option : coffeeTargetOptions(state_.variants, r.variantName))
                 t->addItem(variantTargetLabel(state_.variants, option), option);
             t->setCurrentIndex(std::max(0, t->findData(r.variantName.trimmed())));
             connect(t, &QComboBox::activated, this,
                     [this, i, t](int idx) { state_.coffeeRecipe[i].variantName = t->itemData(idx).toString(); });
-            target = column({new QLabel(QStringLiteral("Apply Recipe To")), t,
+            target = column({labelled(QStringLiteral("Apply Recipe To"), t),
                              note(QStringLiteral("Choose Base Product or one of this product variants."))});
         } else {
             target = field(QStringLiteral("Variant name (optional)"), &r.variantName, KeyboardType::text,
@@ -676,7 +694,7 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
         frame->setFrameShape(QFrame::StyledPanel);
         auto* fl = new QVBoxLayout(frame);
         fl->addWidget(head);
-        fl->addWidget(row({column({new QLabel(coffee ? QStringLiteral("Ingredient") : QStringLiteral("Supply")), box}), qty}, wide()));
+        fl->addWidget(row({labelled(coffee ? QStringLiteral("Ingredient") : QStringLiteral("Supply"), box), qty}, wide()));
         fl->addWidget(target);
         items << frame;
     }
