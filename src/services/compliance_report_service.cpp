@@ -20,6 +20,7 @@
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "utils/number_text.h"
+#include "utils/text_block.h"
 
 namespace qpos {
 
@@ -346,45 +347,95 @@ ComplianceReportResult ComplianceReportService::dailySales(const ComplianceRepor
 }
 
 ComplianceReportResult ComplianceReportService::dailySalesSummed(const ComplianceReportFilter& f) const {
+    // One pass in stored order, no grouping by the database: each sum is
+    // built the way TOTAL builds it (a double added row by row, in stored
+    // order, nulls skipped), and every per-row value (number read, day,
+    // method name, the sale's item quantity) is still made by SQL.
+    struct Method {
+        QString name;
+        QString newest;
+        double total = 0;
+    };
+    struct Day {
+        QString key, newest;
+        double gross = 0, net = 0, discount = 0, vat = 0, voids = 0, refunds = 0, items = 0;
+        qint64 count = 0;
+        std::vector<Method> methods;
+    };
     QVariantList args;
     const QString window = exactWindow(f, args);
-    const QString completed = QStringLiteral("%1 = 'completed'").arg(kStatusSql);
-    QHash<QString, MethodTotals> methods;
-    forEachRow(QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, "
-                              "CASE WHEN t.payment_method IS NULL THEN 'Cash' WHEN trim(t.payment_method) = '' "
-                              "THEN 'Other' ELSE t.payment_method END AS method, TOTAL(t.grand_total) AS total, "
-                              "MAX(t.created_at) AS newest FROM transactions t%1%2 GROUP BY day, method "
-                              "ORDER BY day, newest DESC")
-                   .arg(window, (window.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + completed),
-               args, [&](const QVariantMap& row) {
-                   methods[row.value(k("day")).toString()].add(row.value(k("method")).toString(),
-                                                               row.value(k("total")).toDouble());
-               });
-    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN t.%3 END)");
-    const QString sql =
-        QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, %1 AS gross, %2 AS net, %3 AS discount, %4 AS vat, "
-                       "SUM(CASE WHEN %5 THEN 1 ELSE 0 END) AS n, %6 AS voids, %7 AS refunds, "
-                       "TOTAL(CASE WHEN %5 THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
-                       "WHERE i.transaction_id = t.id) END) AS items, MAX(t.created_at) AS newest "
-                       "FROM transactions t%8 GROUP BY day ORDER BY newest DESC")
-            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
-                 sum.arg(kStatusSql, kCompleted, k("discount_total")), sum.arg(kStatusSql, kCompleted, k("tax_total")),
-                 completed, sum.arg(kStatusSql, kVoided, k("grand_total")),
-                 sum.arg(kStatusSql, kRefunded, k("grand_total")), window);
-    QList<Record> rows;
-    forEachRow(sql, args, [&](const QVariantMap& row) {
-        const QString day = row.value(k("day")).toString();
-        rows << Record{{k("Business Date"), day},
-                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
-                       {k("Net Sales"), row.value(k("net")).toDouble()},
-                       {k("Transactions"), count(row.value(k("n")).toLongLong())},
-                       {k("Items"), row.value(k("items")).toDouble()},
-                       {k("Discount"), row.value(k("discount")).toDouble()},
-                       {k("VAT"), row.value(k("vat")).toDouble()},
-                       {k("Void Total"), row.value(k("voids")).toDouble()},
-                       {k("Refund Total"), row.value(k("refunds")).toDouble()},
-                       {k("Payment Breakdown"), paymentBreakdown(methods.value(day).totals)}};
+    const QString sql = QStringLiteral(
+                            "SELECT substr(t.created_at, 1, 10), t.created_at, CASE %1 WHEN 'completed' THEN 1 "
+                            "WHEN 'voided' THEN 2 WHEN 'refunded' THEN 3 ELSE 0 END, CAST(t.grand_total AS REAL), "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.subtotal AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.discount_total AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.tax_total AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
+                            "WHERE i.transaction_id = t.id) END, "
+                            "CASE WHEN %1 <> 'completed' THEN NULL WHEN t.payment_method IS NULL THEN 'Cash' "
+                            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END "
+                            "FROM transactions t%2 ORDER BY t.rowid")
+                            .arg(kStatusSql, window);
+    Groups<Day> days;
+    Day* last = nullptr;
+    QString lastKey;
+    const auto add = [](double& sum, const QVariant& v) {
+        if (!v.isNull()) sum += v.toDouble();
+    };
+    qpos::forEachQueryRow(db_, sql, args, [&](const QSqlQuery& q) {
+        const QString key = q.value(0).toString();
+        if (!last || key != lastKey) {
+            last = &days.at(key);
+            last->key = lastKey = key;
+        }
+        Day& d = *last;
+        const QString at = q.value(1).toString();
+        if (d.newest.isNull() || at > d.newest) d.newest = at;
+        const int status = q.value(2).toInt();
+        const QVariant grand = q.value(3);
+        if (status == 1) {
+            add(d.gross, q.value(4));
+            add(d.net, grand);
+            add(d.discount, q.value(5));
+            add(d.vat, q.value(6));
+            add(d.items, q.value(7));
+            d.count += 1;
+            const QString method = q.value(8).toString();
+            auto m = std::find_if(d.methods.begin(), d.methods.end(),
+                                  [&](const Method& one) { return one.name == method; });
+            if (m == d.methods.end()) m = d.methods.insert(d.methods.end(), Method{method, at, 0});
+            else if (at > m->newest) m->newest = at;
+            add(m->total, grand);
+        } else if (status == 2) {
+            add(d.voids, grand);
+        } else if (status == 3) {
+            add(d.refunds, grand);
+        }
     });
+    // Days newest first; a day's methods newest first, equal moments in name
+    // order (the order of their groups).
+    std::vector<Day*> ordered;
+    ordered.reserve(days.items.size());
+    for (auto& [key, d] : days.items) ordered.push_back(&d);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Day* a, const Day* b) { return a->newest > b->newest; });
+    QList<Record> rows;
+    for (Day* d : ordered) {
+        std::sort(d->methods.begin(), d->methods.end(), [](const Method& a, const Method& b) {
+            return a.newest != b.newest ? a.newest > b.newest : a.name < b.name;
+        });
+        MethodTotals methods;
+        for (const Method& m : d->methods) methods.add(m.name, m.total);
+        rows << Record{{k("Business Date"), d->key},
+                       {k("Gross Sales"), d->gross},
+                       {k("Net Sales"), d->net},
+                       {k("Transactions"), count(d->count)},
+                       {k("Items"), d->items},
+                       {k("Discount"), d->discount},
+                       {k("VAT"), d->vat},
+                       {k("Void Total"), d->voids},
+                       {k("Refund Total"), d->refunds},
+                       {k("Payment Breakdown"), paymentBreakdown(methods.totals)}};
+    }
     return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
 }
 
@@ -488,30 +539,51 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
         forEachRow(QStringLiteral("SELECT COUNT(*) AS n FROM transactions t%1").arg(window), args,
                    [&](const QVariantMap& row) { result.rows.reserve(row.value(k("n")).toLongLong()); });
         namespace sale = detail::sale;
-        const QString invoiceKey = k("invoice_number"), createdKey = k("created_at"), customerKey = k("customer_name"),
-                      cashierKey = k("cashier_name"), terminalKey = k("terminal_id"), totalKey = k("grand_total"),
-                      statusKey = k("status"), cashier = k("Cashier");
-        PosTransaction t;
-        forEachRow(QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
-                                  "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
-                                  "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS status "
-                                  "FROM transactions t%1 ORDER BY t.created_at DESC")
-                       .arg(window),
-                   args, [&](const QVariantMap& row) {
-                       const QVariant created = row.value(createdKey);
-                       if (!created.isValid() || created.isNull()) {
-                           add(PosTransaction::fromMap(row));  // the record's own default time
-                           return;
-                       }
-                       t.invoiceNumber = sale::text(row, invoiceKey);
-                       t.createdAt = sale::text(row, createdKey);
-                       t.customerName = sale::optionalText(row, customerKey);
-                       t.cashierName = sale::textOr(row, cashierKey, cashier);
-                       t.terminalId = sale::optionalText(row, terminalKey);
-                       t.grandTotal = sale::number(row, totalKey);
-                       t.status = sale::textOr(row, statusKey, kCompleted);
-                       add(t);
-                   });
+        // The invoice number and the time are the two texts of their own on
+        // every row: they share large buffers instead of taking two
+        // allocations a row.
+        TextBlock texts;
+        const QString cashier = k("Cashier");
+        // The last text met per column, so a run of equal texts is not looked up.
+        QString lastRead[4], lastHeld[4];
+        const auto repeated = [&](int column, const QString& text) -> QString {
+            if (text != lastRead[column] || lastRead[column].isNull() != text.isNull()) {
+                lastRead[column] = text;
+                lastHeld[column] = once(text);
+            }
+            return lastHeld[column];
+        };
+        qpos::forEachQueryRow(
+            db_,
+            QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
+                           "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
+                           "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS status "
+                           "FROM transactions t%1 ORDER BY t.created_at DESC")
+                .arg(window),
+            args, [&](const QSqlQuery& q) {
+                const QVariant created = q.value(1);
+                if (!created.isValid() || created.isNull()) {
+                    // The record's own default time.
+                    const QSqlRecord rec = q.record();
+                    QVariantMap row;
+                    for (int i = 0; i < rec.count(); ++i) row.insert(rec.fieldName(i), q.value(i));
+                    add(PosTransaction::fromMap(row));
+                    return;
+                }
+                const QString invoice = texts.hold(sale::textOf(q.value(0)));
+                const QString status = repeated(3, sale::textOrOf(q.value(6), kCompleted));
+                result.rows << QVariantList{invoice,
+                                            texts.hold(sale::textOf(created)),
+                                            repeated(0, sale::optionalTextOf(q.value(2)).value_or(QString())),
+                                            repeated(1, sale::textOrOf(q.value(3), cashier)),
+                                            repeated(2, sale::optionalTextOf(q.value(4)).value_or(QString())),
+                                            sale::numberOf(q.value(5)),
+                                            status,
+                                            status == kCompleted ? yes : no,
+                                            status == kVoided ? yes : no,
+                                            status.contains(QStringLiteral("refund")) ? yes : no,
+                                            count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0))};
+            });
     } else {
         forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) { add(t); });
     }
