@@ -19,6 +19,7 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
+#include "utils/lenient.h"
 #include "utils/number_text.h"
 #include "utils/text_block.h"
 
@@ -128,6 +129,22 @@ QStringList exactConditions(const ComplianceReportFilter& f, QVariantList& args)
 QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
     const QStringList parts = exactConditions(f, args);
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+// A column read by position that holds stored text (the usual case), read
+// without the copies of the general readers; nullptr for anything else.
+const QString* storedText(const QVariant& v) {
+    if (v.typeId() != QMetaType::QString) return nullptr;
+    const auto* text = static_cast<const QString*>(v.constData());
+    return text->isNull() ? nullptr : text;
+}
+
+// Whether two stored values read alike: the same stored text, or both missing.
+bool sameStored(const QVariant& a, const QVariant& b) {
+    const QString* x = storedText(a);
+    const QString* y = storedText(b);
+    if (x || y) return x && y && *x == *y;
+    return isMissing(a) && isMissing(b);
 }
 
 // The texts a sale reads with their stored defaults (PosTransaction::fromMap).
@@ -541,18 +558,25 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
         namespace sale = detail::sale;
         // The invoice number and the time are the two texts of their own on
         // every row: they share large buffers instead of taking two
-        // allocations a row.
+        // allocations a row. The other texts repeat: each column remembers
+        // the stored value it last read and what that value gave.
         TextBlock texts;
         const QString cashier = k("Cashier");
-        // The last text met per column, so a run of equal texts is not looked up.
-        QString lastRead[4], lastHeld[4];
-        const auto repeated = [&](int column, const QString& text) -> QString {
-            if (text != lastRead[column] || lastRead[column].isNull() != text.isNull()) {
-                lastRead[column] = text;
-                lastHeld[column] = once(text);
-            }
-            return lastHeld[column];
+        struct Repeated {
+            QVariant stored;
+            QString held;
+            bool seen = false;
         };
+        Repeated customers, cashiers, terminals, statuses;
+        QVariant paid, voided, refunded;
+        const auto reuse = [&](Repeated& r, const QVariant& v, auto&& read) -> bool {
+            if (r.seen && sameStored(v, r.stored)) return false;
+            r.stored = v;
+            r.held = once(read(v));
+            r.seen = true;
+            return true;
+        };
+        const auto optionalOrEmpty = [](const QVariant& v) { return sale::optionalTextOf(v).value_or(QString()); };
         qpos::forEachQueryRow(
             db_,
             QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
@@ -570,19 +594,33 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
                     add(PosTransaction::fromMap(row));
                     return;
                 }
-                const QString invoice = texts.hold(sale::textOf(q.value(0)));
-                const QString status = repeated(3, sale::textOrOf(q.value(6), kCompleted));
-                result.rows << QVariantList{invoice,
-                                            texts.hold(sale::textOf(created)),
-                                            repeated(0, sale::optionalTextOf(q.value(2)).value_or(QString())),
-                                            repeated(1, sale::textOrOf(q.value(3), cashier)),
-                                            repeated(2, sale::optionalTextOf(q.value(4)).value_or(QString())),
-                                            sale::numberOf(q.value(5)),
-                                            status,
-                                            status == kCompleted ? yes : no,
-                                            status == kVoided ? yes : no,
-                                            status.contains(QStringLiteral("refund")) ? yes : no,
-                                            count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0))};
+                const QVariant invoiceValue = q.value(0);
+                const QString* storedInvoice = storedText(invoiceValue);
+                const QString invoice = texts.hold(storedInvoice ? *storedInvoice : sale::textOf(invoiceValue));
+                const QString* storedCreated = storedText(created);
+                reuse(customers, q.value(2), optionalOrEmpty);
+                reuse(cashiers, q.value(3), [&](const QVariant& v) { return sale::textOrOf(v, cashier); });
+                reuse(terminals, q.value(4), optionalOrEmpty);
+                if (reuse(statuses, q.value(6), [&](const QVariant& v) { return sale::textOrOf(v, kCompleted); })) {
+                    const QString& status = statuses.held;
+                    paid = status == kCompleted ? yes : no;
+                    voided = status == kVoided ? yes : no;
+                    refunded = status.contains(QStringLiteral("refund")) ? yes : no;
+                }
+                QVariantList cells;
+                cells.reserve(11);
+                cells.emplace_back(invoice);
+                cells.emplace_back(texts.hold(storedCreated ? *storedCreated : sale::textOf(created)));
+                cells.emplace_back(customers.held);
+                cells.emplace_back(cashiers.held);
+                cells.emplace_back(terminals.held);
+                cells.emplace_back(sale::numberOf(q.value(5)));
+                cells.emplace_back(statuses.held);
+                cells.append(paid);
+                cells.append(voided);
+                cells.append(refunded);
+                cells.append(count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0)));
+                result.rows.append(std::move(cells));
             });
     } else {
         forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) { add(t); });
