@@ -139,6 +139,15 @@ const QString* storedText(const QVariant& v) {
     return text->isNull() ? nullptr : text;
 }
 
+// The first ten characters of a time, as SQL's substr(text, 1, 10) counts
+// them (a character outside the BMP is one, not two).
+QStringView dayOf(const QString& at) {
+    qsizetype units = 0;
+    for (int chars = 0; chars < 10 && units < at.size(); ++chars)
+        units += (at.at(units).isHighSurrogate() && units + 1 < at.size() && at.at(units + 1).isLowSurrogate()) ? 2 : 1;
+    return QStringView(at).left(units);
+}
+
 // Whether two stored values read alike: the same stored text, or both missing.
 bool sameStored(const QVariant& a, const QVariant& b) {
     const QString* x = storedText(a);
@@ -366,11 +375,12 @@ ComplianceReportResult ComplianceReportService::dailySales(const ComplianceRepor
 ComplianceReportResult ComplianceReportService::dailySalesSummed(const ComplianceReportFilter& f) const {
     // One pass in stored order, no grouping by the database: each sum is
     // built the way TOTAL builds it (a double added row by row, in stored
-    // order, nulls skipped), and every per-row value (number read, day,
-    // method name, the sale's item quantity) is still made by SQL.
+    // order, nulls skipped), and every per-row value (number read, method
+    // name, the sale's item quantity) is still made by SQL.
     struct Method {
         QString name;
         QString newest;
+        qint64 newestRow = 0;  // of the sales at `newest`, the last one stored
         double total = 0;
     };
     struct Day {
@@ -382,7 +392,7 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
     QVariantList args;
     const QString window = exactWindow(f, args);
     const QString sql = QStringLiteral(
-                            "SELECT substr(t.created_at, 1, 10), t.created_at, CASE %1 WHEN 'completed' THEN 1 "
+                            "SELECT t.created_at, CASE %1 WHEN 'completed' THEN 1 "
                             "WHEN 'voided' THEN 2 WHEN 'refunded' THEN 3 ELSE 0 END, CAST(t.grand_total AS REAL), "
                             "CASE WHEN %1 = 'completed' THEN CAST(t.subtotal AS REAL) END, "
                             "CASE WHEN %1 = 'completed' THEN CAST(t.discount_total AS REAL) END, "
@@ -399,29 +409,36 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
     const auto add = [](double& sum, const QVariant& v) {
         if (!v.isNull()) sum += v.toDouble();
     };
+    qint64 row = 0;  // rows come in stored order
     qpos::forEachQueryRow(db_, sql, args, [&](const QSqlQuery& q) {
-        const QString key = q.value(0).toString();
-        if (!last || key != lastKey) {
-            last = &days.at(key);
-            last->key = lastKey = key;
+        ++row;
+        const QString at = q.value(0).toString();
+        const QStringView key = dayOf(at);
+        if (!last || key != QStringView(lastKey)) {
+            lastKey = key.toString();
+            last = &days.at(lastKey);
+            last->key = lastKey;
         }
         Day& d = *last;
-        const QString at = q.value(1).toString();
         if (d.newest.isNull() || at > d.newest) d.newest = at;
-        const int status = q.value(2).toInt();
-        const QVariant grand = q.value(3);
+        const int status = q.value(1).toInt();
+        const QVariant grand = q.value(2);
         if (status == 1) {
-            add(d.gross, q.value(4));
+            add(d.gross, q.value(3));
             add(d.net, grand);
-            add(d.discount, q.value(5));
-            add(d.vat, q.value(6));
-            add(d.items, q.value(7));
+            add(d.discount, q.value(4));
+            add(d.vat, q.value(5));
+            add(d.items, q.value(6));
             d.count += 1;
-            const QString method = q.value(8).toString();
+            const QString method = q.value(7).toString();
             auto m = std::find_if(d.methods.begin(), d.methods.end(),
                                   [&](const Method& one) { return one.name == method; });
-            if (m == d.methods.end()) m = d.methods.insert(d.methods.end(), Method{method, at, 0});
-            else if (at > m->newest) m->newest = at;
+            if (m == d.methods.end()) {
+                m = d.methods.insert(d.methods.end(), Method{method, at, row, 0});
+            } else if (at >= m->newest) {
+                m->newest = at;
+                m->newestRow = row;
+            }
             add(m->total, grand);
         } else if (status == 2) {
             add(d.voids, grand);
@@ -429,8 +446,8 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
             add(d.refunds, grand);
         }
     });
-    // Days newest first; a day's methods newest first, equal moments in name
-    // order (the order of their groups).
+    // Days newest first; a day's methods in the order a newest-first read
+    // meets them: by their newest sale, at equal moments the last stored first.
     std::vector<Day*> ordered;
     ordered.reserve(days.items.size());
     for (auto& [key, d] : days.items) ordered.push_back(&d);
@@ -438,7 +455,7 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
     QList<Record> rows;
     for (Day* d : ordered) {
         std::sort(d->methods.begin(), d->methods.end(), [](const Method& a, const Method& b) {
-            return a.newest != b.newest ? a.newest > b.newest : a.name < b.name;
+            return a.newest != b.newest ? a.newest > b.newest : a.newestRow > b.newestRow;
         });
         MethodTotals methods;
         for (const Method& m : d->methods) methods.add(m.name, m.total);
