@@ -148,6 +148,29 @@ QStringView dayOf(const QString& at) {
     return QStringView(at).left(units);
 }
 
+// Whether stored time `a` comes before `b` in the order of an index on a
+// text column (missing values first, texts in code point order, which is the
+// byte order of their UTF-8). Values of other kinds are never ordered, so
+// they always count as out of order.
+bool indexOrderLess(const QVariant& a, const QVariant& b) {
+    const bool aMissing = !a.isValid() || a.isNull(), bMissing = !b.isValid() || b.isNull();
+    if (bMissing) return false;
+    if (aMissing) return true;
+    if (a.typeId() != QMetaType::QString || b.typeId() != QMetaType::QString) return true;
+    const QString& x = *static_cast<const QString*>(a.constData());
+    const QString& y = *static_cast<const QString*>(b.constData());
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t p = x.at(i).unicode(), q = y.at(i).unicode();
+        if (p == q) continue;
+        // UTF-16 units order code points except that surrogates (which
+        // encode the points above U+FFFF) must come after U+E000..U+FFFF.
+        const auto rank = [](char16_t u) { return u >= 0xE000 ? u - 0x800 : (u >= 0xD800 ? u + 0x2000 : u); };
+        return rank(p) < rank(q);
+    }
+    return x.size() < y.size();
+}
+
 // Whether two stored values read alike: the same stored text, or both missing.
 bool sameStored(const QVariant& a, const QVariant& b) {
     const QString* x = storedText(a);
@@ -570,8 +593,10 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
         // record reads it.
         QVariantList args;
         const QString window = exactWindow(f, args);
+        qsizetype expected = 0;
         forEachRow(QStringLiteral("SELECT COUNT(*) AS n FROM transactions t%1").arg(window), args,
-                   [&](const QVariantMap& row) { result.rows.reserve(row.value(k("n")).toLongLong()); });
+                   [&](const QVariantMap& row) { expected = row.value(k("n")).toLongLong(); });
+        result.rows.reserve(expected);
         namespace sale = detail::sale;
         // The invoice number and the time are the two texts of their own on
         // every row: they share large buffers instead of taking two
@@ -594,51 +619,73 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
             return true;
         };
         const auto optionalOrEmpty = [](const QVariant& v) { return sale::optionalTextOf(v).value_or(QString()); };
-        qpos::forEachQueryRow(
-            db_,
-            QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
-                           "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
-                           "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS status "
-                           "FROM transactions t%1 ORDER BY t.created_at DESC")
-                .arg(window),
-            args, [&](const QSqlQuery& q) {
-                const QVariant created = q.value(1);
-                if (!created.isValid() || created.isNull()) {
-                    // The record's own default time.
-                    const QSqlRecord rec = q.record();
-                    QVariantMap row;
-                    for (int i = 0; i < rec.count(); ++i) row.insert(rec.fieldName(i), q.value(i));
-                    add(PosTransaction::fromMap(row));
-                    return;
-                }
-                const QVariant invoiceValue = q.value(0);
-                const QString* storedInvoice = storedText(invoiceValue);
-                const QString invoice = texts.hold(storedInvoice ? *storedInvoice : sale::textOf(invoiceValue));
-                const QString* storedCreated = storedText(created);
-                reuse(customers, q.value(2), optionalOrEmpty);
-                reuse(cashiers, q.value(3), [&](const QVariant& v) { return sale::textOrOf(v, cashier); });
-                reuse(terminals, q.value(4), optionalOrEmpty);
-                if (reuse(statuses, q.value(6), [&](const QVariant& v) { return sale::textOrOf(v, kCompleted); })) {
-                    const QString& status = statuses.held;
-                    paid = status == kCompleted ? yes : no;
-                    voided = status == kVoided ? yes : no;
-                    refunded = status.contains(QStringLiteral("refund")) ? yes : no;
-                }
-                QVariantList cells;
-                cells.reserve(11);
-                cells.emplace_back(invoice);
-                cells.emplace_back(texts.hold(storedCreated ? *storedCreated : sale::textOf(created)));
-                cells.emplace_back(customers.held);
-                cells.emplace_back(cashiers.held);
-                cells.emplace_back(terminals.held);
-                cells.emplace_back(sale::numberOf(q.value(5)));
-                cells.emplace_back(statuses.held);
-                cells.append(paid);
-                cells.append(voided);
-                cells.append(refunded);
-                cells.append(count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0)));
-                result.rows.append(std::move(cells));
-            });
+        // The register is newest first, equal times last stored first: the
+        // order of the time index read backwards. Sales are stored in time
+        // order almost always, so a read of the whole table backwards in
+        // stored order, without a lookup per row, is tried first; it is
+        // kept when its times never rise, else the index order is read.
+        bool inOrder = true, first = true;
+        QVariant previous;  // the stored time of the row before
+        const auto read = [&](bool storedOrder) {
+            qpos::forEachQueryRow(
+                db_,
+                QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
+                               "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
+                               "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS status "
+                               "FROM transactions t%1 ORDER BY %2")
+                    .arg(window, storedOrder ? k("t.rowid DESC") : k("t.created_at DESC")),
+                args, [&](const QSqlQuery& q) {
+                    const QVariant created = q.value(1);
+                    if (storedOrder) {
+                        if (!inOrder) return;
+                        inOrder = first || !indexOrderLess(previous, created);
+                        previous = created;
+                        first = false;
+                        if (!inOrder) return;
+                    }
+                    if (!created.isValid() || created.isNull()) {
+                        // The record's own default time.
+                        const QSqlRecord rec = q.record();
+                        QVariantMap row;
+                        for (int i = 0; i < rec.count(); ++i) row.insert(rec.fieldName(i), q.value(i));
+                        add(PosTransaction::fromMap(row));
+                        return;
+                    }
+                    const QVariant invoiceValue = q.value(0);
+                    const QString* storedInvoice = storedText(invoiceValue);
+                    const QString invoice = texts.hold(storedInvoice ? *storedInvoice : sale::textOf(invoiceValue));
+                    const QString* storedCreated = storedText(created);
+                    reuse(customers, q.value(2), optionalOrEmpty);
+                    reuse(cashiers, q.value(3), [&](const QVariant& v) { return sale::textOrOf(v, cashier); });
+                    reuse(terminals, q.value(4), optionalOrEmpty);
+                    if (reuse(statuses, q.value(6), [&](const QVariant& v) { return sale::textOrOf(v, kCompleted); })) {
+                        const QString& status = statuses.held;
+                        paid = status == kCompleted ? yes : no;
+                        voided = status == kVoided ? yes : no;
+                        refunded = status.contains(QStringLiteral("refund")) ? yes : no;
+                    }
+                    QVariantList cells;
+                    cells.reserve(11);
+                    cells.emplace_back(invoice);
+                    cells.emplace_back(texts.hold(storedCreated ? *storedCreated : sale::textOf(created)));
+                    cells.emplace_back(customers.held);
+                    cells.emplace_back(cashiers.held);
+                    cells.emplace_back(terminals.held);
+                    cells.emplace_back(sale::numberOf(q.value(5)));
+                    cells.emplace_back(statuses.held);
+                    cells.append(paid);
+                    cells.append(voided);
+                    cells.append(refunded);
+                    cells.append(count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0)));
+                    result.rows.append(std::move(cells));
+                });
+        };
+        read(window.isEmpty());
+        if (!inOrder) {
+            result.rows.clear();
+            result.rows.reserve(expected);
+            read(false);
+        }
     } else {
         forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) { add(t); });
     }

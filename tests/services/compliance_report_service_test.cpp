@@ -276,23 +276,26 @@ TEST(ComplianceReportService, InvoiceRegisterByPositionMatchesTheWholeSaleRead) 
         {"completed", "", "", nullptr},          {"refunded", nullptr, "Ana", "T-1"},
     };
     ReportFixture fx;
-    int minute = 0;
+    int n = 0;
     for (const auto& c : cases) {
-        const auto t = fx.sale(QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + minute / 4).arg(minute, 2, 10, QLatin1Char('0')),
-                               10 + minute, [&](PosTransaction& p) {
-                                   p.status = c.status;
-                                   p.cashierName = QString::fromUtf8(c.cashier);
-                                   if (c.customer) p.customerName = QString::fromUtf8(c.customer);
-                                   if (c.terminal) p.terminalId = QString::fromUtf8(c.terminal);
-                               });
+        // Stored in time order, three sales sharing each moment.
+        const QString at = QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + n / 4).arg(n / 3, 2, 10, QLatin1Char('0'));
+        const auto t = fx.sale(at, 10 + n, [&](PosTransaction& p) {
+            p.status = c.status;
+            p.cashierName = QString::fromUtf8(c.cashier);
+            if (c.customer) p.customerName = QString::fromUtf8(c.customer);
+            if (c.terminal) p.terminalId = QString::fromUtf8(c.terminal);
+        });
         if (!c.customer) fx.db().rawQuery("UPDATE transactions SET customer_name = NULL WHERE id = ?", {t.id});
-        ++minute;
+        ++n;
     }
     ComplianceReportFilter viaRows;
     viaRows.cashier = "u-1";
     const auto all = fx.run(T::invoiceRegister);
     ASSERT_EQ(all.rows.size(), 10);
     EXPECT_EQ(all.rows, fx.run(T::invoiceRegister, viaRows).rows);
+    EXPECT_EQ(invoices(all).mid(0, 4), (QStringList{"SI-000010", "SI-000009", "SI-000008", "SI-000007"}));
+    EXPECT_EQ(invoices(all).last(), "SI-000001");  // of three at one moment, the first stored is last
     QStringList flags;
     for (qsizetype i = 0; i < all.rows.size(); ++i)
         flags << cell(all, i, "Paid").toString() + cell(all, i, "Voided").toString() + cell(all, i, "Refunded").toString();
@@ -302,6 +305,13 @@ TEST(ComplianceReportService, InvoiceRegisterByPositionMatchesTheWholeSaleRead) 
     march2Rows.cashier = "u-1";
     EXPECT_EQ(fx.run(T::invoiceRegister, march2).rows, fx.run(T::invoiceRegister, march2Rows).rows);
     EXPECT_EQ(fx.run(T::invoiceRegister, march2).rows.size(), 4);
+
+    // A sale stored after later ones (a clock set back): still in time order.
+    fx.sale("2025-03-01T08:00:00.000", 5, [](PosTransaction& p) { p.invoiceNumber = "SI-LATE"; });
+    fx.sale("2025-03-02T09:02:00.000", 6, [](PosTransaction& p) { p.invoiceNumber = "SI-TIE"; });
+    const auto late = fx.run(T::invoiceRegister);
+    EXPECT_EQ(late.rows, fx.run(T::invoiceRegister, viaRows).rows);
+    EXPECT_EQ(invoices(late).last(), "SI-LATE");
 }
 
 // Only completed sales count in the tax and discount figures, a partially
