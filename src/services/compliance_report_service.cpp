@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "local_db/app_database.h"
@@ -604,18 +605,33 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
         // the stored value it last read and what that value gave.
         TextBlock texts;
         const QString cashier = k("Cashier");
-        struct Repeated {
+        // A few recent values per column, since texts such as the cashier
+        // alternate between a handful of values.
+        struct Recent {
             QVariant stored;
             QString held;
-            bool seen = false;
+        };
+        struct Repeated {
+            std::array<Recent, 8> recent;
+            qsizetype used = 0, next = 0;
+            QString held;
         };
         Repeated customers, cashiers, terminals, statuses;
         QVariant paid, voided, refunded;
+        // Whether the column's text changed from the row before.
         const auto reuse = [&](Repeated& r, const QVariant& v, auto&& read) -> bool {
-            if (r.seen && sameStored(v, r.stored)) return false;
-            r.stored = v;
-            r.held = once(read(v));
-            r.seen = true;
+            for (qsizetype i = 0; i < r.used; ++i)
+                if (sameStored(v, r.recent[i].stored)) {
+                    const bool changed = !r.held.isSharedWith(r.recent[i].held);
+                    if (changed) r.held = r.recent[i].held;
+                    return changed;
+                }
+            Recent& slot = r.recent[r.next];
+            r.next = (r.next + 1) % qsizetype(r.recent.size());
+            r.used = std::max(r.used, r.next == 0 ? qsizetype(r.recent.size()) : r.next);
+            slot.stored = v;
+            slot.held = once(read(v));
+            r.held = slot.held;
             return true;
         };
         const auto optionalOrEmpty = [](const QVariant& v) { return sale::optionalTextOf(v).value_or(QString()); };
