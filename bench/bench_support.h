@@ -37,6 +37,14 @@ inline double peakMemoryKiB() {
     return 0;
 }
 
+// Starts a new high-water mark at the current resident memory, so that a
+// later peakMemoryKiB() is the peak of what ran in between (Linux; elsewhere
+// nothing happens and the peak stays the process's).
+inline void resetPeakMemory() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
 // The sale fixture: a year of a busy shop, 350,000 stored sales with two
 // lines, a payment and a tax breakdown each, a few refunded or voided.
 inline constexpr int kSales = 350000;

@@ -1,7 +1,7 @@
 // Each report of the compliance report pack over the year of 350,000 stored
 // sales, unfiltered and for one month. Targets: under 1 s and under 200 MB
-// of peak memory per report (peak_MiB is the process's high-water mark, so a
-// report that holds whole tables shows up in the first one that does).
+// of peak memory per report (peak_MiB is the process's high-water mark over
+// the run of that one report, the memory already held before it included).
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -21,6 +21,7 @@ void runReport(benchmark::State& state, bool oneMonth) {
         filter.to = QDateTime(QDate(2025, 6, 30), QTime(23, 59, 59, 999));
     }
     qsizetype rows = 0;
+    bench::resetPeakMemory();
     for (auto _ : state) {
         const ComplianceReportResult result = service.generate(type, filter);
         rows = result.rows.size();

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "local_db/app_database.h"
@@ -19,7 +20,9 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
+#include "utils/lenient.h"
 #include "utils/number_text.h"
+#include "utils/text_block.h"
 
 namespace qpos {
 
@@ -127,6 +130,54 @@ QStringList exactConditions(const ComplianceReportFilter& f, QVariantList& args)
 QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
     const QStringList parts = exactConditions(f, args);
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+// A column read by position that holds stored text (the usual case), read
+// without the copies of the general readers; nullptr for anything else.
+const QString* storedText(const QVariant& v) {
+    if (v.typeId() != QMetaType::QString) return nullptr;
+    const auto* text = static_cast<const QString*>(v.constData());
+    return text->isNull() ? nullptr : text;
+}
+
+// The first ten characters of a time, as SQL's substr(text, 1, 10) counts
+// them (a character outside the BMP is one, not two).
+QStringView dayOf(const QString& at) {
+    qsizetype units = 0;
+    for (int chars = 0; chars < 10 && units < at.size(); ++chars)
+        units += (at.at(units).isHighSurrogate() && units + 1 < at.size() && at.at(units + 1).isLowSurrogate()) ? 2 : 1;
+    return QStringView(at).left(units);
+}
+
+// Whether stored time `a` comes before `b` in the order of an index on a
+// text column (missing values first, texts in code point order, which is the
+// byte order of their UTF-8). Values of other kinds are never ordered, so
+// they always count as out of order.
+bool indexOrderLess(const QVariant& a, const QVariant& b) {
+    const bool aMissing = !a.isValid() || a.isNull(), bMissing = !b.isValid() || b.isNull();
+    if (bMissing) return false;
+    if (aMissing) return true;
+    if (a.typeId() != QMetaType::QString || b.typeId() != QMetaType::QString) return true;
+    const QString& x = *static_cast<const QString*>(a.constData());
+    const QString& y = *static_cast<const QString*>(b.constData());
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t p = x.at(i).unicode(), q = y.at(i).unicode();
+        if (p == q) continue;
+        // UTF-16 units order code points except that surrogates (which
+        // encode the points above U+FFFF) must come after U+E000..U+FFFF.
+        const auto rank = [](char16_t u) { return u >= 0xE000 ? u - 0x800 : (u >= 0xD800 ? u + 0x2000 : u); };
+        return rank(p) < rank(q);
+    }
+    return x.size() < y.size();
+}
+
+// Whether two stored values read alike: the same stored text, or both missing.
+bool sameStored(const QVariant& a, const QVariant& b) {
+    const QString* x = storedText(a);
+    const QString* y = storedText(b);
+    if (x || y) return x && y && *x == *y;
+    return isMissing(a) && isMissing(b);
 }
 
 // The texts a sale reads with their stored defaults (PosTransaction::fromMap).
@@ -346,45 +397,103 @@ ComplianceReportResult ComplianceReportService::dailySales(const ComplianceRepor
 }
 
 ComplianceReportResult ComplianceReportService::dailySalesSummed(const ComplianceReportFilter& f) const {
+    // One pass in stored order, no grouping by the database: each sum is
+    // built the way TOTAL builds it (a double added row by row, in stored
+    // order, nulls skipped), and every per-row value (number read, method
+    // name, the sale's item quantity) is still made by SQL.
+    struct Method {
+        QString name;
+        QString newest;
+        qint64 newestRow = 0;  // of the sales at `newest`, the last one stored
+        double total = 0;
+    };
+    struct Day {
+        QString key, newest;
+        double gross = 0, net = 0, discount = 0, vat = 0, voids = 0, refunds = 0, items = 0;
+        qint64 count = 0;
+        std::vector<Method> methods;
+    };
     QVariantList args;
     const QString window = exactWindow(f, args);
-    const QString completed = QStringLiteral("%1 = 'completed'").arg(kStatusSql);
-    QHash<QString, MethodTotals> methods;
-    forEachRow(QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, "
-                              "CASE WHEN t.payment_method IS NULL THEN 'Cash' WHEN trim(t.payment_method) = '' "
-                              "THEN 'Other' ELSE t.payment_method END AS method, TOTAL(t.grand_total) AS total, "
-                              "MAX(t.created_at) AS newest FROM transactions t%1%2 GROUP BY day, method "
-                              "ORDER BY day, newest DESC")
-                   .arg(window, (window.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + completed),
-               args, [&](const QVariantMap& row) {
-                   methods[row.value(k("day")).toString()].add(row.value(k("method")).toString(),
-                                                               row.value(k("total")).toDouble());
-               });
-    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN t.%3 END)");
-    const QString sql =
-        QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, %1 AS gross, %2 AS net, %3 AS discount, %4 AS vat, "
-                       "SUM(CASE WHEN %5 THEN 1 ELSE 0 END) AS n, %6 AS voids, %7 AS refunds, "
-                       "TOTAL(CASE WHEN %5 THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
-                       "WHERE i.transaction_id = t.id) END) AS items, MAX(t.created_at) AS newest "
-                       "FROM transactions t%8 GROUP BY day ORDER BY newest DESC")
-            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
-                 sum.arg(kStatusSql, kCompleted, k("discount_total")), sum.arg(kStatusSql, kCompleted, k("tax_total")),
-                 completed, sum.arg(kStatusSql, kVoided, k("grand_total")),
-                 sum.arg(kStatusSql, kRefunded, k("grand_total")), window);
-    QList<Record> rows;
-    forEachRow(sql, args, [&](const QVariantMap& row) {
-        const QString day = row.value(k("day")).toString();
-        rows << Record{{k("Business Date"), day},
-                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
-                       {k("Net Sales"), row.value(k("net")).toDouble()},
-                       {k("Transactions"), count(row.value(k("n")).toLongLong())},
-                       {k("Items"), row.value(k("items")).toDouble()},
-                       {k("Discount"), row.value(k("discount")).toDouble()},
-                       {k("VAT"), row.value(k("vat")).toDouble()},
-                       {k("Void Total"), row.value(k("voids")).toDouble()},
-                       {k("Refund Total"), row.value(k("refunds")).toDouble()},
-                       {k("Payment Breakdown"), paymentBreakdown(methods.value(day).totals)}};
+    const QString sql = QStringLiteral(
+                            "SELECT t.created_at, CASE %1 WHEN 'completed' THEN 1 "
+                            "WHEN 'voided' THEN 2 WHEN 'refunded' THEN 3 ELSE 0 END, CAST(t.grand_total AS REAL), "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.subtotal AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.discount_total AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.tax_total AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
+                            "WHERE i.transaction_id = t.id) END, "
+                            "CASE WHEN %1 <> 'completed' THEN NULL WHEN t.payment_method IS NULL THEN 'Cash' "
+                            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END "
+                            "FROM transactions t%2 ORDER BY t.rowid")
+                            .arg(kStatusSql, window);
+    Groups<Day> days;
+    Day* last = nullptr;
+    QString lastKey;
+    const auto add = [](double& sum, const QVariant& v) {
+        if (!v.isNull()) sum += v.toDouble();
+    };
+    qint64 row = 0;  // rows come in stored order
+    qpos::forEachQueryRow(db_, sql, args, [&](const QSqlQuery& q) {
+        ++row;
+        const QString at = q.value(0).toString();
+        const QStringView key = dayOf(at);
+        if (!last || key != QStringView(lastKey)) {
+            lastKey = key.toString();
+            last = &days.at(lastKey);
+            last->key = lastKey;
+        }
+        Day& d = *last;
+        if (d.newest.isNull() || at > d.newest) d.newest = at;
+        const int status = q.value(1).toInt();
+        const QVariant grand = q.value(2);
+        if (status == 1) {
+            add(d.gross, q.value(3));
+            add(d.net, grand);
+            add(d.discount, q.value(4));
+            add(d.vat, q.value(5));
+            add(d.items, q.value(6));
+            d.count += 1;
+            const QString method = q.value(7).toString();
+            auto m = std::find_if(d.methods.begin(), d.methods.end(),
+                                  [&](const Method& one) { return one.name == method; });
+            if (m == d.methods.end()) {
+                m = d.methods.insert(d.methods.end(), Method{method, at, row, 0});
+            } else if (at >= m->newest) {
+                m->newest = at;
+                m->newestRow = row;
+            }
+            add(m->total, grand);
+        } else if (status == 2) {
+            add(d.voids, grand);
+        } else if (status == 3) {
+            add(d.refunds, grand);
+        }
     });
+    // Days newest first; a day's methods in the order a newest-first read
+    // meets them: by their newest sale, at equal moments the last stored first.
+    std::vector<Day*> ordered;
+    ordered.reserve(days.items.size());
+    for (auto& [key, d] : days.items) ordered.push_back(&d);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Day* a, const Day* b) { return a->newest > b->newest; });
+    QList<Record> rows;
+    for (Day* d : ordered) {
+        std::sort(d->methods.begin(), d->methods.end(), [](const Method& a, const Method& b) {
+            return a.newest != b.newest ? a.newest > b.newest : a.newestRow > b.newestRow;
+        });
+        MethodTotals methods;
+        for (const Method& m : d->methods) methods.add(m.name, m.total);
+        rows << Record{{k("Business Date"), d->key},
+                       {k("Gross Sales"), d->gross},
+                       {k("Net Sales"), d->net},
+                       {k("Transactions"), count(d->count)},
+                       {k("Items"), d->items},
+                       {k("Discount"), d->discount},
+                       {k("VAT"), d->vat},
+                       {k("Void Total"), d->voids},
+                       {k("Refund Total"), d->refunds},
+                       {k("Payment Breakdown"), paymentBreakdown(methods.totals)}};
+    }
     return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
 }
 
@@ -485,33 +594,114 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
         // record reads it.
         QVariantList args;
         const QString window = exactWindow(f, args);
+        qsizetype expected = 0;
         forEachRow(QStringLiteral("SELECT COUNT(*) AS n FROM transactions t%1").arg(window), args,
-                   [&](const QVariantMap& row) { result.rows.reserve(row.value(k("n")).toLongLong()); });
+                   [&](const QVariantMap& row) { expected = row.value(k("n")).toLongLong(); });
+        result.rows.reserve(expected);
         namespace sale = detail::sale;
-        const QString invoiceKey = k("invoice_number"), createdKey = k("created_at"), customerKey = k("customer_name"),
-                      cashierKey = k("cashier_name"), terminalKey = k("terminal_id"), totalKey = k("grand_total"),
-                      statusKey = k("status"), cashier = k("Cashier");
-        PosTransaction t;
-        forEachRow(QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
-                                  "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
-                                  "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS status "
-                                  "FROM transactions t%1 ORDER BY t.created_at DESC")
-                       .arg(window),
-                   args, [&](const QVariantMap& row) {
-                       const QVariant created = row.value(createdKey);
-                       if (!created.isValid() || created.isNull()) {
-                           add(PosTransaction::fromMap(row));  // the record's own default time
-                           return;
-                       }
-                       t.invoiceNumber = sale::text(row, invoiceKey);
-                       t.createdAt = sale::text(row, createdKey);
-                       t.customerName = sale::optionalText(row, customerKey);
-                       t.cashierName = sale::textOr(row, cashierKey, cashier);
-                       t.terminalId = sale::optionalText(row, terminalKey);
-                       t.grandTotal = sale::number(row, totalKey);
-                       t.status = sale::textOr(row, statusKey, kCompleted);
-                       add(t);
-                   });
+        // The invoice number and the time are the two texts of their own on
+        // every row: they share large buffers instead of taking two
+        // allocations a row. The other texts repeat: each column remembers
+        // the stored value it last read and what that value gave.
+        TextBlock texts;
+        const QString cashier = k("Cashier");
+        // A few recent values per column, since texts such as the cashier
+        // alternate between a handful of values.
+        struct Recent {
+            QVariant stored;
+            QString held;
+        };
+        struct Repeated {
+            std::array<Recent, 8> recent;
+            qsizetype used = 0, next = 0;
+            QString held;
+        };
+        Repeated customers, cashiers, terminals, statuses;
+        QVariant paid, voided, refunded;
+        // Whether the column's text changed from the row before.
+        const auto reuse = [&](Repeated& r, const QVariant& v, auto&& read) -> bool {
+            for (qsizetype i = 0; i < r.used; ++i)
+                if (sameStored(v, r.recent[i].stored)) {
+                    const bool changed = !r.held.isSharedWith(r.recent[i].held);
+                    if (changed) r.held = r.recent[i].held;
+                    return changed;
+                }
+            Recent& slot = r.recent[r.next];
+            r.next = (r.next + 1) % qsizetype(r.recent.size());
+            r.used = std::max(r.used, r.next == 0 ? qsizetype(r.recent.size()) : r.next);
+            slot.stored = v;
+            slot.held = once(read(v));
+            r.held = slot.held;
+            return true;
+        };
+        const auto optionalOrEmpty = [](const QVariant& v) { return sale::optionalTextOf(v).value_or(QString()); };
+        // The register is newest first, equal times last stored first: the
+        // order of the time index read backwards. Sales are stored in time
+        // order almost always, so a read of the whole table backwards in
+        // stored order, without a lookup per row, is tried first; it is
+        // kept when its times never rise, else the index order is read.
+        bool inOrder = true, first = true;
+        QVariant previous;  // the stored time of the row before
+        const auto read = [&](bool storedOrder) {
+            qpos::forEachQueryRow(
+                db_,
+                QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
+                               "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
+                               "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS status "
+                               "FROM transactions t%1 ORDER BY %2")
+                    .arg(window, storedOrder ? k("t.rowid DESC") : k("t.created_at DESC")),
+                args, [&](const QSqlQuery& q) {
+                    const QVariant created = q.value(1);
+                    if (storedOrder) {
+                        if (!inOrder) return;
+                        inOrder = first || !indexOrderLess(previous, created);
+                        previous = created;
+                        first = false;
+                        if (!inOrder) return;
+                    }
+                    if (!created.isValid() || created.isNull()) {
+                        // The record's own default time.
+                        const QSqlRecord rec = q.record();
+                        QVariantMap row;
+                        for (int i = 0; i < rec.count(); ++i) row.insert(rec.fieldName(i), q.value(i));
+                        add(PosTransaction::fromMap(row));
+                        return;
+                    }
+                    const QVariant invoiceValue = q.value(0);
+                    const QString* storedInvoice = storedText(invoiceValue);
+                    const QString invoice = texts.hold(storedInvoice ? *storedInvoice : sale::textOf(invoiceValue));
+                    const QString* storedCreated = storedText(created);
+                    reuse(customers, q.value(2), optionalOrEmpty);
+                    reuse(cashiers, q.value(3), [&](const QVariant& v) { return sale::textOrOf(v, cashier); });
+                    reuse(terminals, q.value(4), optionalOrEmpty);
+                    if (reuse(statuses, q.value(6), [&](const QVariant& v) { return sale::textOrOf(v, kCompleted); })) {
+                        const QString& status = statuses.held;
+                        paid = status == kCompleted ? yes : no;
+                        voided = status == kVoided ? yes : no;
+                        refunded = status.contains(QStringLiteral("refund")) ? yes : no;
+                    }
+                    QVariantList cells;
+                    cells.reserve(11);
+                    cells.emplace_back(invoice);
+                    cells.emplace_back(texts.hold(storedCreated ? *storedCreated : sale::textOf(created)));
+                    cells.emplace_back(customers.held);
+                    cells.emplace_back(cashiers.held);
+                    cells.emplace_back(terminals.held);
+                    cells.emplace_back(sale::numberOf(q.value(5)));
+                    cells.emplace_back(statuses.held);
+                    cells.append(paid);
+                    cells.append(voided);
+                    cells.append(refunded);
+                    cells.append(count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0)));
+                    result.rows.append(std::move(cells));
+                });
+        };
+        read(window.isEmpty());
+        if (!inOrder) {
+            result.rows.clear();
+            result.rows.reserve(expected);
+            read(false);
+        }
     } else {
         forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) { add(t); });
     }

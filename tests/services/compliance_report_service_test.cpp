@@ -109,6 +109,59 @@ TEST(ComplianceReportService, DailySalesSumsCompletedSalesAndBreaksDownPayments)
     EXPECT_EQ(fx.run(T::dailySales, days(QDate(2025, 3, 2), QDate(2025, 3, 2))).rows, r.rows.mid(0, 1));
 }
 
+// The daily report read in one pass (only dates set) against the one made
+// from whole sales (a text filter set that every sale passes): stored out of
+// time order, every status, blank and white-space methods, fractional lines.
+TEST(ComplianceReportService, DailySalesOnePassMatchesTheWholeSaleRead) {
+    struct Case {
+        const char* at;
+        const char* status;
+        const char* method;
+        double total, discount, tax, quantity;  // quantity 0: no line
+        double refunded;
+    } cases[] = {
+        {"2025-03-02T09:00:00.000", "completed", "Cash", 10, 0, 1.25, 3, 0},
+        {"2025-03-01T09:00:00.000", "completed", "Cash", 100, 5, 10.5, 2.5, 0},
+        {"2025-03-01T09:30:00.000", "completed", "GCash", 40.25, 1.5, 4.25, 1, 0},
+        {"2025-03-01T10:00:00.000", "voided", "Cash", 70, 0, 0, 1, 0},
+        {"2025-03-01T10:30:00.000", "refunded", "Card", 30, 0, 0, 1, 30},
+        {"2025-03-01T11:00:00.000", "partially_refunded", "Cash", 60, 0, 0, 2, 15},
+        {"2025-03-01T11:30:00.000", "unpaid", "Utang / Credit", 25, 0, 0, 1, 0},
+        {"2025-03-02T08:00:00.000", "completed", "", 12.5, 0, 0, 0.25, 0},
+        {"2025-03-02T09:15:00.000", "completed", "\t", 2.75, 0, 0, 1, 0},
+        {"2025-03-02T09:15:00.000", "completed", "GCash", 8, 0.5, 0, 0, 0},
+        {"2025-03-01T09:30:00.000", "completed", "GCash", 3.5, 0, 0.75, 1.5, 0},
+        {"2025-03-03T07:00:00.000", "voided", "Cash", 9, 0, 0, 1, 0},
+        {"2025-03-03T08:00:00.000", "unpaid", "Cash", 4, 0, 0, 1, 0},
+    };
+    ReportFixture fx;
+    for (const auto& c : cases) {
+        const auto t = fx.sale(c.at, c.total, [&](PosTransaction& p) {
+            p.status = c.status;
+            p.paymentMethod = QString::fromUtf8(c.method);
+            p.discountTotal = c.discount;
+            p.taxTotal = c.tax;
+        });
+        if (c.quantity > 0) fx.line(t.id, "p1", c.quantity, c.total);
+        if (c.refunded > 0) fx.refund(t, c.refunded);
+    }
+    const auto passed = [](ComplianceReportFilter f) {
+        f.cashier = "u-1";
+        return f;
+    };
+    const auto all = fx.run(T::dailySales);
+    ASSERT_EQ(all.rows.size(), 3);
+    EXPECT_EQ(all.rows, fx.run(T::dailySales, passed({})).rows);
+    // Two methods whose newest sales share a moment: the one stored last first.
+    EXPECT_EQ(cell(all, 1, "Payment Breakdown").toString(), "GCash: 8.00 | Other: 15.25 | Cash: 10.00");
+    EXPECT_EQ(cell(all, 1, "Items").toDouble(), 4.25);
+    EXPECT_EQ(cell(all, 2, "Payment Breakdown").toString(), "GCash: 43.75 | Cash: 100.00");
+    EXPECT_EQ(cell(all, 2, "Transactions").toLongLong(), 3);
+    EXPECT_EQ(cell(all, 0, "Transactions").toLongLong(), 0);
+    for (const auto& window : {days(QDate(2025, 3, 2), QDate(2025, 3, 2)), days(QDate(2025, 3, 1), QDate(2025, 3, 2))})
+        EXPECT_EQ(fx.run(T::dailySales, window).rows, fx.run(T::dailySales, passed(window)).rows);
+}
+
 TEST(ComplianceReportService, MonthlyAverageIsNetSalesOverDistinctSaleDays) {
     ReportFixture fx;
     for (const char* at : {"2025-03-01T09:00:00.000", "2025-03-01T10:00:00.000", "2025-03-05T09:00:00.000",
@@ -204,6 +257,61 @@ TEST(ComplianceReportService, InvoiceRegisterFlagsAndCountsReprints) {
     march2Rows.cashier = "u-1";
     EXPECT_EQ(fx.run(T::invoiceRegister, march2).rows, all.rows.mid(1, 1));
     EXPECT_EQ(fx.run(T::invoiceRegister, march2Rows).rows, all.rows.mid(1, 1));
+}
+
+// The register read by position (only dates set) against the one made from
+// whole sales: runs of repeated and changing texts, stored gaps and every
+// status, so a remembered text or flag never leaks into the next row.
+TEST(ComplianceReportService, InvoiceRegisterByPositionMatchesTheWholeSaleRead) {
+    struct Case {
+        const char* status;
+        const char* customer;  // nullptr: stored as NULL
+        const char* cashier;
+        const char* terminal;  // nullptr: none stored
+    } cases[] = {
+        {"completed", nullptr, "Ana", "T-1"},    {"completed", nullptr, "Ana", "T-1"},
+        {"voided", "Bea", "Ana", "T-1"},         {"voided", "Bea", "Cy", nullptr},
+        {"partially_refunded", "  ", "Cy", ""},  {"refunded", "Bea", "Ana", "T-2"},
+        {"unpaid", nullptr, "Ana", "T-2"},       {"completed", "Bea", "Cy", "T-1"},
+        {"completed", "", "", nullptr},          {"refunded", nullptr, "Ana", "T-1"},
+    };
+    ReportFixture fx;
+    int n = 0;
+    for (const auto& c : cases) {
+        // Stored in time order, three sales sharing each moment.
+        const QString at = QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + n / 4).arg(n / 3, 2, 10, QLatin1Char('0'));
+        const auto t = fx.sale(at, 10 + n, [&](PosTransaction& p) {
+            p.status = c.status;
+            p.cashierName = QString::fromUtf8(c.cashier);
+            if (c.customer) p.customerName = QString::fromUtf8(c.customer);
+            if (c.terminal) p.terminalId = QString::fromUtf8(c.terminal);
+        });
+        if (!c.customer) fx.db().rawQuery("UPDATE transactions SET customer_name = NULL WHERE id = ?", {t.id});
+        ++n;
+    }
+    ComplianceReportFilter viaRows;
+    viaRows.cashier = "u-1";
+    const auto all = fx.run(T::invoiceRegister);
+    ASSERT_EQ(all.rows.size(), 10);
+    EXPECT_EQ(all.rows, fx.run(T::invoiceRegister, viaRows).rows);
+    EXPECT_EQ(invoices(all).mid(0, 4), (QStringList{"SI-000010", "SI-000009", "SI-000008", "SI-000007"}));
+    EXPECT_EQ(invoices(all).last(), "SI-000001");  // of three at one moment, the first stored is last
+    QStringList flags;
+    for (qsizetype i = 0; i < all.rows.size(); ++i)
+        flags << cell(all, i, "Paid").toString() + cell(all, i, "Voided").toString() + cell(all, i, "Refunded").toString();
+    EXPECT_EQ(flags, (QStringList{"NoNoYes", "YesNoNo", "YesNoNo", "NoNoNo", "NoNoYes", "NoNoYes", "NoYesNo",
+                                  "NoYesNo", "YesNoNo", "YesNoNo"}));
+    ComplianceReportFilter march2 = days(QDate(2025, 3, 2), QDate(2025, 3, 2)), march2Rows = march2;
+    march2Rows.cashier = "u-1";
+    EXPECT_EQ(fx.run(T::invoiceRegister, march2).rows, fx.run(T::invoiceRegister, march2Rows).rows);
+    EXPECT_EQ(fx.run(T::invoiceRegister, march2).rows.size(), 4);
+
+    // A sale stored after later ones (a clock set back): still in time order.
+    fx.sale("2025-03-01T08:00:00.000", 5, [](PosTransaction& p) { p.invoiceNumber = "SI-LATE"; });
+    fx.sale("2025-03-02T09:02:00.000", 6, [](PosTransaction& p) { p.invoiceNumber = "SI-TIE"; });
+    const auto late = fx.run(T::invoiceRegister);
+    EXPECT_EQ(late.rows, fx.run(T::invoiceRegister, viaRows).rows);
+    EXPECT_EQ(invoices(late).last(), "SI-LATE");
 }
 
 // Only completed sales count in the tax and discount figures, a partially

@@ -11,12 +11,24 @@ QString textForm(const QVariant& v) { return plainText(v); }
 QString nonNull(const QString& t) { return t.isNull() ? QString::fromLatin1("") : t; }
 }  // namespace
 
-QString text(const QVariantMap& map, const QString& key) { return nonNull(textForm(map.value(key))); }
+QString textOf(const QVariant& v) { return nonNull(textForm(v)); }
 
-QString textOr(const QVariantMap& map, const QString& key, const QString& fallback) {
-    const QVariant v = map.value(key);
+QString textOrOf(const QVariant& v, const QString& fallback) {
     if (isMissing(v)) return fallback;
     return nonNull(textForm(v));
+}
+
+std::optional<QString> optionalTextOf(const QVariant& v) {
+    if (isMissing(v)) return std::nullopt;
+    const QString t = textForm(v);
+    if (t.trimmed().isEmpty()) return std::nullopt;
+    return t;
+}
+
+QString text(const QVariantMap& map, const QString& key) { return textOf(map.value(key)); }
+
+QString textOr(const QVariantMap& map, const QString& key, const QString& fallback) {
+    return textOrOf(map.value(key), fallback);
 }
 
 QString trimmedOr(const QVariantMap& map, const QString& key, const QString& fallback) {
@@ -25,11 +37,7 @@ QString trimmedOr(const QVariantMap& map, const QString& key, const QString& fal
 }
 
 std::optional<QString> optionalText(const QVariantMap& map, const QString& key) {
-    const QVariant v = map.value(key);
-    if (isMissing(v)) return std::nullopt;
-    const QString t = textForm(v);
-    if (t.trimmed().isEmpty()) return std::nullopt;
-    return t;
+    return optionalTextOf(map.value(key));
 }
 
 double numberOf(const QVariant& v) { return decimalOr(v, 0.0); }

@@ -22,6 +22,10 @@ QString trimmedOr(const QVariantMap& map, const QString& key, const QString& fal
 // Nothing when the value is null or its text is empty or white space;
 // otherwise the text unchanged (not trimmed).
 std::optional<QString> optionalText(const QVariantMap& map, const QString& key);
+// The same rules for a value already read (a column read by position).
+QString textOf(const QVariant& value);
+QString textOrOf(const QVariant& value, const QString& fallback);
+std::optional<QString> optionalTextOf(const QVariant& value);
 // A finite number as a double, a text parsed as a plain decimal (decimalOr);
 // 0 when null, a boolean, unreadable or not finite.
 double number(const QVariantMap& map, const QString& key);
