@@ -242,3 +242,14 @@ TEST(DashboardRules, RecentTileTexts) {
     EXPECT_TRUE(t.details.startsWith("Bea - Ana - GCash - "));
     EXPECT_FALSE(t.details.endsWith("2025-03-10T08:30:00.000"));
 }
+
+TEST(DashboardRules, BarValueTextShortensOnlyWhenTheAmountDoesNotFit) {
+    const auto chars = [](const QString& s) { return int(s.size()); };  // one unit per character
+    EXPECT_EQ(barValueText(2250, 20, chars), "PHP 2,250.00");
+    EXPECT_EQ(barValueText(2250, 8, chars), "2.3K");
+    EXPECT_EQ(barValueText(2850000, 8, chars), "2.9M");
+    EXPECT_EQ(barValueText(950, 8, chars), "950");
+    EXPECT_EQ(barValueText(12500, 8, chars), "13K");
+    EXPECT_EQ(compactAmount(1000), "1K");
+    EXPECT_EQ(compactAmount(-0.2), "0");
+}

@@ -17,6 +17,7 @@
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
 #include "viewmodels/dashboard_viewmodel.h"
+#include "widgets/app_card.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/section_card.h"
@@ -92,7 +93,7 @@ void SalesBars::paintEvent(QPaintEvent*) {
     const qreal barWidth = std::clamp(slot * 0.56, 6.0, 56.0);
     QFont valueFont = font();
     valueFont.setPixelSize(11);
-    valueFont.setBold(true);
+    valueFont.setWeight(QFont::DemiBold);
     QFont labelFont = font();
     labelFont.setPixelSize(12);
     const QFontMetrics valueMetrics(valueFont);
@@ -117,14 +118,17 @@ void SalesBars::paintEvent(QPaintEvent*) {
         p.fillPath(path, g);
         p.setFont(valueFont);
         p.setPen(t.onSurface);
-        const QRectF valueRect(x + 2, bar.top() - kBarGap - kValueLine, slot - 4, kValueLine);
+        const QRectF valueRect(x + 1, bar.top() - kBarGap - kValueLine, slot - 2, kValueLine);
         p.drawText(valueRect, Qt::AlignHCenter | Qt::AlignBottom,
-                   valueMetrics.elidedText(AppFormatters::currency(points_.at(i).sales), Qt::ElideRight,
-                                           int(valueRect.width())));
-        p.setFont(labelFont);
+                   barValueText(points_.at(i).sales, int(valueRect.width()),
+                                [&](const QString& s) { return valueMetrics.horizontalAdvance(s); }));
+        // A label that does not fit at 12 px tries 10 px before it is cut.
+        QFont lf = labelFont;
+        if (QFontMetrics(lf).horizontalAdvance(points_.at(i).label) > slot - 2) lf.setPixelSize(10);
+        p.setFont(lf);
         p.setPen(mutedText(t));
         p.drawText(QRectF(x, height() - kLabelLine, slot, kLabelLine), Qt::AlignHCenter | Qt::AlignVCenter,
-                   QFontMetrics(labelFont).elidedText(points_.at(i).label, Qt::ElideRight, int(slot)));
+                   QFontMetrics(lf).elidedText(points_.at(i).label, Qt::ElideRight, int(slot)));
     }
 }
 
@@ -290,13 +294,9 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(compact ? 10 : 14, compact ? 8 : 10, compact ? 10 : 14, compact ? 8 : 10);
             h->setSpacing(compact ? 8 : 12);
-            auto* iconTile = new QLabel(row);
-            iconTile->setFixedSize(compact ? 32 : 40, compact ? 32 : 40);
-            iconTile->setAlignment(Qt::AlignCenter);
-            iconTile->setFont(iconFont(compact ? 18 : 22));
-            iconTile->setText(iconText("receipt"));
-            iconTile->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px;")
-                                        .arg(cssColor(withOpacity(t.primary, 0.12)), cssColor(t.primary)));
+            auto* iconTile = new IconTile("receipt", compact ? 32 : 40, 10, compact ? 18 : 22, row);
+            iconTile->setFill(withOpacity(t.primary, 0.12));
+            iconTile->setIconColor(t.primary);
             auto* lines = column(row, compact ? 2 : 4);
             auto* first = new QHBoxLayout;
             first->setSpacing(8);

@@ -149,6 +149,30 @@ int barHeight(double sales, double scale) {
     return kMinBarHeight + int(std::lround(kBarSpan * ratio));
 }
 
+QString compactAmount(double amount) {
+    const double a = std::abs(amount);
+    const QString sign = amount < 0 && a >= 0.5 ? QStringLiteral("-") : QString();
+    const auto shortForm = [](double v, const char* unit) {
+        QString text = QString::number(v, 'f', v < 10 ? 1 : 0);
+        if (text.endsWith(QLatin1String(".0"))) text.chop(2);
+        return text + QLatin1String(unit);
+    };
+    if (a >= 1e6) return sign + shortForm(a / 1e6, "M");
+    if (a >= 1e3) return sign + shortForm(a / 1e3, "K");
+    return sign + QString::number(std::lround(a));
+}
+
+QString barValueText(double sales, int width, const std::function<int(const QString&)>& advance) {
+    const QString full = AppFormatters::currency(sales);
+    if (!advance || advance(full) <= width) return full;
+    QString text = compactAmount(sales);
+    while (text.size() > 1 && advance(text) > width) {
+        text.chop(text.endsWith(QChar(0x2026)) ? 2 : 1);
+        text += QChar(0x2026);
+    }
+    return text;
+}
+
 QList<PaymentShare> paymentShares(const QList<std::pair<QString, double>>& breakdown) {
     double total = 0;
     for (const auto& entry : breakdown) total += entry.second;

@@ -108,6 +108,12 @@ double salesScale(const QList<DashboardTrendPoint>& points);
 // for sales at or below 0, and never above the full 166.
 int barHeight(double sales, double scale);
 
+// The value above a bar: the amount as currency when it fits `width`, else
+// the short form ("2.9K", "1.2M", "950"), else that form cut with an ellipsis
+// (`advance` measures a text).
+QString compactAmount(double amount);
+QString barValueText(double sales, int width, const std::function<int(const QString&)>& advance);
+
 struct PaymentShare {
     QString method;
     double amount = 0;

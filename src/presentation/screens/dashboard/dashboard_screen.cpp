@@ -361,6 +361,7 @@ ModalPanel* DashboardScreen::showPeriodPicker() {
     panel->setSheetMaxWidth(560);
     QPointer<DashboardViewModel> vm(deps_.dashboard);
     const QString current = deps_.dashboard->period();
+    QPushButton* currentLine = nullptr;
     for (const QString& period : DashboardViewModel::periods()) {
         const bool on = period == current;
         auto* line = new QPushButton(period, content);
@@ -377,9 +378,10 @@ ModalPanel* DashboardScreen::showPeriodPicker() {
             if (vm) vm->setPeriod(period);
         });
         v->addWidget(line);
-        if (on) line->setFocus();
+        if (on) currentLine = line;
     }
     panel->open();
+    if (currentLine) currentLine->setFocus(Qt::OtherFocusReason);
     return panel;
 }
 
