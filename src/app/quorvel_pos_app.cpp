@@ -12,6 +12,7 @@
 #include "models/theme_mode.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/dashboard/dashboard_screen.h"
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
@@ -196,6 +197,15 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         // After a sale the catalogue re-reads only the products the sale changed.
         new PosCatalogFollower(services_->posViewModel(), services_->productViewModel(), this);
         homeBodies_.pos = [makePos] { return makePos(true); };
+        homeBodies_.dashboard = [this]() -> QWidget* {
+            DashboardScreen::Dependencies deps;
+            deps.dashboard = &services_->dashboardViewModel();
+            deps.auth = &services_->auth();
+            deps.settings = &services_->settings();
+            deps.sync = &services_->backendSync();
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            return new DashboardScreen(std::move(deps));
+        };
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
             navigator_->setScreenFactory(route, [this, route](const QVariant&) -> QWidget* {

@@ -27,6 +27,7 @@
 #include "product_form_shots.h"
 #include "printing_shots.h"
 #include "reports_shots.h"
+#include "dashboard_shots.h"
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
 #include "purchasing_shots.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
         {"shift", renderShiftShots},
         {"payment", renderPaymentShots},
         {"reports", renderReportsShots},
+        {"dashboard", renderDashboardShots},
         {"compliance", renderComplianceShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace qpos {
+
+// The kind of dashboard a signed-in user gets.
+enum class DashboardAudience { owner, cashier, kitchen, display, laundry };
+
+// Which dashboard a user gets and which KPI cards it shows. Pure: the screen
+// asks on every build with the current user's role and module switches.
+struct DashboardPresentationPolicy {
+    // The role as stored on the user, trimmed, lower-cased, "_" read as a
+    // blank. Only the exact texts of the dashboard's own table count; every
+    // other role (also the empty one) gets the cashier's dashboard.
+    static DashboardAudience audienceForRole(const QString& role);
+    // The KPI keys in display order. Only a module entry that is true
+    // switches its card on; a missing one counts as off.
+    static QStringList visibleKpis(DashboardAudience audience, const QMap<QString, bool>& modulePermissions);
+};
+
+}  // namespace qpos

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "presentation/screens/dashboard/dashboard_presentation_policy.h"
+#include "presentation/screens/dashboard/dashboard_rules.h"
+
+using namespace qpos;
+using namespace qpos::dashboard;
+
+namespace {
+
+QMap<QString, bool> modules(std::initializer_list<const char*> on) {
+    QMap<QString, bool> map;
+    for (const char* key : on) map.insert(QString::fromLatin1(key), true);
+    return map;
+}
+
+}  // namespace
+
+TEST(DashboardPresentationPolicy, RolesMapToAudiences) {
+    const struct {
+        const char* role;
+        DashboardAudience audience;
+    } cases[] = {
+        {"owner", DashboardAudience::owner},          {"Manager", DashboardAudience::owner},
+        {" admin ", DashboardAudience::owner},        {"quorveladmin", DashboardAudience::owner},
+        {"store manager", DashboardAudience::cashier}, {"", DashboardAudience::cashier},
+        {"auditor", DashboardAudience::cashier},      {"queue_counter", DashboardAudience::cashier},
+        {"kds", DashboardAudience::cashier},          {"kitchen display", DashboardAudience::cashier},
+        {"kitchen", DashboardAudience::kitchen},      {"Order_Display", DashboardAudience::display},
+        {"  order display ", DashboardAudience::display}, {"display", DashboardAudience::display},
+        {"laundry_cashier", DashboardAudience::laundry}, {"Laundry", DashboardAudience::laundry},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DashboardPresentationPolicy::audienceForRole(QString::fromLatin1(c.role)), c.audience) << c.role;
+}
+
+TEST(DashboardPresentationPolicy, VisibleKpisFollowAudienceAndModules) {
+    using A = DashboardAudience;
+    const struct {
+        A audience;
+        QMap<QString, bool> modules;
+        QStringList keys;
+    } cases[] = {
+        {A::owner, modules({"inventory", "customers"}),
+         {"sales", "transactions", "profit", "low_stock", "pending_ledger", "sync"}},
+        {A::owner, modules({"customers"}), {"sales", "transactions", "profit", "pending_ledger", "sync"}},
+        {A::owner, {{"inventory", false}}, {"sales", "transactions", "profit", "sync"}},
+        {A::cashier, modules({"open_bills"}), {"sales", "transactions", "open_bills", "sync"}},
+        {A::cashier, {}, {"sales", "transactions", "sync"}},
+        {A::laundry, modules({"laundry_shop"}), {"laundry", "sync"}},
+        {A::laundry, {}, {"sync"}},
+        {A::kitchen, modules({"inventory"}), {"kds"}},
+        {A::display, modules({"open_bills", "inventory"}), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DashboardPresentationPolicy::visibleKpis(c.audience, c.modules), c.keys) << c.keys.join(',').toStdString();
+}
+
+TEST(DashboardRules, KpiCardTexts) {
+    DashboardMetrics none;
+    DashboardMetrics some;
+    some.totalSales = some.periodSales = 1234.5;
+    some.transactionCount = 3;
+    some.grossProfit = 400;
+    some.lowStockCount = 2;
+    some.outOfStockCount = 1;
+    some.pendingLedgerBalance = 845.5;
+    const SyncFacts offline{};
+    const SyncFacts online{true, QDateTime(QDate(2025, 3, 10), QTime(9, 5))};
+    const struct {
+        const char* key;
+        const DashboardMetrics& m;
+        const char* period;
+        SyncFacts sync;
+        const char* label;
+        const char* value;
+        const char* note;
+        Accent accent;
+    } cases[] = {
+        {"sales", some, "Today", offline, "Today Sales", "PHP 1,234.50", "3 completed transactions", Accent::blue},
+        {"sales", none, "Month", offline, "Month Sales", "PHP 0.00", "No sales yet today", Accent::blue},
+        {"transactions", some, "Today", offline, "Transactions", "3", "Average PHP 411.50", Accent::skyBlue},
+        {"transactions", none, "Today", offline, "Transactions", "0", "Average PHP 0.00", Accent::skyBlue},
+        {"profit", some, "Today", offline, "Gross Profit", "PHP 400.00", "Based on recorded product cost", Accent::green},
+        {"low_stock", some, "Today", offline, "Low Stock", "2", "1 out of stock", Accent::amber},
+        {"low_stock", none, "Today", offline, "Low Stock", "0", "0 out of stock", Accent::green},
+        {"pending_ledger", some, "Today", offline, "Pending Ledger", "PHP 845.50", "Outstanding customer balance",
+         Accent::amber},
+        {"pending_ledger", none, "Today", offline, "Pending Ledger", "PHP 0.00", "Outstanding customer balance",
+         Accent::green},
+        {"sync", none, "Today", offline, "Sync Status", "Offline", "No completed sync yet", Accent::red},
+        {"open_bills", none, "Today", offline, "Open Bills", "View", "Open Bills module", Accent::skyBlue},
+        {"kds", none, "Today", offline, "Kitchen Display", "Open KDS", "View active production orders", Accent::primary},
+    };
+    for (const auto& c : cases) {
+        const auto card = kpiCard(QString::fromLatin1(c.key), c.m, QString::fromLatin1(c.period), c.sync);
+        ASSERT_TRUE(card) << c.key;
+        EXPECT_EQ(card->label, c.label) << c.key;
+        EXPECT_EQ(card->value, c.value) << c.key;
+        EXPECT_EQ(card->note, c.note) << c.key;
+        EXPECT_EQ(card->accent, c.accent) << c.key;
+    }
+    const auto sync = kpiCard("sync", none, "Today", online);
+    EXPECT_EQ(sync->value, "Connected");
+    EXPECT_TRUE(sync->note.startsWith("Last "));
+    EXPECT_EQ(sync->accent, Accent::green);
+    EXPECT_FALSE(kpiCard("unknown", none, "Today", offline));
+    EXPECT_EQ(kpiCards({"sales", "laundry", "sync"}, none, "Today", offline).at(1).objectName, "dashboard-kpi-laundry");
+}
+
+TEST(DashboardRules, GridColumnsAndCardWidths) {
+    const struct {
+        int width, columns, skeleton;
+    } cases[] = {{1300, 3, 4}, {1100, 3, 2}, {1050, 3, 2}, {1049, 2, 2}, {768, 2, 2}, {700, 2, 1}, {620, 2, 1},
+                 {619, 1, 1}, {342, 1, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(kpiColumns(c.width), c.columns) << c.width;
+        EXPECT_EQ(skeletonColumns(c.width), c.skeleton) << c.width;
+    }
+    EXPECT_EQ(kpiCardWidth(1100, 3), (1100 - 24) / 3);
+    EXPECT_EQ(kpiCardWidth(500, 1), 500);
+}
+
+TEST(DashboardRules, PageSectionsByRoleWidthAndFigures) {
+    DashboardMetrics quiet;  // no sales, no products, nothing low
+    DashboardMetrics busy;
+    busy.transactionCount = 4;
+    busy.productCount = 10;
+    busy.lowStockCount = 1;
+    const auto all = [](const QString&) { return true; };
+    const auto none = std::function<bool(const QString&)>{};
+    const struct {
+        const char* name;
+        int window, screen;
+        DashboardAudience audience;
+        bool online;
+        std::function<bool(const QString&)> modules;
+        const DashboardMetrics& m;
+        bool store, alertTop, noSales, noProducts, analytics, sideBySide, row, alertBelow, compact;
+    } cases[] = {
+        {"owner desktop", 1366, 1100, DashboardAudience::owner, true, all, busy,
+         true, false, false, false, true, true, true, false, false},
+        {"owner quiet tablet", 1024, 800, DashboardAudience::owner, true, all, quiet,
+         true, false, true, true, true, false, false, true, false},
+        {"owner phone, offline", 390, 390, DashboardAudience::owner, false, all, quiet,
+         false, true, true, true, true, false, false, false, true},
+        {"owner phone, healthy", 390, 390, DashboardAudience::owner, true, all, quiet,
+         false, false, true, true, true, false, false, false, true},
+        {"owner phone, low stock", 390, 390, DashboardAudience::owner, true, all, busy,
+         false, true, false, false, true, false, false, false, true},
+        {"cashier desktop", 1366, 1366, DashboardAudience::cashier, true, all, quiet,
+         false, false, true, false, false, true, true, false, false},
+        {"owner without modules", 1366, 1366, DashboardAudience::owner, true, none, quiet,
+         true, false, false, false, false, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        const PageLayout l = pageLayout({c.window, c.screen, c.audience, c.online, c.modules}, c.m);
+        EXPECT_EQ(l.storeButton, c.store) << c.name;
+        EXPECT_EQ(l.alertCenterOnTop, c.alertTop) << c.name;
+        EXPECT_EQ(l.noSalesCard, c.noSales) << c.name;
+        EXPECT_EQ(l.noProductsCard, c.noProducts) << c.name;
+        EXPECT_EQ(l.analytics, c.analytics) << c.name;
+        EXPECT_EQ(l.analyticsSideBySide, c.sideBySide) << c.name;
+        EXPECT_EQ(l.activityRow, c.row) << c.name;
+        EXPECT_EQ(l.alertCenterBelow, c.alertBelow) << c.name;
+        EXPECT_EQ(l.compactRecent, c.compact) << c.name;
+    }
+    EXPECT_EQ(pageLayout({1366, 1366, DashboardAudience::cashier}, quiet).subtitle,
+              "Your operational summary for the current shift.");
+}
+
+TEST(DashboardRules, BodyStoreLabelAndPrinter) {
+    EXPECT_EQ(bodyFor(true, false), Body::skeleton);
+    EXPECT_EQ(bodyFor(false, false), Body::empty);
+    EXPECT_EQ(bodyFor(true, true), Body::page);
+    StoreSettings s;
+    s.storeName = "   ";
+    EXPECT_EQ(storeButtonLabel(s), "Current Store");
+    EXPECT_EQ(storeButtonLabel(std::nullopt), "Current Store");
+    s.storeName = " Kape Uno ";
+    EXPECT_EQ(storeButtonLabel(s), "Kape Uno");
+    EXPECT_FALSE(printerReady(std::nullopt));
+    s.printerName = "  ";
+    EXPECT_FALSE(printerReady(s));
+    s.printerUsbDeviceName = "usb-0";
+    EXPECT_TRUE(printerReady(s));
+}
+
+TEST(DashboardRules, AlertsInOrder) {
+    const auto messages = [](const QList<Alert>& list) {
+        QStringList out;
+        for (const Alert& a : list) out << a.message + " > " + a.route + (a.critical ? " !" : "");
+        return out;
+    };
+    EXPECT_EQ(messages(alerts(1, false, false)),
+              QStringList({"1 low stock item > /inventory", "Backend sync is offline > /sync-center !",
+                           "Printer is not configured > /printer-setup"}));
+    EXPECT_EQ(messages(alerts(4, true, true)), QStringList({"4 low stock items > /inventory"}));
+    EXPECT_TRUE(alerts(0, true, true).isEmpty());
+}
+
+TEST(DashboardRules, BarHeights) {
+    const struct {
+        double sales, scale;
+        int height;
+    } cases[] = {{1000, 1000, 166}, {0, 1000, 36}, {500, 1000, 101}, {100, 0, 36}, {-50, 1000, 36}, {5, -1, 36}};
+    for (const auto& c : cases) EXPECT_EQ(barHeight(c.sales, c.scale), c.height) << c.sales << "/" << c.scale;
+    EXPECT_EQ(salesScale({{"03/07", 250}, {"03/08", 1000}, {"03/09", 0}}), 1000);
+    EXPECT_EQ(salesScale({{"03/07", -20}}), 0);
+}
+
+TEST(DashboardRules, PaymentShares) {
+    const auto shares = paymentShares({{"Cash", 200}, {"GCash", 100}});
+    ASSERT_EQ(shares.size(), 2);
+    EXPECT_EQ(shares[0].method, "Cash");
+    EXPECT_EQ(shares[0].percent, 67);
+    EXPECT_EQ(shares[1].percent, 33);
+    EXPECT_EQ(paymentShares({{"Cash", 50}, {"Card", 50}})[1].percent, 50);
+    EXPECT_EQ(paymentShares({{"Cash", 1}, {"Card", 7}})[0].percent, 13);  // 12.5 rounds away from zero
+    const auto zero = paymentShares({{"Cash", 0}});
+    EXPECT_EQ(zero[0].share, 0);
+    EXPECT_EQ(zero[0].percent, 0);
+}
+
+TEST(DashboardRules, RecentTileTexts) {
+    PosTransaction sale;
+    sale.invoiceNumber = "SI-000012";
+    sale.cashierName = "Ana";
+    sale.paymentMethod = "GCash";
+    sale.grandTotal = 1250.5;
+    sale.createdAt = "not a time";
+    sale.status = "  ";
+    RecentTile t = recentTile(sale);
+    EXPECT_EQ(t.status, "completed");
+    EXPECT_EQ(t.details, "Walk-in Customer - Ana - GCash - not a time");
+    EXPECT_EQ(t.amount, "PHP 1,250.50");
+    sale.customerName = "  Bea  ";
+    sale.status = "voided";
+    sale.createdAt = "2025-03-10T08:30:00.000";
+    t = recentTile(sale);
+    EXPECT_EQ(t.status, "voided");
+    EXPECT_TRUE(t.details.startsWith("Bea - Ana - GCash - "));
+    EXPECT_FALSE(t.details.endsWith("2025-03-10T08:30:00.000"));
+}
+
+TEST(DashboardRules, BarValueTextShortensOnlyWhenTheAmountDoesNotFit) {
+    const auto chars = [](const QString& s) { return int(s.size()); };  // one unit per character
+    EXPECT_EQ(barValueText(2250, 20, chars), "PHP 2,250.00");
+    EXPECT_EQ(barValueText(2250, 8, chars), "2.3K");
+    EXPECT_EQ(barValueText(2850000, 8, chars), "2.9M");
+    EXPECT_EQ(barValueText(950, 8, chars), "950");
+    EXPECT_EQ(barValueText(12500, 8, chars), "13K");
+    EXPECT_EQ(compactAmount(1000), "1K");
+    EXPECT_EQ(compactAmount(-0.2), "0");
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QTest>
+#include <QUuid>
+
+#include "presentation/screens/dashboard/dashboard_screen.h"
+#include "repositories/dashboard_repository.h"
+#include "support/shell_fixture.h"
+#include "utils/clock.h"
+#include "viewmodels/dashboard_viewmodel.h"
+#include "widgets/app_card.h"
+#include "widgets/modal_panel.h"
+
+using namespace qpos;
+
+namespace {
+
+class DashboardScreenTest : public ::testing::Test {
+protected:
+    void sale(const QString& createdAt, double total, const QString& method = QStringLiteral("Cash")) {
+        PosTransaction t;
+        t.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        t.invoiceNumber = QStringLiteral("SI-%1").arg(++invoices, 6, 10, QLatin1Char('0'));
+        t.cashierName = QStringLiteral("Ana");
+        t.subtotal = t.grandTotal = total;
+        t.paymentMethod = method;
+        t.createdAt = createdAt;
+        s.f.db.insert(QStringLiteral("transactions"), t.toMap(), AppDatabase::Conflict::Abort);
+    }
+    std::unique_ptr<DashboardScreen> open(QSize size) {
+        auto screen = std::make_unique<DashboardScreen>(DashboardScreen::Dependencies{
+            &vm, &s.auth, &s.settings, &s.sync, [this](const QString& route) { routes << route; }});
+        screen->resize(size);
+        screen->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return screen;
+    }
+    static QString kpi(QWidget& screen, const char* name) {
+        auto* card = screen.findChild<KpiCard*>(QString::fromLatin1(name));
+        return card ? card->value() : QStringLiteral("<none>");
+    }
+
+    test::ShellFixture s;
+    FakeClock clock{QDateTime(QDate(2025, 3, 10), QTime(15, 0))};
+    DashboardRepository repository{s.f.db, &clock};
+    DashboardViewModel vm{repository, &clock};
+    QStringList routes;
+    int invoices = 0;
+};
+
+}  // namespace
+
+TEST_F(DashboardScreenTest, EmptyUntilLoadedThenCardsShowTheFiguresAndThePeriodSwitchReloads) {
+    s.signIn(QStringLiteral("owner"), {"inventory", "customers", "reports", "pos_sales", "products"});
+    sale(QStringLiteral("2025-03-10T09:30:00.000"), 250);
+    sale(QStringLiteral("2025-03-10T11:00:00.000"), 150, QStringLiteral("GCash"));
+    sale(QStringLiteral("2025-03-06T10:00:00.000"), 1000);
+    auto screen = open({1366, 768});
+    EXPECT_EQ(screen->currentBody(), dashboard::Body::empty);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("dashboardEmptyState")));
+
+    vm.load();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->currentBody(), dashboard::Body::page);
+    EXPECT_EQ(screen->kpiKeys(), QStringList({"sales", "transactions", "profit", "low_stock", "pending_ledger", "sync"}));
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-sales"), "PHP 400.00");
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-transactions"), "2");
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-sync"), "Offline");
+    EXPECT_EQ(screen->kpiColumnCount(), 3);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("dashboardStoreButton")));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("dashboardSalesBars")));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardNoSalesCard")));
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("dashboardRecentTile")).size(), 3);
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("dashboardPaymentRow")).size(), 2);
+
+    // The period sheet: "7 Days" reloads and the cards follow.
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("dashboardPeriodButton")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* week = screen->findChild<QAbstractButton*>(QStringLiteral("dashboardPeriod_7Days"));
+    ASSERT_TRUE(week);
+    QTest::mouseClick(week, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vm.period(), "7 Days");
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-sales"), "PHP 1,400.00");
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-transactions"), "3");
+    EXPECT_EQ(screen->findChild<QAbstractButton*>(QStringLiteral("dashboardPeriodButton"))->text(), "7 Days");
+
+    // An alert opens its route; the refresh button reloads.
+    auto alerts = screen->findChildren<QAbstractButton*>(QStringLiteral("dashboardAlert"));
+    ASSERT_FALSE(alerts.isEmpty());
+    QTest::mouseClick(alerts.first(), Qt::LeftButton);
+    EXPECT_EQ(routes, QStringList({"/sync-center"}));
+    sale(QStringLiteral("2025-03-10T14:00:00.000"), 100);
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("dashboardRefreshButton")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-sales"), "PHP 1,500.00");
+}
+
+TEST_F(DashboardScreenTest, CashierGetsTheShiftSummaryAndAQuietStoreShowsTheGettingStartedCards) {
+    s.signIn(QStringLiteral("cashier"), {"pos_sales", "reports", "products"});
+    vm.load();
+    auto screen = open({1366, 768});
+    ASSERT_EQ(screen->currentBody(), dashboard::Body::page);
+    EXPECT_EQ(screen->kpiKeys(), QStringList({"sales", "transactions", "sync"}));
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-sales"), "PHP 0.00");
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardStoreButton")));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardSalesPerformance")));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardNoProductsCard")));
+    auto* pos = screen->findChild<QAbstractButton*>(QStringLiteral("dashboardOpenPosButton"));
+    ASSERT_TRUE(pos);
+    QTest::mouseClick(pos, Qt::LeftButton);
+    EXPECT_EQ(routes, QStringList({"/pos"}));
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("dashboardRecentEmpty")));
+
+    // On a phone the alert center moves above the cards (the backend is offline).
+    screen->resize(390, 844);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->currentLayout().phone);
+    EXPECT_TRUE(screen->currentLayout().alertCenterOnTop);
+    EXPECT_EQ(screen->kpiColumnCount(), 1);
+    s.sync.setOnline(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardAlertCenter")));
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-sync"), "Connected");
+}
