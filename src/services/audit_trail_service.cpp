@@ -93,6 +93,23 @@ bool AuditTrailService::secretKeyText(const QString& key) {
 }
 
 QVariantMap AuditTrailService::redactSecrets(const QVariantMap& value) {
+    // A flat map without a secret key (a sale's row) is returned as it is, uncopied.
+    const auto nested = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::QVariantMap:
+        case QMetaType::QVariantHash:
+        case QMetaType::QVariantList:
+        case QMetaType::QJsonObject:
+        case QMetaType::QJsonArray:
+            return true;
+        default:
+            return false;
+        }
+    };
+    bool unchanged = true;
+    for (auto it = value.cbegin(); unchanged && it != value.cend(); ++it)
+        unchanged = !isSecretKey(it.key()) && !nested(it.value());
+    if (unchanged) return value;
     QVariantMap out;
     for (auto it = value.cbegin(); it != value.cend(); ++it)
         out.insert(it.key(), isSecretKey(it.key()) ? QVariant(kRedacted) : redactValue(it.value()));
