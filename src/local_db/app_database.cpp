@@ -240,24 +240,45 @@ QList<QVariantMap> AppDatabase::query(const QString& table, const QStringList& c
     return runner_->select(sql, whereArgs);
 }
 
+namespace {
+
+// Appends the identifier quoted as SqlRunner::quoteIdentifier quotes it,
+// without a temporary string for the usual name that holds no quote.
+void appendQuoted(QString& sql, const QString& name) {
+    sql += QLatin1Char('"');
+    if (name.contains(QLatin1Char('"'))) sql += QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    else sql += name;
+    sql += QLatin1Char('"');
+}
+
+}  // namespace
+
+// The statement text is built in one buffer: an insert of a wide row (a sale,
+// an audit entry) runs many times per checkout, and the runner keeps the
+// prepared statement for each distinct text.
 qint64 AppDatabase::insert(const QString& table, const QVariantMap& values, Conflict conflict) {
     requireOpen();
-    QStringList cols;
-    QStringList marks;
+    QString sql;
+    sql.reserve(48 + table.size() + values.size() * 28);
+    if (conflict == Conflict::Replace) sql += QLatin1String("INSERT OR REPLACE INTO ");
+    else if (conflict == Conflict::Ignore) sql += QLatin1String("INSERT OR IGNORE INTO ");
+    else sql += QLatin1String("INSERT INTO ");
+    appendQuoted(sql, table);
+    if (values.isEmpty()) {
+        sql += QLatin1String(" DEFAULT VALUES");
+        return runner_->insertReturningId(sql, {});
+    }
     QVariantList args;
+    args.reserve(values.size());
+    sql += QLatin1String(" (");
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        cols << SqlRunner::quoteIdentifier(it.key());
-        marks << QStringLiteral("?");
+        if (it != values.cbegin()) sql += QLatin1String(", ");
+        appendQuoted(sql, it.key());
         args << it.value();
     }
-    QString verb = QStringLiteral("INSERT");
-    if (conflict == Conflict::Replace) verb = QStringLiteral("INSERT OR REPLACE");
-    if (conflict == Conflict::Ignore) verb = QStringLiteral("INSERT OR IGNORE");
-    const QString sql = cols.isEmpty()
-        ? QStringLiteral("%1 INTO %2 DEFAULT VALUES").arg(verb, SqlRunner::quoteIdentifier(table))
-        : QStringLiteral("%1 INTO %2 (%3) VALUES (%4)")
-              .arg(verb, SqlRunner::quoteIdentifier(table), cols.join(QStringLiteral(", ")),
-                   marks.join(QStringLiteral(", ")));
+    sql += QLatin1String(") VALUES (?");
+    for (qsizetype i = 1; i < values.size(); ++i) sql += QLatin1String(", ?");
+    sql += QLatin1Char(')');
     return runner_->insertReturningId(sql, args);
 }
 
@@ -265,15 +286,20 @@ int AppDatabase::update(const QString& table, const QVariantMap& values, const Q
                         const QVariantList& whereArgs) {
     requireOpen();
     if (values.isEmpty()) return 0;
-    QStringList sets;
+    QString sql;
+    sql.reserve(32 + table.size() + where.size() + values.size() * 28);
+    sql += QLatin1String("UPDATE ");
+    appendQuoted(sql, table);
+    sql += QLatin1String(" SET ");
     QVariantList args;
+    args.reserve(values.size() + whereArgs.size());
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        sets << SqlRunner::quoteIdentifier(it.key()) + QStringLiteral(" = ?");
+        if (it != values.cbegin()) sql += QLatin1String(", ");
+        appendQuoted(sql, it.key());
+        sql += QLatin1String(" = ?");
         args << it.value();
     }
-    QString sql = QStringLiteral("UPDATE %1 SET %2")
-                      .arg(SqlRunner::quoteIdentifier(table), sets.join(QStringLiteral(", ")));
-    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    if (!where.isEmpty()) sql += QLatin1String(" WHERE ") + where;
     args << whereArgs;
     return runner_->exec(sql, args);
 }
@@ -309,8 +335,13 @@ void AppDatabase::beginTransaction() {
 void AppDatabase::commitTransaction() {
     --depth_;
     if (inlineFrom_ >= 0 && depth_ >= inlineFrom_) return;
-    if (depth_ == 0) runner_->exec(QStringLiteral("COMMIT"));
-    else runner_->exec(QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(depth_));
+    if (depth_ == 0) {
+        runner_->exec(QStringLiteral("COMMIT"));
+        ensuredInTransaction_.clear();
+        repairedInTransaction_ = false;
+    } else {
+        runner_->exec(QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(depth_));
+    }
 }
 
 void AppDatabase::rollbackTransaction() {
@@ -318,6 +349,12 @@ void AppDatabase::rollbackTransaction() {
     --depth_;
     if (inlineFrom_ >= 0 && depth_ >= inlineFrom_) return;
     runner_->forgetColumns();  // a rolled-back ALTER must not stay in the kept column lists
+    // A rolled-back CREATE must not stay in the memo either (a savepoint's
+    // share is not told apart: those steps simply run again).
+    for (const QString& k : std::as_const(ensuredInTransaction_)) ensured_.remove(k);
+    ensuredInTransaction_.clear();
+    if (repairedInTransaction_) repaired_ = false;
+    repairedInTransaction_ = false;
     try {
         if (depth_ == 0) {
             runner_->exec(QStringLiteral("ROLLBACK"));
@@ -337,10 +374,17 @@ void AppDatabase::runEnsureOnce(const char* key, void (*step)(SqlRunner&)) {
     if (repaired_ || ensured_.contains(k)) return;
     step(*runner_);
     ensured_.insert(k);
+    if (depth_ > 0) ensuredInTransaction_ << k;
+}
+
+bool AppDatabase::schemaEnsured(const char* ensureName) const {
+    return repaired_ || ensured_.contains(QString::fromLatin1(ensureName));
 }
 
 void AppDatabase::resetSchemaMemo() {
     ensured_.clear();
+    ensuredInTransaction_.clear();
+    repairedInTransaction_ = false;
     if (runner_) runner_->forgetColumns();
     repaired_ = false;
 }
@@ -350,6 +394,7 @@ void AppDatabase::repairSchema() {
     if (!runner_) open();
     transaction([&] { schema::ensureLatestSchema(*runner_); });
     repaired_ = true;
+    if (depth_ > 0) repairedInTransaction_ = true;
 }
 
 #define QPOS_ENSURE(Name) \

@@ -157,6 +157,10 @@ public:
     // once it has succeeded in this run, later calls return at once.
     void repairSchema();
     void resetSchemaMemo();
+    // Whether the named ensure operation ("ensureAuditTrailSchema") has
+    // succeeded in this run, or the whole latest-schema pass has. One that ran
+    // inside a transaction counts once that transaction has committed.
+    bool schemaEnsured(const char* ensureName) const;
 
     // Factory reset of the tables: empties the local data tables (settings,
     // users and catalogue included) in one transaction, then seeds the
@@ -189,6 +193,10 @@ private:
     std::unique_ptr<SqlRunner> runner_;
     QSet<QString> ensured_;
     bool repaired_ = false;
+    // Ensure operations that succeeded inside the open transaction: a rollback
+    // takes their tables back, so it takes them out of the memo too.
+    QStringList ensuredInTransaction_;
+    bool repairedInTransaction_ = false;
     int newerFileVersion_ = 0;
     int depth_ = 0;
     // Nesting levels deeper than this one run inline (no savepoint); -1: none.

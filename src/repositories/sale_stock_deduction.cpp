@@ -478,7 +478,8 @@ private:
 SaleStockDeduction::SaleStockDeduction(Dependencies deps) : deps_(std::move(deps)) {}
 
 SaleModuleSwitches SaleStockDeduction::readModuleSwitches() {
-    const QVariantMap row = SettingsRepository::preferredSettingsRow(deps_.db);
+    const QVariantMap row = SettingsRepository::preferredSettingsRow(
+        deps_.db, {QStringLiteral("enable_coffee_shop"), QStringLiteral("enable_laundry_shop")});
     if (row.isEmpty()) return {};
     const auto on = [&](const char* column) { return quantityOf(col(row, column)) != 0; };
     return {.coffeeShop = on("enable_coffee_shop"), .laundryShop = on("enable_laundry_shop")};

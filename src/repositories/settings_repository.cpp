@@ -214,6 +214,21 @@ QVariantMap SettingsRepository::preferredSettingsRow(AppDatabase& db) {
     return pickPreferredSettingsRow(db.rawQuery(QStringLiteral("SELECT * FROM settings ORDER BY rowid")));
 }
 
+QVariantMap SettingsRepository::preferredSettingsRow(AppDatabase& db, const QStringList& columns) {
+    const QString endpoint = QStringLiteral("api_endpoint");
+    const QStringList present = db.instance().columnNames(QStringLiteral("settings"));
+    QStringList wanted;
+    for (const QString& c : columns)
+        if (present.contains(c) && !wanted.contains(c)) wanted << c;
+    if (wanted.isEmpty()) return preferredSettingsRow(db);
+    // The choice between several rows looks at the endpoint.
+    if (present.contains(endpoint) && !wanted.contains(endpoint)) wanted << endpoint;
+    QStringList quoted;
+    for (const QString& c : std::as_const(wanted)) quoted << SqlRunner::quoteIdentifier(c);
+    return pickPreferredSettingsRow(db.rawQuery(
+        QStringLiteral("SELECT %1 FROM settings ORDER BY rowid").arg(quoted.join(QStringLiteral(", ")))));
+}
+
 StoreSettings SettingsRepository::getSettings() {
     const QVariantMap preferred = preferredSettingsRow(db_);
     if (preferred.isEmpty()) throw AppError::state(QStringLiteral("Settings row is missing"));

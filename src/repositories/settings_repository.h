@@ -52,6 +52,10 @@ public:
     // The preferred row of the stored settings, read in rowid order; an empty
     // map when the table has no row.
     static QVariantMap preferredSettingsRow(AppDatabase& db);
+    // The same row (chosen the same way) with only the named columns the
+    // table has, for readers of a few switches on every sale; a table without
+    // any of them is read whole.
+    static QVariantMap preferredSettingsRow(AppDatabase& db, const QStringList& columns);
 
     // The folders under the application-data folder that the factory reset removes.
     static const QStringList& factoryResetFolders();

@@ -1,5 +1,6 @@
 #include "services/audit_trail_service.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -69,6 +70,17 @@ AuditTrailService::AuditTrailService(AppDatabase& db, UuidFn uuid, NowFn now)
     : db_(db), uuid_(std::move(uuid)), now_(std::move(now)) {}
 
 bool AuditTrailService::isSecretKey(const QString& key) {
+    // Entries name the same few hundred keys (a sale's columns) over and over:
+    // each answer is kept, up to a bound, per thread.
+    constexpr qsizetype kKeptAnswers = 1024;
+    thread_local QHash<QString, bool> kept;
+    if (const auto it = kept.constFind(key); it != kept.cend()) return *it;
+    const bool secret = secretKeyText(key);
+    if (kept.size() < kKeptAnswers) kept.insert(key, secret);
+    return secret;
+}
+
+bool AuditTrailService::secretKeyText(const QString& key) {
     QString k = key.toLower();
     k.remove(QLatin1Char('_'));
     k.remove(QLatin1Char('-'));
@@ -81,22 +93,49 @@ bool AuditTrailService::isSecretKey(const QString& key) {
 }
 
 QVariantMap AuditTrailService::redactSecrets(const QVariantMap& value) {
+    // A flat map without a secret key (a sale's row) is returned as it is, uncopied.
+    const auto nested = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::QVariantMap:
+        case QMetaType::QVariantHash:
+        case QMetaType::QVariantList:
+        case QMetaType::QJsonObject:
+        case QMetaType::QJsonArray:
+            return true;
+        default:
+            return false;
+        }
+    };
+    bool unchanged = true;
+    for (auto it = value.cbegin(); unchanged && it != value.cend(); ++it)
+        unchanged = !isSecretKey(it.key()) && !nested(it.value());
+    if (unchanged) return value;
     QVariantMap out;
     for (auto it = value.cbegin(); it != value.cend(); ++it)
         out.insert(it.key(), isSecretKey(it.key()) ? QVariant(kRedacted) : redactValue(it.value()));
     return out;
 }
 
-void AuditTrailService::ensureAuditTable() { schema::ensureAuditLogTable(db_.instance()); }
+void AuditTrailService::ensureAuditTable() {
+    if (!schemaReady()) schema::ensureAuditLogTable(db_.instance());
+}
+
+// The audit table with its triggers and the offline mirror are known to exist
+// (created and committed in this run), so an entry inside a sale's transaction
+// runs no CREATE statements.
+bool AuditTrailService::schemaReady() const {
+    return db_.schemaEnsured("ensureAuditTrailSchema") && db_.schemaEnsured("ensureOfflineComplianceSchema");
+}
 
 void AuditTrailService::mirrorAuditLog(const QString& action, const QString& auditId, const QString& module,
                                        const QString& referenceNumber) {
-    db_.execute(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS offline_audit_logs ("
-        "id TEXT PRIMARY KEY, audit_id TEXT NOT NULL UNIQUE, source_audit_id TEXT NOT NULL DEFAULT '', "
-        "action TEXT NOT NULL, module TEXT NOT NULL, reference_number TEXT NOT NULL DEFAULT '', "
-        "status TEXT NOT NULL DEFAULT 'pending', created_at TEXT NOT NULL, "
-        "synced_at TEXT NOT NULL DEFAULT '')"));
+    if (!schemaReady())
+        db_.execute(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS offline_audit_logs ("
+            "id TEXT PRIMARY KEY, audit_id TEXT NOT NULL UNIQUE, source_audit_id TEXT NOT NULL DEFAULT '', "
+            "action TEXT NOT NULL, module TEXT NOT NULL, reference_number TEXT NOT NULL DEFAULT '', "
+            "status TEXT NOT NULL DEFAULT 'pending', created_at TEXT NOT NULL, "
+            "synced_at TEXT NOT NULL DEFAULT '')"));
     db_.insert(QStringLiteral("offline_audit_logs"),
                bindableMap({
                    {QStringLiteral("id"), uuid_()},

@@ -47,6 +47,8 @@ protected:
     AppDatabase& db_;
 
 private:
+    static bool secretKeyText(const QString& key);
+    bool schemaReady() const;
     void mirrorAuditLog(const QString& action, const QString& auditId, const QString& module,
                         const QString& referenceNumber);
 

@@ -98,30 +98,29 @@ InvoiceSeries InvoiceNumberService::activeSeries() {
     AppDatabase& db = deps_.db;
     const QString deviceId = deps_.deviceId ? deps_.deviceId().trimmed() : QString();
     if (!deviceId.isEmpty()) {
+        // A database without the terminals table fails the lookup with a
+        // database error and numbers from the first active series, so every
+        // reservation is spared a search of the catalogue of tables.
         try {
-            const auto tables = db.rawQuery(
-                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'terminals'"));
-            if (!tables.isEmpty()) {
-                const auto rows = db.rawQuery(
-                    QStringLiteral("SELECT assigned_invoice_series_id FROM terminals WHERE device_id = ? LIMIT 1"),
-                    {deviceId});
-                // Only a database without any terminal row yet (a new
-                // installation) numbers from the first active series; once
-                // terminals are registered, a device without its own row has
-                // no series.
-                if (rows.isEmpty()) {
-                    if (!db.rawQuery(QStringLiteral("SELECT 1 FROM terminals LIMIT 1")).isEmpty())
-                        throw AppError::state(kNoAssignedSeries);
-                } else {
-                    const QString assigned =
-                        readText(rows.first().value(QStringLiteral("assigned_invoice_series_id"))).trimmed();
-                    if (assigned.isEmpty()) throw AppError::state(kNoAssignedSeries);
-                    const auto series = db.rawQuery(
-                        QStringLiteral("SELECT * FROM invoice_series WHERE id = ? AND status = 'active' LIMIT 1"),
-                        {assigned});
-                    if (series.isEmpty()) throw AppError::state(kNoAssignedSeries);
-                    return InvoiceSeries::fromMap(series.first());
-                }
+            const auto rows = db.rawQuery(
+                QStringLiteral("SELECT assigned_invoice_series_id FROM terminals WHERE device_id = ? LIMIT 1"),
+                {deviceId});
+            // Only a database without any terminal row yet (a new
+            // installation) numbers from the first active series; once
+            // terminals are registered, a device without its own row has
+            // no series.
+            if (rows.isEmpty()) {
+                if (!db.rawQuery(QStringLiteral("SELECT 1 FROM terminals LIMIT 1")).isEmpty())
+                    throw AppError::state(kNoAssignedSeries);
+            } else {
+                const QString assigned =
+                    readText(rows.first().value(QStringLiteral("assigned_invoice_series_id"))).trimmed();
+                if (assigned.isEmpty()) throw AppError::state(kNoAssignedSeries);
+                const auto series = db.rawQuery(
+                    QStringLiteral("SELECT * FROM invoice_series WHERE id = ? AND status = 'active' LIMIT 1"),
+                    {assigned});
+                if (series.isEmpty()) throw AppError::state(kNoAssignedSeries);
+                return InvoiceSeries::fromMap(series.first());
             }
         } catch (const AppError& e) {
             if (!isDatabaseError(e)) throw;

@@ -247,14 +247,17 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
         markInvoiceUsedInSale(transaction);
     });
 
-    // Follow-up work: none of it undoes the committed sale.
+    // Follow-up work: none of it undoes the committed sale. The settings are
+    // read only when there is a push to start.
     bool autoSync = false;
-    try {
-        autoSync = shouldAutoSyncOnSaleCompleted();
-    } catch (const std::exception& e) {
-        qCWarning(lcSales).noquote() << QStringLiteral("Sale auto-sync check failed: ") + errorText(e);
+    if (deps_.sync) {
+        try {
+            autoSync = shouldAutoSyncOnSaleCompleted();
+        } catch (const std::exception& e) {
+            qCWarning(lcSales).noquote() << QStringLiteral("Sale auto-sync check failed: ") + errorText(e);
+        }
     }
-    if (autoSync && deps_.sync) {
+    if (autoSync) {
         try {
             deps_.sync->syncTransactionInBackground(transaction.id);
             deps_.sync->syncStockMovements();

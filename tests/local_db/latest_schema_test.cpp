@@ -265,3 +265,27 @@ TEST(LatestSchemaTest, PublicEnsureOperationsRunOncePerRun) {
     db.ensureOpenBillSchema();
     EXPECT_TRUE(db.instance().hasColumn(QStringLiteral("transactions"), QStringLiteral("paid_from_bill_at")));
 }
+
+// A step run inside a transaction counts only once it commits: a rollback
+// takes its columns back, and the memo with them.
+TEST(LatestSchemaTest, AnEnsureTakenBackByARollbackRunsAgain) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    db.resetSchemaMemo();
+    db.execute(QStringLiteral("ALTER TABLE \"transactions\" DROP COLUMN paid_from_bill_at"));
+    const auto hasColumn = [&] {
+        return db.instance().hasColumn(QStringLiteral("transactions"), QStringLiteral("paid_from_bill_at"));
+    };
+    EXPECT_THROW(db.transaction([&] {
+        db.ensureOpenBillSchema();
+        EXPECT_TRUE(hasColumn());
+        throw AppError::state(QStringLiteral("refused"));
+    }),
+                 AppError);
+    EXPECT_FALSE(hasColumn());
+    EXPECT_FALSE(db.schemaEnsured("ensureOpenBillSchema"));
+
+    db.transaction([&] { db.ensureOpenBillSchema(); });
+    EXPECT_TRUE(hasColumn());
+    EXPECT_TRUE(db.schemaEnsured("ensureOpenBillSchema"));
+}

@@ -167,6 +167,16 @@ TEST_F(InvoiceNumberTest, OldestActiveSeriesOnlyWhileNoTerminalIsRegistered) {
     EXPECT_EQ(errorOf([&] { svc.reserveInvoiceNumber(); }), "No active invoice series is assigned to this terminal.");
 }
 
+// A database without the terminals table (an older file): the failed lookup
+// takes nothing back, the oldest active series numbers, the reservation commits.
+TEST_F(InvoiceNumberTest, WithoutATerminalsTableTheOldestActiveSeriesNumbers) {
+    db.execute("DROP TABLE terminals");
+    auto svc = service();
+    EXPECT_EQ(svc.reserveInvoiceNumber(), "SI-MAIN-001-0000001");
+    EXPECT_EQ(svc.reserveInvoiceNumber(), "SI-MAIN-001-0000002");
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM invoice_number_logs WHERE status = 'reserved'"), 2);
+}
+
 TEST_F(InvoiceNumberTest, NoActiveSeriesFailsBeforeWriting) {
     db.execute("UPDATE invoice_series SET status = 'closed'");
     auto svc = service();
