@@ -102,14 +102,6 @@ QString monthKey(const QString& createdAt) { return createdAt.left(7); }
 
 QVariant count(qint64 n) { return QVariant::fromValue<qint64>(n); }
 
-// No text filter is set: the sums can be made by the database alone.
-bool onlyDates(const ComplianceReportFilter& f) {
-    for (const QString* t : {&f.branch, &f.terminal, &f.cashier, &f.paymentMethod, &f.customer, &f.invoiceNumber,
-                             &f.search})
-        if (!t->trimmed().isEmpty()) return false;
-    return true;
-}
-
 // The exact date window of the sales `t` in SQL. Stored times are written
 // in one ISO form, whose text order is time order; a text that does not
 // start with a date can never match a bound.
@@ -132,27 +124,23 @@ QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
-// A column read by position that holds stored text (the usual case), read
-// without the copies of the general readers; nullptr for anything else.
+}  // namespace
+
+namespace reportsql {
+
+bool onlyDates(const ComplianceReportFilter& f) {
+    for (const QString* t : {&f.branch, &f.terminal, &f.cashier, &f.paymentMethod, &f.customer, &f.invoiceNumber,
+                             &f.search})
+        if (!t->trimmed().isEmpty()) return false;
+    return true;
+}
+
 const QString* storedText(const QVariant& v) {
     if (v.typeId() != QMetaType::QString) return nullptr;
     const auto* text = static_cast<const QString*>(v.constData());
     return text->isNull() ? nullptr : text;
 }
 
-// The first ten characters of a time, as SQL's substr(text, 1, 10) counts
-// them (a character outside the BMP is one, not two).
-QStringView dayOf(const QString& at) {
-    qsizetype units = 0;
-    for (int chars = 0; chars < 10 && units < at.size(); ++chars)
-        units += (at.at(units).isHighSurrogate() && units + 1 < at.size() && at.at(units + 1).isLowSurrogate()) ? 2 : 1;
-    return QStringView(at).left(units);
-}
-
-// Whether stored time `a` comes before `b` in the order of an index on a
-// text column (missing values first, texts in code point order, which is the
-// byte order of their UTF-8). Values of other kinds are never ordered, so
-// they always count as out of order.
 bool indexOrderLess(const QVariant& a, const QVariant& b) {
     const bool aMissing = !a.isValid() || a.isNull(), bMissing = !b.isValid() || b.isNull();
     if (bMissing) return false;
@@ -172,12 +160,29 @@ bool indexOrderLess(const QVariant& a, const QVariant& b) {
     return x.size() < y.size();
 }
 
-// Whether two stored values read alike: the same stored text, or both missing.
 bool sameStored(const QVariant& a, const QVariant& b) {
     const QString* x = storedText(a);
     const QString* y = storedText(b);
     if (x || y) return x && y && *x == *y;
     return isMissing(a) && isMissing(b);
+}
+
+}  // namespace reportsql
+
+namespace {
+
+using reportsql::indexOrderLess;
+using reportsql::onlyDates;
+using reportsql::sameStored;
+using reportsql::storedText;
+
+// The first ten characters of a time, as SQL's substr(text, 1, 10) counts
+// them (a character outside the BMP is one, not two).
+QStringView dayOf(const QString& at) {
+    qsizetype units = 0;
+    for (int chars = 0; chars < 10 && units < at.size(); ++chars)
+        units += (at.at(units).isHighSurrogate() && units + 1 < at.size() && at.at(units + 1).isLowSurrogate()) ? 2 : 1;
+    return QStringView(at).left(units);
 }
 
 // The texts a sale reads with their stored defaults (PosTransaction::fromMap).

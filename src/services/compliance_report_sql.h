@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 namespace qpos {
@@ -32,6 +33,21 @@ const QString& remainingShare();
 // the rule itself still decides. Texts outside printable ASCII, and values
 // that are not text, always pass, since SQLite folds only ASCII case.
 const QString& creditSuperset();
+
+// No text filter is set, only dates (if any): the filter needs no sale record.
+bool onlyDates(const ComplianceReportFilter& filter);
+
+// Readers of columns read by position.
+// A column that holds stored text (the usual case), read without the copies
+// of the general readers; nullptr for anything else.
+const QString* storedText(const QVariant& value);
+// Whether stored time `a` comes before `b` in the order of an index on a
+// text column (missing values first, texts in code point order, which is the
+// byte order of their UTF-8). Values of other kinds are never ordered, so
+// they always count as out of order.
+bool indexOrderLess(const QVariant& a, const QVariant& b);
+// Whether two stored values read alike: the same stored text, or both missing.
+bool sameStored(const QVariant& a, const QVariant& b);
 
 }  // namespace reportsql
 }  // namespace qpos

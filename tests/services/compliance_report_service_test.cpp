@@ -603,6 +603,104 @@ TEST(ComplianceReportCredit, CreditReportsListExactlyTheSalesTheCreditRuleCounts
     }
 }
 
+// The credit reports read by position (only dates set) against the ones made
+// from whole sales: both credit rules, a card that never counts, every
+// status, due today and overdue, the centavo threshold, stored gaps, ties
+// at one moment and a sale stored after later ones.
+TEST(ComplianceReportCredit, CreditReportsByPositionMatchTheWholeSaleRead) {
+    struct Case {
+        const char* code;
+        const char* type;
+        const char* method;
+        const char* status;
+        const char* due;
+        double amountDue;
+        const char* paymentStatus;
+        const char* balanceStatus;
+        const char* customer;  // nullptr: stored as NULL
+    } cases[] = {
+        {"utang_credit", "", "Utang / Credit", "completed", "2025-03-09", 0, "", "", "Bea"},
+        {"", "Credit", "Charge", "completed", "2025-03-10", 0, "", "", "Bea"},
+        {"card", "Credit Card", "Credit Card", "completed", "2025-03-01", 0, "", "", "Bea"},
+        {"utang_credit", "", "Utang / Credit", "voided", "2025-03-01", 0, "", "", nullptr},
+        {"utang_credit", "", "Utang / Credit", "refunded", "2025-03-01", 0, "", "", nullptr},
+        {"", "Credit", "", "partially_refunded", "2025-03-01", 40, "", "", "  "},
+        {"utang_credit", "", "Utang / Credit", "completed", "2025-03-01", 0.01, "", "", "Cy"},
+        {"utang_credit", "", "Utang / Credit", "completed", "2025-03-01", 0.02, "", "", "Cy"},
+        {"utang_credit", "", "Utang / Credit", "completed", "2025-03-01", 0, "PAID", "", "Cy"},
+        {"UTANG_CREDIT ", "", "Charge", "completed", "2025-03-01", 0, "", "paid", "Cy"},
+        {"", "", "Utang / Credit", "completed", "not a date", 0, "", "", "Cy"},
+        {"", " credit ", "Charge", "completed", "2025-03-20", 0, "", "", "Bea"},
+        {"", "", "Cash", "completed", "2025-03-01", 0, "", "", "Bea"},
+        {"utang_credit", "", "Utang / Credit", "completed", "2025-03-10T18:00:00", 0, "", "", "Bea"},
+    };
+    ReportFixture fx;  // today is 2025-03-10
+    int n = 0;
+    for (const auto& c : cases) {
+        // Stored in time order, three sales sharing each moment.
+        const QString at = QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + n / 5).arg(n / 3, 2, 10, QLatin1Char('0'));
+        const auto t = fx.sale(at, 100 + n, [&](PosTransaction& p) {
+            p.paymentMethodId = QString::fromUtf8(c.code);
+            p.paymentType = QString::fromUtf8(c.type);
+            p.paymentMethod = QString::fromUtf8(c.method);
+            p.status = c.status;
+            p.dueDate = c.due;
+            p.amountDue = c.amountDue;
+            p.paymentStatus = c.paymentStatus;
+            p.balanceStatus = c.balanceStatus;
+            if (c.customer) p.customerName = QString::fromUtf8(c.customer);
+            p.cashierName = n == 4 ? "" : n % 2 ? "Ana" : "Cy";
+        });
+        if (!c.customer) fx.db().rawQuery("UPDATE transactions SET customer_name = NULL WHERE id = ?", {t.id});
+        ++n;
+    }
+    ComplianceReportFilter viaRows;  // a text filter every sale passes: the whole sales are read
+    viaRows.cashier = "u-1";
+    const auto compare = [&](const ComplianceReportFilter& dates, qsizetype utangRows, qsizetype overdueRows) {
+        ComplianceReportFilter whole = dates;
+        whole.cashier = viaRows.cashier;
+        const auto utang = fx.run(T::utangSales, dates);
+        EXPECT_EQ(utang.rows.size(), utangRows);
+        EXPECT_EQ(utang.rows, fx.run(T::utangSales, whole).rows);
+        EXPECT_EQ(utang.columns, fx.run(T::utangSales, whole).columns);
+        const auto overdue = fx.run(T::overdueAccounts, dates);
+        EXPECT_EQ(overdue.rows.size(), overdueRows);
+        EXPECT_EQ(overdue.rows, fx.run(T::overdueAccounts, whole).rows);
+        return std::pair{utang, overdue};
+    };
+    const auto [utang, overdue] = compare({}, 12, 5);
+    QStringList statuses;
+    for (qsizetype i = 0; i < utang.rows.size(); ++i) statuses << cell(utang, i, "Balance Status").toString();
+    EXPECT_EQ(statuses, (QStringList{"Due Today", "Not Due Yet", "Not Due Yet", "Paid", "Paid", "Overdue", "Paid",
+                                     "Overdue", "Overdue", "Overdue", "Due Today", "Overdue"}));
+    EXPECT_EQ(cell(utang, 0, "Invoice").toString(), "SI-000014");
+    EXPECT_EQ(cell(utang, 10, "Payment Method").toString(), "Charge");
+    EXPECT_EQ(cell(utang, 7, "Payment Method").toString(), "");
+    EXPECT_DOUBLE_EQ(cell(utang, 7, "Amount Due").toDouble(), 40.0);
+    EXPECT_EQ(cell(utang, 8, "Cashier").toString(), "");
+    EXPECT_EQ(cell(utang, 8, "Amount Due").toDouble(), 104.0);  // refunded, nothing recorded as owed
+    QStringList overdueInvoices;
+    for (qsizetype i = 0; i < overdue.rows.size(); ++i) overdueInvoices << cell(overdue, i, "Invoice").toString();
+    EXPECT_EQ(overdueInvoices, (QStringList{"SI-000008", "SI-000006", "SI-000005", "SI-000004", "SI-000001"}));
+    compare(days(QDate(2025, 3, 2), QDate(2025, 3, 2)), 5, 2);
+
+    // A sale stored after later ones (a clock set back) and one tied with a
+    // stored time: still newest first, of equal times the first stored last.
+    fx.sale("2025-03-01T08:00:00.000", 50, [](PosTransaction& p) {
+        p.paymentMethodId = "utang_credit";
+        p.dueDate = "2025-03-02";
+        p.invoiceNumber = "SI-LATE";
+    });
+    fx.sale("2025-03-02T09:02:00.000", 60, [](PosTransaction& p) {
+        p.paymentType = "Credit";
+        p.dueDate = "2025-03-02";
+        p.invoiceNumber = "SI-TIE";
+    });
+    const auto [late, lateOverdue] = compare({}, 14, 7);
+    EXPECT_EQ(cell(late, late.rows.size() - 1, "Invoice").toString(), "SI-LATE");
+    EXPECT_EQ(cell(lateOverdue, lateOverdue.rows.size() - 1, "Invoice").toString(), "SI-LATE");
+}
+
 TEST(ComplianceReportCredit, CustomerBalancesFromTheLedger) {
     ReportFixture fx;
     fx.customer("c1", "Bea", "0917", 1000);
