@@ -181,13 +181,10 @@ QVariant SalesHistoryListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-bool SalesHistoryListModel::canFetchMore(const QModelIndex& parent) const {
-    if (parent.isValid()) return false;
-    return rowCount() < shownCount();
-}
+bool SalesHistoryListModel::hasMore() const { return rowCount() < shownCount(); }
 
-void SalesHistoryListModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
+void SalesHistoryListModel::loadMore() {
+    if (!hasMore()) return;
     QList<PosTransaction> rows = sales_.fetchPage();
     if (rows.isEmpty()) return;
     const int before = rowCount();

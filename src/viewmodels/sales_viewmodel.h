@@ -113,7 +113,9 @@ private:
 };
 
 // The listed sales for a view, at most `cap` rows (none: all), fetched from
-// the view model a page at a time as the view asks (canFetchMore/fetchMore).
+// the view model a page at a time when the screen asks (loadMore, e.g. once
+// the page is scrolled to its end). Not through QAbstractItemModel's
+// fetchMore: a view that fits its height to its rows would ask for ever.
 class SalesHistoryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -136,8 +138,9 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
+    // Whether the cap lets more fetched rows in; loadMore fetches one page.
+    bool hasMore() const;
+    void loadMore();
 
 private:
     SalesViewModel& sales_;

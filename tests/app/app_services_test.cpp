@@ -182,6 +182,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"SupplierLedgerViewModel", [](AppServices& s) { s.supplierLedgerViewModel(); }},
         {"PosViewModel", [](AppServices& s) { s.posViewModel(); }},
         {"DashboardViewModel", [](AppServices& s) { s.dashboardViewModel(); }},
+        {"SalesViewModel", [](AppServices& s) { s.salesViewModel(); }},
     };
     return table;
 }

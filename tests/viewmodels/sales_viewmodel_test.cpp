@@ -268,14 +268,14 @@ TEST(SalesViewModel, TheListModelPagesUpToItsCap) {
     SalesHistoryListModel& model = *f.vm->listModel();
     EXPECT_EQ(model.rowCount(), 20);
     EXPECT_EQ(model.shownCount(), 20);
-    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_FALSE(model.hasMore());
     model.setCap(std::nullopt);
     EXPECT_EQ(model.rowCount(), SalesViewModel::kPageSize);
-    while (model.canFetchMore({})) model.fetchMore({});
+    while (model.hasMore()) model.loadMore();
     EXPECT_EQ(model.rowCount(), 250);
     EXPECT_EQ(model.data(model.index(0), SalesHistoryListModel::SaleIdRole).toString(), "s249");
     EXPECT_EQ(model.data(model.index(249), SalesHistoryListModel::SaleIdRole).toString(), "s000");
     model.setCap(150);
-    while (model.canFetchMore({})) model.fetchMore({});
+    while (model.hasMore()) model.loadMore();
     EXPECT_EQ(model.rowCount(), 150);
 }
