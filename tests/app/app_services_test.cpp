@@ -217,7 +217,7 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndEveryOtherEntryI
     services.posViewModel();
     EXPECT_EQ(services.createdViewModels(), made);
     EXPECT_EQ(made.first(), "AuthViewModel");
-    EXPECT_EQ(made.last(), "PosViewModel");
+    EXPECT_EQ(made.last(), "SalesViewModel");
 }
 
 // One bump reloads a made view model once; running the update operations
