@@ -12,6 +12,7 @@
 #include "services/failed_attempt_throttle.h"
 #include "services/manager_approver.h"
 #include "services/privileged_fakes.h"
+#include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
 #include "viewmodels/checkout_fixture.h"
@@ -117,7 +118,7 @@ TEST(SalesHistoryScreen, SearchDetailsReprintAndAManagerApprovedVoid) {
 
     const QString id = f.saleIds.first();
     f.screen->searchField()->setText(f.invoiceOf(id));
-    ASSERT_EQ(f.screen->list()->model()->rowCount(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return f.screen->list()->model()->rowCount() == 1; }));
     EXPECT_EQ(f.screen->list()->model()->index(0, 0).data(SalesHistoryListModel::SaleIdRole).toString(), id);
 
     // A tap on a wide page selects the sale and opens its details.

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -189,7 +190,13 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     search_->setObjectName(QStringLiteral("salesHistorySearch"));
     search_->setAccessibleName(QStringLiteral("Search invoice/order no."));
     search_->setText(sales.query());
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { deps_.sales->setQuery(text); });
+    // A search over a long period counts and sums many sales; typing waits
+    // for a pause instead of querying at every keystroke.
+    auto* searchDelay = new QTimer(this);
+    searchDelay->setSingleShot(true);
+    searchDelay->setInterval(kSearchDelayMs);
+    connect(searchDelay, &QTimer::timeout, this, [this] { deps_.sales->setQuery(search_->text()); });
+    connect(search_, &QLineEdit::textChanged, searchDelay, qOverload<>(&QTimer::start));
     fv->addWidget(search_);
     auto* chipScroll = new QScrollArea(filters);
     chipScroll->setFrameShape(QFrame::NoFrame);

@@ -59,6 +59,7 @@ class SalesHistoryScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWideWidth = 600;
+    static constexpr int kSearchDelayMs = 250;
 
     struct Dependencies {
         SalesViewModel* sales = nullptr;
