@@ -11,6 +11,7 @@
 #include "utils/app_formatters.h"
 #include "viewmodels/sales_history_rules.h"
 #include "widgets/app_text_field.h"
+#include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
 #include "widgets/theme_context.h"
 
@@ -18,12 +19,22 @@ namespace qpos {
 
 namespace rules = sales_history_rules;
 
+QComboBox* salesChoiceBox(QWidget* parent) {
+    auto* box = new GlyphComboBox(parent, 26, true);
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->setStyleSheet(QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
+                                      "padding; subcontrol-position: center right; border: none; width: 26px; } "
+                                      "QComboBox::down-arrow { image: none; width: 0px; }"));
+    box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
+    return box;
+}
+
 namespace {
 
 QComboBox* labelledBox(const QString& label, const QString& name, const QStringList& items, QVBoxLayout* into,
                        QWidget* parent) {
     into->addWidget(themedLabel(label, TextStyle::bodyMedium, 600, true, parent));
-    auto* box = new QComboBox(parent);
+    auto* box = salesChoiceBox(parent);
     box->setObjectName(name);
     box->setAccessibleName(label);
     box->setMinimumHeight(44);

@@ -67,6 +67,10 @@ private:
     AppTextField* custom_;
 };
 
+// The choice boxes of the sales screens: the theme's drop-down mark, and the
+// mouse wheel changes them only while they hold the focus.
+QComboBox* salesChoiceBox(QWidget* parent);
+
 // Opens the form as a centred dialog, 420 wide, over host's window; `done`
 // receives the input, or nothing when cancelled (also by Escape or a tap
 // outside).

@@ -25,6 +25,8 @@
 #include "utils/clock.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
+#include "widgets/glyph_combo_box.h"
+#include "widgets/wrap_layout.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
@@ -92,13 +94,20 @@ void SaleRowDelegate::paintContent(QPainter* p, const QRect& content, const QMod
                                    bool) const {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect icon(content.left(), content.top() + (content.height() - kIcon) / 2, kIcon, kIcon);
-    p->setPen(Qt::NoPen);
-    p->setBrush(t.primaryContainer);
-    p->drawEllipse(icon);
-    p->setPen(t.onPrimaryContainer);
-    p->setFont(iconFont(22));
-    p->drawText(icon, Qt::AlignCenter, iconText("receipt"));
+    // A narrow card leaves out the icon and puts the badge before the
+    // subtitle, so the invoice number keeps its room.
+    const bool narrow = content.width() < kNarrowCard;
+    int left = content.left();
+    if (!narrow) {
+        const QRect icon(content.left(), content.top() + (content.height() - kIcon) / 2, kIcon, kIcon);
+        p->setPen(Qt::NoPen);
+        p->setBrush(t.primaryContainer);
+        p->drawEllipse(icon);
+        p->setPen(t.onPrimaryContainer);
+        p->setFont(iconFont(22));
+        p->drawText(icon, Qt::AlignCenter, iconText("receipt"));
+        left = icon.right() + 1 + kGap;
+    }
 
     const QRect actions(content.right() - kActionsWidth + 1, content.top(), kActionsWidth, content.height());
     p->setPen(t.onSurfaceVariant);
@@ -106,25 +115,24 @@ void SaleRowDelegate::paintContent(QPainter* p, const QRect& content, const QMod
     p->drawText(actions, Qt::AlignCenter, iconText("dots-vertical"));
 
     const QString total = index.data(SalesHistoryListModel::TotalRole).toString();
-    const QFont totalFont = font(15, QFont::Bold);
+    const QFont totalFont = font(narrow ? 14 : 15, QFont::Bold);
     const int totalW = QFontMetrics(totalFont).horizontalAdvance(total);
-    const QRect totalRect(actions.left() - 8 - totalW, content.top(), totalW, content.height());
+    const QRect totalRect(actions.left() - (narrow ? 2 : 8) - totalW, content.top(), totalW, content.height());
     p->setFont(totalFont);
     p->setPen(t.onSurface);
     p->drawText(totalRect, Qt::AlignVCenter | Qt::AlignRight, total);
 
-    const int left = icon.right() + 1 + kGap;
-    const int textW = std::max(40, totalRect.left() - 12 - left);
+    const int textW = std::max(40, totalRect.left() - (narrow ? 8 : 12) - left);
     const QString badge = index.data(SalesHistoryListModel::BadgeTextRole).toString();
     const QColor tone = toneColor(rules::BadgeTone(index.data(SalesHistoryListModel::BadgeToneRole).toInt()));
     const int bw = badgeWidth(badge);
-    const QFont titleFont = font(15, QFont::Bold);
+    const QFont titleFont = font(narrow ? 14 : 15, narrow ? QFont::DemiBold : QFont::Bold);
     const QString title = ellipsized(index.data(SalesHistoryListModel::InvoiceRole).toString(), titleFont,
-                                     std::max(20, textW - bw - 8));
+                                     narrow ? textW : std::max(20, textW - bw - 8));
     const int titleW = QFontMetrics(titleFont).horizontalAdvance(title);
     p->setFont(titleFont);
     p->drawText(QRect(left, content.top(), titleW + 1, 22), Qt::AlignVCenter | Qt::AlignLeft, title);
-    const QRect badgeRect(left + titleW + 8, content.top() + 1, bw, 20);
+    const QRect badgeRect = narrow ? QRect(left, content.top() + 24, bw, 20) : QRect(left + titleW + 8, content.top() + 1, bw, 20);
     QPainterPath pill;
     pill.addRoundedRect(badgeRect, 10, 10);
     p->fillPath(pill, withOpacity(tone, 0.12));
@@ -135,10 +143,12 @@ void SaleRowDelegate::paintContent(QPainter* p, const QRect& content, const QMod
     p->drawText(badgeRect, Qt::AlignCenter, badge);
 
     const QFont subFont = font(13);
+    const int subLeft = narrow ? badgeRect.right() + 7 : left;
+    const int subW = std::max(20, textW - (subLeft - left));
     p->setFont(subFont);
     p->setPen(t.onSurfaceVariant);
-    p->drawText(QRect(left, content.top() + 24, textW, 20), Qt::AlignVCenter | Qt::AlignLeft,
-                ellipsized(index.data(SalesHistoryListModel::SubtitleRole).toString(), subFont, textW));
+    p->drawText(QRect(subLeft, content.top() + 24, subW, 20), Qt::AlignVCenter | Qt::AlignLeft,
+                ellipsized(index.data(SalesHistoryListModel::SubtitleRole).toString(), subFont, subW));
     p->restore();
 }
 
@@ -152,15 +162,15 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     auto* page = new PageScaffold(QStringLiteral("Sales History"), true, this);
     outer->addWidget(page);
     if (deps_.printTodaySales) {
-        printToday_ = new QPushButton(page);
+        printToday_ = new QToolButton(page);
         printToday_->setObjectName(QStringLiteral("salesPrintTodayButton"));
         printToday_->setProperty("iconFont", true);
-        printToday_->setProperty("variant", QStringLiteral("text"));
         printToday_->setText(iconText("printer"));
         printToday_->setToolTip(QStringLiteral("Print Today Sales"));
         printToday_->setAccessibleName(QStringLiteral("Print Today Sales"));
-        printToday_->setFixedSize(48, 48);
-        connect(printToday_, &QPushButton::clicked, this, [this] { deps_.printTodaySales(this); });
+        printToday_->setAutoRaise(true);
+        printToday_->setFixedSize(44, 44);
+        connect(printToday_, &QToolButton::clicked, this, [this] { deps_.printTodaySales(this); });
         page->appBar()->actions()->addWidget(printToday_);
     }
 
@@ -197,38 +207,34 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     searchDelay->setInterval(kSearchDelayMs);
     connect(searchDelay, &QTimer::timeout, this, [this] { deps_.sales->setQuery(search_->text()); });
     connect(search_, &QLineEdit::textChanged, searchDelay, qOverload<>(&QTimer::start));
-    fv->addWidget(search_);
-    auto* chipScroll = new QScrollArea(filters);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* chipRow = new QWidget;
-    auto* ch = new QHBoxLayout(chipRow);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->setSpacing(8);
-    for (const QString& period : rules::periods()) {
-        auto* chip = new QPushButton(period, chipRow);
-        chip->setObjectName(QStringLiteral("salesPeriodChip-") + QString(period).remove(QLatin1Char(' ')));
-        chip->setCheckable(true);
-        chip->setMinimumHeight(40);
-        connect(chip, &QPushButton::clicked, this, [this, period] { deps_.sales->setFilter(period); });
-        chips_ << chip;
-        ch->addWidget(chip);
-    }
-    ch->addStretch(1);
-    chipScroll->setWidget(chipRow);
-    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 12);
-    fv->addWidget(chipScroll);
-    fv->addWidget(themedLabel(QStringLiteral("Category"), TextStyle::bodyMedium, 600, true, filters));
-    category_ = new QComboBox(filters);
+    auto* categoryBox = new QWidget(filters);
+    auto* cbv = new QVBoxLayout(categoryBox);
+    cbv->setContentsMargins(0, 0, 0, 0);
+    cbv->setSpacing(4);
+    cbv->addWidget(themedLabel(QStringLiteral("Category"), TextStyle::bodyMedium, 600, true, categoryBox));
+    category_ = salesChoiceBox(categoryBox);
     category_->setObjectName(QStringLiteral("salesCategoryBox"));
     category_->setAccessibleName(QStringLiteral("Category"));
     category_->setMinimumHeight(44);
     connect(category_, &QComboBox::activated, this, [this](int i) {
         if (i >= 0) deps_.sales->setCategoryFilter(category_->itemText(i));
     });
-    fv->addWidget(category_);
+    cbv->addWidget(category_);
+    categoryBox_ = categoryBox;
+    filterLayout_ = fv;
+    auto* chipRow = new QWidget(filters);
+    auto* chipWrap = new WrapLayout(8, 8, chipRow);
+    chipWrap->setContentsMargins(0, 0, 0, 0);
+    for (const QString& period : rules::periods()) {
+        auto* chip = new QPushButton(period, chipRow);
+        chip->setObjectName(QStringLiteral("salesPeriodChip-") + QString(period).remove(QLatin1Char(' ')));
+        chip->setCheckable(true);
+        chip->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; min-height: 38px; }"));
+        connect(chip, &QPushButton::clicked, this, [this, period] { deps_.sales->setFilter(period); });
+        chips_ << chip;
+        chipWrap->addWidget(chip);
+    }
+    chipRow_ = chipRow;
     columnLayout_->addWidget(new AppCard(filters, column_));
 
     // 2 and 3. X-Reading History, and the custom range.
@@ -261,7 +267,8 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     cardScroll->setFrameShape(QFrame::NoFrame);
     cardScroll->setWidgetResizable(true);
     cardScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    cardScroll->setFixedHeight(150);
+    cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cardScroll->setFixedHeight(142);
     categoryRow_ = new QWidget;
     categoryCards_ = new QHBoxLayout(categoryRow_);
     categoryCards_->setContentsMargins(0, 0, 0, 8);
@@ -396,6 +403,31 @@ void SalesHistoryScreen::placeForWidth() {
     wide_ = width() >= kWideWidth;
     const int margin = wide_ ? 18 : 12;
     columnLayout_->setContentsMargins(margin, margin, margin, margin);
+    if (placedWide_ == wide_) return;
+    placedWide_ = wide_;
+    // Wide: the search and the category side by side over the chips;
+    // narrow: the search, the chips, then the category.
+    while (QLayoutItem* item = filterLayout_->takeAt(0)) {
+        if (QLayout* row = item->layout()) {
+            while (QLayoutItem* inner = row->takeAt(0)) delete inner;
+        }
+        delete item;
+    }
+    if (wide_) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(search_, 1, Qt::AlignBottom);
+        row->addWidget(categoryBox_);
+        categoryBox_->setFixedWidth(300);
+        filterLayout_->addLayout(row);
+        filterLayout_->addWidget(chipRow_);
+    } else {
+        categoryBox_->setMinimumWidth(0);
+        categoryBox_->setMaximumWidth(QWIDGETSIZE_MAX);
+        filterLayout_->addWidget(search_);
+        filterLayout_->addWidget(chipRow_);
+        filterLayout_->addWidget(categoryBox_);
+    }
 }
 
 void SalesHistoryScreen::resizeEvent(QResizeEvent* event) {

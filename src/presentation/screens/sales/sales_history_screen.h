@@ -16,6 +16,8 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QToolButton;
+class QBoxLayout;
 class QScrollArea;
 class QStackedWidget;
 class QHBoxLayout;
@@ -39,6 +41,7 @@ class SaleRowDelegate : public CardDelegate {
     Q_OBJECT
 public:
     static constexpr int kActionsWidth = 40;
+    static constexpr int kNarrowCard = 420;  // narrower content: no icon, the badge on the second line
     using CardDelegate::CardDelegate;
     // Whether a click at `x` (in the card's row) falls on the "Actions" mark.
     static bool onActions(const QRect& row, int x);
@@ -91,7 +94,7 @@ public:
     MobileCardList* list() const { return list_; }
     ItemLimitDropdown* limitDropdown() const { return limit_; }
     QLabel* showingLabel() const { return showing_; }
-    QPushButton* printTodayButton() const { return printToday_; }
+    QToolButton* printTodayButton() const { return printToday_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -127,8 +130,12 @@ private:
     LoadingView* loading_;
     EmptyState* empty_;
     MobileCardList* list_;
-    QPushButton* printToday_ = nullptr;
+    QToolButton* printToday_ = nullptr;
+    QWidget* categoryBox_;
+    QWidget* chipRow_;
+    QVBoxLayout* filterLayout_;
     bool following_ = false;
+    std::optional<bool> placedWide_;
 };
 
 }  // namespace qpos
