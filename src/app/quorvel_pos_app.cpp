@@ -54,6 +54,7 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "models/role_registry.h"
 #include "services/manager_approver.h"
+#include "presentation/screens/sales/today_sales_print.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
@@ -531,6 +532,15 @@ void QuorvelPosApp::registerSalesScreens() {
         };
         deps.print = &services_->printService();
         deps.openRoute = openRoute;
+        TodaySalesPrint today;
+        today.settings = [this] { return services_->settings().settings(); };
+        today.printer = &services_->thermalPrinter();
+        today.ask = [](QWidget* page, const QString& title, const QString& text, const QStringList& buttons) {
+            return askQuestion(page, title, text, buttons);
+        };
+        today.openRoute = [this](const QString& route) { navigator_->push(route); };
+        today.notify = [](const QString& message) { AppMessenger::showMessage(message); };
+        deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->salesViewModel()); };
         return new SalesHistoryScreen(std::move(deps));
     });
     navigator_->setScreenFactory(QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {

@@ -1,5 +1,6 @@
 #include "viewmodels/sales_history_rules.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -167,6 +168,35 @@ double refundAmountOf(const QString& text) {
 
 QString chosenReason(const QString& chosen, const QString& customReason) {
     return chosen == QLatin1String("Other") ? customReason.trimmed() : chosen;
+}
+
+QStringList todaySalesLines(const QString& storeName, const QList<PosTransaction>& sales, const QDateTime& now) {
+    const QString rule(32, QLatin1Char('-'));
+    QStringList lines;
+    if (!storeName.trimmed().isEmpty()) lines << storeName.trimmed();
+    lines << QStringLiteral("TODAY SALES SUMMARY") << AppFormatters::date(now) << rule;
+    // Summed in centavos, so many sales add up exactly.
+    qint64 totalCents = 0;
+    QStringList methods;
+    QHash<QString, qint64> byMethod;
+    for (const PosTransaction& sale : sales) {
+        const QDateTime at = parseTimestamp(sale.createdAt);
+        lines << AppFormatters::time(at.isValid() ? at.toLocalTime() : now) + QStringLiteral(" ") + sale.invoiceNumber;
+        lines << sale.paymentMethod + QStringLiteral(" ") + AppFormatters::currency(sale.grandTotal);
+        const qint64 cents = qRound64(sale.grandTotal * 100);
+        totalCents += cents;
+        QString method = sale.paymentMethod.trimmed();
+        if (method.isEmpty()) method = QStringLiteral("Unknown");
+        if (!byMethod.contains(method)) methods << method;
+        byMethod[method] += cents;
+    }
+    lines << rule << QStringLiteral("Transactions: ") + QString::number(sales.size())
+          << QStringLiteral("Total Sales: ") + AppFormatters::currency(double(totalCents) / 100)
+          << QStringLiteral("Payment Summary:");
+    for (const QString& method : methods)
+        lines << method + QStringLiteral(": ") + AppFormatters::currency(double(byMethod.value(method)) / 100);
+    lines << QStringLiteral("Printed: ") + AppFormatters::dateTime(now);
+    return lines;
 }
 
 const QStringList& voidReasons() {

@@ -103,6 +103,13 @@ double refundAmountOf(const QString& text);
 // else the chosen one.
 QString chosenReason(const QString& chosen, const QString& customReason);
 
+// The "TODAY SALES SUMMARY" slip of today's completed sales (newest first):
+// the store name (when not blank), the title, the date, a rule, two lines per
+// sale, a rule, the count, the total, and the totals per payment method in
+// the order the sales first show them (a blank method counts as "Unknown"),
+// then the time printed.
+QStringList todaySalesLines(const QString& storeName, const QList<PosTransaction>& sales, const QDateTime& now);
+
 const QStringList& voidReasons();
 const QStringList& refundMethods();
 const QStringList& refundReasons();

@@ -279,3 +279,29 @@ TEST(SalesViewModel, TheListModelPagesUpToItsCap) {
     while (model.hasMore()) model.loadMore();
     EXPECT_EQ(model.rowCount(), 150);
 }
+
+TEST(SalesHistoryRules, TodaySalesSummaryLines) {
+    auto sale = [](const char* invoice, const char* method, double total, const char* at) {
+        PosTransaction t;
+        t.invoiceNumber = invoice;
+        t.paymentMethod = method;
+        t.grandTotal = total;
+        t.createdAt = at;
+        return t;
+    };
+    const QDateTime now(QDate(2026, 12, 13), QTime(18, 5));
+    const QList<PosTransaction> sales = {sale("SI-3", "Cash", 10.10, "2026-12-13T17:45:00.000"),
+                                         sale("SI-2", "GCash", 20.20, "2026-12-13T12:00:00.000"),
+                                         sale("SI-1", " Cash ", 0.05, "garbled"), sale("SI-0", "  ", 5, "2026-12-13T08:00:00.000")};
+    const QString rule(32, '-');
+    EXPECT_EQ(rules::todaySalesLines("  ", sales, now),
+              (QStringList{"TODAY SALES SUMMARY", "Dec 13, 2026", rule,
+                           "05:45 PM SI-3", "Cash PHP 10.10",
+                           "12:00 PM SI-2", "GCash PHP 20.20",
+                           "06:05 PM SI-1", " Cash  PHP 0.05",
+                           "08:00 AM SI-0", "   PHP 5.00",
+                           rule, "Transactions: 4", "Total Sales: PHP 35.35", "Payment Summary:",
+                           "Cash: PHP 10.15", "GCash: PHP 20.20", "Unknown: PHP 5.00",
+                           "Printed: Dec 13, 2026 06:05 PM"}));
+    EXPECT_EQ(rules::todaySalesLines(" Corner Store ", {}, now).first(), "Corner Store");
+}

@@ -8,7 +8,9 @@
 
 #include "presentation/screens/sales/sale_correction_dialog.h"
 #include "presentation/screens/sales/sales_history_screen.h"
+#include "presentation/screens/sales/today_sales_print.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
+#include "services/thermal_printer_service.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/manager_approver.h"
 #include "services/privileged_fakes.h"
@@ -208,5 +210,57 @@ TEST(SalesHistoryScreen, TheWidthDecidesBetweenTheDetailsPageAndTheSaleSheet) {
         f.screen->openSale(f.saleIds.first());
         EXPECT_EQ(f.routes.size(), wide ? 1 : 0) << width;
         EXPECT_EQ(f.screen->findChild<QWidget*>("saleSheet") != nullptr, !wide) << width;
+    }
+}
+
+// "Print Today Sales": connects once to a configured printer, prompts for
+// set-up otherwise, and tells how the print went.
+TEST(SalesHistoryScreen, TodaySalesPrintConnectsOncePromptsOrPrints) {
+    struct Case {
+        const char* what;
+        const char* address;  // the configured printer; "" for none
+        LinkConnectOutcome connect;
+        bool writes;
+        int answer;  // the prompt's button
+        int prompts, connects;
+        const char* route;
+        const char* message;
+    } cases[] = {
+        {"no printer, set up", "", LinkConnectOutcome::connected(), true, 1, 1, 0, "/printer-setup", ""},
+        {"no printer, cancel", "", LinkConnectOutcome::connected(), true, 0, 1, 0, "", ""},
+        {"switched off", "AA:BB", LinkConnectOutcome::timedOut(), true, 0, 1, 1, "", ""},
+        {"printed", "AA:BB", LinkConnectOutcome::connected(), true, 0, 0, 1, "", "Today sales summary printed."},
+        {"write fails", "AA:BB", LinkConnectOutcome::connected(), false, 0, 0, 1, "",
+         "Unable to print receipt. Please check your printer and try again."},
+    };
+    SalesHistoryFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakePrinterLink link;
+        link.nextConnect = c.connect;
+        link.writeSucceeds = c.writes;
+        BluetoothPrinterService printer({link});
+        StoreSettings settings;
+        settings.storeName = "Corner Store";
+        settings.printerMacAddress = c.address;
+        int prompts = 0;
+        QString route, message;
+        TodaySalesPrint print;
+        print.settings = [&] { return std::optional<StoreSettings>(settings); };
+        print.printer = &printer;
+        print.ask = [&](QWidget*, const QString& title, const QString&, const QStringList&) {
+            ++prompts;
+            EXPECT_EQ(title, "Printer Setup");
+            return c.answer;
+        };
+        print.openRoute = [&](const QString& r) { route = r; };
+        print.notify = [&](const QString& m) { message = m; };
+        QWidget page;
+        print.run(&page, *f.sales);
+        EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(link.connectAddresses.size(), c.connects);
+        EXPECT_EQ(route, c.route);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(link.writes.size(), c.prompts == 0 ? 1 : 0);
     }
 }
