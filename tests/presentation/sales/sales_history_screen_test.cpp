@@ -264,3 +264,32 @@ TEST(SalesHistoryScreen, TodaySalesPrintConnectsOncePromptsOrPrints) {
         EXPECT_EQ(link.writes.size(), c.prompts == 0 ? 1 : 0);
     }
 }
+
+// The count line follows the "Show" limit; "Print Today Sales" waits for a
+// completed sale of today; a category of the period shows its card alone.
+TEST(SalesHistoryScreen, TheLimitTheTodayButtonAndTheCategoryCards) {
+    SalesHistoryFixture f;
+    f.stocked("p-gum", 5, 100);
+    for (int i = 0; i < 21; ++i) {
+        f.pos->addToCartWithQuantity(f.repo->getProductById("p-gum").value(), 1);
+        f.checkoutCash(100);
+    }
+    f.sales->loadTransactions();
+    f.open();
+    EXPECT_EQ(f.screen->showingLabel()->text(), "Showing 20 of 23 receipts");
+    EXPECT_EQ(f.screen->list()->model()->rowCount(), 20);
+    f.screen->limitDropdown()->setLimit(std::nullopt);
+    emit f.screen->limitDropdown()->limitChanged(std::nullopt);
+    EXPECT_EQ(f.screen->showingLabel()->text(), "Showing 23 of 23 receipts");
+    EXPECT_EQ(f.screen->list()->model()->rowCount(), 23);
+
+    EXPECT_EQ(f.screen->printTodayButton(), nullptr);  // no print path given
+    EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 1);  // "Uncategorized"
+    f.sales->setCategoryFilter("Uncategorized");
+    EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 1);
+    f.clock.advance(std::chrono::hours(24));
+    f.sales->setFilter("Today");
+    EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 0);
+    EXPECT_TRUE(f.screen->findChild<QLabel*>("salesCategoryEmpty")->isVisibleTo(f.screen.get()));
+    EXPECT_EQ(f.sales->categoryFilter(), "All Categories");
+}

@@ -269,13 +269,13 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     cardScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cardScroll->setFixedHeight(142);
-    categoryRow_ = new QWidget;
-    categoryCards_ = new QHBoxLayout(categoryRow_);
+    auto* cardRow = new QWidget;
+    categoryCards_ = new QHBoxLayout(cardRow);
     categoryCards_->setContentsMargins(0, 0, 0, 8);
     categoryCards_->setSpacing(12);
-    cardScroll->setWidget(categoryRow_);
+    cardScroll->setWidget(cardRow);
     cv->addWidget(cardScroll);
-    categoryRow_ = cardScroll;
+    categoryScroll_ = cardScroll;
     columnLayout_->addWidget(categorySection);
 
     // 5. Totals.
@@ -360,7 +360,7 @@ void SalesHistoryScreen::follow() {
 
 void SalesHistoryScreen::rebuildCategories() {
     SalesViewModel& sales = *deps_.sales;
-    auto* row = static_cast<QScrollArea*>(categoryRow_)->widget();
+    QWidget* row = categoryScroll_->widget();
     while (QLayoutItem* item = categoryCards_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -369,7 +369,7 @@ void SalesHistoryScreen::rebuildCategories() {
     for (const CategorySalesSummary& s : sales.categorySummaries())
         if (sales.categoryFilter() == rules::kAllCategories || s.categoryName == sales.categoryFilter()) shown << s;
     categoryEmpty_->setVisible(shown.isEmpty());
-    categoryRow_->setVisible(!shown.isEmpty());
+    categoryScroll_->setVisible(!shown.isEmpty());
     for (const CategorySalesSummary& s : shown) {
         auto* inner = new QWidget;
         auto* v = new QVBoxLayout(inner);

@@ -119,7 +119,7 @@ private:
     QList<QPushButton*> chips_;
     QComboBox* category_;
     QPushButton* range_;
-    QWidget* categoryRow_;
+    QScrollArea* categoryScroll_;
     QHBoxLayout* categoryCards_;
     QLabel* categoryEmpty_;
     QLabel* grossValue_;
