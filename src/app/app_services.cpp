@@ -74,6 +74,7 @@
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
+#include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
@@ -501,6 +502,16 @@ CustomerViewModel& AppServices::customerViewModel() {
         customerViewModel_->loadCustomers();
     }
     return *customerViewModel_;
+}
+
+SalesViewModel& AppServices::salesViewModel() {
+    if (!salesViewModel_) {
+        salesViewModel_ = std::make_unique<SalesViewModel>(*transactions_);
+        proxies_.made("SalesViewModel", [this] { salesViewModel_->refreshFromRevision(refresh_->revision()); });
+        runGuarded(QStringLiteral("sales history load"), [this] { salesViewModel_->loadTransactions(); },
+                   FailureMode::CrashLog);
+    }
+    return *salesViewModel_;
 }
 
 DashboardViewModel& AppServices::dashboardViewModel() {

@@ -49,6 +49,7 @@ class CustomerLedgerService;
 class CustomerRepository;
 class CustomerUxPreferences;
 class CustomerViewModel;
+class SalesViewModel;
 class DashboardRepository;
 class DashboardViewModel;
 class ExpiryRepository;
@@ -136,6 +137,9 @@ public:
     // The customer list and its summaries; built and loaded on first use, then
     // reloaded once per refresh revision.
     CustomerViewModel& customerViewModel();
+    // The sales history's list and the application-wide selected sale; made
+    // and loaded on first ask, then reloaded once per refresh revision.
+    SalesViewModel& salesViewModel();
     // The dashboard's figures (summed by the database) and the view model that
     // holds them for the chosen period; made and loaded on first ask, then
     // reloaded once per refresh revision and at every local midnight.
@@ -250,6 +254,7 @@ private:
     std::unique_ptr<CustomerLedgerService> customerLedger_;
     std::unique_ptr<CustomerRepository> customers_;
     std::unique_ptr<CustomerViewModel> customerViewModel_;
+    std::unique_ptr<SalesViewModel> salesViewModel_;
     std::unique_ptr<DashboardRepository> dashboardRepository_;
     std::unique_ptr<DashboardViewModel> dashboardViewModel_;
     std::unique_ptr<InventoryRepository> inventory_;

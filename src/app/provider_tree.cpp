@@ -69,7 +69,7 @@ constexpr std::array<ProviderEntry, 50> kEntries{{
     {45, "SupplierLedgerViewModel", V, {}},
     {46, "DashboardViewModel", V, {}},
     {47, "PosViewModel", V, {}},
-    {48, "SalesViewModel", V, kNotBuilt},
+    {48, "SalesViewModel", V, {}},
     {49, "KitchenViewModel", V, kNotBuilt},
 }};
 }  // namespace

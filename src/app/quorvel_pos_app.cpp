@@ -49,6 +49,14 @@
 #include "presentation/screens/inspection/inspection_mode_screen.h"
 #include "models/bir_profile.h"
 #include "services/bir_profile_service.h"
+#include "presentation/screens/sales/sales_history_screen.h"
+#include "services/correction_service.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "viewmodels/dashboard_viewmodel.h"
+#include "models/role_registry.h"
+#include "services/manager_approver.h"
+#include "presentation/screens/sales/today_sales_print.h"
+#include "presentation/screens/sales/transaction_details_screen.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
@@ -395,6 +403,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 saveFileChooser);
         });
         registerPurchasingScreens();
+        registerSalesScreens();
         // The inventory command centre and expiry tracking.
         navigator_->setScreenFactory(QStringLiteral("/inventory"), [this](const QVariant&) -> QWidget* {
             if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
@@ -504,6 +513,48 @@ void QuorvelPosApp::registerPurchasingScreens() {
             return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};
         };
         return new SupplierLedgerScreen(std::move(deps));
+    });
+}
+
+// The sales history corrects sales through the application's correction
+// service, reprints through the receipt preview, and acts as the signed-in user.
+void QuorvelPosApp::registerSalesScreens() {
+    auto openRoute = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
+    navigator_->setScreenFactory(QStringLiteral("/sales-history"), [this, openRoute](const QVariant&) -> QWidget* {
+        AuthViewModel* auth = &services_->auth();
+        SalesHistoryScreen::Dependencies deps;
+        deps.sales = &services_->salesViewModel();
+        deps.currentUser = [auth] { return auth->currentUser(); };
+        deps.can = [auth](const QString& key) { return auth->can(key); };
+        deps.corrections = &services_->corrections();
+        deps.approvers = [this](const QString& requesterId) {
+            QList<CorrectionApprover> out;
+            for (const User& u : services_->users().getUsers())
+                if (u.isActive && ManagerApprover::approverRoles().contains(RoleRegistry::normalize(u.role)))
+                    out << CorrectionApprover{u.id, u.name};
+            Q_UNUSED(requesterId);
+            return out;
+        };
+        deps.refreshAfterCorrection = [this] {
+            services_->productViewModel().loadProducts();
+            services_->inventoryViewModel().load();
+            services_->dashboardViewModel().load();
+        };
+        deps.print = &services_->printService();
+        deps.openRoute = openRoute;
+        TodaySalesPrint today;
+        today.settings = [this] { return services_->settings().settings(); };
+        today.printer = &services_->thermalPrinter();
+        today.ask = [](QWidget* page, const QString& title, const QString& text, const QStringList& buttons) {
+            return askQuestion(page, title, text, buttons);
+        };
+        today.openRoute = [this](const QString& route) { navigator_->push(route); };
+        today.notify = [](const QString& message) { AppMessenger::showMessage(message); };
+        deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->salesViewModel()); };
+        return new SalesHistoryScreen(std::move(deps));
+    });
+    navigator_->setScreenFactory(QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {
+        return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
     });
 }
 

@@ -38,6 +38,8 @@ public:
 
 private:
     void registerPurchasingScreens();
+    // The sales history and a sale's details, over the application's SalesViewModel.
+    void registerSalesScreens();
     // The shift dialogs of the home shell and the shift, drawer log and reading screens.
     void registerShiftScreens();
 

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "models/pos_transaction.h"
+#include "models/sales_history_query.h"
 #include "models/tax_breakdown.h"
 #include "models/transaction_bundle.h"
 #include "models/transaction_item.h"
@@ -83,13 +84,26 @@ public:
     // parts by the sale's payment method.
     struct DrawerClosingSummary getDrawerClosingSummary(const QString& cashierId, const QString& cashierName,
                                                         const QDateTime& start, const QDateTime& end);
+
+    // ---- The sales history (transaction_repository_history.cpp) ----
+    // Filtered, counted, summed and paged by the database, so a history of
+    // hundreds of thousands of sales is never read whole.
+
+    // The listed sales, newest first (created_at text order), `limit` from
+    // `offset`.
+    QList<PosTransaction> getSalesHistoryPage(const SalesHistoryQuery& query, int offset, int limit);
+    SalesHistoryTotals getSalesHistoryTotals(const SalesHistoryQuery& query);
+    // getCategorySalesSummaries over the completed sales of the window.
+    QList<struct CategorySalesSummary> getCategorySalesSummariesIn(const SalesWindow& window);
     // ---- end of reading sales ----
 
 private:
     const Clock& clock() const;
     QString nowText() const;
+    void ensureHistoryIndex();
 
     Dependencies deps_;
+    bool historyIndexed_ = false;
 };
 
 }  // namespace qpos

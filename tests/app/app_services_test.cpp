@@ -182,6 +182,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"SupplierLedgerViewModel", [](AppServices& s) { s.supplierLedgerViewModel(); }},
         {"PosViewModel", [](AppServices& s) { s.posViewModel(); }},
         {"DashboardViewModel", [](AppServices& s) { s.dashboardViewModel(); }},
+        {"SalesViewModel", [](AppServices& s) { s.salesViewModel(); }},
     };
     return table;
 }
@@ -216,7 +217,7 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndEveryOtherEntryI
     services.posViewModel();
     EXPECT_EQ(services.createdViewModels(), made);
     EXPECT_EQ(made.first(), "AuthViewModel");
-    EXPECT_EQ(made.last(), "PosViewModel");
+    EXPECT_EQ(made.last(), "SalesViewModel");
 }
 
 // One bump reloads a made view model once; running the update operations

@@ -31,6 +31,7 @@
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
 #include "purchasing_shots.h"
+#include "sales_history_shots.h"
 #include "compliance_shots.h"
 #include "inventory_shots.h"
 #include "payment_shots.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
         {"pos-dialogs", renderPosDialogShots},
         {"pos", renderPosShots},
         {"purchasing", renderPurchasingShots},
+        {"sales-history", renderSalesHistoryShots},
         {"inventory", renderInventoryShots},
         {"shift", renderShiftShots},
         {"payment", renderPaymentShots},

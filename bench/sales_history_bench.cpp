@@ -1,0 +1,78 @@
+// The sales history over a year of a busy shop (350,000 stored sales, see
+// bench_support.h): the first load of the application's SalesViewModel and
+// one search keystroke, for the default period "Today" and for "This Year",
+// with the clock on the last stored day.
+#include "bench_support.h"
+#include "sale_bench_support.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+#include "repositories/transaction_repository.h"
+#include "utils/clock.h"
+#include "viewmodels/sales_viewmodel.h"
+
+using namespace qpos;
+using namespace qpos::bench;
+
+namespace {
+
+struct History {
+    History() : db(storedSales()) {
+        repo = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = db, .clock = &clock});
+    }
+    AppDatabase& db;
+    FakeClock clock{saleTime(kSales - 1)};
+    std::unique_ptr<TransactionRepository> repo;
+};
+
+History& history() {
+    static History h;
+    return h;
+}
+
+const char* periodOf(int64_t arg) { return arg == 0 ? "Today" : "This Year"; }
+
+}  // namespace
+
+// A new view model's first loadTransactions: the first page, the totals, the
+// period's category figures and today's completed sales.
+static void BM_SalesHistoryFirstLoad(benchmark::State& state) {
+    History& h = history();
+    std::vector<double> micros;
+    int listed = 0;
+    for (auto _ : state) {
+        SalesViewModel vm(*h.repo, &h.clock);
+        vm.setFilter(QString::fromLatin1(periodOf(state.range(0))));
+        micros.push_back(timed([&] { vm.loadTransactions(); }));
+        listed = vm.totalTransactions();
+        benchmark::DoNotOptimize(vm.transactions().size());
+    }
+    state.SetLabel(periodOf(state.range(0)));
+    state.counters["listed"] = listed;
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_SalesHistoryFirstLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the search field: the first page and the totals again.
+static void BM_SalesHistorySearchKeystroke(benchmark::State& state) {
+    History& h = history();
+    SalesViewModel vm(*h.repo, &h.clock);
+    vm.setFilter(QString::fromLatin1(periodOf(state.range(0))));
+    vm.loadTransactions();
+    const QStringList typed = {QStringLiteral("S"), QStringLiteral("SI"), QStringLiteral("SI-"),
+                               QStringLiteral("SI-03"), QStringLiteral("SI-034")};
+    std::vector<double> micros;
+    int i = 0;
+    int found = 0;
+    for (auto _ : state) {
+        const QString text = typed.at(i++ % typed.size());
+        micros.push_back(timed([&] { vm.setQuery(text); }));
+        found = vm.totalTransactions();
+    }
+    state.SetLabel(periodOf(state.range(0)));
+    state.counters["found_last"] = found;
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_SalesHistorySearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

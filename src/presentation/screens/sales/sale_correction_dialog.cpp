@@ -1,0 +1,158 @@
+#include "presentation/screens/sales/sale_correction_dialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "utils/app_formatters.h"
+#include "viewmodels/sales_history_rules.h"
+#include "widgets/app_text_field.h"
+#include "widgets/glyph_combo_box.h"
+#include "widgets/modal_panel.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+namespace rules = sales_history_rules;
+
+QComboBox* salesChoiceBox(QWidget* parent) {
+    auto* box = new GlyphComboBox(parent, 26, true);
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->setStyleSheet(QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
+                                      "padding; subcontrol-position: center right; border: none; width: 26px; } "
+                                      "QComboBox::down-arrow { image: none; width: 0px; }"));
+    box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
+    return box;
+}
+
+namespace {
+
+QComboBox* labelledBox(const QString& label, const QString& name, const QStringList& items, QVBoxLayout* into,
+                       QWidget* parent) {
+    into->addWidget(themedLabel(label, TextStyle::bodyMedium, 600, true, parent));
+    auto* box = salesChoiceBox(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(label);
+    box->setMinimumHeight(44);
+    box->addItems(items);
+    into->addWidget(box);
+    return box;
+}
+
+}  // namespace
+
+SaleCorrectionDialog::SaleCorrectionDialog(Kind kind, bool requiresManagerPin,
+                                           const QList<CorrectionApprover>& approvers, double maxAmount,
+                                           QWidget* parent)
+    : QWidget(parent), kind_(kind) {
+    const bool refund = kind == Kind::refund;
+    setObjectName(refund ? QStringLiteral("refundDialog") : QStringLiteral("voidDialog"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    v->addWidget(themedLabel(refund ? QStringLiteral("Refund Transaction") : QStringLiteral("Void Transaction"),
+                             TextStyle::titleLarge, 800, false, this));
+    v->addSpacing(6);
+
+    if (requiresManagerPin) {
+        approver_ = labelledBox(QStringLiteral("Approving Manager"), QStringLiteral("correctionApproverBox"), {}, v, this);
+        for (const CorrectionApprover& a : approvers) approver_->addItem(a.name, a.id);
+        AppTextFieldOptions pinOptions;
+        pinOptions.name = QStringLiteral("correctionManagerPinField");
+        pinOptions.obscureText = true;
+        pinOptions.keyboard = KeyboardType::number;
+        pin_ = new AppTextField(QStringLiteral("Manager PIN"), pinOptions, this);
+        v->addWidget(pin_);
+    }
+    if (refund) {
+        AppTextFieldOptions amountOptions;
+        amountOptions.name = QStringLiteral("refundAmountField");
+        amountOptions.keyboard = KeyboardType::decimal;
+        amount_ = new AppTextField(QStringLiteral("Refund Amount"), amountOptions, this);
+        amount_->setText(QString::number(maxAmount, 'f', 2));
+        v->addWidget(amount_);
+        auto* hint = themedLabel(QStringLiteral("Maximum: ") + AppFormatters::currency(maxAmount), TextStyle::bodySmall,
+                                 500, true, this);
+        hint->setObjectName(QStringLiteral("refundMaximumLabel"));
+        v->addWidget(hint);
+        method_ = labelledBox(QStringLiteral("Refund Method"), QStringLiteral("refundMethodBox"), rules::refundMethods(),
+                              v, this);
+    }
+    reason_ = labelledBox(refund ? QStringLiteral("Refund Reason") : QStringLiteral("Void Reason"),
+                          QStringLiteral("correctionReasonBox"), refund ? rules::refundReasons() : rules::voidReasons(),
+                          v, this);
+    AppTextFieldOptions customOptions;
+    customOptions.name = QStringLiteral("correctionCustomReasonField");
+    custom_ = new AppTextField(QStringLiteral("Custom Reason"), customOptions, this);
+    v->addWidget(custom_);
+
+    v->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("correctionCancelButton"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    auto* confirm = new QPushButton(refund ? QStringLiteral("Confirm Refund") : QStringLiteral("Confirm Void"), this);
+    confirm->setObjectName(QStringLiteral("correctionConfirmButton"));
+    for (QPushButton* b : {cancel, confirm}) b->setMinimumHeight(44);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    v->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &SaleCorrectionDialog::cancelled);
+    connect(confirm, &QPushButton::clicked, this, [this] { emit confirmed(input()); });
+    connect(reason_, &QComboBox::currentTextChanged, this, &SaleCorrectionDialog::followReason);
+    followReason();
+}
+
+void SaleCorrectionDialog::followReason() {
+    custom_->setVisible(reason_->currentText() == QLatin1String("Other"));
+    if (auto* panel = ModalPanel::enclosing(this)) panel->relayout();
+}
+
+SaleCorrectionInput SaleCorrectionDialog::input() const {
+    SaleCorrectionInput in;
+    if (approver_) in.approverId = approver_->currentData().toString();
+    if (pin_) in.managerPin = pin_->text().trimmed();
+    in.reason = rules::chosenReason(reason_->currentText(), custom_->text());
+    if (amount_) in.amount = rules::refundAmountOf(amount_->text());
+    if (method_) in.refundMethod = method_->currentText();
+    return in;
+}
+
+ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, bool requiresManagerPin,
+                               const QList<CorrectionApprover>& approvers, double maxAmount,
+                               std::function<void(std::optional<SaleCorrectionInput>)> done) {
+    if (!host) return nullptr;
+    auto* form = new SaleCorrectionDialog(kind, requiresManagerPin, approvers, maxAmount);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("saleCorrectionScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(form);
+    scroll->setMinimumHeight(std::min(form->sizeHint().height(), 520));
+    auto* panel = new ModalPanel(host, scroll, ModalPanel::Placement::centredDialog);
+    panel->setObjectName(QStringLiteral("saleCorrectionPanel"));
+    panel->setContentWidth(420);
+    panel->setMaxContentWidth(420);
+    auto answer = std::make_shared<std::optional<SaleCorrectionInput>>();
+    QPointer<ModalPanel> guard(panel);
+    QObject::connect(form, &SaleCorrectionDialog::confirmed, panel, [guard, answer](const SaleCorrectionInput& in) {
+        *answer = in;
+        if (guard) guard->accept();
+    });
+    QObject::connect(form, &SaleCorrectionDialog::cancelled, panel, [guard] {
+        if (guard) guard->reject();
+    });
+    QObject::connect(panel, &ModalPanel::finished, panel, [answer, done = std::move(done)](int result) {
+        if (done) done(result == ModalPanel::Accepted ? *answer : std::nullopt);
+    });
+    panel->open();
+    (form->approverBox() ? static_cast<QWidget*>(form->approverBox()) : form->reasonBox())->setFocus(Qt::PopupFocusReason);
+    return panel;
+}
+
+}  // namespace qpos

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+
+namespace qpos {
+
+class AppTextField;
+class ModalPanel;
+
+// A manager who may approve a correction, as the approver list offers them.
+struct CorrectionApprover {
+    QString id;
+    QString name;
+};
+
+// What the void or refund form hands on; the form itself checks nothing
+// (the correction service refuses an empty PIN, reason or amount with its
+// own message).
+struct SaleCorrectionInput {
+    QString approverId;  // empty when no PIN was asked for
+    QString managerPin;  // trimmed; empty when no PIN was asked for
+    QString reason;      // the custom reason (trimmed) for "Other"
+    double amount = 0;   // refunds only: 0 when the text does not read as a number
+    QString refundMethod;
+};
+
+// The "Void Transaction" or "Refund Transaction" form: the approving manager
+// and their PIN (only when asked for), the refund amount (filled with the
+// sale's grand total, "Maximum: " below it) and method, the reason, and a
+// custom reason while "Other" is chosen.
+class SaleCorrectionDialog : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { voidSale, refund };
+    SaleCorrectionDialog(Kind kind, bool requiresManagerPin, const QList<CorrectionApprover>& approvers,
+                         double maxAmount, QWidget* parent = nullptr);
+
+    SaleCorrectionInput input() const;
+
+    QComboBox* reasonBox() const { return reason_; }
+    QComboBox* approverBox() const { return approver_; }
+    QComboBox* methodBox() const { return method_; }
+    AppTextField* pinField() const { return pin_; }
+    AppTextField* amountField() const { return amount_; }
+    AppTextField* customReasonField() const { return custom_; }
+
+signals:
+    void confirmed(const qpos::SaleCorrectionInput& input);
+    void cancelled();
+
+private:
+    void followReason();
+
+    Kind kind_;
+    QComboBox* approver_ = nullptr;
+    AppTextField* pin_ = nullptr;
+    AppTextField* amount_ = nullptr;
+    QComboBox* method_ = nullptr;
+    QComboBox* reason_;
+    AppTextField* custom_;
+};
+
+// The choice boxes of the sales screens: the theme's drop-down mark, and the
+// mouse wheel changes them only while they hold the focus.
+QComboBox* salesChoiceBox(QWidget* parent);
+
+// Opens the form as a centred dialog, 420 wide, over host's window; `done`
+// receives the input, or nothing when cancelled (also by Escape or a tap
+// outside).
+ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, bool requiresManagerPin,
+                               const QList<CorrectionApprover>& approvers, double maxAmount,
+                               std::function<void(std::optional<SaleCorrectionInput>)> done);
+
+}  // namespace qpos

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "models/user.h"
+#include "presentation/screens/sales/sale_correction_dialog.h"
+#include "widgets/responsive_data_view.h"
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QBoxLayout;
+class QScrollArea;
+class QStackedWidget;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace qpos {
+
+class CorrectionService;
+class EmptyState;
+class ItemLimitDropdown;
+class LoadingView;
+class ModalPanel;
+class PrintService;
+class SalesViewModel;
+class SearchField;
+
+// A receipt row of the sales history: the receipt icon, the invoice number
+// with its status badge, the subtitle, the grand total and the "Actions"
+// mark at the right edge.
+class SaleRowDelegate : public CardDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kActionsWidth = 40;
+    static constexpr int kNarrowCard = 420;  // narrower content: no icon, the badge on the second line
+    using CardDelegate::CardDelegate;
+    // Whether a click at `x` (in the card's row) falls on the "Actions" mark.
+    static bool onActions(const QRect& row, int x);
+
+protected:
+    void paintContent(QPainter* painter, const QRect& content, const QModelIndex& index, const ColorTokens& tokens,
+                      bool selected) const override;
+    int contentHeight(const QModelIndex& index, int width) const override;
+};
+
+// "/sales-history": the stored sales of the chosen period with their status,
+// the search, the period chips, the category filter, the period's category
+// figures and totals, and each sale's actions (view, reprint, void, refund).
+// All data comes from the application-wide SalesViewModel; the list shows the
+// chosen number of receipts and fetches further pages as the page is scrolled
+// to its end.
+class SalesHistoryScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideWidth = 600;
+    static constexpr int kSearchDelayMs = 250;
+
+    struct Dependencies {
+        SalesViewModel* sales = nullptr;
+        std::function<std::optional<User>()> currentUser{};
+        std::function<bool(const QString& key)> can{};  // the signed-in user's permissions
+        CorrectionService* corrections = nullptr;
+        // The managers who may approve a correction of this requester.
+        std::function<QList<CorrectionApprover>(const QString& requesterId)> approvers{};
+        // The other screens that show sales and stock reload (products, inventory, dashboard).
+        std::function<void()> refreshAfterCorrection{};
+        PrintService* print = nullptr;  // the print dialog for correction documents
+        std::function<void(const QString& route, const QVariant& argument)> openRoute{};
+        // "Print Today Sales"; none: the button is not shown.
+        std::function<void(QWidget* page)> printTodaySales{};
+    };
+
+    explicit SalesHistoryScreen(Dependencies deps, QWidget* parent = nullptr);
+
+    // The row actions, as the "Actions" menu runs them: "view", "reprint",
+    // "void" or "refund". Each selects the sale first.
+    void runAction(const QString& saleId, const QString& action);
+    // A tap on a row: select, then the details page (wide) or the sale sheet (narrow).
+    void openSale(const QString& saleId);
+    // The "Actions" menu of a listed sale (entries enabled as the rules say).
+    QMenu* actionsMenuFor(const QString& saleId);
+    bool isWide() const { return wide_; }
+
+    SearchField* searchField() const { return search_; }
+    MobileCardList* list() const { return list_; }
+    ItemLimitDropdown* limitDropdown() const { return limit_; }
+    QLabel* showingLabel() const { return showing_; }
+    QToolButton* printTodayButton() const { return printToday_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow();
+    void rebuildCategories();
+    void placeForWidth();
+    void loadMoreIfAtEnd();
+    void openSheet();
+    void openRangePicker();
+    void correct(SaleCorrectionDialog::Kind kind);
+    void open(const QString& route, const QVariant& argument);
+
+    Dependencies deps_;
+    bool wide_ = true;
+    QScrollArea* scroll_;
+    QWidget* column_;
+    QVBoxLayout* columnLayout_;
+    SearchField* search_;
+    QList<QPushButton*> chips_;
+    QComboBox* category_;
+    QPushButton* range_;
+    QScrollArea* categoryScroll_;
+    QHBoxLayout* categoryCards_;
+    QLabel* categoryEmpty_;
+    QLabel* grossValue_;
+    QLabel* countValue_;
+    QLabel* showing_;
+    ItemLimitDropdown* limit_;
+    QStackedWidget* states_;
+    LoadingView* loading_;
+    EmptyState* empty_;
+    MobileCardList* list_;
+    QToolButton* printToday_ = nullptr;
+    QWidget* categoryBox_;
+    QWidget* chipRow_;
+    QVBoxLayout* filterLayout_;
+    bool following_ = false;
+    std::optional<bool> placedWide_;
+};
+
+}  // namespace qpos

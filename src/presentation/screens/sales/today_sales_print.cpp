@@ -1,0 +1,34 @@
+#include "presentation/screens/sales/today_sales_print.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "services/thermal_printer_service.h"
+#include "utils/clock.h"
+#include "viewmodels/sales_history_rules.h"
+#include "viewmodels/sales_viewmodel.h"
+
+namespace qpos {
+
+void TodaySalesPrint::run(QWidget* page, const SalesViewModel& sales) const {
+    const std::optional<StoreSettings> s = settings ? settings() : std::nullopt;
+    if (!s || !printer) return;
+    QPointer<QWidget> shown(page);
+    bool connected = printer->isConnectedForSettings(*s);
+    if (!connected && printer->hasConfiguredPrinter(*s)) connected = printer->connectFromSettings(*s);
+    if (!connected) {
+        if (!shown || !ask) return;
+        const int chosen = ask(page, QStringLiteral("Printer Setup"), QStringLiteral("Printer is not configured on this device."),
+                               {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
+        if (chosen == 1 && openRoute) openRoute(QStringLiteral("/printer-setup"));
+        return;
+    }
+    const QStringList lines = sales_history_rules::todaySalesLines(s->storeName, sales.todayCompletedTransactions(),
+                                                                   Clock::system().nowDateTime());
+    const bool printed = printer->printLines(lines, s->printerConnectionType, s->printerPaperSize);
+    if (shown && notify)
+        notify(printed ? QStringLiteral("Today sales summary printed.")
+                       : QStringLiteral("Unable to print receipt. Please check your printer and try again."));
+}
+
+}  // namespace qpos

@@ -1,0 +1,155 @@
+// The sales history's reads of TransactionRepository: the filtered list in
+// pages, its count and total, and the category figures of a period. Every
+// filter runs in SQL; the period is split into the dated sales, found through
+// the created_at index, and the few whose time is not a date (counted as
+// created now), found through a partial index of their own.
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+
+#include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
+#include "models/category_sales_summary.h"
+#include "models/detail/sale_values.h"
+#include "repositories/row_stream.h"
+#include "repositories/transaction_repository.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kDated = QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
+// Written exactly as the partial index's condition, so that SQLite uses it.
+const QString kUndated =
+    QStringLiteral("NOT (coalesce(created_at, '') GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')");
+
+const QString kListed =
+    QStringLiteral("lower(trim(t.status)) IN ('completed', 'voided', 'refunded', 'partially_refunded')");
+const QString kCompleted = QStringLiteral("lower(t.status) = 'completed'");
+
+const QString kSearchText = QStringLiteral(
+    "lower(coalesce(t.invoice_number, '') || ' ' || coalesce(t.customer_name, '') || ' ' || "
+    "coalesce(t.customer_tin, '') || ' ' || coalesce(t.customer_contact, '') || ' ' || "
+    "coalesce(t.customer_business_name, ''))");
+
+const QString kHasCategory = QStringLiteral(
+    "EXISTS (SELECT 1 FROM transaction_items i WHERE i.transaction_id = t.id AND "
+    "(CASE WHEN trim(coalesce(i.category_name, '')) = '' THEN 'Uncategorized' ELSE trim(i.category_name) END) = ?)");
+
+const QString& saleColumns() {
+    static const QString list = [] {
+        QStringList quoted;
+        for (const QString& c : PosTransaction::columns()) quoted << QStringLiteral("t.") + SqlRunner::quoteIdentifier(c);
+        return quoted.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+// One statement's WHERE clause with its arguments.
+struct Where {
+    QStringList terms;
+    QVariantList args;
+    void add(const QString& term) { terms << term; }
+    void add(const QString& term, const QVariant& arg) {
+        terms << term;
+        args << arg;
+    }
+    QString sql() const { return terms.isEmpty() ? QStringLiteral("1") : terms.join(QStringLiteral(" AND ")); }
+};
+
+// The conditions of the query apart from its period.
+Where filtersOf(const SalesHistoryQuery& q, bool completedOnly) {
+    Where w;
+    w.add(kListed);
+    if (completedOnly || q.completedOnly || !q.category.isEmpty()) w.add(kCompleted);
+    if (!q.search.isEmpty()) w.add(QStringLiteral("instr(%1, ?) > 0").arg(kSearchText), q.search);
+    if (!q.category.isEmpty()) w.add(kHasCategory, q.category);
+    return w;
+}
+
+// The statement of the sales (the select list `select`) that pass the
+// filters and the window: one SELECT, or the dated and the undated part
+// joined by UNION ALL. Both parts select the same columns.
+std::pair<QString, QVariantList> selectOf(const QString& select, const Where& filters, const SalesWindow& window) {
+    auto part = [&](const Where& w) {
+        return QStringLiteral("SELECT %1 FROM transactions t WHERE %2").arg(select, w.sql());
+    };
+    if (window.unbounded()) return {part(filters), filters.args};
+    Where dated = filters;
+    if (window.fromDate) dated.add(QStringLiteral("t.created_at >= ?"), *window.fromDate);
+    if (window.afterTime) dated.add(QStringLiteral("t.created_at > ?"), *window.afterTime);
+    if (window.beforeDate) dated.add(QStringLiteral("t.created_at < ?"), *window.beforeDate);
+    dated.add(kDated);
+    if (!window.holdsUnreadable) return {part(dated), dated.args};
+    Where undated = filters;
+    undated.add(QString(kUndated).replace(QStringLiteral("created_at"), QStringLiteral("t.created_at")));
+    QVariantList args = dated.args;
+    args += undated.args;
+    return {part(dated) + QStringLiteral(" UNION ALL ") + part(undated), args};
+}
+
+}  // namespace
+
+void TransactionRepository::ensureHistoryIndex() {
+    if (historyIndexed_) return;
+    deps_.db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_undated ON transactions(created_at) WHERE ") +
+                     kUndated);
+    historyIndexed_ = true;
+}
+
+QList<PosTransaction> TransactionRepository::getSalesHistoryPage(const SalesHistoryQuery& query, int offset,
+                                                                 int limit) {
+    ensureHistoryIndex();
+    auto [sql, args] = selectOf(saleColumns(), filtersOf(query, false), query.window);
+    sql += QStringLiteral(" ORDER BY created_at DESC LIMIT ? OFFSET ?");
+    args << std::max(0, limit) << std::max(0, offset);
+    QList<PosTransaction> out;
+    forEachRow(deps_.db, sql, args, [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });
+    return out;
+}
+
+SalesHistoryTotals TransactionRepository::getSalesHistoryTotals(const SalesHistoryQuery& query) {
+    ensureHistoryIndex();
+    const auto [inner, args] = selectOf(
+        QStringLiteral("CASE WHEN %1 THEN t.grand_total ELSE 0 END AS counted").arg(kCompleted),
+        filtersOf(query, false), query.window);
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT COUNT(*) AS n, TOTAL(counted) AS total FROM (%1)").arg(inner), args);
+    if (rows.isEmpty()) return {};
+    return {rows.first().value(QStringLiteral("n")).toInt(),
+            detail::sale::numberOf(rows.first().value(QStringLiteral("total")))};
+}
+
+QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummariesIn(const SalesWindow& window) {
+    ensureHistoryIndex();
+    const auto [sales, args] = selectOf(QStringLiteral("t.id"), filtersOf({}, true), window);
+    const QString sql = QStringLiteral(
+                            "SELECT i.category_name, TOTAL(i.quantity) AS quantity_sold, "
+                            "TOTAL(i.price * i.quantity) AS gross_sales, TOTAL(i.total) AS net_sales "
+                            "FROM transaction_items i JOIN (%1) s ON s.id = i.transaction_id GROUP BY i.category_name")
+                            .arg(sales);
+    // Names that differ only in surrounding blanks are one category.
+    QHash<QString, qsizetype> indexOf;
+    QList<CategorySalesSummary> groups;
+    forEachRow(deps_.db, sql, args, [&](const QVariantMap& row) {
+        const QVariant name = row.value(QStringLiteral("category_name"));
+        QString key = name.isNull() ? QString() : name.toString().trimmed();
+        if (key.isEmpty()) key = QStringLiteral("Uncategorized");
+        auto found = indexOf.constFind(key);
+        if (found == indexOf.cend()) {
+            found = indexOf.insert(key, groups.size());
+            groups.append(CategorySalesSummary{.categoryName = key});
+        }
+        CategorySalesSummary& g = groups[*found];
+        g.quantitySold += detail::sale::numberOf(row.value(QStringLiteral("quantity_sold")));
+        g.grossSales += detail::sale::numberOf(row.value(QStringLiteral("gross_sales")));
+        g.netSales += detail::sale::numberOf(row.value(QStringLiteral("net_sales")));
+    });
+    std::sort(groups.begin(), groups.end(), [](const CategorySalesSummary& a, const CategorySalesSummary& b) {
+        if (a.netSales != b.netSales) return a.netSales > b.netSales;
+        return a.categoryName < b.categoryName;
+    });
+    return groups;
+}
+
+}  // namespace qpos

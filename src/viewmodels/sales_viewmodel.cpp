@@ -1,0 +1,198 @@
+#include "viewmodels/sales_viewmodel.h"
+
+#include <QLoggingCategory>
+#include <limits>
+
+#include "repositories/transaction_repository.h"
+#include "utils/app_error.h"
+#include "utils/app_formatters.h"
+#include "utils/clock.h"
+
+namespace qpos {
+
+Q_LOGGING_CATEGORY(lcSalesHistory, "qpos.sales_history")
+
+namespace rules = sales_history_rules;
+
+SalesViewModel::SalesViewModel(TransactionRepository& repository, const Clock* clock, QObject* parent)
+    : QObject(parent), repository_(repository), clock_(clock), model_(new SalesHistoryListModel(*this)) {
+    model_->setParent(this);
+}
+
+SalesViewModel::~SalesViewModel() = default;
+
+QDateTime SalesViewModel::now() const { return (clock_ ? *clock_ : Clock::system()).nowDateTime(); }
+
+SalesWindow SalesViewModel::window() const { return rules::windowFor(filter_, now(), customRange_); }
+
+SalesHistoryQuery SalesViewModel::currentQuery() const {
+    SalesHistoryQuery q;
+    q.search = rules::searchKey(query_);
+    q.window = window();
+    if (categoryFilter_ != rules::kAllCategories) q.category = categoryFilter_;
+    return q;
+}
+
+void SalesViewModel::reloadList() {
+    const SalesHistoryQuery q = currentQuery();
+    totals_ = repository_.getSalesHistoryTotals(q);
+    page_ = repository_.getSalesHistoryPage(q, 0, kPageSize);
+    emit listReset();
+}
+
+void SalesViewModel::loadTransactions() {
+    loading_ = true;
+    emit changed();
+    struct Done {
+        SalesViewModel* vm;
+        ~Done() {
+            vm->loading_ = false;
+            emit vm->changed();
+        }
+    } done{this};
+    categorySummaries_ = repository_.getCategorySalesSummariesIn(window());
+    keepCategoryFilterValid();
+    reloadList();
+    SalesHistoryQuery today;
+    today.window = rules::windowFor(rules::kToday, now(), std::nullopt);
+    today.completedOnly = true;
+    today_ = repository_.getSalesHistoryPage(today, 0, std::numeric_limits<int>::max());
+    loadError_.clear();
+}
+
+void SalesViewModel::selectTransaction(const QString& saleId) {
+    selected_ = repository_.getTransactionBundle(saleId);
+    emit changed();
+}
+
+void SalesViewModel::reloadSelectedTransaction() {
+    const std::optional<QString> id = selected_ ? std::optional<QString>(selected_->transaction.id) : std::nullopt;
+    loadTransactions();
+    if (id) selectTransaction(*id);
+}
+
+void SalesViewModel::refreshFromRevision(int revision) {
+    if (revision == 0 || revision == lastRevision_ || loading_) return;
+    lastRevision_ = revision;
+    try {
+        loadTransactions();
+    } catch (const AppError& e) {
+        loadError_ = e.message();
+        qCWarning(lcSalesHistory) << "sales history reload failed:" << loadError_;
+        emit changed();
+    } catch (const std::exception& e) {
+        loadError_ = QString::fromUtf8(e.what());
+        qCWarning(lcSalesHistory) << "sales history reload failed:" << loadError_;
+        emit changed();
+    }
+}
+
+void SalesViewModel::keepCategoryFilterValid() {
+    if (!categoryOptions().contains(categoryFilter_)) categoryFilter_ = rules::kAllCategories;
+}
+
+void SalesViewModel::refreshCategorySummaries() {
+    categorySummaries_ = repository_.getCategorySalesSummariesIn(window());
+    const QString before = categoryFilter_;
+    keepCategoryFilterValid();
+    if (before != categoryFilter_) reloadList();
+    emit changed();
+}
+
+void SalesViewModel::setFilter(const QString& period) {
+    filter_ = period;
+    reloadList();
+    emit changed();
+    refreshCategorySummaries();
+}
+
+void SalesViewModel::setCategoryFilter(const QString& category) {
+    categoryFilter_ = category;
+    reloadList();
+    emit changed();
+}
+
+void SalesViewModel::setQuery(const QString& text) {
+    query_ = text;
+    reloadList();
+    emit changed();
+}
+
+void SalesViewModel::setCustomRange(const DayRange& range) {
+    customRange_ = range;
+    filter_ = rules::kCustom;
+    reloadList();
+    emit changed();
+    refreshCategorySummaries();
+}
+
+QList<PosTransaction> SalesViewModel::fetchPage() const {
+    if (!canFetchMore()) return {};
+    return repository_.getSalesHistoryPage(currentQuery(), int(page_.size()), kPageSize);
+}
+
+void SalesViewModel::appendPage(const QList<PosTransaction>& rows) { page_ += rows; }
+
+// ---- SalesHistoryListModel ----
+
+SalesHistoryListModel::SalesHistoryListModel(SalesViewModel& sales) : sales_(sales) {
+    connect(&sales_, &SalesViewModel::listReset, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+void SalesHistoryListModel::setCap(std::optional<int> cap) {
+    beginResetModel();
+    cap_ = cap;
+    endResetModel();
+}
+
+int SalesHistoryListModel::shownCount() const {
+    const int total = sales_.totalTransactions();
+    return cap_ ? std::min(*cap_, total) : total;
+}
+
+int SalesHistoryListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    const int loaded = int(sales_.transactions().size());
+    return cap_ ? std::min(*cap_, loaded) : loaded;
+}
+
+const PosTransaction* SalesHistoryListModel::saleAt(int row) const {
+    if (row < 0 || row >= rowCount()) return nullptr;
+    return &sales_.transactions().at(row);
+}
+
+QVariant SalesHistoryListModel::data(const QModelIndex& index, int role) const {
+    const PosTransaction* sale = saleAt(index.row());
+    if (!sale) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case InvoiceRole: return sale->invoiceNumber;
+    case SaleIdRole: return sale->id;
+    case SubtitleRole: return sales_history_rules::rowSubtitle(*sale);
+    case TotalRole: return AppFormatters::currency(sale->grandTotal);
+    case BadgeTextRole: return sales_history_rules::badgeFor(sale->status).text;
+    case BadgeToneRole: return int(sales_history_rules::badgeFor(sale->status).tone);
+    case Qt::AccessibleTextRole:
+        return sale->invoiceNumber + QStringLiteral(" ") + sales_history_rules::badgeFor(sale->status).text;
+    default: return {};
+    }
+}
+
+bool SalesHistoryListModel::hasMore() const { return rowCount() < shownCount(); }
+
+void SalesHistoryListModel::loadMore() {
+    if (!hasMore()) return;
+    QList<PosTransaction> rows = sales_.fetchPage();
+    if (rows.isEmpty()) return;
+    const int before = rowCount();
+    const int loadedBefore = int(sales_.transactions().size());
+    const int after = cap_ ? std::min(*cap_, loadedBefore + int(rows.size())) : loadedBefore + int(rows.size());
+    if (after > before) beginInsertRows({}, before, after - 1);
+    sales_.appendPage(rows);
+    if (after > before) endInsertRows();
+}
+
+}  // namespace qpos

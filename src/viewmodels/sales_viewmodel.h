@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "models/category_sales_summary.h"
+#include "models/pos_transaction.h"
+#include "models/sales_history_query.h"
+#include "models/transaction_bundle.h"
+#include "viewmodels/sales_history_rules.h"
+
+namespace qpos {
+
+class Clock;
+class SalesHistoryListModel;
+class TransactionRepository;
+
+// The sales the sales history lists and the one sale selected anywhere in the
+// application (the hand-over point of receipt previews and reprints). One
+// instance for the whole application; its filters, search text and selection
+// outlive the screens that show them.
+//
+// The history may hold hundreds of thousands of sales, so nothing reads them
+// all: the database filters, counts and sums them, and the list holds the
+// pages fetched so far (kPageSize at a time, newest first). Every change of
+// the search, period, category or range fetches the first page and the
+// totals again; the period's category figures follow the period only.
+class SalesViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 100;
+    using DayRange = sales_history_rules::DayRange;
+
+    explicit SalesViewModel(TransactionRepository& repository, const Clock* clock = nullptr, QObject* parent = nullptr);
+    ~SalesViewModel() override;
+
+    // Reloads the list, the totals, the period's category figures and today's
+    // completed sales. A failure is rethrown once isLoading is cleared.
+    void loadTransactions();
+    // The sale's bundle, none when no sale has that id; notifies.
+    void selectTransaction(const QString& saleId);
+    // Reloads everything, then the selected sale again.
+    void reloadSelectedTransaction();
+    // Reloads once per new non-zero refresh revision, never while loading. A
+    // failure is kept in loadError() (nobody waits on this call).
+    void refreshFromRevision(int revision);
+
+    void setFilter(const QString& period);
+    void setCategoryFilter(const QString& category);
+    void setQuery(const QString& text);
+    // Stores the range and switches the period to "Custom".
+    void setCustomRange(const DayRange& range);
+
+    // The listed sales fetched so far, newest first.
+    const QList<PosTransaction>& transactions() const { return page_; }
+    // The number of listed sales and the sum of the completed ones among them.
+    int totalTransactions() const { return totals_.count; }
+    double totalSales() const { return totals_.completedTotal; }
+    // Today's completed sales, whatever the filters, newest first.
+    const QList<PosTransaction>& todayCompletedTransactions() const { return today_; }
+    QStringList categoryOptions() const { return sales_history_rules::categoryOptions(categorySummaries_); }
+    const QList<CategorySalesSummary>& categorySummaries() const { return categorySummaries_; }
+
+    bool isLoading() const { return loading_; }
+    const QString& query() const { return query_; }
+    const QString& filter() const { return filter_; }
+    const QString& categoryFilter() const { return categoryFilter_; }
+    const std::optional<DayRange>& customRange() const { return customRange_; }
+    const std::optional<TransactionBundle>& selectedTransaction() const { return selected_; }
+    const QString& loadError() const { return loadError_; }
+
+    // Whether more listed sales wait to be fetched; fetchPage gives the next
+    // page without keeping it, appendPage keeps it (the list model calls both).
+    bool canFetchMore() const { return page_.size() < totals_.count; }
+    QList<PosTransaction> fetchPage() const;
+    void appendPage(const QList<PosTransaction>& rows);
+
+    // The query of the current filters.
+    SalesHistoryQuery currentQuery() const;
+    // The list for views: fetches further pages as they scroll.
+    SalesHistoryListModel* listModel() const { return model_; }
+
+signals:
+    void changed();
+    // The list was fetched again from its first page.
+    void listReset();
+
+private:
+    SalesWindow window() const;
+    void reloadList();
+    void refreshCategorySummaries();
+    void keepCategoryFilterValid();
+    QDateTime now() const;
+
+    TransactionRepository& repository_;
+    const Clock* clock_;
+    QList<PosTransaction> page_;
+    SalesHistoryTotals totals_;
+    QList<PosTransaction> today_;
+    QList<CategorySalesSummary> categorySummaries_;
+    bool loading_ = false;
+    QString query_;
+    QString filter_ = sales_history_rules::kToday;
+    QString categoryFilter_ = sales_history_rules::kAllCategories;
+    std::optional<DayRange> customRange_;
+    std::optional<TransactionBundle> selected_;
+    int lastRevision_ = 0;
+    QString loadError_;
+    SalesHistoryListModel* model_;
+};
+
+// The listed sales for a view, at most `cap` rows (none: all), fetched from
+// the view model a page at a time when the screen asks (loadMore, e.g. once
+// the page is scrolled to its end). Not through QAbstractItemModel's
+// fetchMore: a view that fits its height to its rows would ask for ever.
+class SalesHistoryListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        SaleIdRole = Qt::UserRole + 1,
+        InvoiceRole,
+        SubtitleRole,
+        TotalRole,       // the grand total as money
+        BadgeTextRole,
+        BadgeToneRole,   // int of sales_history_rules::BadgeTone
+    };
+
+    explicit SalesHistoryListModel(SalesViewModel& sales);
+
+    void setCap(std::optional<int> cap);
+    std::optional<int> cap() const { return cap_; }
+    // The rows the cap lets the list show once fetched: min(cap, listed sales).
+    int shownCount() const;
+    const PosTransaction* saleAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // Whether the cap lets more fetched rows in; loadMore fetches one page.
+    bool hasMore() const;
+    void loadMore();
+
+private:
+    SalesViewModel& sales_;
+    std::optional<int> cap_ = 20;
+};
+
+}  // namespace qpos

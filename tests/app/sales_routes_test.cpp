@@ -1,0 +1,50 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/app_services.h"
+#include "app/bootstrap.h"
+#include "app/quorvel_pos_app.h"
+#include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/home/home_shell_hooks.h"
+#include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/sales/sales_history_screen.h"
+#include "presentation/screens/sales/transaction_details_screen.h"
+#include "presentation/shell/navigator.h"
+#include "support/auth_fixture.h"
+#include "support/event_loop.h"
+#include "support/temp_app_data.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "widgets/app_text_field.h"
+
+using namespace qpos;
+
+// The administrator reaches the sales history from the home shell, over the
+// application's SalesViewModel, and a sale's details from there.
+TEST(SalesRoutes, TheAdministratorOpensTheSalesHistoryAndTheDetails) {
+    test::TempAppData appData;
+    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
+    StartupResult started = bootstrap();
+    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+    OpenShiftPromptFlag::set(false);
+    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+    ASSERT_TRUE(app);
+    app->show();
+    Navigator& nav = *app->navigator();
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
+    app->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
+    app->findChild<AppTextField*>("loginPasswordField")->setText("first-start-secret");
+    app->findChild<LoginScreen*>()->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+
+    app->findChild<HomeShellScreen*>()->openGuardedRoute("/sales-history");
+    test::drainQueuedCalls();
+    EXPECT_NE(app->findChild<SalesHistoryScreen*>(), nullptr);
+    EXPECT_EQ(nav.currentRoute(), "/sales-history");
+    EXPECT_TRUE(started.services->createdViewModels().contains("SalesViewModel"));
+    EXPECT_FALSE(started.services->salesViewModel().isLoading());
+
+    nav.push("/transaction-details", QStringLiteral("no-such-sale"));
+    test::drainQueuedCalls();
+    EXPECT_NE(app->findChild<TransactionDetailsScreen*>(), nullptr);
+    EXPECT_EQ(nav.routeStack(), (QStringList{"/home", "/sales-history", "/transaction-details"}));
+}

@@ -1,0 +1,295 @@
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "presentation/screens/sales/sale_correction_dialog.h"
+#include "presentation/screens/sales/sales_history_screen.h"
+#include "presentation/screens/sales/today_sales_print.h"
+#include "presentation/screens/sales/transaction_details_screen.h"
+#include "services/thermal_printer_service.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/manager_approver.h"
+#include "services/privileged_fakes.h"
+#include "support/auth_fixture.h"
+#include "support/event_loop.h"
+#include "support/fake_printing.h"
+#include "viewmodels/checkout_fixture.h"
+#include "viewmodels/receipt_preview_viewmodel.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
+#include "widgets/item_limit_dropdown.h"
+#include "widgets/search_field.h"
+
+using namespace qpos;
+
+namespace {
+
+// Two cash sales rung up at the counter by the cashier Carla, who may void
+// and refund; corrections need the PIN of the manager Mara ("m1", "1111").
+struct SalesHistoryFixture : test::CheckoutFixture {
+    SalesHistoryFixture() {
+        openShift();
+        stocked("p-can", 50, 10);
+        compliance.pinForCorrections = true;
+        pins.approvers.insert("m1", {"m1", "Mara", "manager"});
+        pins.pinsById = {{"m1", "1111"}};
+        CorrectionService::Dependencies deps{db(), trail, compliance};
+        deps.approver = &approver;
+        deps.userCan = [](const QString&, const QString&) { return true; };
+        deps.findUser = [](const QString&) { return std::nullopt; };
+        deps.clock = &clock;
+        service = std::make_unique<CorrectionService>(deps);
+        for (int i = 0; i < 2; ++i) {
+            pos->addToCartWithQuantity(repo->getProductById("p-can").value(), i + 1);
+            saleIds << checkoutCash(200);
+        }
+        sales = std::make_unique<SalesViewModel>(salesTables, &clock);
+        sales->loadTransactions();
+    }
+    ~SalesHistoryFixture() {
+        screen.reset();
+        AppMessenger::attachHost(nullptr);
+        AppMessenger::reset();
+    }
+    void open(int width = 1366) {
+        SalesHistoryScreen::Dependencies deps;
+        deps.sales = sales.get();
+        deps.currentUser = [] {
+            User u;
+            u.id = kCashier;
+            u.name = "Carla";
+            u.role = "cashier";
+            return std::optional<User>(u);
+        };
+        deps.can = [this](const QString& key) { return !withheld.contains(key); };
+        deps.corrections = service.get();
+        deps.approvers = [](const QString&) { return QList<CorrectionApprover>{{"m1", "Mara"}}; };
+        deps.refreshAfterCorrection = [this] { ++refreshes; };
+        deps.print = &printer;
+        deps.openRoute = [this](const QString& route, const QVariant& arg) { routes << qMakePair(route, arg); };
+        screen = std::make_unique<SalesHistoryScreen>(std::move(deps));
+        screen->resize(width, 768);
+        screen->show();
+        AppMessenger::attachHost(screen.get());
+        QCoreApplication::processEvents();
+    }
+    SaleCorrectionDialog* dialog() { return screen->findChild<SaleCorrectionDialog*>(); }
+    void confirm(const QString& pin) {
+        ASSERT_NE(dialog(), nullptr);
+        dialog()->approverBox()->setCurrentIndex(dialog()->approverBox()->findData("m1"));
+        dialog()->pinField()->setText(pin);
+        dialog()->findChild<QPushButton*>("correctionConfirmButton")->click();
+        test::drainQueuedCalls();
+    }
+    QString message() {
+        QWidget* bar = AppMessenger::currentBar();
+        return bar ? AppMessenger::barText(bar->findChild<QWidget*>()) : QString();
+    }
+    QString status(const QString& id) { return row("transactions", "id = ?", {id}).value("status").toString(); }
+    QString invoiceOf(const QString& id) { return bundle(id).transaction.invoiceNumber; }
+
+    test::FakePinVerifier pins;
+    QDateTime throttleNow{QDate(2025, 1, 6), QTime(9, 0)};
+    FailedAttemptThrottle throttle{[this] { return throttleNow; }, 3, 30};
+    ManagerApprover approver{{pins, trail, &throttle}};
+    std::unique_ptr<CorrectionService> service;
+    QStringList saleIds;
+    std::unique_ptr<SalesViewModel> sales;
+    test::FakePrintService printer;
+    QSet<QString> withheld;
+    QList<QPair<QString, QVariant>> routes;
+    int refreshes = 0;
+    std::unique_ptr<SalesHistoryScreen> screen;
+};
+
+}  // namespace
+
+// Open the history, search, open a sale's details, reprint it through the
+// receipt preview, and void it with a manager's approval (a wrong PIN first).
+TEST(SalesHistoryScreen, SearchDetailsReprintAndAManagerApprovedVoid) {
+    SalesHistoryFixture f;
+    f.open();
+    EXPECT_EQ(f.screen->list()->model()->rowCount(), 2);
+    EXPECT_EQ(f.screen->showingLabel()->text(), "Showing 2 of 2 receipts");
+    EXPECT_EQ(f.screen->findChild<QLabel*>("salesCountValue")->text(), "2");
+
+    const QString id = f.saleIds.first();
+    f.screen->searchField()->setText(f.invoiceOf(id));
+    ASSERT_TRUE(test::waitUntil([&] { return f.screen->list()->model()->rowCount() == 1; }));
+    EXPECT_EQ(f.screen->list()->model()->index(0, 0).data(SalesHistoryListModel::SaleIdRole).toString(), id);
+
+    // A tap on a wide page selects the sale and opens its details.
+    f.screen->openSale(id);
+    ASSERT_EQ(f.routes.size(), 1);
+    EXPECT_EQ(f.routes.last(), qMakePair(QStringLiteral("/transaction-details"), QVariant(id)));
+    TransactionDetailsScreen details({f.sales.get(), id, {}});
+    test::drainQueuedCalls();
+    EXPECT_TRUE(details.printButton()->isEnabled());
+    const QList<QLabel*> labels = details.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == f.invoiceOf(id); }));
+
+    // Reprint hands the sale to the receipt preview in its reprint form.
+    f.screen->runAction(id, "reprint");
+    EXPECT_EQ(f.routes.last().first, "/receipt-preview");
+    EXPECT_EQ(receipt_preview_rules::saleIdFromArgument(f.routes.last().second), id);
+    EXPECT_TRUE(f.routes.last().second.toMap().value("reprint").toBool());
+
+    // Void: the cashier must name the approving manager and their PIN.
+    QMenu* menu = f.screen->actionsMenuFor(id);
+    QAction* voidAction = menu->findChild<QAction*>("salesAction-void");
+    ASSERT_NE(voidAction, nullptr);
+    ASSERT_TRUE(voidAction->isEnabled());
+    voidAction->trigger();
+    ASSERT_NE(f.dialog(), nullptr);
+    EXPECT_NE(f.dialog()->pinField(), nullptr);
+    f.confirm("0000");
+    EXPECT_EQ(f.message(), "Manager approval failed. Check the PIN.");
+    EXPECT_EQ(f.status(id), "completed");
+    EXPECT_TRUE(f.printer.jobNames.isEmpty());
+
+    AppMessenger::reset();
+    AppMessenger::attachHost(f.screen.get());
+    f.screen->runAction(id, "void");
+    f.confirm("1111");
+    EXPECT_EQ(f.status(id), "voided");
+    EXPECT_EQ(f.printer.jobNames, QStringList{"VOID-2025-000001.pdf"});
+    EXPECT_EQ(f.message(), "Transaction voided: VOID-2025-000001");
+    EXPECT_EQ(f.refreshes, 1);
+    EXPECT_EQ(f.sales->selectedTransaction()->transaction.status, "voided");
+    EXPECT_EQ(f.screen->list()->model()->index(0, 0).data(SalesHistoryListModel::BadgeTextRole).toString(), "VOIDED");
+    // A voided sale offers neither correction any more.
+    QMenu* after = f.screen->actionsMenuFor(id);
+    EXPECT_FALSE(after->findChild<QAction*>("salesAction-void")->isEnabled());
+    EXPECT_FALSE(after->findChild<QAction*>("salesAction-refund")->isEnabled());
+}
+
+// A refund of part of the sale, then more than what remains; an amount of
+// letters refunds nothing. Without the refund right the entry is disabled.
+TEST(SalesHistoryScreen, RefundsGoThroughTheServiceAndItsRefusalsReachTheMessageBar) {
+    SalesHistoryFixture f;
+    f.open();
+    const QString id = f.saleIds.last();  // two cans: 100
+    struct Step {
+        const char* amount;
+        const char* status;
+        const char* message;
+    } steps[] = {
+        {"abc", "completed", "Refund amount must be greater than zero."},
+        {"40", "partially_refunded", "Refund recorded: REF-2025-000001"},
+        {"70", "partially_refunded", "Refund amount cannot exceed remaining sale amount."},
+        {"60", "refunded", "Refund recorded: REF-2025-000002"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.amount);
+        AppMessenger::reset();
+        AppMessenger::attachHost(f.screen.get());
+        f.screen->runAction(id, "refund");
+        ASSERT_NE(f.dialog(), nullptr);
+        EXPECT_EQ(f.dialog()->amountField()->text(), "100.00");
+        f.dialog()->amountField()->setText(s.amount);
+        f.confirm("1111");
+        EXPECT_EQ(f.status(id), s.status);
+        EXPECT_EQ(f.message(), s.message);
+    }
+    f.withheld = {"compliance.refund"};
+    EXPECT_FALSE(f.screen->actionsMenuFor(f.saleIds.first())->findChild<QAction*>("salesAction-refund")->isEnabled());
+    EXPECT_TRUE(f.screen->actionsMenuFor(f.saleIds.first())->findChild<QAction*>("salesAction-void")->isEnabled());
+}
+
+// 600 wide is wide (details page); 599 is narrow (the sale sheet).
+TEST(SalesHistoryScreen, TheWidthDecidesBetweenTheDetailsPageAndTheSaleSheet) {
+    for (const auto& [width, wide] : {std::pair{600, true}, std::pair{599, false}}) {
+        SalesHistoryFixture f;
+        f.open(width);
+        EXPECT_EQ(f.screen->isWide(), wide) << width;
+        f.screen->openSale(f.saleIds.first());
+        EXPECT_EQ(f.routes.size(), wide ? 1 : 0) << width;
+        EXPECT_EQ(f.screen->findChild<QWidget*>("saleSheet") != nullptr, !wide) << width;
+    }
+}
+
+// "Print Today Sales": connects once to a configured printer, prompts for
+// set-up otherwise, and tells how the print went.
+TEST(SalesHistoryScreen, TodaySalesPrintConnectsOncePromptsOrPrints) {
+    struct Case {
+        const char* what;
+        const char* address;  // the configured printer; "" for none
+        LinkConnectOutcome connect;
+        bool writes;
+        int answer;  // the prompt's button
+        int prompts, connects;
+        const char* route;
+        const char* message;
+    } cases[] = {
+        {"no printer, set up", "", LinkConnectOutcome::connected(), true, 1, 1, 0, "/printer-setup", ""},
+        {"no printer, cancel", "", LinkConnectOutcome::connected(), true, 0, 1, 0, "", ""},
+        {"switched off", "AA:BB", LinkConnectOutcome::timedOut(), true, 0, 1, 1, "", ""},
+        {"printed", "AA:BB", LinkConnectOutcome::connected(), true, 0, 0, 1, "", "Today sales summary printed."},
+        {"write fails", "AA:BB", LinkConnectOutcome::connected(), false, 0, 0, 1, "",
+         "Unable to print receipt. Please check your printer and try again."},
+    };
+    SalesHistoryFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakePrinterLink link;
+        link.nextConnect = c.connect;
+        link.writeSucceeds = c.writes;
+        BluetoothPrinterService printer({link});
+        StoreSettings settings;
+        settings.storeName = "Corner Store";
+        settings.printerMacAddress = c.address;
+        int prompts = 0;
+        QString route, message;
+        TodaySalesPrint print;
+        print.settings = [&] { return std::optional<StoreSettings>(settings); };
+        print.printer = &printer;
+        print.ask = [&](QWidget*, const QString& title, const QString&, const QStringList&) {
+            ++prompts;
+            EXPECT_EQ(title, "Printer Setup");
+            return c.answer;
+        };
+        print.openRoute = [&](const QString& r) { route = r; };
+        print.notify = [&](const QString& m) { message = m; };
+        QWidget page;
+        print.run(&page, *f.sales);
+        EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(link.connectAddresses.size(), c.connects);
+        EXPECT_EQ(route, c.route);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(link.writes.size(), c.prompts == 0 ? 1 : 0);
+    }
+}
+
+// The count line follows the "Show" limit; "Print Today Sales" waits for a
+// completed sale of today; a category of the period shows its card alone.
+TEST(SalesHistoryScreen, TheLimitTheTodayButtonAndTheCategoryCards) {
+    SalesHistoryFixture f;
+    f.stocked("p-gum", 5, 100);
+    for (int i = 0; i < 21; ++i) {
+        f.pos->addToCartWithQuantity(f.repo->getProductById("p-gum").value(), 1);
+        f.checkoutCash(100);
+    }
+    f.sales->loadTransactions();
+    f.open();
+    EXPECT_EQ(f.screen->showingLabel()->text(), "Showing 20 of 23 receipts");
+    EXPECT_EQ(f.screen->list()->model()->rowCount(), 20);
+    f.screen->limitDropdown()->setLimit(std::nullopt);
+    emit f.screen->limitDropdown()->limitChanged(std::nullopt);
+    EXPECT_EQ(f.screen->showingLabel()->text(), "Showing 23 of 23 receipts");
+    EXPECT_EQ(f.screen->list()->model()->rowCount(), 23);
+
+    EXPECT_EQ(f.screen->printTodayButton(), nullptr);  // no print path given
+    EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 1);  // "Uncategorized"
+    f.sales->setCategoryFilter("Uncategorized");
+    EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 1);
+    f.clock.advance(std::chrono::hours(24));
+    f.sales->setFilter("Today");
+    EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 0);
+    EXPECT_TRUE(f.screen->findChild<QLabel*>("salesCategoryEmpty")->isVisibleTo(f.screen.get()));
+    EXPECT_EQ(f.sales->categoryFilter(), "All Categories");
+}

@@ -1,0 +1,115 @@
+#include "sales_history_shots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "presentation/screens/sales/sales_history_screen.h"
+#include "presentation/screens/sales/transaction_details_screen.h"
+#include "support/event_loop.h"
+#include "viewmodels/checkout_fixture.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "widgets/modal_panel.h"
+
+using namespace qpos;
+
+namespace {
+
+void grabScreen(QWidget& w, const QString& folder, const QString& name, QSize size) {
+    w.resize(size);
+    w.show();
+    qpos::test::drainQueuedCalls();
+    QCoreApplication::processEvents();
+    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QString sized(const char* base, QSize size, const QString& suffix) {
+    return QStringLiteral("%1-%2x%3").arg(QString::fromLatin1(base)).arg(size.width()).arg(size.height()) + suffix;
+}
+
+void closePanels(QWidget& screen) {
+    for (ModalPanel* panel : screen.findChildren<ModalPanel*>())
+        if (!panel->isClosed()) panel->reject();
+    qpos::test::drainQueuedCalls();
+}
+
+// A morning at the counter: sales of three categories, one voided, one
+// partly refunded, one to a named customer.
+struct SalesStore : test::CheckoutFixture {
+    SalesStore() {
+        openShift();
+        insertProduct(Product{.id = "cola", .name = "Cola 1.5L", .categoryName = "Drinks", .sellingPrice = 85, .stockQty = 80});
+        insertProduct(Product{.id = "chips", .name = "Potato Chips", .categoryName = "Snacks", .sellingPrice = 45, .stockQty = 80});
+        insertProduct(Product{.id = "soap", .name = "Laundry Soap", .categoryName = "Household", .sellingPrice = 32, .stockQty = 80});
+        const QList<QList<std::pair<const char*, int>>> carts = {
+            {{"cola", 2}, {"chips", 3}}, {{"soap", 4}}, {{"cola", 1}}, {{"chips", 2}, {"soap", 1}},
+            {{"cola", 6}},               {{"chips", 1}}, {{"soap", 2}, {"cola", 2}}};
+        for (int i = 0; i < carts.size(); ++i) {
+            for (const auto& [id, qty] : carts[i]) pos->addToCartWithQuantity(repo->getProductById(id).value(), qty);
+            if (i == 2) {
+                Customer c = customer("c1");
+                c.name = "Ana Reyes";
+                pos->selectCustomer(c);
+            }
+            clock.advance(std::chrono::minutes(17));
+            ids << checkoutCash(1000);
+        }
+        corrections->voidSale(bundle(ids[1]), {}, "Wrong Item", kCashier, "Carla");
+        corrections->refundSale(bundle(ids[4]), {}, "Damaged Product", "Cash", 85, kCashier, "Carla");
+        sales.loadTransactions();
+    }
+    SalesHistoryScreen::Dependencies deps() {
+        SalesHistoryScreen::Dependencies d;
+        d.sales = &sales;
+        d.currentUser = [] {
+            User u;
+            u.id = kCashier;
+            u.name = "Carla";
+            u.role = "cashier";
+            return std::optional<User>(u);
+        };
+        d.can = [](const QString&) { return true; };
+        d.corrections = corrections.get();
+        d.approvers = [](const QString&) { return QList<CorrectionApprover>{{"m1", "Mara Manager"}}; };
+        d.printTodaySales = [](QWidget*) {};
+        return d;
+    }
+    QStringList ids;
+    SalesViewModel sales{salesTables, &clock};
+};
+
+}  // namespace
+
+void renderSalesHistoryShots(const QString& folder, const QString& suffix) {
+    SalesStore store;
+    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+        store.sales.setFilter("Today");
+        {
+            SalesHistoryScreen screen(store.deps());
+            grabScreen(screen, folder, sized("sales-history", size, suffix), size);
+            QScrollBar* bar = screen.findChild<QScrollArea*>("salesHistoryScroll")->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            grabScreen(screen, folder, sized("sales-history-receipts", size, suffix), size);
+            bar->setValue(0);
+            screen.runAction(store.ids[0], "void");
+            grabScreen(screen, folder, sized("sales-history-void", size, suffix), size);
+            closePanels(screen);
+            screen.runAction(store.ids[4], "refund");
+            grabScreen(screen, folder, sized("sales-history-refund", size, suffix), size);
+            closePanels(screen);
+            if (size.width() < SalesHistoryScreen::kWideWidth) {
+                screen.openSale(store.ids[2]);
+                grabScreen(screen, folder, sized("sales-history-sheet", size, suffix), size);
+                closePanels(screen);
+            }
+            store.sales.setFilter("Custom");
+            grabScreen(screen, folder, sized("sales-history-custom", size, suffix), size);
+        }
+        {
+            store.sales.selectTransaction(store.ids[2]);
+            TransactionDetailsScreen screen({&store.sales, store.ids[2], {}});
+            grabScreen(screen, folder, sized("transaction-details", size, suffix), size);
+        }
+    }
+}

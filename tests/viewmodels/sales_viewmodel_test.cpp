@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <memory>
+
+#include "local_db/app_database.h"
+#include "repositories/transaction_repository.h"
+#include "support/table_rows.h"
+#include "support/temp_app_data.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+#include "viewmodels/sales_history_rules.h"
+#include "viewmodels/sales_viewmodel.h"
+
+using namespace qpos;
+namespace rules = qpos::sales_history_rules;
+using qpos::test::insertRow;
+
+namespace {
+
+QDateTime on(int month, int day, int hour, int minute = 0, int second = 0, int ms = 0) {
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute, second, ms));
+}
+QString at(int month, int day, int hour, int minute = 0) { return isoTimestamp(on(month, day, hour, minute)); }
+
+// Newest first by the stored text, so a time that is not a date ("soon")
+// sorts before the dated ones. A fresh database with sale rows written straight into the sales tables and
+// the view model over them, on a clock standing at 13 December 2026 10:00.
+struct SalesFixture {
+    SalesFixture() {
+        repo = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = fresh.db(), .clock = &clock});
+        vm = std::make_unique<SalesViewModel>(*repo, &clock);
+    }
+    void sale(const QString& id, const QString& createdAt, const QVariantMap& values = {}) {
+        QVariantMap row = {{"id", id},           {"invoice_number", "SI-" + id}, {"cashier_id", "c1"},
+                           {"cashier_name", "Carla"}, {"subtotal", 100.0},    {"discount_total", 0.0},
+                           {"tax_total", 0.0},   {"grand_total", 100.0},      {"payment_method", "Cash"},
+                           {"cash_received", 100.0}, {"change_amount", 0.0},  {"status", "completed"},
+                           {"created_at", createdAt}, {"sync_status", "local"}};
+        for (auto it = values.cbegin(); it != values.cend(); ++it) row.insert(it.key(), it.value());
+        insertRow(fresh.db().instance(), "transactions", row);
+    }
+    void line(const QString& saleId, const QString& category, double total = 100) {
+        insertRow(fresh.db().instance(), "transaction_items",
+                  {{"id", QStringLiteral("line-%1").arg(++lines)}, {"transaction_id", saleId}, {"product_id", "p"},
+                   {"product_name", "Product"}, {"category_name", category}, {"quantity", 1.0}, {"price", total},
+                   {"discount", 0.0}, {"total", total}});
+    }
+    QStringList ids() {
+        QStringList out;
+        for (const PosTransaction& t : vm->transactions()) out << t.id;
+        return out;
+    }
+
+    test::FreshDatabase fresh;
+    FakeClock clock{on(12, 13, 10)};
+    std::unique_ptr<TransactionRepository> repo;
+    std::unique_ptr<SalesViewModel> vm;
+    int lines = 0;
+};
+
+}  // namespace
+
+TEST(SalesHistoryRules, BadgesAndCorrectionChoicesFollowTheStatus) {
+    struct Case {
+        const char* status;
+        bool locked;
+        const char* badge;
+        rules::BadgeTone tone;
+        bool voidable, refundable;
+    } cases[] = {
+        {"completed", false, "PAID", rules::BadgeTone::green, true, true},
+        {" Completed ", false, "PAID", rules::BadgeTone::green, true, true},
+        {"partially_refunded", false, "PARTIAL REFUND", rules::BadgeTone::amber, false, true},
+        {"refunded", false, "REFUNDED", rules::BadgeTone::orange, false, false},
+        {"VOIDED", false, "VOIDED", rules::BadgeTone::red, false, false},
+        {"completed", true, "PAID", rules::BadgeTone::green, false, false},
+        {"partially_refunded", true, "PARTIAL REFUND", rules::BadgeTone::amber, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        PosTransaction sale;
+        sale.status = c.status;
+        sale.isLocked = c.locked;
+        EXPECT_EQ(rules::badgeFor(sale.status).text, c.badge);
+        EXPECT_EQ(rules::badgeFor(sale.status).tone, c.tone);
+        EXPECT_EQ(rules::correctionsFor(sale, true, true).voidable, c.voidable);
+        EXPECT_EQ(rules::correctionsFor(sale, true, true).refundable, c.refundable);
+        EXPECT_FALSE(rules::correctionsFor(sale, false, false).voidable);
+        EXPECT_FALSE(rules::correctionsFor(sale, false, false).refundable);
+    }
+}
+
+TEST(SalesHistoryRules, TextsOfRowsSheetsDetailsAndDialogs) {
+    PosTransaction sale;
+    sale.invoiceNumber = "SI-1";
+    sale.cashierName = "Carla";
+    sale.paymentMethod = "Utang / Credit";
+    sale.createdAt = "not a time";
+    sale.customerName = QString("  ");
+    sale.grandTotal = 250;
+    sale.status = "partially_refunded";
+    EXPECT_EQ(rules::rowSubtitle(sale), "Utang / Credit | not a time");
+    const rules::Rows sheet = rules::sheetRows(sale);
+    EXPECT_EQ(sheet.last(), qMakePair(QStringLiteral("Amount Due"), QStringLiteral("PHP 250.00")));
+    EXPECT_TRUE(sheet.contains(qMakePair(QStringLiteral("Status"), QStringLiteral("PARTIALLY_REFUNDED"))));
+    // Blank customer fields stay out; four rows remain.
+    sale.customerName.reset();
+    EXPECT_EQ(rules::detailRows(sale).size(), 4);
+
+    TransactionItem line;
+    line.quantity = 2;
+    line.sku = "SKU-9";
+    EXPECT_EQ(rules::lineSubtitle(line), "Qty 2 | SKU-9");
+    line.sku.clear();
+    line.variantName = "Large";
+    line.variantDetails = QString();  // an empty detail text wins over the name
+    EXPECT_EQ(rules::lineSubtitle(line), "Qty 2");
+
+    const struct {
+        const char* text;
+        double amount;
+    } amounts[] = {{" 12.50 ", 12.5}, {"abc", 0}, {"nan", 0}, {"inf", 0}, {"", 0}};
+    for (const auto& a : amounts) EXPECT_DOUBLE_EQ(rules::refundAmountOf(a.text), a.amount) << a.text;
+    EXPECT_EQ(rules::chosenReason("Other", "  Torn box "), "Torn box");
+    EXPECT_EQ(rules::chosenReason("Wrong Item", "ignored"), "Wrong Item");
+    EXPECT_TRUE(rules::canApproveOwnCorrection("Owner"));
+    EXPECT_FALSE(rules::canApproveOwnCorrection("manager"));
+    EXPECT_EQ(rules::showingLine(20, 35), "Showing 20 of 35 receipts");
+}
+
+// The period edges: a rolling week, calendar days, a custom range of whole
+// days, and a time that does not read as a date counting as now.
+TEST(SalesViewModel, PeriodsFollowTheLocalCalendarAndTheRollingWeek) {
+    SalesFixture f;
+    f.sale("week-in", isoTimestamp(on(12, 6, 10)) + "001");  // 10:00:00.000001
+    f.sale("week-out", isoTimestamp(on(12, 6, 10)));
+    f.sale("yesterday-late", at(12, 12, 23, 50));
+    f.sale("today", at(12, 13, 9));
+    f.sale("future", at(12, 20, 9));
+    f.sale("month", at(12, 1, 9));
+    f.sale("year", at(3, 1, 9));
+    f.sale("last-year", isoTimestamp(QDateTime(QDate(2025, 12, 31), QTime(23, 0))));
+    f.sale("garbled", "soon");
+    f.vm->loadTransactions();
+    const struct {
+        const char* period;
+        QStringList ids;
+    } cases[] = {
+        {"Today", {"garbled", "today"}},
+        {"Yesterday", {"yesterday-late"}},
+        {"This Week", {"garbled", "future", "today", "yesterday-late", "week-in"}},
+        {"This Month", {"garbled", "future", "today", "yesterday-late", "week-in", "week-out", "month"}},
+        {"This Year", {"garbled", "future", "today", "yesterday-late", "week-in", "week-out", "month", "year"}},
+        {"Custom", {"garbled", "future", "today", "yesterday-late", "week-in", "week-out", "month", "year", "last-year"}},
+    };
+    for (const auto& c : cases) {
+        f.vm->setFilter(c.period);
+        EXPECT_EQ(f.ids(), c.ids) << c.period;
+        EXPECT_EQ(f.vm->totalTransactions(), c.ids.size()) << c.period;
+    }
+    f.vm->setCustomRange({QDate(2026, 12, 6), QDate(2026, 12, 6)});
+    EXPECT_EQ(f.vm->filter(), "Custom");
+    EXPECT_EQ(f.ids(), (QStringList{"week-in", "week-out"}));
+    f.vm->setCustomRange({QDate(2026, 12, 13), QDate(2026, 12, 14)});
+    EXPECT_EQ(f.ids(), (QStringList{"garbled", "today"}));
+
+    // At 00:30 a sale of 23:50 the evening before is yesterday's.
+    f.clock.set(on(12, 13, 0, 30));
+    f.vm->setFilter("Yesterday");
+    EXPECT_EQ(f.ids(), (QStringList{"yesterday-late"}));
+}
+
+TEST(SalesViewModel, SearchStatusesCategoriesAndTotals) {
+    SalesFixture f;
+    f.sale("a", at(12, 13, 9), {{"customer_name", "Ana Reyes"}, {"customer_tin", "123-456"}, {"grand_total", 150.0}});
+    f.sale("b", at(12, 13, 8), {{"customer_business_name", "Reyes Hardware"}, {"status", "partially_refunded"}});
+    f.sale("c", at(12, 13, 7), {{"customer_contact", "0917 555"}, {"status", "voided"}});
+    f.sale("open", at(12, 13, 6), {{"status", "unpaid"}});
+    f.sale("month", at(12, 1, 6));
+    f.line("a", "Drinks");
+    f.line("b", "Drinks");
+    f.line("month", "Snacks");
+    f.vm->loadTransactions();
+    EXPECT_EQ(f.ids(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(f.vm->totalTransactions(), 3);
+    EXPECT_DOUBLE_EQ(f.vm->totalSales(), 150);  // the partially refunded and voided sales add nothing
+    EXPECT_EQ(f.vm->categoryOptions(), (QStringList{"All Categories", "Drinks"}));
+    ASSERT_EQ(f.vm->todayCompletedTransactions().size(), 1);
+
+    const struct {
+        const char* search;
+        QStringList ids;
+    } searches[] = {{"REYES", {"a", "b"}}, {"123-456", {"a"}}, {"0917", {"c"}}, {"   ", {"a", "b", "c"}},
+                    {"reyes 123", {"a"}}, {"nobody", {}}};
+    for (const auto& s : searches) {
+        f.vm->setQuery(s.search);
+        EXPECT_EQ(f.ids(), s.ids) << s.search;
+    }
+    f.vm->setQuery({});
+
+    // One category: only completed sales with a line of it; the voided sale goes.
+    f.vm->setCategoryFilter("Drinks");
+    EXPECT_EQ(f.ids(), (QStringList{"a"}));
+    // A category of this month that today lacks falls back to all categories.
+    f.vm->setFilter("This Month");
+    f.vm->setCategoryFilter("Snacks");
+    EXPECT_EQ(f.ids(), (QStringList{"month"}));
+    f.vm->setFilter("Today");
+    EXPECT_EQ(f.vm->categoryFilter(), "All Categories");
+    EXPECT_EQ(f.ids(), (QStringList{"a", "b", "c"}));
+}
+
+TEST(SalesViewModel, AnEmptyDatabaseSelectionAndRefreshRevisions) {
+    SalesFixture f;
+    QSignalSpy changed(f.vm.get(), &SalesViewModel::changed);
+    f.vm->loadTransactions();
+    EXPECT_TRUE(f.vm->transactions().isEmpty());
+    EXPECT_EQ(f.vm->categoryOptions(), QStringList{"All Categories"});
+    EXPECT_EQ(f.vm->totalTransactions(), 0);
+    EXPECT_DOUBLE_EQ(f.vm->totalSales(), 0);
+    EXPECT_FALSE(f.vm->isLoading());
+
+    changed.clear();
+    f.vm->selectTransaction("missing");
+    EXPECT_FALSE(f.vm->selectedTransaction().has_value());
+    EXPECT_EQ(changed.size(), 1);
+
+    f.sale("s1", at(12, 13, 9));
+    f.vm->refreshFromRevision(0);
+    EXPECT_TRUE(f.vm->transactions().isEmpty());
+    f.vm->refreshFromRevision(4);
+    EXPECT_EQ(f.ids(), QStringList{"s1"});
+    f.sale("s2", at(12, 13, 9, 30));
+    f.vm->refreshFromRevision(4);
+    EXPECT_EQ(f.ids(), QStringList{"s1"});
+
+    f.vm->selectTransaction("s1");
+    f.fresh.db().execute("UPDATE transactions SET status = 'voided' WHERE id = 's1'");
+    f.vm->reloadSelectedTransaction();
+    EXPECT_EQ(f.vm->selectedTransaction()->transaction.status, "voided");
+    EXPECT_EQ(f.ids(), (QStringList{"s2", "s1"}));
+}
+
+// A failing load clears isLoading, so later refresh revisions still reload.
+TEST(SalesViewModel, AFailedLoadLeavesTheViewModelReadyForTheNextRevision) {
+    SalesFixture f;
+    f.fresh.db().execute("ALTER TABLE transactions RENAME TO transactions_away");
+    EXPECT_ANY_THROW(f.vm->loadTransactions());
+    EXPECT_FALSE(f.vm->isLoading());
+    f.vm->refreshFromRevision(1);
+    EXPECT_FALSE(f.vm->loadError().isEmpty());
+    f.fresh.db().execute("ALTER TABLE transactions_away RENAME TO transactions");
+    f.sale("s1", at(12, 13, 9));
+    f.vm->refreshFromRevision(2);
+    EXPECT_TRUE(f.vm->loadError().isEmpty());
+    EXPECT_EQ(f.ids(), QStringList{"s1"});
+}
+
+// The list model shows at most its cap and fetches pages as the view asks.
+TEST(SalesViewModel, TheListModelPagesUpToItsCap) {
+    SalesFixture f;
+    f.fresh.db().transaction([&] {
+        for (int i = 0; i < 250; ++i) f.sale(QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), isoTimestamp(on(12, 13, 9).addSecs(i)));
+    });
+    f.vm->loadTransactions();
+    SalesHistoryListModel& model = *f.vm->listModel();
+    EXPECT_EQ(model.rowCount(), 20);
+    EXPECT_EQ(model.shownCount(), 20);
+    EXPECT_FALSE(model.hasMore());
+    model.setCap(std::nullopt);
+    EXPECT_EQ(model.rowCount(), SalesViewModel::kPageSize);
+    while (model.hasMore()) model.loadMore();
+    EXPECT_EQ(model.rowCount(), 250);
+    EXPECT_EQ(model.data(model.index(0), SalesHistoryListModel::SaleIdRole).toString(), "s249");
+    EXPECT_EQ(model.data(model.index(249), SalesHistoryListModel::SaleIdRole).toString(), "s000");
+    model.setCap(150);
+    while (model.hasMore()) model.loadMore();
+    EXPECT_EQ(model.rowCount(), 150);
+}
+
+TEST(SalesHistoryRules, TodaySalesSummaryLines) {
+    auto sale = [](const char* invoice, const char* method, double total, const char* at) {
+        PosTransaction t;
+        t.invoiceNumber = invoice;
+        t.paymentMethod = method;
+        t.grandTotal = total;
+        t.createdAt = at;
+        return t;
+    };
+    const QDateTime now(QDate(2026, 12, 13), QTime(18, 5));
+    const QList<PosTransaction> sales = {sale("SI-3", "Cash", 10.10, "2026-12-13T17:45:00.000"),
+                                         sale("SI-2", "GCash", 20.20, "2026-12-13T12:00:00.000"),
+                                         sale("SI-1", " Cash ", 0.05, "garbled"), sale("SI-0", "  ", 5, "2026-12-13T08:00:00.000")};
+    const QString rule(32, '-');
+    EXPECT_EQ(rules::todaySalesLines("  ", sales, now),
+              (QStringList{"TODAY SALES SUMMARY", "Dec 13, 2026", rule,
+                           "05:45 PM SI-3", "Cash PHP 10.10",
+                           "12:00 PM SI-2", "GCash PHP 20.20",
+                           "06:05 PM SI-1", " Cash  PHP 0.05",
+                           "08:00 AM SI-0", "   PHP 5.00",
+                           rule, "Transactions: 4", "Total Sales: PHP 35.35", "Payment Summary:",
+                           "Cash: PHP 10.15", "GCash: PHP 20.20", "Unknown: PHP 5.00",
+                           "Printed: Dec 13, 2026 06:05 PM"}));
+    EXPECT_EQ(rules::todaySalesLines(" Corner Store ", {}, now).first(), "Corner Store");
+}
