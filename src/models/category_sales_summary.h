@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 
 namespace qpos {
 
@@ -14,6 +17,20 @@ struct CategorySalesSummary {
     double netSales = 0;
 
     bool operator==(const CategorySalesSummary&) const = default;
+};
+
+// Rows of "category_name", "quantity_sold", "gross_sales" and "net_sales"
+// summed into one group per category: names that differ only in surrounding
+// blanks are one, a blank or missing name is "Uncategorized". The groups come
+// out by net sales, largest first, then by name.
+class CategorySalesGroups {
+public:
+    void addRow(const QVariantMap& row);
+    QList<CategorySalesSummary> take();
+
+private:
+    QHash<QString, qsizetype> indexOf_;
+    QList<CategorySalesSummary> groups_;
 };
 
 }  // namespace qpos

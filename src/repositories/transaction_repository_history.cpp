@@ -128,28 +128,9 @@ QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummariesIn(c
                             "TOTAL(i.price * i.quantity) AS gross_sales, TOTAL(i.total) AS net_sales "
                             "FROM transaction_items i JOIN (%1) s ON s.id = i.transaction_id GROUP BY i.category_name")
                             .arg(sales);
-    // Names that differ only in surrounding blanks are one category.
-    QHash<QString, qsizetype> indexOf;
-    QList<CategorySalesSummary> groups;
-    forEachRow(deps_.db, sql, args, [&](const QVariantMap& row) {
-        const QVariant name = row.value(QStringLiteral("category_name"));
-        QString key = name.isNull() ? QString() : name.toString().trimmed();
-        if (key.isEmpty()) key = QStringLiteral("Uncategorized");
-        auto found = indexOf.constFind(key);
-        if (found == indexOf.cend()) {
-            found = indexOf.insert(key, groups.size());
-            groups.append(CategorySalesSummary{.categoryName = key});
-        }
-        CategorySalesSummary& g = groups[*found];
-        g.quantitySold += detail::sale::numberOf(row.value(QStringLiteral("quantity_sold")));
-        g.grossSales += detail::sale::numberOf(row.value(QStringLiteral("gross_sales")));
-        g.netSales += detail::sale::numberOf(row.value(QStringLiteral("net_sales")));
-    });
-    std::sort(groups.begin(), groups.end(), [](const CategorySalesSummary& a, const CategorySalesSummary& b) {
-        if (a.netSales != b.netSales) return a.netSales > b.netSales;
-        return a.categoryName < b.categoryName;
-    });
-    return groups;
+    CategorySalesGroups groups;
+    forEachRow(deps_.db, sql, args, [&](const QVariantMap& row) { groups.addRow(row); });
+    return groups.take();
 }
 
 }  // namespace qpos

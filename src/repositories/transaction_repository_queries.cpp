@@ -147,8 +147,7 @@ QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummaries(con
     if (transactionIds.isEmpty()) return {};
     // Sums per category over every slice of ids first; the order is applied
     // to the merged groups.
-    QHash<QString, qsizetype> indexOf;
-    QList<CategorySalesSummary> groups;
+    CategorySalesGroups groups;
     forIdSlices(
         deps_.db, transactionIds,
         [](const QString& marks) {
@@ -157,23 +156,8 @@ QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummaries(con
                                   "FROM transaction_items WHERE transaction_id IN (%1) GROUP BY category_name")
                 .arg(marks);
         },
-        [&](const QVariantMap& row) {
-            const QString key = categoryKey(row.value(QStringLiteral("category_name")));
-            auto found = indexOf.constFind(key);
-            if (found == indexOf.cend()) {
-                found = indexOf.insert(key, groups.size());
-                groups.append(CategorySalesSummary{.categoryName = key});
-            }
-            CategorySalesSummary& g = groups[*found];
-            g.quantitySold += detail::sale::numberOf(row.value(QStringLiteral("quantity_sold")));
-            g.grossSales += detail::sale::numberOf(row.value(QStringLiteral("gross_sales")));
-            g.netSales += detail::sale::numberOf(row.value(QStringLiteral("net_sales")));
-        });
-    std::sort(groups.begin(), groups.end(), [](const CategorySalesSummary& a, const CategorySalesSummary& b) {
-        if (a.netSales != b.netSales) return a.netSales > b.netSales;
-        return a.categoryName < b.categoryName;
-    });
-    return groups;
+        [&](const QVariantMap& row) { groups.addRow(row); });
+    return groups.take();
 }
 
 QMap<QString, QStringList> TransactionRepository::getTransactionCategoryNamesById(const QStringList& transactionIds) {
