@@ -14,6 +14,7 @@
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/dashboard/dashboard_screen.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/settings/printer_setup_screen.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "presentation/screens/settings/settings_entry_screen.h"
@@ -404,6 +405,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         });
         registerPurchasingScreens();
         registerSalesScreens();
+        registerPrinterSetupScreen();
         // The inventory command centre and expiry tracking.
         navigator_->setScreenFactory(QStringLiteral("/inventory"), [this](const QVariant&) -> QWidget* {
             if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
@@ -555,6 +557,24 @@ void QuorvelPosApp::registerSalesScreens() {
     });
     navigator_->setScreenFactory(QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {
         return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
+    });
+}
+
+void QuorvelPosApp::registerPrinterSetupScreen() {
+    navigator_->setScreenFactory(QStringLiteral("/printer-setup"), [this](const QVariant&) -> QWidget* {
+        AuthViewModel* auth = &services_->auth();
+        CashDrawerService* drawer = &services_->cashDrawer();
+        PrinterSetupScreen::Dependencies deps;
+        deps.settings = &services_->settings();
+        deps.print = &services_->printService();
+        deps.can = [auth](const QString& key) { return auth->can(key); };
+        deps.isAdmin = [auth] { return auth->isAdmin(); };
+        deps.loadDrawerPolicy = [drawer] { return drawer->getSettings(); };
+        deps.saveDrawerPolicy = [drawer](const CashDrawerSettings& policy) { drawer->saveSettings(policy); };
+        deps.recordDrawerEvent = [drawer](const QString& action, const QString& status, const QString& reason,
+                                          const QString& error) { drawer->recordEvent(action, status, reason, error); };
+        deps.close = [this] { navigator_->pop(); };
+        return new PrinterSetupScreen(std::move(deps));
     });
 }
 

@@ -42,6 +42,8 @@ private:
     void registerSalesScreens();
     // The shift dialogs of the home shell and the shift, drawer log and reading screens.
     void registerShiftScreens();
+    // The printer and cash drawer settings, acting as the signed-in user.
+    void registerPrinterSetupScreen();
 
     AppServices* services_;
     AccessContext* access_;

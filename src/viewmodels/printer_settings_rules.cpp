@@ -1,0 +1,136 @@
+#include "viewmodels/printer_settings_rules.h"
+
+#include <algorithm>
+
+namespace qpos::printer_settings {
+
+bool isA4PaperSize(const QString& paperSize) {
+    const QString v = paperSize.trimmed().toLower();
+    return v == QLatin1String("a4") || v == QLatin1String("bondpaper") || v == QLatin1String("bond");
+}
+
+QString normalizedPaperSize(const QString& stored) {
+    const QString v = stored.trimmed();
+    for (const char* exact : {"50mm", "58mm", "80mm", "A4"})
+        if (v == QLatin1String(exact)) return v;
+    return isA4PaperSize(v) ? QStringLiteral("A4") : QStringLiteral("58mm");
+}
+
+QString templateForPaperSize(const QString& receiptTemplate, const QString& paperSize) {
+    const bool a4Template = receiptTemplate.startsWith(QLatin1String("a4_"));
+    if (isA4PaperSize(paperSize)) return a4Template ? receiptTemplate : QStringLiteral("a4_sales");
+    return !a4Template && !receiptTemplate.trimmed().isEmpty() ? receiptTemplate : QStringLiteral("standard");
+}
+
+QList<Choice> paperSizeChoices() {
+    return {{QStringLiteral("50mm"), QStringLiteral("50mm compact")},
+            {QStringLiteral("58mm"), QStringLiteral("58mm")},
+            {QStringLiteral("80mm"), QStringLiteral("80mm")},
+            {QStringLiteral("A4"), QStringLiteral("A4 / Bondpaper")}};
+}
+
+QList<Choice> receiptTemplateChoices(const QString& paperSize) {
+    if (isA4PaperSize(paperSize))
+        return {{QStringLiteral("a4_service"), QStringLiteral("A4 Service Invoice")},
+                {QStringLiteral("a4_sales"), QStringLiteral("A4 Sales Receipt")},
+                {QStringLiteral("a4_computer"), QStringLiteral("A4 Computer Shop Receipt")},
+                {QStringLiteral("a4_detailed"), QStringLiteral("A4 Detailed Invoice")}};
+    return {{QStringLiteral("compact"), QStringLiteral("Compact Receipt")},
+            {QStringLiteral("standard"), QStringLiteral("Standard Receipt")},
+            {QStringLiteral("detailed"), QStringLiteral("Detailed Receipt")},
+            {QStringLiteral("premium"), QStringLiteral("Premium Receipt")}};
+}
+
+QString receiptTemplateDescription(const QString& receiptTemplate) {
+    struct Line {
+        const char* key;
+        const char* text;
+    };
+    static const Line kLines[] = {
+        {"compact", "Best for 58mm thermal printers and fast receipts."},
+        {"detailed", "Includes more order, customer, payment, and item details."},
+        {"premium", "Polished thermal layout, best for 80mm branded receipts."},
+        {"a4_service", "A4 PDF invoice for repair, service, and job-order shops."},
+        {"a4_computer", "A4 PDF layout with terms and signature lines for computer shops."},
+        {"a4_detailed", "A4 PDF invoice with fuller transaction detail."},
+        {"a4_sales", "A4 PDF sales receipt for regular Windows/system printers."},
+    };
+    for (const Line& line : kLines)
+        if (receiptTemplate == QLatin1String(line.key)) return QString::fromLatin1(line.text);
+    return QStringLiteral("Balanced default layout for 58mm and 80mm receipts.");
+}
+
+QList<Choice> labelSizeChoices() {
+    return {{QStringLiteral("40x30"), QStringLiteral("Small 40mm x 30mm")},
+            {QStringLiteral("50x30"), QStringLiteral("Medium 50mm x 30mm")},
+            {QStringLiteral("60x40"), QStringLiteral("Large 60mm x 40mm")}};
+}
+
+QList<Choice> labelPaperTypeChoices() {
+    return {{QStringLiteral("thermal"), QStringLiteral("Thermal Label Printer")},
+            {QStringLiteral("a4"), QStringLiteral("A4 Sticker Sheet")}};
+}
+
+QString labelGroupSubtitle(bool enabled, const QString& defaultSize, const QString& paperType) {
+    if (!enabled) return QStringLiteral("Disabled");
+    return QStringLiteral("Default: ") + defaultSize + QStringLiteral(", ") +
+           (paperType == QLatin1String("a4") ? QStringLiteral("A4 Sticker Sheet") : QStringLiteral("Thermal Label"));
+}
+
+int changedCopies(int copies, int step) { return std::max(1, copies + step); }
+
+PrinterForm PrinterForm::fromSettings(const StoreSettings& s) {
+    PrinterForm f;
+    f.paperSize = normalizedPaperSize(s.printerPaperSize);
+    f.receiptTemplate = templateForPaperSize(s.receiptTemplate, f.paperSize);
+    f.keepScreenAwake = s.keepScreenAwake;
+    f.receiptPreviewAfterPayment = s.receiptPreviewAfterPayment;
+    f.autoPrintAfterPayment = s.autoPrintAfterPayment;
+    f.cashDrawerOpenTiming = s.cashDrawerOpenTiming;
+    f.enableLabelPrinting = s.enableLabelPrinting;
+    f.labelDefaultSize = s.labelDefaultSize;
+    f.labelDefaultPaperType = s.labelDefaultPaperType;
+    f.labelDefaultCopies = std::max(1, s.labelDefaultCopies);
+    f.labelShowPrice = s.labelShowPrice;
+    f.labelShowBarcodeImage = s.labelShowBarcodeImage;
+    f.labelShowBarcodeNumber = s.labelShowBarcodeNumber;
+    f.labelShowStoreName = s.labelShowStoreName;
+    f.labelAutoGenerateBarcode = s.labelAutoGenerateBarcode;
+    return f;
+}
+
+void PrinterForm::choosePaperSize(const QString& size) {
+    paperSize = normalizedPaperSize(size);
+    receiptTemplate = templateForPaperSize(receiptTemplate, paperSize);
+}
+
+StoreSettings snapshot(const StoreSettings& base, const PrinterForm& f) {
+    StoreSettings s = base;
+    s.printerPaperSize = f.paperSize;
+    s.receiptTemplate = f.receiptTemplate;
+    s.keepScreenAwake = f.keepScreenAwake;
+    s.receiptPreviewAfterPayment = f.receiptPreviewAfterPayment;
+    s.autoPrintAfterPayment = f.autoPrintAfterPayment;
+    s.cashDrawerOpenTiming = f.cashDrawerOpenTiming;
+    s.enableLabelPrinting = f.enableLabelPrinting;
+    s.labelDefaultSize = f.labelDefaultSize;
+    s.labelDefaultPaperType = f.labelDefaultPaperType;
+    s.labelDefaultCopies = f.labelDefaultCopies;
+    s.labelShowPrice = f.labelShowPrice;
+    s.labelShowBarcodeImage = f.labelShowBarcodeImage;
+    s.labelShowBarcodeNumber = f.labelShowBarcodeNumber;
+    s.labelShowStoreName = f.labelShowStoreName;
+    s.labelAutoGenerateBarcode = f.labelAutoGenerateBarcode;
+    s.printerName = base.printerName.trimmed();
+    s.printerMacAddress = base.printerMacAddress.trimmed();
+    s.printerUsbVendorId = base.printerUsbVendorId.trimmed();
+    s.printerUsbProductId = base.printerUsbProductId.trimmed();
+    s.printerUsbDeviceName = base.printerUsbDeviceName.trimmed();
+    return s;
+}
+
+Visibility visibility(bool canOpenDrawer, bool isAdmin, bool canManageSettings, bool openDrawerAfterPrint) {
+    return {canOpenDrawer, openDrawerAfterPrint, isAdmin || canManageSettings};
+}
+
+}  // namespace qpos::printer_settings
