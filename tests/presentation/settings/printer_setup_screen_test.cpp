@@ -1,0 +1,189 @@
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "presentation/screens/settings/printer_setup_screen.h"
+#include "services/local_host_control.h"
+#include "support/event_loop.h"
+#include "support/fake_printing.h"
+#include "support/message_bar.h"
+#include "support/settings_env.h"
+#include "utils/app_error.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/switch_button.h"
+
+using namespace qpos;
+
+namespace {
+
+class ThrowingPrintService : public PrintService {
+public:
+    bool printDocument(const QString&, const std::function<doc::Document()>&) override {
+        throw AppError::state(QStringLiteral("No printer installed"));
+    }
+};
+
+struct DrawerEvent {
+    QString action, status, reason, error;
+};
+
+class PrinterSetupScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppMessenger::reset();
+        StoreSettings s = env.repository.getSettings();
+        s.storeName = QStringLiteral("Corner Store");
+        s.printerPaperSize = QStringLiteral("80mm");
+        s.receiptTemplate = QStringLiteral("premium");
+        s.enableLabelPrinting = false;
+        env.repository.saveSettings(s);
+        settings.loadSettings();
+    }
+    void TearDown() override {
+        AppMessenger::attachHost(nullptr);
+        screen.reset();
+        AppMessenger::reset();
+        QCoreApplication::processEvents();
+    }
+    void build(bool admin, PrintService* print = nullptr) {
+        PrinterSetupScreen::Dependencies deps;
+        deps.settings = &settings;
+        deps.print = print ? print : &printer;
+        deps.can = [admin](const QString& key) { return admin && key == QLatin1String("cash_drawer.open"); };
+        deps.isAdmin = [admin] { return admin; };
+        deps.loadDrawerPolicy = [this] { return storedPolicy; };
+        deps.saveDrawerPolicy = [this](const CashDrawerSettings& p) {
+            storedPolicy = p;
+            ++policySaves;
+        };
+        deps.recordDrawerEvent = [this](const QString& a, const QString& s, const QString& r, const QString& e) {
+            events.push_back({a, s, r, e});
+        };
+        screen = std::make_unique<PrinterSetupScreen>(std::move(deps));
+        AppMessenger::attachHost(screen.get());
+        screen->resize(1366, 768);
+        screen->show();
+        test::drainQueuedCalls();
+    }
+    template <typename T>
+    T* child(const char* name) {
+        T* w = screen->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void choose(const char* comboName, const QString& value) {
+        auto* combo = child<QComboBox>(comboName);
+        const int index = combo->findData(value);
+        ASSERT_GE(index, 0) << value.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    StoreSettings stored() { return env.repository.getSettings(); }
+
+    test::SettingsEnv env;
+    NoLocalHostControl host;
+    SettingsViewModel settings{env.repository, host};
+    test::FakePrintService printer;
+    CashDrawerSettings storedPolicy{false, true, false, true};
+    int policySaves = 0;
+    std::vector<DrawerEvent> events;
+    std::unique_ptr<PrinterSetupScreen> screen;
+};
+
+// Paper and template wait for "Save Settings"; a switch stores the whole form at once.
+TEST_F(PrinterSetupScreenTest, PaperWaitsForSaveWhileSwitchesStoreAtOnce) {
+    build(true);
+    EXPECT_EQ(child<QComboBox>("printerPaperSizeCombo")->currentText(), "80mm");
+    EXPECT_EQ(child<QComboBox>("printerTemplateCombo")->currentText(), "Premium Receipt");
+
+    choose("printerPaperSizeCombo", QStringLiteral("A4"));
+    EXPECT_EQ(child<QComboBox>("printerTemplateCombo")->currentText(), "A4 Sales Receipt");
+    EXPECT_EQ(child<QLabel>("printerTemplateDescription")->text(),
+              "A4 PDF sales receipt for regular Windows/system printers.");
+    EXPECT_EQ(stored().printerPaperSize, "80mm");
+
+    choose("printerPaperSizeCombo", QStringLiteral("58mm"));
+    child<QPushButton>("printerSaveButton")->click();
+    EXPECT_EQ(test::messageBarText(), "Settings saved successfully.");
+    EXPECT_EQ(stored().printerPaperSize, "58mm");
+    EXPECT_EQ(stored().receiptTemplate, "standard");  // not back to premium
+
+    choose("printerPaperSizeCombo", QStringLiteral("A4"));
+    child<SwitchButton>("printerAutoPrintSwitch")->click();
+    EXPECT_TRUE(stored().autoPrintAfterPayment);
+    EXPECT_EQ(stored().printerPaperSize, "A4");  // the unsaved paper goes with the switch
+    EXPECT_EQ(stored().storeName, "Corner Store");
+}
+
+TEST_F(PrinterSetupScreenTest, LabelGroupShowsItsDefaultsOnlyWhileEnabled) {
+    build(true);
+    child<QPushButton>("printerLabelGroupHeader")->click();
+    EXPECT_EQ(child<QLabel>("printerLabelSubtitle")->text(), "Disabled");
+    EXPECT_FALSE(child<QComboBox>("printerLabelSizeCombo")->isVisible());
+
+    child<SwitchButton>("printerEnableLabelsSwitch")->click();
+    EXPECT_TRUE(stored().enableLabelPrinting);
+    EXPECT_TRUE(child<QComboBox>("printerLabelSizeCombo")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("printerCopiesMinus")->isEnabled());
+    child<QPushButton>("printerCopiesPlus")->click();
+    child<QPushButton>("printerCopiesPlus")->click();
+    EXPECT_EQ(stored().labelDefaultCopies, 3);
+    choose("printerLabelPaperCombo", QStringLiteral("a4"));
+    EXPECT_EQ(stored().labelDefaultPaperType, "a4");
+    EXPECT_EQ(child<QLabel>("printerLabelSubtitle")->text(), "Default: 50x30, A4 Sticker Sheet");
+}
+
+// The policy loads after the first frame; the dependent switches stay but cannot change
+// while manual opening is off; the drawer test only logs a failure.
+TEST_F(PrinterSetupScreenTest, DrawerPolicyAndDrawerTest) {
+    build(true);
+    auto* pin = child<SwitchButton>("printerRequirePinSwitch");
+    EXPECT_TRUE(pin->isChecked());
+    EXPECT_FALSE(pin->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("printerManualOpenButton")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("printerManualOpenButton")->isEnabled());
+
+    child<SwitchButton>("printerAllowManualSwitch")->click();
+    EXPECT_EQ(policySaves, 1);
+    EXPECT_TRUE(storedPolicy.allowManualOpen);
+    EXPECT_TRUE(storedPolicy.requireManagerPin);
+    EXPECT_TRUE(pin->isEnabled());
+
+    child<QPushButton>("printerTestDrawerButton")->click();
+    EXPECT_EQ(test::messageBarText(), "Drawer test is unavailable on Windows.");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].action, "test_open");
+    EXPECT_EQ(events[0].status, "failed");
+    EXPECT_EQ(events[0].reason, "Drawer test");
+    EXPECT_EQ(events[0].error, "Windows system printer path does not support pulse.");
+}
+
+TEST_F(PrinterSetupScreenTest, ACashierSeesNoDrawerControls) {
+    build(false);
+    EXPECT_FALSE(child<QPushButton>("printerManualOpenButton")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("printerTestDrawerButton")->isVisible());
+    EXPECT_FALSE(child<QPushButton>("printerBeforePrintingButton")->isVisible());  // drawer does not open after print
+}
+
+TEST_F(PrinterSetupScreenTest, TestPrintUsesTheFormAndReportsAFailure) {
+    build(true);
+    choose("printerPaperSizeCombo", QStringLiteral("A4"));
+    child<QPushButton>("printerTestPrintButton")->click();
+    EXPECT_EQ(printer.jobNames, QStringList{"quorvel_pos_windows_printer_test.pdf"});
+    EXPECT_EQ(test::messageBarText(), "Windows print dialog opened.");
+    EXPECT_EQ(stored().printerPaperSize, "80mm");  // printing stores nothing
+
+    screen.reset();
+    ThrowingPrintService failing;
+    build(true, &failing);
+    child<QPushButton>("printerTestPrintButton")->click();
+    EXPECT_EQ(test::messageBarText(), "Windows print dialog failed: No printer installed");
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_TRUE(child<QPushButton>("printerTestPrintButton")->isEnabled());
+}
+
+}  // namespace
