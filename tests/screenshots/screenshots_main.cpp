@@ -32,6 +32,7 @@
 #include "pos_shots.h"
 #include "purchasing_shots.h"
 #include "sales_history_shots.h"
+#include "printer_setup_shots.h"
 #include "compliance_shots.h"
 #include "inventory_shots.h"
 #include "payment_shots.h"
@@ -107,7 +108,7 @@ void grabSettingsEntry(const QString& folder, const QString& suffix) {
     owner.signInAs(QStringLiteral("owner"));
     owner.modules = {"settings", "user_management"};
     owner.flags = ModuleFlags{};
-    const QSet<QString> built = {"/shortcut-settings", "/user-management", "/role-permissions"};
+    const QSet<QString> built = {"/printer-setup", "/shortcut-settings", "/user-management", "/role-permissions"};
     for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
         SettingsEntryScreen screen(settingsEntryRoutes(owner, [&](const QString& r) { return built.contains(r); }),
                                    [](const QString&) {});
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
         {"pos", renderPosShots},
         {"purchasing", renderPurchasingShots},
         {"sales-history", renderSalesHistoryShots},
+        {"printer-setup", renderPrinterSetupShots},
         {"inventory", renderInventoryShots},
         {"shift", renderShiftShots},
         {"payment", renderPaymentShots},

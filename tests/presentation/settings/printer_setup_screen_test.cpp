@@ -162,6 +162,23 @@ TEST_F(PrinterSetupScreenTest, DrawerPolicyAndDrawerTest) {
     EXPECT_EQ(events[0].error, "Windows system printer path does not support pulse.");
 }
 
+// The drawer-after-print switch only shows the stored value; the timing stores at once.
+TEST_F(PrinterSetupScreenTest, DrawerTimingWhileTheDrawerOpensAfterPrinting) {
+    StoreSettings s = stored();
+    s.openCashDrawerAfterPrint = true;
+    settings.save(s);
+    build(true);
+    auto* openDrawer = child<SwitchButton>("printerOpenDrawerSwitch");
+    EXPECT_TRUE(openDrawer->isChecked());
+    EXPECT_FALSE(openDrawer->isEnabled());
+    auto* before = child<QPushButton>("printerBeforePrintingButton");
+    ASSERT_TRUE(before->isVisible());
+    EXPECT_TRUE(child<QPushButton>("printerAfterPrintingButton")->isChecked());
+    before->click();
+    EXPECT_EQ(stored().cashDrawerOpenTiming, "before_print");
+    EXPECT_TRUE(stored().openCashDrawerAfterPrint);
+}
+
 TEST_F(PrinterSetupScreenTest, ACashierSeesNoDrawerControls) {
     build(false);
     EXPECT_FALSE(child<QPushButton>("printerManualOpenButton")->isVisible());

@@ -22,6 +22,8 @@
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
 #include "widgets/switch_button.h"
+#include "widgets/theme_context.h"
+#include "utils/app_theme.h"
 
 namespace qpos {
 
@@ -54,6 +56,7 @@ QFrame* divider(QWidget* parent) {
 QComboBox* choiceCombo(const QString& objectName, const QList<ps::Choice>& choices, QWidget* parent) {
     auto* combo = new GlyphComboBox(parent);
     combo->setObjectName(objectName);
+    combo->setMinimumHeight(44);
     for (const ps::Choice& c : choices) combo->addItem(c.label, c.value);
     return combo;
 }
@@ -116,6 +119,8 @@ PrinterSetupScreen::PrinterSetupScreen(Dependencies deps, QWidget* parent) : QWi
     page_->body()->addWidget(stickyBar_);
 
     buildForm();
+    dark_ = isDarkTheme();
+    applyColors();
     if (deps_.settings) {
         connect(deps_.settings, &SettingsViewModel::changed, this, [this] {
             // The form keeps what the user sees once it has been filled.
@@ -197,6 +202,7 @@ void PrinterSetupScreen::buildForm() {
     v->addWidget(field(QStringLiteral("Paper Size"), paperCombo_, body));
     templateCombo_ = new GlyphComboBox(body);
     templateCombo_->setObjectName(QStringLiteral("printerTemplateCombo"));
+    templateCombo_->setMinimumHeight(44);
     connect(templateCombo_, &QComboBox::activated, this, [this](int index) {
         form_.receiptTemplate = templateCombo_->itemData(index).toString();
         refresh();
@@ -245,7 +251,7 @@ void PrinterSetupScreen::buildForm() {
     timingBox_ = new QWidget(body);
     auto* th = new QHBoxLayout(timingBox_);
     th->setContentsMargins(0, 0, 0, 0);
-    th->setSpacing(0);
+    th->setSpacing(8);
     auto* group = new QButtonGroup(timingBox_);
     group->setExclusive(true);
     auto segment = [&](const QString& text, const QString& objectName, const QString& value) {
@@ -552,6 +558,28 @@ void PrinterSetupScreen::testDrawer() {
 void PrinterSetupScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateLayoutForWidth();
+}
+
+void PrinterSetupScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (themeSwitched(event, dark_)) applyColors();
+}
+
+void PrinterSetupScreen::applyColors() {
+    const ColorTokens& t = AppTheme::tokens(dark_);
+    const QString comboCss = QStringLiteral(
+        "QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: "
+        "center right; border: none; width: 26px; } QComboBox::down-arrow { image: none; width: 0px; }");
+    for (QComboBox* combo : findChildren<QComboBox*>()) {
+        combo->setStyleSheet(comboCss);
+        if (auto* glyph = dynamic_cast<GlyphComboBox*>(combo)) glyph->setMarkColor(mutedText(t));
+    }
+    timingBox_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
+                       "min-height: 42px; font-weight: 600; }"
+                       " QPushButton:checked { background: %4; color: %5; border-color: %4; }")
+            .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(cardOutline(t)), cssColor(t.secondaryContainer),
+                 cssColor(t.onSecondaryContainer)));
 }
 
 void PrinterSetupScreen::updateLayoutForWidth() {

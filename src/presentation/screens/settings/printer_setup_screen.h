@@ -57,6 +57,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildForm();
@@ -66,6 +67,7 @@ private:
     void saveNow();
     void saveDrawerNow();
     void updateLayoutForWidth();
+    void applyColors();
     SwitchButton* addSwitch(QWidget* parent, const QString& objectName, const QString& title,
                             const QString& subtitle, std::function<void(bool)> onToggle);
 
@@ -75,6 +77,7 @@ private:
     bool loaded_ = false;
     bool busy_ = false;
     bool saving_ = false;
+    bool dark_ = false;
 
     PageScaffold* page_ = nullptr;
     QWidget* loadingView_ = nullptr;
