@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -398,10 +399,9 @@ void PrinterSetupScreen::buildForm() {
     v->addWidget(labelGroup);
 
     // 12-13. The test print and the help text.
-    testPrintButton_ = new QPushButton(iconText("printer") + QStringLiteral("  Test Windows Print"), body);
+    testPrintButton_ = new QPushButton(QStringLiteral("Test Windows Print"), body);
     testPrintButton_->setObjectName(QStringLiteral("printerTestPrintButton"));
     testPrintButton_->setProperty("variant", QStringLiteral("outlined"));
-    testPrintButton_->setText(QStringLiteral("Test Windows Print"));
     testPrintButton_->setMinimumHeight(40);
     connect(testPrintButton_, &QPushButton::clicked, this, &PrinterSetupScreen::testPrint);
     v->addWidget(testPrintButton_, 0, Qt::AlignLeft);
