@@ -551,6 +551,11 @@ void QuorvelPosApp::registerSalesScreens() {
         today.openRoute = [this](const QString& route) { navigator_->push(route); };
         today.notify = [](const QString& message) { AppMessenger::showMessage(message); };
         deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->salesViewModel()); };
+        deps.salesRecords = &services_->transactions();
+        deps.storeName = [this] {
+            const auto& settings = services_->settings().settings();
+            return settings ? settings->storeName.trimmed() : QString();
+        };
         return new SalesHistoryScreen(std::move(deps));
     });
     navigator_->setScreenFactory(QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {

@@ -1,5 +1,8 @@
 #include "viewmodels/sales_profit_rules.h"
 
+#include <QSaveFile>
+
+#include "utils/app_error.h"
 #include "utils/app_formatters.h"
 
 namespace qpos::sales_profit_rules {
@@ -61,5 +64,21 @@ QString dateRangeLabel(const QString& period, const std::optional<sales_history_
 }
 
 bool needsWrite(const QString& path) { return !path.startsWith(QLatin1String("content://")); }
+
+std::optional<QString> saveReport(const SavePathChooser& choose, const QByteArray& bytes, const QString& suggestedName,
+                                  const QString& extension, const QString& success) {
+    try {
+        const auto path = choose ? choose(kSaveTitle, suggestedName, extension) : std::nullopt;
+        if (!path || path->trimmed().isEmpty()) return std::nullopt;
+        if (needsWrite(*path)) {
+            QSaveFile file(*path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+                throw AppError::plain(file.errorString());
+        }
+        return success;
+    } catch (const std::exception& e) {
+        return QStringLiteral("Export failed: ") + errorText(e);
+    }
+}
 
 }  // namespace qpos::sales_profit_rules

@@ -46,4 +46,13 @@ QString dateRangeLabel(const QString& period, const std::optional<sales_history_
 // document address has been written by the platform's dialog already.
 bool needsWrite(const QString& path);
 
+// The platform's save dialog: the chosen path, none when cancelled.
+using SavePathChooser = std::function<std::optional<QString>(const QString& title, const QString& suggestedName,
+                                                             const QString& extension)>;
+// Asks for a path (title kSaveTitle, only `extension` allowed) and writes the
+// bytes there, replacing any file. The message to show: `success`, or
+// "Export failed: <error>"; none when the dialog was cancelled.
+std::optional<QString> saveReport(const SavePathChooser& choose, const QByteArray& bytes, const QString& suggestedName,
+                                  const QString& extension, const QString& success);
+
 }  // namespace qpos::sales_profit_rules

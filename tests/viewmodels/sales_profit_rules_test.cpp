@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include "viewmodels/sales_profit_rules.h"
 
@@ -69,4 +71,37 @@ TEST(SalesProfitRules, FileNamesRangeLabelAndCashierCells) {
               QStringList({"Carla", "User", "4", "1.25", "PHP 1,150.00", "PHP 700.00", "PHP 450.00", "PHP 1,000.00",
                            "PHP 150.00", "1 open / 3 closed"}));
     EXPECT_EQ(rules::cashierColumns().size(), rules::cashierCells(row).size());
+}
+
+TEST(SalesProfitRules, SavingWritesThePathOrReportsWhyNot) {
+    QTemporaryDir dir;
+    struct Case {
+        std::optional<QString> path;
+        std::optional<QString> message;
+        bool written;
+    } cases[] = {
+        {std::nullopt, std::nullopt, false},                                   // cancelled: nothing at all
+        {dir.filePath("r.csv"), QString("Sales & Profit CSV exported."), true},
+        {QString("content://docs/1"), QString("Sales & Profit CSV exported."), false},  // the dialog wrote it
+        {dir.filePath("missing/r.csv"), std::nullopt, false},                  // a failure, see below
+    };
+    for (const Case& c : cases) {
+        QString suggested;
+        const auto choose = [&](const QString& title, const QString& name, const QString& ext) {
+            EXPECT_EQ(title, "Export Sales & Profit Report");
+            EXPECT_EQ(ext, "csv");
+            suggested = name;
+            return c.path;
+        };
+        const auto message = rules::saveReport(choose, "bytes", "sales_profit_report_2026-12-13.csv", "csv",
+                                               "Sales & Profit CSV exported.");
+        EXPECT_EQ(suggested, "sales_profit_report_2026-12-13.csv");
+        if (c.path && c.path->contains("missing")) {
+            ASSERT_TRUE(message.has_value());
+            EXPECT_TRUE(message->startsWith("Export failed: ")) << message->toStdString();
+        } else {
+            EXPECT_EQ(message, c.message);
+        }
+        if (c.path && !c.path->startsWith("content://")) EXPECT_EQ(QFile::exists(*c.path), c.written);
+    }
 }

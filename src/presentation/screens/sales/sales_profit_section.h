@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "models/financial_report.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qpos {
+
+class Clock;
+class EmptyState;
+class FinancialReportService;
+class SalesViewModel;
+
+// The "Sales & Profit Report" section of the sales history: the report of
+// the completed sales the page lists (every one of them, whatever the "Show"
+// limit), its seven chips, the note, the cashier table and the two exports.
+// The report is built again whenever the list is fetched again; a failed
+// build shows the empty report without a message. On narrow pages the
+// content sits in a collapsed "View report details" tile.
+class SalesProfitSection : public QWidget {
+    Q_OBJECT
+public:
+    // The platform's save dialog: the chosen path, none when cancelled.
+    using SavePathChooser = std::function<std::optional<QString>(const QString& title, const QString& suggestedName,
+                                                                 const QString& extension)>;
+    struct Dependencies {
+        SalesViewModel* sales = nullptr;
+        FinancialReportService* reports = nullptr;
+        SavePathChooser chooseSavePath{};      // none: the desktop's save dialog
+        std::function<QString()> storeName{};  // trimmed; empty when no settings are loaded
+        std::function<QString()> userName{};   // the signed-in user's name; empty when nobody
+        const Clock* clock = nullptr;          // default: Clock::system()
+    };
+    explicit SalesProfitSection(Dependencies deps, QWidget* parent = nullptr);
+
+    void setCompact(bool compact);
+    const FinancialReport& report() const { return report_; }
+    // Builds the report of the listed sales again.
+    void refresh();
+    // The exports; each shows its outcome in the message bar (nothing when the dialog is cancelled).
+    void exportCsv();
+    void exportPdf();
+
+    QPushButton* csvButton() const { return csv_; }
+    QPushButton* pdfButton() const { return pdf_; }
+    QToolButton* detailsToggle() const { return toggle_; }
+    QWidget* content() const { return content_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void show(const FinancialReport& report);
+    void styleChips();
+    void saveBytes(const QByteArray& bytes, const QString& extension, const QString& success);
+
+    Dependencies deps_;
+    FinancialReport report_;
+    bool compact_ = false;
+    bool expanded_ = false;
+    bool dark_ = false;
+    QToolButton* toggle_;
+    QWidget* content_;
+    QProgressBar* progress_;
+    QList<QWidget*> chips_;
+    QList<QLabel*> chipValues_;
+    QLabel* note_;
+    QPushButton* pdf_;
+    QPushButton* csv_;
+    EmptyState* empty_;
+    QLabel* tableTitle_;
+    QStandardItemModel* model_;
+    QTableView* table_;
+};
+
+}  // namespace qpos
