@@ -44,30 +44,42 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
     if (bounds.isEmpty() || bounds.first().value(QStringLiteral("n")).toInt() == 0) return report;
     report.summary.transactionCount = bounds.first().value(QStringLiteral("n")).toInt();
 
-    // Lines of the included sales with their share of the order discount.
+    // One pass over the included lines, summed per sale. The order discount
+    // (discount_total beyond the item discounts) is spread over the lines by
+    // gross, and a line's net is clamped at 0. When no line can reach the
+    // clamp (each line's discount share of its gross stays within what the
+    // order discount leaves) the sale's net is simply gross − discounts;
+    // only the other sales are summed again line by line.
     const QString lines = QStringLiteral(
         "WITH s AS (%1), "
-        "g AS (SELECT i.transaction_id AS tid, TOTAL(coalesce(i.price, 0) * coalesce(i.quantity, 0)) AS gross, "
-        "      TOTAL(coalesce(i.discount, 0)) AS discount "
-        "      FROM transaction_items i JOIN s ON s.id = i.transaction_id GROUP BY i.transaction_id), "
-        "l AS (SELECT s.id, s.created_at, s.cid, s.cname, s.pm, s.shift_id, "
-        "      coalesce(i.quantity, 0) AS q, coalesce(i.price, 0) * coalesce(i.quantity, 0) AS gross, "
-        "      coalesce(i.discount, 0) + CASE WHEN g.gross > 0 THEN coalesce(i.price, 0) * coalesce(i.quantity, 0) "
-        "          / g.gross * max(0, s.discount_total - g.discount) ELSE 0 END AS disc, "
-        "      coalesce(i.unit_cost_snapshot, p.cost_price, 0) * coalesce(i.quantity, 0) AS cost, "
-        "      i.unit_cost_snapshot IS NULL AS fallback "
-        "      FROM s JOIN transaction_items i ON i.transaction_id = s.id JOIN g ON g.tid = s.id "
-        "      LEFT JOIN products p ON p.id = i.product_id), "
-        "n AS (SELECT *, max(0.0, gross - disc) AS net FROM l) "
+        "ps AS (SELECT s.id, s.created_at, s.cid, s.cname, s.pm, s.shift_id, s.discount_total AS dt, "
+        "      TOTAL(coalesce(i.quantity, 0)) AS q, "
+        "      TOTAL(coalesce(i.price, 0) * coalesce(i.quantity, 0)) AS g, "
+        "      TOTAL(coalesce(i.discount, 0)) AS d, "
+        "      MAX(CASE WHEN coalesce(i.price, 0) * coalesce(i.quantity, 0) > 0 "
+        "          THEN coalesce(i.discount, 0) / (i.price * i.quantity) ELSE 2 END) AS ratio, "
+        "      TOTAL(coalesce(i.unit_cost_snapshot, p.cost_price, 0) * coalesce(i.quantity, 0)) AS cost, "
+        "      TOTAL(i.unit_cost_snapshot IS NULL) AS fallback "
+        "      FROM s JOIN transaction_items i ON i.transaction_id = s.id "
+        "      LEFT JOIN products p ON p.id = i.product_id GROUP BY s.id), "
+        "po AS (SELECT *, max(0.0, dt - d) AS o FROM ps), "
+        "px AS (SELECT *, CASE WHEN g > 0 THEN d + o ELSE d END AS disc, "
+        "      CASE WHEN g > 0 AND ratio <= 1 - o / g THEN g - d - o ELSE "
+        "          (SELECT TOTAL(max(0.0, coalesce(x.price, 0) * coalesce(x.quantity, 0) - coalesce(x.discount, 0) "
+        "              - CASE WHEN po.g > 0 THEN coalesce(x.price, 0) * coalesce(x.quantity, 0) / po.g * po.o "
+        "                ELSE 0 END)) "
+        "           FROM transaction_items x WHERE x.transaction_id = po.id) END AS net "
+        "      FROM po) "
         // MAX(created_at) makes cname that of the cashier's newest sale.
-        "SELECT n.cid, MAX(n.created_at) AS newest, n.cname, coalesce(u.role, '') AS role, "
-        "TOTAL(gross) AS gross, TOTAL(disc) AS disc, TOTAL(net) AS net, TOTAL(cost) AS cost, "
-        "TOTAL(net - cost) AS profit, TOTAL(q) AS q, COUNT(DISTINCT n.id) AS txns, TOTAL(fallback) AS fallback, "
+        "SELECT cid, MAX(created_at) AS newest, cname, "
+        "coalesce((SELECT u.role FROM users u WHERE CAST(u.id AS TEXT) = px.cid ORDER BY u.rowid DESC LIMIT 1), '') "
+        "    AS role, "
+        "TOTAL(g) AS gross, TOTAL(disc) AS disc, TOTAL(net) AS net, TOTAL(cost) AS cost, "
+        "TOTAL(net - cost) AS profit, TOTAL(q) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
         "TOTAL(CASE WHEN lower(pm) = 'cash' THEN net ELSE 0 END) AS cash, "
         "TOTAL(CASE WHEN lower(pm) = 'cash' THEN 0 ELSE net END) AS noncash, "
         "group_concat(DISTINCT CASE WHEN trim(shift_id) <> '' THEN trim(shift_id) END) AS shifts "
-        "FROM n LEFT JOIN (SELECT CAST(id AS TEXT) AS id, role FROM users GROUP BY CAST(id AS TEXT)) u ON u.id = n.cid "
-        "GROUP BY n.cid")
+        "FROM px GROUP BY cid")
                               .arg(sales);
     QHash<QString, QSet<QString>> shiftsOf;
     forEachRow(deps_.db, lines, args, [&](const QVariantMap& row) {
