@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "services/financial_report_service.h"
 #include "utils/app_error.h"
@@ -52,18 +52,27 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     outer->setSpacing(10);
     outer->addWidget(themedLabel(QStringLiteral("Sales & Profit Report"), TextStyle::titleMedium, 700, false, this));
 
-    toggle_ = new QToolButton(this);
+    // The narrow page's tile: the title over its subtitle, both wrapping.
+    toggle_ = new QPushButton(this);
     toggle_->setObjectName(QStringLiteral("salesProfitDetailsToggle"));
-    toggle_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toggle_->setText(QStringLiteral("View report details\nTotals, profit, cashier report, and export actions"));
+    toggle_->setProperty("variant", QStringLiteral("outlined"));
     toggle_->setAccessibleName(QStringLiteral("View report details"));
     toggle_->setCheckable(true);
-    toggle_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    toggle_->setMinimumHeight(56);
-    connect(toggle_, &QToolButton::toggled, this, [this](bool on) {
+    toggle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* tile = new QVBoxLayout(toggle_);
+    tile->setContentsMargins(14, 8, 14, 8);
+    tile->setSpacing(2);
+    for (const auto& [text, style, muted] : {std::tuple{QStringLiteral("View report details"), TextStyle::titleSmall, false},
+                                             std::tuple{QStringLiteral("Totals, profit, cashier report, and export actions"),
+                                                        TextStyle::bodySmall, true}}) {
+        QLabel* label = themedLabel(text, style, muted ? 400 : 700, muted, toggle_);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->addWidget(label);
+    }
+    toggle_->setFixedHeight(64);
+    connect(toggle_, &QPushButton::toggled, this, [this](bool on) {
         expanded_ = on;
         content_->setVisible(!compact_ || expanded_);
-        toggle_->setArrowType(on ? Qt::UpArrow : Qt::DownArrow);
     });
     outer->addWidget(toggle_);
 
@@ -140,6 +149,7 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     table_->horizontalHeader()->setFixedHeight(kRowHeight);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -158,7 +168,7 @@ void SalesProfitSection::setCompact(bool compact) {
     compact_ = compact;
     toggle_->setVisible(compact_);
     content_->setVisible(!compact_ || expanded_);
-    toggle_->setArrowType(expanded_ ? Qt::UpArrow : Qt::DownArrow);
+    fitTable();
 }
 
 void SalesProfitSection::refresh() {
@@ -199,8 +209,12 @@ void SalesProfitSection::show(const FinancialReport& report) {
         }
         model_->appendRow(items);
     }
-    // The table is as tall as its rows (plus a horizontal scroll bar when it is too wide).
-    const int bar = table_->horizontalScrollBar()->sizeHint().height();
+    fitTable();
+}
+
+void SalesProfitSection::fitTable() {
+    // As tall as its rows, plus the horizontal scroll bar that narrow pages need.
+    const int bar = compact_ ? table_->horizontalScrollBar()->sizeHint().height() : 0;
     table_->setFixedHeight(kRowHeight * (int(report_.cashiers.size()) + 1) + bar + 2);
 }
 

@@ -12,7 +12,6 @@ class QProgressBar;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
-class QToolButton;
 class QVBoxLayout;
 
 namespace qpos {
@@ -54,7 +53,7 @@ public:
 
     QPushButton* csvButton() const { return csv_; }
     QPushButton* pdfButton() const { return pdf_; }
-    QToolButton* detailsToggle() const { return toggle_; }
+    QPushButton* detailsToggle() const { return toggle_; }
     QWidget* content() const { return content_; }
 
 protected:
@@ -63,6 +62,7 @@ protected:
 private:
     void show(const FinancialReport& report);
     void styleChips();
+    void fitTable();
     void saveBytes(const QByteArray& bytes, const QString& extension, const QString& success);
 
     Dependencies deps_;
@@ -70,7 +70,7 @@ private:
     bool compact_ = false;
     bool expanded_ = false;
     bool dark_ = false;
-    QToolButton* toggle_;
+    QPushButton* toggle_;
     QWidget* content_;
     QProgressBar* progress_;
     QList<QWidget*> chips_;
