@@ -11,6 +11,7 @@
 #include "presentation/screens/sales/sale_correction_dialog.h"
 #include "presentation/screens/sales/sales_history_screen.h"
 #include "presentation/screens/sales/sales_profit_section.h"
+#include "services/financial_report_service.h"
 #include "presentation/screens/sales/today_sales_print.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
 #include "services/thermal_printer_service.h"
@@ -76,6 +77,7 @@ struct SalesHistoryFixture : test::CheckoutFixture {
         deps.print = &printer;
         deps.openRoute = [this](const QString& route, const QVariant& arg) { routes << qMakePair(route, arg); };
         deps.salesRecords = &salesTables;
+        deps.buildProfitReport = profitBuilder;
         deps.chooseSavePath = [this](const QString& title, const QString& suggested, const QString& extension) {
             saveRequests << QStringList{title, suggested, extension};
             return savePath;
@@ -87,6 +89,7 @@ struct SalesHistoryFixture : test::CheckoutFixture {
         AppMessenger::attachHost(screen.get());
         QCoreApplication::processEvents();
     }
+    SalesProfitSection::ReportBuilder profitBuilder{};
     SaleCorrectionDialog* dialog() { return screen->findChild<SaleCorrectionDialog*>(); }
     void confirm(const QString& pin) {
         ASSERT_NE(dialog(), nullptr);
@@ -361,4 +364,29 @@ TEST(SalesHistoryScreen, TheSalesAndProfitSectionReportsAndExportsTheListedSales
     EXPECT_FALSE(narrow.screen->profitSection()->content()->isVisible());
     narrow.screen->profitSection()->detailsToggle()->click();
     EXPECT_TRUE(narrow.screen->profitSection()->content()->isVisible());
+}
+
+// Built away from the screen, the report shows when its build answers, and an
+// older build that answers late never replaces a newer one.
+TEST(SalesHistoryScreen, TheSalesAndProfitReportBuiltInTheBackgroundKeepsTheNewestAnswer) {
+    SalesHistoryFixture f;
+    QList<QPair<SalesHistoryQuery, std::function<void(FinancialReport)>>> pending;
+    f.profitBuilder = [&](const SalesHistoryQuery& query, std::function<void(FinancialReport)> done) {
+        pending.append({query, std::move(done)});
+    };
+    f.open();
+    SalesProfitSection* section = f.screen->profitSection();
+    ASSERT_NE(section, nullptr);
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_FALSE(section->csvButton()->isEnabled()) << "nothing to export while the first build runs";
+
+    f.screen->searchField()->setText(f.invoiceOf(f.saleIds.first()));
+    ASSERT_TRUE(test::waitUntil([&] { return pending.size() >= 2; }));
+    FinancialReportService reports(f.salesTables);
+    auto newest = pending.takeLast();
+    newest.second(reports.buildReport(newest.first));
+    EXPECT_EQ(section->report().summary.transactionCount, 1);
+    for (auto& older : pending) older.second(reports.buildReport(older.first));
+    EXPECT_EQ(section->report().summary.transactionCount, 1) << "an older build replaced the newest";
+    EXPECT_TRUE(section->csvButton()->isEnabled());
 }

@@ -293,6 +293,7 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
         SalesProfitSection::Dependencies pd;
         pd.sales = &sales;
         pd.reports = reports_.get();
+        pd.buildInBackground = deps_.buildProfitReport;
         pd.chooseSavePath = deps_.chooseSavePath;
         pd.storeName = deps_.storeName;
         pd.userName = [this] {

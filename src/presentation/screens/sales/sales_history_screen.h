@@ -84,6 +84,8 @@ public:
         // The "Sales & Profit Report" section (shown to users holding both
         // "financial.view_profit" and "financial.view_cost"); none: no section.
         TransactionRepository* salesRecords = nullptr;
+        // Builds that section's report on a worker; none: in place over `salesRecords`.
+        SalesProfitSection::ReportBuilder buildProfitReport{};
         SalesProfitSection::SavePathChooser chooseSavePath{};  // none: the desktop's save dialog
         std::function<QString()> storeName{};
     };

@@ -172,11 +172,21 @@ void SalesProfitSection::setCompact(bool compact) {
 }
 
 void SalesProfitSection::refresh() {
-    if (!deps_.sales || !deps_.reports) return show(FinancialReport::empty());
+    if (!deps_.sales || (!deps_.reports && !deps_.buildInBackground)) return show(FinancialReport::empty());
     // The figures on screen stay until the new report replaces them.
     progress_->show();
     pdf_->setEnabled(false);
     csv_->setEnabled(false);
+    if (deps_.buildInBackground) {
+        const int build = ++build_;
+        QPointer<SalesProfitSection> self(this);
+        deps_.buildInBackground(deps_.sales->currentQuery(), [self, build](FinancialReport report) {
+            if (!self || build != self->build_) return;
+            self->progress_->hide();
+            self->show(report);
+        });
+        return;
+    }
     FinancialReport next;
     try {
         next = deps_.reports->buildReport(deps_.sales->currentQuery());

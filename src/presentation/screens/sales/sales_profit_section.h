@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "models/financial_report.h"
+#include "models/sales_history_query.h"
 
 class QLabel;
 class QProgressBar;
@@ -31,12 +32,17 @@ class SalesProfitSection : public QWidget {
     Q_OBJECT
 public:
     // The platform's save dialog: the chosen path, none when cancelled.
+    using ReportBuilder =
+        std::function<void(const SalesHistoryQuery& query, std::function<void(FinancialReport)> done)>;
     using SavePathChooser = std::function<std::optional<QString>(const QString& title, const QString& suggestedName,
                                                                  const QString& extension)>;
     struct Dependencies {
         SalesViewModel* sales = nullptr;
         FinancialReportService* reports = nullptr;
         SavePathChooser chooseSavePath{};      // none: the desktop's save dialog
+        // Builds the report away from the interface thread and answers on it
+        // (an empty report when the build failed); none: built in place by `reports`.
+        ReportBuilder buildInBackground{};
         std::function<QString()> storeName{};  // trimmed; empty when no settings are loaded
         std::function<QString()> userName{};   // the signed-in user's name; empty when nobody
         const Clock* clock = nullptr;          // default: Clock::system()
@@ -66,6 +72,7 @@ private:
     void saveBytes(const QByteArray& bytes, const QString& extension, const QString& success);
 
     Dependencies deps_;
+    int build_ = 0;  // the newest build asked for; older answers are dropped
     FinancialReport report_;
     bool compact_ = false;
     bool expanded_ = false;
