@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "models/financial_report.h"
 #include "repositories/transaction_repository.h"
+#include "services/financial_report_service.h"
 #include "utils/clock.h"
 #include "viewmodels/sales_viewmodel.h"
 
@@ -76,3 +78,25 @@ static void BM_SalesHistorySearchKeystroke(benchmark::State& state) {
     reportPercentiles(state, micros);
 }
 BENCHMARK(BM_SalesHistorySearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The Sales & Profit Report of the listed completed sales, as the section
+// builds it after each reload of the list.
+static void BM_SalesProfitReport(benchmark::State& state) {
+    History& h = history();
+    SalesViewModel vm(*h.repo, &h.clock);
+    vm.setFilter(QString::fromLatin1(periodOf(state.range(0))));
+    vm.loadTransactions();
+    FinancialReportService reports(*h.repo);
+    std::vector<double> micros;
+    int included = 0;
+    for (auto _ : state) {
+        FinancialReport report;
+        micros.push_back(timed([&] { report = reports.buildReport(vm.currentQuery()); }));
+        included = report.summary.transactionCount;
+        benchmark::DoNotOptimize(report.cashiers.size());
+    }
+    state.SetLabel(periodOf(state.range(0)));
+    state.counters["included"] = included;
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_SalesProfitReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -28,6 +28,8 @@
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
 #include "repositories/transaction_repository.h"
+#include "services/financial_report_service.h"
+#include <QtConcurrent/QtConcurrentRun>
 #include "services/reprint_control_service.h"
 #include "services/sale_document_printer.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
@@ -553,6 +555,29 @@ void QuorvelPosApp::registerSalesScreens() {
         today.openRoute = [this](const QString& route) { navigator_->push(route); };
         today.notify = [](const QString& message) { AppMessenger::showMessage(message); };
         deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->salesViewModel()); };
+        deps.salesRecords = &services_->transactions();
+        // A year of sales takes seconds to sum: the report is built on a
+        // worker with its own connection, and the newest build wins.
+        deps.buildProfitReport = [path = services_->database().databasePath()](
+                                     const SalesHistoryQuery& query, std::function<void(FinancialReport)> done) {
+            QObject* home = QCoreApplication::instance();
+            (void)QtConcurrent::run([path, query, done, home] {
+                FinancialReport report = FinancialReport::empty();
+                try {
+                    AppDatabase db(path);
+                    db.repairSchema();  // opens this build's own connection
+                    TransactionRepository sales(TransactionRepository::Dependencies{db});
+                    report = FinancialReportService(sales).buildReport(query);
+                } catch (const std::exception& e) {
+                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << errorText(e);
+                }
+                QMetaObject::invokeMethod(home, [done, report] { done(report); }, Qt::QueuedConnection);
+            });
+        };
+        deps.storeName = [this] {
+            const auto& settings = services_->settings().settings();
+            return settings ? settings->storeName.trimmed() : QString();
+        };
         return new SalesHistoryScreen(std::move(deps));
     });
     navigator_->setScreenFactory(QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {

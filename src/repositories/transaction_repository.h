@@ -95,6 +95,15 @@ public:
     SalesHistoryTotals getSalesHistoryTotals(const SalesHistoryQuery& query);
     // getCategorySalesSummaries over the completed sales of the window.
     QList<struct CategorySalesSummary> getCategorySalesSummariesIn(const SalesWindow& window);
+    // The "Sales & Profit Report" of the query's completed sales (status
+    // lower-cased "completed"; every other sale adds nothing), summed per
+    // cashier by the database. The order discount of a sale (discount_total
+    // beyond its item discounts) is spread over its lines by gross; a line
+    // without a cost snapshot costs its product's current cost_price (0 when
+    // the product is gone) and counts as a fallback line. A cashier's shifts
+    // are those its sales name, plus those it opened between the first and
+    // the last included sale.
+    struct FinancialReport getFinancialReport(const SalesHistoryQuery& query);
     // ---- end of reading sales ----
 
 private:

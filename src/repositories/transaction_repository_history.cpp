@@ -13,6 +13,7 @@
 #include "models/detail/sale_values.h"
 #include "repositories/row_stream.h"
 #include "repositories/transaction_repository.h"
+#include "repositories/transaction_repository_history_sql.h"
 
 namespace qpos {
 
@@ -45,19 +46,14 @@ const QString& saleColumns() {
     return list;
 }
 
-// One statement's WHERE clause with its arguments.
-struct Where {
-    QStringList terms;
-    QVariantList args;
-    void add(const QString& term) { terms << term; }
-    void add(const QString& term, const QVariant& arg) {
-        terms << term;
-        args << arg;
-    }
-    QString sql() const { return terms.isEmpty() ? QStringLiteral("1") : terms.join(QStringLiteral(" AND ")); }
-};
+}  // namespace
 
-// The conditions of the query apart from its period.
+namespace history_sql {
+
+QString datedTerm(const QString& column) {
+    return QString(kDated).replace(QStringLiteral("t.created_at"), column);
+}
+
 Where filtersOf(const SalesHistoryQuery& q, bool completedOnly) {
     Where w;
     w.add(kListed);
@@ -67,9 +63,6 @@ Where filtersOf(const SalesHistoryQuery& q, bool completedOnly) {
     return w;
 }
 
-// The statement of the sales (the select list `select`) that pass the
-// filters and the window: one SELECT, or the dated and the undated part
-// joined by UNION ALL. Both parts select the same columns.
 std::pair<QString, QVariantList> selectOf(const QString& select, const Where& filters, const SalesWindow& window) {
     auto part = [&](const Where& w) {
         return QStringLiteral("SELECT %1 FROM transactions t WHERE %2").arg(select, w.sql());
@@ -88,7 +81,10 @@ std::pair<QString, QVariantList> selectOf(const QString& select, const Where& fi
     return {part(dated) + QStringLiteral(" UNION ALL ") + part(undated), args};
 }
 
-}  // namespace
+}  // namespace history_sql
+
+using history_sql::filtersOf;
+using history_sql::selectOf;
 
 void TransactionRepository::ensureHistoryIndex() {
     if (historyIndexed_) return;

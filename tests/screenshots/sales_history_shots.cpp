@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPushButton>
+#include <algorithm>
 
 #include "presentation/screens/sales/sales_history_screen.h"
+#include "presentation/screens/sales/sales_profit_section.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
 #include "support/event_loop.h"
 #include "viewmodels/checkout_fixture.h"
@@ -39,9 +42,9 @@ void closePanels(QWidget& screen) {
 struct SalesStore : test::CheckoutFixture {
     SalesStore() {
         openShift();
-        insertProduct(Product{.id = "cola", .name = "Cola 1.5L", .categoryName = "Drinks", .sellingPrice = 85, .stockQty = 80});
-        insertProduct(Product{.id = "chips", .name = "Potato Chips", .categoryName = "Snacks", .sellingPrice = 45, .stockQty = 80});
-        insertProduct(Product{.id = "soap", .name = "Laundry Soap", .categoryName = "Household", .sellingPrice = 32, .stockQty = 80});
+        insertProduct(Product{.id = "cola", .name = "Cola 1.5L", .categoryName = "Drinks", .costPrice = 60, .sellingPrice = 85, .stockQty = 80});
+        insertProduct(Product{.id = "chips", .name = "Potato Chips", .categoryName = "Snacks", .costPrice = 30, .sellingPrice = 45, .stockQty = 80});
+        insertProduct(Product{.id = "soap", .name = "Laundry Soap", .categoryName = "Household", .costPrice = 21.5, .sellingPrice = 32, .stockQty = 80});
         const QList<QList<std::pair<const char*, int>>> carts = {
             {{"cola", 2}, {"chips", 3}}, {{"soap", 4}}, {{"cola", 1}}, {{"chips", 2}, {"soap", 1}},
             {{"cola", 6}},               {{"chips", 1}}, {{"soap", 2}, {"cola", 2}}};
@@ -73,6 +76,8 @@ struct SalesStore : test::CheckoutFixture {
         d.corrections = corrections.get();
         d.approvers = [](const QString&) { return QList<CorrectionApprover>{{"m1", "Mara Manager"}}; };
         d.printTodaySales = [](QWidget*) {};
+        d.salesRecords = &salesTables;
+        d.storeName = [] { return QStringLiteral("Sari-Sari Corner"); };
         return d;
     }
     QStringList ids;
@@ -91,6 +96,17 @@ void renderSalesHistoryShots(const QString& folder, const QString& suffix) {
             QScrollBar* bar = screen.findChild<QScrollArea*>("salesHistoryScroll")->verticalScrollBar();
             bar->setValue(bar->maximum());
             grabScreen(screen, folder, sized("sales-history-receipts", size, suffix), size);
+            // The Sales & Profit section (expanded on narrow pages).
+            if (SalesProfitSection* profit = screen.profitSection()) {
+                if (profit->detailsToggle()->isVisible()) profit->detailsToggle()->setChecked(true);
+                qpos::test::drainQueuedCalls();
+                QCoreApplication::processEvents();
+                auto* area = screen.findChild<QScrollArea*>("salesHistoryScroll");
+                const QPoint top = profit->mapTo(area->widget(), QPoint(0, 0));
+                bar->setValue(std::max(0, top.y() - 24));
+                grabScreen(screen, folder, sized("sales-history-profit", size, suffix), size);
+                if (profit->detailsToggle()->isVisible()) profit->detailsToggle()->setChecked(false);
+            }
             bar->setValue(0);
             screen.runAction(store.ids[0], "void");
             grabScreen(screen, folder, sized("sales-history-void", size, suffix), size);

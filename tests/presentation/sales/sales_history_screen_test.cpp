@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
@@ -8,6 +10,8 @@
 
 #include "presentation/screens/sales/sale_correction_dialog.h"
 #include "presentation/screens/sales/sales_history_screen.h"
+#include "presentation/screens/sales/sales_profit_section.h"
+#include "services/financial_report_service.h"
 #include "presentation/screens/sales/today_sales_print.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
 #include "services/thermal_printer_service.h"
@@ -72,12 +76,20 @@ struct SalesHistoryFixture : test::CheckoutFixture {
         deps.refreshAfterCorrection = [this] { ++refreshes; };
         deps.print = &printer;
         deps.openRoute = [this](const QString& route, const QVariant& arg) { routes << qMakePair(route, arg); };
+        deps.salesRecords = &salesTables;
+        deps.buildProfitReport = profitBuilder;
+        deps.chooseSavePath = [this](const QString& title, const QString& suggested, const QString& extension) {
+            saveRequests << QStringList{title, suggested, extension};
+            return savePath;
+        };
+        deps.storeName = [] { return QStringLiteral("Corner Shop"); };
         screen = std::make_unique<SalesHistoryScreen>(std::move(deps));
         screen->resize(width, 768);
         screen->show();
         AppMessenger::attachHost(screen.get());
         QCoreApplication::processEvents();
     }
+    SalesProfitSection::ReportBuilder profitBuilder{};
     SaleCorrectionDialog* dialog() { return screen->findChild<SaleCorrectionDialog*>(); }
     void confirm(const QString& pin) {
         ASSERT_NE(dialog(), nullptr);
@@ -104,6 +116,8 @@ struct SalesHistoryFixture : test::CheckoutFixture {
     QSet<QString> withheld;
     QList<QPair<QString, QVariant>> routes;
     int refreshes = 0;
+    std::optional<QString> savePath;  // what the save dialog answers; none: cancelled
+    QList<QStringList> saveRequests;
     std::unique_ptr<SalesHistoryScreen> screen;
 };
 
@@ -292,4 +306,87 @@ TEST(SalesHistoryScreen, TheLimitTheTodayButtonAndTheCategoryCards) {
     EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 0);
     EXPECT_TRUE(f.screen->findChild<QLabel*>("salesCategoryEmpty")->isVisibleTo(f.screen.get()));
     EXPECT_EQ(f.sales->categoryFilter(), "All Categories");
+}
+
+// The Sales & Profit section: the report of the listed completed sales, the
+// narrow page's collapsed tile, the CSV export (cancel writes nothing), a
+// void taking the sale out of the report, and no section without the cost
+// permission.
+TEST(SalesHistoryScreen, TheSalesAndProfitSectionReportsAndExportsTheListedSales) {
+    SalesHistoryFixture f;
+    f.open();
+    SalesProfitSection* section = f.screen->profitSection();
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->content()->isVisible());
+    EXPECT_FALSE(section->detailsToggle()->isVisible());
+    const auto chip = [&](const char* label) {
+        for (QLabel* l : section->findChildren<QLabel*>("chipValue"))
+            if (l->accessibleName() == QLatin1String(label)) return l->text();
+        return QString();
+    };
+    EXPECT_EQ(chip("Net Sales"), "PHP 150.00");
+    EXPECT_EQ(chip("Items Sold"), "3");
+    ASSERT_EQ(section->report().cashiers.size(), 1);
+    EXPECT_EQ(section->report().cashiers.first().transactionCount, 2);
+    EXPECT_TRUE(section->csvButton()->isEnabled());
+
+    section->csvButton()->click();  // cancelled
+    ASSERT_EQ(f.saveRequests.size(), 1);
+    EXPECT_EQ(f.saveRequests[0][0], "Export Sales & Profit Report");
+    EXPECT_TRUE(f.saveRequests[0][1].startsWith("sales_profit_report_"));
+    EXPECT_TRUE(f.saveRequests[0][1].endsWith(".csv"));
+    EXPECT_EQ(f.message(), "");
+
+    QTemporaryDir dir;
+    f.savePath = dir.filePath("report.csv");
+    section->csvButton()->click();
+    EXPECT_EQ(f.message(), "Sales & Profit CSV exported.");
+    QFile file(*f.savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith("Carla,")) << lines[1].toStdString();
+
+    // Searching one invoice reports on that sale alone.
+    f.screen->searchField()->setText(f.invoiceOf(f.saleIds.first()));
+    ASSERT_TRUE(test::waitUntil([&] { return section->report().summary.transactionCount == 1; }));
+    EXPECT_EQ(chip("Net Sales"), "PHP 50.00");
+
+    SalesHistoryFixture narrow;
+    narrow.withheld.insert("financial.view_cost");
+    narrow.open(390);
+    EXPECT_EQ(narrow.screen->profitSection(), nullptr);
+    narrow.screen.reset();
+    narrow.withheld.clear();
+    narrow.open(390);
+    ASSERT_NE(narrow.screen->profitSection(), nullptr);
+    EXPECT_TRUE(narrow.screen->profitSection()->detailsToggle()->isVisible());
+    EXPECT_FALSE(narrow.screen->profitSection()->content()->isVisible());
+    narrow.screen->profitSection()->detailsToggle()->click();
+    EXPECT_TRUE(narrow.screen->profitSection()->content()->isVisible());
+}
+
+// Built away from the screen, the report shows when its build answers, and an
+// older build that answers late never replaces a newer one.
+TEST(SalesHistoryScreen, TheSalesAndProfitReportBuiltInTheBackgroundKeepsTheNewestAnswer) {
+    SalesHistoryFixture f;
+    QList<QPair<SalesHistoryQuery, std::function<void(FinancialReport)>>> pending;
+    f.profitBuilder = [&](const SalesHistoryQuery& query, std::function<void(FinancialReport)> done) {
+        pending.append({query, std::move(done)});
+    };
+    f.open();
+    SalesProfitSection* section = f.screen->profitSection();
+    ASSERT_NE(section, nullptr);
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_FALSE(section->csvButton()->isEnabled()) << "nothing to export while the first build runs";
+
+    f.screen->searchField()->setText(f.invoiceOf(f.saleIds.first()));
+    ASSERT_TRUE(test::waitUntil([&] { return pending.size() >= 2; }));
+    FinancialReportService reports(f.salesTables);
+    auto newest = pending.takeLast();
+    newest.second(reports.buildReport(newest.first));
+    EXPECT_EQ(section->report().summary.transactionCount, 1);
+    for (auto& older : pending) older.second(reports.buildReport(older.first));
+    EXPECT_EQ(section->report().summary.transactionCount, 1) << "an older build replaced the newest";
+    EXPECT_TRUE(section->csvButton()->isEnabled());
 }

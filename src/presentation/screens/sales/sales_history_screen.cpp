@@ -18,11 +18,13 @@
 
 #include "platform/print_service.h"
 #include "services/correction_service.h"
+#include "services/financial_report_service.h"
 #include "services/documents/correction_document_renderer.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
 #include "utils/clock.h"
+#include "viewmodels/sales_profit_rules.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
 #include "widgets/glyph_combo_box.h"
@@ -285,6 +287,23 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     tiles->addWidget(valueTile(QStringLiteral("Transactions"), &countValue_, QStringLiteral("salesCountValue"), column_), 1);
     columnLayout_->addLayout(tiles);
 
+    // 6. Sales & Profit Report.
+    if (deps_.salesRecords && sales_profit_rules::maySeeReport(deps_.can)) {
+        reports_ = std::make_unique<FinancialReportService>(*deps_.salesRecords);
+        SalesProfitSection::Dependencies pd;
+        pd.sales = &sales;
+        pd.reports = reports_.get();
+        pd.buildInBackground = deps_.buildProfitReport;
+        pd.chooseSavePath = deps_.chooseSavePath;
+        pd.storeName = deps_.storeName;
+        pd.userName = [this] {
+            const auto user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
+            return user ? user->name : QString();
+        };
+        profit_ = new SalesProfitSection(std::move(pd));
+        columnLayout_->addWidget(new AppCard(profit_, column_));
+    }
+
     // 7. The count line and the limit.
     auto* countRow = new QHBoxLayout;
     showing_ = themedLabel(QString(), TextStyle::bodyMedium, 600, true, column_);
@@ -326,6 +345,8 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     placeForWidth();
     follow();
 }
+
+SalesHistoryScreen::~SalesHistoryScreen() = default;
 
 void SalesHistoryScreen::follow() {
     if (following_) return;
@@ -403,6 +424,7 @@ void SalesHistoryScreen::placeForWidth() {
     wide_ = width() >= kWideWidth;
     const int margin = wide_ ? 18 : 12;
     columnLayout_->setContentsMargins(margin, margin, margin, margin);
+    if (profit_) profit_->setCompact(!wide_);
     if (placedWide_ == wide_) return;
     placedWide_ = wide_;
     // Wide: the search and the category side by side over the chips;

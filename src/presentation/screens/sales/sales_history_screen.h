@@ -6,10 +6,12 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/user.h"
 #include "presentation/screens/sales/sale_correction_dialog.h"
+#include "presentation/screens/sales/sales_profit_section.h"
 #include "widgets/responsive_data_view.h"
 
 class QComboBox;
@@ -26,6 +28,8 @@ class QVBoxLayout;
 namespace qpos {
 
 class CorrectionService;
+class FinancialReportService;
+class TransactionRepository;
 class EmptyState;
 class ItemLimitDropdown;
 class LoadingView;
@@ -77,9 +81,17 @@ public:
         std::function<void(const QString& route, const QVariant& argument)> openRoute{};
         // "Print Today Sales"; none: the button is not shown.
         std::function<void(QWidget* page)> printTodaySales{};
+        // The "Sales & Profit Report" section (shown to users holding both
+        // "financial.view_profit" and "financial.view_cost"); none: no section.
+        TransactionRepository* salesRecords = nullptr;
+        // Builds that section's report on a worker; none: in place over `salesRecords`.
+        SalesProfitSection::ReportBuilder buildProfitReport{};
+        SalesProfitSection::SavePathChooser chooseSavePath{};  // none: the desktop's save dialog
+        std::function<QString()> storeName{};
     };
 
     explicit SalesHistoryScreen(Dependencies deps, QWidget* parent = nullptr);
+    ~SalesHistoryScreen() override;
 
     // The row actions, as the "Actions" menu runs them: "view", "reprint",
     // "void" or "refund". Each selects the sale first.
@@ -95,6 +107,8 @@ public:
     ItemLimitDropdown* limitDropdown() const { return limit_; }
     QLabel* showingLabel() const { return showing_; }
     QToolButton* printTodayButton() const { return printToday_; }
+    // None when the user may not see cost and profit.
+    SalesProfitSection* profitSection() const { return profit_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -131,6 +145,8 @@ private:
     EmptyState* empty_;
     MobileCardList* list_;
     QToolButton* printToday_ = nullptr;
+    std::unique_ptr<FinancialReportService> reports_;
+    SalesProfitSection* profit_ = nullptr;
     QWidget* categoryBox_;
     QWidget* chipRow_;
     QVBoxLayout* filterLayout_;

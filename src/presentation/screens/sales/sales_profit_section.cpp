@@ -1,0 +1,286 @@
+#include "presentation/screens/sales/sales_profit_section.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <tuple>
+
+#include "services/financial_report_service.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "viewmodels/sales_profit_rules.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/state_views.h"
+#include "widgets/theme_context.h"
+#include "widgets/wrap_layout.h"
+
+namespace qpos {
+
+namespace rules = sales_profit_rules;
+
+namespace {
+
+constexpr int kChipWidth = 150;
+constexpr int kRowHeight = 40;
+
+std::optional<QString> desktopSavePath(QWidget* parent, const QString& title, const QString& suggested,
+                                       const QString& extension) {
+    const QString path = QFileDialog::getSaveFileName(parent ? parent : QApplication::activeWindow(), title, suggested,
+                                                      QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+    setObjectName(QStringLiteral("salesProfitSection"));
+    dark_ = isDarkTheme();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(10);
+    outer->addWidget(themedLabel(QStringLiteral("Sales & Profit Report"), TextStyle::titleMedium, 700, false, this));
+
+    // The narrow page's tile: the title over its subtitle, both wrapping.
+    toggle_ = new QPushButton(this);
+    toggle_->setObjectName(QStringLiteral("salesProfitDetailsToggle"));
+    toggle_->setProperty("variant", QStringLiteral("outlined"));
+    toggle_->setAccessibleName(QStringLiteral("View report details"));
+    toggle_->setCheckable(true);
+    toggle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* tile = new QVBoxLayout(toggle_);
+    tile->setContentsMargins(14, 8, 14, 8);
+    tile->setSpacing(2);
+    for (const auto& [text, style, muted] : {std::tuple{QStringLiteral("View report details"), TextStyle::titleSmall, false},
+                                             std::tuple{QStringLiteral("Totals, profit, cashier report, and export actions"),
+                                                        TextStyle::bodySmall, true}}) {
+        QLabel* label = themedLabel(text, style, muted ? 400 : 700, muted, toggle_);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tile->addWidget(label);
+    }
+    toggle_->setFixedHeight(64);
+    connect(toggle_, &QPushButton::toggled, this, [this](bool on) {
+        expanded_ = on;
+        content_->setVisible(!compact_ || expanded_);
+    });
+    outer->addWidget(toggle_);
+
+    content_ = new QWidget(this);
+    auto* v = new QVBoxLayout(content_);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    progress_ = new QProgressBar(content_);
+    progress_->setObjectName(QStringLiteral("salesProfitProgress"));
+    progress_->setRange(0, 0);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(4);
+    progress_->hide();
+    v->addWidget(progress_);
+
+    auto* chipBox = new QWidget(content_);
+    auto* wrap = new WrapLayout(8, 8, chipBox);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (const rules::MetricChip& chip : rules::metricChips({})) {
+        auto* box = new QWidget(chipBox);
+        box->setObjectName(chip.highlight ? QStringLiteral("salesProfitChipHighlight") : QStringLiteral("salesProfitChip"));
+        box->setAttribute(Qt::WA_StyledBackground);
+        box->setMinimumWidth(kChipWidth);
+        auto* cv = new QVBoxLayout(box);
+        cv->setContentsMargins(12, 8, 12, 8);
+        cv->setSpacing(2);
+        auto* label = new QLabel(chip.label, box);
+        label->setObjectName(QStringLiteral("chipLabel"));
+        auto* value = new QLabel(box);
+        value->setObjectName(QStringLiteral("chipValue"));
+        value->setAccessibleName(chip.label);
+        cv->addWidget(label);
+        cv->addWidget(value);
+        wrap->addWidget(box);
+        chips_ << box;
+        chipValues_ << value;
+    }
+    v->addWidget(chipBox);
+
+    note_ = themedLabel(QString(), TextStyle::bodySmall, 400, true, content_);
+    note_->setObjectName(QStringLiteral("salesProfitNote"));
+    v->addWidget(note_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    pdf_ = new QPushButton(QStringLiteral("Export PDF"), content_);
+    pdf_->setObjectName(QStringLiteral("salesProfitExportPdf"));
+    csv_ = new QPushButton(QStringLiteral("Export CSV"), content_);
+    csv_->setObjectName(QStringLiteral("salesProfitExportCsv"));
+    for (QPushButton* b : {pdf_, csv_}) {
+        b->setProperty("variant", QStringLiteral("outlined"));
+        b->setMinimumHeight(40);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    connect(pdf_, &QPushButton::clicked, this, &SalesProfitSection::exportPdf);
+    connect(csv_, &QPushButton::clicked, this, &SalesProfitSection::exportCsv);
+    v->addLayout(buttons);
+
+    empty_ = new EmptyState(QStringLiteral("No cashier profit rows yet"),
+                            QStringLiteral("Completed sales in the selected range will appear here."), "account-group",
+                            nullptr, content_);
+    empty_->setObjectName(QStringLiteral("salesProfitEmpty"));
+    v->addWidget(empty_);
+    tableTitle_ = themedLabel(QStringLiteral("Users / Cashier Sales & Profit"), TextStyle::titleSmall, 700, false, content_);
+    v->addWidget(tableTitle_);
+    model_ = new QStandardItemModel(0, int(rules::cashierColumns().size()), this);
+    model_->setHorizontalHeaderLabels(rules::cashierColumns());
+    table_ = new QTableView(content_);
+    table_->setObjectName(QStringLiteral("salesProfitCashierTable"));
+    table_->setModel(model_);
+    table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    table_->horizontalHeader()->setFixedHeight(kRowHeight);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setShowGrid(false);
+    v->addWidget(table_);
+    outer->addWidget(content_);
+
+    styleChips();
+    setCompact(false);
+    if (deps_.sales) connect(deps_.sales, &SalesViewModel::listReset, this, &SalesProfitSection::refresh);
+    refresh();
+}
+
+void SalesProfitSection::setCompact(bool compact) {
+    compact_ = compact;
+    toggle_->setVisible(compact_);
+    content_->setVisible(!compact_ || expanded_);
+    fitTable();
+}
+
+void SalesProfitSection::refresh() {
+    if (!deps_.sales || (!deps_.reports && !deps_.buildInBackground)) return show(FinancialReport::empty());
+    // The figures on screen stay until the new report replaces them.
+    progress_->show();
+    pdf_->setEnabled(false);
+    csv_->setEnabled(false);
+    if (deps_.buildInBackground) {
+        const int build = ++build_;
+        QPointer<SalesProfitSection> self(this);
+        deps_.buildInBackground(deps_.sales->currentQuery(), [self, build](FinancialReport report) {
+            if (!self || build != self->build_) return;
+            self->progress_->hide();
+            self->show(report);
+        });
+        return;
+    }
+    FinancialReport next;
+    try {
+        next = deps_.reports->buildReport(deps_.sales->currentQuery());
+    } catch (const std::exception&) {
+        next = FinancialReport::empty();
+    }
+    progress_->hide();
+    show(next);
+}
+
+void SalesProfitSection::show(const FinancialReport& report) {
+    report_ = report;
+    const QList<rules::MetricChip> chips = rules::metricChips(report_.summary);
+    for (qsizetype i = 0; i < chips.size() && i < chipValues_.size(); ++i) chipValues_[i]->setText(chips[i].value);
+    note_->setText(rules::reportNote(report_.summary));
+    const bool enabled = rules::exportsEnabled(report_, false);
+    pdf_->setEnabled(enabled);
+    csv_->setEnabled(enabled);
+    const bool none = report_.cashiers.isEmpty();
+    empty_->setVisible(none);
+    tableTitle_->setVisible(!none);
+    table_->setVisible(!none);
+    model_->removeRows(0, model_->rowCount());
+    for (const CashierProfitRow& row : report_.cashiers) {
+        QList<QStandardItem*> items;
+        for (const QString& cell : rules::cashierCells(row)) {
+            auto* item = new QStandardItem(cell);
+            item->setToolTip(cell);
+            items << item;
+        }
+        model_->appendRow(items);
+    }
+    fitTable();
+}
+
+void SalesProfitSection::fitTable() {
+    // As tall as its rows, plus the horizontal scroll bar that narrow pages need.
+    const int bar = compact_ ? table_->horizontalScrollBar()->sizeHint().height() : 0;
+    table_->setFixedHeight(kRowHeight * (int(report_.cashiers.size()) + 1) + bar + 2);
+}
+
+void SalesProfitSection::styleChips() {
+    const ColorTokens& t = currentTokens();
+    for (QWidget* chip : chips_) {
+        const bool hi = chip->objectName() == QLatin1String("salesProfitChipHighlight");
+        const QColor bg = hi ? t.primary : surfaceContainerHighest(t);
+        const QColor fg = hi ? t.onPrimary : t.onSurface;
+        const QColor muted = hi ? t.onPrimary : t.onSurfaceVariant;
+        chip->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"
+                                           "QLabel#chipLabel { %4 background: transparent; }"
+                                           "QLabel#chipValue { %5 background: transparent; }")
+                                .arg(chip->objectName(), cssColor(bg), cssColor(hi ? t.primary : cardOutline(t)),
+                                     textCss(TextStyle::bodySmall, 600, muted), textCss(TextStyle::titleSmall, 800, fg)));
+    }
+}
+
+void SalesProfitSection::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (themeSwitched(event, dark_)) styleChips();
+}
+
+void SalesProfitSection::exportCsv() {
+    if (!rules::exportsEnabled(report_, false)) return;
+    saveBytes(FinancialReportService::buildCsv(report_), QStringLiteral("csv"), QStringLiteral("Sales & Profit CSV exported."));
+}
+
+void SalesProfitSection::exportPdf() {
+    if (!rules::exportsEnabled(report_, false) || !deps_.sales) return;
+    const QDateTime now = (deps_.clock ? *deps_.clock : Clock::system()).nowDateTime();
+    const QString range = rules::dateRangeLabel(deps_.sales->filter(), deps_.sales->customRange());
+    const QString user = deps_.userName ? deps_.userName() : QString();
+    const QString store = deps_.storeName ? deps_.storeName().trimmed() : QString();
+    QByteArray bytes;
+    try {
+        bytes = FinancialReportService::buildPdf(range, user, report_, store, now);
+    } catch (const std::exception& e) {
+        AppMessenger::showMessage(QStringLiteral("Export failed: ") + errorText(e), true);
+        return;
+    }
+    saveBytes(bytes, QStringLiteral("pdf"), QStringLiteral("Sales & Profit PDF exported."));
+}
+
+void SalesProfitSection::saveBytes(const QByteArray& bytes, const QString& extension, const QString& success) {
+    const QDateTime now = (deps_.clock ? *deps_.clock : Clock::system()).nowDateTime();
+    QPointer<SalesProfitSection> self(this);
+    rules::SavePathChooser choose = deps_.chooseSavePath;
+    if (!choose)
+        choose = [self](const QString& title, const QString& suggested, const QString& ext) {
+            return desktopSavePath(self, title, suggested, ext);
+        };
+    const auto message = rules::saveReport(choose, bytes, rules::exportFileName(now, extension), extension, success);
+    // The page may have closed while the dialog was open.
+    if (!self || !message) return;
+    AppMessenger::showMessage(*message, message->startsWith(QLatin1String("Export failed")));
+}
+
+}  // namespace qpos

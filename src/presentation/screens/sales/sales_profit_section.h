@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "models/financial_report.h"
+#include "models/sales_history_query.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QVBoxLayout;
+
+namespace qpos {
+
+class Clock;
+class EmptyState;
+class FinancialReportService;
+class SalesViewModel;
+
+// The "Sales & Profit Report" section of the sales history: the report of
+// the completed sales the page lists (every one of them, whatever the "Show"
+// limit), its seven chips, the note, the cashier table and the two exports.
+// The report is built again whenever the list is fetched again; a failed
+// build shows the empty report without a message. On narrow pages the
+// content sits in a collapsed "View report details" tile.
+class SalesProfitSection : public QWidget {
+    Q_OBJECT
+public:
+    // The platform's save dialog: the chosen path, none when cancelled.
+    using ReportBuilder =
+        std::function<void(const SalesHistoryQuery& query, std::function<void(FinancialReport)> done)>;
+    using SavePathChooser = std::function<std::optional<QString>(const QString& title, const QString& suggestedName,
+                                                                 const QString& extension)>;
+    struct Dependencies {
+        SalesViewModel* sales = nullptr;
+        FinancialReportService* reports = nullptr;
+        SavePathChooser chooseSavePath{};      // none: the desktop's save dialog
+        // Builds the report away from the interface thread and answers on it
+        // (an empty report when the build failed); none: built in place by `reports`.
+        ReportBuilder buildInBackground{};
+        std::function<QString()> storeName{};  // trimmed; empty when no settings are loaded
+        std::function<QString()> userName{};   // the signed-in user's name; empty when nobody
+        const Clock* clock = nullptr;          // default: Clock::system()
+    };
+    explicit SalesProfitSection(Dependencies deps, QWidget* parent = nullptr);
+
+    void setCompact(bool compact);
+    const FinancialReport& report() const { return report_; }
+    // Builds the report of the listed sales again.
+    void refresh();
+    // The exports; each shows its outcome in the message bar (nothing when the dialog is cancelled).
+    void exportCsv();
+    void exportPdf();
+
+    QPushButton* csvButton() const { return csv_; }
+    QPushButton* pdfButton() const { return pdf_; }
+    QPushButton* detailsToggle() const { return toggle_; }
+    QWidget* content() const { return content_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void show(const FinancialReport& report);
+    void styleChips();
+    void fitTable();
+    void saveBytes(const QByteArray& bytes, const QString& extension, const QString& success);
+
+    Dependencies deps_;
+    int build_ = 0;  // the newest build asked for; older answers are dropped
+    FinancialReport report_;
+    bool compact_ = false;
+    bool expanded_ = false;
+    bool dark_ = false;
+    QPushButton* toggle_;
+    QWidget* content_;
+    QProgressBar* progress_;
+    QList<QWidget*> chips_;
+    QList<QLabel*> chipValues_;
+    QLabel* note_;
+    QPushButton* pdf_;
+    QPushButton* csv_;
+    EmptyState* empty_;
+    QLabel* tableTitle_;
+    QStandardItemModel* model_;
+    QTableView* table_;
+};
+
+}  // namespace qpos
