@@ -1,0 +1,164 @@
+#include "presentation/screens/reports/reports_center_rules.h"
+
+#include <algorithm>
+
+#include "utils/app_formatters.h"
+
+namespace qpos::reports_center {
+
+namespace {
+
+QString money(double amount) { return AppFormatters::currency(amount); }
+
+// The sales history lists its sales a page at a time; a sum over the fetched
+// pages is not the sum over the period, and the card says so.
+QString partialNote(const FigureSources& s) {
+    if (s.loadedSales.size() >= s.listedSalesCount) return {};
+    return QStringLiteral("Latest %1 of %2 sales").arg(s.loadedSales.size()).arg(s.listedSalesCount);
+}
+
+}  // namespace
+
+const QList<ReportDefinition>& allReports() {
+    static const QList<ReportDefinition> reports = {
+        {ReportArea::sales, QStringLiteral("Sales Report"),
+         QStringLiteral("Sales performance, invoices, totals, and statuses."),
+         QStringLiteral("Use the existing date, category, customer, and transaction filters before exporting."),
+         "receipt", QStringLiteral("/sales-history")},
+        {ReportArea::payments, QStringLiteral("Payment Report"),
+         QStringLiteral("Payment methods, references, and collected amounts."),
+         QStringLiteral("Payment summaries and reference details use the saved sales payment records."),
+         "cash-multiple", QStringLiteral("/sales-history")},
+        {ReportArea::inventory, QStringLiteral("Inventory Report"),
+         QStringLiteral("Stock movements, low stock, cost, and item status."),
+         QStringLiteral("Open Inventory to use its existing stock filters and movement history."),
+         "package-variant-closed", QStringLiteral("/inventory")},
+        {ReportArea::customers, QStringLiteral("Customer Report"),
+         QStringLiteral("Customer activity, purchase totals, and account status."),
+         QStringLiteral("Customer profiles provide purchases, contact information, and account summaries."),
+         "account-multiple-outline", QStringLiteral("/customers")},
+        {ReportArea::ledger, QStringLiteral("Ledger Report"),
+         QStringLiteral("Receivables, overdue accounts, and collections."),
+         QStringLiteral("Open a customer profile for ledger entries, payments, and SOA preview."), "wallet",
+         QStringLiteral("/customers")},
+        {ReportArea::shift, QStringLiteral("Shift Report"),
+         QStringLiteral("Cashier shifts, expected cash, and variances."),
+         QStringLiteral("Shift History preserves the existing opening, closing, and reconciliation calculations."),
+         "clock", QStringLiteral("/shift-history")},
+        {ReportArea::laundry, QStringLiteral("Laundry Report"),
+         QStringLiteral("Orders, paid totals, balances, and completion status."),
+         QStringLiteral("Open Laundry Shop and use its report tab for operational order reporting."), "tshirt-crew",
+         QStringLiteral("/laundry-shop")},
+        {ReportArea::compliance, QStringLiteral("Compliance Reports"),
+         QStringLiteral("BIR-Ready Mode reports and compliance preparation."),
+         QStringLiteral("Invoice, reading, correction, reprint, and export reports remain in the Compliance Center."),
+         "shield-outline", QStringLiteral("/compliance-command-center")},
+        {ReportArea::audit, QStringLiteral("Audit Report"),
+         QStringLiteral("Read-only user actions, modules, references, and status."),
+         QStringLiteral("Audit Trail keeps its existing date, user, action, and module filters."), "file-find",
+         QStringLiteral("/audit-trail")},
+    };
+    return reports;
+}
+
+QList<ReportDefinition> availableReports(const Access& access) {
+    auto can = [&](const char* key) { return access.can && access.can(QString::fromLatin1(key)); };
+    auto module = [&](const char* key) { return access.moduleEnabled && access.moduleEnabled(QString::fromLatin1(key)); };
+    const bool sales = can("financial.view_sales");
+    QList<ReportDefinition> out;
+    for (const ReportDefinition& d : allReports()) {
+        bool listed = false;
+        switch (d.area) {
+        case ReportArea::sales:
+        case ReportArea::payments:
+        case ReportArea::shift:
+        case ReportArea::compliance: listed = sales; break;
+        case ReportArea::inventory: listed = module("inventory"); break;
+        case ReportArea::customers: listed = module("customers"); break;
+        case ReportArea::ledger: listed = module("customers") && can("financial.view_ledger"); break;
+        case ReportArea::laundry: listed = module("laundry_shop") && access.laundrySwitchOn; break;
+        case ReportArea::audit: listed = can("compliance.view_audit"); break;
+        }
+        if (listed) out << d;
+    }
+    return out;
+}
+
+ReportArea selectedArea(const QList<ReportDefinition>& reports, ReportArea current) {
+    if (reports.isEmpty()) return current;
+    const bool listed = std::any_of(reports.begin(), reports.end(),
+                                    [current](const ReportDefinition& d) { return d.area == current; });
+    return listed ? current : reports.first().area;
+}
+
+int figureColumns(int availableWidth) {
+    if (availableWidth >= 900) return 4;
+    if (availableWidth >= 520) return 2;
+    return 1;
+}
+
+int figureWidth(int availableWidth) {
+    const int columns = figureColumns(availableWidth);
+    return std::max(0, (availableWidth - (columns - 1) * kFigureGap) / columns);
+}
+
+QList<Metric> paymentMetrics(const QList<PosTransaction>& sales) {
+    if (sales.isEmpty()) return {{QStringLiteral("Payments"), QStringLiteral("No data"), {}}};
+    QStringList order;
+    QHash<QString, double> sums;
+    for (const PosTransaction& sale : sales) {
+        QString key = sale.paymentMethod.trimmed();
+        if (key.isEmpty()) key = QStringLiteral("Other");
+        if (!sums.contains(key)) order << key;
+        sums[key] += sale.grandTotal;
+    }
+    QList<Metric> out;
+    for (const QString& key : order.mid(0, 4)) out << Metric{key, money(sums.value(key)), {}};
+    return out;
+}
+
+QList<Metric> metricsFor(ReportArea area, const FigureSources& s) {
+    switch (area) {
+    case ReportArea::sales: {
+        double discounts = 0;
+        double tax = 0;
+        for (const PosTransaction& sale : s.loadedSales) {
+            discounts += sale.discountTotal;
+            tax += sale.taxTotal;
+        }
+        const QString note = partialNote(s);
+        return {{QStringLiteral("Gross Sales"), money(s.completedSalesTotal), {}},
+                {QStringLiteral("Transactions"), QString::number(s.listedSalesCount), {}},
+                {QStringLiteral("Discounts"), money(discounts), note},
+                {QStringLiteral("Tax"), money(tax), note}};
+    }
+    case ReportArea::payments: {
+        QList<Metric> out = paymentMetrics(s.loadedSales);
+        const QString note = partialNote(s);
+        if (!s.loadedSales.isEmpty())
+            for (Metric& m : out) m.note = note;
+        return out;
+    }
+    case ReportArea::inventory:
+        return {{QStringLiteral("Movements"), QString::number(s.movementCount), {}},
+                {QStringLiteral("Low Stock"), QString::number(s.lowStockCount), {}}};
+    case ReportArea::customers:
+    case ReportArea::ledger: {
+        double receivable = 0;
+        for (const Customer& c : s.customers) receivable += c.currentBalance;
+        return {{QStringLiteral("Customers"), QString::number(s.customers.size()), {}},
+                {QStringLiteral("Receivable"), money(receivable), {}}};
+    }
+    case ReportArea::laundry:
+        // The laundry orders are held by the laundry shop, not loaded here.
+        return {{QStringLiteral("Orders"), QStringLiteral("No data"), {}},
+                {QStringLiteral("Unpaid"), QStringLiteral("No data"), {}}};
+    case ReportArea::shift:
+    case ReportArea::compliance:
+    case ReportArea::audit: break;
+    }
+    return {{QStringLiteral("Status"), QStringLiteral("Available"), {}},
+            {QStringLiteral("Access"), QStringLiteral("Permission controlled"), {}}};
+}
+
+}  // namespace qpos::reports_center
