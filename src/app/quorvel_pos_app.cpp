@@ -25,6 +25,7 @@
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "platform/print_service.h"
 #include "presentation/screens/reports/report_pack_screen.h"
+#include "presentation/screens/reports/reports_center_screen.h"
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
 #include "repositories/transaction_repository.h"
@@ -407,6 +408,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         });
         registerPurchasingScreens();
         registerSalesScreens();
+        registerReportsCenterScreen();
         registerPrinterSetupScreen();
         // The inventory command centre and expiry tracking.
         navigator_->setScreenFactory(QStringLiteral("/inventory"), [this](const QVariant&) -> QWidget* {
@@ -582,6 +584,28 @@ void QuorvelPosApp::registerSalesScreens() {
     });
     navigator_->setScreenFactory(QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {
         return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
+    });
+}
+
+// The reports center reads the view models as they are; it loads nothing on opening.
+void QuorvelPosApp::registerReportsCenterScreen() {
+    navigator_->setScreenFactory(QStringLiteral("/reports-center"), [this](const QVariant&) -> QWidget* {
+        AuthViewModel* auth = &services_->auth();
+        SettingsViewModel* settings = &services_->settings();
+        ReportsCenterScreen::Dependencies deps;
+        deps.access = [auth, settings] {
+            const auto& store = settings->settings();
+            return reports_center::Access{[auth](const QString& key) { return auth->can(key); },
+                                          [auth](const QString& key) { return auth->isModuleEnabled(key); },
+                                          store && store->enableLaundryShop};
+        };
+        deps.accessNotifiers = {auth, settings};
+        deps.sales = &services_->salesViewModel();
+        deps.inventory = &services_->inventoryViewModel();
+        deps.customers = &services_->customerViewModel();
+        deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+        deps.close = [this] { navigator_->pop(); };
+        return new ReportsCenterScreen(std::move(deps));
     });
 }
 

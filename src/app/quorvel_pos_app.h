@@ -40,6 +40,7 @@ private:
     void registerPurchasingScreens();
     // The sales history and a sale's details, over the application's SalesViewModel.
     void registerSalesScreens();
+    void registerReportsCenterScreen();
     // The shift dialogs of the home shell and the shift, drawer log and reading screens.
     void registerShiftScreens();
     // The printer and cash drawer settings, acting as the signed-in user.

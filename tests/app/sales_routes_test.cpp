@@ -1,3 +1,4 @@
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/reports/reports_center_screen.h"
 #include "presentation/screens/sales/sales_history_screen.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
 #include "presentation/shell/navigator.h"
@@ -47,4 +49,34 @@ TEST(SalesRoutes, TheAdministratorOpensTheSalesHistoryAndTheDetails) {
     test::drainQueuedCalls();
     EXPECT_NE(app->findChild<TransactionDetailsScreen*>(), nullptr);
     EXPECT_EQ(nav.routeStack(), (QStringList{"/home", "/sales-history", "/transaction-details"}));
+}
+
+// The reports center is reached from the home shell and leads to the sales history.
+TEST(SalesRoutes, TheAdministratorReachesTheSalesHistoryFromTheReportsCenter) {
+    test::TempAppData appData;
+    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
+    StartupResult started = bootstrap();
+    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+    OpenShiftPromptFlag::set(false);
+    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+    ASSERT_TRUE(app);
+    app->show();
+    Navigator& nav = *app->navigator();
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
+    app->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
+    app->findChild<AppTextField*>("loginPasswordField")->setText("first-start-secret");
+    app->findChild<LoginScreen*>()->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+
+    app->findChild<HomeShellScreen*>()->openGuardedRoute("/reports-center");
+    test::drainQueuedCalls();
+    auto* center = app->findChild<ReportsCenterScreen*>();
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(nav.currentRoute(), "/reports-center");
+    EXPECT_EQ(center->selectedArea(), reports_center::ReportArea::sales);
+    auto* open = center->findChild<QPushButton*>("reportsCenterOpen");
+    ASSERT_TRUE(open);
+    open->click();
+    test::drainQueuedCalls();
+    EXPECT_EQ(nav.routeStack(), (QStringList{"/home", "/reports-center", "/sales-history"}));
 }
