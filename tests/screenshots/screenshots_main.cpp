@@ -31,6 +31,7 @@
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
 #include "purchasing_shots.h"
+#include "reports_center_shots.h"
 #include "sales_history_shots.h"
 #include "printer_setup_shots.h"
 #include "compliance_shots.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
         {"pos", renderPosShots},
         {"purchasing", renderPurchasingShots},
         {"sales-history", renderSalesHistoryShots},
+        {"reports-center", renderReportsCenterShots},
         {"printer-setup", renderPrinterSetupShots},
         {"inventory", renderInventoryShots},
         {"shift", renderShiftShots},

@@ -1,6 +1,7 @@
 #include "presentation/screens/reports/reports_center_screen.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +28,7 @@
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
 #include "widgets/theme_context.h"
+#include "widgets/wrap_layout.h"
 
 namespace qpos {
 
@@ -37,7 +41,10 @@ QString areaKey(ReportArea area) { return QString::number(int(area)); }
 QLabel* glyph(const char* icon, int size, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(iconText(icon), parent);
     label->setFont(iconFont(size));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+    // The application style sheet sets label fonts; the icon font is named here.
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-family: \"%2\"; font-size: %3px;")
+                             .arg(cssColor(color), iconFontFamily())
+                             .arg(size));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -221,8 +228,8 @@ QWidget* ReportsCenterScreen::buildNavigation(QWidget* parent) {
                 .arg(selected ? cssColor(t.primaryContainer) : QStringLiteral("transparent"),
                      cssColor(selected ? t.primaryContainer : withOpacity(t.primary, 0.08))));
         auto* row = new QHBoxLayout(tile);
-        row->setContentsMargins(12, 6, 10, 6);
-        row->setSpacing(12);
+        row->setContentsMargins(10, 6, 6, 6);
+        row->setSpacing(10);
         row->addWidget(glyph(d.icon, 20, selected ? t.onPrimaryContainer : t.primary, tile));
         auto* title = new ElidedLabel(d.title, 1, tile);
         title->setColor(fg);
@@ -231,7 +238,7 @@ QWidget* ReportsCenterScreen::buildNavigation(QWidget* parent) {
         title->setFont(f);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(title, 1);
-        row->addWidget(glyph("chevron-right", 18, mutedText(t), tile));
+        row->addWidget(glyph("chevron-right", 16, mutedText(t), tile));
         const ReportArea area = d.area;
         connect(tile, &QPushButton::clicked, this, [this, area] { select(area); });
         v->addWidget(tile);
@@ -255,6 +262,7 @@ QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    QPushButton* selectedChip = nullptr;
     for (const ReportDefinition& d : reports_) {
         const bool selected = d.area == selected_;
         const QColor fg = selected ? t.onSecondaryContainer : t.onSurface;
@@ -262,6 +270,7 @@ QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
         chip->setObjectName(QStringLiteral("reportsCenterChip-") + areaKey(d.area));
         chip->setCheckable(true);
         chip->setChecked(selected);
+        if (selected) selectedChip = chip;
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px;"
                                            " min-height: 40px; padding: 0; }")
                                 .arg(selected ? cssColor(t.secondaryContainer) : QStringLiteral("transparent"),
@@ -275,6 +284,9 @@ QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
     row->addStretch(1);
     scroller->setWidget(strip);
     scroller->setFixedHeight(strip->sizeHint().height() + 2);
+    // The row scrolls by wheel and swipe; the selected chip is brought into view.
+    if (selectedChip)
+        QTimer::singleShot(0, scroller, [scroller, selectedChip] { scroller->ensureWidgetVisible(selectedChip, 24, 0); });
     return scroller;
 }
 
@@ -319,24 +331,25 @@ QWidget* ReportsCenterScreen::buildWorkspace(const ReportDefinition& report, QWi
     auto* guidance = themedLabel(report.guidance, TextStyle::bodyMedium, 400, true, body);
     guidance->setObjectName(QStringLiteral("reportsCenterGuidance"));
     bv->addWidget(guidance);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(10);
-    QPushButton* view = iconButton(report.icon, QStringLiteral("View ") + report.title, t.primary, body);
+    auto* actionRow = new QWidget(body);
+    auto* actions = new WrapLayout(10, 10, actionRow);
+    actions->setContentsMargins(0, 0, 0, 0);
+    QPushButton* view = iconButton(report.icon, QStringLiteral("View ") + report.title, t.primary, actionRow);
     view->setObjectName(QStringLiteral("reportsCenterView"));
     view->setProperty("variant", QStringLiteral("outlined"));
     connect(view, &QPushButton::clicked, this, &ReportsCenterScreen::openSelected);
     actions->addWidget(view);
-    QPushButton* exportChip = iconButton("download", QStringLiteral("Export in report"), t.onSurface, body);
+    QPushButton* exportChip = iconButton("download", QStringLiteral("Export in report"), t.onSurface, actionRow);
     exportChip->setObjectName(QStringLiteral("reportsCenterExportChip"));
     exportChip->setToolTip(QStringLiteral("Available export formats are shown inside the report."));
     exportChip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px;"
-                                             " min-height: 36px; padding: 0; }")
+                                             " padding: 0; }")
                                   .arg(cssColor(surfaceContainerHighest(t)), cssColor(t.outlineVariant)));
-    exportChip->setMinimumHeight(36);
-    exportChip->setMaximumHeight(36);
+    // As high as the button beside it, so the two sit on one line.
+    view->ensurePolished();
+    exportChip->setFixedHeight(std::max(44, view->sizeHint().height()));
     actions->addWidget(exportChip);
-    actions->addStretch(1);
-    bv->addLayout(actions);
+    bv->addWidget(actionRow);
     auto* workspace = new SectionCard(QStringLiteral("Report Workspace"), body, nullptr, false, false, box);
     workspace->setObjectName(QStringLiteral("reportsCenterWorkspaceCard"));
     v->addWidget(workspace);
