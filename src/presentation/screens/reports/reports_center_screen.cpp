@@ -73,7 +73,10 @@ ReportsCenterScreen::ReportsCenterScreen(Dependencies deps, QWidget* parent) : Q
     centred->setContentsMargins(0, 0, 0, 0);
     column_ = new QWidget(holder);
     column_->setMaximumWidth(kMaxContentWidth);
-    centred->addWidget(column_, 0, Qt::AlignTop);
+    // At most kMaxContentWidth wide, centred in wider windows.
+    centred->addStretch(1);
+    centred->addWidget(column_, 1000, Qt::AlignTop);
+    centred->addStretch(1);
     scroll_->setWidget(holder);
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setSpacing(14);
