@@ -67,14 +67,14 @@ std::unique_ptr<QTemporaryFile> textFile(const QString& text) {
     return f;
 }
 
-struct ColumnSpec {
+struct ColumnShape {
     QString name;
     QString type;
     bool notNull = false;
     QVariant defaultValue;
 };
 
-QVariant fallbackFor(const QString& table, const ColumnSpec& c) {
+QVariant fallbackFor(const QString& table, const ColumnShape& c) {
     const QVariant fromDefault = backup::sqliteDefault(c.defaultValue);
     if (fromDefault.isValid()) return fromDefault;
     const QVariant listed = backup::fallbackValue(table, c.name);
@@ -369,9 +369,9 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
 
         db_.repairSchema();
         SqlRunner& runner = db_.instance();
-        QHash<QString, QList<ColumnSpec>> schema;
+        QHash<QString, QList<ColumnShape>> schema;
         for (const QString& t : backup::fullTableList()) {
-            QList<ColumnSpec> cols;
+            QList<ColumnShape> cols;
             for (const QVariantMap& c : runner.select(QStringLiteral("PRAGMA table_info(") + SqlRunner::quoteIdentifier(t) + QLatin1Char(')'))) {
                 const QString name = c.value(QStringLiteral("name")).toString();
                 if (name.isEmpty()) continue;
@@ -398,7 +398,7 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
             events.wantItems = !paths.isEmpty();
             events.row = [&](const QString& table, bool legacy, json&& row) {
                 if (legacy == fromTablesObject || !backup::isKnownTable(table)) return;
-                const QList<ColumnSpec>& cols = schema[table];
+                const QList<ColumnShape>& cols = schema[table];
                 if (cols.isEmpty()) return;
                 if (!paths.isEmpty()) rewriteFilePaths(table, row, paths);
                 const bool log = backup::keptLogTables().contains(table);
@@ -409,7 +409,7 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                 if (!stmt) {
                     QStringList names;
                     QStringList marks;
-                    for (const ColumnSpec& c : cols) {
+                    for (const ColumnShape& c : cols) {
                         if (dropId && c.name == QLatin1String("id")) continue;
                         names << SqlRunner::quoteIdentifier(c.name);
                         marks << QStringLiteral("?");
@@ -426,7 +426,7 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                 }
                 int matched = 0;
                 int position = 0;
-                for (const ColumnSpec& c : cols) {
+                for (const ColumnShape& c : cols) {
                     const auto found = row.find(backup::utf8(c.name));
                     QVariant v;
                     if (found != row.end()) {

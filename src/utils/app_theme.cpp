@@ -196,11 +196,11 @@ QStringList AppTheme::fontFamilies() {
     return {QStringLiteral("Inter"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")};
 }
 
-ShadowSpec AppColors::softShadow() { return {withAlpha(hex("#2563EB"), 0.08), {0, 10}, 24}; }
+ShadowStyle AppColors::softShadow() { return {withAlpha(hex("#2563EB"), 0.08), {0, 10}, 24}; }
 
-ShadowSpec AppShadows::small(bool dark) { return {withAlpha(Qt::black, dark ? 0.18 : 0.06), {0, 3}, 10}; }
+ShadowStyle AppShadows::small(bool dark) { return {withAlpha(Qt::black, dark ? 0.18 : 0.06), {0, 3}, 10}; }
 
-ShadowSpec AppShadows::medium(bool dark) { return {withAlpha(Qt::black, dark ? 0.24 : 0.09), {0, 8}, 20}; }
+ShadowStyle AppShadows::medium(bool dark) { return {withAlpha(Qt::black, dark ? 0.24 : 0.09), {0, 8}, 20}; }
 
 QString loadApplicationFonts() {
     static bool loaded = false;

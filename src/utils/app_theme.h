@@ -25,7 +25,7 @@ struct ColorTokens {
     QColor messageBar, messageBarText, divider, progress, icon;
 };
 
-struct ShadowSpec {
+struct ShadowStyle {
     QColor color;
     QPointF offset;
     qreal blur = 0;
@@ -45,12 +45,12 @@ public:
 };
 
 struct AppColors {
-    static ShadowSpec softShadow();
+    static ShadowStyle softShadow();
 };
 
 struct AppShadows {
-    static ShadowSpec small(bool dark);
-    static ShadowSpec medium(bool dark);
+    static ShadowStyle small(bool dark);
+    static ShadowStyle medium(bool dark);
 };
 
 // Loads Inter, the Material Design icon font and Liberation Sans from the

@@ -51,7 +51,7 @@ CardDecoration AppCardStyle::surface(const ColorTokens& t, bool selected) {
     d.fill = selected ? (t.dark ? withOpacity(blue, 0.18) : QColor(0xEA, 0xF3, 0xFF)) : t.surface;
     d.border = selected ? blue : cardOutline(t);
     d.borderWidth = selected ? 1.4 : 1.0;
-    d.shadow = t.dark ? ShadowSpec{withOpacity(Qt::black, 0.20), {0, 8}, 18} : AppColors::softShadow();
+    d.shadow = t.dark ? ShadowStyle{withOpacity(Qt::black, 0.20), {0, 8}, 18} : AppColors::softShadow();
     return d;
 }
 

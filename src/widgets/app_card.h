@@ -20,7 +20,7 @@ struct CardDecoration {
     QColor fill;
     QColor border;
     qreal borderWidth = 1;
-    ShadowSpec shadow;
+    ShadowStyle shadow;
 
     bool operator==(const CardDecoration& o) const;
     bool operator!=(const CardDecoration& o) const { return !(*this == o); }

@@ -13,7 +13,7 @@ namespace {
 // The Gaussian spread of a blur radius, as Material shadows define it.
 qreal sigmaFor(qreal blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
 
-int extentFor(const ShadowSpec& s) { return int(std::ceil(2.5 * sigmaFor(s.blur))); }
+int extentFor(const ShadowStyle& s) { return int(std::ceil(2.5 * sigmaFor(s.blur))); }
 
 // The shadow is drawn at a quarter of its size; the blur hides the scaling.
 constexpr qreal kScale = 0.25;
@@ -47,7 +47,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
     }
-    void setShape(const QSize& cardSize, qreal radius, const ShadowSpec& shadow) {
+    void setShape(const QSize& cardSize, qreal radius, const ShadowStyle& shadow) {
         if (cardSize == cardSize_ && radius == radius_ && shadow.color == shadow_.color &&
             shadow.offset == shadow_.offset && shadow.blur == shadow_.blur)
             return;
@@ -70,7 +70,7 @@ protected:
 private:
     QSize cardSize_;
     qreal radius_ = 0;
-    ShadowSpec shadow_;
+    ShadowStyle shadow_;
     QImage image_;
 };
 
@@ -101,19 +101,19 @@ CardShadow::~CardShadow() {
 
 QWidget* CardShadow::underlay() const { return underlay_.data(); }
 
-void CardShadow::setShadow(const ShadowSpec& shadow, qreal radius) {
+void CardShadow::setShadow(const ShadowStyle& shadow, qreal radius) {
     shadow_ = shadow;
     radius_ = radius;
     sync();
 }
 
-QRect CardShadow::shadowRect(const QSize& size, const ShadowSpec& shadow) {
+QRect CardShadow::shadowRect(const QSize& size, const ShadowStyle& shadow) {
     const int e = extentFor(shadow);
     const QPoint offset = shadow.offset.toPoint();
     return QRect(QPoint(0, 0), size).translated(offset).adjusted(-e, -e, e, e);
 }
 
-QImage CardShadow::render(const QSize& size, qreal radius, const ShadowSpec& shadow) {
+QImage CardShadow::render(const QSize& size, qreal radius, const ShadowStyle& shadow) {
     const QRect full = shadowRect(size, shadow);
     const int w = qMax(1, int(std::ceil(full.width() * kScale)));
     const int h = qMax(1, int(std::ceil(full.height() * kScale)));

@@ -22,16 +22,16 @@ public:
     static CardShadow* of(QWidget* target);
     static void remove(QWidget* target);
 
-    void setShadow(const ShadowSpec& shadow, qreal radius);
-    ShadowSpec shadow() const { return shadow_; }
+    void setShadow(const ShadowStyle& shadow, qreal radius);
+    ShadowStyle shadow() const { return shadow_; }
     qreal radius() const { return radius_; }
     // The widget that paints the shadow; null while the target has no parent.
     QWidget* underlay() const;
 
     // The shadow of a rounded box of `size`: an image to draw stretched over
     // `shadowRect(size, shadow)` (in the box's coordinates).
-    static QImage render(const QSize& size, qreal radius, const ShadowSpec& shadow);
-    static QRect shadowRect(const QSize& size, const ShadowSpec& shadow);
+    static QImage render(const QSize& size, qreal radius, const ShadowStyle& shadow);
+    static QRect shadowRect(const QSize& size, const ShadowStyle& shadow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,7 +43,7 @@ private:
 
     QWidget* target_;
     QPointer<QWidget> underlay_;
-    ShadowSpec shadow_;
+    ShadowStyle shadow_;
     qreal radius_ = 0;
 };
 

@@ -67,7 +67,7 @@ QLabel* themedLabel(const QString& text, TextStyle style, int weight, bool muted
     return label;
 }
 
-void applyShadow(QWidget* widget, const ShadowSpec& shadow, qreal radius) {
+void applyShadow(QWidget* widget, const ShadowStyle& shadow, qreal radius) {
     CardShadow::of(widget)->setShadow(shadow, radius);
 }
 

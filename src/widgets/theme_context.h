@@ -48,7 +48,7 @@ QLabel* themedLabel(const QString& text, TextStyle style, int weight, bool muted
 
 // Puts a soft shadow of the given shadow under the rounded widget (replacing
 // its previous one); see CardShadow.
-void applyShadow(QWidget* widget, const ShadowSpec& shadow, qreal radius);
+void applyShadow(QWidget* widget, const ShadowStyle& shadow, qreal radius);
 void removeShadow(QWidget* widget);
 
 }  // namespace qpos

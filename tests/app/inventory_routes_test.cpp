@@ -13,7 +13,7 @@
 #include "presentation/screens/inventory/inventory_screen.h"
 #include "presentation/shell/navigator.h"
 #include "support/auth_fixture.h"
-#include "support/temp_app_data.h"
+#include "support/admin_app.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_text_field.h"
 
@@ -23,20 +23,10 @@ using namespace qpos;
 // from its strip the expiry tracking screen; both are built by the
 // composition root's view models.
 TEST(InventoryRoutes, TheShellOpensTheInventoryScreensOverTheComposedViewModels) {
-    test::TempAppData appData;
-    OpenShiftPromptFlag::set(false);
-    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
-    StartupResult started = bootstrap();
-    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
-    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
-    ASSERT_TRUE(app);
-    app->show();
-    Navigator& nav = *app->navigator();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
-    app->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
-    app->findChild<AppTextField*>("loginPasswordField")->setText("first-start-secret");
-    app->findChild<LoginScreen*>()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    QuorvelPosApp* app = admin.app();
+    Navigator& nav = admin.nav();
 
     app->findChild<HomeShellScreen*>()->openGuardedRoute("/inventory");
     ASSERT_EQ(nav.currentRoute(), "/inventory");

@@ -13,7 +13,7 @@
 #include "presentation/shell/navigator.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "support/temp_app_data.h"
+#include "support/admin_app.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 
@@ -22,21 +22,12 @@ using namespace qpos;
 // The administrator reaches the printer settings from the home shell; the drawer
 // test goes to the terminal's drawer log as one failed test.
 TEST(PrinterSetupRoute, TheAdministratorOpensItAndTheDrawerTestIsLogged) {
-    test::TempAppData appData;
-    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
-    StartupResult started = bootstrap();
-    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
-    OpenShiftPromptFlag::set(false);
-    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
-    ASSERT_TRUE(app);
-    app->show();
-    Navigator& nav = *app->navigator();
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    QuorvelPosApp* app = admin.app();
+    Navigator& nav = admin.nav();
+    StartupResult& started = admin.started;
     EXPECT_TRUE(nav.hasScreen("/printer-setup"));
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
-    app->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
-    app->findChild<AppTextField*>("loginPasswordField")->setText("first-start-secret");
-    app->findChild<LoginScreen*>()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
 
     app->findChild<HomeShellScreen*>()->openGuardedRoute("/printer-setup");
     test::drainQueuedCalls();

@@ -14,7 +14,7 @@
 #include "presentation/shell/navigator.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "support/temp_app_data.h"
+#include "support/admin_app.h"
 #include "viewmodels/purchase_order_viewmodel.h"
 #include "widgets/app_text_field.h"
 
@@ -23,20 +23,11 @@ using namespace qpos;
 // The administrator reaches the three purchasing screens from the home shell,
 // each over the application's own view models and loaded.
 TEST(PurchasingRoutes, TheAdministratorOpensEachPurchasingScreen) {
-    test::TempAppData appData;
-    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
-    StartupResult started = bootstrap();
-    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
-    OpenShiftPromptFlag::set(false);
-    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
-    ASSERT_TRUE(app);
-    app->show();
-    Navigator& nav = *app->navigator();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
-    app->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
-    app->findChild<AppTextField*>("loginPasswordField")->setText("first-start-secret");
-    app->findChild<LoginScreen*>()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    QuorvelPosApp* app = admin.app();
+    Navigator& nav = admin.nav();
+    StartupResult& started = admin.started;
     HomeShellScreen* home = app->findChild<HomeShellScreen*>();
 
     home->openGuardedRoute("/purchase-orders");

@@ -14,7 +14,7 @@
 #include "presentation/shell/navigator.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "support/temp_app_data.h"
+#include "support/admin_app.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_text_field.h"
 
@@ -23,20 +23,11 @@ using namespace qpos;
 // The administrator reaches the sales history from the home shell, over the
 // application's SalesViewModel, and a sale's details from there.
 TEST(SalesRoutes, TheAdministratorOpensTheSalesHistoryAndTheDetails) {
-    test::TempAppData appData;
-    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
-    StartupResult started = bootstrap();
-    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
-    OpenShiftPromptFlag::set(false);
-    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
-    ASSERT_TRUE(app);
-    app->show();
-    Navigator& nav = *app->navigator();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
-    app->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
-    app->findChild<AppTextField*>("loginPasswordField")->setText("first-start-secret");
-    app->findChild<LoginScreen*>()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    QuorvelPosApp* app = admin.app();
+    Navigator& nav = admin.nav();
+    StartupResult& started = admin.started;
 
     app->findChild<HomeShellScreen*>()->openGuardedRoute("/sales-history");
     test::drainQueuedCalls();
@@ -53,20 +44,10 @@ TEST(SalesRoutes, TheAdministratorOpensTheSalesHistoryAndTheDetails) {
 
 // The reports center is reached from the home shell and leads to the sales history.
 TEST(SalesRoutes, TheAdministratorReachesTheSalesHistoryFromTheReportsCenter) {
-    test::TempAppData appData;
-    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", "first-start-secret");
-    StartupResult started = bootstrap();
-    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
-    OpenShiftPromptFlag::set(false);
-    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
-    ASSERT_TRUE(app);
-    app->show();
-    Navigator& nav = *app->navigator();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/login" && app->findChild<LoginScreen*>(); }));
-    app->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
-    app->findChild<AppTextField*>("loginPasswordField")->setText("first-start-secret");
-    app->findChild<LoginScreen*>()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    QuorvelPosApp* app = admin.app();
+    Navigator& nav = admin.nav();
 
     app->findChild<HomeShellScreen*>()->openGuardedRoute("/reports-center");
     test::drainQueuedCalls();

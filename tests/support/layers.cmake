@@ -24,6 +24,7 @@ set(QPOS_TEST_SUPPORT_domain
 set(QPOS_TEST_SUPPORT_ui
   pos_flow_fixture.cpp pos_flow_fixture.h
   pos_screen_fixture.cpp pos_screen_fixture.h
+  admin_app.cpp admin_app.h
   message_bar.cpp message_bar.h
   shell_fixture.cpp shell_fixture.h
   test_main.cpp)

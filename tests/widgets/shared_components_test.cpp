@@ -149,7 +149,7 @@ TEST(SectionCardTest, WideFormFromAWindowOf1024UnlessCompact) {
         layout->addWidget(card);
         showAt(window, {c.window, 600});
         EXPECT_EQ(card->contentInset(), c.inset) << c.window;
-        const ShadowSpec expected = c.medium ? AppShadows::medium(isDarkTheme()) : AppShadows::small(isDarkTheme());
+        const ShadowStyle expected = c.medium ? AppShadows::medium(isDarkTheme()) : AppShadows::small(isDarkTheme());
         EXPECT_EQ(card->decoration().shadow.blur, expected.blur) << c.window;
         EXPECT_EQ(card->decoration().shadow.offset, expected.offset) << c.window;
     }
@@ -306,7 +306,7 @@ TEST(CardShadowTest, UnderlayFollowsTheCardAndStaysBehindIt) {
 }
 
 TEST(CardShadowTest, RenderedShadowIsDensestUnderTheCardAndFadesOut) {
-    const ShadowSpec shadow = AppShadows::medium(false);  // black 9 %, 8 down, blur 20
+    const ShadowStyle shadow = AppShadows::medium(false);  // black 9 %, 8 down, blur 20
     const QSize card(200, 120);
     const QImage image = CardShadow::render(card, 16, shadow);
     const QRect area = CardShadow::shadowRect(card, shadow);

@@ -27,10 +27,10 @@ Body bodyFor(bool isLoading, bool hasMetrics) {
     return isLoading ? Body::skeleton : Body::empty;
 }
 
-std::optional<KpiCardSpec> kpiCard(const QString& key, const DashboardMetrics& m, const QString& period,
+std::optional<KpiCardContent> kpiCard(const QString& key, const DashboardMetrics& m, const QString& period,
                                    const SyncFacts& sync) {
     const auto money = [](double v) { return AppFormatters::currency(v); };
-    KpiCardSpec c;
+    KpiCardContent c;
     c.key = key;
     if (key == QLatin1String("sales")) {
         c = {key, "dashboard-kpi-sales", period + QStringLiteral(" Sales"), money(m.totalSales),
@@ -74,9 +74,9 @@ std::optional<KpiCardSpec> kpiCard(const QString& key, const DashboardMetrics& m
     return c;
 }
 
-QList<KpiCardSpec> kpiCards(const QStringList& keys, const DashboardMetrics& metrics, const QString& period,
+QList<KpiCardContent> kpiCards(const QStringList& keys, const DashboardMetrics& metrics, const QString& period,
                             const SyncFacts& sync) {
-    QList<KpiCardSpec> cards;
+    QList<KpiCardContent> cards;
     for (const QString& key : keys)
         if (auto card = kpiCard(key, metrics, period, sync)) cards << *card;
     return cards;

@@ -41,7 +41,7 @@ struct SyncFacts {
     std::optional<QDateTime> lastSyncAt{};  // the end of the last completed sync
 };
 
-struct KpiCardSpec {
+struct KpiCardContent {
     QString key;
     QString objectName;  // "dashboard-kpi-…"
     QString label;
@@ -51,9 +51,9 @@ struct KpiCardSpec {
     Accent accent = Accent::blue;
 };
 // The card of one KPI key; nothing for an unknown key.
-std::optional<KpiCardSpec> kpiCard(const QString& key, const DashboardMetrics& metrics, const QString& period,
+std::optional<KpiCardContent> kpiCard(const QString& key, const DashboardMetrics& metrics, const QString& period,
                                    const SyncFacts& sync);
-QList<KpiCardSpec> kpiCards(const QStringList& keys, const DashboardMetrics& metrics, const QString& period,
+QList<KpiCardContent> kpiCards(const QStringList& keys, const DashboardMetrics& metrics, const QString& period,
                             const SyncFacts& sync);
 
 // KPI grid: 3 columns from 1050 of available width, 2 from 620, else 1.

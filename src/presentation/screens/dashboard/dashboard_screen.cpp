@@ -204,7 +204,7 @@ QList<QWidget*> DashboardScreen::headerActions(bool owner, bool phone) {
     return actions;
 }
 
-QWidget* DashboardScreen::kpiGrid(const QList<KpiCardSpec>& cards, int columns) {
+QWidget* DashboardScreen::kpiGrid(const QList<KpiCardContent>& cards, int columns) {
     const ColorTokens& t = currentTokens();
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("dashboardKpiGrid"));
@@ -213,9 +213,9 @@ QWidget* DashboardScreen::kpiGrid(const QList<KpiCardSpec>& cards, int columns) 
     g->setSpacing(kGap);
     for (int c = 0; c < columns; ++c) g->setColumnStretch(c, 1);
     for (int i = 0; i < cards.size(); ++i) {
-        const KpiCardSpec& spec = cards.at(i);
-        auto* card = new KpiCard(spec.label, spec.value, spec.icon, spec.note, accentColor(spec.accent, t));
-        card->setObjectName(spec.objectName);
+        const KpiCardContent& content = cards.at(i);
+        auto* card = new KpiCard(content.label, content.value, content.icon, content.note, accentColor(content.accent, t));
+        card->setObjectName(content.objectName);
         g->addWidget(card, i / columns, i % columns);
     }
     return grid;

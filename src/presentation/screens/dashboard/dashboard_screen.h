@@ -74,7 +74,7 @@ private:
     QWidget* buildEmpty();
     QWidget* buildPage(const Shape& shape);
     QList<QWidget*> headerActions(bool owner, bool phone);
-    QWidget* kpiGrid(const QList<dashboard::KpiCardSpec>& cards, int columns);
+    QWidget* kpiGrid(const QList<dashboard::KpiCardContent>& cards, int columns);
     QWidget* gettingStartedCard(const char* name, const char* icon, const QString& title, const QString& text,
                                 const char* buttonName, const QString& button, const char* route);
     QWidget* refreshingPill();

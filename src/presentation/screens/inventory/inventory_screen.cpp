@@ -40,11 +40,11 @@ namespace {
 
 constexpr int kMaxContentWidth = 1380;
 
-struct TileSpec {
+struct TileContent {
     const char* icon;
     QString label;
 };
-const TileSpec kTiles[] = {
+const TileContent kTiles[] = {
     {"package-variant-closed", QStringLiteral("Total Products")},
     {"checkbox-marked-circle", QStringLiteral("Active Products")},
     {"alert", QStringLiteral("Low Stock")},
