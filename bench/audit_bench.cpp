@@ -3,9 +3,9 @@
 // snapshot over the 350,000 stored sales of the sale fixture (target under
 // 300 ms). The audit database is built once into qpos_audit_bench/ in the
 // temporary folder; delete it to rebuild.
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QFile>
-#include <benchmark/benchmark.h>
 #include <memory>
 
 #include "bench_support.h"
@@ -28,14 +28,15 @@ AppDatabase& storedAudit() {
         const QString path = QDir(folder).filePath(QStringLiteral("audit_%1_v1.db").arg(kAuditRows));
         const QString ready = path + QStringLiteral(".ready");
         if (!QFile::exists(ready))
-            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(path + suffix);
         auto opened = std::make_unique<AppDatabase>(path);
         opened->initialize();
         opened->ensureAuditTrailSchema();
         if (!QFile::exists(ready)) {
             QSqlDatabase& conn = opened->instance().connection();
-            const QStringList actions = {"SALE_COMPLETED", "PRICE_CHANGED", "VOID_TRANSACTION", "LOGIN_FAILED",
-                                         "SHIFT_OPEN", "BACKUP_CREATED", "REFUND_TRANSACTION"};
+            const QStringList actions = {"SALE_COMPLETED", "PRICE_CHANGED",  "VOID_TRANSACTION",  "LOGIN_FAILED",
+                                         "SHIFT_OPEN",     "BACKUP_CREATED", "REFUND_TRANSACTION"};
             const QStringList modules = {"sales", "inventory", "sales", "security", "shift", "backup", "sales"};
             opened->transaction([&] {
                 Insert row(conn, QStringLiteral("audit_logs"),
@@ -46,8 +47,9 @@ AppDatabase& storedAudit() {
                     const QString id = QStringLiteral("AUD-%1").arg(i);
                     row.run({id, id, QStringLiteral("u-%1").arg(i % 12), QStringLiteral("User %1").arg(i % 12),
                              i % 5 ? QStringLiteral("cashier") : QStringLiteral("owner"), actions[k], modules[k],
-                             QStringLiteral("REF-%1").arg(i), k == 3 ? QStringLiteral("failed") : QStringLiteral("success"),
-                             k == 2 || k == 3 ? 1 : 0, isoTimestamp(kFirstEntry.addSecs(qint64(i) * 30))});
+                             QStringLiteral("REF-%1").arg(i),
+                             k == 3 ? QStringLiteral("failed") : QStringLiteral("success"), k == 2 || k == 3 ? 1 : 0,
+                             isoTimestamp(kFirstEntry.addSecs(qint64(i) * 30))});
                 }
             });
             opened->execute(QStringLiteral("ANALYZE"));

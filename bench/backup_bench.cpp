@@ -4,18 +4,18 @@
 // (delete qpos_backup_bench/ there to rebuild it). Peak memory is the
 // process's high-water mark: run export and restore in separate processes
 // (--benchmark_filter=BackupExport, then BackupRestore) to see each one's.
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <benchmark/benchmark.h>
 #include <memory>
 
 #include "bench_support.h"
 #include "local_db/app_database.h"
-#include "services/backup_service.h"
 #include "repositories/permission_checker.h"
+#include "services/backup_service.h"
 #include "utils/app_error.h"
 #include "utils/iso_time.h"
 
@@ -53,36 +53,40 @@ void fill(AppDatabase& db, const QString& imagesFolder) {
     QRandomGenerator rng(42);
     QByteArray bytes(kImageBytes, Qt::Uninitialized);
     db.transaction([&] {
-        QSqlQuery product = prepared(conn, QStringLiteral(
-            "INSERT INTO products (id, name, barcode, selling_price, cost_price, stock_qty, image_path, unit, low_stock_level) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, 'pcs', 5)"));
+        QSqlQuery product = prepared(conn, QStringLiteral("INSERT INTO products (id, name, barcode, selling_price, "
+                                                          "cost_price, stock_qty, image_path, unit, low_stock_level) "
+                                                          "VALUES (?, ?, ?, ?, ?, ?, ?, 'pcs', 5)"));
         for (int p = 0; p < kProducts; ++p) {
             rng.fillRange(reinterpret_cast<quint32*>(bytes.data()), kImageBytes / 4);
             const QString image = QDir(imagesFolder).filePath(QStringLiteral("p-%1.jpg").arg(p));
             QFile f(image);
             f.open(QIODevice::WriteOnly);
             f.write(bytes);
-            run(product, {QStringLiteral("p-%1").arg(p), QStringLiteral("Product %1").arg(p), QStringLiteral("48000%1").arg(p),
-                          20.0 + p % 180, 12.0 + p % 100, 100.0, image});
+            run(product, {QStringLiteral("p-%1").arg(p), QStringLiteral("Product %1").arg(p),
+                          QStringLiteral("48000%1").arg(p), 20.0 + p % 180, 12.0 + p % 100, 100.0, image});
         }
-        QSqlQuery sale = prepared(conn, QStringLiteral(
-            "INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, discount_total, tax_total, "
-            "grand_total, payment_method, cash_received, change_amount, status, created_at, updated_at, sync_status) "
-            "VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, 'completed', ?, ?, 'synced')"));
-        QSqlQuery item = prepared(conn, QStringLiteral(
-            "INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, price, discount, total, "
-            "unit_cost_snapshot) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?)"));
-        QSqlQuery payment = prepared(conn, QStringLiteral(
-            "INSERT INTO payments (id, transaction_id, method, amount, received_amount, change_amount, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        QSqlQuery sale =
+            prepared(conn, QStringLiteral("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, "
+                                          "subtotal, discount_total, tax_total, "
+                                          "grand_total, payment_method, cash_received, change_amount, status, "
+                                          "created_at, updated_at, sync_status) "
+                                          "VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, 'completed', ?, ?, 'synced')"));
+        QSqlQuery item = prepared(conn, QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, "
+                                                       "product_name, quantity, price, discount, total, "
+                                                       "unit_cost_snapshot) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?)"));
+        QSqlQuery payment = prepared(
+            conn,
+            QStringLiteral(
+                "INSERT INTO payments (id, transaction_id, method, amount, received_amount, change_amount, created_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)"));
         const QDateTime first(QDate(2025, 1, 1), QTime(7, 0));
         for (int i = 0; i < kSales; ++i) {
             const QString id = QStringLiteral("sale-%1").arg(i, 6, 10, QLatin1Char('0'));
             const QString at = isoTimestamp(first.addSecs(qint64(i) * 315));
             const double a = 20 + i % 180, b = 5 + i % 40, total = a * 2 + b;
-            run(sale, {id, QStringLiteral("SI-%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("cashier-%1").arg(i % 6),
-                       QStringLiteral("Cashier %1").arg(i % 6), total, total * 12 / 112, total, QStringLiteral("Cash"),
-                       total + 20, 20.0, at, at});
+            run(sale, {id, QStringLiteral("SI-%1").arg(i, 7, 10, QLatin1Char('0')),
+                       QStringLiteral("cashier-%1").arg(i % 6), QStringLiteral("Cashier %1").arg(i % 6), total,
+                       total * 12 / 112, total, QStringLiteral("Cash"), total + 20, 20.0, at, at});
             run(item, {id + QStringLiteral("-1"), id, QStringLiteral("p-%1").arg(i % kProducts),
                        QStringLiteral("Product %1").arg(i % kProducts), 2.0, a, a * 2, a * 0.6});
             run(item, {id + QStringLiteral("-2"), id, QStringLiteral("p-%1").arg((i + 7) % kProducts),
@@ -100,7 +104,8 @@ struct Year {
         const QString path = QDir(folder).filePath(QStringLiteral("year_v1.db"));
         const QString ready = path + QStringLiteral(".ready");
         if (!QFile::exists(ready)) {
-            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(path + suffix);
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(path + suffix);
         }
         db = std::make_unique<AppDatabase>(path);
         db->initialize();
@@ -138,7 +143,8 @@ static void BM_BackupExportYear(benchmark::State& state) {
         BackupExportOptions options;
         options.encrypted = state.range(0) == 1;
         options.password = QStringLiteral("bench password");
-        const auto outcome = s.exportToFile(y.backupFile + (options.encrypted ? QStringLiteral(".enc") : QString()), options);
+        const auto outcome =
+            s.exportToFile(y.backupFile + (options.encrypted ? QStringLiteral(".enc") : QString()), options);
         size = outcome.sizeBytes;
         benchmark::DoNotOptimize(outcome.embeddedFiles);
     }
@@ -164,7 +170,8 @@ static void BM_BackupRestoreYear(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QString targetPath = QDir(y.folder).filePath(QStringLiteral("restore_target.db"));
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(targetPath + suffix);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(targetPath + suffix);
         AppDatabase target(targetPath);
         target.initialize();
         target.repairSchema();

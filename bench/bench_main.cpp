@@ -1,5 +1,5 @@
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <QGuiApplication>
 
 // A GUI application object on the offscreen platform: document benchmarks
 // measure text and write PDFs, which needs fonts.

@@ -78,14 +78,14 @@ private:
 inline void fillSales(AppDatabase& db) {
     QSqlDatabase& conn = db.instance().connection();
     db.transaction([&] {
-        Insert sale(conn, QStringLiteral("transactions"),
-                    {"id", "invoice_number", "cashier_id", "cashier_name", "subtotal", "discount_total", "tax_total",
-                     "grand_total", "payment_method", "payment_method_name", "cash_received", "change_amount",
-                     "status", "invoice_status", "created_at", "updated_at", "sync_status", "kitchen_status",
-                     "kitchen_completed_at"});
+        Insert sale(
+            conn, QStringLiteral("transactions"),
+            {"id", "invoice_number", "cashier_id", "cashier_name", "subtotal", "discount_total", "tax_total",
+             "grand_total", "payment_method", "payment_method_name", "cash_received", "change_amount", "status",
+             "invoice_status", "created_at", "updated_at", "sync_status", "kitchen_status", "kitchen_completed_at"});
         Insert item(conn, QStringLiteral("transaction_items"),
-                    {"id", "transaction_id", "product_id", "product_name", "category_id", "category_name",
-                     "quantity", "price", "discount", "total", "unit_cost_snapshot"});
+                    {"id", "transaction_id", "product_id", "product_name", "category_id", "category_name", "quantity",
+                     "price", "discount", "total", "unit_cost_snapshot"});
         Insert payment(conn, QStringLiteral("payments"),
                        {"id", "transaction_id", "method", "amount", "received_amount", "change_amount", "created_at",
                         "payment_method_name", "paid_at", "cashier_id"});
@@ -124,8 +124,8 @@ inline void fillSales(AppDatabase& db) {
             if (status == QLatin1String("partially_refunded") || status == QLatin1String("refunded"))
                 refund.run({id + QStringLiteral("-ref"), QStringLiteral("REF-%1").arg(i), id,
                             QStringLiteral("SI-%1").arg(i, 7, 10, QLatin1Char('0')),
-                            status == QLatin1String("refunded") ? total : total / 4, method,
-                            QStringLiteral("Returned"), QStringLiteral("Manager"), at});
+                            status == QLatin1String("refunded") ? total : total / 4, method, QStringLiteral("Returned"),
+                            QStringLiteral("Manager"), at});
         }
     });
 }

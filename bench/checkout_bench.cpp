@@ -7,9 +7,9 @@
 //   totals, the catalogue reload), against a baseline that writes the same
 //   rows with bare prepared statements (target: within 1.5 times the
 //   baseline), all timed in the same iteration.
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <algorithm>
-#include <benchmark/benchmark.h>
 
 #include "platform/in_memory_secret_store.h"
 #include "repositories/cashier_shift_repository.h"
@@ -92,8 +92,8 @@ struct Terminal {
                            .deduction = deduction,
                            .ledger = ledger,
                            .audit = audit}};
-    CashierShiftRepository shifts{CashierShiftRepository::Dependencies{
-        db, audit, [] { return kDevice; }, [] { return QStringLiteral("Bench Counter"); }}};
+    CashierShiftRepository shifts{CashierShiftRepository::Dependencies{db, audit, [] { return kDevice; },
+                                                                       [] { return QStringLiteral("Bench Counter"); }}};
     std::unique_ptr<PosViewModel> pos;
 };
 
@@ -105,11 +105,15 @@ public:
     explicit BareCheckout(AppDatabase& db) : writer_(db.databasePath()) {
         const QString at = QStringLiteral("2025-03-04T10:00:00.000");
         db.insert(QStringLiteral("cashier_shifts"),
-                  {{QStringLiteral("id"), shiftId_}, {QStringLiteral("cashier_user_id"), kCashier},
-                   {QStringLiteral("cashier_name"), QStringLiteral("Bench")}, {QStringLiteral("device_id"), kDevice},
+                  {{QStringLiteral("id"), shiftId_},
+                   {QStringLiteral("cashier_user_id"), kCashier},
+                   {QStringLiteral("cashier_name"), QStringLiteral("Bench")},
+                   {QStringLiteral("device_id"), kDevice},
                    {QStringLiteral("device_name"), QStringLiteral("Bench Counter")},
-                   {QStringLiteral("opening_cash"), 1000}, {QStringLiteral("status"), QStringLiteral("open")},
-                   {QStringLiteral("opened_at"), at}, {QStringLiteral("created_at"), at},
+                   {QStringLiteral("opening_cash"), 1000},
+                   {QStringLiteral("status"), QStringLiteral("open")},
+                   {QStringLiteral("opened_at"), at},
+                   {QStringLiteral("created_at"), at},
                    {QStringLiteral("updated_at"), at}},
                   AppDatabase::Conflict::Abort);
     }
@@ -160,16 +164,15 @@ void BM_Checkout10LineCashSale(benchmark::State& state) {
     Terminal terminal(*shop.db);
     BareCheckout bare(*bareShop.db);
     PosViewModel& pos = *terminal.pos;
-    const PaymentMethodConfig cash{.name = QStringLiteral("Cash"), .code = QStringLiteral("cash"),
-                                   .type = QStringLiteral("Cash")};
+    const PaymentMethodConfig cash{
+        .name = QStringLiteral("Cash"), .code = QStringLiteral("cash"), .type = QStringLiteral("Cash")};
     std::vector<double> waited, followUps, bareWaited, bareFollowUps;
     int n = 0;
     for (auto _ : state) {
         for (int i = 0; i < kCheckoutLines; ++i) pos.addToCartWithQuantity(pos.products().at(i), 1);
         const Sale s = saleOf(kCheckoutLines, ++n);
-        const double us = timed([&] {
-            pos.checkout(kCashier, QStringLiteral("Bench"), {}, QStringLiteral("Cash"), cash, 500, {});
-        });
+        const double us =
+            timed([&] { pos.checkout(kCashier, QStringLiteral("Bench"), {}, QStringLiteral("Cash"), cash, 500, {}); });
         waited.push_back(us);
         followUps.push_back(timed([] { QCoreApplication::processEvents(); }));
         bareWaited.push_back(timed([&] { bare.write(s, n); }));

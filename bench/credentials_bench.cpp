@@ -1,13 +1,13 @@
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "local_db/app_database.h"
+#include "repositories/auth_session_store.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "repositories/auth_session_store.h"
-#include "utils/credentials.h"
 #include "services/login_service.h"
+#include "utils/credentials.h"
 
 using namespace qpos;
 
@@ -16,8 +16,8 @@ using namespace qpos;
 static void BM_CredentialDerivation(benchmark::State& state) {
     const QString salt = CredentialHasher::newSalt();
     for (auto _ : state)
-        benchmark::DoNotOptimize(CredentialHasher::pbkdf2Sha256Hex(QStringLiteral("1234"), salt,
-                                                                   CredentialHasher::kDefaultIterations));
+        benchmark::DoNotOptimize(
+            CredentialHasher::pbkdf2Sha256Hex(QStringLiteral("1234"), salt, CredentialHasher::kDefaultIterations));
 }
 BENCHMARK(BM_CredentialDerivation)->Unit(benchmark::kMillisecond);
 
@@ -46,9 +46,8 @@ static void BM_PinSignInWith50ActiveUsers(benchmark::State& state) {
     }
     const auto order = db.rawQuery(QStringLiteral("SELECT username FROM users WHERE is_active = 1"));
     const QString lastUser = order.last().value(QStringLiteral("username")).toString();
-    const QString pin = lastUser.startsWith(QLatin1String("user"))
-                            ? QString::number(1000 + lastUser.mid(4).toInt())
-                            : QStringLiteral("1049");
+    const QString pin = lastUser.startsWith(QLatin1String("user")) ? QString::number(1000 + lastUser.mid(4).toInt())
+                                                                   : QStringLiteral("1049");
     for (auto _ : state) {
         const auto result = login.loginWithPin(pin);
         if (!result.isSuccess()) state.SkipWithError("PIN sign-in failed");

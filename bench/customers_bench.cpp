@@ -39,21 +39,21 @@ struct Directory {
     void fill() {
         QSqlDatabase& conn = db.instance().connection();
         db.transaction([&] {
-            bench::Insert customer(conn, QStringLiteral("customers"),
-                                   {"id", "name", "mobile_number", "business_name", "notes", "credit_enabled",
-                                    "credit_limit", "current_balance", "available_credit", "credit_status",
-                                    "created_at"});
+            bench::Insert customer(
+                conn, QStringLiteral("customers"),
+                {"id", "name", "mobile_number", "business_name", "notes", "credit_enabled", "credit_limit",
+                 "current_balance", "available_credit", "credit_status", "created_at"});
             for (int i = 0; i < kCustomers; ++i)
                 customer.run({QStringLiteral("cust-%1").arg(i), QStringLiteral("Customer %1").arg(i),
                               QStringLiteral("0917%1").arg(i, 7, 10, QLatin1Char('0')),
                               i % 7 == 0 ? QStringLiteral("Store %1").arg(i) : QString(""),
                               i % 11 == 0 ? QStringLiteral("vip") : QString(""), 1, i % 3 == 0 ? 0 : 5000,
                               (i % 5) * 300.0, 0, QStringLiteral("active"), QStringLiteral("2025-01-01T08:00:00.000")});
-            bench::Insert sale(conn, QStringLiteral("transactions"),
-                               {"id", "invoice_number", "cashier_id", "cashier_name", "customer_id", "customer_name",
-                                "subtotal", "discount_total", "tax_total", "grand_total", "payment_method",
-                                "payment_type", "cash_received", "change_amount", "status", "sync_status", "created_at",
-                                "due_date", "amount_due"});
+            bench::Insert sale(
+                conn, QStringLiteral("transactions"),
+                {"id", "invoice_number", "cashier_id", "cashier_name", "customer_id", "customer_name", "subtotal",
+                 "discount_total", "tax_total", "grand_total", "payment_method", "payment_type", "cash_received",
+                 "change_amount", "status", "sync_status", "created_at", "due_date", "amount_due"});
             for (int i = 0; i < kCustomerSales; ++i) {
                 const int c = i % kCustomers;
                 const bool credit = i % 5 == 0;
@@ -69,9 +69,10 @@ struct Directory {
                           credit ? at.date().addDays(30).toString(Qt::ISODate) : QString(""),
                           credit && i % 3 == 0 ? 250.0 : 0.0});
             }
-            bench::Insert order(conn, QStringLiteral("laundry_orders"),
-                                {"id", "order_number", "customer_name", "contact_number", "service_id", "service_name",
-                                 "total", "status", "pickup_at", "created_at", "customer_id", "paid_amount", "balance"});
+            bench::Insert order(
+                conn, QStringLiteral("laundry_orders"),
+                {"id", "order_number", "customer_name", "contact_number", "service_id", "service_name", "total",
+                 "status", "pickup_at", "created_at", "customer_id", "paid_amount", "balance"});
             for (int i = 0; i < kLaundryOrders; ++i) {
                 const QDateTime at = bench::saleTime(i * 10);
                 order.run({QStringLiteral("lo-%1").arg(i), QStringLiteral("LO-%1").arg(i),

@@ -1,6 +1,6 @@
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "local_db/app_database.h"
 
@@ -21,7 +21,10 @@ BENCHMARK(BM_CreateNewDatabase)->Unit(benchmark::kMillisecond);
 static void BM_OpenCurrentDatabase(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("current.db"));
-    { AppDatabase first(path); first.initialize(); }
+    {
+        AppDatabase first(path);
+        first.initialize();
+    }
     for (auto _ : state) {
         AppDatabase db(path);
         db.initialize();

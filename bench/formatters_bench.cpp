@@ -1,5 +1,5 @@
-#include <QDateTime>
 #include <benchmark/benchmark.h>
+#include <QDateTime>
 
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"

@@ -2,9 +2,9 @@
 // repeat gate, is looked up among 20,000 loaded products and joins the cart.
 // Target: under 5 ms per scan. The code index is built on the first scan
 // after the catalogue loads (BM_FirstScanAfterReload).
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 

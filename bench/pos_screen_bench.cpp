@@ -2,10 +2,10 @@
 // over 20,000 products until the grid is repainted (target under 10 ms), and
 // adding a product to a 50-line cart until the cart panel is repainted
 // (target under 5 ms). Its own executable, qpos_ui_bench: it needs widgets.
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <memory>
 
 #include "local_db/app_database.h"

@@ -1,21 +1,21 @@
 // The catalogue at shop size: 20,000 products, some with variants, variant
 // components and combos. Targets: getProducts with hydration < 300 ms, one
 // search keystroke < 10 ms, barcode lookups in constant time.
-#include "bench_support.h"
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <memory>
+#include "bench_support.h"
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
 #include "models/permission_catalog.h"
 #include "models/product.h"
-#include "repositories/product_repository.h"
-#include "services/audit_trail_service.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
+#include "repositories/product_repository.h"
+#include "services/audit_trail_service.h"
 #include "viewmodels/product_viewmodel.h"
 
 using namespace qpos;
@@ -57,10 +57,11 @@ struct Catalog {
         }
         sql.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS categories (id TEXT PRIMARY KEY, name TEXT NOT NULL)"));
         sql.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS brands (id TEXT PRIMARY KEY, name TEXT NOT NULL)"));
-        sql.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS combo_components (id TEXT PRIMARY KEY, combo_product_id "
-                                "TEXT NOT NULL, component_product_id TEXT NOT NULL, qty_used REAL NOT NULL DEFAULT 1, "
-                                "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
-                                "UNIQUE(combo_product_id, component_product_id))"));
+        sql.exec(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS combo_components (id TEXT PRIMARY KEY, combo_product_id "
+                           "TEXT NOT NULL, component_product_id TEXT NOT NULL, qty_used REAL NOT NULL DEFAULT 1, "
+                           "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+                           "UNIQUE(combo_product_id, component_product_id))"));
     }
 
     void fill() {
@@ -107,11 +108,11 @@ struct Catalog {
                 db->execute(insert, values);
                 if (i % 20 == 5)
                     for (int k = 1; k <= 2; ++k)
-                        db->execute(QStringLiteral("INSERT INTO combo_components (id, combo_product_id, "
-                                                   "component_product_id, qty_used, created_at, updated_at) "
-                                                   "VALUES (?, ?, ?, ?, 'now', 'now')"),
-                                    {QStringLiteral("cc-%1-%2").arg(i).arg(k), p.id,
-                                     QStringLiteral("p-%1").arg(i - k), k});
+                        db->execute(
+                            QStringLiteral("INSERT INTO combo_components (id, combo_product_id, "
+                                           "component_product_id, qty_used, created_at, updated_at) "
+                                           "VALUES (?, ?, ?, ?, 'now', 'now')"),
+                            {QStringLiteral("cc-%1-%2").arg(i).arg(k), p.id, QStringLiteral("p-%1").arg(i - k), k});
             }
         });
     }
@@ -150,7 +151,7 @@ BENCHMARK(BM_GetProductsWithHydration)->Unit(benchmark::kMillisecond);
 // without the right to see costs, whose list is the cost-hidden copy.
 static void BM_SearchKeystroke(benchmark::State& state) {
     Catalog& c = catalog();
-    const QStringList broad = {QStringLiteral("produc"), QStringLiteral("product")};      // every product
+    const QStringList broad = {QStringLiteral("produc"), QStringLiteral("product")};             // every product
     const QStringList narrow = {QStringLiteral("product 123"), QStringLiteral("product 1234")};  // a few
     const QStringList& texts = state.range(0) == 0 ? broad : narrow;
     ProductViewModel& vm = state.range(1) == 1 ? *c.cashierVm : *c.vm;

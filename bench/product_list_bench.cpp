@@ -1,9 +1,9 @@
 // The product CSV at shop size. Targets: importing 5,000 rows under 10 s
 // (each saved through the repository, one catalogue reload at the end), and
 // exporting 20,000 products in well under a second.
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <memory>
 
 #include "local_db/app_database.h"
@@ -47,7 +47,8 @@ struct Shop {
 };
 
 QString importRows(int n, int round) {
-    QStringList lines{QStringLiteral("sku,barcode,name,category,brand,unit,cost_price,retail_price,stock_qty,low_stock_level")};
+    QStringList lines{
+        QStringLiteral("sku,barcode,name,category,brand,unit,cost_price,retail_price,stock_qty,low_stock_level")};
     for (int i = 0; i < n; ++i)
         lines << QStringLiteral("R%1-%2,48%1%3,Product %1-%2,Grocery,Acme,pc,10,12.5,24,5")
                      .arg(round)
@@ -76,9 +77,14 @@ void BM_ExportTwentyThousandProducts(benchmark::State& state) {
     QList<Product> products;
     products.reserve(20000);
     for (int i = 0; i < 20000; ++i) {
-        Product p{.id = QStringLiteral("p%1").arg(i), .name = QStringLiteral("Product %1").arg(i),
-                  .barcode = QStringLiteral("480%1").arg(i, 9, 10, QLatin1Char('0')), .sku = QStringLiteral("S%1").arg(i),
-                  .categoryName = QStringLiteral("Grocery"), .costPrice = 10, .sellingPrice = 12.5, .stockQty = 24};
+        Product p{.id = QStringLiteral("p%1").arg(i),
+                  .name = QStringLiteral("Product %1").arg(i),
+                  .barcode = QStringLiteral("480%1").arg(i, 9, 10, QLatin1Char('0')),
+                  .sku = QStringLiteral("S%1").arg(i),
+                  .categoryName = QStringLiteral("Grocery"),
+                  .costPrice = 10,
+                  .sellingPrice = 12.5,
+                  .stockQty = 24};
         if (i % 10 == 0) {
             p.hasVariants = true;
             p.variantOptions = {QStringLiteral("Small"), QStringLiteral("Large")};

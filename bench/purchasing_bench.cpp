@@ -2,10 +2,10 @@
 // approved order (target: under 50 ms, stock, costs, movements, payable and
 // audit included) and listing 5,000 stored orders with their lines (the
 // lines of all orders are read in one statement, not one query per order).
-#include "bench_support.h"
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <QTemporaryDir>
 #include <memory>
+#include "bench_support.h"
 
 #include "repositories/expiry_repository.h"
 #include "repositories/inventory_repository.h"
@@ -135,12 +135,12 @@ static void BM_ListPurchaseOrders5000(benchmark::State& state) {
             const QString id = QStringLiteral("bench-po-%1").arg(i);
             const QString at = isoTimestamp(QDateTime(QDate(2025, 1, 1), QTime(8, 0)).addSecs(qint64(i) * 1800));
             order.run({id, QStringLiteral("PO-2025-%1").arg(i + 1, 6, 10, QLatin1Char('0')),
-                       QStringLiteral("Supplier %1").arg(i % 60), QString::fromLatin1(statuses[i % 5]), 3600.0,
-                       3600.0, QStringLiteral("Bench Manager"), at, at});
+                       QStringLiteral("Supplier %1").arg(i % 60), QString::fromLatin1(statuses[i % 5]), 3600.0, 3600.0,
+                       QStringLiteral("Bench Manager"), at, at});
             for (int k = 0; k < 3; ++k) {
                 const Product& p = products.at((i + k * 7) % products.size());
-                line.run({QStringLiteral("%1-line-%2").arg(id).arg(k), id, p.id, p.name, 10.0,
-                          QStringLiteral("Box"), 12.0, 120.0, 1200.0});
+                line.run({QStringLiteral("%1-line-%2").arg(id).arg(k), id, p.id, p.name, 10.0, QStringLiteral("Box"),
+                          12.0, 120.0, 1200.0});
             }
         }
     });

@@ -40,12 +40,14 @@ static void BM_PurchaseOrderKeystrokeFilter5000(benchmark::State& state) {
     purchasing::KeyedList<PurchaseOrder> orders;
     orders.assign(storeOrders(5000), purchasing::poSearchKey);
     QStringList typed;
-    for (const QString& word : {QStringLiteral("SUPPLIER 42"), QStringLiteral("0917000123"), QStringLiteral("po-2025-0049")})
+    for (const QString& word :
+         {QStringLiteral("SUPPLIER 42"), QStringLiteral("0917000123"), QStringLiteral("po-2025-0049")})
         for (int n = 1; n <= word.size(); ++n) typed << word.left(n);
     const QString status = state.range(0) ? QStringLiteral("approved") : QString();
     qsizetype i = 0, matched = 0;
     for (auto _ : state) {
-        const QList<PurchaseOrder> shown = purchasing::filterPurchaseOrders(orders, typed.at(i++ % typed.size()), status);
+        const QList<PurchaseOrder> shown =
+            purchasing::filterPurchaseOrders(orders, typed.at(i++ % typed.size()), status);
         matched = shown.size();
         benchmark::DoNotOptimize(matched);
     }

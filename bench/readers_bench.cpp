@@ -1,6 +1,6 @@
+#include <benchmark/benchmark.h>
 #include <QStringList>
 #include <QVariant>
-#include <benchmark/benchmark.h>
 
 #include "models/product.h"
 #include "utils/lenient.h"
@@ -14,7 +14,9 @@ QString variantText(int count, bool numbers) {
     QStringList parts;
     parts.reserve(count);
     for (int i = 0; i < count; ++i)
-        parts << QStringLiteral("Option %1::%2").arg(i).arg(numbers ? QString::number(i * 0.25) : QStringLiteral("Group"));
+        parts << QStringLiteral("Option %1::%2")
+                     .arg(i)
+                     .arg(numbers ? QString::number(i * 0.25) : QStringLiteral("Group"));
     return parts.join(QLatin1Char('|'));
 }
 

@@ -2,9 +2,9 @@
 // among the 350,000 stored sales of the sale fixture (copied once into
 // qpos_readings_bench/ in the temporary folder; delete it to rebuild). Each
 // Z-Reading run is undone afterwards, so every run locks the same day.
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QFile>
-#include <benchmark/benchmark.h>
 #include <memory>
 
 #include "bench_support.h"
@@ -33,10 +33,10 @@ QDateTime readingDay() { return QDateTime(saleTime(kSales - 1).date().addDays(1)
 void addDay(AppDatabase& db) {
     QSqlDatabase& conn = db.instance().connection();
     db.transaction([&] {
-        Insert sale(conn, QStringLiteral("transactions"),
-                    {"id", "invoice_number", "cashier_id", "cashier_name", "subtotal", "discount_total", "tax_total",
-                     "grand_total", "payment_method", "cash_received", "change_amount", "status", "created_at",
-                     "sync_status"});
+        Insert sale(
+            conn, QStringLiteral("transactions"),
+            {"id", "invoice_number", "cashier_id", "cashier_name", "subtotal", "discount_total", "tax_total",
+             "grand_total", "payment_method", "cash_received", "change_amount", "status", "created_at", "sync_status"});
         Insert item(conn, QStringLiteral("transaction_items"),
                     {"id", "transaction_id", "product_id", "product_name", "quantity", "price", "discount", "total"});
         Insert payment(conn, QStringLiteral("payments"),
@@ -146,8 +146,7 @@ void undone(benchmark::State& state, Readings& r, F&& fn) {
             state.PauseTiming();
             throw Undo{};
         });
-    } catch (const Undo&) {
-    }
+    } catch (const Undo&) {}
     state.ResumeTiming();
 }
 

@@ -1,5 +1,5 @@
-#include <QFontDatabase>
 #include <benchmark/benchmark.h>
+#include <QFontDatabase>
 
 #include "models/store_settings.h"
 #include "models/transaction_bundle.h"

@@ -1,7 +1,7 @@
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "local_db/schema/schema.h"
 #include "local_db/sql_runner.h"
@@ -25,8 +25,8 @@ void runRoleStep(benchmark::State& state, bool complete) {
         for (auto _ : state) {
             if (!complete) {
                 state.PauseTiming();
-                for (const char* t : {"roles", "permissions", "role_permissions", "approval_settings",
-                                      "session_control_settings"})
+                for (const char* t :
+                     {"roles", "permissions", "role_permissions", "approval_settings", "session_control_settings"})
                     db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QString::fromLatin1(t)));
                 state.ResumeTiming();
             }

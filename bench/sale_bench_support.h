@@ -3,6 +3,7 @@
 // What the sale benchmarks share: a shop database with 50 products, a sale of
 // n lines, the timing helpers, and the baseline writer that stores the rows of
 // a walk-in cash sale with bare prepared statements in one transaction.
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QHash>
 #include <QSqlDatabase>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -117,16 +117,16 @@ public:
         payment_ = prepared(QStringLiteral("payments"), Payment::columns());
         tax_ = prepared(QStringLiteral("tax_breakdowns"), TaxBreakdown::columns());
         item_ = prepared(QStringLiteral("transaction_items"), TransactionItem::columns());
-        audit_ = prepared(QStringLiteral("audit_logs"),
-                          {QStringLiteral("id"), QStringLiteral("audit_id"), QStringLiteral("user_id"),
-                           QStringLiteral("user_name"), QStringLiteral("action"), QStringLiteral("module"),
-                           QStringLiteral("reference_number"), QStringLiteral("after_value"),
-                           QStringLiteral("status"), QStringLiteral("created_at")});
-        offline_ = prepared(QStringLiteral("offline_transactions"),
-                            {QStringLiteral("id"), QStringLiteral("local_transaction_id"),
-                             QStringLiteral("source_table"), QStringLiteral("source_id"),
-                             QStringLiteral("record_type"), QStringLiteral("reference_number"),
-                             QStringLiteral("payload"), QStringLiteral("created_at"), QStringLiteral("updated_at")});
+        audit_ = prepared(
+            QStringLiteral("audit_logs"),
+            {QStringLiteral("id"), QStringLiteral("audit_id"), QStringLiteral("user_id"), QStringLiteral("user_name"),
+             QStringLiteral("action"), QStringLiteral("module"), QStringLiteral("reference_number"),
+             QStringLiteral("after_value"), QStringLiteral("status"), QStringLiteral("created_at")});
+        offline_ =
+            prepared(QStringLiteral("offline_transactions"),
+                     {QStringLiteral("id"), QStringLiteral("local_transaction_id"), QStringLiteral("source_table"),
+                      QStringLiteral("source_id"), QStringLiteral("record_type"), QStringLiteral("reference_number"),
+                      QStringLiteral("payload"), QStringLiteral("created_at"), QStringLiteral("updated_at")});
         movement_ = prepared(QStringLiteral("stock_movements"),
                              {QStringLiteral("id"), QStringLiteral("product_id"), QStringLiteral("product_name"),
                               QStringLiteral("type"), QStringLiteral("quantity"), QStringLiteral("note"),
@@ -157,9 +157,14 @@ public:
         bind(payment_, paymentMap, Payment::columns());
         bind(tax_, s.tax.toMap(uuid(), s.transaction.id, s.transaction.createdAt), TaxBreakdown::columns());
         for (const CartItem& c : s.cart) {
-            TransactionItem line{.id = uuid(), .transactionId = s.transaction.id, .productId = c.product.id,
-                                 .productName = c.product.name, .quantity = c.quantity, .price = c.unitPrice,
-                                 .total = c.lineTotal(), .unitCostSnapshot = c.product.costPrice};
+            TransactionItem line{.id = uuid(),
+                                 .transactionId = s.transaction.id,
+                                 .productId = c.product.id,
+                                 .productName = c.product.name,
+                                 .quantity = c.quantity,
+                                 .price = c.unitPrice,
+                                 .total = c.lineTotal(),
+                                 .unitCostSnapshot = c.product.costPrice};
             bind(item_, line.toMap(), TransactionItem::columns());
             stock_.addBindValue(c.quantity);
             stock_.addBindValue(c.product.id);
@@ -189,7 +194,8 @@ public:
             exec(audit_);
             queue(QStringLiteral("audit_logs"), id, QStringLiteral("audit"), s.transaction.invoiceNumber, now);
         }
-        queue(QStringLiteral("transactions"), s.transaction.id, QStringLiteral("sale"), s.transaction.invoiceNumber, now);
+        queue(QStringLiteral("transactions"), s.transaction.id, QStringLiteral("sale"), s.transaction.invoiceNumber,
+              now);
         queue(QStringLiteral("payments"), s.payment.id, QStringLiteral("payment"), s.transaction.invoiceNumber, now);
         if (numberReserved) {
             // Marked in the sale's own commit, as the sale recorder marks it.
@@ -199,9 +205,9 @@ public:
             run(QStringLiteral("COMMIT"));
         } else {
             run(QStringLiteral("COMMIT"));
-            for (const QVariant& v : QVariantList{uuid(), s.transaction.invoiceNumber, QStringLiteral("default-series"),
-                                                  s.transaction.id, now, QStringLiteral("001"),
-                                                  QStringLiteral("Invoice used"), QStringLiteral("used")})
+            for (const QVariant& v :
+                 QVariantList{uuid(), s.transaction.invoiceNumber, QStringLiteral("default-series"), s.transaction.id,
+                              now, QStringLiteral("001"), QStringLiteral("Invoice used"), QStringLiteral("used")})
                 invoiceLog_.addBindValue(v);
             exec(invoiceLog_);
         }

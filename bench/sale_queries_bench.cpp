@@ -2,14 +2,14 @@
 // lines, a payment and a tax breakdown each, a few refunded or voided. The
 // fixture database is built once and kept in the temporary folder for later
 // runs (delete qpos_sale_queries_bench/ there to rebuild it).
-#include "bench_support.h"
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <benchmark/benchmark.h>
 #include <algorithm>
 #include <memory>
+#include "bench_support.h"
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
@@ -70,8 +70,8 @@ static void BM_GetDrawerClosingSummary(benchmark::State& state) {
     if (state.range(0) == 0) to = QDateTime::currentDateTime().addDays(1);
     int count = 0;
     for (auto _ : state) {
-        const DrawerClosingSummary summary = s.repo->getDrawerClosingSummary(
-            QStringLiteral("cashier-3"), QStringLiteral("Cashier 3"), from, to);
+        const DrawerClosingSummary summary =
+            s.repo->getDrawerClosingSummary(QStringLiteral("cashier-3"), QStringLiteral("Cashier 3"), from, to);
         count = summary.transactionCount;
         benchmark::DoNotOptimize(summary.totalSales);
     }
@@ -111,4 +111,3 @@ static void BM_GetCategorySalesSummaries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GetCategorySalesSummaries)->Arg(1000)->Arg(kSales)->Unit(benchmark::kMillisecond);
-

@@ -4,8 +4,8 @@
 // movement, two audit rows, the offline records and the invoice log row)
 // with bare prepared statements in one transaction. Each reports the
 // median and the 95th percentile of one call in microseconds.
-#include <QFileInfo>
 #include <benchmark/benchmark.h>
+#include <QFileInfo>
 
 #include "repositories/expiry_repository.h"
 #include "repositories/sale_stock_deduction.h"
@@ -43,7 +43,6 @@ struct Till {
 };
 
 }  // namespace
-
 
 static void BM_SaveTransaction(benchmark::State& state) {
     Shop shop(QStringLiteral("save.db"));
@@ -121,4 +120,9 @@ static void BM_SaveTransactionAlternatingOnDisk(benchmark::State& state) {
     state.counters["ratio_median"] = median(saleMicros) / std::max(1.0, median(bareMicros));
     state.counters["bytes_per_sale"] = double(bytesAfter - bytesBefore) / std::max(1, n);
 }
-BENCHMARK(BM_SaveTransactionAlternatingOnDisk)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_SaveTransactionAlternatingOnDisk)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(400);

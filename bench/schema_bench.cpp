@@ -1,6 +1,6 @@
+#include <benchmark/benchmark.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include "local_db/app_database.h"
 

@@ -2,8 +2,8 @@
 // sale to the open shift and refreshing its totals, and listing the shifts of
 // a few years of a shop (3,000 shifts). The rows these benchmarks add carry the
 // prefix "shiftbench-" and are removed again before and after each run.
-#include "bench_support.h"
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 
 #include "repositories/cashier_shift_repository.h"
 #include "services/audit_trail_service.h"
@@ -33,14 +33,14 @@ struct ShiftBench {
                                                   [] { return QStringLiteral("Bench Counter"); }};
         deps.uuid = [this] { return QStringLiteral("shiftbench-%1").arg(++ids); };
         repo = std::make_unique<CashierShiftRepository>(deps);
-        sale = std::make_unique<Insert>(db.instance().connection(), QStringLiteral("transactions"),
-                                        QStringList{"id", "invoice_number", "cashier_id", "cashier_name", "subtotal",
-                                                    "discount_total", "tax_total", "grand_total", "payment_method",
-                                                    "cash_received", "change_amount", "status", "created_at",
-                                                    "sync_status", "device_id"});
-        payment = std::make_unique<Insert>(db.instance().connection(), QStringLiteral("payments"),
-                                           QStringList{"id", "transaction_id", "method", "amount", "received_amount",
-                                                       "change_amount", "created_at"});
+        sale = std::make_unique<Insert>(
+            db.instance().connection(), QStringLiteral("transactions"),
+            QStringList{"id", "invoice_number", "cashier_id", "cashier_name", "subtotal", "discount_total", "tax_total",
+                        "grand_total", "payment_method", "cash_received", "change_amount", "status", "created_at",
+                        "sync_status", "device_id"});
+        payment = std::make_unique<Insert>(
+            db.instance().connection(), QStringLiteral("payments"),
+            QStringList{"id", "transaction_id", "method", "amount", "received_amount", "change_amount", "created_at"});
     }
     ~ShiftBench() { removeBenchRows(db); }
 
@@ -88,17 +88,17 @@ BENCHMARK(BM_AttachSaleAndRefreshShiftTotals)->Unit(benchmark::kMillisecond);
 static void BM_GetShifts(benchmark::State& state) {
     ShiftBench b(storedSales());
     b.db.transaction([&] {
-        Insert shift(b.db.instance().connection(), QStringLiteral("cashier_shifts"),
-                     {"id", "cashier_user_id", "cashier_name", "device_id", "device_name", "opening_cash",
-                      "closing_cash", "expected_cash", "cash_sales_total", "non_cash_sales_total",
-                      "transaction_count", "difference_amount", "status", "opened_at", "closed_at", "sync_status",
-                      "created_at", "updated_at"});
+        Insert shift(
+            b.db.instance().connection(), QStringLiteral("cashier_shifts"),
+            {"id", "cashier_user_id", "cashier_name", "device_id", "device_name", "opening_cash", "closing_cash",
+             "expected_cash", "cash_sales_total", "non_cash_sales_total", "transaction_count", "difference_amount",
+             "status", "opened_at", "closed_at", "sync_status", "created_at", "updated_at"});
         for (int i = 0; i < 2999; ++i) {
             const QDateTime opened = kFirstSale.addSecs(qint64(i) * 8 * 3600);
             const QString o = isoTimestamp(opened), c = isoTimestamp(opened.addSecs(8 * 3600));
             shift.run({QStringLiteral("shiftbench-old-%1").arg(i), cashierOf(i), QStringLiteral("Cashier"),
-                       QStringLiteral("device-%1").arg(i % 3), QStringLiteral("Counter"), 1000, 5000, 5000, 4000,
-                       1500, 120, 0, QStringLiteral("closed"), o, c, QStringLiteral("synced"), o, c});
+                       QStringLiteral("device-%1").arg(i % 3), QStringLiteral("Counter"), 1000, 5000, 5000, 4000, 1500,
+                       120, 0, QStringLiteral("closed"), o, c, QStringLiteral("synced"), o, c});
         }
     });
     b.repo->openShift(QStringLiteral("Bench"), kCashier, std::nullopt, {}, 1000);

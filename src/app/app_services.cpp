@@ -3,96 +3,96 @@
 
 #include "repositories/electronics_serial_repository.h"
 
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include "models/loyalty_settings.h"
+#include "models/promo_rule.h"
+#include "platform/in_memory_secret_store.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "platform/secret_store.h"
-#include "platform/widgets/dialog_print_service.h"
-#include "services/thermal_printer_service.h"
-#include "platform/widgets/tray_system_notifier.h"
-#include "services/inventory_alert_service.h"
-#include "utils/background.h"
-#include "widgets/app_messenger.h"
-#include "platform/in_memory_secret_store.h"
-#include <QtConcurrent/QtConcurrentRun>
 #include "platform/settings_preference_store.h"
+#include "platform/widgets/dialog_print_service.h"
+#include "platform/widgets/tray_system_notifier.h"
+#include "presentation/screens/pos/sale_receipt_printer.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
 #include "repositories/dashboard_repository.h"
 #include "repositories/expiry_repository.h"
-#include "repositories/purchase_order_repository.h"
-#include "repositories/receiving_repository.h"
-#include "repositories/supplier_ledger_repository.h"
-#include "viewmodels/purchase_order_viewmodel.h"
-#include "viewmodels/receiving_viewmodel.h"
-#include "viewmodels/supplier_ledger_viewmodel.h"
 #include "repositories/inventory_repository.h"
-#include "repositories/product_repository.h"
+#include "repositories/open_bill_repository.h"
+#include "repositories/permission_checker.h"
+#include "repositories/product_image_store.h"
 #include "repositories/product_recipe_repository.h"
+#include "repositories/product_repository.h"
+#include "repositories/purchase_order_repository.h"
+#include "repositories/reading_repository.h"
+#include "repositories/receiving_repository.h"
+#include "repositories/reprint_counter.h"
+#include "repositories/reprint_repository.h"
 #include "repositories/sale_stock_deduction.h"
 #include "repositories/settings_repository.h"
+#include "repositories/shift_sync_hook.h"
+#include "repositories/supplier_ledger_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/branch_terminal_service.h"
-#include "services/einvoice_export_queue.h"
-#include "services/inspection_mode_service.h"
 #include "services/backup_service.h"
 #include "services/bir_profile_service.h"
+#include "services/branch_terminal_service.h"
 #include "services/cash_drawer_service.h"
-#include "services/privileged_pin_verifier.h"
-#include "repositories/shift_sync_hook.h"
 #include "services/compliance_configuration_service.h"
-#include "utils/credentials.h"
+#include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
+#include "services/documents/invoice_renderer.h"
+#include "services/documents/invoice_service.h"
+#include "services/einvoice_export_queue.h"
 #include "services/failed_attempt_throttle.h"
-#include "services/local_host_control.h"
-#include "repositories/permission_checker.h"
-#include "repositories/product_image_store.h"
+#include "services/inspection_mode_service.h"
+#include "services/inventory_alert_service.h"
 #include "services/invoice_number_service.h"
+#include "services/local_host_control.h"
 #include "services/login_service.h"
+#include "services/manager_approver.h"
 #include "services/offline_compliance_service.h"
+#include "services/privileged_pin_verifier.h"
+#include "services/qa_test_data_service.h"
+#include "services/reprint_control_service.h"
+#include "services/reprint_flow.h"
 #include "services/role_permission_service.h"
+#include "services/sale_document_printer.h"
 #include "services/sale_recorder.h"
 #include "services/session_auth_store.h"
 #include "services/session_service.h"
 #include "services/shortcut_service.h"
-#include "utils/iso_time.h"
-#include "viewmodels/report_pack_viewmodel.h"
-#include "viewmodels/app_access_context.h"
-#include "repositories/open_bill_repository.h"
-#include "services/correction_service.h"
-#include "repositories/reading_repository.h"
-#include "repositories/reprint_counter.h"
+#include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
-#include "services/manager_approver.h"
-#include "models/loyalty_settings.h"
-#include "models/promo_rule.h"
+#include "utils/background.h"
+#include "utils/credentials.h"
+#include "utils/iso_time.h"
+#include "utils/log_categories.h"
+#include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
-#include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
-#include "viewmodels/pos_viewmodel.h"
-#include "presentation/screens/pos/sale_receipt_printer.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
-#include "viewmodels/compliance_configuration_viewmodel.h"
+#include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
-#include "viewmodels/settings_viewmodel.h"
-#include "repositories/reprint_repository.h"
-#include "services/documents/invoice_renderer.h"
-#include "services/documents/invoice_service.h"
-#include "services/reprint_control_service.h"
-#include "services/sale_document_printer.h"
-#include "services/reprint_flow.h"
-#include "utils/log_categories.h"
-#include "services/qa_test_data_service.h"
-#include <QTimer>
+#include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/reading_reprint_gate.h"
+#include "viewmodels/receiving_viewmodel.h"
+#include "viewmodels/report_pack_viewmodel.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "viewmodels/supplier_ledger_viewmodel.h"
+#include "widgets/app_messenger.h"
 
 namespace qpos {
 
@@ -245,9 +245,9 @@ AppServices::AppServices(AppDatabase& database)
     const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     // Stock changes start the low-stock check of the products they touched.
     const auto stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-        runInBackground(refresh_.get(), QStringLiteral("low-stock check"), [this, ids, source] {
-            inventoryAlerts_->checkProductsByIds(ids, source);
-        }, FailureMode::DebugLine);
+        runInBackground(
+            refresh_.get(), QStringLiteral("low-stock check"),
+            [this, ids, source] { inventoryAlerts_->checkProductsByIds(ids, source); }, FailureMode::DebugLine);
     };
     ProductRepository::Dependencies productDeps{database_, *audit_, sharedImageStore()};
     productDeps.user = permissionChecker_.get();
@@ -259,22 +259,25 @@ AppServices::AppServices(AppDatabase& database)
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
 
     customerLedger_ = std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *audit_});
-    customers_ = std::make_unique<CustomerRepository>(
-        CustomerRepository::Dependencies{.db = database_, .audit = *audit_, .ledger = *customerLedger_,
-                                         .user = permissionChecker_.get()});
+    customers_ = std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{
+        .db = database_, .audit = *audit_, .ledger = *customerLedger_, .user = permissionChecker_.get()});
     inventory_ = std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{
         .db = database_, .user = permissionChecker_.get(), .stockAlertCheck = stockAlertCheck});
-    expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
-        .db = database_, .audit = audit_.get(), .user = permissionChecker_.get()});
-    purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
-        .db = database_, .audit = *audit_, .user = permissionChecker_.get()});
-    supplierLedger_ = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
-        .db = database_, .audit = *audit_, .user = permissionChecker_.get()});
-    receiving_ = std::make_unique<ReceivingRepository>(ReceivingRepository::Dependencies{
-        .db = database_, .audit = *audit_, .ledger = *supplierLedger_, .expiry = *expiry_, .inventory = *inventory_,
-        .user = permissionChecker_.get(), .stockAlertCheck = stockAlertCheck});
-    offlineCompliance_ =
-        std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
+    expiry_ = std::make_unique<ExpiryRepository>(
+        ExpiryRepository::Dependencies{.db = database_, .audit = audit_.get(), .user = permissionChecker_.get()});
+    purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(
+        PurchaseOrderRepository::Dependencies{.db = database_, .audit = *audit_, .user = permissionChecker_.get()});
+    supplierLedger_ = std::make_unique<SupplierLedgerRepository>(
+        SupplierLedgerRepository::Dependencies{.db = database_, .audit = *audit_, .user = permissionChecker_.get()});
+    receiving_ =
+        std::make_unique<ReceivingRepository>(ReceivingRepository::Dependencies{.db = database_,
+                                                                                .audit = *audit_,
+                                                                                .ledger = *supplierLedger_,
+                                                                                .expiry = *expiry_,
+                                                                                .inventory = *inventory_,
+                                                                                .user = permissionChecker_.get(),
+                                                                                .stockAlertCheck = stockAlertCheck});
+    offlineCompliance_ = std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
     invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
         InvoiceNumberService::Dependencies{.db = database_, .audit = audit_.get(), .deviceId = deviceId});
     stockDeduction_ = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
@@ -343,7 +346,8 @@ AppServices::~AppServices() {
 
 namespace {
 template <typename ViewModel, typename Repository>
-ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& repository, AppRefreshController& refresh) {
+ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& repository,
+                               AppRefreshController& refresh) {
     if (!slot) {
         slot = std::make_unique<ViewModel>(repository);
         slot->attachRefresh(&refresh);
@@ -508,8 +512,9 @@ SalesViewModel& AppServices::salesViewModel() {
     if (!salesViewModel_) {
         salesViewModel_ = std::make_unique<SalesViewModel>(*transactions_);
         proxies_.made("SalesViewModel", [this] { salesViewModel_->refreshFromRevision(refresh_->revision()); });
-        runGuarded(QStringLiteral("sales history load"), [this] { salesViewModel_->loadTransactions(); },
-                   FailureMode::CrashLog);
+        runGuarded(
+            QStringLiteral("sales history load"), [this] { salesViewModel_->loadTransactions(); },
+            FailureMode::CrashLog);
     }
     return *salesViewModel_;
 }
@@ -571,7 +576,8 @@ OpenBillRepository& AppServices::openBills() {
 
 ElectronicsSerialRepository& AppServices::electronicsSerials() {
     if (!electronicsSerials_)
-        electronicsSerials_ = std::make_unique<ElectronicsSerialRepository>(ElectronicsSerialRepository::Dependencies{database_});
+        electronicsSerials_ =
+            std::make_unique<ElectronicsSerialRepository>(ElectronicsSerialRepository::Dependencies{database_});
     return *electronicsSerials_;
 }
 
@@ -662,8 +668,7 @@ InspectionModeService& AppServices::inspectionMode() {
 ReadingReprintGate& AppServices::readingReprintGate() {
     if (!readingReprintGate_)
         readingReprintGate_ = std::make_unique<ControlledReadingReprintGate>(
-            reprintControl(), [this] { return reprintAuthorizer_.get(); },
-            [this] { return auth().currentUser(); });
+            reprintControl(), [this] { return reprintAuthorizer_.get(); }, [this] { return auth().currentUser(); });
     return *readingReprintGate_;
 }
 
@@ -671,19 +676,25 @@ void AppServices::startBackgroundTasks() {
     // The first low-stock check catches its own errors: a debug line, never a crash record.
     // Tasks are queued on the refresh controller, which lives exactly as long as the
     // services: a task still waiting when they are destroyed is dropped with it.
-    runInBackground(refresh_.get(), QStringLiteral("low-stock check"), [this] {
-        inventoryAlerts_->initialize();
-        inventoryAlerts_->checkAllCurrentStock();
-    }, FailureMode::DebugLine);
+    runInBackground(
+        refresh_.get(), QStringLiteral("low-stock check"),
+        [this] {
+            inventoryAlerts_->initialize();
+            inventoryAlerts_->checkAllCurrentStock();
+        },
+        FailureMode::DebugLine);
     // This device's terminal: bound (registered or repaired) when it has none,
     // marked online, then the local host started or stopped from the settings.
     // A failing step ends the task (the later ones do not run) and is recorded
     // in the crash log; the application goes on.
-    runInBackground(refresh_.get(), QStringLiteral("terminal registration"), [this] {
-        branchTerminals_->ensureCurrentDeviceRegistration();
-        branchTerminals_->heartbeatCurrentDevice();
-        localHost_->applySettings(settingsRepository_->getSettings());
-    }, FailureMode::CrashLog);
+    runInBackground(
+        refresh_.get(), QStringLiteral("terminal registration"),
+        [this] {
+            branchTerminals_->ensureCurrentDeviceRegistration();
+            branchTerminals_->heartbeatCurrentDevice();
+            localHost_->applySettings(settingsRepository_->getSettings());
+        },
+        FailureMode::CrashLog);
     startScheduledBackup();
 }
 
@@ -696,7 +707,8 @@ void AppServices::startScheduledBackup() {
     if (!database_.isOpen() || scheduledBackup_.isValid()) return;
     const QString path = database_.databasePath();
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
-    if (auto text = preferences_->value(ShortcutService::kPreferenceKey)) prefs->setValue(ShortcutService::kPreferenceKey, *text);
+    if (auto text = preferences_->value(ShortcutService::kPreferenceKey))
+        prefs->setValue(ShortcutService::kPreferenceKey, *text);
     auto secrets = std::make_shared<InMemorySecretStore>();
     try {
         // One read on this connection decides whether a worker is needed at all.
@@ -725,7 +737,8 @@ void AppServices::startScheduledBackup() {
             control.cancel = cancel.get();
             service.runDueScheduledBackup(control);
         } catch (...) {
-            reportBackgroundFailure(QStringLiteral("scheduled backup"), std::current_exception(), FailureMode::CrashLog);
+            reportBackgroundFailure(QStringLiteral("scheduled backup"), std::current_exception(),
+                                    FailureMode::CrashLog);
         }
     });
 }

@@ -7,20 +7,20 @@
 #include <QSqlError>
 
 #include "app/app_services.h"
-#include "services/sale_recorder.h"
-#include "viewmodels/product_viewmodel.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
+#include "local_db/schema/schema.h"
 #include "services/customer_ux_preferences.h"
+#include "services/sale_recorder.h"
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
 #include "utils/background.h"
 #include "utils/log_categories.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/startup_problem.h"
-#include "local_db/schema/schema.h"
 
 namespace qpos {
 
@@ -108,7 +108,7 @@ std::unique_ptr<QWidget> databaseProblemMessage(DatabaseFileProblem problem, con
     box->setText(about.text);
     box->setInformativeText(about.detail);
     for (StartupChoice choice : about.choices) {
-        const auto role = choice == StartupChoice::Quit ? QMessageBox::RejectRole
+        const auto role = choice == StartupChoice::Quit    ? QMessageBox::RejectRole
                           : choice == StartupChoice::Retry ? QMessageBox::AcceptRole
                                                            : QMessageBox::ActionRole;
         QPushButton* button = box->addButton(startupChoiceLabel(choice), role);
@@ -152,9 +152,13 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         enter(StartupStep::OpenDatabase);
         result.database = std::make_unique<AppDatabase>();
         result.database->initialize();
-        runGuarded(QStringLiteral("telling about a newer database file"), [&] {
-            if (QString notice = takeNewerDatabaseNotice(*result.database); !notice.isEmpty()) result.notices << notice;
-        }, FailureMode::CrashLog);
+        runGuarded(
+            QStringLiteral("telling about a newer database file"),
+            [&] {
+                if (QString notice = takeNewerDatabaseNotice(*result.database); !notice.isEmpty())
+                    result.notices << notice;
+            },
+            FailureMode::CrashLog);
         enter(StartupStep::BuildServices);
         auto services = std::make_unique<AppServices>(*result.database);
         enter(StartupStep::StartBackgroundTasks);
@@ -177,10 +181,13 @@ StartupResult bootstrap(const StartupHooks& hooks) {
             {StartupStep::RepairSales, [&] { services->saleRecorder().repairInterruptedSales(); }},
         };
         for (const auto& [loadStep, load] : loads) {
-            runGuarded(startupStepDescription(loadStep), [&, loadStep = loadStep, &load = load] {
-                enter(loadStep);
-                load();
-            }, FailureMode::CrashLog);
+            runGuarded(
+                startupStepDescription(loadStep),
+                [&, loadStep = loadStep, &load = load] {
+                    enter(loadStep);
+                    load();
+                },
+                FailureMode::CrashLog);
         }
 
         enter(StartupStep::BuildWindow);

@@ -41,10 +41,10 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
         const auto& settings = s->settings().settings();
         if (!settings) return false;
         const ModuleFlags flags = ModuleFlags::of(*settings);
-        return ModuleVisibility::electronicsChild(
-            auth->isModuleEnabled(QStringLiteral("serial_imei_tracking")) ||
-                auth->isModuleEnabled(QStringLiteral("warranty_serial_tracking")),
-            auth->isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
+        return ModuleVisibility::electronicsChild(auth->isModuleEnabled(QStringLiteral("serial_imei_tracking")) ||
+                                                      auth->isModuleEnabled(QStringLiteral("warranty_serial_tracking")),
+                                                  auth->isModuleEnabled(QStringLiteral("electronics_appliances")),
+                                                  &flags);
     };
     deps.serials.available = [s](const CartItem& line) {
         return s->electronicsSerials().availableSerialItemsForProduct(line.product.id, line.product.name);

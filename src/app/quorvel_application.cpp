@@ -30,7 +30,8 @@ bool QuorvelApplication::notify(QObject* receiver, QEvent* event) {
         AppCrashLogger::logToolkitError(text, QStringLiteral("widgets library"), context());
     } catch (...) {
         qCWarning(lcUi).noquote() << "Unhandled error" << context();
-        AppCrashLogger::logToolkitError(QStringLiteral("unknown exception"), QStringLiteral("widgets library"), context());
+        AppCrashLogger::logToolkitError(QStringLiteral("unknown exception"), QStringLiteral("widgets library"),
+                                        context());
     }
     return false;
 }

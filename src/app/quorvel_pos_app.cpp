@@ -5,112 +5,107 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include "app/app_services.h"
-#include "app/pos_flow_wiring.h"
 #include "app/payment_wiring.h"
-#include "presentation/shell/navigator.h"
+#include "app/pos_flow_wiring.h"
+#include "models/bir_profile.h"
+#include "models/role_registry.h"
 #include "models/theme_mode.h"
+#include "platform/print_service.h"
+#include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/compliance/compliance_command_center_screen.h"
+#include "presentation/screens/customers/customer_directory_screen.h"
+#include "presentation/screens/customers/customer_form_screen.h"
 #include "presentation/screens/dashboard/dashboard_screen.h"
+#include "presentation/screens/einvoice/einvoice_center_screen.h"
 #include "presentation/screens/home/home_shell_screen.h"
-#include "presentation/screens/settings/printer_setup_screen.h"
-#include "presentation/screens/settings/role_permissions_screen.h"
-#include "presentation/screens/settings/shortcut_settings_screen.h"
-#include "presentation/screens/settings/settings_entry_screen.h"
-#include "viewmodels/report_pack_viewmodel.h"
-#include "viewmodels/settings_entries.h"
-#include "presentation/screens/users/user_management_screen.h"
+#include "presentation/screens/inspection/inspection_mode_screen.h"
+#include "presentation/screens/inventory/expiry_tracking_screen.h"
+#include "presentation/screens/inventory/inventory_screen.h"
+#include "presentation/screens/pos/pos_mobile_checkout_bar.h"
+#include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
+#include "presentation/screens/products/product_list_screen.h"
+#include "presentation/screens/purchasing/purchase_orders_screen.h"
+#include "presentation/screens/purchasing/receiving_screen.h"
+#include "presentation/screens/purchasing/supplier_ledger_screen.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
-#include "platform/print_service.h"
 #include "presentation/screens/reports/report_pack_screen.h"
 #include "presentation/screens/reports/reports_center_screen.h"
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
-#include "repositories/transaction_repository.h"
-#include "services/financial_report_service.h"
-#include <QtConcurrent/QtConcurrentRun>
-#include "services/reprint_control_service.h"
-#include "services/sale_document_printer.h"
-#include "viewmodels/receipt_preview_viewmodel.h"
-#include "viewmodels/reprint_history_viewmodel.h"
-#include "presentation/screens/customers/customer_directory_screen.h"
-#include "presentation/screens/customers/customer_form_screen.h"
-#include "viewmodels/customer_viewmodel.h"
-#include "presentation/screens/pos/pos_screen.h"
-#include "presentation/screens/pos/pos_mobile_checkout_bar.h"
-#include "app/pos_flow_wiring.h"
-#include "widgets/question_box.h"
-#include "widgets/search_field.h"
-#include <QLineEdit>
-#include "repositories/customer_repository.h"
-#include "services/session_service.h"
-#include "utils/log_categories.h"
-#include "viewmodels/pos_catalog_follower.h"
-#include "viewmodels/pos_viewmodel.h"
-#include "presentation/screens/einvoice/einvoice_center_screen.h"
-#include "presentation/screens/inspection/inspection_mode_screen.h"
-#include "models/bir_profile.h"
-#include "services/bir_profile_service.h"
 #include "presentation/screens/sales/sales_history_screen.h"
-#include "services/correction_service.h"
-#include "viewmodels/sales_viewmodel.h"
-#include "viewmodels/dashboard_viewmodel.h"
-#include "models/role_registry.h"
-#include "services/manager_approver.h"
 #include "presentation/screens/sales/today_sales_print.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
-#include "presentation/screens/purchasing/purchase_orders_screen.h"
-#include "presentation/screens/purchasing/receiving_screen.h"
-#include "presentation/screens/purchasing/supplier_ledger_screen.h"
-#include "presentation/screens/inventory/expiry_tracking_screen.h"
-#include "presentation/screens/inventory/inventory_screen.h"
-#include "viewmodels/expiry_viewmodel.h"
-#include "viewmodels/inventory_viewmodel.h"
-#include "repositories/product_recipe_repository.h"
-#include "viewmodels/product_form_viewmodel.h"
-#include "viewmodels/product_viewmodel.h"
-#include "widgets/page_scaffold.h"
-#include <QFileDialog>
-#include <QSaveFile>
-#include "presentation/screens/audit/audit_trail_screen.h"
-#include "presentation/screens/compliance/compliance_command_center_screen.h"
-#include "platform/print_service.h"
-#include "repositories/permission_checker.h"
-#include "services/audit_export_service.h"
-#include "services/compliance_command_center_service.h"
-#include "utils/app_error.h"
-#include "utils/clock.h"
-#include "utils/doc_layout/doc_layout.h"
-#include <QMessageBox>
-#include "presentation/screens/products/product_list_screen.h"
-#include "viewmodels/pos_viewmodel.h"
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include "viewmodels/start_routing.h"
-#include "presentation/screens/splash/splash_screen.h"
-#include "presentation/shell/window_placement.h"
-#include "repositories/user_repository.h"
-#include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/settings_viewmodel.h"
-#include "utils/app_theme.h"
-#include "widgets/app_messenger.h"
-#include "viewmodels/access_context.h"
-#include "platform/print_service.h"
+#include "presentation/screens/settings/printer_setup_screen.h"
+#include "presentation/screens/settings/role_permissions_screen.h"
+#include "presentation/screens/settings/settings_entry_screen.h"
+#include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "presentation/screens/shifts/cash_drawer_logs_screen.h"
 #include "presentation/screens/shifts/reading_screen.h"
 #include "presentation/screens/shifts/shift_dialogs.h"
 #include "presentation/screens/shifts/shift_history_screen.h"
+#include "presentation/screens/splash/splash_screen.h"
+#include "presentation/screens/users/user_management_screen.h"
+#include "presentation/shell/navigator.h"
+#include "presentation/shell/window_placement.h"
 #include "repositories/cashier_shift_repository.h"
+#include "repositories/customer_repository.h"
+#include "repositories/permission_checker.h"
+#include "repositories/product_recipe_repository.h"
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
+#include "repositories/user_repository.h"
+#include "services/audit_export_service.h"
+#include "services/bir_profile_service.h"
 #include "services/cash_drawer_service.h"
+#include "services/compliance_command_center_service.h"
+#include "services/correction_service.h"
+#include "services/financial_report_service.h"
+#include "services/manager_approver.h"
+#include "services/reprint_control_service.h"
+#include "services/sale_document_printer.h"
+#include "services/session_service.h"
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
+#include "utils/app_error.h"
+#include "utils/app_theme.h"
+#include "utils/clock.h"
+#include "utils/doc_layout/doc_layout.h"
+#include "utils/log_categories.h"
+#include "viewmodels/access_context.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/customer_viewmodel.h"
+#include "viewmodels/dashboard_viewmodel.h"
+#include "viewmodels/expiry_viewmodel.h"
+#include "viewmodels/inventory_viewmodel.h"
+#include "viewmodels/pos_catalog_follower.h"
+#include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/product_form_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
 #include "viewmodels/reading_screen_rules.h"
+#include "viewmodels/receipt_preview_viewmodel.h"
+#include "viewmodels/report_pack_viewmodel.h"
+#include "viewmodels/reprint_history_viewmodel.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "viewmodels/settings_entries.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "viewmodels/start_routing.h"
+#include "widgets/app_messenger.h"
+#include "widgets/page_scaffold.h"
+#include "widgets/question_box.h"
+#include "widgets/search_field.h"
 
 namespace qpos {
 
@@ -128,7 +123,8 @@ void writeBytesToFile(const QString& path, const QByteArray& bytes) {
 void applyTheme(bool dark) {
     const ColorTokens& t = AppTheme::tokens(dark);
     QApplication::setPalette(AppTheme::palette(t));
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(AppTheme::styleSheet(t));
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        app->setStyleSheet(AppTheme::styleSheet(t));
 }
 
 QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidget* parent)
@@ -178,7 +174,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 deps.pos->initialize();
                 if (deps.catalog->products().isEmpty()) deps.catalog->loadProducts(QStringLiteral("pos_screen"));
             } catch (const std::exception& e) {
-                qCWarning(lcUi).noquote() << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
+                qCWarning(lcUi).noquote()
+                    << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
             }
             auto* screen = new PosScreen(std::move(deps));
             // The dialogs, the sale completion and the keyboard live as long as the screen.
@@ -236,9 +233,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         }
         // The settings entry lists the settings pages this user may open.
         navigator_->setScreenFactory(QStringLiteral("/settings"), [this](const QVariant&) -> QWidget* {
-            const auto pages = settingsEntryRoutes(services_->access(), [this](const QString& route) {
-                return navigator_->hasScreen(route);
-            });
+            const auto pages = settingsEntryRoutes(
+                services_->access(), [this](const QString& route) { return navigator_->hasScreen(route); });
             return new SettingsEntryScreen(pages, [this](const QString& route) { navigator_->push(route); });
         });
         navigator_->setScreenFactory(QStringLiteral("/shortcut-settings"), [this](const QVariant&) -> QWidget* {
@@ -336,7 +332,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks());
         });
         navigator_->setScreenFactory(QStringLiteral("/categories"), [this, catalogHooks](const QVariant&) -> QWidget* {
-            return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(), catalogHooks());
+            return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(),
+                                        catalogHooks());
         });
         navigator_->setScreenFactory(QStringLiteral("/brands"), [this, catalogHooks](const QVariant&) -> QWidget* {
             return new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks());
@@ -354,7 +351,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.printer = &services_->saleDocuments();
             auto* preview = new ReceiptPreviewViewModel(deps);
             preview->open(receipt_preview_rules::saleIdFromArgument(args).value_or(QString()));
-            ReceiptPreviewScreen::Dependencies screen{preview, [this] { navigator_->pushAndRemoveAll(QStringLiteral("/home")); }};
+            ReceiptPreviewScreen::Dependencies screen{
+                preview, [this] { navigator_->pushAndRemoveAll(QStringLiteral("/home")); }};
             screen.chooseSavePath = [this](const QString& suggested) {
                 return QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), suggested,
                                                     QStringLiteral("PDF (*.pdf)"));
@@ -396,16 +394,16 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             if (path.isEmpty()) return std::nullopt;
             return path;
         };
-        navigator_->setScreenFactory(QStringLiteral("/e-invoice-center"), [this, saveFileChooser](const QVariant&) -> QWidget* {
-            return EInvoiceCenterScreen::create(
-                services_->eInvoiceExports(),
-                saveFileChooser);
-        });
-        navigator_->setScreenFactory(QStringLiteral("/inspection-mode"), [this, saveFileChooser](const QVariant&) -> QWidget* {
-            return InspectionModeScreen::create(
-                services_->inspectionMode(), [this] { return services_->birProfiles().getProfile(); },
-                saveFileChooser);
-        });
+        navigator_->setScreenFactory(
+            QStringLiteral("/e-invoice-center"), [this, saveFileChooser](const QVariant&) -> QWidget* {
+                return EInvoiceCenterScreen::create(services_->eInvoiceExports(), saveFileChooser);
+            });
+        navigator_->setScreenFactory(QStringLiteral("/inspection-mode"),
+                                     [this, saveFileChooser](const QVariant&) -> QWidget* {
+                                         return InspectionModeScreen::create(
+                                             services_->inspectionMode(),
+                                             [this] { return services_->birProfiles().getProfile(); }, saveFileChooser);
+                                     });
         registerPurchasingScreens();
         registerSalesScreens();
         registerReportsCenterScreen();
@@ -466,8 +464,9 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             };
             deps.writeFile = writeBytesToFile;
             deps.print = [this](const CommandCenterSnapshot& snapshot) {
-                services_->printService().printDocument(QStringLiteral("compliance_command_center.pdf"),
-                                                        [snapshot] { return ComplianceCommandCenterService::document(snapshot); });
+                services_->printService().printDocument(QStringLiteral("compliance_command_center.pdf"), [snapshot] {
+                    return ComplianceCommandCenterService::document(snapshot);
+                });
             };
             return new ComplianceCommandCenterScreen(std::move(deps));
         });
@@ -500,10 +499,9 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
 // Purchase orders, receiving and the supplier ledger, acting as the signed-in user.
 void QuorvelPosApp::registerPurchasingScreens() {
     AuthViewModel* auth = &services_->auth();
-    const PurchasingUser user{
-        [auth] { return auth->currentUser() ? auth->currentUser()->name : QString(); },
-        [auth] { return auth->currentUser() ? auth->role() : QString(); },
-        [auth](const QString& key) { return auth->can(key); }};
+    const PurchasingUser user{[auth] { return auth->currentUser() ? auth->currentUser()->name : QString(); },
+                              [auth] { return auth->currentUser() ? auth->role() : QString(); },
+                              [auth](const QString& key) { return auth->can(key); }};
     navigator_->setScreenFactory(QStringLiteral("/purchase-orders"), [this, user](const QVariant&) -> QWidget* {
         return new PurchaseOrdersScreen({&services_->purchaseOrderViewModel(), &services_->productViewModel(), user});
     });
@@ -573,7 +571,8 @@ void QuorvelPosApp::registerSalesScreens() {
                 } catch (const std::exception& e) {
                     qCWarning(lcUi).noquote() << "Sales and profit report failed:" << errorText(e);
                 }
-                QMetaObject::invokeMethod(home, [done, report] { done(report); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    home, [done, report] { done(report); }, Qt::QueuedConnection);
             });
         };
         deps.storeName = [this] {
@@ -582,9 +581,10 @@ void QuorvelPosApp::registerSalesScreens() {
         };
         return new SalesHistoryScreen(std::move(deps));
     });
-    navigator_->setScreenFactory(QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {
-        return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
-    });
+    navigator_->setScreenFactory(
+        QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {
+            return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
+        });
 }
 
 // The reports center reads the view models as they are; it loads nothing on opening.
@@ -631,8 +631,7 @@ void QuorvelPosApp::registerPrinterSetupScreen() {
 void QuorvelPosApp::registerShiftScreens() {
     shift_ui::SaveFileChooser chooseSavePath = [this](const QString& title, const QString& suggested,
                                                       const QString& extension) -> std::optional<QString> {
-        const QString path = QFileDialog::getSaveFileName(this, title, suggested,
-                                                          QStringLiteral("*.") + extension);
+        const QString path = QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("*.") + extension);
         if (path.isEmpty()) return std::nullopt;
         return path;
     };

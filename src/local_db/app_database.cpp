@@ -30,14 +30,14 @@ QString appDataBase() {
 
 void makePath(const QString& path) {
     if (QFileInfo(path).isDir()) return;
-    if (!QDir().mkpath(path))
-        throw AppError::plain(QStringLiteral("Cannot create folder %1").arg(path));
+    if (!QDir().mkpath(path)) throw AppError::plain(QStringLiteral("Cannot create folder %1").arg(path));
 }
 
 // Where the default file would be, without creating any folder.
 QString intendedDefaultPath() {
     const QString base = appDataBase();
-    const QString root = base.isEmpty() ? QStringLiteral("Quorvel POS") : QDir(base).filePath(QStringLiteral("Quorvel POS"));
+    const QString root =
+        base.isEmpty() ? QStringLiteral("Quorvel POS") : QDir(base).filePath(QStringLiteral("Quorvel POS"));
     return QDir(QDir(root).filePath(QStringLiteral("databases"))).filePath(kDatabaseFileName);
 }
 
@@ -56,15 +56,14 @@ DatabaseFileProblem problemOfEngineMessage(const QString& message) {
         return DatabaseFileProblem::NotADatabase;
     if (m.contains(QLatin1String("readonly database")) || m.contains(QLatin1String("read-only")))
         return DatabaseFileProblem::ReadOnlyFile;
-    if (m.contains(QLatin1String("unable to open database file")))
-        return DatabaseFileProblem::FolderNotWritable;
+    if (m.contains(QLatin1String("unable to open database file"))) return DatabaseFileProblem::FolderNotWritable;
     return DatabaseFileProblem::None;
 }
 
 QString AppDatabase::getWritableAppDataPath(const QString& subFolder) {
     const QString base = appDataBase();
-    const QString root = base.isEmpty() ? QStringLiteral("Quorvel POS")
-                                        : QDir(base).filePath(QStringLiteral("Quorvel POS"));
+    const QString root =
+        base.isEmpty() ? QStringLiteral("Quorvel POS") : QDir(base).filePath(QStringLiteral("Quorvel POS"));
     makePath(root);
     if (subFolder.trimmed().isEmpty()) return root;
     const QString sub = QDir(root).filePath(subFolder);
@@ -103,8 +102,7 @@ void AppDatabase::open() {
         try {
             path_ = defaultDatabasePath();
         } catch (const AppError& e) {
-            throw DatabaseOpenError(DatabaseFileProblem::FolderNotWritable,
-                                    intendedDefaultPath(), e.message());
+            throw DatabaseOpenError(DatabaseFileProblem::FolderNotWritable, intendedDefaultPath(), e.message());
         }
     }
     const QFileInfo target(path_);
@@ -124,7 +122,8 @@ void AppDatabase::open() {
                                 QStringLiteral("Cannot open database %1: the file is read-only").arg(path_));
 
     if (!target.exists()) {
-        const QString legacy = QDir(QDir::currentPath()).filePath(kLegacyDevFolder + QLatin1Char('/') + kDatabaseFileName);
+        const QString legacy =
+            QDir(QDir::currentPath()).filePath(kLegacyDevFolder + QLatin1Char('/') + kDatabaseFileName);
         if (QFileInfo(legacy).isFile() && !QFile::copy(legacy, path_))
             throw AppError::plain(QStringLiteral("Cannot copy the legacy database %1").arg(legacy));
     } else if (!target.isFile()) {
@@ -165,8 +164,10 @@ void AppDatabase::open() {
         if (current < schema::kDatabaseVersion) {
             runner->exec(QStringLiteral("BEGIN EXCLUSIVE"));
             try {
-                if (current == 0) schema::createBaseSchema(*runner, schema::kDatabaseVersion);
-                else schema::upgradeSchema(*runner, current, schema::kDatabaseVersion);
+                if (current == 0)
+                    schema::createBaseSchema(*runner, schema::kDatabaseVersion);
+                else
+                    schema::upgradeSchema(*runner, current, schema::kDatabaseVersion);
                 runner->setUserVersion(schema::kDatabaseVersion);
                 runner->exec(QStringLiteral("COMMIT"));
             } catch (...) {
@@ -184,9 +185,8 @@ void AppDatabase::open() {
 void AppDatabase::ensureSchemaForStartup() {
     SqlRunner& db = instance();
     schema::ensureMetadataTable(db);
-    const QVariant stored = db.scalar(
-        QStringLiteral("SELECT value FROM app_metadata WHERE key = ? LIMIT 1"),
-        {QStringLiteral("schema_revision")});
+    const QVariant stored = db.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = ? LIMIT 1"),
+                                      {QStringLiteral("schema_revision")});
     if (stored.isValid() && stored.toString() == QLatin1String(schema::kSchemaRevision)) return;
     // One transaction: the revision is written exactly when the whole pass has
     // succeeded, and the pass's many statements share one commit.
@@ -225,9 +225,8 @@ void AppDatabase::clearOperationalData() {
     resetSchemaMemo();
 }
 
-QList<QVariantMap> AppDatabase::query(const QString& table, const QStringList& columns,
-                                      const QString& where, const QVariantList& whereArgs,
-                                      const QString& orderBy, int limit) {
+QList<QVariantMap> AppDatabase::query(const QString& table, const QStringList& columns, const QString& where,
+                                      const QVariantList& whereArgs, const QString& orderBy, int limit) {
     requireOpen();
     QStringList cols;
     for (const auto& c : columns) cols << SqlRunner::quoteIdentifier(c);
@@ -246,8 +245,10 @@ namespace {
 // without a temporary string for the usual name that holds no quote.
 void appendQuoted(QString& sql, const QString& name) {
     sql += QLatin1Char('"');
-    if (name.contains(QLatin1Char('"'))) sql += QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    else sql += name;
+    if (name.contains(QLatin1Char('"')))
+        sql += QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    else
+        sql += name;
     sql += QLatin1Char('"');
 }
 
@@ -260,9 +261,12 @@ qint64 AppDatabase::insert(const QString& table, const QVariantMap& values, Conf
     requireOpen();
     QString sql;
     sql.reserve(48 + table.size() + values.size() * 28);
-    if (conflict == Conflict::Replace) sql += QLatin1String("INSERT OR REPLACE INTO ");
-    else if (conflict == Conflict::Ignore) sql += QLatin1String("INSERT OR IGNORE INTO ");
-    else sql += QLatin1String("INSERT INTO ");
+    if (conflict == Conflict::Replace)
+        sql += QLatin1String("INSERT OR REPLACE INTO ");
+    else if (conflict == Conflict::Ignore)
+        sql += QLatin1String("INSERT OR IGNORE INTO ");
+    else
+        sql += QLatin1String("INSERT INTO ");
     appendQuoted(sql, table);
     if (values.isEmpty()) {
         sql += QLatin1String(" DEFAULT VALUES");
@@ -327,8 +331,10 @@ void AppDatabase::beginTransaction() {
         ++depth_;
         return;
     }
-    if (depth_ == 0) runner_->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else runner_->exec(QStringLiteral("SAVEPOINT sp_%1").arg(depth_));
+    if (depth_ == 0)
+        runner_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        runner_->exec(QStringLiteral("SAVEPOINT sp_%1").arg(depth_));
     ++depth_;
 }
 

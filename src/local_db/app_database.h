@@ -74,9 +74,8 @@ public:
     // The open connection. Throws the state error "Database has not been initialized".
     SqlRunner& instance();
 
-    QList<QVariantMap> query(const QString& table, const QStringList& columns = {},
-                             const QString& where = {}, const QVariantList& whereArgs = {},
-                             const QString& orderBy = {}, int limit = -1);
+    QList<QVariantMap> query(const QString& table, const QStringList& columns = {}, const QString& where = {},
+                             const QVariantList& whereArgs = {}, const QString& orderBy = {}, int limit = -1);
     // Every insert states its conflict policy. Replace deletes a colliding row
     // (also through a unique key other than the id): use it only where that is meant.
     qint64 insert(const QString& table, const QVariantMap& values, Conflict conflict);

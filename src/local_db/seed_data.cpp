@@ -104,11 +104,19 @@ void purgeDemoSet(SqlRunner& sql, const DemoSet& set) {
 void resetDemoSettingsRow(SqlRunner& sql) {
     if (!sql.tableExists(QStringLiteral("settings"))) return;
     const QList<QPair<QString, QVariant>> values = {
-        {"store_name", ""}, {"address", ""}, {"contact_number", ""}, {"receipt_header", ""},
-        {"receipt_footer", ""}, {"sync_device_role", ""}, {"rider_partners", "[]"}, {"payment_methods", "[]"},
-        {"order_display_promotions_enabled", 0}, {"order_display_layout_mode", "orders_only"},
+        {"store_name", ""},
+        {"address", ""},
+        {"contact_number", ""},
+        {"receipt_header", ""},
+        {"receipt_footer", ""},
+        {"sync_device_role", ""},
+        {"rider_partners", "[]"},
+        {"payment_methods", "[]"},
+        {"order_display_promotions_enabled", 0},
+        {"order_display_layout_mode", "orders_only"},
         {"order_display_media_fit_mode", "contain"},
-        {"order_display_fallback_message", "Welcome to Quorvel POS"}, {"order_display_media", "[]"},
+        {"order_display_fallback_message", "Welcome to Quorvel POS"},
+        {"order_display_media", "[]"},
     };
     const QStringList columns = sql.columnNames(QStringLiteral("settings"));
     QStringList sets;
@@ -125,46 +133,120 @@ void resetDemoSettingsRow(SqlRunner& sql) {
 // The first settings row of a new store; every other column takes its SQL default.
 QList<QPair<QString, QVariant>> seededSettingsRow() {
     return {
-        {"id", "default"}, {"store_name", ""}, {"address", ""}, {"contact_number", ""},
-        {"receipt_logo_path", ""}, {"receipt_header", ""}, {"receipt_footer", ""}, {"tax_rate", 0.12},
-        {"currency", "PHP"}, {"dark_mode", 0},
-        {"api_endpoint", AppConstants::kDefaultApiEndpoint}, {"backend_mode", "live"},
-        {"enable_backend_sync", 0}, {"auto_sync_sales_to_backend", 1}, {"sync_interval_minutes", 10},
-        {"sync_on_sale_completed", 1}, {"sync_on_app_start", 1}, {"sync_on_reconnect", 1},
-        {"sync_group_key", ""}, {"sync_device_role", ""},
-        {"printer_connection_type", "bluetooth"}, {"printer_name", ""}, {"printer_mac_address", ""},
-        {"printer_paper_size", "58mm"}, {"receipt_template", "standard"},
-        {"receipt_store_details_font_size", "medium"}, {"receipt_logo_size", "medium"},
-        {"receipt_preview_after_payment", 1}, {"auto_print_after_payment", 0},
-        {"printer_usb_vendor_id", ""}, {"printer_usb_product_id", ""}, {"printer_usb_device_name", ""},
-        {"open_cash_drawer_after_print", 0}, {"cash_drawer_open_timing", "after_print"},
-        {"enable_label_printing", 1}, {"label_default_size", "50x30"}, {"label_default_copies", 1},
-        {"label_default_paper_type", "thermal"}, {"label_show_price", 1}, {"label_show_barcode_number", 1},
-        {"label_show_barcode_image", 1}, {"label_show_store_name", 0}, {"label_auto_generate_barcode", 1},
-        {"enable_kitchen_display", 0}, {"enable_order_display", 0}, {"enable_restaurant_features", 0},
-        {"enable_coffee_shop", 0}, {"enable_wholesale", 0}, {"enable_laundry_shop", 0},
-        {"enable_electronics_appliances", 0}, {"enable_keyboard_shortcuts", 0}, {"enable_pay_later", 0},
+        {"id", "default"},
+        {"store_name", ""},
+        {"address", ""},
+        {"contact_number", ""},
+        {"receipt_logo_path", ""},
+        {"receipt_header", ""},
+        {"receipt_footer", ""},
+        {"tax_rate", 0.12},
+        {"currency", "PHP"},
+        {"dark_mode", 0},
+        {"api_endpoint", AppConstants::kDefaultApiEndpoint},
+        {"backend_mode", "live"},
+        {"enable_backend_sync", 0},
+        {"auto_sync_sales_to_backend", 1},
+        {"sync_interval_minutes", 10},
+        {"sync_on_sale_completed", 1},
+        {"sync_on_app_start", 1},
+        {"sync_on_reconnect", 1},
+        {"sync_group_key", ""},
+        {"sync_device_role", ""},
+        {"printer_connection_type", "bluetooth"},
+        {"printer_name", ""},
+        {"printer_mac_address", ""},
+        {"printer_paper_size", "58mm"},
+        {"receipt_template", "standard"},
+        {"receipt_store_details_font_size", "medium"},
+        {"receipt_logo_size", "medium"},
+        {"receipt_preview_after_payment", 1},
+        {"auto_print_after_payment", 0},
+        {"printer_usb_vendor_id", ""},
+        {"printer_usb_product_id", ""},
+        {"printer_usb_device_name", ""},
+        {"open_cash_drawer_after_print", 0},
+        {"cash_drawer_open_timing", "after_print"},
+        {"enable_label_printing", 1},
+        {"label_default_size", "50x30"},
+        {"label_default_copies", 1},
+        {"label_default_paper_type", "thermal"},
+        {"label_show_price", 1},
+        {"label_show_barcode_number", 1},
+        {"label_show_barcode_image", 1},
+        {"label_show_store_name", 0},
+        {"label_auto_generate_barcode", 1},
+        {"enable_kitchen_display", 0},
+        {"enable_order_display", 0},
+        {"enable_restaurant_features", 0},
+        {"enable_coffee_shop", 0},
+        {"enable_wholesale", 0},
+        {"enable_laundry_shop", 0},
+        {"enable_electronics_appliances", 0},
+        {"enable_keyboard_shortcuts", 0},
+        {"enable_pay_later", 0},
         {"enable_idle_auto_logout", 0},
-        {"kds_connection_mode", "backend"}, {"kds_local_host_enabled", 0}, {"kds_host_ip", ""},
-        {"kds_port", 8456}, {"kds_ready_auto_complete_seconds", 10}, {"kitchen_output_mode", "kitchen_device"},
-        {"rider_partners", "[]"}, {"payment_methods", "[]"}, {"order_display_promotions_enabled", 0},
-        {"order_display_layout_mode", "orders_only"}, {"order_display_media_fit_mode", "contain"},
-        {"order_display_fallback_message", "Welcome to Quorvel POS"}, {"order_display_media", "[]"},
+        {"kds_connection_mode", "backend"},
+        {"kds_local_host_enabled", 0},
+        {"kds_host_ip", ""},
+        {"kds_port", 8456},
+        {"kds_ready_auto_complete_seconds", 10},
+        {"kitchen_output_mode", "kitchen_device"},
+        {"rider_partners", "[]"},
+        {"payment_methods", "[]"},
+        {"order_display_promotions_enabled", 0},
+        {"order_display_layout_mode", "orders_only"},
+        {"order_display_media_fit_mode", "contain"},
+        {"order_display_fallback_message", "Welcome to Quorvel POS"},
+        {"order_display_media", "[]"},
     };
 }
 
 // The 42 tables a factory reset empties, children before parents.
 const QStringList& clearedTables() {
     static const QStringList tables = {
-        "compliance_settings", "correction_audit_logs", "refund_transactions", "void_transactions",
-        "correction_sequences", "transaction_items", "payments", "transactions", "cashier_shifts",
-        "stock_movements", "coffee_usage_logs", "coffee_stock_movements", "coffee_recipes", "coffee_ingredients",
-        "laundry_supply_logs", "laundry_orders", "laundry_recipes", "laundry_supplies", "laundry_services",
-        "supplier_payments", "supplier_ledger_entries", "supplier_payables", "suppliers",
-        "coffee_expiry_movements", "coffee_expiry_batches", "expiry_movements", "product_expiry_batches",
-        "supplier_returns", "stock_receipt_items", "stock_receipts", "purchase_order_history",
-        "purchase_order_items", "purchase_orders", "product_markup_items", "product_markup_batches",
-        "stock_alert_logs", "products", "categories", "brands", "customers", "users", "settings",
+        "compliance_settings",
+        "correction_audit_logs",
+        "refund_transactions",
+        "void_transactions",
+        "correction_sequences",
+        "transaction_items",
+        "payments",
+        "transactions",
+        "cashier_shifts",
+        "stock_movements",
+        "coffee_usage_logs",
+        "coffee_stock_movements",
+        "coffee_recipes",
+        "coffee_ingredients",
+        "laundry_supply_logs",
+        "laundry_orders",
+        "laundry_recipes",
+        "laundry_supplies",
+        "laundry_services",
+        "supplier_payments",
+        "supplier_ledger_entries",
+        "supplier_payables",
+        "suppliers",
+        "coffee_expiry_movements",
+        "coffee_expiry_batches",
+        "expiry_movements",
+        "product_expiry_batches",
+        "supplier_returns",
+        "stock_receipt_items",
+        "stock_receipts",
+        "purchase_order_history",
+        "purchase_order_items",
+        "purchase_orders",
+        "product_markup_items",
+        "product_markup_batches",
+        "stock_alert_logs",
+        "products",
+        "categories",
+        "brands",
+        "customers",
+        "users",
+        "settings",
     };
     return tables;
 }
@@ -218,8 +300,9 @@ void seedDatabase(AppDatabase& db) {
     sql.exec(QStringLiteral("UPDATE settings SET api_endpoint = ? WHERE api_endpoint IN (%1)")
                  .arg(placeholders(retired.size())),
              QVariantList{endpoint} + toArgs(retired));
-    sql.exec(QStringLiteral("UPDATE settings SET api_endpoint = ? WHERE api_endpoint IS NULL OR trim(api_endpoint) = ''"),
-             {endpoint});
+    sql.exec(
+        QStringLiteral("UPDATE settings SET api_endpoint = ? WHERE api_endpoint IS NULL OR trim(api_endpoint) = ''"),
+        {endpoint});
     sql.exec(QStringLiteral("UPDATE settings SET api_endpoint = ? WHERE api_endpoint IN (%1)")
                  .arg(placeholders(legacy.size())),
              QVariantList{endpoint} + toArgs(legacy));
@@ -257,13 +340,13 @@ void clearAllData(AppDatabase& db) {
 void clearOperationalData(AppDatabase& db) {
     SqlRunner& sql = db.instance();
     db.transaction([&] {
-        for (const char* table : {"correction_audit_logs", "refund_transactions", "void_transactions",
-                                  "correction_sequences"}) {
+        for (const char* table :
+             {"correction_audit_logs", "refund_transactions", "void_transactions", "correction_sequences"}) {
             const QString t = QString::fromLatin1(table);
             if (sql.tableExists(t)) deleteAll(sql, t);
         }
-        for (const char* table : {"transaction_items", "payments", "transactions", "cashier_shifts",
-                                  "stock_movements", "coffee_usage_logs", "coffee_stock_movements"})
+        for (const char* table : {"transaction_items", "payments", "transactions", "cashier_shifts", "stock_movements",
+                                  "coffee_usage_logs", "coffee_stock_movements"})
             deleteAll(sql, QString::fromLatin1(table));
     });
 }

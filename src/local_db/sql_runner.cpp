@@ -48,8 +48,10 @@ void SqlRunner::evictLeastRecentlyUsed() {
     std::nth_element(uses.begin(), uses.begin() + uses.size() / 2, uses.end());
     const quint64 cut = uses.at(uses.size() / 2);
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->lastUse < cut) it = cache_.erase(it);
-        else ++it;
+        if (it->lastUse < cut)
+            it = cache_.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -79,8 +81,10 @@ void SqlRunner::afterSchemaStatement(const QString& sql) {
     if (QStringView(sql).trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)) {
         // A new table, index or trigger leaves existing tables' columns as they were.
         for (auto it = columns_.begin(); it != columns_.end();) {
-            if (it->isEmpty()) it = columns_.erase(it);
-            else ++it;
+            if (it->isEmpty())
+                it = columns_.erase(it);
+            else
+                ++it;
         }
     } else {
         columns_.clear();
@@ -148,9 +152,7 @@ qint64 SqlRunner::insertReturningId(const QString& sql, const QVariantList& args
 }
 
 bool SqlRunner::tableExists(const QString& table) {
-    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                  {table})
-        .isValid();
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}).isValid();
 }
 
 QStringList SqlRunner::columnNames(const QString& table) {
@@ -178,9 +180,7 @@ void SqlRunner::ensureColumn(const QString& table, const QString& column, const 
 
 int SqlRunner::userVersion() { return scalar(QStringLiteral("PRAGMA user_version")).toInt(); }
 
-void SqlRunner::setUserVersion(int version) {
-    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
-}
+void SqlRunner::setUserVersion(int version) { exec(QStringLiteral("PRAGMA user_version = %1").arg(version)); }
 
 QString SqlRunner::quoteIdentifier(const QString& name) {
     QString escaped = name;

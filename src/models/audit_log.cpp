@@ -21,10 +21,8 @@ bool securityFlag(const QVariant& v) {
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return v.toDouble() != 0.0;
-    default:
-        return false;
+    case QMetaType::Double: return v.toDouble() != 0.0;
+    default: return false;
     }
 }
 

@@ -19,19 +19,40 @@ bool notBlank(const QString& s) { return !s.trimmed().isEmpty(); }
 }  // namespace
 
 const QStringList& BirProfile::columns() {
-    static const QStringList c{
-        "id", "registered_business_name", "trade_name", "owner_name", "tin", "rdo_code", "business_style",
-        "line_of_business", "branch_name", "branch_code", "registered_address", "branch_address", "vat_type",
-        "provider_name", "software_name", "software_version", "machine_identification_number",
-        "terminal_serial_number", "accreditation_number", "permit_to_use_number", "ptu_date_issued",
-        "ptu_valid_until", "invoice_footer_notes", "bir_footer_text", "compliance_lock_enabled", "created_at",
-        "updated_at"};
+    static const QStringList c{"id",
+                               "registered_business_name",
+                               "trade_name",
+                               "owner_name",
+                               "tin",
+                               "rdo_code",
+                               "business_style",
+                               "line_of_business",
+                               "branch_name",
+                               "branch_code",
+                               "registered_address",
+                               "branch_address",
+                               "vat_type",
+                               "provider_name",
+                               "software_name",
+                               "software_version",
+                               "machine_identification_number",
+                               "terminal_serial_number",
+                               "accreditation_number",
+                               "permit_to_use_number",
+                               "ptu_date_issued",
+                               "ptu_valid_until",
+                               "invoice_footer_notes",
+                               "bir_footer_text",
+                               "compliance_lock_enabled",
+                               "created_at",
+                               "updated_at"};
     return c;
 }
 
 const QStringList& BirProfile::lockedColumns() {
-    static const QStringList c{"registered_business_name", "tin", "branch_code", "vat_type",
-                               "machine_identification_number", "terminal_serial_number"};
+    static const QStringList c{
+        "registered_business_name", "tin", "branch_code", "vat_type", "machine_identification_number",
+        "terminal_serial_number"};
     return c;
 }
 
@@ -107,13 +128,17 @@ QString BirProfile::columnText(const QString& column) const {
     return isMissing(v) ? QString(QLatin1String("")) : v.toString();
 }
 
-QString BirProfile::invoiceFooter() const {
-    return invoiceFooterNotes.isEmpty() ? birFooterText : invoiceFooterNotes;
-}
+QString BirProfile::invoiceFooter() const { return invoiceFooterNotes.isEmpty() ? birFooterText : invoiceFooterNotes; }
 
 int BirProfile::completionPercent() const {
-    const QString values[] = {registeredBusinessName, tin, branchCode, branchAddress, vatType,
-                              machineIdentificationNumber, terminalSerialNumber, invoiceFooter()};
+    const QString values[] = {registeredBusinessName,
+                              tin,
+                              branchCode,
+                              branchAddress,
+                              vatType,
+                              machineIdentificationNumber,
+                              terminalSerialNumber,
+                              invoiceFooter()};
     int filled = 0;
     for (const QString& v : values)
         if (notBlank(v)) ++filled;

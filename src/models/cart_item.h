@@ -12,9 +12,9 @@ namespace qpos {
 // product and the variant selection never change for the line.
 struct CartItem {
     Product product{};
-    double quantity = 0;   // may be fractional (weighted items)
-    double unitPrice = 0;  // one unit as charged, variant add-ons included
-    double discount = 0;   // pesos for the whole line
+    double quantity = 0;                   // may be fractional (weighted items)
+    double unitPrice = 0;                  // one unit as charged, variant add-ons included
+    double discount = 0;                   // pesos for the whole line
     std::optional<QString> variantName{};  // chosen options, comma-separated; none for a plain line
 
     struct Changes {

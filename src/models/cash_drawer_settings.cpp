@@ -13,12 +13,9 @@ bool flag(const QVariant& v) {
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return v.toDouble() == 1.0;
-    case QMetaType::Bool:
-        return v.toBool();
-    default:
-        return v.toString().toLower() == QLatin1String("true");
+    case QMetaType::Double: return v.toDouble() == 1.0;
+    case QMetaType::Bool: return v.toBool();
+    default: return v.toString().toLower() == QLatin1String("true");
     }
 }
 

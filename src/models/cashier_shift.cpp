@@ -22,23 +22,19 @@ bool isNumber(const QVariant& v) {
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+    case QMetaType::UShort: return true;
+    default: return false;
     }
 }
 
-bool isText(const QVariant& v) {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
-}
+bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray; }
 
 std::optional<QString> optionalText(const QVariantMap& map, const char* key) {
     const QVariant v = map.value(QLatin1String(key));
     if (isMissing(v)) return std::nullopt;
     if (!isText(v))
-        throw AppError::format(QStringLiteral("%1 must be a text, not %2").arg(QLatin1String(key),
-                                                                               QLatin1String(v.typeName())));
+        throw AppError::format(
+            QStringLiteral("%1 must be a text, not %2").arg(QLatin1String(key), QLatin1String(v.typeName())));
     return v.toString();
 }
 

@@ -42,8 +42,8 @@ struct ComplianceConfiguration {
     QString createdAt;
     QString updatedAt;
 
-    static const QStringList& featureKeys();        // 12
-    static const QStringList& visibilityKeys();     // 7
+    static const QStringList& featureKeys();          // 12
+    static const QStringList& visibilityKeys();       // 7
     static const QStringList& managerOverrideKeys();  // 8
 
     static ComplianceConfiguration fromMap(const QVariantMap& row);
@@ -51,8 +51,7 @@ struct ComplianceConfiguration {
     ComplianceConfiguration copyWith(const ComplianceConfigurationChanges& changes) const;
     // The configuration of a mode built on base; now stamps updatedAt (not for "custom").
     static ComplianceConfiguration preset(const QString& mode, const ComplianceConfiguration& base,
-                                          const QString& storeType = QStringLiteral("retail"),
-                                          const QString& now = {});
+                                          const QString& storeType = QStringLiteral("retail"), const QString& now = {});
 
     bool featureEnabled(const QString& key) const;
     bool managerPinRequired(const QString& action) const { return managerOverrides.value(action, false); }

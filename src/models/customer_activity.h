@@ -15,7 +15,7 @@ namespace qpos {
 struct CustomerActivityTotals {
     int saleCount = 0;
     int laundryCount = 0;
-    double completedSales = 0;      // grand totals of completed sales
+    double completedSales = 0;       // grand totals of completed sales
     double completedSalesToday = 0;  // the same, created today
     // Credit sales still owed (amount due above 0.01, neither voided nor refunded).
     double creditOutstanding = 0;
@@ -25,7 +25,7 @@ struct CustomerActivityTotals {
     double laundryOutstanding = 0;
     double laundryOverdue = 0;  // of those, to be picked up before today
     std::optional<QDate> nextPickup;
-    QString lastActivityAt;  // the latest created_at text of either kind
+    QString lastActivityAt;     // the latest created_at text of either kind
     double collectedToday = 0;  // ledger collections recorded today
 
     // Adds another group (a customer's id group and its name group).

@@ -9,8 +9,8 @@ namespace qpos {
 // A delivery partner (rider service) a delivery order may name.
 struct DeliveryPartner {
     QString name;
-    double deliveryFee = 0;     // in the store currency
-    double markupPercent = 0;   // a percentage
+    double deliveryFee = 0;    // in the store currency
+    double markupPercent = 0;  // a percentage
 
     static DeliveryPartner fromMap(const QVariantMap& map);
     QVariantMap toMap() const;

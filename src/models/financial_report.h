@@ -9,12 +9,12 @@ namespace qpos {
 // sales. Plain double sums, never rounded (formatting rounds). There is no
 // expenses ledger, so net profit equals gross profit.
 struct FinancialReportSummary {
-    double grossSales = 0;   // price × quantity over all lines
-    double discounts = 0;    // item discounts plus the order discount spread over the lines
-    double netSales = 0;     // per line max(0, gross − discount)
-    double costOfGoods = 0;  // unit cost (snapshot, else current product cost) × quantity
-    double grossProfit = 0;  // net − cost, may be negative
-    double expenses = 0;     // always 0
+    double grossSales = 0;     // price × quantity over all lines
+    double discounts = 0;      // item discounts plus the order discount spread over the lines
+    double netSales = 0;       // per line max(0, gross − discount)
+    double costOfGoods = 0;    // unit cost (snapshot, else current product cost) × quantity
+    double grossProfit = 0;    // net − cost, may be negative
+    double expenses = 0;       // always 0
     int transactionCount = 0;  // included sales, also those without lines
     double itemsSold = 0;
     int fallbackCostLines = 0;  // lines without a cost snapshot

@@ -15,9 +15,7 @@ std::optional<QString> nullableText(const QVariantMap& map, const char* key) {
     if (text.isNull()) return std::nullopt;
     return text;
 }
-QVariant optionalValue(const std::optional<QString>& v) {
-    return v ? QVariant(*v) : QVariant();
-}
+QVariant optionalValue(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 }  // namespace
 
 InvoiceSeries InvoiceSeries::fromMap(const QVariantMap& map) {
@@ -54,9 +52,7 @@ QVariantMap InvoiceSeries::toMap() const {
             {QStringLiteral("updated_at"), updatedAt}};
 }
 
-qint64 InvoiceSeries::nextNumber() const {
-    return currentNumber < startingNumber ? startingNumber : currentNumber + 1;
-}
+qint64 InvoiceSeries::nextNumber() const { return currentNumber < startingNumber ? startingNumber : currentNumber + 1; }
 
 QString InvoiceSeries::formatNumber(std::optional<qint64> number) const {
     const qint64 n = number.value_or(nextNumber());

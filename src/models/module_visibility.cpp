@@ -23,15 +23,23 @@ namespace {
 enum class Group { None, Coffee, Restaurant, Laundry, Retail, Electronics };
 
 Group groupOf(const QString& key) {
-    static const QSet<QString> retail = {
-        QStringLiteral("wholesale"), QStringLiteral("retail_merchandise"), QStringLiteral("product_variants"),
-        QStringLiteral("returns_exchange"), QStringLiteral("supplier_management"), QStringLiteral("cost_tracking"),
-        QStringLiteral("profit_margin_reports"), QStringLiteral("slow_dead_stock_reports"),
-        QStringLiteral("reorder_suggestions")};
-    static const QSet<QString> electronics = {
-        QStringLiteral("electronics_appliances"), QStringLiteral("serial_imei_tracking"),
-        QStringLiteral("warranty_serial_tracking"), QStringLiteral("warranty_claims"), QStringLiteral("repair_jobs"),
-        QStringLiteral("pc_bundles"), QStringLiteral("trade_ins"), QStringLiteral("electronics_print_templates")};
+    static const QSet<QString> retail = {QStringLiteral("wholesale"),
+                                         QStringLiteral("retail_merchandise"),
+                                         QStringLiteral("product_variants"),
+                                         QStringLiteral("returns_exchange"),
+                                         QStringLiteral("supplier_management"),
+                                         QStringLiteral("cost_tracking"),
+                                         QStringLiteral("profit_margin_reports"),
+                                         QStringLiteral("slow_dead_stock_reports"),
+                                         QStringLiteral("reorder_suggestions")};
+    static const QSet<QString> electronics = {QStringLiteral("electronics_appliances"),
+                                              QStringLiteral("serial_imei_tracking"),
+                                              QStringLiteral("warranty_serial_tracking"),
+                                              QStringLiteral("warranty_claims"),
+                                              QStringLiteral("repair_jobs"),
+                                              QStringLiteral("pc_bundles"),
+                                              QStringLiteral("trade_ins"),
+                                              QStringLiteral("electronics_print_templates")};
     if (key == QLatin1String("coffee_shop")) return Group::Coffee;
     if (key == QLatin1String("restaurant_features")) return Group::Restaurant;
     if (key == QLatin1String("laundry_shop")) return Group::Laundry;

@@ -86,8 +86,7 @@ QList<OrderDisplayMediaItem> OrderDisplayMediaItem::decodeList(const QString& te
         if (item.filePath.trimmed().isEmpty()) continue;
         out << item;
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
     return out;
 }
 

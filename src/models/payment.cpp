@@ -14,11 +14,20 @@ inline QString k(const char* key) { return QString::fromLatin1(key); }
 }  // namespace
 
 const QStringList& Payment::columns() {
-    static const QStringList cols{k("id"),           k("transaction_id"),    k("method"),
-                                  k("amount"),       k("received_amount"),   k("change_amount"),
-                                  k("created_at"),   k("notes"),             k("payment_method_id"),
-                                  k("payment_method_name"), k("payment_type"), k("reference_number"),
-                                  k("paid_at"),      k("cashier_id")};
+    static const QStringList cols{k("id"),
+                                  k("transaction_id"),
+                                  k("method"),
+                                  k("amount"),
+                                  k("received_amount"),
+                                  k("change_amount"),
+                                  k("created_at"),
+                                  k("notes"),
+                                  k("payment_method_id"),
+                                  k("payment_method_name"),
+                                  k("payment_type"),
+                                  k("reference_number"),
+                                  k("paid_at"),
+                                  k("cashier_id")};
     return cols;
 }
 

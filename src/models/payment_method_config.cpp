@@ -142,7 +142,8 @@ QVariantMap PaymentMethodConfig::toMap() const {
 
 QString PaymentMethodConfig::toJson() const { return QString::fromStdString(toJsonObject(*this).dump()); }
 
-PaymentMethodConfig PaymentMethodConfig::copyWith(std::optional<QString> newCode, std::optional<bool> newEnabled) const {
+PaymentMethodConfig PaymentMethodConfig::copyWith(std::optional<QString> newCode,
+                                                  std::optional<bool> newEnabled) const {
     PaymentMethodConfig m = *this;
     m.name = displayName(name);
     m.type = normalizeType(type, name);

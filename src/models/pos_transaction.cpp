@@ -13,18 +13,56 @@ inline QString k(const char* key) { return QString::fromLatin1(key); }
 }  // namespace
 
 const QStringList& PosTransaction::columns() {
-    static const QStringList cols{
-        k("id"), k("invoice_number"), k("invoice_type"), k("branch_id"), k("terminal_id"), k("invoice_status"),
-        k("cashier_id"), k("cashier_name"), k("order_type"), k("customer_id"), k("customer_name"),
-        k("customer_tin"), k("customer_address"), k("customer_contact"), k("customer_business_name"),
-        k("customer_email"), k("delivery_partner"), k("rider_name"), k("delivery_fee"),
-        k("partner_markup_percent"), k("partner_markup_amount"), k("subtotal"), k("discount_total"),
-        k("tax_total"), k("grand_total"), k("payment_method"), k("cash_received"), k("change_amount"),
-        k("status"), k("created_at"), k("updated_at"), k("notes"), k("sync_status"), k("kitchen_status"),
-        k("kitchen_sent_at"), k("kitchen_completed_at"), k("shift_id"), k("device_id"), k("device_name"),
-        k("payment_method_id"), k("payment_method_name"), k("payment_type"), k("payment_reference"),
-        k("z_reading_id"), k("closed_at"), k("is_locked"), k("due_date"), k("balance_status"),
-        k("payment_status"), k("amount_due")};
+    static const QStringList cols{k("id"),
+                                  k("invoice_number"),
+                                  k("invoice_type"),
+                                  k("branch_id"),
+                                  k("terminal_id"),
+                                  k("invoice_status"),
+                                  k("cashier_id"),
+                                  k("cashier_name"),
+                                  k("order_type"),
+                                  k("customer_id"),
+                                  k("customer_name"),
+                                  k("customer_tin"),
+                                  k("customer_address"),
+                                  k("customer_contact"),
+                                  k("customer_business_name"),
+                                  k("customer_email"),
+                                  k("delivery_partner"),
+                                  k("rider_name"),
+                                  k("delivery_fee"),
+                                  k("partner_markup_percent"),
+                                  k("partner_markup_amount"),
+                                  k("subtotal"),
+                                  k("discount_total"),
+                                  k("tax_total"),
+                                  k("grand_total"),
+                                  k("payment_method"),
+                                  k("cash_received"),
+                                  k("change_amount"),
+                                  k("status"),
+                                  k("created_at"),
+                                  k("updated_at"),
+                                  k("notes"),
+                                  k("sync_status"),
+                                  k("kitchen_status"),
+                                  k("kitchen_sent_at"),
+                                  k("kitchen_completed_at"),
+                                  k("shift_id"),
+                                  k("device_id"),
+                                  k("device_name"),
+                                  k("payment_method_id"),
+                                  k("payment_method_name"),
+                                  k("payment_type"),
+                                  k("payment_reference"),
+                                  k("z_reading_id"),
+                                  k("closed_at"),
+                                  k("is_locked"),
+                                  k("due_date"),
+                                  k("balance_status"),
+                                  k("payment_status"),
+                                  k("amount_due")};
     return cols;
 }
 
@@ -74,7 +112,7 @@ PosTransaction PosTransaction::fromMap(const QVariantMap& m, const Clock* clock)
     t.paymentMethodId = text(m, k("payment_method_id"));
     const QVariant methodName = m.value(k("payment_method_name"));
     t.paymentMethodName = (!methodName.isValid() || methodName.isNull()) ? text(m, k("payment_method"))
-                                                                          : text(m, k("payment_method_name"));
+                                                                         : text(m, k("payment_method_name"));
     t.paymentType = text(m, k("payment_type"));
     t.paymentReference = text(m, k("payment_reference"));
     t.zReadingId = text(m, k("z_reading_id"));

@@ -18,9 +18,7 @@ const QString kOptionsGroup = QStringLiteral("Options");
 
 bool isNullish(const QVariant& v) { return isMissing(v); }
 
-bool isTextType(int id) {
-    return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
-}
+bool isTextType(int id) { return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar; }
 
 // Indexes into Product::columns().
 enum Column : int {
@@ -159,8 +157,8 @@ double Product::doubleFromDb(const QVariant& value) { return decimalOr(value, 0.
 
 QString Product::normalizeTaxType(const QVariant& value) {
     const QString t = isNullish(value) ? QString() : value.toString().trimmed().toLower();
-    if (t == QLatin1String("vatable") || t == QLatin1String("vat_exempt") ||
-        t == QLatin1String("zero_rated") || t == QLatin1String("non_vat"))
+    if (t == QLatin1String("vatable") || t == QLatin1String("vat_exempt") || t == QLatin1String("zero_rated") ||
+        t == QLatin1String("non_vat"))
         return t;
     return QStringLiteral("vatable");
 }
@@ -239,24 +237,50 @@ QString Product::encodeBoolMap(const OrderedMap<bool>& map) {
 // ---- record ---------------------------------------------------------------
 
 const QStringList& Product::columns() {
-    static const QStringList kColumns = {
-        QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("barcode"), QStringLiteral("sku"),
-        QStringLiteral("category_id"), QStringLiteral("category_name"), QStringLiteral("brand_id"),
-        QStringLiteral("brand_name"), QStringLiteral("unit"), QStringLiteral("cost_price"),
-        QStringLiteral("selling_price"), QStringLiteral("wholesale_price"), QStringLiteral("wholesale_min_qty"),
-        QStringLiteral("stock_qty"), QStringLiteral("low_stock_level"), QStringLiteral("image_path"),
-        QStringLiteral("is_weighted_item"), QStringLiteral("requires_quantity_input"),
-        QStringLiteral("has_variants"), QStringLiteral("variant_options"), QStringLiteral("variant_prices"),
-        QStringLiteral("variant_stocks"), QStringLiteral("variant_groups"),
-        QStringLiteral("variant_selection_modes"), QStringLiteral("variant_required_groups"),
-        QStringLiteral("variant_images"), QStringLiteral("variant_component_product_ids"),
-        QStringLiteral("variant_component_quantities"), QStringLiteral("track_variant_quantity"),
-        QStringLiteral("track_stock_quantity"), QStringLiteral("is_coffee_item"),
-        QStringLiteral("coffee_grams_per_unit"), QStringLiteral("milk_ml_per_unit"),
-        QStringLiteral("cups_per_unit"), QStringLiteral("is_laundry_item"), QStringLiteral("is_serialized_item"),
-        QStringLiteral("serial_number_required"), QStringLiteral("default_warranty_days"),
-        QStringLiteral("warranty_type"), QStringLiteral("model_number"), QStringLiteral("track_expiry_date"),
-        QStringLiteral("is_active"), QStringLiteral("product_type"), QStringLiteral("tax_type")};
+    static const QStringList kColumns = {QStringLiteral("id"),
+                                         QStringLiteral("name"),
+                                         QStringLiteral("barcode"),
+                                         QStringLiteral("sku"),
+                                         QStringLiteral("category_id"),
+                                         QStringLiteral("category_name"),
+                                         QStringLiteral("brand_id"),
+                                         QStringLiteral("brand_name"),
+                                         QStringLiteral("unit"),
+                                         QStringLiteral("cost_price"),
+                                         QStringLiteral("selling_price"),
+                                         QStringLiteral("wholesale_price"),
+                                         QStringLiteral("wholesale_min_qty"),
+                                         QStringLiteral("stock_qty"),
+                                         QStringLiteral("low_stock_level"),
+                                         QStringLiteral("image_path"),
+                                         QStringLiteral("is_weighted_item"),
+                                         QStringLiteral("requires_quantity_input"),
+                                         QStringLiteral("has_variants"),
+                                         QStringLiteral("variant_options"),
+                                         QStringLiteral("variant_prices"),
+                                         QStringLiteral("variant_stocks"),
+                                         QStringLiteral("variant_groups"),
+                                         QStringLiteral("variant_selection_modes"),
+                                         QStringLiteral("variant_required_groups"),
+                                         QStringLiteral("variant_images"),
+                                         QStringLiteral("variant_component_product_ids"),
+                                         QStringLiteral("variant_component_quantities"),
+                                         QStringLiteral("track_variant_quantity"),
+                                         QStringLiteral("track_stock_quantity"),
+                                         QStringLiteral("is_coffee_item"),
+                                         QStringLiteral("coffee_grams_per_unit"),
+                                         QStringLiteral("milk_ml_per_unit"),
+                                         QStringLiteral("cups_per_unit"),
+                                         QStringLiteral("is_laundry_item"),
+                                         QStringLiteral("is_serialized_item"),
+                                         QStringLiteral("serial_number_required"),
+                                         QStringLiteral("default_warranty_days"),
+                                         QStringLiteral("warranty_type"),
+                                         QStringLiteral("model_number"),
+                                         QStringLiteral("track_expiry_date"),
+                                         QStringLiteral("is_active"),
+                                         QStringLiteral("product_type"),
+                                         QStringLiteral("tax_type")};
     return kColumns;
 }
 
@@ -344,8 +368,7 @@ QVariantMap Product::toMap() const {
     m.insert(QStringLiteral("wholesale_min_qty"), wholesaleMinQty);
     m.insert(QStringLiteral("stock_qty"), stockQty);
     m.insert(QStringLiteral("low_stock_level"), lowStockLevel);
-    m.insert(QStringLiteral("image_path"),
-             imagePath ? QVariant(*imagePath) : QVariant(QMetaType::fromType<QString>()));
+    m.insert(QStringLiteral("image_path"), imagePath ? QVariant(*imagePath) : QVariant(QMetaType::fromType<QString>()));
     m.insert(QStringLiteral("is_weighted_item"), flag(isWeightedItem));
     m.insert(QStringLiteral("requires_quantity_input"), flag(requiresQuantityInput));
     m.insert(QStringLiteral("has_variants"), flag(hasVariants));
@@ -522,19 +545,15 @@ QString Product::variantTextProblem() const {
         return {};
     };
     for (const QString& msg :
-         {checkKeys(variantPrices), checkKeys(variantStocks), checkKeys(variantGroups),
-          checkKeys(variantImagePaths), checkKeys(variantComponentProductIds),
-          checkKeys(variantComponentQuantities)})
+         {checkKeys(variantPrices), checkKeys(variantStocks), checkKeys(variantGroups), checkKeys(variantImagePaths),
+          checkKeys(variantComponentProductIds), checkKeys(variantComponentQuantities)})
         if (!msg.isEmpty()) return msg;
     for (const auto& [option, group] : variantGroups)
-        if (hasSeparator(group, true))
-            return QStringLiteral("Variant group %1 %2").arg(quote(group), forbidden);
+        if (hasSeparator(group, true)) return QStringLiteral("Variant group %1 %2").arg(quote(group), forbidden);
     for (const auto& [group, mode] : variantSelectionModes)
-        if (hasSeparator(group, true))
-            return QStringLiteral("Variant group %1 %2").arg(quote(group), forbidden);
+        if (hasSeparator(group, true)) return QStringLiteral("Variant group %1 %2").arg(quote(group), forbidden);
     for (const auto& [group, required] : variantRequiredGroups)
-        if (hasSeparator(group, true))
-            return QStringLiteral("Variant group %1 %2").arg(quote(group), forbidden);
+        if (hasSeparator(group, true)) return QStringLiteral("Variant group %1 %2").arg(quote(group), forbidden);
     for (const auto& [option, path] : variantImagePaths)
         if (path.contains(kEntrySeparator))
             return QStringLiteral("The image path of variant %1 cannot contain \"|\".").arg(quote(option));

@@ -20,8 +20,8 @@ bool VariantDraft::isComponentOption() const {
 }
 
 QString normalizedSelectionMode(const QString& mode) {
-    if (mode == variant_mode::kSingle || mode == variant_mode::kMultiple ||
-        mode == variant_mode::kProductComponent || mode == variant_mode::kProductComponentMultiple)
+    if (mode == variant_mode::kSingle || mode == variant_mode::kMultiple || mode == variant_mode::kProductComponent ||
+        mode == variant_mode::kProductComponentMultiple)
         return mode;
     return variant_mode::kSingle;
 }
@@ -33,8 +33,10 @@ QList<VariantDraft> variantDraftsFromProduct(const Product& product) {
         d.name = option;
         d.price = Product::numberText(product.variantPrices.value(option, 0.0));
         double qty = 0;
-        if (const double* q = product.variantComponentQuantities.find(option)) qty = *q;
-        else if (const double* s = product.variantStocks.find(option)) qty = *s;
+        if (const double* q = product.variantComponentQuantities.find(option))
+            qty = *q;
+        else if (const double* s = product.variantStocks.find(option))
+            qty = *s;
         d.stock = Product::numberText(qty);
         d.group = product.variantGroupFor(option);
         d.selectionMode = product.selectionModeForGroup(d.group);
@@ -56,9 +58,12 @@ VariantConfig variantConfigFromDrafts(const QList<VariantDraft>& drafts, bool tr
         const bool component = d.isComponentOption();
         const QString stockText = d.stock.trimmed();
         std::optional<double> qty;
-        if (!stockText.isEmpty()) qty = number(stockText);
-        else if (component) qty = 1.0;
-        else if (!trackVariantQuantity) qty = 0.0;
+        if (!stockText.isEmpty())
+            qty = number(stockText);
+        else if (component)
+            qty = 1.0;
+        else if (!trackVariantQuantity)
+            qty = 0.0;
         const QString componentId = d.componentProductId.trimmed();
         if (name.isEmpty() || !qty || (component && componentId.isEmpty())) continue;
 

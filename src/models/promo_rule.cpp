@@ -40,9 +40,9 @@ QVariantMap PromoRule::toMap() const {
 }
 
 bool PromoRule::isSupported() const {
-    static const QStringList promoTypes = {"percentage", "percentage_discount", "percent", "fixed",
-                                           "fixed_amount", "fixed_amount_discount", "minimum_spend",
-                                           "minimum_spend_discount"};
+    static const QStringList promoTypes = {"percentage",    "percentage_discount",   "percent",
+                                           "fixed",         "fixed_amount",          "fixed_amount_discount",
+                                           "minimum_spend", "minimum_spend_discount"};
     static const QStringList discountTypes = {"percentage", "percent", "fixed", "amount"};
     return promoTypes.contains(promoType.trimmed().toLower()) ||
            discountTypes.contains(discountType.trimmed().toLower());

@@ -27,7 +27,8 @@ QString attachmentsToJson(const QStringList& attachments) {
 
 const QStringList& PurchaseOrderStatus::values() {
     using namespace purchase_order_status;
-    static const QStringList all{kDraft, kPendingApproval, kApproved, kPartiallyReceived, kReceived, kCancelled, kClosed};
+    static const QStringList all{kDraft,    kPendingApproval, kApproved, kPartiallyReceived,
+                                 kReceived, kCancelled,       kClosed};
     return all;
 }
 
@@ -131,7 +132,8 @@ QVariantMap PurchaseOrder::toMap() const {
                            {QStringLiteral("attachments_json"), attachmentsToJson(attachments)}});
 }
 
-PurchaseOrder PurchaseOrder::copyWith(const std::optional<QString>& newStatus, const std::optional<QString>& newApprovedBy,
+PurchaseOrder PurchaseOrder::copyWith(const std::optional<QString>& newStatus,
+                                      const std::optional<QString>& newApprovedBy,
                                       const std::optional<QString>& newApprovedAt,
                                       const std::optional<QString>& newUpdatedAt) const {
     PurchaseOrder copy = *this;

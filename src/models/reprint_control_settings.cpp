@@ -42,16 +42,17 @@ ReprintControlSettings ReprintControlSettings::fromMap(const QVariantMap& map) {
 }
 
 QVariantMap ReprintControlSettings::toMap(const QDateTime& updatedAt) const {
-    return {{QStringLiteral("id"), QStringLiteral("default")},
-            {QStringLiteral("allow_reprint"), allowReprint ? 1 : 0},
-            {QStringLiteral("require_reason"), requireReason ? 1 : 0},
-            {QStringLiteral("require_manager_pin"), requireManagerPin ? 1 : 0},
-            {QStringLiteral("track_reprint_count"), trackReprintCount ? 1 : 0},
-            {QStringLiteral("print_reprint_copy_label"), printReprintCopyLabel ? 1 : 0},
-            {QStringLiteral("maximum_reprints"), std::max(0, maximumReprints)},
-            {QStringLiteral("custom_reasons_json"),
-             QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(customReasons)).toJson(QJsonDocument::Compact))},
-            {QStringLiteral("updated_at"), isoTimestamp(updatedAt)}};
+    return {
+        {QStringLiteral("id"), QStringLiteral("default")},
+        {QStringLiteral("allow_reprint"), allowReprint ? 1 : 0},
+        {QStringLiteral("require_reason"), requireReason ? 1 : 0},
+        {QStringLiteral("require_manager_pin"), requireManagerPin ? 1 : 0},
+        {QStringLiteral("track_reprint_count"), trackReprintCount ? 1 : 0},
+        {QStringLiteral("print_reprint_copy_label"), printReprintCopyLabel ? 1 : 0},
+        {QStringLiteral("maximum_reprints"), std::max(0, maximumReprints)},
+        {QStringLiteral("custom_reasons_json"),
+         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(customReasons)).toJson(QJsonDocument::Compact))},
+        {QStringLiteral("updated_at"), isoTimestamp(updatedAt)}};
 }
 
 }  // namespace qpos

@@ -19,12 +19,12 @@ StockMovement StockMovement::fromMap(const QVariantMap& row) {
 
 QVariantMap StockMovement::toMap() const {
     return withEmptyTexts({{QStringLiteral("id"), id},
-            {QStringLiteral("product_id"), productId},
-            {QStringLiteral("product_name"), productName},
-            {QStringLiteral("type"), type},
-            {QStringLiteral("quantity"), quantity},
-            {QStringLiteral("note"), note},
-            {QStringLiteral("created_at"), createdAt}});
+                           {QStringLiteral("product_id"), productId},
+                           {QStringLiteral("product_name"), productName},
+                           {QStringLiteral("type"), type},
+                           {QStringLiteral("quantity"), quantity},
+                           {QStringLiteral("note"), note},
+                           {QStringLiteral("created_at"), createdAt}});
 }
 
 }  // namespace qpos

@@ -88,23 +88,22 @@ StockReceipt StockReceipt::fromMap(const QVariantMap& row, const QList<StockRece
 }
 
 QVariantMap StockReceipt::toMap() const {
-    return withEmptyTexts(
-        {{QStringLiteral("id"), id},
-         {QStringLiteral("receipt_number"), receiptNumber},
-         {QStringLiteral("purchase_order_id"), purchaseOrderId},
-         {QStringLiteral("po_number"), poNumber},
-         {QStringLiteral("branch_id"), branchId},
-         {QStringLiteral("branch_code"), branchCode},
-         {QStringLiteral("supplier_name"), supplierName},
-         {QStringLiteral("status"), status},
-         {QStringLiteral("freight"), freight},
-         {QStringLiteral("additional_charges"), additionalCharges},
-         {QStringLiteral("discount_total"), discountTotal},
-         {QStringLiteral("total_received_cost"), totalReceivedCost},
-         {QStringLiteral("received_by"), receivedBy},
-         {QStringLiteral("received_at"), receivedAt},
-         {QStringLiteral("notes"), notes},
-         {QStringLiteral("attachments_json"), attachmentsToJson(attachments)}});
+    return withEmptyTexts({{QStringLiteral("id"), id},
+                           {QStringLiteral("receipt_number"), receiptNumber},
+                           {QStringLiteral("purchase_order_id"), purchaseOrderId},
+                           {QStringLiteral("po_number"), poNumber},
+                           {QStringLiteral("branch_id"), branchId},
+                           {QStringLiteral("branch_code"), branchCode},
+                           {QStringLiteral("supplier_name"), supplierName},
+                           {QStringLiteral("status"), status},
+                           {QStringLiteral("freight"), freight},
+                           {QStringLiteral("additional_charges"), additionalCharges},
+                           {QStringLiteral("discount_total"), discountTotal},
+                           {QStringLiteral("total_received_cost"), totalReceivedCost},
+                           {QStringLiteral("received_by"), receivedBy},
+                           {QStringLiteral("received_at"), receivedAt},
+                           {QStringLiteral("notes"), notes},
+                           {QStringLiteral("attachments_json"), attachmentsToJson(attachments)}});
 }
 
 SupplierReturn SupplierReturn::fromMap(const QVariantMap& row) {

@@ -131,8 +131,8 @@ std::optional<QString> normTaxMode(const QString& v) { return oneOf(v, {"vat_reg
 std::optional<QString> normTaxPricingMode(const QString& v) { return oneOf(v, {"inclusive", "exclusive"}); }
 std::optional<QString> normBackendMode(const QString& v) { return oneOf(v, {"local", "live", "custom"}); }
 std::optional<QString> normReceiptTemplate(const QString& v) {
-    return oneOf(v, {"compact", "standard", "detailed", "premium", "a4_service", "a4_sales", "a4_computer",
-                     "a4_detailed"});
+    return oneOf(
+        v, {"compact", "standard", "detailed", "premium", "a4_service", "a4_sales", "a4_computer", "a4_detailed"});
 }
 std::optional<QString> normReceiptSize(const QString& v) { return oneOf(v, {"small", "medium", "large"}); }
 std::optional<QString> normOrderDisplayLayout(const QString& v) {
@@ -236,24 +236,12 @@ StoreSettings StoreSettings::fromMap(const QVariantMap& row) {
         case Kind::Text:
             if (!isMissing(v)) s.*c.text = plainText(v);
             break;
-        case Kind::Flag:
-            s.*c.flag = flagOr(v, s.*c.flag);
-            break;
-        case Kind::Int:
-            s.*c.integer = clampedIntOr(v, s.*c.integer);
-            break;
-        case Kind::Double:
-            s.*c.real = decimalOr(v, 0.0);
-            break;
-        case Kind::Partners:
-            s.riderPartners = decodeRiderPartners(plainText(v));
-            break;
-        case Kind::Methods:
-            s.paymentMethodConfigs = decodePaymentMethodConfigs(plainText(v));
-            break;
-        case Kind::Media:
-            s.orderDisplayMedia = OrderDisplayMediaItem::decodeList(plainText(v));
-            break;
+        case Kind::Flag: s.*c.flag = flagOr(v, s.*c.flag); break;
+        case Kind::Int: s.*c.integer = clampedIntOr(v, s.*c.integer); break;
+        case Kind::Double: s.*c.real = decimalOr(v, 0.0); break;
+        case Kind::Partners: s.riderPartners = decodeRiderPartners(plainText(v)); break;
+        case Kind::Methods: s.paymentMethodConfigs = decodePaymentMethodConfigs(plainText(v)); break;
+        case Kind::Media: s.orderDisplayMedia = OrderDisplayMediaItem::decodeList(plainText(v)); break;
         }
     }
     const StoreSettings d;
@@ -262,9 +250,11 @@ StoreSettings StoreSettings::fromMap(const QVariantMap& row) {
     s.taxPricingMode = normTaxPricingMode(raw("tax_pricing_mode")).value_or(d.taxPricingMode);
     s.backendMode = normBackendMode(raw("backend_mode")).value_or(inferBackendMode(raw("api_endpoint")));
     s.receiptTemplate = normReceiptTemplate(raw("receipt_template")).value_or(d.receiptTemplate);
-    s.receiptStoreDetailsFontSize = normReceiptSize(raw("receipt_store_details_font_size")).value_or(d.receiptStoreDetailsFontSize);
+    s.receiptStoreDetailsFontSize =
+        normReceiptSize(raw("receipt_store_details_font_size")).value_or(d.receiptStoreDetailsFontSize);
     s.receiptLogoSize = normReceiptSize(raw("receipt_logo_size")).value_or(d.receiptLogoSize);
-    s.orderDisplayLayoutMode = normOrderDisplayLayout(raw("order_display_layout_mode")).value_or(d.orderDisplayLayoutMode);
+    s.orderDisplayLayoutMode =
+        normOrderDisplayLayout(raw("order_display_layout_mode")).value_or(d.orderDisplayLayoutMode);
     s.orderDisplayMediaFitMode = normFitMode(raw("order_display_media_fit_mode"))
                                      .value_or(defaultFitModeForLayout(raw("order_display_layout_mode")));
     s.syncIntervalMinutes = std::clamp(s.syncIntervalMinutes, 1, 1440);

@@ -117,10 +117,10 @@ struct SupplierPayment {
 struct SupplierPaymentInput {
     SupplierProfile supplier{};  // as last loaded
     double amount = 0;
-    QString paymentMethod{};     // the method's display name
+    QString paymentMethod{};  // the method's display name
     bool requiresReference = false;
     QString paymentReference{};
-    QString paymentDate{};       // YYYY-MM-DD
+    QString paymentDate{};  // YYYY-MM-DD
     QString notes{};
     QString userName{};
 };

@@ -1,8 +1,8 @@
 #include "models/tax_breakdown.h"
 
 #include "models/detail/lenient_values.h"
-#include "utils/lenient.h"
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -32,8 +32,8 @@ QString storedText(ProductTaxType type) {
 
 ProductTaxType productTaxTypeFromValue(const QString& text) {
     const QString folded = text.trimmed().toLower();
-    for (ProductTaxType t : {ProductTaxType::vatable, ProductTaxType::vatExempt, ProductTaxType::zeroRated,
-                             ProductTaxType::nonVat})
+    for (ProductTaxType t :
+         {ProductTaxType::vatable, ProductTaxType::vatExempt, ProductTaxType::zeroRated, ProductTaxType::nonVat})
         if (storedText(t) == folded) return t;
     return ProductTaxType::vatable;
 }
@@ -64,12 +64,24 @@ QString toString(DiscountType value) {
 }
 
 const QStringList& TaxBreakdown::columns() {
-    static const QStringList cols{k("id"),               k("transaction_id"),   k("sale_id"),
-                                  k("gross_sales"),      k("vatable_sales"),    k("vat_amount"),
-                                  k("vat_exempt_sales"), k("zero_rated_sales"), k("non_vat_sales"),
-                                  k("discount_total"),   k("net_due"),          k("net_amount_due"),
-                                  k("regular_discount"), k("senior_discount"),  k("pwd_discount"),
-                                  k("promo_discount"),   k("manual_discount"),  k("created_at"),
+    static const QStringList cols{k("id"),
+                                  k("transaction_id"),
+                                  k("sale_id"),
+                                  k("gross_sales"),
+                                  k("vatable_sales"),
+                                  k("vat_amount"),
+                                  k("vat_exempt_sales"),
+                                  k("zero_rated_sales"),
+                                  k("non_vat_sales"),
+                                  k("discount_total"),
+                                  k("net_due"),
+                                  k("net_amount_due"),
+                                  k("regular_discount"),
+                                  k("senior_discount"),
+                                  k("pwd_discount"),
+                                  k("promo_discount"),
+                                  k("manual_discount"),
+                                  k("created_at"),
                                   k("updated_at")};
     return cols;
 }

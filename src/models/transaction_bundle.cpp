@@ -9,9 +9,7 @@ namespace {
 inline QString k(const char* key) { return QString::fromLatin1(key); }
 
 bool isMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; }
-bool isList(const QVariant& v) {
-    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
-}
+bool isList(const QVariant& v) { return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList; }
 
 }  // namespace
 

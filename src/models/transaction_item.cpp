@@ -13,10 +13,10 @@ inline QString k(const char* key) { return QString::fromLatin1(key); }
 }  // namespace
 
 const QStringList& TransactionItem::columns() {
-    static const QStringList cols{k("id"),           k("transaction_id"), k("product_id"),     k("product_name"),
-                                  k("category_id"),  k("category_name"),  k("variant_name"),   k("variant_details"),
-                                  k("sku"),          k("barcode"),        k("quantity"),       k("price"),
-                                  k("discount"),     k("total"),          k("unit_cost_snapshot")};
+    static const QStringList cols{k("id"),          k("transaction_id"), k("product_id"),        k("product_name"),
+                                  k("category_id"), k("category_name"),  k("variant_name"),      k("variant_details"),
+                                  k("sku"),         k("barcode"),        k("quantity"),          k("price"),
+                                  k("discount"),    k("total"),          k("unit_cost_snapshot")};
     return cols;
 }
 

@@ -13,8 +13,7 @@ bool isNull(const QVariant& v) { return isMissing(v); }
 
 QString requiredText(const QVariantMap& row, const char* column) {
     const QVariant v = row.value(QString::fromLatin1(column));
-    if (isNull(v))
-        throw AppError::format(QStringLiteral("User record is missing %1").arg(QString::fromLatin1(column)));
+    if (isNull(v)) throw AppError::format(QStringLiteral("User record is missing %1").arg(QString::fromLatin1(column)));
     return v.toString();
 }
 
@@ -38,15 +37,32 @@ QVariant nullable(const std::optional<QString>& v) { return v ? text(*v) : QVari
 
 const QStringList& User::columns() {
     static const QStringList list = {
-        QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("username"), QStringLiteral("password"),
-        QStringLiteral("role"), QStringLiteral("pin"), QStringLiteral("pin_hash"), QStringLiteral("is_active"),
-        QStringLiteral("source"), QStringLiteral("sync_status"), QStringLiteral("remote_user_id"),
-        QStringLiteral("tenant_id"), QStringLiteral("store_id"), QStringLiteral("backend_role"),
-        QStringLiteral("permissions_json"), QStringLiteral("module_permissions_json"),
-        QStringLiteral("backend_status"), QStringLiteral("sync_enabled"), QStringLiteral("disabled_at"),
-        QStringLiteral("last_synced_at"), QStringLiteral("backend_updated_at"),
-        QStringLiteral("offline_login_allowed"), QStringLiteral("credential_status"),
-        QStringLiteral("offline_credential_hash"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
+        QStringLiteral("id"),
+        QStringLiteral("name"),
+        QStringLiteral("username"),
+        QStringLiteral("password"),
+        QStringLiteral("role"),
+        QStringLiteral("pin"),
+        QStringLiteral("pin_hash"),
+        QStringLiteral("is_active"),
+        QStringLiteral("source"),
+        QStringLiteral("sync_status"),
+        QStringLiteral("remote_user_id"),
+        QStringLiteral("tenant_id"),
+        QStringLiteral("store_id"),
+        QStringLiteral("backend_role"),
+        QStringLiteral("permissions_json"),
+        QStringLiteral("module_permissions_json"),
+        QStringLiteral("backend_status"),
+        QStringLiteral("sync_enabled"),
+        QStringLiteral("disabled_at"),
+        QStringLiteral("last_synced_at"),
+        QStringLiteral("backend_updated_at"),
+        QStringLiteral("offline_login_allowed"),
+        QStringLiteral("credential_status"),
+        QStringLiteral("offline_credential_hash"),
+        QStringLiteral("created_at"),
+        QStringLiteral("updated_at"),
     };
     return list;
 }

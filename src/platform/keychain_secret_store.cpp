@@ -48,7 +48,8 @@ JobResult runJob(QKeychain::Job* job, int timeoutMs) {
 #endif
 
 KeychainSecretStore::KeychainSecretStore(QString service, int timeoutMs)
-    : service_(std::move(service)), timeoutMs_(timeoutMs),
+    : service_(std::move(service)),
+      timeoutMs_(timeoutMs),
 #ifdef QPOS_HAVE_KEYCHAIN
       available_(QCoreApplication::instance() != nullptr)
 #else

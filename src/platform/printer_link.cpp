@@ -106,9 +106,7 @@ public:
         if (error == QAbstractSocket::ConnectionRefusedError) return LinkConnectOutcome::refused();
         return LinkConnectOutcome::failed(QStringLiteral("Printer network connection failed."));
     }
-    bool isConnected() const override {
-        return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
-    }
+    bool isConnected() const override { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
     bool write(const QByteArray& bytes) override {
         if (!isConnected()) return false;
         if (socket_->write(bytes) != bytes.size()) return false;

@@ -46,13 +46,13 @@ public:
     QString getOrCreateDeviceId() override;
     QString getBackendSessionToken() const override { return sessionToken_; }
     QString getBackendAuthToken() const override { return authToken_; }
-    ModuleMap getModulePermissions() const override {
-        return modules_ ? *modules_ : ModulePermissions::defaults();
-    }
+    ModuleMap getModulePermissions() const override { return modules_ ? *modules_ : ModulePermissions::defaults(); }
 
     void setBackendSessionToken(const QString& t) { sessionToken_ = t; }
     void setBackendAuthToken(const QString& t) { authToken_ = t; }
-    void setModulePermissions(const ModuleMap& m) { modules_ = ModulePermissions::normalize(ModulePermissions::encode(m)); }
+    void setModulePermissions(const ModuleMap& m) {
+        modules_ = ModulePermissions::normalize(ModulePermissions::encode(m));
+    }
     int backendClears() const { return backendClears_; }
 
 private:

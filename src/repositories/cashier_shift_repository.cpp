@@ -21,7 +21,7 @@ constexpr int kIdsPerQuery = 500;
 
 // Sales in these states hold no money of the shift.
 const QSet<QString>& uncountedStatuses() {
-    static const QSet<QString> s{QStringLiteral("unpaid"),   QStringLiteral("void"),     QStringLiteral("voided"),
+    static const QSet<QString> s{QStringLiteral("unpaid"),    QStringLiteral("void"),     QStringLiteral("voided"),
                                  QStringLiteral("cancelled"), QStringLiteral("canceled"), QStringLiteral("refund"),
                                  QStringLiteral("refunded"),  QStringLiteral("held"),     QStringLiteral("open")};
     return s;
@@ -109,10 +109,10 @@ CashierShift CashierShiftRepository::openShift(const QString& cashierName, const
 }
 
 std::optional<CashierShift> CashierShiftRepository::storedActiveShift(const QString& cashierUserId) {
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND device_id = ? "
-                       "AND status = 'open' ORDER BY opened_at DESC LIMIT 1"),
-        {cashierUserId, deviceId()});
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND device_id = ? "
+                                         "AND status = 'open' ORDER BY opened_at DESC LIMIT 1"),
+                          {cashierUserId, deviceId()});
     if (rows.isEmpty()) return std::nullopt;
     return CashierShift::fromMap(rows.first());
 }
@@ -124,19 +124,19 @@ std::optional<CashierShift> CashierShiftRepository::getActiveShiftForCashier(con
 }
 
 std::optional<CashierShift> CashierShiftRepository::getAnyActiveShiftForCashier(const QString& cashierUserId) {
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND status = 'open' "
-                       "ORDER BY opened_at DESC LIMIT 1"),
-        {cashierUserId});
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND status = 'open' "
+                                         "ORDER BY opened_at DESC LIMIT 1"),
+                          {cashierUserId});
     if (rows.isEmpty()) return std::nullopt;
     return CashierShift::fromMap(rows.first());
 }
 
 std::optional<CashierShift> CashierShiftRepository::getActiveShiftOnOtherDevice(const QString& cashierUserId) {
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND status = 'open' "
-                       "AND device_id <> ? ORDER BY opened_at DESC LIMIT 1"),
-        {cashierUserId, deviceId()});
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE cashier_user_id = ? AND status = 'open' "
+                                         "AND device_id <> ? ORDER BY opened_at DESC LIMIT 1"),
+                          {cashierUserId, deviceId()});
     if (rows.isEmpty()) return std::nullopt;
     return CashierShift::fromMap(rows.first());
 }
@@ -224,8 +224,8 @@ QList<QVariantMap> CashierShiftRepository::selectSales(const CashierShift& shift
             if (at < r.openedAt || at > r.end) continue;
             const int theirs = matchRank(r.cashier, r.device, sale);
             if (theirs == 0) continue;
-            if (theirs > mine || (theirs == mine && (r.openedAt > shift.openedAt ||
-                                                     (r.openedAt == shift.openedAt && r.id > shift.id)))) {
+            if (theirs > mine || (theirs == mine &&
+                                  (r.openedAt > shift.openedAt || (r.openedAt == shift.openedAt && r.id > shift.id)))) {
                 taken = true;
                 break;
             }
@@ -236,7 +236,7 @@ QList<QVariantMap> CashierShiftRepository::selectSales(const CashierShift& shift
 }
 
 CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const CashierShift& shift,
-                                                                      const QString& windowEnd) {
+                                                                     const QString& windowEnd) {
     Totals t;
     const QList<QVariantMap> sales = selectSales(shift, windowEnd);
     t.count = static_cast<int>(sales.size());
@@ -278,8 +278,10 @@ CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const Cashi
              QStringLiteral("SELECT type, amount FROM cashier_shift_cash_movements WHERE shift_id = ?"), {shift.id})) {
         const QString type = readText(m.value(QStringLiteral("type"))).toLower();
         const qint64 amount = cents(CashierShift::toDouble(m.value(QStringLiteral("amount"))));
-        if (type == QLatin1String("cash_in")) t.cashInCents += amount;
-        else if (type == QLatin1String("cash_out")) t.cashOutCents += amount;
+        if (type == QLatin1String("cash_in"))
+            t.cashInCents += amount;
+        else if (type == QLatin1String("cash_out"))
+            t.cashOutCents += amount;
     }
     return t;
 }
@@ -302,9 +304,8 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     return updated;
 }
 
-std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QString& cashierUserId,
-                                                                    const QString& note, const QString& typeGiven,
-                                                                    double amount) {
+std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QString& cashierUserId, const QString& note,
+                                                                    const QString& typeGiven, double amount) {
     if (!(amount > 0) || !std::isfinite(amount)) return std::nullopt;
     const QString type = typeGiven.trimmed().toLower();
     if (type != QLatin1String("cash_in") && type != QLatin1String("cash_out")) return std::nullopt;
@@ -325,17 +326,17 @@ std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QStrin
                                      {QStringLiteral("approved_by_name"), QString()},
                                      {QStringLiteral("created_at"), at}}),
                         AppDatabase::Conflict::Abort);
-        deps_.db.insert(type == QLatin1String("cash_in") ? QStringLiteral("cash_in_records")
-                                                         : QStringLiteral("cash_out_records"),
-                        bindableMap({{QStringLiteral("id"), recordId},
-                                     {QStringLiteral("shift_id"), shift->id},
-                                     {QStringLiteral("cashier_user_id"), cashierUserId},
-                                     {QStringLiteral("amount"), amount},
-                                     {QStringLiteral("reason"), note.trimmed()},
-                                     {QStringLiteral("approved_by_id"), QString()},
-                                     {QStringLiteral("approved_by_name"), QString()},
-                                     {QStringLiteral("created_at"), at}}),
-                        AppDatabase::Conflict::Abort);
+        deps_.db.insert(
+            type == QLatin1String("cash_in") ? QStringLiteral("cash_in_records") : QStringLiteral("cash_out_records"),
+            bindableMap({{QStringLiteral("id"), recordId},
+                         {QStringLiteral("shift_id"), shift->id},
+                         {QStringLiteral("cashier_user_id"), cashierUserId},
+                         {QStringLiteral("amount"), amount},
+                         {QStringLiteral("reason"), note.trimmed()},
+                         {QStringLiteral("approved_by_id"), QString()},
+                         {QStringLiteral("approved_by_name"), QString()},
+                         {QStringLiteral("created_at"), at}}),
+            AppDatabase::Conflict::Abort);
         AuditRecordOptions o;
         o.userId = cashierUserId;
         o.userName = shift->cashierName;
@@ -359,8 +360,8 @@ std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QStrin
 bool CashierShiftRepository::hasUncoveredSales(const CashierShift& shift) {
     deps_.db.ensureZReadingSchema();
     for (const auto& sale : selectSales(shift, now())) {
-        const auto rows = deps_.db.rawQuery(
-            QStringLiteral("SELECT z_reading_id FROM transactions WHERE id = ?"), {sale.value(QStringLiteral("id"))});
+        const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT z_reading_id FROM transactions WHERE id = ?"),
+                                            {sale.value(QStringLiteral("id"))});
         if (rows.isEmpty() || readText(rows.first().value(QStringLiteral("z_reading_id"))).trimmed().isEmpty())
             return true;
     }
@@ -373,8 +374,7 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
         throw AppError::state(QString::fromLatin1(kNoOpenShift));
     const CashierShift current = CashierShift::fromMap(stored.first());
 
-    if (deps_.configuration && deps_.configuration().requiresZBeforeShiftClose() &&
-        hasUncoveredSales(current))
+    if (deps_.configuration && deps_.configuration().requiresZBeforeShiftClose() && hasUncoveredSales(current))
         throw AppError::state(QString::fromLatin1(kZReadingRequired));
 
     const CashierShift before = refreshShiftTotals(current);
@@ -392,8 +392,8 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
     CashDrawerSummary drawer;
     if (deps_.drawerSummary) {
         const QDateTime opened = parseTimestamp(current.openedAt);
-        drawer = deps_.drawerSummary(opened.isValid() ? std::optional<QDateTime>(opened) : std::nullopt,
-                                       deps_.now(), current.id);
+        drawer = deps_.drawerSummary(opened.isValid() ? std::optional<QDateTime>(opened) : std::nullopt, deps_.now(),
+                                     current.id);
     }
 
     deps_.db.transaction([&] {
@@ -408,9 +408,10 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
         args << closed.id;
         // The status guard inside the transaction: a Z reading or another
         // close that committed since the read above wins, and this one writes nothing.
-        const int changed = deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET %1 WHERE id = ? AND status = 'open'")
-                                                 .arg(sets.join(QStringLiteral(", "))),
-                                             args);
+        const int changed =
+            deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET %1 WHERE id = ? AND status = 'open'")
+                                 .arg(sets.join(QStringLiteral(", "))),
+                             args);
         if (changed != 1) throw AppError::state(QString::fromLatin1(kNoOpenShift));
         deps_.db.insert(QStringLiteral("shift_closing_reports"),
                         bindableMap({{QStringLiteral("id"), deps_.uuid()},
@@ -491,10 +492,11 @@ CashierShift CashierShiftRepository::closeShiftForZReading(const CashierShift& r
 }
 
 QList<CashierShift> CashierShiftRepository::getShifts(const std::optional<QString>& status) {
-    const auto rows = status ? deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE status = ? "
-                                                                "ORDER BY opened_at DESC"),
-                                                 {*status})
-                             : deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts ORDER BY opened_at DESC"));
+    const auto rows = status
+                          ? deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE status = ? "
+                                                             "ORDER BY opened_at DESC"),
+                                              {*status})
+                          : deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts ORDER BY opened_at DESC"));
     const QString here = deviceId();
     QList<CashierShift> shifts;
     shifts.reserve(rows.size());
@@ -533,12 +535,12 @@ void CashierShiftRepository::saveRemoteShift(const CashierShift& shift) {
     // A received copy never overwrites a shift of this terminal, and never
     // reopens a shift stored as closed.
     args << deviceId();
-    deps_.db.execute(QStringLiteral("INSERT INTO cashier_shifts (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3 "
-                                    "WHERE cashier_shifts.device_id <> ? "
-                                    "AND (cashier_shifts.status <> 'closed' OR excluded.status = 'closed')")
-                         .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                              updates.join(QStringLiteral(", "))),
-                     args);
+    deps_.db.execute(
+        QStringLiteral("INSERT INTO cashier_shifts (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3 "
+                       "WHERE cashier_shifts.device_id <> ? "
+                       "AND (cashier_shifts.status <> 'closed' OR excluded.status = 'closed')")
+            .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), updates.join(QStringLiteral(", "))),
+        args);
 }
 
 }  // namespace qpos

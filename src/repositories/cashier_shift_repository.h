@@ -47,7 +47,7 @@ public:
         std::function<CashDrawerSummary(const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
                                         const QString& shiftId)>
             drawerSummary{};
-        ShiftSyncHook* sync = nullptr;                        // none: nothing is pushed
+        ShiftSyncHook* sync = nullptr;  // none: nothing is pushed
         UuidFn uuid = newUuidV4;
         NowFn now = systemNow;
     };
@@ -81,8 +81,8 @@ public:
     // A cash-in ("cash_in") or cash-out ("cash_out") on the cashier's open
     // shift here; none when the amount is not positive, the type is neither
     // or there is no open shift.
-    std::optional<CashierShift> addCashMovement(const QString& cashierUserId, const QString& note,
-                                                const QString& type, double amount);
+    std::optional<CashierShift> addCashMovement(const QString& cashierUserId, const QString& note, const QString& type,
+                                                double amount);
 
     // Closes the stored open shift with the counted cash and writes its
     // closing report. State errors kNoOpenShift (missing or no longer open)

@@ -21,8 +21,9 @@ qint64 CorrectionRepository::nextNumber(const QString& type, int year) {
         db_.execute(QStringLiteral("UPDATE correction_sequences SET current_number = current_number + 1 "
                                    "WHERE type = ? AND year = ?"),
                     {type, year});
-        const auto rows = db_.rawQuery(
-            QStringLiteral("SELECT current_number FROM correction_sequences WHERE type = ? AND year = ?"), {type, year});
+        const auto rows =
+            db_.rawQuery(QStringLiteral("SELECT current_number FROM correction_sequences WHERE type = ? AND year = ?"),
+                         {type, year});
         return rows.isEmpty() ? qint64(1) : rows.first().value(QStringLiteral("current_number")).toLongLong();
     });
 }
@@ -33,7 +34,8 @@ QVariantMap CorrectionRepository::saleRow(const QString& saleId) {
 }
 
 bool CorrectionRepository::hasVoid(const QString& saleId) {
-    return !db_.rawQuery(QStringLiteral("SELECT id FROM void_transactions WHERE sale_id = ? LIMIT 1"), {saleId}).isEmpty();
+    return !db_.rawQuery(QStringLiteral("SELECT id FROM void_transactions WHERE sale_id = ? LIMIT 1"), {saleId})
+                .isEmpty();
 }
 
 double CorrectionRepository::refundTotal(const QString& saleId) {
@@ -44,9 +46,11 @@ double CorrectionRepository::refundTotal(const QString& saleId) {
 }
 
 bool CorrectionRepository::settingFlag(const QString& column) {
-    static const QStringList allowed{QStringLiteral("restore_stock_on_void"), QStringLiteral("restore_stock_on_refund")};
+    static const QStringList allowed{QStringLiteral("restore_stock_on_void"),
+                                     QStringLiteral("restore_stock_on_refund")};
     if (!allowed.contains(column)) return true;
-    const auto rows = db_.rawQuery(QStringLiteral("SELECT \"") + column + QStringLiteral("\" AS flag FROM settings LIMIT 1"));
+    const auto rows =
+        db_.rawQuery(QStringLiteral("SELECT \"") + column + QStringLiteral("\" AS flag FROM settings LIMIT 1"));
     if (rows.isEmpty() || isMissing(rows.first().value(QStringLiteral("flag")))) return true;
     return decimalOr(rows.first().value(QStringLiteral("flag")), 1) != 0;
 }
@@ -115,7 +119,8 @@ void CorrectionRepository::creditCustomer(const PosTransaction& sale, double amo
                        "+ COALESCE(SUM(CASE WHEN lower(entry_type) = 'adjustment' THEN amount ELSE 0 END), 0) "
                        "AS balance FROM customer_ledger_entries WHERE customer_id = ?"),
         {customerId});
-    const double balance = balanceRows.isEmpty() ? 0.0 : decimalOr(balanceRows.first().value(QStringLiteral("balance")), 0);
+    const double balance =
+        balanceRows.isEmpty() ? 0.0 : decimalOr(balanceRows.first().value(QStringLiteral("balance")), 0);
     const double newBalance = std::max(0.0, balance - applied);
     db_.insert(QStringLiteral("customer_ledger_entries"),
                withEmptyTexts({{QStringLiteral("id"), uuid_()},
@@ -131,9 +136,10 @@ void CorrectionRepository::creditCustomer(const PosTransaction& sale, double amo
                                {QStringLiteral("created_by"), userId},
                                {QStringLiteral("created_at"), now}}),
                AppDatabase::Conflict::Abort);
-    db_.execute(QStringLiteral("UPDATE customers SET current_balance = ?, available_credit = CASE WHEN credit_limit > 0 "
-                               "THEN MAX(0, credit_limit - ?) ELSE 0 END WHERE id = ?"),
-                {newBalance, newBalance, customerId});
+    db_.execute(
+        QStringLiteral("UPDATE customers SET current_balance = ?, available_credit = CASE WHEN credit_limit > 0 "
+                       "THEN MAX(0, credit_limit - ?) ELSE 0 END WHERE id = ?"),
+        {newBalance, newBalance, customerId});
 }
 
 void CorrectionRepository::markPrinted(bool isVoid, const QString& recordId, const QString& reference,

@@ -33,14 +33,14 @@ public:
     void insertVoid(const VoidRecord& record);
     void insertRefund(const RefundRecord& record);
     void insertLog(const QString& type, const QString& correctionId, const QString& reference,
-                   const PosTransaction& sale, const QString& action, const QString& userId,
-                   const QString& userName, const QString& details, const QString& now);
+                   const PosTransaction& sale, const QString& action, const QString& userId, const QString& userName,
+                   const QString& details, const QString& now);
 
     // Sets the sale's status (and invoice status; bill status too when
     // billStatus is given) and gives back its stock when restoreStock is on;
     // answers the restored product ids.
-    QSet<QString> changeSale(const PosTransaction& sale, const QString& status, bool setBillStatus,
-                             bool restoreStock, const QString& stockStatus, const QString& now);
+    QSet<QString> changeSale(const PosTransaction& sale, const QString& status, bool setBillStatus, bool restoreStock,
+                             const QString& stockStatus, const QString& now);
     // For a sale on customer credit: posts a ledger credit of up to amount
     // (never more than the sale still owes) and lowers its amount due.
     void creditCustomer(const PosTransaction& sale, double amount, const QString& userId, const QString& reference,

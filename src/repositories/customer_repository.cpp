@@ -135,7 +135,7 @@ CustomerLedgerEntry CustomerRepository::recordLedgerPayment(const QString& custo
                                                             const QString& referenceNumber, double amount) {
     requireSignedIn();
     return deps_.ledger.recordCollection(deps_.user->currentUserId(), customerId, notes, paymentMethod, referenceNumber,
-                                   amount, deps_.user->currentUserName());
+                                         amount, deps_.user->currentUserName());
 }
 
 }  // namespace qpos

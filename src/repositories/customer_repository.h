@@ -21,10 +21,9 @@ class PermissionChecker;
 class CustomerCollections {
 public:
     virtual ~CustomerCollections() = default;
-    virtual CustomerLedgerEntry recordCollection(const QString& userId, const QString& customerId,
-                                                 const QString& notes, const QString& paymentMethod,
-                                                 const QString& referenceNumber, double amount,
-                                                 const QString& userName) = 0;
+    virtual CustomerLedgerEntry recordCollection(const QString& userId, const QString& customerId, const QString& notes,
+                                                 const QString& paymentMethod, const QString& referenceNumber,
+                                                 double amount, const QString& userName) = 0;
 };
 
 // The customer SQL: the directory, saves with their audit entry, the ledger
@@ -37,7 +36,7 @@ public:
         CustomerCollections& ledger;
         const PermissionChecker* user = nullptr;  // the signed-in user; none: saves are refused
         CustomerSyncHook* sync = nullptr;         // none: nothing leaves the terminal
-        std::function<QString()> uuid{};            // default: QUuid v4
+        std::function<QString()> uuid{};          // default: QUuid v4
         const Clock* clock = nullptr;             // default: Clock::system()
     };
     explicit CustomerRepository(Dependencies deps);

@@ -87,15 +87,15 @@ CustomerActivityIndex CustomerRepository::activityIndex(const QDate& today) {
     }
 
     if (tableExists(deps_.db, QStringLiteral("laundry_orders"))) {
-        const auto orders = deps_.db.rawQuery(
-            QStringLiteral("SELECT customer_id AS raw_id, customer_name AS raw_name, COUNT(*) AS n, "
-                           "SUM(balance) FILTER (WHERE %1) AS open_balance, "
-                           "SUM(balance) FILTER (WHERE %1 AND date(pickup_at) < ?) AS overdue, "
-                           "MIN(date(pickup_at)) FILTER (WHERE %1) AS next_pickup, "
-                           "MAX(created_at) AS last_at "
-                           "FROM laundry_orders WHERE %2 GROUP BY customer_id, customer_name")
-                .arg(kOpenLaundry, kOfACustomer),
-            {day});
+        const auto orders =
+            deps_.db.rawQuery(QStringLiteral("SELECT customer_id AS raw_id, customer_name AS raw_name, COUNT(*) AS n, "
+                                             "SUM(balance) FILTER (WHERE %1) AS open_balance, "
+                                             "SUM(balance) FILTER (WHERE %1 AND date(pickup_at) < ?) AS overdue, "
+                                             "MIN(date(pickup_at)) FILTER (WHERE %1) AS next_pickup, "
+                                             "MAX(created_at) AS last_at "
+                                             "FROM laundry_orders WHERE %2 GROUP BY customer_id, customer_name")
+                                  .arg(kOpenLaundry, kOfACustomer),
+                              {day});
         for (const QVariantMap& row : orders) {
             CustomerActivityTotals part;
             part.laundryCount = readInt(row.value(QStringLiteral("n")));
@@ -142,8 +142,7 @@ QList<CustomerSaleLine> CustomerRepository::salesOf(const QString& customerId, c
     return out;
 }
 
-QList<CustomerLaundryLine> CustomerRepository::laundryOrdersOf(const QString& customerId,
-                                                               const QString& customerName) {
+QList<CustomerLaundryLine> CustomerRepository::laundryOrdersOf(const QString& customerId, const QString& customerName) {
     QList<CustomerLaundryLine> out;
     if (!tableExists(deps_.db, QStringLiteral("laundry_orders"))) return out;
     const auto rows = rowsOfCustomer(deps_.db, QStringLiteral("laundry_orders"),
@@ -178,8 +177,10 @@ CustomerRepository::InvoiceMatches CustomerRepository::invoiceMatches(const QStr
         {needle});
     for (const QVariantMap& row : rows) {
         const QString id = readText(row.value(QStringLiteral("raw_id")));
-        if (!id.trimmed().isEmpty()) out.customerIds.insert(id);
-        else out.nameKeys.insert(CustomerActivityIndex::nameKey(readText(row.value(QStringLiteral("raw_name")))));
+        if (!id.trimmed().isEmpty())
+            out.customerIds.insert(id);
+        else
+            out.nameKeys.insert(CustomerActivityIndex::nameKey(readText(row.value(QStringLiteral("raw_name")))));
     }
     return out;
 }

@@ -21,10 +21,10 @@ Customer CustomerRepository::saveBuyerAsCustomer(const Customer& buyer) {
         const QString mobile = buyer.mobileNumber.trimmed();
         const QString tin = buyer.tin.trimmed();
         if (!mobile.isEmpty() || !tin.isEmpty()) {
-            const auto rows = deps_.db.rawQuery(
-                QStringLiteral("SELECT * FROM customers WHERE (? <> '' AND trim(mobile_number) = ?) "
-                               "OR (? <> '' AND trim(tin) = ?) ORDER BY created_at ASC LIMIT 1"),
-                {mobile, mobile, tin, tin});
+            const auto rows =
+                deps_.db.rawQuery(QStringLiteral("SELECT * FROM customers WHERE (? <> '' AND trim(mobile_number) = ?) "
+                                                 "OR (? <> '' AND trim(tin) = ?) ORDER BY created_at ASC LIMIT 1"),
+                                  {mobile, mobile, tin, tin});
             if (!rows.isEmpty()) return rows.first();
         }
         Customer fresh = buyer;

@@ -24,9 +24,10 @@ const QString kBlank = QStringLiteral("' ' || char(9, 10, 11, 12, 13)");
 // (missing means completed), compared without case; a stored time that
 // starts with a date at or after the period's first day.
 QString soldSince() {
-    return QStringLiteral("lower(COALESCE(t.status, 'completed')) = 'completed' "
-                          "AND t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
-                          "AND t.created_at >= ?");
+    return QStringLiteral(
+        "lower(COALESCE(t.status, 'completed')) = 'completed' "
+        "AND t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+        "AND t.created_at >= ?");
 }
 
 // The grouping keys as PosTransaction reads the columns: a missing payment
@@ -78,10 +79,14 @@ DashboardRepository::DashboardRepository(AppDatabase& database, const Clock* clo
 QDateTime DashboardRepository::periodStart(const QString& period, const QDateTime& now) {
     const QDate today = now.toLocalTime().date();
     QDate first = today;
-    if (period == QLatin1String("7 Days")) first = today.addDays(-6);
-    else if (period == QLatin1String("30 Days")) first = today.addDays(-29);
-    else if (period == QLatin1String("Month")) first = QDate(today.year(), today.month(), 1);
-    else if (period == QLatin1String("Year")) first = QDate(today.year(), 1, 1);
+    if (period == QLatin1String("7 Days"))
+        first = today.addDays(-6);
+    else if (period == QLatin1String("30 Days"))
+        first = today.addDays(-29);
+    else if (period == QLatin1String("Month"))
+        first = QDate(today.year(), today.month(), 1);
+    else if (period == QLatin1String("Year"))
+        first = QDate(today.year(), 1, 1);
     return first.startOfDay();
 }
 
@@ -119,9 +124,10 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     QList<Group> methods, cashiers, branches;
     QHash<QString, qsizetype> methodIndex, cashierIndex, branchIndex;
     const QString grouped =
-        QStringLiteral("SELECT substr(t.created_at, 1, 10) AS day, %1 AS method, %2 AS cashier, %3 AS branch, "
-                       "TOTAL(t.grand_total) AS sales, COUNT(*) AS n, MAX(t.created_at) AS newest "
-                       "FROM transactions t WHERE %4 GROUP BY day, method, cashier, branch")
+        QStringLiteral(
+            "SELECT substr(t.created_at, 1, 10) AS day, %1 AS method, %2 AS cashier, %3 AS branch, "
+            "TOTAL(t.grand_total) AS sales, COUNT(*) AS n, MAX(t.created_at) AS newest "
+            "FROM transactions t WHERE %4 GROUP BY day, method, cashier, branch")
             .arg(keyOr(QStringLiteral("COALESCE(t.payment_method, 'Cash')"), QStringLiteral("Other")),
                  keyOr(QStringLiteral("COALESCE(t.cashier_name, 'Cashier')"), QStringLiteral("Unknown Cashier")),
                  keyOr(QStringLiteral("COALESCE(t.branch_id, '')"), QStringLiteral("Main Branch")), soldSince());
@@ -146,9 +152,10 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     // The recorded cost of the period's items; an item without a cost
     // snapshot costs nothing (today's product cost is never used).
     const QString costs =
-        QStringLiteral("SELECT substr(t.created_at, 1, %1) AS bucket, TOTAL(i.unit_cost_snapshot * i.quantity) AS cost "
-                       "FROM transactions t JOIN transaction_items i ON i.transaction_id = t.id "
-                       "WHERE %2 GROUP BY bucket")
+        QStringLiteral(
+            "SELECT substr(t.created_at, 1, %1) AS bucket, TOTAL(i.unit_cost_snapshot * i.quantity) AS cost "
+            "FROM transactions t JOIN transaction_items i ON i.transaction_id = t.id "
+            "WHERE %2 GROUP BY bucket")
             .arg(keyLength)
             .arg(soldSince());
     forEachRow(db_, costs, {since}, [&](const QVariantMap& row) {
@@ -169,10 +176,12 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     m.periodSales = m.totalSales;
     m.grossProfit = m.totalSales - cost;
 
-    std::stable_sort(methods.begin(), methods.end(), [](const Group& a, const Group& b) { return a.newest > b.newest; });
+    std::stable_sort(methods.begin(), methods.end(),
+                     [](const Group& a, const Group& b) { return a.newest > b.newest; });
     for (const Group& g : methods) m.paymentBreakdown.append({g.key, g.sales});
     for (const Group& g : topFive(cashiers))
-        m.topCashiers.append(DashboardCashierMetric{.cashierName = g.key, .sales = g.sales, .transactions = g.transactions});
+        m.topCashiers.append(
+            DashboardCashierMetric{.cashierName = g.key, .sales = g.sales, .transactions = g.transactions});
     for (const Group& g : topFive(branches))
         m.topBranches.append(DashboardBranchMetric{.branch = g.key, .sales = g.sales, .transactions = g.transactions});
 
@@ -206,13 +215,14 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     forEachRow(db_, QStringLiteral("SELECT * FROM transactions ORDER BY created_at DESC LIMIT 5"), {},
                [&](const QVariantMap& row) { m.recentTransactions.append(PosTransaction::fromMap(row)); });
 
-    safeRows(db_,
-             QStringLiteral("SELECT COUNT(*) AS n, TOTAL(created_at GLOB "
-                            "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' AND created_at >= ?) AS fresh FROM customers"),
-             {since}, [&](const QVariantMap& row) {
-                 m.customerCount = row.value(k("n")).toLongLong();
-                 m.newCustomerCount = qint64(row.value(k("fresh")).toDouble());
-             });
+    safeRows(
+        db_,
+        QStringLiteral("SELECT COUNT(*) AS n, TOTAL(created_at GLOB "
+                       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' AND created_at >= ?) AS fresh FROM customers"),
+        {since}, [&](const QVariantMap& row) {
+            m.customerCount = row.value(k("n")).toLongLong();
+            m.newCustomerCount = qint64(row.value(k("fresh")).toDouble());
+        });
     // A balance or expected cash that is not a number and does not read as one counts as 0.
     safeRows(db_, QStringLiteral("SELECT status, balance FROM laundry_orders"), {}, [&](const QVariantMap& row) {
         const QVariant status = row.value(k("status"));

@@ -58,12 +58,12 @@ QList<ElectronicsSerialItem> ElectronicsSerialRepository::availableSerialItemsFo
         args << name;
     }
     if (match.isEmpty()) return {};
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT id, serial_number, imei_number, status FROM electronics_serial_items "
-                       "WHERE lower(trim(status)) = 'in_stock' AND (%1) "
-                       "ORDER BY serial_number ASC, imei_number ASC LIMIT 500")
-            .arg(match.join(QStringLiteral(" OR "))),
-        args);
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT id, serial_number, imei_number, status FROM electronics_serial_items "
+                                         "WHERE lower(trim(status)) = 'in_stock' AND (%1) "
+                                         "ORDER BY serial_number ASC, imei_number ASC LIMIT 500")
+                              .arg(match.join(QStringLiteral(" OR "))),
+                          args);
     QList<ElectronicsSerialItem> out;
     out.reserve(rows.size());
     for (const auto& row : rows) out << itemOf(row);
@@ -98,7 +98,8 @@ void ElectronicsSerialRepository::markSerialsSold(const QString& customerId,
 
             std::optional<QVariantMap> unit;
             if (!in.serialItemId.trimmed().isEmpty()) {
-                const auto rows = deps_.db.query(kTable, {}, QStringLiteral("id = ?"), {in.serialItemId.trimmed()}, {}, 1);
+                const auto rows =
+                    deps_.db.query(kTable, {}, QStringLiteral("id = ?"), {in.serialItemId.trimmed()}, {}, 1);
                 if (!rows.isEmpty()) unit = rows.first();
             } else {
                 const auto rows = deps_.db.rawQuery(
@@ -116,7 +117,8 @@ void ElectronicsSerialRepository::markSerialsSold(const QString& customerId,
             QDateTime when = QDateTime::fromString(soldAt, Qt::ISODateWithMs);
             if (!when.isValid()) when = QDateTime::fromString(soldAt, Qt::ISODate);
             if (!when.isValid()) when = clock.nowDateTime();
-            const QString warrantyEnd = in.warrantyDays > 0 ? dateOnly(when.addDays(in.warrantyDays).date()) : QString();
+            const QString warrantyEnd =
+                in.warrantyDays > 0 ? dateOnly(when.addDays(in.warrantyDays).date()) : QString();
 
             QVariantMap row = unit.value_or(QVariantMap{
                 {QStringLiteral("id"), newId()},
@@ -141,7 +143,8 @@ void ElectronicsSerialRepository::markSerialsSold(const QString& customerId,
             keepOr("model_number", in.modelNumber);
             if (in.cost > 0) row.insert(QStringLiteral("cost"), in.cost);
             if (in.sellingPrice > 0) row.insert(QStringLiteral("selling_price"), in.sellingPrice);
-            row.insert(QStringLiteral("customer_id"), customerId.trimmed().isEmpty() ? QVariant() : QVariant(customerId));
+            row.insert(QStringLiteral("customer_id"),
+                       customerId.trimmed().isEmpty() ? QVariant() : QVariant(customerId));
             row.insert(QStringLiteral("status"), QStringLiteral("sold"));
             row.insert(QStringLiteral("warranty_start_date"), dateOnly(when.date()));
             row.insert(QStringLiteral("warranty_end_date"), warrantyEnd);

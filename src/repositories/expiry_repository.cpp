@@ -124,15 +124,15 @@ void ExpiryRepository::insertMovement(const ProductExpiryBatch& batch, const QSt
                                       const QString& createdAt) {
     deps_.db.insert(QStringLiteral("expiry_movements"),
                     withEmptyTexts({{QStringLiteral("id"), newId()},
-                     {QStringLiteral("batch_id"), batch.id},
-                     {QStringLiteral("product_id"), batch.productId},
-                     {QStringLiteral("product_name"), batch.productName},
-                     {QStringLiteral("movement_type"), type},
-                     {QStringLiteral("quantity"), quantity},
-                     {QStringLiteral("reference_number"), reference.trimmed()},
-                     {QStringLiteral("note"), note.trimmed()},
-                     {QStringLiteral("created_by"), createdBy.trimmed()},
-                     {QStringLiteral("created_at"), createdAt}}),
+                                    {QStringLiteral("batch_id"), batch.id},
+                                    {QStringLiteral("product_id"), batch.productId},
+                                    {QStringLiteral("product_name"), batch.productName},
+                                    {QStringLiteral("movement_type"), type},
+                                    {QStringLiteral("quantity"), quantity},
+                                    {QStringLiteral("reference_number"), reference.trimmed()},
+                                    {QStringLiteral("note"), note.trimmed()},
+                                    {QStringLiteral("created_by"), createdBy.trimmed()},
+                                    {QStringLiteral("created_at"), createdAt}}),
                     AppDatabase::Conflict::Abort);
 }
 
@@ -276,8 +276,10 @@ void ExpiryRepository::disposeBatch(const QString& batchId, const QString& reaso
                                     double quantity) {
     static const BatchAction action{QStringLiteral("Dispose quantity is required."),
                                     QStringLiteral("Dispose quantity exceeds available batch stock."),
-                                    QStringLiteral("disposed"), QStringLiteral("Expired disposal: "),
-                                    QStringLiteral("disposed"), QStringLiteral("EXPIRY_DISPOSAL")};
+                                    QStringLiteral("disposed"),
+                                    QStringLiteral("Expired disposal: "),
+                                    QStringLiteral("disposed"),
+                                    QStringLiteral("EXPIRY_DISPOSAL")};
     takeFromBatch(action, batchId, reason, createdBy, quantity);
 }
 
@@ -285,8 +287,10 @@ void ExpiryRepository::returnBatchToSupplier(const QString& batchId, const QStri
                                              double quantity) {
     static const BatchAction action{QStringLiteral("Return quantity is required."),
                                     QStringLiteral("Return quantity exceeds available batch stock."),
-                                    QStringLiteral("returned"), QStringLiteral("Supplier return: "),
-                                    QStringLiteral("returned"), QStringLiteral("SUPPLIER_RETURN")};
+                                    QStringLiteral("returned"),
+                                    QStringLiteral("Supplier return: "),
+                                    QStringLiteral("returned"),
+                                    QStringLiteral("SUPPLIER_RETURN")};
     takeFromBatch(action, batchId, reason, createdBy, quantity);
 }
 

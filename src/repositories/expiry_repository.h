@@ -42,9 +42,9 @@ class ExpiryRepository {
 public:
     struct Dependencies {
         AppDatabase& db;
-        std::function<QString()> uuid{};  // default: QUuid v4
-        const Clock* clock = nullptr;   // default: Clock::system()
-        AuditRecorder* audit = nullptr;   // none: disposals and returns are not audited
+        std::function<QString()> uuid{};          // default: QUuid v4
+        const Clock* clock = nullptr;             // default: Clock::system()
+        AuditRecorder* audit = nullptr;           // none: disposals and returns are not audited
         const PermissionChecker* user = nullptr;  // none: disposals and returns are refused
     };
     static constexpr int kCriticalDays = 7;
@@ -102,9 +102,8 @@ private:
     std::optional<QList<CoffeeBatch>> coffeeBatches(const QString& ingredientId);
     void requireTransaction() const;
     bool tracksExpiry(const QString& productId);
-    void insertMovement(const ProductExpiryBatch& batch, const QString& type, double quantity,
-                        const QString& reference, const QString& note, const QString& createdBy,
-                        const QString& createdAt);
+    void insertMovement(const ProductExpiryBatch& batch, const QString& type, double quantity, const QString& reference,
+                        const QString& note, const QString& createdBy, const QString& createdAt);
     QString newId() const;
     QString nowText() const;
     QDate today() const;

@@ -146,7 +146,7 @@ int InventoryRepository::countAdjustmentsBetween(const QString& start, const QSt
 }
 
 QHash<QString, InventoryRepository::MovementTotals> InventoryRepository::movementTotalsBetween(const QString& start,
-                                                                                              const QString& end) {
+                                                                                               const QString& end) {
     return totalsBetween(kMovements, QStringLiteral("product_id"), start, end);
 }
 
@@ -156,22 +156,23 @@ QHash<QString, InventoryRepository::MovementTotals> InventoryRepository::coffeeM
 }
 
 QHash<QString, InventoryRepository::MovementTotals> InventoryRepository::totalsBetween(const QString& table,
-                                                                                      const QString& idColumn,
-                                                                                      const QString& start,
-                                                                                      const QString& end) {
+                                                                                       const QString& idColumn,
+                                                                                       const QString& start,
+                                                                                       const QString& end) {
     // table and idColumn come from the two fixed callers above.
     QHash<QString, MovementTotals> out;
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT %2 AS owner_id, "
-                       "TOTAL(CASE WHEN type = 'stock_in' THEN quantity END) AS stock_in, "
-                       "TOTAL(CASE WHEN type = 'stock_out' THEN quantity END) AS stock_out "
-                       "FROM %1 WHERE created_at >= ? AND created_at < ? "
-                       "AND type IN ('stock_in', 'stock_out') GROUP BY %2")
-            .arg(table, idColumn),
-        {start, end});
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT %2 AS owner_id, "
+                                         "TOTAL(CASE WHEN type = 'stock_in' THEN quantity END) AS stock_in, "
+                                         "TOTAL(CASE WHEN type = 'stock_out' THEN quantity END) AS stock_out "
+                                         "FROM %1 WHERE created_at >= ? AND created_at < ? "
+                                         "AND type IN ('stock_in', 'stock_out') GROUP BY %2")
+                              .arg(table, idColumn),
+                          {start, end});
     for (const auto& row : rows)
-        out.insert(row.value(QStringLiteral("owner_id")).toString(),
-                   {row.value(QStringLiteral("stock_in")).toDouble(), row.value(QStringLiteral("stock_out")).toDouble()});
+        out.insert(
+            row.value(QStringLiteral("owner_id")).toString(),
+            {row.value(QStringLiteral("stock_in")).toDouble(), row.value(QStringLiteral("stock_out")).toDouble()});
     return out;
 }
 

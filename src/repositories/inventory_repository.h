@@ -23,7 +23,7 @@ public:
         AppDatabase& db;
         const PermissionChecker* user = nullptr;  // none: manual changes are refused
         StockSyncHook* sync = nullptr;            // none: nothing is pushed
-        std::function<QString()> uuid{};            // default: QUuid v4
+        std::function<QString()> uuid{};          // default: QUuid v4
         const Clock* clock = nullptr;             // default: Clock::system()
         // InventoryAlertService::checkProductsByIds(ids, source) after a change.
         std::function<void(const QStringList&, const QString&)> stockAlertCheck{};

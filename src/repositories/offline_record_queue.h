@@ -14,8 +14,8 @@ class OfflineRecordQueue {
 public:
     virtual ~OfflineRecordQueue() = default;
     // Queues one record; false when the same record was already queued.
-    virtual bool enqueueLocalRecord(const QString& recordType, const QString& referenceNumber,
-                                    const QString& sourceId, const QString& sourceTable,
+    virtual bool enqueueLocalRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
+                                    const QString& sourceTable,
                                     const std::optional<QVariantMap>& payload = std::nullopt) = 0;
     // Queues the record of a source row created in the caller's open
     // transaction, which cannot have been queued before: no look-up first.

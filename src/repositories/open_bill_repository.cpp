@@ -128,8 +128,9 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
         if (lowerText(row, "bill_status") == QLatin1String("processing"))
             throw AppError::state(QStringLiteral("This open bill is already being processed."));
         const int locked = db.execute(
-            QStringLiteral("UPDATE transactions SET bill_status = 'processing', bill_locked_by = ?, bill_locked_at = ?, "
-                           "updated_at = ? WHERE id = ? AND ") +
+            QStringLiteral(
+                "UPDATE transactions SET bill_status = 'processing', bill_locked_by = ?, bill_locked_at = ?, "
+                "updated_at = ? WHERE id = ? AND ") +
                 kUnpaidWhere +
                 QStringLiteral(" AND lower(trim(COALESCE(bill_status, ''))) <> 'processing' "
                                "AND trim(COALESCE(paid_from_bill_at, '')) = ''"),
@@ -150,13 +151,15 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
 
         QString deductedAt = cleanText(row.value(QStringLiteral("inventory_deducted_at")));
         if (deductedAt.isEmpty()) {
-            const auto lines = db.rawQuery(
-                QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id = ? ORDER BY rowid"), {pay.saleId});
+            const auto lines =
+                db.rawQuery(QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id = ? ORDER BY rowid"),
+                            {pay.saleId});
             if (lines.isEmpty()) throw AppError::state(QStringLiteral("Open bill has no items to pay."));
             const SaleModuleSwitches modules = deps_.deduction.readModuleSwitches();
             for (const QVariantMap& lineRow : lines) {
                 const TransactionItem item = TransactionItem::fromMap(lineRow);
-                if (!(item.quantity > 0)) throw AppError::state(QStringLiteral("Open bill has an invalid item quantity."));
+                if (!(item.quantity > 0))
+                    throw AppError::state(QStringLiteral("Open bill has an invalid item quantity."));
                 if (db.rawQuery(QStringLiteral("SELECT id FROM products WHERE id = ?"), {item.productId}).isEmpty())
                     throw AppError::state(item.productName + QStringLiteral(" no longer exists."));
                 SaleLineDeduction line;
@@ -241,15 +244,16 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
 
         if (credit) {
             if (!deps_.postCreditSale)
-                throw AppError::state(QStringLiteral("Utang / Credit is not available for open bills on this terminal."));
+                throw AppError::state(
+                    QStringLiteral("Utang / Credit is not available for open bills on this terminal."));
             const auto paid = db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id = ?"), {pay.saleId});
             deps_.postCreditSale(PosTransaction::fromMap(paid.first(), deps_.clock), payment);
         }
 
-        const auto ids = db.rawQuery(
-            QStringLiteral("SELECT DISTINCT product_id FROM transaction_items WHERE transaction_id = ? "
-                           "AND trim(COALESCE(product_id, '')) <> ''"),
-            {pay.saleId});
+        const auto ids =
+            db.rawQuery(QStringLiteral("SELECT DISTINCT product_id FROM transaction_items WHERE transaction_id = ? "
+                                       "AND trim(COALESCE(product_id, '')) <> ''"),
+                        {pay.saleId});
         for (const QVariantMap& r : ids) touched.insert(cleanText(r.value(QStringLiteral("product_id"))));
 
         AuditRecordOptions paid = audit;

@@ -39,8 +39,7 @@ QString ProductImageStore::folder() const {
 QString ProductImageStore::fileStem(const QString& productId) {
     static const QRegularExpression kSafe(QStringLiteral("^[A-Za-z0-9_-]+$"));
     if (kSafe.match(productId).hasMatch()) return productId;
-    return QString::fromLatin1(
-        QCryptographicHash::hash(productId.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(productId.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 QString ProductImageStore::mainFileName(const QString& productId) {
@@ -111,8 +110,10 @@ std::optional<QByteArray> ProductImageStore::resizeAndEncode(const QByteArray& b
     const int h = image.height();
     if (w > kMaxSide || h > kMaxSide) {
         QSize size;
-        if (w >= h) size = QSize(kMaxSide, std::max(1, static_cast<int>(std::lround(double(h) * kMaxSide / w))));
-        else size = QSize(std::max(1, static_cast<int>(std::lround(double(w) * kMaxSide / h))), kMaxSide);
+        if (w >= h)
+            size = QSize(kMaxSide, std::max(1, static_cast<int>(std::lround(double(h) * kMaxSide / w))));
+        else
+            size = QSize(std::max(1, static_cast<int>(std::lround(double(w) * kMaxSide / h))), kMaxSide);
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (image.hasAlphaChannel()) {
@@ -132,4 +133,3 @@ std::optional<QByteArray> ProductImageStore::resizeAndEncode(const QByteArray& b
 }
 
 }  // namespace qpos
-

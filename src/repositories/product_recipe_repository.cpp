@@ -39,16 +39,16 @@ QList<ProductRecipeRepository::Source> ProductRecipeRepository::activeCoffeeIngr
 }
 
 QList<ProductRecipeRepository::Source> ProductRecipeRepository::activeLaundrySupplies() {
-    return sourcesOf(db_.rawQuery(
-        QStringLiteral("SELECT id, name, unit FROM laundry_supplies WHERE is_active = 1 ORDER BY name")));
+    return sourcesOf(
+        db_.rawQuery(QStringLiteral("SELECT id, name, unit FROM laundry_supplies WHERE is_active = 1 ORDER BY name")));
 }
 
 QList<ProductRecipeRepository::Line> ProductRecipeRepository::coffeeRecipe(const QString& productId) {
     QList<Line> out;
-    const auto rows = db_.rawQuery(
-        QStringLiteral("SELECT ingredient_id, quantity_per_unit, variant_name FROM coffee_recipes "
-                       "WHERE product_id = ? AND (enabled IS NULL OR enabled <> 0) ORDER BY rowid"),
-        {productId});
+    const auto rows =
+        db_.rawQuery(QStringLiteral("SELECT ingredient_id, quantity_per_unit, variant_name FROM coffee_recipes "
+                                    "WHERE product_id = ? AND (enabled IS NULL OR enabled <> 0) ORDER BY rowid"),
+                     {productId});
     for (const QVariantMap& r : rows)
         out.append({cleanText(r.value(QStringLiteral("ingredient_id"))),
                     decimalOr(r.value(QStringLiteral("quantity_per_unit")), 0),
@@ -58,10 +58,10 @@ QList<ProductRecipeRepository::Line> ProductRecipeRepository::coffeeRecipe(const
 
 QList<ProductRecipeRepository::Line> ProductRecipeRepository::laundryRecipe(const QString& productId) {
     QList<Line> out;
-    const auto rows = db_.rawQuery(
-        QStringLiteral("SELECT supply_id, quantity_per_unit, variant_name FROM laundry_recipes "
-                       "WHERE product_id = ? ORDER BY rowid"),
-        {productId});
+    const auto rows =
+        db_.rawQuery(QStringLiteral("SELECT supply_id, quantity_per_unit, variant_name FROM laundry_recipes "
+                                    "WHERE product_id = ? ORDER BY rowid"),
+                     {productId});
     for (const QVariantMap& r : rows)
         out.append({cleanText(r.value(QStringLiteral("supply_id"))),
                     decimalOr(r.value(QStringLiteral("quantity_per_unit")), 0),
@@ -76,7 +76,8 @@ void ProductRecipeRepository::saveCoffeeRecipe(const QString& productId, const Q
         for (const Line& line : lines) {
             const auto ingredient = db_.rawQuery(
                 QStringLiteral("SELECT unit, unit_cost FROM coffee_ingredients WHERE id = ?"), {line.sourceId});
-            const QString unit = ingredient.isEmpty() ? QString() : cleanText(ingredient.first().value(QStringLiteral("unit")));
+            const QString unit =
+                ingredient.isEmpty() ? QString() : cleanText(ingredient.first().value(QStringLiteral("unit")));
             const double unitCost =
                 ingredient.isEmpty() ? 0 : decimalOr(ingredient.first().value(QStringLiteral("unit_cost")), 0);
             db_.insert(QStringLiteral("coffee_recipes"),

@@ -78,9 +78,7 @@ QString ProductRepository::newId() const {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString ProductRepository::nowText() const {
-    return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
-}
+QString ProductRepository::nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
 
 QString ProductRepository::deviceId() const { return deps_.deviceId ? deps_.deviceId() : QString(); }
 
@@ -93,8 +91,8 @@ QList<Product> ProductRepository::getProducts() {
     QSqlQuery q(deps_.db.instance().connection());
     q.setForwardOnly(true);
     if (!q.prepare(productSelectSql()) || !q.exec())
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'")
-                                  .arg(q.lastError().databaseText(), productSelectSql()));
+        throw AppError::plain(
+            QStringLiteral("DatabaseException(%1) sql '%2'").arg(q.lastError().databaseText(), productSelectSql()));
     const int n = static_cast<int>(Product::columns().size());
     QList<Product> products;
     products.reserve(deps_.db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM products"))
@@ -199,8 +197,7 @@ double ProductRepository::availableComboStock(const QList<ProductComboComponent>
 
 // ---- images -------------------------------------------------------------------
 
-Product ProductRepository::withStoredImages(const Product& product, const QSet<QString>& picked,
-                                            bool runStores) const {
+Product ProductRepository::withStoredImages(const Product& product, const QSet<QString>& picked, bool runStores) const {
     Product p = product;
     auto store = [&](const QString& path, const QString& fileName) -> std::optional<QString> {
         const QString trimmed = path.trimmed();
@@ -259,10 +256,9 @@ void ProductRepository::ensureUniqueProductCodes(const Product& product) {
     }
     if (conditions.isEmpty()) return;
     args << product.id;
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT id, name FROM products WHERE (%1) AND id != ? LIMIT 1")
-            .arg(conditions.join(QStringLiteral(" OR "))),
-        args);
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT id, name FROM products WHERE (%1) AND id != ? LIMIT 1")
+                                            .arg(conditions.join(QStringLiteral(" OR "))),
+                                        args);
     if (rows.isEmpty()) return;
     QString name = rows.first().value(QStringLiteral("name")).toString();
     if (name.isEmpty()) name = QStringLiteral("another product");
@@ -270,8 +266,8 @@ void ProductRepository::ensureUniqueProductCodes(const Product& product) {
 }
 
 void ProductRepository::recordAudit(const QString& action, const QString& reference,
-                                    const std::optional<QVariantMap>& before,
-                                    const std::optional<QVariantMap>& after, const QString& reason) {
+                                    const std::optional<QVariantMap>& before, const std::optional<QVariantMap>& after,
+                                    const QString& reason) {
     AuditRecordOptions o;
     if (deps_.user) {
         o.userId = deps_.user->currentUserId();
@@ -301,8 +297,8 @@ Product ProductRepository::saveProduct(const Product& input, const QList<QVarian
         ensureUniqueProductCodes(product);
         std::optional<QVariantMap> stored;
         if (existedOnEntry) {
-            const auto rows = deps_.db.query(QStringLiteral("products"), {}, QStringLiteral("id = ?"), {product.id},
-                                             {}, 1);
+            const auto rows =
+                deps_.db.query(QStringLiteral("products"), {}, QStringLiteral("id = ?"), {product.id}, {}, 1);
             if (!rows.isEmpty()) stored = rows.first();
         }
 
@@ -320,8 +316,8 @@ Product ProductRepository::saveProduct(const Product& input, const QList<QVarian
                 written.insert(componentId);
                 QString lineId = line.id.trimmed();
                 if (lineId.isEmpty() ||
-                    deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM combo_components WHERE id = ?"), {lineId})
-                        .size() > 0)
+                    deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM combo_components WHERE id = ?"), {lineId}).size() >
+                        0)
                     lineId = newId();
                 const QString createdAt = line.createdAt.trimmed().isEmpty() ? now : line.createdAt;
                 deps_.db.execute(
@@ -377,8 +373,7 @@ Product ProductRepository::saveProduct(const Product& input, const QList<QVarian
 void ProductRepository::deleteProduct(const QString& productId) {
     ensureProductSchema();
     deps_.db.transaction([&] {
-        const auto rows =
-            deps_.db.query(QStringLiteral("products"), {}, QStringLiteral("id = ?"), {productId}, {}, 1);
+        const auto rows = deps_.db.query(QStringLiteral("products"), {}, QStringLiteral("id = ?"), {productId}, {}, 1);
         std::optional<QVariantMap> stored;
         if (!rows.isEmpty()) stored = rows.first();
         deps_.db.execute(
@@ -404,7 +399,8 @@ Category ProductRepository::saveCategory(const Category& category) {
     });
     if (deps_.sync)
         deps_.sync->masterDataSaved(QStringLiteral("categories"),
-                                    {{QStringLiteral("id"), c.id}, {QStringLiteral("name"), c.name},
+                                    {{QStringLiteral("id"), c.id},
+                                     {QStringLiteral("name"), c.name},
                                      {QStringLiteral("store_code"), QStringLiteral("MAIN")}});
     return c;
 }
@@ -423,12 +419,13 @@ Brand ProductRepository::saveBrand(const Brand& brand) {
     Brand b = brand;
     if (b.id.isEmpty()) b.id = newId();
     deps_.db.execute(
-        QStringLiteral("INSERT INTO brands (id, name) VALUES (?, ?) ON CONFLICT(id) DO UPDATE SET name = excluded.name"),
+        QStringLiteral(
+            "INSERT INTO brands (id, name) VALUES (?, ?) ON CONFLICT(id) DO UPDATE SET name = excluded.name"),
         {b.id, nonNull(b.name)});
     if (deps_.sync)
-        deps_.sync->masterDataSaved(QStringLiteral("brands"),
-                                    {{QStringLiteral("id"), b.id}, {QStringLiteral("name"), b.name},
-                                     {QStringLiteral("store_code"), QStringLiteral("MAIN")}});
+        deps_.sync->masterDataSaved(QStringLiteral("brands"), {{QStringLiteral("id"), b.id},
+                                                               {QStringLiteral("name"), b.name},
+                                                               {QStringLiteral("store_code"), QStringLiteral("MAIN")}});
     return b;
 }
 
@@ -441,11 +438,14 @@ void ProductRepository::deleteBrand(const QString& brandId) {
 
 double ProductRepository::markedUpPrice(const QString& markupType, const QString& roundingMode, double markupValue,
                                         double oldPrice) {
-    double price = markupType == QLatin1String("fixed") ? oldPrice + markupValue
-                                                        : oldPrice + (markupValue * oldPrice) / 100.0;
-    if (roundingMode == QLatin1String("nearest_1")) price = std::round(price);
-    else if (roundingMode == QLatin1String("nearest_5")) price = std::round(price / 5.0) * 5.0;
-    else if (roundingMode == QLatin1String("nearest_10")) price = std::round(price / 10.0) * 10.0;
+    double price =
+        markupType == QLatin1String("fixed") ? oldPrice + markupValue : oldPrice + (markupValue * oldPrice) / 100.0;
+    if (roundingMode == QLatin1String("nearest_1"))
+        price = std::round(price);
+    else if (roundingMode == QLatin1String("nearest_5"))
+        price = std::round(price / 5.0) * 5.0;
+    else if (roundingMode == QLatin1String("nearest_10"))
+        price = std::round(price / 10.0) * 10.0;
     if (price < 0) return 0;
     return roundToPlaces(price, 2);
 }
@@ -491,8 +491,8 @@ QString ProductRepository::applyPriceMarkup(const PriceMarkupRequest& r) {
             deps_.db.execute(QStringLiteral("INSERT INTO product_markup_items (id, batch_id, product_id, "
                                             "product_name, old_price, new_price, difference, created_at) "
                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {newId(), batchId, p.id, nonNull(row.value(QStringLiteral("name")).toString()), oldPrice, newPrice,
-                              newPrice - oldPrice, now});
+                             {newId(), batchId, p.id, nonNull(row.value(QStringLiteral("name")).toString()), oldPrice,
+                              newPrice, newPrice - oldPrice, now});
             deps_.db.execute(QStringLiteral("UPDATE products SET %1 = ?, last_markup_batch_id = ?, "
                                             "last_markup_at = ? WHERE id = ?")
                                  .arg(SqlRunner::quoteIdentifier(column)),
@@ -500,20 +500,21 @@ QString ProductRepository::applyPriceMarkup(const PriceMarkupRequest& r) {
             ++affected;
         }
         if (affected == 0) throw AppError::plain(QStringLiteral("No active products selected for markup."));
-        QVariantMap batch{{QStringLiteral("id"), batchId},
-                          {QStringLiteral("title"), title},
-                          {QStringLiteral("markup_type"), r.markupType},
-                          {QStringLiteral("markup_value"), r.markupValue},
-                          {QStringLiteral("target_type"), nonNull(r.targetType)},
-                          {QStringLiteral("price_field"), r.priceField},
-                          {QStringLiteral("rounding_mode"), r.roundingMode.isEmpty() ? QStringLiteral("none") : r.roundingMode},
-                          {QStringLiteral("affected_count"), affected},
-                          {QStringLiteral("applied_by_user_id"), deps_.user->currentUserId()},
-                          {QStringLiteral("applied_by_name"), deps_.user->currentUserName()},
-                          {QStringLiteral("notes"), r.notes.trimmed()},
-                          {QStringLiteral("created_at"), now},
-                          {QStringLiteral("updated_at"), now},
-                          {QStringLiteral("sync_status"), QStringLiteral("local")}};
+        QVariantMap batch{
+            {QStringLiteral("id"), batchId},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("markup_type"), r.markupType},
+            {QStringLiteral("markup_value"), r.markupValue},
+            {QStringLiteral("target_type"), nonNull(r.targetType)},
+            {QStringLiteral("price_field"), r.priceField},
+            {QStringLiteral("rounding_mode"), r.roundingMode.isEmpty() ? QStringLiteral("none") : r.roundingMode},
+            {QStringLiteral("affected_count"), affected},
+            {QStringLiteral("applied_by_user_id"), deps_.user->currentUserId()},
+            {QStringLiteral("applied_by_name"), deps_.user->currentUserName()},
+            {QStringLiteral("notes"), r.notes.trimmed()},
+            {QStringLiteral("created_at"), now},
+            {QStringLiteral("updated_at"), now},
+            {QStringLiteral("sync_status"), QStringLiteral("local")}};
         deps_.db.insert(QStringLiteral("product_markup_batches"), batch, AppDatabase::Conflict::Abort);
         recordAudit(QStringLiteral("PRICE_MARKUP"), batchId, std::nullopt, batch, title);
     });

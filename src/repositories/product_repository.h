@@ -25,7 +25,7 @@ class ProductImageStore;
 // user, taken from the PermissionChecker, never from the caller.
 struct PriceMarkupRequest {
     QString title{};
-    QString markupType{};    // "percentage" or "fixed"
+    QString markupType{};  // "percentage" or "fixed"
     double markupValue = 0;
     QString targetType{};    // the dialog's scope, stored unchanged
     QString priceField{};    // "retail" or "wholesale"
@@ -45,8 +45,8 @@ public:
         ProductImageStore& images;
         CatalogSyncHook* sync = nullptr;          // none: nothing is pushed
         const PermissionChecker* user = nullptr;  // the signed-in user, for audit and markups
-        std::function<QString()> deviceId{};       // SessionService::getOrCreateDeviceId
-        std::function<QString()> uuid{};           // default: QUuid v4
+        std::function<QString()> deviceId{};      // SessionService::getOrCreateDeviceId
+        std::function<QString()> uuid{};          // default: QUuid v4
         const Clock* clock = nullptr;             // default: Clock::system()
         // InventoryAlertService::checkProductsByIds(ids, source) after a save.
         std::function<void(const QStringList&, const QString&)> stockAlertCheck{};

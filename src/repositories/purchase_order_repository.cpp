@@ -50,11 +50,10 @@ QList<PurchaseOrder> PurchaseOrderRepository::readOrders(AppDatabase& db, const 
     if (rows.isEmpty()) return {};
     // Every listed order's lines in one statement, grouped here.
     const auto itemRows = db.rawQuery(
-        where.isEmpty()
-            ? QStringLiteral("SELECT * FROM purchase_order_items ORDER BY product_name ASC, rowid ASC")
-            : QStringLiteral("SELECT * FROM purchase_order_items WHERE purchase_order_id IN "
-                             "(SELECT o.id FROM purchase_orders o") +
-                  filter + QStringLiteral(") ORDER BY product_name ASC, rowid ASC"),
+        where.isEmpty() ? QStringLiteral("SELECT * FROM purchase_order_items ORDER BY product_name ASC, rowid ASC")
+                        : QStringLiteral("SELECT * FROM purchase_order_items WHERE purchase_order_id IN "
+                                         "(SELECT o.id FROM purchase_orders o") +
+                              filter + QStringLiteral(") ORDER BY product_name ASC, rowid ASC"),
         args);
     QHash<QString, QList<PurchaseOrderItem>> items;
     for (const QVariantMap& row : itemRows) {
@@ -76,8 +75,9 @@ QList<PurchaseOrder> PurchaseOrderRepository::getPurchaseOrders(const QString& s
     QVariantList args;
     const QString term = search.trimmed();
     if (!term.isEmpty()) {
-        conditions << QStringLiteral("(o.po_number LIKE ? OR o.supplier_name LIKE ? OR o.contact_person LIKE ? OR "
-                                     "o.phone LIKE ?)");
+        conditions << QStringLiteral(
+            "(o.po_number LIKE ? OR o.supplier_name LIKE ? OR o.contact_person LIKE ? OR "
+            "o.phone LIKE ?)");
         const QString like = QStringLiteral("%") + term + QStringLiteral("%");
         args << like << like << like << like;
     }
@@ -102,14 +102,14 @@ QList<PurchaseOrderItem> PurchaseOrderRepository::getItems(const QString& purcha
 
 PurchaseOrderSummary PurchaseOrderRepository::summary() {
     deps_.db.ensurePurchaseOrderSchema();
-    const auto rows = deps_.db.rawQuery(QStringLiteral(
-        "SELECT COUNT(*) AS total, "
-        "TOTAL(status = 'draft') AS draft, "
-        "TOTAL(status = 'pending_approval') AS pending, "
-        "TOTAL(status = 'approved') AS approved, "
-        "TOTAL(status IN ('pending_approval', 'approved', 'partially_received')) AS open, "
-        "TOTAL(status = 'cancelled') AS cancelled, "
-        "TOTAL(CASE WHEN status <> 'cancelled' THEN grand_total END) AS value FROM purchase_orders"));
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT COUNT(*) AS total, "
+                       "TOTAL(status = 'draft') AS draft, "
+                       "TOTAL(status = 'pending_approval') AS pending, "
+                       "TOTAL(status = 'approved') AS approved, "
+                       "TOTAL(status IN ('pending_approval', 'approved', 'partially_received')) AS open, "
+                       "TOTAL(status = 'cancelled') AS cancelled, "
+                       "TOTAL(CASE WHEN status <> 'cancelled' THEN grand_total END) AS value FROM purchase_orders"));
     PurchaseOrderSummary s;
     if (rows.isEmpty()) return s;
     const QVariantMap& r = rows.first();
@@ -185,10 +185,10 @@ PurchaseOrder PurchaseOrderRepository::save(const PurchaseOrderInput& input) {
         if (o.id.isEmpty()) o.id = newId();
         // An id that names no stored order is saved as a new order of the
         // main sequence.
-        o.poNumber = stored ? stored->poNumber
-                            : nextPurchasingNumber(deps_.db, PurchasingDocument::PurchaseOrder,
-                                                   input.id.trimmed().isEmpty() ? branch : QStringLiteral("MAIN"),
-                                                   prefix);
+        o.poNumber = stored
+                         ? stored->poNumber
+                         : nextPurchasingNumber(deps_.db, PurchasingDocument::PurchaseOrder,
+                                                input.id.trimmed().isEmpty() ? branch : QStringLiteral("MAIN"), prefix);
         o.createdAt = stored ? stored->createdAt : now;
         o.branchCode = branch;
         o.supplierName = input.supplierName.trimmed();
@@ -286,12 +286,12 @@ PurchaseOrder PurchaseOrderRepository::updateStatus(const PurchaseOrder& order, 
 }
 
 PurchaseOrder PurchaseOrderRepository::submitForApproval(const PurchaseOrder& order, const QString& userName) {
-    return updateStatus(order,
-                        {purchase_order_status::kPendingApproval, QStringLiteral("submitted_for_approval"),
-                         QStringLiteral("PO_SUBMITTED_FOR_APPROVAL"),
-                         [](const PurchaseOrder& o) { return o.isDraft(); },
-                         QStringLiteral("Only draft purchase orders can be submitted for approval.")},
-                        userName);
+    return updateStatus(
+        order,
+        {purchase_order_status::kPendingApproval, QStringLiteral("submitted_for_approval"),
+         QStringLiteral("PO_SUBMITTED_FOR_APPROVAL"), [](const PurchaseOrder& o) { return o.isDraft(); },
+         QStringLiteral("Only draft purchase orders can be submitted for approval.")},
+        userName);
 }
 
 PurchaseOrder PurchaseOrderRepository::approve(const PurchaseOrder& order, const QString& userName) {
@@ -300,7 +300,9 @@ PurchaseOrder PurchaseOrderRepository::approve(const PurchaseOrder& order, const
         throw AppError::state(QStringLiteral("Only an owner, admin or manager can approve purchase orders."));
     const QString approver = purchasing_access::actingName(deps_.user, userName);
     return updateStatus(order,
-                        {purchase_order_status::kApproved, QStringLiteral("approved"), QStringLiteral("PO_APPROVED"),
+                        {purchase_order_status::kApproved,
+                         QStringLiteral("approved"),
+                         QStringLiteral("PO_APPROVED"),
                          [](const PurchaseOrder& o) { return o.canApprove(); },
                          QStringLiteral("Only purchase orders pending approval can be approved."),
                          {{QStringLiteral("approved_by"), approver}, {QStringLiteral("approved_at"), nowText()}}},
@@ -346,8 +348,8 @@ QString PurchaseOrderRepository::buildPrintablePurchaseOrder(const PurchaseOrder
                      money(item.cost) + QStringLiteral(" = ") + money(item.subtotal);
     }
     lines << QString() << QStringLiteral("Subtotal: ") + money(order.subtotal)
-          << QStringLiteral("Discount: ") + money(order.discountTotal) << QStringLiteral("Tax: ") + money(order.taxTotal)
-          << QStringLiteral("Total: ") + money(order.grandTotal);
+          << QStringLiteral("Discount: ") + money(order.discountTotal)
+          << QStringLiteral("Tax: ") + money(order.taxTotal) << QStringLiteral("Total: ") + money(order.grandTotal);
     lines << QString() << QStringLiteral("Created by: ") + order.createdBy
           << QStringLiteral("Created: ") + order.createdAt;
     optional("Approved by: ", order.approvedBy);

@@ -15,14 +15,14 @@ struct Tables {
 };
 
 const Tables& tablesOf(ReadingRepository::Kind kind) {
-    static const Tables x{QStringLiteral("x_readings"),         QStringLiteral("x_reading_sequences"),
+    static const Tables x{QStringLiteral("x_readings"),           QStringLiteral("x_reading_sequences"),
                           QStringLiteral("x_reading_audit_logs"), QStringLiteral("x_reading"),
-                          QStringLiteral("x_reading_number"),   QStringLiteral("XR-"),
+                          QStringLiteral("x_reading_number"),     QStringLiteral("XR-"),
                           QStringLiteral("generated_at")};
-    static const Tables z{QStringLiteral("z_readings"),         QStringLiteral("z_reading_sequences"),
-                          QStringLiteral("z_reading_audit_logs"), QStringLiteral("z_reading"),
-                          QStringLiteral("z_reading_number"),   QStringLiteral("ZR-"),
-                          QStringLiteral("closed_at")};
+    static const Tables z{
+        QStringLiteral("z_readings"), QStringLiteral("z_reading_sequences"), QStringLiteral("z_reading_audit_logs"),
+        QStringLiteral("z_reading"),  QStringLiteral("z_reading_number"),    QStringLiteral("ZR-"),
+        QStringLiteral("closed_at")};
     return kind == ReadingRepository::Kind::x ? x : z;
 }
 
@@ -65,18 +65,20 @@ void plainInsert(AppDatabase& db, const QString& table, const QVariantMap& row, 
 ReadingRepository::ReadingRepository(AppDatabase& db, ReprintCounter* reprints) : db_(db), reprints_(reprints) {}
 
 void ReadingRepository::ensureSchema(Kind kind) {
-    if (kind == Kind::x) db_.ensureXReadingSchema();
-    else db_.ensureZReadingSchema();
+    if (kind == Kind::x)
+        db_.ensureXReadingSchema();
+    else
+        db_.ensureZReadingSchema();
     db_.ensureCorrectionSchema();
 }
 
 std::optional<ReadingRepository::SeriesIdentity> ReadingRepository::activeSeries(const QString& deviceId) {
     db_.ensureInvoiceSeriesSchema();
-    const auto rows = db_.rawQuery(
-        QStringLiteral("SELECT branch_id, terminal_id FROM invoice_series WHERE status = 'active' "
-                       "ORDER BY CASE WHEN terminal_id = ? OR terminal_id = '001' THEN 0 ELSE 1 END, "
-                       "updated_at DESC LIMIT 1"),
-        {deviceId});
+    const auto rows =
+        db_.rawQuery(QStringLiteral("SELECT branch_id, terminal_id FROM invoice_series WHERE status = 'active' "
+                                    "ORDER BY CASE WHEN terminal_id = ? OR terminal_id = '001' THEN 0 ELSE 1 END, "
+                                    "updated_at DESC LIMIT 1"),
+                     {deviceId});
     if (rows.isEmpty()) return std::nullopt;
     return SeriesIdentity{readText(rows.first().value(QStringLiteral("branch_id"))),
                           readText(rows.first().value(QStringLiteral("terminal_id")))};
@@ -86,29 +88,30 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
     const QString sel = selected(unlockedOnly);
     // One pass over the span's rows: the selection and the method group are
     // worked out once per row (a materialised step), then summed.
-    const QString sql = QStringLiteral(
-        "WITH s AS MATERIALIZED (SELECT t.invoice_number, t.subtotal, t.discount_total, t.grand_total, "
-        "CASE WHEN %1 THEN 1 ELSE 0 END AS c, "
-        "CASE WHEN lower(trim(t.status)) IN ('cancelled', 'canceled') THEN 1 ELSE 0 END AS cancelled, "
-        "CASE lower(trim(IFNULL(t.payment_method, ''))) WHEN 'cash' THEN 1 WHEN 'card' THEN 2 WHEN 'gcash' THEN 3 "
-        "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END AS g "
-        "FROM transactions t WHERE %2) "
-        "SELECT MIN(CASE WHEN c THEN invoice_number END) AS beginning_invoice, "
-        "MAX(CASE WHEN c THEN invoice_number END) AS ending_invoice, "
-        "TOTAL(c) AS n, "
-        "TOTAL(CASE WHEN c THEN subtotal END) AS gross_sales, "
-        "TOTAL(CASE WHEN c THEN discount_total END) AS discount_total, "
-        "TOTAL(CASE WHEN c THEN grand_total END) AS net_sales, "
-        "MAX(CASE WHEN c THEN grand_total END) AS largest_sale, "
-        "MIN(CASE WHEN c THEN grand_total END) AS smallest_sale, "
-        "TOTAL(CASE WHEN c AND g = 1 THEN grand_total END) AS cash_total, "
-        "TOTAL(CASE WHEN c AND g = 2 THEN grand_total END) AS card_total, "
-        "TOTAL(CASE WHEN c AND g = 3 THEN grand_total END) AS gcash_total, "
-        "TOTAL(CASE WHEN c AND g = 4 THEN grand_total END) AS maya_total, "
-        "TOTAL(CASE WHEN c AND g = 5 THEN grand_total END) AS bank_total, "
-        "TOTAL(CASE WHEN c AND g = 6 THEN grand_total END) AS other_total, "
-        "TOTAL(cancelled) AS cancelled FROM s")
-                            .arg(selected(unlockedOnly), kInSpan);
+    const QString sql =
+        QStringLiteral(
+            "WITH s AS MATERIALIZED (SELECT t.invoice_number, t.subtotal, t.discount_total, t.grand_total, "
+            "CASE WHEN %1 THEN 1 ELSE 0 END AS c, "
+            "CASE WHEN lower(trim(t.status)) IN ('cancelled', 'canceled') THEN 1 ELSE 0 END AS cancelled, "
+            "CASE lower(trim(IFNULL(t.payment_method, ''))) WHEN 'cash' THEN 1 WHEN 'card' THEN 2 WHEN 'gcash' THEN 3 "
+            "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END AS g "
+            "FROM transactions t WHERE %2) "
+            "SELECT MIN(CASE WHEN c THEN invoice_number END) AS beginning_invoice, "
+            "MAX(CASE WHEN c THEN invoice_number END) AS ending_invoice, "
+            "TOTAL(c) AS n, "
+            "TOTAL(CASE WHEN c THEN subtotal END) AS gross_sales, "
+            "TOTAL(CASE WHEN c THEN discount_total END) AS discount_total, "
+            "TOTAL(CASE WHEN c THEN grand_total END) AS net_sales, "
+            "MAX(CASE WHEN c THEN grand_total END) AS largest_sale, "
+            "MIN(CASE WHEN c THEN grand_total END) AS smallest_sale, "
+            "TOTAL(CASE WHEN c AND g = 1 THEN grand_total END) AS cash_total, "
+            "TOTAL(CASE WHEN c AND g = 2 THEN grand_total END) AS card_total, "
+            "TOTAL(CASE WHEN c AND g = 3 THEN grand_total END) AS gcash_total, "
+            "TOTAL(CASE WHEN c AND g = 4 THEN grand_total END) AS maya_total, "
+            "TOTAL(CASE WHEN c AND g = 5 THEN grand_total END) AS bank_total, "
+            "TOTAL(CASE WHEN c AND g = 6 THEN grand_total END) AS other_total, "
+            "TOTAL(cancelled) AS cancelled FROM s")
+            .arg(selected(unlockedOnly), kInSpan);
     const QVariantMap r = db_.rawQuery(sql, {span.from, span.to}).value(0);
     SalesFigures f;
     f.beginningInvoice = readText(r.value(QStringLiteral("beginning_invoice")));
@@ -128,11 +131,11 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
     f.other = money(r.value(QStringLiteral("other_total")));
     f.cancelledCount = readInt(r.value(QStringLiteral("cancelled")));
     if (f.count > 0) {
-        const auto items = db_.rawQuery(
-            QStringLiteral("SELECT TOTAL(i.quantity) AS q FROM transactions t "
-                           "JOIN transaction_items i ON i.transaction_id = t.id WHERE %1 AND %2")
-                .arg(kInSpan, sel),
-            {span.from, span.to});
+        const auto items =
+            db_.rawQuery(QStringLiteral("SELECT TOTAL(i.quantity) AS q FROM transactions t "
+                                        "JOIN transaction_items i ON i.transaction_id = t.id WHERE %1 AND %2")
+                             .arg(kInSpan, sel),
+                         {span.from, span.to});
         f.itemCount = readDouble(items.value(0).value(QStringLiteral("q")));
     }
     return f;
@@ -219,11 +222,11 @@ int ReadingRepository::lockSales(const Span& span, const QString& zReadingId, co
 
 void ReadingRepository::addAudit(Kind kind, const AuditRow& a) {
     const Tables& t = tablesOf(kind);
-    db_.execute(QStringLiteral("INSERT INTO %1 (id, %2_id, %2_number, action, user_id, user_name, details, created_at) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                    .arg(t.audit, t.auditKey),
-                bindableList({a.id, a.readingId, a.readingNumber, a.action, a.userId, a.userName, a.details,
-                              a.createdAt}));
+    db_.execute(
+        QStringLiteral("INSERT INTO %1 (id, %2_id, %2_number, action, user_id, user_name, details, created_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(t.audit, t.auditKey),
+        bindableList({a.id, a.readingId, a.readingNumber, a.action, a.userId, a.userName, a.details, a.createdAt}));
 }
 
 QList<QVariantMap> ReadingRepository::auditRows(Kind kind, const QString& readingId) {
@@ -265,12 +268,13 @@ QList<QVariantMap> ReadingRepository::history(Kind kind, const HistoryFilter& fi
     QVariantList args;
     const QString search = filter.search.trimmed();
     if (!search.isEmpty()) {
-        const QStringList columns{t.number,
-                                  kind == Kind::x ? QStringLiteral("generated_by_name") : QStringLiteral("cashier_name"),
-                                  QStringLiteral("terminal_name"),
-                                  QStringLiteral("terminal_id"),
-                                  QStringLiteral("branch_name"),
-                                  QStringLiteral("branch_code")};
+        const QStringList columns{
+            t.number,
+            kind == Kind::x ? QStringLiteral("generated_by_name") : QStringLiteral("cashier_name"),
+            QStringLiteral("terminal_name"),
+            QStringLiteral("terminal_id"),
+            QStringLiteral("branch_name"),
+            QStringLiteral("branch_code")};
         QStringList any;
         const QString pattern = QLatin1Char('%') + search + QLatin1Char('%');
         for (const QString& c : columns) {

@@ -32,14 +32,14 @@ qint64 centavos(double amount) { return std::llround(roundMoney(amount) * 100.0)
 // Accepted so far per purchase-order line over the receipts of the orders
 // that `orderCondition` (on alias "o") selects.
 QHash<QString, double> acceptedSoFar(AppDatabase& db, const QString& orderCondition, const QVariantList& args) {
-    const auto rows = db.rawQuery(
-        QStringLiteral("SELECT ri.purchase_order_item_id AS item_id, "
-                       "TOTAL(CASE WHEN r.status = 'cancelled' THEN 0 "
-                       "ELSE MAX(ri.received_qty - ri.damaged_qty - ri.rejected_qty, 0) END) AS accepted "
-                       "FROM stock_receipt_items ri JOIN stock_receipts r ON r.id = ri.stock_receipt_id "
-                       "WHERE r.purchase_order_id IN (SELECT o.id FROM purchase_orders o WHERE ") +
-            orderCondition + QStringLiteral(") GROUP BY ri.purchase_order_item_id"),
-        args);
+    const auto rows =
+        db.rawQuery(QStringLiteral("SELECT ri.purchase_order_item_id AS item_id, "
+                                   "TOTAL(CASE WHEN r.status = 'cancelled' THEN 0 "
+                                   "ELSE MAX(ri.received_qty - ri.damaged_qty - ri.rejected_qty, 0) END) AS accepted "
+                                   "FROM stock_receipt_items ri JOIN stock_receipts r ON r.id = ri.stock_receipt_id "
+                                   "WHERE r.purchase_order_id IN (SELECT o.id FROM purchase_orders o WHERE ") +
+                        orderCondition + QStringLiteral(") GROUP BY ri.purchase_order_item_id"),
+                    args);
     QHash<QString, double> out;
     for (const QVariantMap& row : rows)
         out.insert(readText(row.value(QStringLiteral("item_id")), QStringLiteral("")),
@@ -66,8 +66,7 @@ void ReceivingRepository::ensureSchema() {
     deps_.db.ensureSupplierLedgerSchema();
 }
 
-double ReceivingRepository::weightedAverageCost(double priorStock, double priorCost, double quantity,
-                                                double unitCost) {
+double ReceivingRepository::weightedAverageCost(double priorStock, double priorCost, double quantity, double unitCost) {
     const double prior = std::max(0.0, priorStock);
     const double total = prior + quantity;
     if (!(total > 0)) return unitCost;
@@ -76,8 +75,8 @@ double ReceivingRepository::weightedAverageCost(double priorStock, double priorC
 
 QList<PurchaseOrder> ReceivingRepository::getReceivablePurchaseOrders() {
     ensureSchema();
-    const QList<PurchaseOrder> orders =
-        PurchaseOrderRepository::readOrders(deps_.db, kReceivable, {}, QStringLiteral("o.updated_at DESC, o.rowid DESC"));
+    const QList<PurchaseOrder> orders = PurchaseOrderRepository::readOrders(
+        deps_.db, kReceivable, {}, QStringLiteral("o.updated_at DESC, o.rowid DESC"));
     if (orders.isEmpty()) return {};
     const QHash<QString, double> accepted = acceptedSoFar(deps_.db, kReceivable, {});
     QList<PurchaseOrder> out;
@@ -97,9 +96,9 @@ QHash<QString, double> ReceivingRepository::receivedQuantitiesByPo(const QString
 
 QList<StockReceipt> ReceivingRepository::readReceipts(const QString& where, const QVariantList& args) {
     const QString filter = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where;
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT * FROM stock_receipts") + filter + QStringLiteral(" ORDER BY received_at DESC, rowid DESC"),
-        args);
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM stock_receipts") + filter +
+                                            QStringLiteral(" ORDER BY received_at DESC, rowid DESC"),
+                                        args);
     if (rows.isEmpty()) return {};
     const auto itemRows = deps_.db.rawQuery(
         QStringLiteral("SELECT * FROM stock_receipt_items WHERE stock_receipt_id IN (SELECT id FROM stock_receipts") +
@@ -113,7 +112,8 @@ QList<StockReceipt> ReceivingRepository::readReceipts(const QString& where, cons
     QList<StockReceipt> out;
     out.reserve(rows.size());
     for (const QVariantMap& row : rows)
-        out.append(StockReceipt::fromMap(row, items.value(readText(row.value(QStringLiteral("id")), QStringLiteral("")))));
+        out.append(
+            StockReceipt::fromMap(row, items.value(readText(row.value(QStringLiteral("id")), QStringLiteral("")))));
     return out;
 }
 
@@ -148,16 +148,16 @@ ReceivingSummary ReceivingRepository::summary() {
         "SELECT COUNT(*) AS n, TOTAL(total_received_cost) AS value FROM stock_receipts WHERE status <> 'cancelled'"));
     s.receipts = readInt(receipts.value(QStringLiteral("n")), 0);
     s.receivedValue = roundMoney(readDouble(receipts.value(QStringLiteral("value")), 0));
-    s.partiallyReceivedOrders = readInt(
-        first(QStringLiteral("SELECT COUNT(*) AS n FROM purchase_orders WHERE status = 'partially_received'"))
-            .value(QStringLiteral("n")),
-        0);
-    s.damagedRejectedQty = readDouble(
-        first(QStringLiteral("SELECT TOTAL(damaged_qty + rejected_qty) AS n FROM stock_receipt_items"))
-            .value(QStringLiteral("n")),
-        0);
-    s.returnedQty =
-        readDouble(first(QStringLiteral("SELECT TOTAL(quantity) AS n FROM supplier_returns")).value(QStringLiteral("n")), 0);
+    s.partiallyReceivedOrders =
+        readInt(first(QStringLiteral("SELECT COUNT(*) AS n FROM purchase_orders WHERE status = 'partially_received'"))
+                    .value(QStringLiteral("n")),
+                0);
+    s.damagedRejectedQty =
+        readDouble(first(QStringLiteral("SELECT TOTAL(damaged_qty + rejected_qty) AS n FROM stock_receipt_items"))
+                       .value(QStringLiteral("n")),
+                   0);
+    s.returnedQty = readDouble(
+        first(QStringLiteral("SELECT TOTAL(quantity) AS n FROM supplier_returns")).value(QStringLiteral("n")), 0);
     return s;
 }
 
@@ -172,8 +172,8 @@ void ReceivingRepository::applyInventoryIncrease(const StockReceiptItem& line, c
     const double quantity = line.baseQty();
     // The cost is entered per unit of the order line; the product's cost is per stock unit.
     const double unitCost = line.actualCost / line.conversion();
-    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT stock_qty, cost_price FROM products WHERE id = ? LIMIT 1"),
-                                        {line.productId});
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT stock_qty, cost_price FROM products WHERE id = ? LIMIT 1"), {line.productId});
     const double stock = rows.isEmpty() ? 0.0 : readDouble(rows.first().value(QStringLiteral("stock_qty")), 0);
     const double cost = rows.isEmpty() ? 0.0 : readDouble(rows.first().value(QStringLiteral("cost_price")), 0);
     if (unitCost > 0) {
@@ -208,7 +208,8 @@ StockReceipt ReceivingRepository::receivePurchaseOrder(const ReceivingInput& inp
                                          [](const ReceivingItemDraft& d) { return d.receivedQty > 0; });
     if (!anyReceived) throw AppError::state(kNothingReceived);
     for (double amount : {input.freight, input.additionalCharges, input.discount})
-        if (!std::isfinite(amount)) throw AppError::state(QStringLiteral("Freight, charges and discount must be numbers."));
+        if (!std::isfinite(amount))
+            throw AppError::state(QStringLiteral("Freight, charges and discount must be numbers."));
 
     const QString now = nowText();
     const QString userName = purchasing_access::actingName(deps_.user, input.userName);
@@ -218,8 +219,8 @@ StockReceipt ReceivingRepository::receivePurchaseOrder(const ReceivingInput& inp
     StockReceipt receipt = deps_.db.transaction([&] {
         // The stored order and what its lines accepted so far decide; the
         // caller's copy may be stale.
-        const QList<PurchaseOrder> stored =
-            PurchaseOrderRepository::readOrders(deps_.db, QStringLiteral("o.id = ?"), {input.order.id}, QStringLiteral("o.id"));
+        const QList<PurchaseOrder> stored = PurchaseOrderRepository::readOrders(
+            deps_.db, QStringLiteral("o.id = ?"), {input.order.id}, QStringLiteral("o.id"));
         if (stored.isEmpty()) throw AppError::state(QStringLiteral("Purchase order was not found."));
         const PurchaseOrder& order = stored.first();
         if (!order.isReceivable()) throw AppError::state(kNotApproved);
@@ -245,7 +246,8 @@ StockReceipt ReceivingRepository::receivePurchaseOrder(const ReceivingInput& inp
         for (const ReceivingItemDraft& d : input.items) {
             if (d.receivedQty <= 0 && d.damagedQty <= 0 && d.missingQty <= 0 && d.rejectedQty <= 0) continue;
             for (double v : {d.receivedQty, d.damagedQty, d.missingQty, d.rejectedQty, d.actualCost})
-                if (!isValidAmount(v)) throw AppError::state(QStringLiteral("Receiving quantities cannot be negative."));
+                if (!isValidAmount(v))
+                    throw AppError::state(QStringLiteral("Receiving quantities cannot be negative."));
             if (d.receivedQty < d.damagedQty + d.rejectedQty)
                 throw AppError::state(QStringLiteral("Damaged/rejected quantity cannot exceed received quantity."));
             if ((d.damagedQty > 0 || d.missingQty > 0 || d.rejectedQty > 0) && d.reason.trimmed().isEmpty())
@@ -353,7 +355,8 @@ SupplierReturn ReceivingRepository::returnToSupplier(const StockReceipt& receipt
                                                      double quantity, const QString& reason, const QString& userName) {
     purchasing_access::requireSignedIn(deps_.user, QStringLiteral("You must be signed in to return stock."));
     ensureSchema();
-    if (!std::isfinite(quantity) || !(quantity > 0)) throw AppError::state(QStringLiteral("Return quantity is required."));
+    if (!std::isfinite(quantity) || !(quantity > 0))
+        throw AppError::state(QStringLiteral("Return quantity is required."));
     const QString why = reason.trimmed();
     if (why.isEmpty()) throw AppError::state(QStringLiteral("Return reason is required."));
     const QString now = nowText();
@@ -370,7 +373,8 @@ SupplierReturn ReceivingRepository::returnToSupplier(const StockReceipt& receipt
         const StockReceipt storedReceipt = StockReceipt::fromMap(receiptRows.first());
         const StockReceiptItem line = StockReceiptItem::fromMap(lineRows.first());
         const auto earlier = deps_.db.rawQuery(
-            QStringLiteral("SELECT TOTAL(quantity) AS n FROM supplier_returns WHERE stock_receipt_item_id = ?"), {line.id});
+            QStringLiteral("SELECT TOTAL(quantity) AS n FROM supplier_returns WHERE stock_receipt_item_id = ?"),
+            {line.id});
         const double returned = earlier.isEmpty() ? 0.0 : readDouble(earlier.first().value(QStringLiteral("n")), 0);
         if (quantity > line.acceptedQty() - returned + kTolerance)
             throw AppError::state(QStringLiteral("Return quantity exceeds the accepted quantity not yet returned."));
@@ -381,8 +385,9 @@ SupplierReturn ReceivingRepository::returnToSupplier(const StockReceipt& receipt
         for (int attempt = 0; attempt < kReturnNumberTries; ++attempt) {
             r.id = newId();
             r.returnNumber = QStringLiteral("RTS-%1-").arg(currentYear()) + r.id.left(6).toLower();
-            if (deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM supplier_returns WHERE return_number = ? LIMIT 1"),
-                                  {r.returnNumber})
+            if (deps_.db
+                    .rawQuery(QStringLiteral("SELECT 1 FROM supplier_returns WHERE return_number = ? LIMIT 1"),
+                              {r.returnNumber})
                     .isEmpty())
                 break;
         }
@@ -439,8 +444,9 @@ QString ReceivingRepository::buildPrintableStockReceipt(const StockReceipt& rece
         lines << QStringLiteral("  Received ") + qty(item.receivedQty) + QStringLiteral(" | Accepted ") +
                      qty(item.acceptedQty()) + QStringLiteral(" | Cost ") + money(item.actualCost);
         if (item.hasIssue())
-            lines << QStringLiteral("  Issue D:") + qty(item.damagedQty) + QStringLiteral(" M:") + qty(item.missingQty) +
-                         QStringLiteral(" R:") + qty(item.rejectedQty) + QStringLiteral(" - ") + item.reason;
+            lines << QStringLiteral("  Issue D:") + qty(item.damagedQty) + QStringLiteral(" M:") +
+                         qty(item.missingQty) + QStringLiteral(" R:") + qty(item.rejectedQty) + QStringLiteral(" - ") +
+                         item.reason;
     }
     lines << QString() << QStringLiteral("Freight: ") + money(receipt.freight)
           << QStringLiteral("Charges: ") + money(receipt.additionalCharges)

@@ -50,7 +50,7 @@ public:
         AuditRecorder& audit;
         SupplierLedgerRepository& ledger;
         ExpiryRepository& expiry;
-        InventoryRepository& inventory;  // writes the stock movements
+        InventoryRepository& inventory;           // writes the stock movements
         const PermissionChecker* user = nullptr;  // none: receiving and returns are refused
         std::function<QString()> uuid{};          // default: QUuid v4
         const Clock* clock = nullptr;             // default: Clock::system()

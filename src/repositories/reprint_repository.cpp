@@ -49,7 +49,8 @@ void ReprintRepository::putSettingsRow(const QVariantMap& row) {
 int ReprintRepository::countFor(const QString& documentType, const QString& referenceNumber) {
     ensureSchema();
     const auto rows = db_.rawQuery(
-        QStringLiteral("SELECT COUNT(*) AS total FROM invoice_reprints WHERE document_type = ? AND reference_number = ?"),
+        QStringLiteral(
+            "SELECT COUNT(*) AS total FROM invoice_reprints WHERE document_type = ? AND reference_number = ?"),
         {documentType, referenceNumber});
     return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("total")).toInt();
 }
@@ -119,18 +120,19 @@ bool ReprintRepository::stampOriginalPrint(const QString& saleId, const QString&
 
 void ReprintRepository::insertApprovalAttempt(const ApprovalAttempt& a) {
     db_.ensureRolePermissionSchema();
-    db_.insert(QStringLiteral("approval_logs"),
-               bindableMap({{QStringLiteral("id"), a.id},
-                            {QStringLiteral("action"), a.action},
-                            {QStringLiteral("requester_id"), a.requesterId},
-                            {QStringLiteral("requester_name"), a.requesterName},
-                            {QStringLiteral("approver_id"), a.approverId},
-                            {QStringLiteral("approver_name"), a.approverName},
-                            {QStringLiteral("reference_number"), a.referenceNumber},
-                            {QStringLiteral("reason"), a.reason},
-                            {QStringLiteral("status"), a.approved ? QStringLiteral("approved") : QStringLiteral("denied")},
-                            {QStringLiteral("created_at"), a.createdAt}}),
-               AppDatabase::Conflict::Abort);
+    db_.insert(
+        QStringLiteral("approval_logs"),
+        bindableMap({{QStringLiteral("id"), a.id},
+                     {QStringLiteral("action"), a.action},
+                     {QStringLiteral("requester_id"), a.requesterId},
+                     {QStringLiteral("requester_name"), a.requesterName},
+                     {QStringLiteral("approver_id"), a.approverId},
+                     {QStringLiteral("approver_name"), a.approverName},
+                     {QStringLiteral("reference_number"), a.referenceNumber},
+                     {QStringLiteral("reason"), a.reason},
+                     {QStringLiteral("status"), a.approved ? QStringLiteral("approved") : QStringLiteral("denied")},
+                     {QStringLiteral("created_at"), a.createdAt}}),
+        AppDatabase::Conflict::Abort);
 }
 
 }  // namespace qpos

@@ -11,8 +11,8 @@
 #include "local_db/app_database.h"
 #include "models/product.h"
 #include "repositories/expiry_repository.h"
-#include "repositories/settings_repository.h"
 #include "repositories/offline_record_queue.h"
+#include "repositories/settings_repository.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
@@ -45,17 +45,39 @@ double quantityOf(const QVariant& value) {
 
 QString normalizeCoffeeUnit(const QString& unit) {
     static const QHash<QString, QString> spellings = {
-        {"g", "grams"},          {"gram", "grams"},        {"grams", "grams"},
-        {"kg", "kg"},            {"kilogram", "kg"},       {"kilograms", "kg"},
-        {"l", "liter"},          {"liter", "liter"},       {"liters", "liter"},
-        {"litre", "liter"},      {"litres", "liter"},      {"tablespoon", "tbsp"},
-        {"tablespoons", "tbsp"}, {"tbsp", "tbsp"},         {"teaspoon", "tsp"},
-        {"teaspoons", "tsp"},    {"tsp", "tsp"},           {"cups", "cup"},
-        {"cup", "cup"},          {"ml", "ml"},             {"milliliter", "ml"},
-        {"milliliters", "ml"},   {"fluid ounce", "fl oz"}, {"fluid ounces", "fl oz"},
-        {"fl oz", "fl oz"},      {"oz", "oz weight"},      {"ounce", "oz weight"},
-        {"ounces", "oz weight"}, {"oz weight", "oz weight"}, {"pc", "pcs"},
-        {"piece", "pcs"},        {"pieces", "pcs"},        {"pcs", "pcs"},
+        {"g", "grams"},
+        {"gram", "grams"},
+        {"grams", "grams"},
+        {"kg", "kg"},
+        {"kilogram", "kg"},
+        {"kilograms", "kg"},
+        {"l", "liter"},
+        {"liter", "liter"},
+        {"liters", "liter"},
+        {"litre", "liter"},
+        {"litres", "liter"},
+        {"tablespoon", "tbsp"},
+        {"tablespoons", "tbsp"},
+        {"tbsp", "tbsp"},
+        {"teaspoon", "tsp"},
+        {"teaspoons", "tsp"},
+        {"tsp", "tsp"},
+        {"cups", "cup"},
+        {"cup", "cup"},
+        {"ml", "ml"},
+        {"milliliter", "ml"},
+        {"milliliters", "ml"},
+        {"fluid ounce", "fl oz"},
+        {"fluid ounces", "fl oz"},
+        {"fl oz", "fl oz"},
+        {"oz", "oz weight"},
+        {"ounce", "oz weight"},
+        {"ounces", "oz weight"},
+        {"oz weight", "oz weight"},
+        {"pc", "pcs"},
+        {"piece", "pcs"},
+        {"pieces", "pcs"},
+        {"pcs", "pcs"},
     };
     const QString t = unit.trimmed().toLower();
     return spellings.value(t, t);
@@ -64,7 +86,7 @@ QString normalizeCoffeeUnit(const QString& unit) {
 // The quantity in the to-unit; nothing when the units are of different kinds
 // (there is no density) or unknown.
 std::optional<double> convertCoffeeUnit(const QString& fromUnit, const QString& toUnit, double quantity) {
-    static const QHash<QString, double> volume = {{"ml", 1},   {"liter", 1000},     {"tbsp", 15},  {"tsp", 5},
+    static const QHash<QString, double> volume = {{"ml", 1},    {"liter", 1000},    {"tbsp", 15},   {"tsp", 5},
                                                   {"cup", 240}, {"fl oz", 29.5735}, {"drops", 0.05}};
     static const QHash<QString, double> weight = {{"grams", 1}, {"kg", 1000}, {"oz weight", 28.3495}};
     static const QStringList wholePieces = {"pcs", "pack", "bottle", "cup item", "lid", "straw", "1"};
@@ -77,9 +99,12 @@ std::optional<double> convertCoffeeUnit(const QString& fromUnit, const QString& 
     const auto isCount = [&](const QString& u) { return wholePieces.contains(u) || portions.contains(u); };
     if (isCount(from) && isCount(to)) {
         double pieces = quantity;
-        if (from == QLatin1String("1/2")) pieces = quantity * 0.5;
-        else if (from == QLatin1String("1/3")) pieces = quantity / 3;
-        else if (from == QLatin1String("1/4")) pieces = quantity * 0.25;
+        if (from == QLatin1String("1/2"))
+            pieces = quantity * 0.5;
+        else if (from == QLatin1String("1/3"))
+            pieces = quantity / 3;
+        else if (from == QLatin1String("1/4"))
+            pieces = quantity * 0.25;
         if (to == QLatin1String("1/2")) return pieces / 0.5;
         if (to == QLatin1String("1/3")) return pieces * 3;
         if (to == QLatin1String("1/4")) return pieces / 0.25;
@@ -131,9 +156,7 @@ public:
     }
 
 private:
-    QString newId() const {
-        return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    }
+    QString newId() const { return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces); }
     QString nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
 
     // ---- catalogue stock --------------------------------------------------------
@@ -190,7 +213,8 @@ private:
                            "WHERE cc.combo_product_id = ? ORDER BY cc.rowid"),
             {combo.id});
         if (rows.isEmpty())
-            throw AppError::state(combo.name + QStringLiteral(" has no combo components. Please update the product setup."));
+            throw AppError::state(combo.name +
+                                  QStringLiteral(" has no combo components. Please update the product setup."));
         QSet<QString> changed;
         for (const QVariantMap& row : rows) {
             const QString componentId = readText(col(row, "component_product_id")).trimmed();
@@ -229,7 +253,8 @@ private:
             const QString name = storedName.isNull() ? option : storedName.toString();
             if (!flagDefaultOn(col(*row, "track_stock_quantity"))) continue;
             const double stock = quantityOf(col(*row, "stock_qty"));
-            if (stock < needed) throw AppError::state(QStringLiteral("Not enough stock for ") + name + QStringLiteral("."));
+            if (stock < needed)
+                throw AppError::state(QStringLiteral("Not enough stock for ") + name + QStringLiteral("."));
             changed.insert(linkedId);
             setProductStock(linkedId, std::max(0.0, stock - needed));
             insertStockMovement(linkedId, name, needed,
@@ -247,8 +272,7 @@ private:
         OrderedMap<double> variantStocks = product.variantStocks;
         if (product.trackVariantQuantity && !line_.variantName.trimmed().isEmpty()) {
             for (const QString& option : Product::variantNamesFromSelection(line_.variantName))
-                variantStocks.insert(option,
-                                     std::max(0.0, product.availableStockForVariant(option) - line_.quantity));
+                variantStocks.insert(option, std::max(0.0, product.availableStockForVariant(option) - line_.quantity));
         }
         QString variantText = Product::encodeVariantValues(variantStocks);
         if (variantText.isNull()) variantText = QStringLiteral("");  // NULL would break the NOT NULL column
@@ -276,10 +300,10 @@ private:
     QString currentBranchId() {
         const QString deviceId = deps_.deviceId ? deps_.deviceId().trimmed() : QString();
         if (!deviceId.isEmpty()) {
-            const auto terminals = db_.rawQuery(
-                QStringLiteral("SELECT branch_id FROM terminals WHERE device_id = ? AND status = 'active' "
-                               "ORDER BY rowid LIMIT 1"),
-                {deviceId});
+            const auto terminals =
+                db_.rawQuery(QStringLiteral("SELECT branch_id FROM terminals WHERE device_id = ? AND status = 'active' "
+                                            "ORDER BY rowid LIMIT 1"),
+                             {deviceId});
             if (!terminals.isEmpty()) {
                 const QString branch = readText(col(terminals.first(), "branch_id")).trimmed();
                 if (!branch.isEmpty()) return branch;
@@ -365,7 +389,8 @@ private:
                 args << option;
             }
             const auto rows = db_.rawQuery(
-                base + QStringLiteral("TRIM(r.variant_name) IN (%1) ORDER BY r.rowid").arg(marks.join(QLatin1Char(','))),
+                base +
+                    QStringLiteral("TRIM(r.variant_name) IN (%1) ORDER BY r.rowid").arg(marks.join(QLatin1Char(','))),
                 args);
             if (!rows.isEmpty()) return rows;
         }

@@ -23,10 +23,10 @@ SaleStockRestoration::SaleStockRestoration(AppDatabase& db, std::function<QStrin
 QSet<QString> SaleStockRestoration::restoreSale(const QString& saleId, const QString& invoiceNumber,
                                                 const QString& status, const QString& now) {
     QSet<QString> restored;
-    const auto lines = db_.rawQuery(
-        QStringLiteral("SELECT product_id, product_name, variant_name, quantity FROM transaction_items "
-                       "WHERE transaction_id = ? ORDER BY rowid"),
-        {saleId});
+    const auto lines =
+        db_.rawQuery(QStringLiteral("SELECT product_id, product_name, variant_name, quantity FROM transaction_items "
+                                    "WHERE transaction_id = ? ORDER BY rowid"),
+                     {saleId});
     for (const QVariantMap& line : lines) restored.unite(restoreLine(line, invoiceNumber, status, now));
     return restored;
 }
@@ -98,9 +98,10 @@ QSet<QString> SaleStockRestoration::restoreLine(const QVariantMap& line, const Q
             double each = perUnit.value(option, 1);
             if (!(each > 0)) each = 1;
             const double amount = each * quantity;
-            const auto target = db_.rawQuery(
-                QStringLiteral("SELECT name, track_stock_quantity FROM products WHERE id = ?"), {id});
-            if (!(amount > 0) || target.isEmpty() || !switchOn(target.first().value(QStringLiteral("track_stock_quantity"))))
+            const auto target =
+                db_.rawQuery(QStringLiteral("SELECT name, track_stock_quantity FROM products WHERE id = ?"), {id});
+            if (!(amount > 0) || target.isEmpty() ||
+                !switchOn(target.first().value(QStringLiteral("track_stock_quantity"))))
                 continue;
             addStock(id, amount);
             QString name = cleanText(target.first().value(QStringLiteral("name")));

@@ -1,11 +1,11 @@
 #include "repositories/settings_repository.h"
 
 #include <QDebug>
-#include <cmath>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "local_db/app_database.h"
@@ -82,22 +82,24 @@ QVariantMap taxMap(double rate, const QString& mode, const QString& pricing) {
 
 }  // namespace
 
-SettingsRepository::SettingsRepository(AppDatabase& db, SettingsDeviceState& session, AuditRecorder& audit,
-                                       UuidFn uuid, const Clock* clock)
-    : db_(db), session_(session), audit_(audit),
+SettingsRepository::SettingsRepository(AppDatabase& db, SettingsDeviceState& session, AuditRecorder& audit, UuidFn uuid,
+                                       const Clock* clock)
+    : db_(db),
+      session_(session),
+      audit_(audit),
       uuid_(uuid ? std::move(uuid) : UuidFn([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })),
       clock_(clock ? *clock : Clock::system()) {}
 
 const QStringList& SettingsRepository::factoryResetFolders() {
-    static const QStringList folders = {"product_images", "local_host_product_images",
-                                        "local_host_order_display_media", "receipt_logos", "backup_temp"};
+    static const QStringList folders = {"product_images", "local_host_product_images", "local_host_order_display_media",
+                                        "receipt_logos", "backup_temp"};
     return folders;
 }
 
 const QStringList& SettingsRepository::moduleSettingColumns() {
-    static const QStringList columns = {"enable_restaurant_features", "enable_coffee_shop", "enable_wholesale",
-                                        "enable_laundry_shop", "enable_electronics_appliances", "enable_pay_later",
-                                        "enable_kitchen_display", "enable_order_display"};
+    static const QStringList columns = {
+        "enable_restaurant_features",    "enable_coffee_shop", "enable_wholesale",       "enable_laundry_shop",
+        "enable_electronics_appliances", "enable_pay_later",   "enable_kitchen_display", "enable_order_display"};
     return columns;
 }
 
@@ -123,8 +125,8 @@ void SettingsRepository::saveSettings(const StoreSettings& settings) {
 
     db_.transaction([&] {
         ensureRecordColumns();
-        const QList<QVariantMap> rows = sql.select(
-            QStringLiteral("SELECT rowid AS %1, * FROM settings ORDER BY rowid").arg(kRowIdAlias));
+        const QList<QVariantMap> rows =
+            sql.select(QStringLiteral("SELECT rowid AS %1, * FROM settings ORDER BY rowid").arg(kRowIdAlias));
         // The row the readers show is the row this save replaces and compares with.
         const QVariantMap* previous = pickPreferredRow(rows);
         const QVariantMap prev = previous ? *previous : QVariantMap();
@@ -134,11 +136,12 @@ void SettingsRepository::saveSettings(const StoreSettings& settings) {
             stringValue(prev.value(QStringLiteral("kitchen_output_mode")), QStringLiteral("kitchen_device")) !=
                 QLatin1String("print_kot");
         const double prevRate = previous ? toDouble(prev.value(QStringLiteral("tax_rate"))) : 0;
-        const QString prevMode = previous ? stringValue(prev.value(QStringLiteral("tax_mode")), QStringLiteral("non_vat"))
-                                          : QStringLiteral("non_vat");
-        const QString prevPricing = previous ? stringValue(prev.value(QStringLiteral("tax_pricing_mode")),
-                                                           QStringLiteral("inclusive"))
-                                             : QStringLiteral("inclusive");
+        const QString prevMode = previous
+                                     ? stringValue(prev.value(QStringLiteral("tax_mode")), QStringLiteral("non_vat"))
+                                     : QStringLiteral("non_vat");
+        const QString prevPricing =
+            previous ? stringValue(prev.value(QStringLiteral("tax_pricing_mode")), QStringLiteral("inclusive"))
+                     : QStringLiteral("inclusive");
 
         const QStringList columns = sql.columnNames(kTable);
         QVariantMap row;
@@ -152,9 +155,8 @@ void SettingsRepository::saveSettings(const StoreSettings& settings) {
                 db_.update(kTable, values, QStringLiteral("rowid = ?"), {rowId});
             });
         } else {
-            writeCompat(row, [&](const QVariantMap& values) {
-                db_.insert(kTable, values, AppDatabase::Conflict::Abort);
-            });
+            writeCompat(row,
+                        [&](const QVariantMap& values) { db_.insert(kTable, values, AppDatabase::Conflict::Abort); });
         }
 
         const bool isKitchenDevice =
@@ -172,8 +174,8 @@ void SettingsRepository::saveSettings(const StoreSettings& settings) {
                    {{QStringLiteral("id"), uuid_()},
                     {QStringLiteral("action"), QStringLiteral("tax_settings_changed")},
                     {QStringLiteral("old_value"), QString::fromStdString(taxJson(prevRate, prevMode, prevPricing))},
-                    {QStringLiteral("new_value"), QString::fromStdString(taxJson(settings.taxRate, settings.taxMode,
-                                                                                 settings.taxPricingMode))},
+                    {QStringLiteral("new_value"),
+                     QString::fromStdString(taxJson(settings.taxRate, settings.taxMode, settings.taxPricingMode))},
                     {QStringLiteral("reason"), kTaxReason},
                     {QStringLiteral("created_at"), createdAt}},
                    AppDatabase::Conflict::Abort);
@@ -225,8 +227,8 @@ QVariantMap SettingsRepository::preferredSettingsRow(AppDatabase& db, const QStr
     if (present.contains(endpoint) && !wanted.contains(endpoint)) wanted << endpoint;
     QStringList quoted;
     for (const QString& c : std::as_const(wanted)) quoted << SqlRunner::quoteIdentifier(c);
-    return pickPreferredSettingsRow(db.rawQuery(
-        QStringLiteral("SELECT %1 FROM settings ORDER BY rowid").arg(quoted.join(QStringLiteral(", ")))));
+    return pickPreferredSettingsRow(
+        db.rawQuery(QStringLiteral("SELECT %1 FROM settings ORDER BY rowid").arg(quoted.join(QStringLiteral(", ")))));
 }
 
 StoreSettings SettingsRepository::getSettings() {

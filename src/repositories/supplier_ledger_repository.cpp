@@ -48,7 +48,8 @@ void SupplierLedgerRepository::requireView() const {
 
 void SupplierLedgerRepository::requireTransaction() const {
     if (!deps_.db.inTransaction())
-        throw AppError::state(QStringLiteral("A supplier payable can only be opened inside the receipt's transaction."));
+        throw AppError::state(
+            QStringLiteral("A supplier payable can only be opened inside the receipt's transaction."));
 }
 
 QString SupplierLedgerRepository::supplierCodeFor(const QString& name) {
@@ -80,7 +81,8 @@ QString SupplierLedgerRepository::statusForBalanceAndDue(const QString& dueDate,
 SupplierProfile SupplierLedgerRepository::ensureSupplierFromReceipt(const StockReceipt& receipt) {
     requireTransaction();
     const QString code = supplierCodeFor(receipt.supplierName);
-    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM suppliers WHERE supplier_code = ? LIMIT 1"), {code});
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT * FROM suppliers WHERE supplier_code = ? LIMIT 1"), {code});
     if (!rows.isEmpty()) return SupplierProfile::fromMap(rows.first());
 
     SupplierProfile s;
@@ -111,7 +113,7 @@ void SupplierLedgerRepository::appendLedgerEntry(const SupplierLedgerEntry& entr
 }
 
 std::optional<SupplierPayable> SupplierLedgerRepository::createPayableFromReceipt(const StockReceipt& receipt,
-                                                                                   const QString& userName) {
+                                                                                  const QString& userName) {
     requireTransaction();
     const double amount = receipt.totalReceivedCost;
     if (!(amount > 0)) return std::nullopt;
@@ -172,10 +174,9 @@ void SupplierLedgerRepository::refreshPayableStatuses() {
         QStringLiteral("SELECT id, due_date, balance, paid_amount, status FROM supplier_payables WHERE balance > 0"));
     QList<std::pair<QString, QString>> changes;
     for (const QVariantMap& row : rows) {
-        const QString next =
-            statusForBalanceAndDue(readText(row.value(QStringLiteral("due_date")), QStringLiteral("")),
-                                   readDouble(row.value(QStringLiteral("balance")), 0),
-                                   readDouble(row.value(QStringLiteral("paid_amount")), 0), day);
+        const QString next = statusForBalanceAndDue(readText(row.value(QStringLiteral("due_date")), QStringLiteral("")),
+                                                    readDouble(row.value(QStringLiteral("balance")), 0),
+                                                    readDouble(row.value(QStringLiteral("paid_amount")), 0), day);
         if (next != readText(row.value(QStringLiteral("status")), QStringLiteral("")))
             changes.append({readText(row.value(QStringLiteral("id"))), next});
     }
@@ -209,9 +210,9 @@ QList<SupplierPayable> SupplierLedgerRepository::readPayables(const QString& sup
     const QString id = supplierId.trimmed();
     const QString order = QStringLiteral(" ORDER BY due_date ASC, created_at DESC, rowid DESC");
     const auto rows =
-        id.isEmpty() ? deps_.db.rawQuery(QStringLiteral("SELECT * FROM supplier_payables") + order)
-                     : deps_.db.rawQuery(QStringLiteral("SELECT * FROM supplier_payables WHERE supplier_id = ?") + order,
-                                         {id});
+        id.isEmpty()
+            ? deps_.db.rawQuery(QStringLiteral("SELECT * FROM supplier_payables") + order)
+            : deps_.db.rawQuery(QStringLiteral("SELECT * FROM supplier_payables WHERE supplier_id = ?") + order, {id});
     QList<SupplierPayable> out;
     out.reserve(rows.size());
     for (const auto& row : rows) out.append(SupplierPayable::fromMap(row));
@@ -226,7 +227,8 @@ QList<SupplierPayable> SupplierLedgerRepository::getPayables(const QString& supp
 
 QList<SupplierLedgerEntry> SupplierLedgerRepository::readLedger(const QString& supplierId) {
     const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT * FROM supplier_ledger_entries WHERE supplier_id = ? ORDER BY created_at ASC, rowid ASC"),
+        QStringLiteral(
+            "SELECT * FROM supplier_ledger_entries WHERE supplier_id = ? ORDER BY created_at ASC, rowid ASC"),
         {supplierId});
     QList<SupplierLedgerEntry> out;
     out.reserve(rows.size());
@@ -317,7 +319,8 @@ SupplierPayment SupplierLedgerRepository::addPayment(const SupplierPaymentInput&
         if (open.isEmpty()) throw AppError::state(QStringLiteral("Supplier has no outstanding payable."));
         double openBalance = 0;
         for (const SupplierPayable& p : open) openBalance += p.balance;
-        if (amount > openBalance + kTolerance) throw AppError::state(QStringLiteral("Payment exceeds supplier balance."));
+        if (amount > openBalance + kTolerance)
+            throw AppError::state(QStringLiteral("Payment exceeds supplier balance."));
 
         SupplierPayment row;
         row.id = newId();
@@ -341,13 +344,13 @@ SupplierPayment SupplierLedgerRepository::addPayment(const SupplierPaymentInput&
             running -= applied;
             const double left = p.balance - applied;
             const bool paid = left < kTolerance;
-            deps_.db.update(QStringLiteral("supplier_payables"),
-                            {{QStringLiteral("balance"), paid ? 0.0 : left},
-                             {QStringLiteral("paid_amount"), p.paidAmount + applied},
-                             {QStringLiteral("status"),
-                              paid ? supplier_payable_status::kPaid : supplier_payable_status::kPartial},
-                             {QStringLiteral("updated_at"), now}},
-                            QStringLiteral("id = ?"), {p.id});
+            deps_.db.update(
+                QStringLiteral("supplier_payables"),
+                {{QStringLiteral("balance"), paid ? 0.0 : left},
+                 {QStringLiteral("paid_amount"), p.paidAmount + applied},
+                 {QStringLiteral("status"), paid ? supplier_payable_status::kPaid : supplier_payable_status::kPartial},
+                 {QStringLiteral("updated_at"), now}},
+                QStringLiteral("id = ?"), {p.id});
             SupplierLedgerEntry e = entryOf(p, kPayment);
             e.credit = applied;
             e.balanceAfter = std::max(0.0, running);
@@ -358,10 +361,10 @@ SupplierPayment SupplierLedgerRepository::addPayment(const SupplierPaymentInput&
             e.createdAt = nowText();
             appendLedgerEntry(e);
         }
-        deps_.db.update(QStringLiteral("suppliers"),
-                        {{QStringLiteral("current_payable_balance"), std::max(0.0, running)},
-                         {QStringLiteral("updated_at"), now}},
-                        QStringLiteral("id = ?"), {supplier.id});
+        deps_.db.update(
+            QStringLiteral("suppliers"),
+            {{QStringLiteral("current_payable_balance"), std::max(0.0, running)}, {QStringLiteral("updated_at"), now}},
+            QStringLiteral("id = ?"), {supplier.id});
         return row;
     });
 
@@ -388,12 +391,12 @@ SupplierLedgerSummary SupplierLedgerRepository::summary() {
                               {isoDate(QDate(day.year(), day.month(), 1))});
     s.totalPayables = totalOf(
         deps_.db, QStringLiteral("SELECT COALESCE(SUM(balance), 0) AS total FROM supplier_payables WHERE balance > 0"));
-    s.overdue = totalOf(deps_.db,
-                        QStringLiteral("SELECT COALESCE(SUM(balance), 0) AS total FROM supplier_payables WHERE status = ?"),
-                        {supplier_payable_status::kOverdue});
-    s.dueToday = totalOf(deps_.db,
-                         QStringLiteral("SELECT COALESCE(SUM(balance), 0) AS total FROM supplier_payables WHERE status = ?"),
-                         {supplier_payable_status::kDueToday});
+    s.overdue = totalOf(
+        deps_.db, QStringLiteral("SELECT COALESCE(SUM(balance), 0) AS total FROM supplier_payables WHERE status = ?"),
+        {supplier_payable_status::kOverdue});
+    s.dueToday = totalOf(
+        deps_.db, QStringLiteral("SELECT COALESCE(SUM(balance), 0) AS total FROM supplier_payables WHERE status = ?"),
+        {supplier_payable_status::kDueToday});
     return s;
 }
 

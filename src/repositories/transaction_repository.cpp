@@ -43,8 +43,8 @@ void TransactionRepository::insertLine(const QVariantMap& lineRow) {
 }
 
 bool TransactionRepository::productExists(const QString& productId) {
-    return !deps_.db.query(QStringLiteral("products"), {QStringLiteral("id")}, QStringLiteral("id = ?"), {productId},
-                           {}, 1)
+    return !deps_.db
+                .query(QStringLiteral("products"), {QStringLiteral("id")}, QStringLiteral("id = ?"), {productId}, {}, 1)
                 .isEmpty();
 }
 

@@ -40,7 +40,8 @@ const QString kHasCategory = QStringLiteral(
 const QString& saleColumns() {
     static const QString list = [] {
         QStringList quoted;
-        for (const QString& c : PosTransaction::columns()) quoted << QStringLiteral("t.") + SqlRunner::quoteIdentifier(c);
+        for (const QString& c : PosTransaction::columns())
+            quoted << QStringLiteral("t.") + SqlRunner::quoteIdentifier(c);
         return quoted.join(QStringLiteral(", "));
     }();
     return list;
@@ -50,9 +51,7 @@ const QString& saleColumns() {
 
 namespace history_sql {
 
-QString datedTerm(const QString& column) {
-    return QString(kDated).replace(QStringLiteral("t.created_at"), column);
-}
+QString datedTerm(const QString& column) { return QString(kDated).replace(QStringLiteral("t.created_at"), column); }
 
 Where filtersOf(const SalesHistoryQuery& q, bool completedOnly) {
     Where w;
@@ -88,8 +87,9 @@ using history_sql::selectOf;
 
 void TransactionRepository::ensureHistoryIndex() {
     if (historyIndexed_) return;
-    deps_.db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_undated ON transactions(created_at) WHERE ") +
-                     kUndated);
+    deps_.db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_undated ON transactions(created_at) WHERE ") +
+        kUndated);
     historyIndexed_ = true;
 }
 
@@ -100,17 +100,18 @@ QList<PosTransaction> TransactionRepository::getSalesHistoryPage(const SalesHist
     sql += QStringLiteral(" ORDER BY created_at DESC LIMIT ? OFFSET ?");
     args << std::max(0, limit) << std::max(0, offset);
     QList<PosTransaction> out;
-    forEachRow(deps_.db, sql, args, [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });
+    forEachRow(deps_.db, sql, args,
+               [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });
     return out;
 }
 
 SalesHistoryTotals TransactionRepository::getSalesHistoryTotals(const SalesHistoryQuery& query) {
     ensureHistoryIndex();
-    const auto [inner, args] = selectOf(
-        QStringLiteral("CASE WHEN %1 THEN t.grand_total ELSE 0 END AS counted").arg(kCompleted),
-        filtersOf(query, false), query.window);
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT COUNT(*) AS n, TOTAL(counted) AS total FROM (%1)").arg(inner), args);
+    const auto [inner, args] =
+        selectOf(QStringLiteral("CASE WHEN %1 THEN t.grand_total ELSE 0 END AS counted").arg(kCompleted),
+                 filtersOf(query, false), query.window);
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(counted) AS total FROM (%1)").arg(inner), args);
     if (rows.isEmpty()) return {};
     return {rows.first().value(QStringLiteral("n")).toInt(),
             detail::sale::numberOf(rows.first().value(QStringLiteral("total")))};

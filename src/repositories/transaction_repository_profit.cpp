@@ -35,12 +35,12 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
         history_sql::filtersOf(completed, true), completed.window);
 
     FinancialReport report;
-    const auto bounds = deps_.db.rawQuery(
-        QStringLiteral("SELECT COUNT(*) AS n, MIN(CASE WHEN %2 THEN created_at END) AS lo, "
-                       "MAX(CASE WHEN %2 THEN created_at END) AS hi, "
-                       "TOTAL(CASE WHEN %2 THEN 0 ELSE 1 END) AS undated FROM (%1)")
-            .arg(sales, history_sql::datedTerm(QStringLiteral("created_at"))),
-        args);
+    const auto bounds =
+        deps_.db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, MIN(CASE WHEN %2 THEN created_at END) AS lo, "
+                                         "MAX(CASE WHEN %2 THEN created_at END) AS hi, "
+                                         "TOTAL(CASE WHEN %2 THEN 0 ELSE 1 END) AS undated FROM (%1)")
+                              .arg(sales, history_sql::datedTerm(QStringLiteral("created_at"))),
+                          args);
     if (bounds.isEmpty() || bounds.first().value(QStringLiteral("n")).toInt() == 0) return report;
     report.summary.transactionCount = bounds.first().value(QStringLiteral("n")).toInt();
 
@@ -50,37 +50,39 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
     // clamp (each line's discount share of its gross stays within what the
     // order discount leaves) the sale's net is simply gross − discounts;
     // only the other sales are summed again line by line.
-    const QString lines = QStringLiteral(
-        "WITH s AS (%1), "
-        "ps AS (SELECT s.id, s.created_at, s.cid, s.cname, s.pm, s.shift_id, s.discount_total AS dt, "
-        "      TOTAL(coalesce(i.quantity, 0)) AS q, "
-        "      TOTAL(coalesce(i.price, 0) * coalesce(i.quantity, 0)) AS g, "
-        "      TOTAL(coalesce(i.discount, 0)) AS d, "
-        "      MAX(CASE WHEN coalesce(i.price, 0) * coalesce(i.quantity, 0) > 0 "
-        "          THEN coalesce(i.discount, 0) / (i.price * i.quantity) ELSE 2 END) AS ratio, "
-        "      TOTAL(coalesce(i.unit_cost_snapshot, p.cost_price, 0) * coalesce(i.quantity, 0)) AS cost, "
-        "      TOTAL(i.unit_cost_snapshot IS NULL) AS fallback "
-        "      FROM s JOIN transaction_items i ON i.transaction_id = s.id "
-        "      LEFT JOIN products p ON p.id = i.product_id GROUP BY s.id), "
-        "po AS (SELECT *, max(0.0, dt - d) AS o FROM ps), "
-        "px AS (SELECT *, CASE WHEN g > 0 THEN d + o ELSE d END AS disc, "
-        "      CASE WHEN g > 0 AND ratio <= 1 - o / g THEN g - d - o ELSE "
-        "          (SELECT TOTAL(max(0.0, coalesce(x.price, 0) * coalesce(x.quantity, 0) - coalesce(x.discount, 0) "
-        "              - CASE WHEN po.g > 0 THEN coalesce(x.price, 0) * coalesce(x.quantity, 0) / po.g * po.o "
-        "                ELSE 0 END)) "
-        "           FROM transaction_items x WHERE x.transaction_id = po.id) END AS net "
-        "      FROM po) "
-        // MAX(created_at) makes cname that of the cashier's newest sale.
-        "SELECT cid, MAX(created_at) AS newest, cname, "
-        "coalesce((SELECT u.role FROM users u WHERE CAST(u.id AS TEXT) = px.cid ORDER BY u.rowid DESC LIMIT 1), '') "
-        "    AS role, "
-        "TOTAL(g) AS gross, TOTAL(disc) AS disc, TOTAL(net) AS net, TOTAL(cost) AS cost, "
-        "TOTAL(net - cost) AS profit, TOTAL(q) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
-        "TOTAL(CASE WHEN lower(pm) = 'cash' THEN net ELSE 0 END) AS cash, "
-        "TOTAL(CASE WHEN lower(pm) = 'cash' THEN 0 ELSE net END) AS noncash, "
-        "group_concat(DISTINCT CASE WHEN trim(shift_id) <> '' THEN trim(shift_id) END) AS shifts "
-        "FROM px GROUP BY cid")
-                              .arg(sales);
+    const QString lines =
+        QStringLiteral(
+            "WITH s AS (%1), "
+            "ps AS (SELECT s.id, s.created_at, s.cid, s.cname, s.pm, s.shift_id, s.discount_total AS dt, "
+            "      TOTAL(coalesce(i.quantity, 0)) AS q, "
+            "      TOTAL(coalesce(i.price, 0) * coalesce(i.quantity, 0)) AS g, "
+            "      TOTAL(coalesce(i.discount, 0)) AS d, "
+            "      MAX(CASE WHEN coalesce(i.price, 0) * coalesce(i.quantity, 0) > 0 "
+            "          THEN coalesce(i.discount, 0) / (i.price * i.quantity) ELSE 2 END) AS ratio, "
+            "      TOTAL(coalesce(i.unit_cost_snapshot, p.cost_price, 0) * coalesce(i.quantity, 0)) AS cost, "
+            "      TOTAL(i.unit_cost_snapshot IS NULL) AS fallback "
+            "      FROM s JOIN transaction_items i ON i.transaction_id = s.id "
+            "      LEFT JOIN products p ON p.id = i.product_id GROUP BY s.id), "
+            "po AS (SELECT *, max(0.0, dt - d) AS o FROM ps), "
+            "px AS (SELECT *, CASE WHEN g > 0 THEN d + o ELSE d END AS disc, "
+            "      CASE WHEN g > 0 AND ratio <= 1 - o / g THEN g - d - o ELSE "
+            "          (SELECT TOTAL(max(0.0, coalesce(x.price, 0) * coalesce(x.quantity, 0) - coalesce(x.discount, 0) "
+            "              - CASE WHEN po.g > 0 THEN coalesce(x.price, 0) * coalesce(x.quantity, 0) / po.g * po.o "
+            "                ELSE 0 END)) "
+            "           FROM transaction_items x WHERE x.transaction_id = po.id) END AS net "
+            "      FROM po) "
+            // MAX(created_at) makes cname that of the cashier's newest sale.
+            "SELECT cid, MAX(created_at) AS newest, cname, "
+            "coalesce((SELECT u.role FROM users u WHERE CAST(u.id AS TEXT) = px.cid ORDER BY u.rowid DESC LIMIT 1), "
+            "'') "
+            "    AS role, "
+            "TOTAL(g) AS gross, TOTAL(disc) AS disc, TOTAL(net) AS net, TOTAL(cost) AS cost, "
+            "TOTAL(net - cost) AS profit, TOTAL(q) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
+            "TOTAL(CASE WHEN lower(pm) = 'cash' THEN net ELSE 0 END) AS cash, "
+            "TOTAL(CASE WHEN lower(pm) = 'cash' THEN 0 ELSE net END) AS noncash, "
+            "group_concat(DISTINCT CASE WHEN trim(shift_id) <> '' THEN trim(shift_id) END) AS shifts "
+            "FROM px GROUP BY cid")
+            .arg(sales);
     QHash<QString, QSet<QString>> shiftsOf;
     forEachRow(deps_.db, lines, args, [&](const QVariantMap& row) {
         CashierProfitRow c;
@@ -107,8 +109,9 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
         report.summary.grossProfit += c.grossProfit;
         report.cashiers.append(c);
     });
-    std::stable_sort(report.cashiers.begin(), report.cashiers.end(),
-                     [](const CashierProfitRow& a, const CashierProfitRow& b) { return a.grossProfit > b.grossProfit; });
+    std::stable_sort(
+        report.cashiers.begin(), report.cashiers.end(),
+        [](const CashierProfitRow& a, const CashierProfitRow& b) { return a.grossProfit > b.grossProfit; });
     if (report.cashiers.isEmpty()) return report;
 
     // The window of the included sales; a sale whose time is not a date counts as created now.

@@ -100,8 +100,9 @@ std::optional<TransactionBundle> TransactionRepository::getTransactionBundle(con
     if (sale.isEmpty()) return std::nullopt;
     TransactionBundle bundle;
     bundle.transaction = PosTransaction::fromMap(sale.first(), &clock());
-    for (const QVariantMap& row : db.query(QStringLiteral("transaction_items"), {}, QStringLiteral("transaction_id = ?"),
-                                           {transactionId}, QStringLiteral("rowid")))
+    for (const QVariantMap& row :
+         db.query(QStringLiteral("transaction_items"), {}, QStringLiteral("transaction_id = ?"), {transactionId},
+                  QStringLiteral("rowid")))
         bundle.items.append(TransactionItem::fromMap(row));
     const auto payment = db.query(QStringLiteral("payments"), {}, QStringLiteral("transaction_id = ?"), {transactionId},
                                   QStringLiteral("rowid"), 1);
@@ -130,8 +131,9 @@ void TransactionRepository::updateKitchenStatus(const QString& transactionId, co
     QString kitchenStatus = status.trimmed().toLower();
     if (kitchenStatus.isNull()) kitchenStatus = QStringLiteral("");
     const QVariant completedAt = kitchenStatus == kCompleted ? QVariant(nowText()) : QVariant();
-    deps_.db.execute(QStringLiteral("UPDATE transactions SET kitchen_status = ?, kitchen_completed_at = ? WHERE id = ?"),
-                     {kitchenStatus, completedAt, transactionId});
+    deps_.db.execute(
+        QStringLiteral("UPDATE transactions SET kitchen_status = ?, kitchen_completed_at = ? WHERE id = ?"),
+        {kitchenStatus, completedAt, transactionId});
 }
 
 QList<PosTransaction> TransactionRepository::getTransactions() {
@@ -151,9 +153,10 @@ QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummaries(con
     forIdSlices(
         deps_.db, transactionIds,
         [](const QString& marks) {
-            return QStringLiteral("SELECT category_name, TOTAL(quantity) AS quantity_sold, "
-                                  "TOTAL(price * quantity) AS gross_sales, TOTAL(total) AS net_sales "
-                                  "FROM transaction_items WHERE transaction_id IN (%1) GROUP BY category_name")
+            return QStringLiteral(
+                       "SELECT category_name, TOTAL(quantity) AS quantity_sold, "
+                       "TOTAL(price * quantity) AS gross_sales, TOTAL(total) AS net_sales "
+                       "FROM transaction_items WHERE transaction_id IN (%1) GROUP BY category_name")
                 .arg(marks);
         },
         [&](const QVariantMap& row) { groups.addRow(row); });
@@ -166,8 +169,9 @@ QMap<QString, QStringList> TransactionRepository::getTransactionCategoryNamesByI
     forIdSlices(
         deps_.db, transactionIds,
         [](const QString& marks) {
-            return QStringLiteral("SELECT transaction_id, category_name FROM transaction_items "
-                                  "WHERE transaction_id IN (%1) ORDER BY rowid")
+            return QStringLiteral(
+                       "SELECT transaction_id, category_name FROM transaction_items "
+                       "WHERE transaction_id IN (%1) ORDER BY rowid")
                 .arg(marks);
         },
         [&](const QVariantMap& row) {
@@ -192,25 +196,25 @@ TaxBreakdown TransactionRepository::getTaxBreakdownReport(const QDateTime& start
     // A partially refunded sale counts with the share of its grand total
     // that is left after its refunds; the plain completed sale is tested
     // first, as nearly every sale is one.
-    const QString share =
-        QStringLiteral("CASE WHEN t.status = 'completed' OR t.grand_total <= 0 THEN 1.0 "
-                       "WHEN lower(trim(t.status)) = 'partially_refunded' "
-                       "THEN MAX(0.0, MIN(1.0, (t.grand_total - %1) / t.grand_total)) ELSE 1.0 END")
-            .arg(kRefundedSoFar);
+    const QString share = QStringLiteral(
+                              "CASE WHEN t.status = 'completed' OR t.grand_total <= 0 THEN 1.0 "
+                              "WHEN lower(trim(t.status)) = 'partially_refunded' "
+                              "THEN MAX(0.0, MIN(1.0, (t.grand_total - %1) / t.grand_total)) ELSE 1.0 END")
+                              .arg(kRefundedSoFar);
     QStringList sums;
     for (const QString& c : kColumns) sums << QStringLiteral("TOTAL(b.%1 * %2) AS %1").arg(c, share);
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
-                       "WHERE lower(trim(t.status)) IN ('completed', 'partially_refunded') "
-                       "AND t.created_at >= ? AND t.created_at <= ?")
-            .arg(sums.join(QStringLiteral(", ")));
+    const QString sql = QStringLiteral(
+                            "SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
+                            "WHERE lower(trim(t.status)) IN ('completed', 'partially_refunded') "
+                            "AND t.created_at >= ? AND t.created_at <= ?")
+                            .arg(sums.join(QStringLiteral(", ")));
     const auto rows = db.rawQuery(sql, {isoTimestamp(start.toLocalTime()), isoTimestamp(end.toLocalTime())});
     return TaxBreakdown::fromMap(rows.isEmpty() ? QVariantMap() : rows.first());
 }
 
 DrawerClosingSummary TransactionRepository::getDrawerClosingSummary(const QString& cashierId,
-                                                                    const QString& cashierName,
-                                                                    const QDateTime& start, const QDateTime& end) {
+                                                                    const QString& cashierName, const QDateTime& start,
+                                                                    const QDateTime& end) {
     AppDatabase& db = deps_.db;
     db.ensureCorrectionSchema();
     const LocalTimestamp from(start.toLocalTime());
@@ -222,9 +226,10 @@ DrawerClosingSummary TransactionRepository::getDrawerClosingSummary(const QStrin
     const QString lowText = isoDate(start.toLocalTime().date().addDays(-1));
     const QString highText = isoDate(end.toLocalTime().date().addDays(2));
     const QString select =
-        QStringLiteral("SELECT t.created_at, t.grand_total, t.payment_method, "
-                       "CASE WHEN t.status = 'partially_refunded' THEN %1 ELSE 0 END AS refunded FROM transactions t "
-                       "WHERE t.cashier_id = ? AND t.status IN ('completed', 'partially_refunded') AND ")
+        QStringLiteral(
+            "SELECT t.created_at, t.grand_total, t.payment_method, "
+            "CASE WHEN t.status = 'partially_refunded' THEN %1 ELSE 0 END AS refunded FROM transactions t "
+            "WHERE t.cashier_id = ? AND t.status IN ('completed', 'partially_refunded') AND ")
             .arg(kRefundedSoFar);
     const QString datedFirst = QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
     QString sql = select + datedFirst + QStringLiteral(" AND t.created_at >= ? AND t.created_at < ?");

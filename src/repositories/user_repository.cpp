@@ -4,8 +4,8 @@
 
 #include "local_db/app_database.h"
 #include "models/role_registry.h"
-#include "repositories/settings_repository.h"
 #include "repositories/auth_session_store.h"
+#include "repositories/settings_repository.h"
 #include "utils/app_error.h"
 
 namespace qpos {
@@ -23,9 +23,7 @@ const QString kPinTaken = QStringLiteral("This PIN is already used by another us
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 bool blank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
-QString envInitialAdminPassword() {
-    return qEnvironmentVariable(UserRepository::kInitialAdminPasswordVariable);
-}
+QString envInitialAdminPassword() { return qEnvironmentVariable(UserRepository::kInitialAdminPasswordVariable); }
 
 }  // namespace
 
@@ -54,22 +52,19 @@ QString UserRepository::stringValue(const QVariant& value, const QString& fallba
 bool UserRepository::toBool(const QVariant& value, bool fallback) {
     if (!value.isValid() || value.isNull()) return fallback;
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return value.toDouble() != 0.0;
+    case QMetaType::Double: return value.toDouble() != 0.0;
     case QMetaType::QString: {
         const QString t = value.toString().trimmed().toLower();
         if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes")) return true;
         if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("no")) return false;
         return fallback;
     }
-    default:
-        return fallback;
+    default: return fallback;
     }
 }
 
@@ -83,7 +78,8 @@ QString UserRepository::mapBackendRole(const QString& role) {
 }
 
 Result<void> UserRepository::validatePassword(const QString& password) {
-    if (password.trimmed().size() < 4) return Result<void>::failure(QStringLiteral("Password must be at least 4 characters."));
+    if (password.trimmed().size() < 4)
+        return Result<void>::failure(QStringLiteral("Password must be at least 4 characters."));
     return Result<void>::success();
 }
 
@@ -145,10 +141,10 @@ void UserRepository::writeRow(const User& user) {
         if (c != QLatin1String("id")) updates << QStringLiteral("%1 = excluded.%1").arg(q);
         args << row.value(c);
     }
-    db_.execute(QStringLiteral("INSERT INTO users (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3")
-                    .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                         updates.join(QStringLiteral(", "))),
-                bindableList(args));
+    db_.execute(
+        QStringLiteral("INSERT INTO users (%1) VALUES (%2) ON CONFLICT(id) DO UPDATE SET %3")
+            .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), updates.join(QStringLiteral(", "))),
+        bindableList(args));
 }
 
 QString UserRepository::localCredentialStatusForSave(const std::optional<User>& existing,
@@ -174,21 +170,29 @@ User UserRepository::saveUserLocally(const User& record, const std::optional<QSt
 
     User row = record;
     row.id = existing ? existing->id : (!record.id.isEmpty() ? record.id : options_.uuid());
-    if (!blank(plainPassword)) row.password = hasher_->hashPassword(*plainPassword);
-    else if (CredentialHasher::looksHashed(record.password)) row.password = record.password;
-    else if (existing) row.password = existing->password;
-    else row.password = hasher_->hashPassword(record.password);
+    if (!blank(plainPassword))
+        row.password = hasher_->hashPassword(*plainPassword);
+    else if (CredentialHasher::looksHashed(record.password))
+        row.password = record.password;
+    else if (existing)
+        row.password = existing->password;
+    else
+        row.password = hasher_->hashPassword(record.password);
     row.role = RoleRegistry::normalize(record.role);
     row.pin = std::nullopt;
     // The PIN to fingerprint: the record's new one, else a legacy plain PIN of
     // the existing row that is hashed now instead of being dropped.
     std::optional<QString> plainPin;
-    if (!blank(record.pin)) plainPin = *record.pin;
+    if (!blank(record.pin))
+        plainPin = *record.pin;
     else if (blank(record.pinHash) && existing && blank(existing->pinHash) && !blank(existing->pin))
         plainPin = *existing->pin;
-    if (plainPin) row.pinHash = hasher_->hashPassword(*plainPin);
-    else if (!blank(record.pinHash)) row.pinHash = record.pinHash;
-    else row.pinHash = existing ? existing->pinHash : QString();
+    if (plainPin)
+        row.pinHash = hasher_->hashPassword(*plainPin);
+    else if (!blank(record.pinHash))
+        row.pinHash = record.pinHash;
+    else
+        row.pinHash = existing ? existing->pinHash : QString();
     row.source = blank(record.source) ? QStringLiteral("local") : record.source;
     row.syncStatus = blank(record.syncStatus) ? QStringLiteral("local") : record.syncStatus;
     auto keep = [&](const QString& mine, const QString& theirs, const QString& fallback) {
@@ -202,18 +206,20 @@ User UserRepository::saveUserLocally(const User& record, const std::optional<QSt
     row.backendRole = keep(record.backendRole, existing ? existing->backendRole : QString(), QString());
     row.offlineCredentialHash =
         keep(record.offlineCredentialHash, existing ? existing->offlineCredentialHash : QString(), QString());
-    row.permissionsJson = keep(record.permissionsJson, existing ? existing->permissionsJson : QString(),
-                               QStringLiteral("[]"));
+    row.permissionsJson =
+        keep(record.permissionsJson, existing ? existing->permissionsJson : QString(), QStringLiteral("[]"));
     row.modulePermissionsJson = keep(record.modulePermissionsJson,
                                      existing ? existing->modulePermissionsJson : QString(), QStringLiteral("{}"));
-    row.backendStatus = keep(record.backendStatus, existing ? existing->backendStatus : QString(),
-                             QStringLiteral("active"));
+    row.backendStatus =
+        keep(record.backendStatus, existing ? existing->backendStatus : QString(), QStringLiteral("active"));
     if (!record.disabledAt && existing) row.disabledAt = existing->disabledAt;
     if (!record.lastSyncedAt && existing) row.lastSyncedAt = existing->lastSyncedAt;
     if (!record.backendUpdatedAt && existing) row.backendUpdatedAt = existing->backendUpdatedAt;
     row.credentialStatus = localCredentialStatusForSave(existing, plainPassword, record);
-    if (existing && existing->createdAt) row.createdAt = existing->createdAt;
-    else if (!record.createdAt) row.createdAt = stamp;
+    if (existing && existing->createdAt)
+        row.createdAt = existing->createdAt;
+    else if (!record.createdAt)
+        row.createdAt = stamp;
     row.updatedAt = stamp;
     writeRow(row);
     if (plainPin) recordPinFingerprint(row.id, row.pinHash, *plainPin);
@@ -262,11 +268,11 @@ bool UserRepository::storedPinTakenByOtherActiveUser(const QString& userId, cons
     if (mine.isEmpty()) return false;
     const auto fingerprint = validPinFingerprint(userId, pinHash);
     // A fingerprint counts only while it was made for the user's current pin_hash.
-    const auto rows = db_.rawQuery(
-        QStringLiteral("SELECT u.id, u.pin, u.pin_hash, f.fingerprint FROM users u "
-                       "LEFT JOIN user_pin_fingerprints f ON f.user_id = u.id AND f.pin_hash = u.pin_hash "
-                       "WHERE u.is_active = 1 AND u.id <> ?"),
-        {exceptId});
+    const auto rows =
+        db_.rawQuery(QStringLiteral("SELECT u.id, u.pin, u.pin_hash, f.fingerprint FROM users u "
+                                    "LEFT JOIN user_pin_fingerprints f ON f.user_id = u.id AND f.pin_hash = u.pin_hash "
+                                    "WHERE u.is_active = 1 AND u.id <> ?"),
+                     {exceptId});
     for (const auto& r : rows) {
         if (fingerprint && r.value(QStringLiteral("fingerprint")).toString() == *fingerprint) return true;
         // The same credential text (a copied hash, or unsalted digests of one PIN).
@@ -280,8 +286,7 @@ bool UserRepository::storedPinTakenByOtherActiveUser(const QString& userId, cons
 }
 
 bool UserRepository::pinTakenByOtherActiveUser(const QString& pin, const QString& exceptId) {
-    const auto rows = db_.query(kUsers, {QStringLiteral("id"), QStringLiteral("pin"),
-                                         QStringLiteral("pin_hash")},
+    const auto rows = db_.query(kUsers, {QStringLiteral("id"), QStringLiteral("pin"), QStringLiteral("pin_hash")},
                                 QStringLiteral("is_active = 1"));
     CredentialPlan plan;
     for (const auto& r : rows) {
@@ -396,7 +401,8 @@ std::optional<QString> UserRepository::initialAdminCredential() {
     }
     const QString supplied = options_.initialAdminPassword ? options_.initialAdminPassword() : QString();
     if (!validatePassword(supplied).isSuccess()) return std::nullopt;
-    QString credential = options_.precomputedAdminCredential ? options_.precomputedAdminCredential(supplied) : QString();
+    QString credential =
+        options_.precomputedAdminCredential ? options_.precomputedAdminCredential(supplied) : QString();
     if (!CredentialHasher::isCurrentForm(credential)) credential = hasher_->hashPassword(supplied);
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS app_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
     db.exec(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, ?) "
@@ -406,14 +412,12 @@ std::optional<QString> UserRepository::initialAdminCredential() {
 }
 
 bool UserRepository::adminHasCredential() {
-    const auto existing =
-        userRow(QStringLiteral("id = ? OR LOWER(username) = ?"), {kAdminIdText, kAdminUsernameText});
+    const auto existing = userRow(QStringLiteral("id = ? OR LOWER(username) = ?"), {kAdminIdText, kAdminUsernameText});
     return existing && existing->isActive && CredentialHasher::looksHashed(existing->password);
 }
 
 bool UserRepository::ensureOfflineAdminUser() {
-    const auto existing =
-        userRow(QStringLiteral("id = ? OR LOWER(username) = ?"), {kAdminIdText, kAdminUsernameText});
+    const auto existing = userRow(QStringLiteral("id = ? OR LOWER(username) = ?"), {kAdminIdText, kAdminUsernameText});
     if (existing && existing->isActive && CredentialHasher::looksHashed(existing->password)) return true;
 
     User admin;
@@ -421,9 +425,12 @@ bool UserRepository::ensureOfflineAdminUser() {
         // Reactivate, and hash a plain stored password in place; a password that
         // is already a hash is never reset to the initial one.
         std::optional<QString> password;
-        if (CredentialHasher::looksHashed(existing->password)) password = existing->password;
-        else if (!blank(existing->password)) password = hasher_->hashPassword(existing->password);
-        else password = initialAdminCredential();
+        if (CredentialHasher::looksHashed(existing->password))
+            password = existing->password;
+        else if (!blank(existing->password))
+            password = hasher_->hashPassword(existing->password);
+        else
+            password = initialAdminCredential();
         if (!password) return false;
         UserChanges repair;
         repair.password = *password;
@@ -495,9 +502,7 @@ std::optional<Result<User>> UserRepository::tryLocalLogin(const QString& usernam
     return Result<User>::success(user);
 }
 
-std::optional<User> UserRepository::findActiveUserByPin(const QString& pin) {
-    return lookupActiveUserByPin(pin).user;
-}
+std::optional<User> UserRepository::findActiveUserByPin(const QString& pin) { return lookupActiveUserByPin(pin).user; }
 
 PinLookup UserRepository::lookupActiveUserByPin(const QString& pin) {
     const QString entry = pin.trimmed();
@@ -517,7 +522,8 @@ PinLookup UserRepository::lookupActiveUserByPin(const QString& pin) {
     const int hit = CredentialHasher::firstIndexInParallel(count, fits);
     if (hit < 0) return {};
     // A PIN that a second active user also holds identifies nobody.
-    const int second = CredentialHasher::firstIndexInParallel(count - hit - 1, [&](int i) { return fits(hit + 1 + i); });
+    const int second =
+        CredentialHasher::firstIndexInParallel(count - hit - 1, [&](int i) { return fits(hit + 1 + i); });
     if (second >= 0) return {std::nullopt, true};
     return {acceptPinMatch(users.at(hit), entry), false};
 }

@@ -9,8 +9,8 @@
 #include "models/user.h"
 #include "repositories/audit_recorder.h"
 #include "utils/credentials.h"
-#include "utils/service_support.h"
 #include "utils/result.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
@@ -62,10 +62,9 @@ public:
     // credential (a cheap read: nothing is derived or written).
     bool adminHasCredential();
 
-    UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session,
-                   const CredentialHasher& hasher, Options options);
-    UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session,
-                   const CredentialHasher& hasher);
+    UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session, const CredentialHasher& hasher,
+                   Options options);
+    UserRepository(AppDatabase& db, AuditRecorder& audit, AuthSessionStore& session, const CredentialHasher& hasher);
 
     // ---- user store
     // Every user except the offline administrator, by name.

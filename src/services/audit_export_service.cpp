@@ -13,20 +13,22 @@ namespace qpos {
 namespace {
 
 const QStringList& headers() {
-    static const QStringList h = {
-        QStringLiteral("Audit ID"), QStringLiteral("Timestamp"), QStringLiteral("User"),
-        QStringLiteral("Role"),     QStringLiteral("Branch"),    QStringLiteral("Terminal"),
-        QStringLiteral("Device"),   QStringLiteral("Action"),    QStringLiteral("Module"),
-        QStringLiteral("Reference"), QStringLiteral("Before"),   QStringLiteral("After"),
-        QStringLiteral("Reason"),   QStringLiteral("Status"),    QStringLiteral("IP Address"),
-        QStringLiteral("Application Version")};
+    static const QStringList h = {QStringLiteral("Audit ID"),   QStringLiteral("Timestamp"),
+                                  QStringLiteral("User"),       QStringLiteral("Role"),
+                                  QStringLiteral("Branch"),     QStringLiteral("Terminal"),
+                                  QStringLiteral("Device"),     QStringLiteral("Action"),
+                                  QStringLiteral("Module"),     QStringLiteral("Reference"),
+                                  QStringLiteral("Before"),     QStringLiteral("After"),
+                                  QStringLiteral("Reason"),     QStringLiteral("Status"),
+                                  QStringLiteral("IP Address"), QStringLiteral("Application Version")};
     return h;
 }
 
 QStringList cells(const AuditLog& e) {
-    return {e.auditId, e.createdAt, e.userName, e.role,   e.branchId,  e.terminalId, e.deviceId,
-            e.action,  e.module,    e.referenceNumber,    e.beforeValue, e.afterValue, e.reason,
-            e.status,  e.ipAddress, e.applicationVersion};
+    return {e.auditId,  e.createdAt,       e.userName,    e.role,
+            e.branchId, e.terminalId,      e.deviceId,    e.action,
+            e.module,   e.referenceNumber, e.beforeValue, e.afterValue,
+            e.reason,   e.status,          e.ipAddress,   e.applicationVersion};
 }
 
 QString xml(QString v) {
@@ -129,8 +131,8 @@ void AuditExportService::setRetentionPolicy(const QString& policy) {
 
 void AuditExportService::exportEntries(const QList<AuditLog>& entries, const QString& format, const Writer& write) {
     require();
-    const QString fmt = format == QLatin1String("pdf") || format == QLatin1String("xls") ? format
-                                                                                          : QStringLiteral("csv");
+    const QString fmt =
+        format == QLatin1String("pdf") || format == QLatin1String("xls") ? format : QStringLiteral("csv");
     const QByteArray bytes = render(entries, fmt);
     write(bytes);
     AuditRecordOptions o;

@@ -21,9 +21,9 @@ const QString kRedacted = QStringLiteral("[redacted]");
 // two entries written in the same microsecond still get distinct numbers.
 qint64 uniqueMicros() {
     static std::atomic<qint64> last{0};
-    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     qint64 prev = last.load();
     qint64 next = 0;
     do {
@@ -43,22 +43,17 @@ QVariantList redactList(const QVariantList& list) {
 
 QVariant redactValue(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::QVariantMap:
-        return AuditTrailService::redactSecrets(value.toMap());
+    case QMetaType::QVariantMap: return AuditTrailService::redactSecrets(value.toMap());
     case QMetaType::QVariantHash: {
         QVariantMap m;
         const QVariantHash h = value.toHash();
         for (auto it = h.cbegin(); it != h.cend(); ++it) m.insert(it.key(), it.value());
         return AuditTrailService::redactSecrets(m);
     }
-    case QMetaType::QVariantList:
-        return redactList(value.toList());
-    case QMetaType::QJsonObject:
-        return AuditTrailService::redactSecrets(value.toJsonObject().toVariantMap());
-    case QMetaType::QJsonArray:
-        return redactList(value.toJsonArray().toVariantList());
-    default:
-        return value;
+    case QMetaType::QVariantList: return redactList(value.toList());
+    case QMetaType::QJsonObject: return AuditTrailService::redactSecrets(value.toJsonObject().toVariantMap());
+    case QMetaType::QJsonArray: return redactList(value.toJsonArray().toVariantList());
+    default: return value;
     }
 }
 
@@ -85,8 +80,8 @@ bool AuditTrailService::secretKeyText(const QString& key) {
     k.remove(QLatin1Char('_'));
     k.remove(QLatin1Char('-'));
     k.remove(QLatin1Char(' '));
-    static const char* const fragments[] = {"password", "passwd", "passcode", "hash", "token",
-                                            "secret", "apikey", "privatekey"};
+    static const char* const fragments[] = {"password", "passwd", "passcode", "hash",
+                                            "token",    "secret", "apikey",   "privatekey"};
     for (const char* f : fragments)
         if (k.contains(QLatin1String(f))) return true;
     return k.endsWith(QLatin1String("pin"));
@@ -100,10 +95,8 @@ QVariantMap AuditTrailService::redactSecrets(const QVariantMap& value) {
         case QMetaType::QVariantHash:
         case QMetaType::QVariantList:
         case QMetaType::QJsonObject:
-        case QMetaType::QJsonArray:
-            return true;
-        default:
-            return false;
+        case QMetaType::QJsonArray: return true;
+        default: return false;
         }
     };
     bool unchanged = true;
@@ -238,8 +231,8 @@ QList<AuditLog> AuditTrailService::search(const AuditLogFilter& f) {
 
 void AuditTrailService::setRetentionPolicy(const QString& policy) {
     db_.ensureAuditTrailSchema();
-    static const QStringList allowed = {QStringLiteral("1_year"), QStringLiteral("3_years"),
-                                        QStringLiteral("5_years"), QStringLiteral("forever")};
+    static const QStringList allowed = {QStringLiteral("1_year"), QStringLiteral("3_years"), QStringLiteral("5_years"),
+                                        QStringLiteral("forever")};
     const QString value = allowed.contains(policy) ? policy : QStringLiteral("forever");
     const QString now = isoLocal(now_());
     const int changed = db_.update(QStringLiteral("audit_retention_settings"),

@@ -24,8 +24,7 @@ public:
     static constexpr int kSearchLimit = 500;
 
     explicit AuditTrailService(AppDatabase& db, UuidFn uuid = newUuidV4, NowFn now = systemNow);
-    AuditLog record(const QString& action, const QString& module,
-                    const AuditRecordOptions& options = {}) override;
+    AuditLog record(const QString& action, const QString& module, const AuditRecordOptions& options = {}) override;
 
     // Newest first, at most 500.
     QList<AuditLog> search(const AuditLogFilter& filter = {});

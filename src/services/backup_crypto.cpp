@@ -85,8 +85,8 @@ void Base64Decoder::flush(bool last) {
 void Base64Decoder::finish() { flush(true); }
 
 QByteArray legacyXorTransform(const QByteArray& bytes, const QString& password, const QString& salt) {
-    const QByteArray key = QCryptographicHash::hash((password + QLatin1Char('|') + salt).toUtf8(),
-                                                    QCryptographicHash::Sha256);
+    const QByteArray key =
+        QCryptographicHash::hash((password + QLatin1Char('|') + salt).toUtf8(), QCryptographicHash::Sha256);
     QByteArray out = bytes;
     for (qsizetype i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ key[i % 32]);
     return out;
@@ -190,8 +190,8 @@ PayloadDecryptor::PayloadDecryptor(const ojson& encryption, const QString& passw
         const auto mem = readInt(encryption.value("memlimit", ojson()));
         const auto chunk = readInt(encryption.value("chunk_size", ojson()));
         if (salt.size() != crypto_pwhash_SALTBYTES || nonce.size() != crypto_aead_xchacha20poly1305_ietf_NPUBBYTES ||
-            !ops || !mem || !chunk || *ops < 1 || static_cast<unsigned long long>(*ops) > kMaxOpsLimit ||
-            *mem < 8192 || static_cast<size_t>(*mem) > kMaxMemLimit || *chunk < 1 || *chunk > (64 << 20))
+            !ops || !mem || !chunk || *ops < 1 || static_cast<unsigned long long>(*ops) > kMaxOpsLimit || *mem < 8192 ||
+            static_cast<size_t>(*mem) > kMaxMemLimit || *chunk < 1 || *chunk > (64 << 20))
             throw AppError::state(kDamaged);
         std::memcpy(s_->nonce, nonce.constData(), sizeof s_->nonce);
         s_->chunkSize = static_cast<qsizetype>(*chunk);
@@ -200,8 +200,8 @@ PayloadDecryptor::PayloadDecryptor(const ojson& encryption, const QString& passw
     } else {
         // Files of older versions name "sha256_xor_v1" (or nothing).
         s_->legacy = true;
-        s_->legacyKey = QCryptographicHash::hash((password + QLatin1Char('|') + text("salt")).toUtf8(),
-                                                 QCryptographicHash::Sha256);
+        s_->legacyKey =
+            QCryptographicHash::hash((password + QLatin1Char('|') + text("salt")).toUtf8(), QCryptographicHash::Sha256);
         s_->storedChecksum = text("checksum");
     }
 }
@@ -237,11 +237,11 @@ void PayloadDecryptor::openChunk(const QByteArray& sealed, bool last) {
     const QByteArray ad = additionalData(s_->index, last);
     QByteArray plain(sealed.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES, Qt::Uninitialized);
     unsigned long long plainLen = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-            reinterpret_cast<unsigned char*>(plain.data()), &plainLen, nullptr,
-            reinterpret_cast<const unsigned char*>(sealed.constData()), static_cast<unsigned long long>(sealed.size()),
-            reinterpret_cast<const unsigned char*>(ad.constData()), static_cast<unsigned long long>(ad.size()), nonce,
-            s_->key) != 0) {
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &plainLen, nullptr,
+                                                   reinterpret_cast<const unsigned char*>(sealed.constData()),
+                                                   static_cast<unsigned long long>(sealed.size()),
+                                                   reinterpret_cast<const unsigned char*>(ad.constData()),
+                                                   static_cast<unsigned long long>(ad.size()), nonce, s_->key) != 0) {
         // The first chunk opens with the right key unless the file was
         // changed; a later one only fails when the file was changed.
         throw AppError::state(s_->index == 0 ? kPasswordInvalid : kDamaged);

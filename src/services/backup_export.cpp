@@ -13,14 +13,14 @@
 
 #include "local_db/app_database.h"
 #include "platform/preference_store.h"
+#include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
 #include "services/backup_crypto.h"
 #include "services/backup_service.h"
-#include "utils/credentials.h"
-#include "repositories/permission_checker.h"
-#include "utils/service_support.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
+#include "utils/credentials.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
@@ -184,8 +184,10 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
         sink.write(head.data(), static_cast<qsizetype>(head.size()));
     }
     auto put = [&](const std::string& text) {
-        if (encryptor) encryptor->write(text.data(), static_cast<qsizetype>(text.size()));
-        else sink.write(text.data(), static_cast<qsizetype>(text.size()));
+        if (encryptor)
+            encryptor->write(text.data(), static_cast<qsizetype>(text.size()));
+        else
+            sink.write(text.data(), static_cast<qsizetype>(text.size()));
     };
     auto member = [&](const char* key, const ojson& value, bool last = false) {
         put(std::string("  \"") + key + "\": " + dumpAt(value, 2) + (last ? "\n" : ",\n"));
@@ -217,7 +219,9 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
             const bool logo = cols.contains(QStringLiteral("receipt_logo_path"));
             const bool media = cols.contains(QStringLiteral("order_display_media"));
             scanColumns(QStringLiteral("SELECT * FROM settings"), [&](const QSqlQuery& q) {
-                if (logo) addReference(files, fileIndex, q.value(QStringLiteral("receipt_logo_path")), QStringLiteral("receipt_logo"));
+                if (logo)
+                    addReference(files, fileIndex, q.value(QStringLiteral("receipt_logo_path")),
+                                 QStringLiteral("receipt_logo"));
                 if (media) addOrderDisplayMedia(files, fileIndex, q.value(QStringLiteral("order_display_media")));
             });
         }
@@ -229,11 +233,14 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
                 QStringList pick;
                 if (image) pick << QStringLiteral("image_path");
                 if (variants) pick << QStringLiteral("variant_images");
-                scanColumns(QStringLiteral("SELECT ") + pick.join(QStringLiteral(", ")) + QStringLiteral(" FROM products"),
-                            [&](const QSqlQuery& q) {
-                                if (image) addReference(files, fileIndex, q.value(QStringLiteral("image_path")), QStringLiteral("product_image"));
-                                if (variants) addVariantImages(files, fileIndex, q.value(QStringLiteral("variant_images")));
-                            });
+                scanColumns(
+                    QStringLiteral("SELECT ") + pick.join(QStringLiteral(", ")) + QStringLiteral(" FROM products"),
+                    [&](const QSqlQuery& q) {
+                        if (image)
+                            addReference(files, fileIndex, q.value(QStringLiteral("image_path")),
+                                         QStringLiteral("product_image"));
+                        if (variants) addVariantImages(files, fileIndex, q.value(QStringLiteral("variant_images")));
+                    });
             }
         }
         struct Decision {
@@ -245,13 +252,17 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
             if (f.path.startsWith(QLatin1String("http"))) continue;
             const QFileInfo info(f.path);
             QString reason;
-            if (!info.exists()) reason = QStringLiteral("File not found.");
-            else if (!info.isFile()) reason = QStringLiteral("Unable to read file: not a regular file");
+            if (!info.exists())
+                reason = QStringLiteral("File not found.");
+            else if (!info.isFile())
+                reason = QStringLiteral("Unable to read file: not a regular file");
             else if (!backup::isInsideMediaFolder(f.path))
                 reason = QStringLiteral("File is outside the application's media folders.");
             else if (info.size() > backup::kMaxEmbeddedFileBytes)
-                reason = QStringLiteral("File is larger than %1 MB.").arg(backup::kMaxEmbeddedFileBytes / (1024 * 1024));
-            else if (!info.isReadable()) reason = QStringLiteral("Unable to read file: permission denied");
+                reason =
+                    QStringLiteral("File is larger than %1 MB.").arg(backup::kMaxEmbeddedFileBytes / (1024 * 1024));
+            else if (!info.isReadable())
+                reason = QStringLiteral("Unable to read file: permission denied");
             decisions.append({f, reason});
             if (!reason.isEmpty()) ++missingCount;
         }
@@ -260,7 +271,8 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
         QHash<QString, qint64> counts;
         for (const QString& t : tables) {
             if (!runner.tableExists(t)) continue;
-            const qint64 n = runner.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlRunner::quoteIdentifier(t)).toLongLong();
+            const qint64 n =
+                runner.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlRunner::quoteIdentifier(t)).toLongLong();
             counts.insert(t, n);
             totalRows += n;
         }
@@ -289,7 +301,8 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
         ojson warnings = ojson::array();
         if (missingCount > 0) {
             warnings.push_back(backup::utf8(backup::missingFilesWarning()));
-            warnings.push_back(backup::utf8(QString::number(missingCount) + QStringLiteral(" referenced file(s) could not be embedded.")));
+            warnings.push_back(backup::utf8(QString::number(missingCount) +
+                                            QStringLiteral(" referenced file(s) could not be embedded.")));
         }
         member("warnings", warnings);
 
@@ -354,12 +367,15 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
             if (reason.isEmpty()) {
                 QFile f(d.ref.path);
                 QByteArray bytes;
-                if (!f.open(QIODevice::ReadOnly)) reason = QStringLiteral("Unable to read file: ") + f.errorString();
+                if (!f.open(QIODevice::ReadOnly))
+                    reason = QStringLiteral("Unable to read file: ") + f.errorString();
                 else {
                     bytes = f.read(backup::kMaxEmbeddedFileBytes + 1);
-                    if (f.error() != QFileDevice::NoError) reason = QStringLiteral("Unable to read file: ") + f.errorString();
+                    if (f.error() != QFileDevice::NoError)
+                        reason = QStringLiteral("Unable to read file: ") + f.errorString();
                     else if (bytes.size() > backup::kMaxEmbeddedFileBytes)
-                        reason = QStringLiteral("File is larger than %1 MB.").arg(backup::kMaxEmbeddedFileBytes / (1024 * 1024));
+                        reason = QStringLiteral("File is larger than %1 MB.")
+                                     .arg(backup::kMaxEmbeddedFileBytes / (1024 * 1024));
                 }
                 if (reason.isEmpty()) {
                     ojson item = ojson::object();
@@ -400,8 +416,7 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
     } catch (...) {
         try {
             if (ownRead) runner.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     if (encryptor) {
@@ -424,25 +439,26 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
 }
 
 void BackupService::recordBackupLog(const QString& type, const QString& checksum, const QString& destinationPath,
-                                    const QString& destinationType, bool encrypted, qint64 size,
-                                    const QString& message, const QString& status, const QString& backupId) {
+                                    const QString& destinationType, bool encrypted, qint64 size, const QString& message,
+                                    const QString& status, const QString& backupId) {
     db_.ensureBackupComplianceSchema();
     const QString id = backupId.isEmpty() ? backup::recordId(QStringLiteral("BKP"), nowMicros()) : backupId;
     // A row whose backup_id exists already stays; the new one is dropped.
-    db_.insert(QStringLiteral("backup_logs"),
-               bindableMap({{QStringLiteral("backup_id"), id},
-                            {QStringLiteral("backup_type"), type},
-                            {QStringLiteral("destination_type"), destinationType},
-                            {QStringLiteral("destination_path"), destinationPath},
-                            {QStringLiteral("file_name"), destinationPath.isEmpty() ? QString() : fileName(destinationPath)},
-                            {QStringLiteral("file_size"), size},
-                            {QStringLiteral("encrypted"), encrypted ? 1 : 0},
-                            {QStringLiteral("checksum"), checksum},
-                            {QStringLiteral("status"), status},
-                            {QStringLiteral("message"), message},
-                            {QStringLiteral("created_by"), QString()},
-                            {QStringLiteral("created_at"), backup::isoNow(now())}}),
-               AppDatabase::Conflict::Ignore);
+    db_.insert(
+        QStringLiteral("backup_logs"),
+        bindableMap({{QStringLiteral("backup_id"), id},
+                     {QStringLiteral("backup_type"), type},
+                     {QStringLiteral("destination_type"), destinationType},
+                     {QStringLiteral("destination_path"), destinationPath},
+                     {QStringLiteral("file_name"), destinationPath.isEmpty() ? QString() : fileName(destinationPath)},
+                     {QStringLiteral("file_size"), size},
+                     {QStringLiteral("encrypted"), encrypted ? 1 : 0},
+                     {QStringLiteral("checksum"), checksum},
+                     {QStringLiteral("status"), status},
+                     {QStringLiteral("message"), message},
+                     {QStringLiteral("created_by"), QString()},
+                     {QStringLiteral("created_at"), backup::isoNow(now())}}),
+        AppDatabase::Conflict::Ignore);
 }
 
 }  // namespace qpos

@@ -24,22 +24,75 @@ QStringList list(std::initializer_list<const char*> names) {
 }  // namespace
 
 const QStringList& fullTableList() {
-    static const QStringList tables = list({
-        "users", "settings", "categories", "brands", "products", "combo_components", "customers",
-        "transactions", "transaction_items", "payments", "cashier_shifts", "cashier_shift_cash_movements",
-        "cash_in_records", "cash_out_records", "shift_closing_reports", "cash_drawer_settings",
-        "cash_drawer_logs", "stock_movements", "stock_alert_logs", "coffee_ingredients", "coffee_recipes",
-        "coffee_usage_logs", "coffee_stock_movements", "laundry_supplies", "laundry_recipes",
-        "laundry_supply_logs", "laundry_orders", "laundry_services", "laundry_sms_settings",
-        "laundry_sms_logs", "product_markup_batches", "product_markup_items", "invoice_series",
-        "invoice_series_logs", "invoice_number_logs", "roles", "permissions", "role_permissions",
-        "user_permissions", "approval_logs", "manager_pins", "approval_settings", "user_access_scopes",
-        "session_control_settings", "branches", "terminals", "device_bindings", "terminal_status_logs",
-        "reprint_control_settings", "invoice_reprints", "audit_logs", "audit_retention_settings",
-        "offline_transactions", "sync_logs", "sync_conflicts", "offline_invoice_reservations",
-        "offline_audit_logs", "backup_logs", "restore_logs", "backup_schedules", "backup_destinations",
-        "compliance_exports", "export_queue", "transmission_logs", "failed_exports", "inspection_sessions",
-        "demo_data_sets", "training_sessions", "inspection_exports"});
+    static const QStringList tables = list({"users",
+                                            "settings",
+                                            "categories",
+                                            "brands",
+                                            "products",
+                                            "combo_components",
+                                            "customers",
+                                            "transactions",
+                                            "transaction_items",
+                                            "payments",
+                                            "cashier_shifts",
+                                            "cashier_shift_cash_movements",
+                                            "cash_in_records",
+                                            "cash_out_records",
+                                            "shift_closing_reports",
+                                            "cash_drawer_settings",
+                                            "cash_drawer_logs",
+                                            "stock_movements",
+                                            "stock_alert_logs",
+                                            "coffee_ingredients",
+                                            "coffee_recipes",
+                                            "coffee_usage_logs",
+                                            "coffee_stock_movements",
+                                            "laundry_supplies",
+                                            "laundry_recipes",
+                                            "laundry_supply_logs",
+                                            "laundry_orders",
+                                            "laundry_services",
+                                            "laundry_sms_settings",
+                                            "laundry_sms_logs",
+                                            "product_markup_batches",
+                                            "product_markup_items",
+                                            "invoice_series",
+                                            "invoice_series_logs",
+                                            "invoice_number_logs",
+                                            "roles",
+                                            "permissions",
+                                            "role_permissions",
+                                            "user_permissions",
+                                            "approval_logs",
+                                            "manager_pins",
+                                            "approval_settings",
+                                            "user_access_scopes",
+                                            "session_control_settings",
+                                            "branches",
+                                            "terminals",
+                                            "device_bindings",
+                                            "terminal_status_logs",
+                                            "reprint_control_settings",
+                                            "invoice_reprints",
+                                            "audit_logs",
+                                            "audit_retention_settings",
+                                            "offline_transactions",
+                                            "sync_logs",
+                                            "sync_conflicts",
+                                            "offline_invoice_reservations",
+                                            "offline_audit_logs",
+                                            "backup_logs",
+                                            "restore_logs",
+                                            "backup_schedules",
+                                            "backup_destinations",
+                                            "compliance_exports",
+                                            "export_queue",
+                                            "transmission_logs",
+                                            "failed_exports",
+                                            "inspection_sessions",
+                                            "demo_data_sets",
+                                            "training_sessions",
+                                            "inspection_exports"});
     return tables;
 }
 
@@ -49,33 +102,59 @@ bool isKnownTable(const QString& table) {
 }
 
 const QStringList& backupTypes() {
-    static const QStringList types = list(
-        {"full_system", "database_only", "inventory_only", "sales_only", "compliance_only", "settings_only"});
+    static const QStringList types =
+        list({"full_system", "database_only", "inventory_only", "sales_only", "compliance_only", "settings_only"});
     return types;
 }
 
 const QStringList& tablesForBackupType(const QString& type) {
-    static const QStringList inventory = list(
-        {"categories", "brands", "products", "combo_components", "stock_movements", "stock_alert_logs",
-         "coffee_ingredients", "coffee_recipes", "coffee_usage_logs", "coffee_stock_movements",
-         "laundry_supplies", "laundry_recipes", "laundry_supply_logs", "laundry_orders", "laundry_services"});
+    static const QStringList inventory =
+        list({"categories", "brands", "products", "combo_components", "stock_movements", "stock_alert_logs",
+              "coffee_ingredients", "coffee_recipes", "coffee_usage_logs", "coffee_stock_movements", "laundry_supplies",
+              "laundry_recipes", "laundry_supply_logs", "laundry_orders", "laundry_services"});
     static const QStringList sales = list(
-        {"customers", "transactions", "transaction_items", "payments", "cashier_shifts",
-         "cashier_shift_cash_movements", "cash_in_records", "cash_out_records", "shift_closing_reports",
-         "invoice_number_logs", "invoice_reprints"});
-    static const QStringList compliance = list(
-        {"invoice_series", "invoice_series_logs", "invoice_number_logs", "roles", "permissions",
-         "role_permissions", "user_permissions", "approval_logs", "manager_pins", "approval_settings",
-         "user_access_scopes", "session_control_settings", "branches", "terminals", "device_bindings",
-         "terminal_status_logs", "reprint_control_settings", "invoice_reprints", "audit_logs",
-         "audit_retention_settings", "offline_transactions", "sync_logs", "sync_conflicts",
-         "offline_invoice_reservations", "offline_audit_logs", "backup_logs", "restore_logs",
-         "backup_schedules", "backup_destinations", "compliance_exports", "export_queue",
-         "transmission_logs", "failed_exports", "inspection_sessions", "demo_data_sets",
-         "training_sessions", "inspection_exports"});
-    static const QStringList settings = list(
-        {"users", "settings", "roles", "permissions", "role_permissions", "user_permissions", "branches",
-         "terminals", "backup_schedules", "backup_destinations"});
+        {"customers", "transactions", "transaction_items", "payments", "cashier_shifts", "cashier_shift_cash_movements",
+         "cash_in_records", "cash_out_records", "shift_closing_reports", "invoice_number_logs", "invoice_reprints"});
+    static const QStringList compliance = list({"invoice_series",
+                                                "invoice_series_logs",
+                                                "invoice_number_logs",
+                                                "roles",
+                                                "permissions",
+                                                "role_permissions",
+                                                "user_permissions",
+                                                "approval_logs",
+                                                "manager_pins",
+                                                "approval_settings",
+                                                "user_access_scopes",
+                                                "session_control_settings",
+                                                "branches",
+                                                "terminals",
+                                                "device_bindings",
+                                                "terminal_status_logs",
+                                                "reprint_control_settings",
+                                                "invoice_reprints",
+                                                "audit_logs",
+                                                "audit_retention_settings",
+                                                "offline_transactions",
+                                                "sync_logs",
+                                                "sync_conflicts",
+                                                "offline_invoice_reservations",
+                                                "offline_audit_logs",
+                                                "backup_logs",
+                                                "restore_logs",
+                                                "backup_schedules",
+                                                "backup_destinations",
+                                                "compliance_exports",
+                                                "export_queue",
+                                                "transmission_logs",
+                                                "failed_exports",
+                                                "inspection_sessions",
+                                                "demo_data_sets",
+                                                "training_sessions",
+                                                "inspection_exports"});
+    static const QStringList settings =
+        list({"users", "settings", "roles", "permissions", "role_permissions", "user_permissions", "branches",
+              "terminals", "backup_schedules", "backup_destinations"});
     if (type == QLatin1String("inventory_only")) return inventory;
     if (type == QLatin1String("sales_only")) return sales;
     if (type == QLatin1String("compliance_only")) return compliance;
@@ -172,7 +251,8 @@ QString safeRestoredFileName(const QString& fileName, const QString& sourcePath)
     QString safe;
     safe.reserve(base.size());
     for (const QChar c : base) {
-        const bool ok = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+        const bool ok = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                        (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                         (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
                         c == QLatin1Char('_') || c == QLatin1Char('-');
         safe += ok ? c : QLatin1Char('_');
@@ -181,8 +261,8 @@ QString safeRestoredFileName(const QString& fileName, const QString& sourcePath)
     QString stem = dot > 0 ? safe.left(dot) : (dot == 0 ? QString() : safe);
     const QString ext = dot >= 0 ? safe.mid(dot) : QString();
     if (stem.isEmpty()) stem = QStringLiteral("file");
-    const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(sourcePath.toUtf8(), QCryptographicHash::Sha1).toHex().left(10));
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(sourcePath.toUtf8(), QCryptographicHash::Sha1).toHex().left(10));
     return stem + QLatin1Char('_') + digest + ext;
 }
 
@@ -199,19 +279,13 @@ ojson toJson(const QVariant& value) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::Short:
-        return static_cast<std::int64_t>(value.toLongLong());
-    case QMetaType::ULongLong:
-        return static_cast<std::uint64_t>(value.toULongLong());
+    case QMetaType::Short: return static_cast<std::int64_t>(value.toLongLong());
+    case QMetaType::ULongLong: return static_cast<std::uint64_t>(value.toULongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::QByteArray:
-        return utf8(QString::fromUtf8(value.toByteArray()));
-    default:
-        return utf8(value.toString());
+    case QMetaType::Float: return value.toDouble();
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::QByteArray: return utf8(QString::fromUtf8(value.toByteArray()));
+    default: return utf8(value.toString());
     }
 }
 
@@ -236,9 +310,10 @@ QHash<QString, QVariant> fallbackTable() {
     put("users", {"source", "sync_status"}, QStringLiteral("local"));
     put("users", {"is_active"}, 1);
     put("settings", {"id"}, QStringLiteral("default"));
-    put("settings", {"store_name", "address", "contact_number", "receipt_logo_path", "receipt_header",
-                     "receipt_footer", "api_endpoint", "sync_group_key", "sync_device_role", "printer_name",
-                     "printer_mac_address"}, empty);
+    put("settings",
+        {"store_name", "address", "contact_number", "receipt_logo_path", "receipt_header", "receipt_footer",
+         "api_endpoint", "sync_group_key", "sync_device_role", "printer_name", "printer_mac_address"},
+        empty);
     put("settings", {"tax_rate"}, 0.12);
     put("settings", {"currency"}, QStringLiteral("PHP"));
     put("settings", {"printer_connection_type"}, QStringLiteral("bluetooth"));
@@ -246,23 +321,29 @@ QHash<QString, QVariant> fallbackTable() {
     put("settings", {"receipt_template"}, QStringLiteral("standard"));
     put("settings", {"receipt_store_details_font_size", "receipt_logo_size"}, QStringLiteral("medium"));
     put("settings", {"receipt_preview_after_payment"}, 1);
-    put("settings", {"dark_mode", "auto_print_after_payment", "enable_keyboard_shortcuts", "enable_pay_later",
-                     "enable_kitchen_display", "enable_order_display", "enable_coffee_shop", "enable_wholesale",
-                     "enable_laundry_shop", "enable_idle_auto_logout", "order_display_promotions_enabled"}, 0);
+    put("settings",
+        {"dark_mode", "auto_print_after_payment", "enable_keyboard_shortcuts", "enable_pay_later",
+         "enable_kitchen_display", "enable_order_display", "enable_coffee_shop", "enable_wholesale",
+         "enable_laundry_shop", "enable_idle_auto_logout", "order_display_promotions_enabled"},
+        0);
     put("settings", {"rider_partners", "payment_methods", "order_display_media"}, QStringLiteral("[]"));
     put("settings", {"order_display_layout_mode"}, QStringLiteral("orders_only"));
     put("settings", {"order_display_media_fit_mode"}, QStringLiteral("contain"));
     put("settings", {"order_display_fallback_message"}, QStringLiteral("Welcome to Quorvel POS"));
     put("products", {"unit"}, QStringLiteral("pcs"));
-    put("products", {"cost_price", "selling_price", "wholesale_price", "wholesale_min_qty", "stock_qty",
-                     "low_stock_level"}, 0.0);
-    put("products", {"image_path", "variant_options", "variant_prices", "variant_stocks", "variant_groups",
-                     "variant_selection_modes", "variant_required_groups", "variant_images"}, empty);
+    put("products",
+        {"cost_price", "selling_price", "wholesale_price", "wholesale_min_qty", "stock_qty", "low_stock_level"}, 0.0);
+    put("products",
+        {"image_path", "variant_options", "variant_prices", "variant_stocks", "variant_groups",
+         "variant_selection_modes", "variant_required_groups", "variant_images"},
+        empty);
     put("products", {"is_active", "track_variant_quantity", "track_stock_quantity"}, 1);
     put("products", {"has_variants"}, 0);
     put("transactions", {"order_type"}, QStringLiteral("dine_in"));
-    put("transactions", {"delivery_fee", "partner_markup_percent", "partner_markup_amount", "discount_total",
-                         "tax_total", "cash_received", "change_amount"}, 0.0);
+    put("transactions",
+        {"delivery_fee", "partner_markup_percent", "partner_markup_amount", "discount_total", "tax_total",
+         "cash_received", "change_amount"},
+        0.0);
     put("transactions", {"payment_method"}, QStringLiteral("cash"));
     put("transactions", {"status"}, QStringLiteral("completed"));
     put("transactions", {"sync_status"}, QStringLiteral("local"));
@@ -274,8 +355,8 @@ QHash<QString, QVariant> fallbackTable() {
     put("stock_movements", {"type"}, QStringLiteral("adjustment"));
     put("stock_movements", {"quantity"}, 0.0);
     put("stock_movements", {"note"}, empty);
-    put("cashier_shifts", {"opening_cash", "expected_cash", "cash_sales_total", "non_cash_sales_total",
-                           "difference_amount"}, 0.0);
+    put("cashier_shifts",
+        {"opening_cash", "expected_cash", "cash_sales_total", "non_cash_sales_total", "difference_amount"}, 0.0);
     put("cashier_shifts", {"transaction_count"}, 0);
     put("cashier_shifts", {"status"}, QStringLiteral("closed"));
     put("cashier_shifts", {"sync_status"}, QStringLiteral("pending"));

@@ -46,9 +46,9 @@ QString missingFilesWarning();
 // The application-data sub-folders whose files a backup may embed and a
 // restore may write into.
 const QStringList& mediaFolderNames();
-QString restoredFilesFolderName();    // "restored_backup_files"
-QString scheduledBackupsFolderName(); // "scheduled_backups"
-QString safetyBackupsFolderName();    // "safety_backups"
+QString restoredFilesFolderName();     // "restored_backup_files"
+QString scheduledBackupsFolderName();  // "scheduled_backups"
+QString safetyBackupsFolderName();     // "safety_backups"
 // True when the path resolves (links followed) to a file inside one of the
 // media folders of the application-data folder.
 bool isInsideMediaFolder(const QString& path);

@@ -1,8 +1,8 @@
 #include "services/backup_reader.h"
 
 #include <QDir>
-#include <streambuf>
 #include <istream>
+#include <streambuf>
 #include <vector>
 
 #include "local_db/app_database.h"
@@ -89,7 +89,8 @@ public:
             } else {
                 while (true) {
                     const int d = peek();
-                    if (d < 0 || d == ',' || d == '}' || d == ']' || d == ' ' || d == '\n' || d == '\r' || d == '\t' || d == ':')
+                    if (d < 0 || d == ',' || d == '}' || d == ']' || d == ' ' || d == '\n' || d == '\r' || d == '\t' ||
+                        d == ':')
                         break;
                     const char ch = static_cast<char>(d);
                     keep(&ch, 1);
@@ -155,7 +156,8 @@ EnvelopeProbe probeEnvelope(const QString& path) {
         if (key == "backup_encrypted" || key == "encryption") {
             std::string raw;
             if (!r.skipValue(&raw)) return false;
-            if (key == "backup_encrypted") probe.encrypted = raw == "true";
+            if (key == "backup_encrypted")
+                probe.encrypted = raw == "true";
             else {
                 try {
                     probe.encryption = json::parse(raw);
@@ -182,7 +184,8 @@ PlainBackup::PlainBackup(const QString& path, const QString& password, const Bac
 
     temp_ = std::make_unique<QTemporaryFile>(
         QDir(AppDatabase::getWritableAppDataPath()).filePath(QStringLiteral("opened_backup_XXXXXX.json")));
-    if (!temp_->open()) throw AppError::plain(QStringLiteral("Unable to open the protected backup: ") + temp_->errorString());
+    if (!temp_->open())
+        throw AppError::plain(QStringLiteral("Unable to open the protected backup: ") + temp_->errorString());
     restrictToOwner(temp_->fileName());
     PayloadDecryptor decryptor(probe.encryption, password, [this](const char* d, qsizetype n) {
         if (temp_->write(d, n) != n)
@@ -201,8 +204,10 @@ PlainBackup::PlainBackup(const QString& path, const QString& password, const Bac
         const bool ok = r.readStringRaw([&](const char* d, qsizetype n) {
             if (control.cancelled()) throw AppError::state(BackupService::kCancelledMessage);
             if (n == 2 && d[0] == '\\') {
-                if (d[1] == '/') decryptor.writeBase64("/", 1);
-                else throw AppError::format(QStringLiteral("Invalid Base64 text in the backup payload."));
+                if (d[1] == '/')
+                    decryptor.writeBase64("/", 1);
+                else
+                    throw AppError::format(QStringLiteral("Invalid Base64 text in the backup payload."));
                 return;
             }
             decryptor.writeBase64(d, n);
@@ -214,7 +219,8 @@ PlainBackup::PlainBackup(const QString& path, const QString& password, const Bac
     });
     (void)sawPayload;
     decryptor.finish();
-    if (!temp_->flush()) throw AppError::plain(QStringLiteral("Unable to open the protected backup: ") + temp_->errorString());
+    if (!temp_->flush())
+        throw AppError::plain(QStringLiteral("Unable to open the protected backup: ") + temp_->errorString());
     temp_->close();
     plainPath_ = temp_->fileName();
 }
@@ -226,7 +232,10 @@ namespace {
 class FileStreamBuf : public std::streambuf {
 public:
     FileStreamBuf(QFile& file, const BackupControl& control, double from, double to)
-        : file_(file), control_(control), from_(from), to_(to),
+        : file_(file),
+          control_(control),
+          from_(from),
+          to_(to),
           size_(std::max<double>(1.0, static_cast<double>(file.size()))) {}
 
 protected:
@@ -286,8 +295,10 @@ public:
 private:
     void add(json&& v) {
         json& top = stack_.back();
-        if (top.is_object()) top[keys_.back()] = std::move(v);
-        else top.push_back(std::move(v));
+        if (top.is_object())
+            top[keys_.back()] = std::move(v);
+        else
+            top.push_back(std::move(v));
     }
     std::vector<json> stack_;
     std::vector<std::string> keys_;
@@ -384,8 +395,10 @@ private:
                 push(Kind::Rows, table, false);
                 return Sink::None;
             }
-            if (!container && scalar && scalar->is_null()) shape_.nullTables.insert(table);
-            else if (shape_.tableTypeError.isEmpty() && isKnownTable(table)) shape_.tableTypeError = table;
+            if (!container && scalar && scalar->is_null())
+                shape_.nullTables.insert(table);
+            else if (shape_.tableTypeError.isEmpty() && isKnownTable(table))
+                shape_.tableTypeError = table;
             if (container) push(Kind::Skip);
             return Sink::None;
         }
@@ -400,11 +413,13 @@ private:
             return Sink::None;
         }
         case Kind::Files: {
-            if (container && !object && f.key == "items") push(Kind::Items);
+            if (container && !object && f.key == "items")
+                push(Kind::Items);
             else if (container && !object && f.key == "missing") {
                 shape_.missingIsList = true;
                 push(Kind::Missing);
-            } else if (container) push(Kind::Skip);
+            } else if (container)
+                push(Kind::Skip);
             return Sink::None;
         }
         case Kind::Items:
@@ -467,7 +482,9 @@ private:
         pending_ = Sink::None;
     }
 
-    void push(Kind kind, const QString& table = {}, bool legacy = false) { frames_.push_back({kind, table, legacy, {}}); }
+    void push(Kind kind, const QString& table = {}, bool legacy = false) {
+        frames_.push_back({kind, table, legacy, {}});
+    }
 
     DocumentShape& shape_;
     const DocumentEvents& events_;

@@ -10,13 +10,13 @@
 #include "local_db/app_database.h"
 #include "models/role_registry.h"
 #include "platform/preference_store.h"
+#include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
 #include "services/backup_reader.h"
 #include "services/backup_service.h"
-#include "repositories/permission_checker.h"
-#include "utils/service_support.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
@@ -38,7 +38,8 @@ std::optional<qint64> metaInt(const json& meta, const char* key) {
     if (v.is_number_integer()) return v.get<qint64>();
     if (v.is_number_float()) return static_cast<qint64>(v.get<double>());
     bool ok = false;
-    const qlonglong n = (v.is_string() ? backup::qstr(v.get<std::string>()) : backup::qstr(v.dump())).trimmed().toLongLong(&ok);
+    const qlonglong n =
+        (v.is_string() ? backup::qstr(v.get<std::string>()) : backup::qstr(v.dump())).trimmed().toLongLong(&ok);
     if (!ok) return std::nullopt;
     return n;
 }
@@ -82,18 +83,22 @@ QVariant fallbackFor(const QString& table, const ColumnShape& c) {
     if (!c.notNull) return QVariant();
     const QString t = c.type.toUpper();
     if (t.contains(QLatin1String("INT"))) return 0;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"))) return 0.0;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return 0.0;
     return QString(QLatin1String(""));
 }
 
 QString rewritten(const QHash<QString, QString>& paths, const json& value) {
-    const QString text = value.is_null() ? QString() : (value.is_string() ? backup::qstr(value.get<std::string>()) : backup::qstr(value.dump()));
+    const QString text =
+        value.is_null() ? QString()
+                        : (value.is_string() ? backup::qstr(value.get<std::string>()) : backup::qstr(value.dump()));
     return paths.value(text, text);
 }
 
 void rewriteFilePaths(const QString& table, json& row, const QHash<QString, QString>& paths) {
     if (table == QLatin1String("settings")) {
-        if (row.contains("receipt_logo_path")) row["receipt_logo_path"] = backup::utf8(rewritten(paths, row["receipt_logo_path"]));
+        if (row.contains("receipt_logo_path"))
+            row["receipt_logo_path"] = backup::utf8(rewritten(paths, row["receipt_logo_path"]));
         if (row.contains("order_display_media")) {
             const json& v = row["order_display_media"];
             const std::string text = v.is_string() ? v.get<std::string>() : std::string();
@@ -103,8 +108,9 @@ void rewriteFilePaths(const QString& table, json& row, const QHash<QString, QStr
                 for (const json& e : list) {
                     if (!e.is_object()) continue;
                     nlohmann::ordered_json copy = nlohmann::ordered_json::parse(e.dump());
-                    const json& p = e.contains("file_path") && !e["file_path"].is_null() ? e["file_path"]
-                                    : (e.contains("filePath") ? e["filePath"] : json());
+                    const json& p = e.contains("file_path") && !e["file_path"].is_null()
+                                        ? e["file_path"]
+                                        : (e.contains("filePath") ? e["filePath"] : json());
                     const QString old = p.is_string() ? backup::qstr(p.get<std::string>()) : QString();
                     if (!old.isEmpty() && paths.contains(old)) {
                         copy["file_path"] = backup::utf8(paths.value(old));
@@ -143,7 +149,9 @@ struct BackupService::ScanResult {
     QList<Item> items;  // decoded entries whose digest matches
     QString digestError;
 
-    const QHash<QString, qint64>& tables() const { return shape.tablesIsObject ? shape.tableCounts : shape.legacyCounts; }
+    const QHash<QString, qint64>& tables() const {
+        return shape.tablesIsObject ? shape.tableCounts : shape.legacyCounts;
+    }
 };
 
 BackupService::ScanResult BackupService::scan(const QString& plainPath, const BackupControl& control, double from,
@@ -156,7 +164,8 @@ BackupService::ScanResult BackupService::scan(const QString& plainPath, const Ba
         const QString source = textOf(item, "source_path").trimmed();
         const QString content = textOf(item, "content_base64").trimmed();
         if (source.isEmpty() || content.isEmpty()) return;
-        const auto decoded = QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.size() > backup::kMaxEmbeddedFileBytes) return;
         const QString stated = textOf(item, "sha256").trimmed().toLower();
         if (!stated.isEmpty() && stated != backup::sha256Hex(decoded.decoded)) {
@@ -165,7 +174,8 @@ BackupService::ScanResult BackupService::scan(const QString& plainPath, const Ba
             return;
         }
         QString name = textOf(item, "file_name");
-        if (!present(item, "file_name")) name = QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+        if (!present(item, "file_name"))
+            name = QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
         result.items.append({source, name});
     };
     result.shape = backup::readDocument(plainPath, events, control, from, to);
@@ -180,12 +190,18 @@ void BackupService::checkScan(const ScanResult& s) {
         throw AppError::state(QStringLiteral("Backup tables are missing."));
     const auto version = metaInt(meta, "backup_version");
     if (version && *version > backup::kBackupVersion)
-        throw AppError::state(QStringLiteral("Backup version %1 is newer than this app supports (%2). Please update the app before restoring.")
-                                  .arg(*version).arg(backup::kBackupVersion));
+        throw AppError::state(
+            QStringLiteral(
+                "Backup version %1 is newer than this app supports (%2). Please update the app before restoring.")
+                .arg(*version)
+                .arg(backup::kBackupVersion));
     const auto schema = compatSchema(meta);
     if (schema && *schema > backup::kSchemaVersion)
-        throw AppError::state(QStringLiteral("Backup schema %1 is newer than this app supports (%2). Please update the app before restoring.")
-                                  .arg(*schema).arg(backup::kSchemaVersion));
+        throw AppError::state(
+            QStringLiteral(
+                "Backup schema %1 is newer than this app supports (%2). Please update the app before restoring.")
+                .arg(*schema)
+                .arg(backup::kSchemaVersion));
     if (meta.contains("shortcut_settings") && meta["shortcut_settings"].is_object()) {
         const json& shortcuts = meta["shortcut_settings"];
         const QString text = textOf(shortcuts, ShortcutService::kPreferenceKey.toUtf8().constData());
@@ -225,15 +241,20 @@ BackupImportPreview BackupService::buildPreview(const ScanResult& s, bool encryp
     p.migrationRequired = legacy || (schema && *schema < backup::kSchemaVersion) || !missingTables.isEmpty();
     p.coverageText = present(meta, "coverage") ? textOf(meta, "coverage") : backup::coverageText();
     if (legacy)
-        p.warnings << QStringLiteral("This backup is missing current metadata. It will be treated as an older POS backup and upgraded during restore.");
+        p.warnings << QStringLiteral(
+            "This backup is missing current metadata. It will be treated as an older POS backup and upgraded during "
+            "restore.");
     if (schema && *schema < backup::kSchemaVersion)
-        p.warnings << QStringLiteral("Backup schema %1 is older than current schema %2. Missing fields will receive safe defaults.")
-                          .arg(*schema).arg(backup::kSchemaVersion);
+        p.warnings
+            << QStringLiteral(
+                   "Backup schema %1 is older than current schema %2. Missing fields will receive safe defaults.")
+                   .arg(*schema)
+                   .arg(backup::kSchemaVersion);
     if (!missingTables.isEmpty())
         p.warnings << QStringLiteral("Tables not in this backup keep their current rows: ") +
                           missingTables.join(QStringLiteral(", ")) + QLatin1Char('.');
-    const bool includesFiles = meta.contains("includes_files") && meta["includes_files"].is_boolean() &&
-                               meta["includes_files"].get<bool>();
+    const bool includesFiles =
+        meta.contains("includes_files") && meta["includes_files"].is_boolean() && meta["includes_files"].get<bool>();
     if (!includesFiles)
         p.warnings << QStringLiteral(
             "This backup stores product images, receipt logos, and Order Display media as file paths only. If those "
@@ -292,22 +313,24 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
     db_.ensureBackupComplianceSchema();
     BackupImportResult result;
     result.restoreId = backup::recordId(QStringLiteral("RST"), nowMicros());
-    const QString requester = user_ ? (user_->currentUserName().isEmpty() ? user_->currentUserId() : user_->currentUserName())
-                                    : QString();
-    db_.insert(QStringLiteral("restore_logs"),
-               bindableMap({{QStringLiteral("restore_id"), result.restoreId},
-                            {QStringLiteral("restore_type"), options.replace ? QStringLiteral("replace") : QStringLiteral("merge")},
-                            {QStringLiteral("source_backup"), QString()},
-                            {QStringLiteral("source_checksum"), fileChecksum(path)},
-                            {QStringLiteral("reason"), QStringLiteral("Manual restore from Settings > Backup & Restore.")},
-                            {QStringLiteral("requested_by"), requester},
-                            {QStringLiteral("approved_by"), options.approvedBy.isEmpty() ? requester : options.approvedBy},
-                            {QStringLiteral("validation_status"), QStringLiteral("pending")},
-                            {QStringLiteral("result"), QStringLiteral("started")},
-                            {QStringLiteral("message"), QStringLiteral("Restore validation started.")},
-                            {QStringLiteral("started_at"), backup::isoNow(now())},
-                            {QStringLiteral("completed_at"), QString()}}),
-               AppDatabase::Conflict::Abort);
+    const QString requester =
+        user_ ? (user_->currentUserName().isEmpty() ? user_->currentUserId() : user_->currentUserName()) : QString();
+    db_.insert(
+        QStringLiteral("restore_logs"),
+        bindableMap(
+            {{QStringLiteral("restore_id"), result.restoreId},
+             {QStringLiteral("restore_type"), options.replace ? QStringLiteral("replace") : QStringLiteral("merge")},
+             {QStringLiteral("source_backup"), QString()},
+             {QStringLiteral("source_checksum"), fileChecksum(path)},
+             {QStringLiteral("reason"), QStringLiteral("Manual restore from Settings > Backup & Restore.")},
+             {QStringLiteral("requested_by"), requester},
+             {QStringLiteral("approved_by"), options.approvedBy.isEmpty() ? requester : options.approvedBy},
+             {QStringLiteral("validation_status"), QStringLiteral("pending")},
+             {QStringLiteral("result"), QStringLiteral("started")},
+             {QStringLiteral("message"), QStringLiteral("Restore validation started.")},
+             {QStringLiteral("started_at"), backup::isoNow(now())},
+             {QStringLiteral("completed_at"), QString()}}),
+        AppDatabase::Conflict::Abort);
 
     AuditRecordOptions who;
     if (user_) {
@@ -331,9 +354,11 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
         if (!access.isEmpty()) {
             const QString role = RoleRegistry::normalize(user_->currentUserRole());
             if (role != QLatin1String("owner") && role != QLatin1String("admin"))
-                throw AppError::state(QStringLiteral("Only an owner or admin can restore users, roles, permissions or PINs."));
+                throw AppError::state(
+                    QStringLiteral("Only an owner or admin can restore users, roles, permissions or PINs."));
             if (!options.confirmAccessReplace)
-                throw AppError::state(QStringLiteral("This backup replaces users, roles, permissions or PINs. Confirm the restore again to continue."));
+                throw AppError::state(QStringLiteral(
+                    "This backup replaces users, roles, permissions or PINs. Confirm the restore again to continue."));
         }
         updateRestoreLog(result.restoreId, QStringLiteral("passed"), QStringLiteral("validating"),
                          QStringLiteral("Backup validation passed."));
@@ -341,8 +366,9 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
 
         if (options.replace) {
             const QString folder = AppDatabase::getWritableAppDataPath(backup::safetyBackupsFolderName());
-            const QString file = QDir(folder).filePath(QStringLiteral("pre_restore_backup_") +
-                                                       backup::fileStamp(backup::isoNow(now())) + QStringLiteral(".json"));
+            const QString file =
+                QDir(folder).filePath(QStringLiteral("pre_restore_backup_") + backup::fileStamp(backup::isoNow(now())) +
+                                      QStringLiteral(".json"));
             BackupControl sub;
             sub.cancel = control.cancel;
             if (control.progress)
@@ -354,7 +380,8 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                 throw AppError::plain(QStringLiteral("Unable to write the safety backup: ") + out.errorString());
             out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             exportTo(out, {}, sub);
-            if (!out.commit()) throw AppError::plain(QStringLiteral("Unable to write the safety backup: ") + out.errorString());
+            if (!out.commit())
+                throw AppError::plain(QStringLiteral("Unable to write the safety backup: ") + out.errorString());
             backup::restrictToOwner(file);
             result.safetyBackupPath = file;
         }
@@ -364,7 +391,9 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
             restoredFolder = QDir(AppDatabase::getWritableAppDataPath(backup::restoredFilesFolderName()))
                                  .filePath(backup::fileStamp(backup::isoNow(now())));
             for (const auto& item : s.items)
-                paths.insert(item.sourcePath, QDir(restoredFolder).filePath(backup::safeRestoredFileName(item.fileName, item.sourcePath)));
+                paths.insert(
+                    item.sourcePath,
+                    QDir(restoredFolder).filePath(backup::safeRestoredFileName(item.fileName, item.sourcePath)));
         }
 
         db_.repairSchema();
@@ -372,11 +401,12 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
         QHash<QString, QList<ColumnShape>> schema;
         for (const QString& t : backup::fullTableList()) {
             QList<ColumnShape> cols;
-            for (const QVariantMap& c : runner.select(QStringLiteral("PRAGMA table_info(") + SqlRunner::quoteIdentifier(t) + QLatin1Char(')'))) {
+            for (const QVariantMap& c : runner.select(QStringLiteral("PRAGMA table_info(") +
+                                                      SqlRunner::quoteIdentifier(t) + QLatin1Char(')'))) {
                 const QString name = c.value(QStringLiteral("name")).toString();
                 if (name.isEmpty()) continue;
-                cols.append({name, c.value(QStringLiteral("type")).toString(), c.value(QStringLiteral("notnull")).toInt() == 1,
-                             c.value(QStringLiteral("dflt_value"))});
+                cols.append({name, c.value(QStringLiteral("type")).toString(),
+                             c.value(QStringLiteral("notnull")).toInt() == 1, c.value(QStringLiteral("dflt_value"))});
             }
             schema.insert(t, cols);
         }
@@ -387,7 +417,8 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                 // backup leaves every other table as it is.
                 const QStringList& all = backup::fullTableList();
                 for (auto it = all.crbegin(); it != all.crend(); ++it) {
-                    if (backup::keptLogTables().contains(*it) || !tables.contains(*it) || schema.value(*it).isEmpty()) continue;
+                    if (backup::keptLogTables().contains(*it) || !tables.contains(*it) || schema.value(*it).isEmpty())
+                        continue;
                     runner.exec(QStringLiteral("DELETE FROM ") + SqlRunner::quoteIdentifier(*it));
                 }
             }
@@ -419,9 +450,10 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                     // merge restore means; the kept log tables ignore collisions.
                     const QString verb = log ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT OR REPLACE");
                     stmt = std::make_shared<QSqlQuery>(runner.connection());
-                    if (!stmt->prepare(verb + QStringLiteral(" INTO ") + SqlRunner::quoteIdentifier(table) + QStringLiteral(" (") +
-                                       names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                       marks.join(QStringLiteral(", ")) + QLatin1Char(')')))
+                    if (!stmt->prepare(verb + QStringLiteral(" INTO ") + SqlRunner::quoteIdentifier(table) +
+                                       QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                                       QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                                       QLatin1Char(')')))
                         throw AppError::plain(stmt->lastError().text());
                 }
                 int matched = 0;
@@ -452,7 +484,9 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                 if (!decoded) return;
                 QDir().mkpath(restoredFolder);
                 QSaveFile out(*target);
-                if (out.open(QIODevice::WriteOnly) && out.write(decoded.decoded) == decoded.decoded.size() && out.commit()) return;
+                if (out.open(QIODevice::WriteOnly) && out.write(decoded.decoded) == decoded.decoded.size() &&
+                    out.commit())
+                    return;
                 result.warnings << QStringLiteral("Unable to write the restored file %1.").arg(*target);
             };
             backup::readDocument(plain.path(), events, control, 0.55, 1.0);
@@ -462,8 +496,10 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
         // After the commit the data stays restored; what fails here is reported, not undone.
         try {
             if (s.shape.meta.contains("shortcut_settings") && s.shape.meta["shortcut_settings"].is_object()) {
-                const QString text = textOf(s.shape.meta["shortcut_settings"], ShortcutService::kPreferenceKey.toUtf8().constData());
-                if (!text.trimmed().isEmpty() && preferences_) preferences_->setValue(ShortcutService::kPreferenceKey, text);
+                const QString text =
+                    textOf(s.shape.meta["shortcut_settings"], ShortcutService::kPreferenceKey.toUtf8().constData());
+                if (!text.trimmed().isEmpty() && preferences_)
+                    preferences_->setValue(ShortcutService::kPreferenceKey, text);
             }
         } catch (const std::exception& e) {
             result.warnings << QStringLiteral("Shortcut settings were not restored: ") + errorText(e);
@@ -477,7 +513,8 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
         updateRestoreLog(result.restoreId, QStringLiteral("passed"), QStringLiteral("completed"),
                          QString::number(result.savedRows) + QStringLiteral(" rows restored."), backup::isoNow(now()));
         AuditRecordOptions done = who;
-        done.reason = options.replace ? QStringLiteral("Replace restore completed.") : QStringLiteral("Merge restore completed.");
+        done.reason =
+            options.replace ? QStringLiteral("Replace restore completed.") : QStringLiteral("Merge restore completed.");
         done.afterValue = QVariantMap{{QStringLiteral("imported_rows"), result.savedRows},
                                       {QStringLiteral("migrated_rows"), result.upgradedRows},
                                       {QStringLiteral("restore_id"), result.restoreId}};
@@ -491,11 +528,13 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
         if (!restoredFolder.isEmpty()) QDir(restoredFolder).removeRecursively();
         const auto* appError = dynamic_cast<const AppError*>(&e);
         const QString message = appError ? appError->message() : errorText(e);
-        updateRestoreLog(result.restoreId, QStringLiteral("failed"), QStringLiteral("failed"), message, backup::isoNow(now()));
+        updateRestoreLog(result.restoreId, QStringLiteral("failed"), QStringLiteral("failed"), message,
+                         backup::isoNow(now()));
         AuditRecordOptions failed = who;
         failed.reason = QStringLiteral("Backup restore failed.");
         failed.status = QStringLiteral("failed");
-        failed.afterValue = QVariantMap{{QStringLiteral("restore_id"), result.restoreId}, {QStringLiteral("error"), message}};
+        failed.afterValue =
+            QVariantMap{{QStringLiteral("restore_id"), result.restoreId}, {QStringLiteral("error"), message}};
         audit_->record(QStringLiteral("RESTORE_FAILED"), QStringLiteral("backup"), failed);
         throw;
     }

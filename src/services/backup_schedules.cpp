@@ -5,9 +5,9 @@
 #include "platform/secret_store.h"
 #include "services/audit_trail_service.h"
 #include "services/backup_service.h"
-#include "utils/service_support.h"
 #include "utils/app_error.h"
 #include "utils/iso_time.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
@@ -27,7 +27,8 @@ QDateTime atTime(const QDate& date, int hour, int minute) {
 
 }  // namespace
 
-QString BackupService::nextRun(const QString& scheduleType, const QString& backupTime, const QDateTime& now, int runDay) {
+QString BackupService::nextRun(const QString& scheduleType, const QString& backupTime, const QDateTime& now,
+                               int runDay) {
     const QStringList parts = backupTime.split(QLatin1Char(':'));
     bool ok = false;
     int hour = parts.value(0).trimmed().toInt(&ok);
@@ -61,7 +62,8 @@ void BackupService::saveBackupSchedule(const QString& scheduleType, const QStrin
                        {QStringLiteral("run_day"), scheduleType == QLatin1String("monthly") ? now().date().day() : 0},
                        {QStringLiteral("updated_at"), stamp}};
     db_.transaction([&] {
-        const QList<QVariantMap> first = db_.rawQuery(QStringLiteral("SELECT id FROM backup_schedules ORDER BY id ASC LIMIT 1"));
+        const QList<QVariantMap> first =
+            db_.rawQuery(QStringLiteral("SELECT id FROM backup_schedules ORDER BY id ASC LIMIT 1"));
         if (first.isEmpty()) {
             QVariantMap row = values;
             row.insert(QStringLiteral("created_at"), stamp);
@@ -78,8 +80,10 @@ void BackupService::saveBackupSchedule(const QString& scheduleType, const QStrin
 
 void BackupService::setScheduledBackupPassword(const QString& password) {
     if (!secrets_) throw AppError::state(QStringLiteral("No secure password vault is available on this device."));
-    if (password.isEmpty()) secrets_->remove(kSchedulePasswordSecretKey);
-    else secrets_->write(kSchedulePasswordSecretKey, password);
+    if (password.isEmpty())
+        secrets_->remove(kSchedulePasswordSecretKey);
+    else
+        secrets_->write(kSchedulePasswordSecretKey, password);
 }
 
 QList<QVariantMap> BackupService::backupSchedules() {
@@ -106,9 +110,10 @@ void BackupService::runDueScheduledBackup(const BackupControl& control) {
     std::optional<QString> password;
     if (encrypted && secrets_) password = secrets_->read(kSchedulePasswordSecretKey);
     if (encrypted && (!password || password->trimmed().isEmpty())) {
-        recordBackupLog(QStringLiteral("full_system"), QString(), QString(), QStringLiteral("local_scheduled"), true, 0,
-                        QStringLiteral("Scheduled encrypted backup needs a secure password vault before it can run automatically."),
-                        QStringLiteral("failed"));
+        recordBackupLog(
+            QStringLiteral("full_system"), QString(), QString(), QStringLiteral("local_scheduled"), true, 0,
+            QStringLiteral("Scheduled encrypted backup needs a secure password vault before it can run automatically."),
+            QStringLiteral("failed"));
         advanceSchedule(schedule, type, time);
         return;
     }
@@ -123,8 +128,8 @@ void BackupService::runDueScheduledBackup(const BackupControl& control) {
         options.password = password.value_or(QString());
         exportToFile(file, options, control);
     } catch (const std::exception& e) {
-        recordBackupLog(QStringLiteral("full_system"), QString(), QString(), QStringLiteral("local_scheduled"), encrypted, 0,
-                        errorText(e), QStringLiteral("failed"));
+        recordBackupLog(QStringLiteral("full_system"), QString(), QString(), QStringLiteral("local_scheduled"),
+                        encrypted, 0, errorText(e), QStringLiteral("failed"));
     }
     advanceSchedule(schedule, type, time);
 }
@@ -135,7 +140,8 @@ void BackupService::advanceSchedule(const QVariantMap& schedule, const QString& 
     db_.update(QStringLiteral("backup_schedules"),
                {{QStringLiteral("last_run_at"), stamp},
                 {QStringLiteral("updated_at"), stamp},
-                {QStringLiteral("next_run_at"), nextRun(type, time, current, schedule.value(QStringLiteral("run_day")).toInt())}},
+                {QStringLiteral("next_run_at"),
+                 nextRun(type, time, current, schedule.value(QStringLiteral("run_day")).toInt())}},
                QStringLiteral("id = ?"), {schedule.value(QStringLiteral("id"))});
 }
 
@@ -151,7 +157,8 @@ QList<QVariantMap> BackupService::restoreHistory() {
 
 QVariantMap BackupService::healthSummary() {
     db_.ensureBackupComplianceSchema();
-    const auto newest = db_.rawQuery(QStringLiteral("SELECT created_at FROM backup_logs ORDER BY created_at DESC, id DESC LIMIT 1"));
+    const auto newest =
+        db_.rawQuery(QStringLiteral("SELECT created_at FROM backup_logs ORDER BY created_at DESC, id DESC LIMIT 1"));
     const auto success = db_.rawQuery(
         QStringLiteral("SELECT created_at FROM backup_logs WHERE status = ? ORDER BY created_at DESC, id DESC LIMIT 1"),
         {QStringLiteral("created")});
@@ -160,12 +167,17 @@ QVariantMap BackupService::healthSummary() {
     const auto schedules = db_.rawQuery(QStringLiteral("SELECT * FROM backup_schedules ORDER BY id ASC"));
     const auto usage = db_.rawQuery(QStringLiteral("SELECT COALESCE(SUM(file_size), 0) AS n FROM backup_logs"));
     QVariantMap m;
-    m.insert(QStringLiteral("last_backup"), newest.isEmpty() ? QString() : newest.first().value(QStringLiteral("created_at")).toString());
-    m.insert(QStringLiteral("last_successful"), success.isEmpty() ? QString() : success.first().value(QStringLiteral("created_at")).toString());
+    m.insert(QStringLiteral("last_backup"),
+             newest.isEmpty() ? QString() : newest.first().value(QStringLiteral("created_at")).toString());
+    m.insert(QStringLiteral("last_successful"),
+             success.isEmpty() ? QString() : success.first().value(QStringLiteral("created_at")).toString());
     m.insert(QStringLiteral("failed_count"), failed.isEmpty() ? 0 : failed.first().value(QStringLiteral("n")).toInt());
-    m.insert(QStringLiteral("pending_backup"), !schedules.isEmpty() && schedules.first().value(QStringLiteral("enabled")).toInt() == 1);
-    m.insert(QStringLiteral("next_backup"), schedules.isEmpty() ? QString() : schedules.first().value(QStringLiteral("next_run_at")).toString());
-    m.insert(QStringLiteral("storage_usage"), usage.isEmpty() ? 0 : usage.first().value(QStringLiteral("n")).toLongLong());
+    m.insert(QStringLiteral("pending_backup"),
+             !schedules.isEmpty() && schedules.first().value(QStringLiteral("enabled")).toInt() == 1);
+    m.insert(QStringLiteral("next_backup"),
+             schedules.isEmpty() ? QString() : schedules.first().value(QStringLiteral("next_run_at")).toString());
+    m.insert(QStringLiteral("storage_usage"),
+             usage.isEmpty() ? 0 : usage.first().value(QStringLiteral("n")).toLongLong());
     return m;
 }
 

@@ -109,7 +109,7 @@ public:
         const Clock* clock = &Clock::system();
     };
 
-    static const QString kRestorePermission;         // "admin.backup_restore"
+    static const QString kRestorePermission;          // "admin.backup_restore"
     static const QString kSchedulePasswordSecretKey;  // the secret store key of the schedule's password
     static const QString kCancelledMessage;
 
@@ -121,8 +121,7 @@ public:
     // Export: the whole backup text (small stores, tests).
     QString exportJson(const BackupExportOptions& options = {});
     // Export streamed into a device.
-    BackupExportOutcome exportTo(QIODevice& out, const BackupExportOptions& options,
-                                 const BackupControl& control = {});
+    BackupExportOutcome exportTo(QIODevice& out, const BackupExportOptions& options, const BackupControl& control = {});
     // Export into a file that appears only when the export succeeded (readable
     // by its owner only); the destination path defaults to the file's path.
     BackupExportOutcome exportToFile(const QString& path, BackupExportOptions options,
@@ -132,15 +131,14 @@ public:
     bool isEncryptedBackup(const QString& text);
     bool isEncryptedBackupFile(const QString& path);
     BackupImportPreview preview(const QString& text, const QString& password);
-    BackupImportPreview previewFile(const QString& path, const QString& password,
-                                    const BackupControl& control = {});
+    BackupImportPreview previewFile(const QString& path, const QString& password, const BackupControl& control = {});
     BackupImportResult importJson(const QString& text, const QString& password, bool replace);
     BackupImportResult importFile(const QString& path, const BackupRestoreOptions& options,
                                   const BackupControl& control = {});
 
     // Schedules, history and health.
-    void saveBackupSchedule(const QString& scheduleType, const QString& backupTime, int retentionDays,
-                            bool enabled, bool encryptionEnabled);
+    void saveBackupSchedule(const QString& scheduleType, const QString& backupTime, int retentionDays, bool enabled,
+                            bool encryptionEnabled);
     // Keeps (or, with an empty text, forgets) the password of protected scheduled backups.
     void setScheduledBackupPassword(const QString& password);
     QList<QVariantMap> backupSchedules();

@@ -1,9 +1,9 @@
 #include "services/bir_profile_service.h"
 
 #include "local_db/app_database.h"
+#include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
 #include "services/failed_attempt_throttle.h"
-#include "repositories/permission_checker.h"
 #include "services/privileged_pin_verifier.h"
 #include "utils/app_error.h"
 #include "utils/lenient.h"
@@ -67,8 +67,7 @@ BirProfileService::Approval BirProfileService::approve(const QString& pinGiven, 
 }
 
 void BirProfileService::saveProfile(const BirProfile& profile, const QString& ownerPin, const QString& reasonGiven,
-                                    const std::optional<QString>& userId,
-                                    const std::optional<QString>& userName) {
+                                    const std::optional<QString>& userId, const std::optional<QString>& userName) {
     const BirProfile stored = getProfile();
     const QString reason = reasonGiven;
     std::optional<Approval> approval;
@@ -104,20 +103,20 @@ void BirProfileService::saveProfile(const BirProfile& profile, const QString& ow
             const QString before = stored.columnText(c);
             const QString after = next.columnText(c);
             if (before == after) continue;
-            deps_.db.insert(QStringLiteral("bir_profile_logs"),
-                            {{QStringLiteral("id"), deps_.uuid()},
-                             {QStringLiteral("profile_id"), next.id},
-                             {QStringLiteral("audit_id"),
-                              QStringLiteral("AUD-%1").arg(deps_.now().toMSecsSinceEpoch() * 1000)},
-                             {QStringLiteral("log_date"), now},
-                             {QStringLiteral("user_id"), logUserId},
-                             {QStringLiteral("user_name"), logUserName},
-                             {QStringLiteral("action"), QStringLiteral("profile_update")},
-                             {QStringLiteral("field_name"), c},
-                             {QStringLiteral("old_value"), bindable(before)},
-                             {QStringLiteral("new_value"), bindable(after)},
-                             {QStringLiteral("reason"), bindable(reason)}},
-                            AppDatabase::Conflict::Abort);
+            deps_.db.insert(
+                QStringLiteral("bir_profile_logs"),
+                {{QStringLiteral("id"), deps_.uuid()},
+                 {QStringLiteral("profile_id"), next.id},
+                 {QStringLiteral("audit_id"), QStringLiteral("AUD-%1").arg(deps_.now().toMSecsSinceEpoch() * 1000)},
+                 {QStringLiteral("log_date"), now},
+                 {QStringLiteral("user_id"), logUserId},
+                 {QStringLiteral("user_name"), logUserName},
+                 {QStringLiteral("action"), QStringLiteral("profile_update")},
+                 {QStringLiteral("field_name"), c},
+                 {QStringLiteral("old_value"), bindable(before)},
+                 {QStringLiteral("new_value"), bindable(after)},
+                 {QStringLiteral("reason"), bindable(reason)}},
+                AppDatabase::Conflict::Abort);
         }
         AuditRecordOptions o;
         o.userId = userId.value_or(QString());

@@ -96,11 +96,11 @@ QVariantMap BranchTerminalService::currentDeviceRegistration() {
     const QString deviceId = deps_.session.getOrCreateDeviceId();
     QVariantMap answer{{QStringLiteral("device_uuid"), deviceId},
                        {QStringLiteral("device_name"), deps_.session.getDeviceName()}};
-    const auto row = firstRow(deps_.db.rawQuery(
-        QStringLiteral("SELECT t.*, b.name AS joined_branch_name FROM terminals t "
-                       "LEFT JOIN branches b ON b.id = t.branch_id "
-                       "WHERE t.device_id = ? ORDER BY t.rowid ASC LIMIT 1"),
-        {deviceId}));
+    const auto row =
+        firstRow(deps_.db.rawQuery(QStringLiteral("SELECT t.*, b.name AS joined_branch_name FROM terminals t "
+                                                  "LEFT JOIN branches b ON b.id = t.branch_id "
+                                                  "WHERE t.device_id = ? ORDER BY t.rowid ASC LIMIT 1"),
+                                   {deviceId}));
     if (!row) {
         answer.insert(QStringLiteral("terminal_id"), QString());
         answer.insert(QStringLiteral("terminal_code"), QString());
@@ -140,15 +140,17 @@ QVariantMap BranchTerminalService::registerCurrentDevice(const TerminalRegistrat
     std::optional<QVariantMap> target = ownTerminal(deviceId);
     if (!target) target = terminalByCode(requestedCode);
     if (!target)
-        target = firstRow(deps_.db.rawQuery(QStringLiteral(
-            "SELECT * FROM terminals WHERE (device_id IS NULL OR device_id = '') "
-            "AND status IN ('inactive', 'offline', 'active') "
-            "ORDER BY CASE WHEN code = '001' THEN 0 ELSE 1 END, code ASC LIMIT 1")));
+        target = firstRow(
+            deps_.db.rawQuery(QStringLiteral("SELECT * FROM terminals WHERE (device_id IS NULL OR device_id = '') "
+                                             "AND status IN ('inactive', 'offline', 'active') "
+                                             "ORDER BY CASE WHEN code = '001' THEN 0 ELSE 1 END, code ASC LIMIT 1")));
 
     const QString terminalId = target ? text(*target, "id") : deps_.uuid();
     QString code;
-    if (target) code = text(*target, "code").isEmpty() ? requestedCode : text(*target, "code");
-    else code = availableTerminalCode(requestedCode);
+    if (target)
+        code = text(*target, "code").isEmpty() ? requestedCode : text(*target, "code");
+    else
+        code = availableTerminalCode(requestedCode);
     QString name = options.terminalName.trimmed();
     if (name.isEmpty() && target) name = text(*target, "name");
     if (name.isEmpty()) name = QStringLiteral("POS Device (%1)").arg(code);
@@ -159,35 +161,34 @@ QVariantMap BranchTerminalService::registerCurrentDevice(const TerminalRegistrat
     deps_.db.transaction([&] {
         const QString seriesId = availableInvoiceSeries(options.actor, branchId, code, terminalId);
         const auto keep = [&](const char* key, const QString& fresh) { return target ? text(*target, key) : fresh; };
-        upsertById(deps_.db, QStringLiteral("terminals"),
-                   {{QStringLiteral("id"), terminalId},
-                    {QStringLiteral("name"), name},
-                    {QStringLiteral("code"), code},
-                    {QStringLiteral("branch_id"), branchId},
-                    {QStringLiteral("device_id"), deviceId},
-                    {QStringLiteral("machine_id"), print},
-                    {QStringLiteral("hardware_fingerprint"), print},
-                    {QStringLiteral("device_type"), options.deviceType},
-                    {QStringLiteral("status"), QStringLiteral("active")},
-                    {QStringLiteral("assigned_invoice_series_id"), seriesId},
-                    {QStringLiteral("serial_number"), keep("serial_number", QString())},
-                    {QStringLiteral("assigned_cashier_id"), keep("assigned_cashier_id", QString())},
-                    {QStringLiteral("assigned_role"), keep("assigned_role", QString())},
-                    {QStringLiteral("assigned_modules_json"),
-                     target && !text(*target, "assigned_modules_json").isEmpty()
-                         ? text(*target, "assigned_modules_json")
-                         : QStringLiteral("[]")},
-                    {QStringLiteral("pos_version"), QStringLiteral("current")},
-                    {QStringLiteral("database_version"), kDatabaseVersion},
-                    {QStringLiteral("module_version"), QString::fromLatin1(kRegistrationModuleVersion)},
-                    {QStringLiteral("update_status"), QStringLiteral("current")},
-                    {QStringLiteral("ip_address"), address},
-                    {QStringLiteral("last_seen_at"), at},
-                    {QStringLiteral("updated_at"), at},
-                    {QStringLiteral("last_sync_at"), keep("last_sync_at", QString())},
-                    {QStringLiteral("created_at"), target && !text(*target, "created_at").isEmpty()
-                                                       ? text(*target, "created_at")
-                                                       : at}});
+        upsertById(
+            deps_.db, QStringLiteral("terminals"),
+            {{QStringLiteral("id"), terminalId},
+             {QStringLiteral("name"), name},
+             {QStringLiteral("code"), code},
+             {QStringLiteral("branch_id"), branchId},
+             {QStringLiteral("device_id"), deviceId},
+             {QStringLiteral("machine_id"), print},
+             {QStringLiteral("hardware_fingerprint"), print},
+             {QStringLiteral("device_type"), options.deviceType},
+             {QStringLiteral("status"), QStringLiteral("active")},
+             {QStringLiteral("assigned_invoice_series_id"), seriesId},
+             {QStringLiteral("serial_number"), keep("serial_number", QString())},
+             {QStringLiteral("assigned_cashier_id"), keep("assigned_cashier_id", QString())},
+             {QStringLiteral("assigned_role"), keep("assigned_role", QString())},
+             {QStringLiteral("assigned_modules_json"), target && !text(*target, "assigned_modules_json").isEmpty()
+                                                           ? text(*target, "assigned_modules_json")
+                                                           : QStringLiteral("[]")},
+             {QStringLiteral("pos_version"), QStringLiteral("current")},
+             {QStringLiteral("database_version"), kDatabaseVersion},
+             {QStringLiteral("module_version"), QString::fromLatin1(kRegistrationModuleVersion)},
+             {QStringLiteral("update_status"), QStringLiteral("current")},
+             {QStringLiteral("ip_address"), address},
+             {QStringLiteral("last_seen_at"), at},
+             {QStringLiteral("updated_at"), at},
+             {QStringLiteral("last_sync_at"), keep("last_sync_at", QString())},
+             {QStringLiteral("created_at"),
+              target && !text(*target, "created_at").isEmpty() ? text(*target, "created_at") : at}});
         const auto binding = firstRow(deps_.db.rawQuery(
             QStringLiteral("SELECT * FROM device_bindings WHERE device_id = ? OR hardware_fingerprint = ? "
                            "ORDER BY rowid ASC LIMIT 1"),
@@ -240,8 +241,8 @@ QVariantMap BranchTerminalService::findOrCreateBranch(const QString& branchIdOrC
     if (text(*branch, "status") != QLatin1String("active")) {
         deps_.db.execute(QStringLiteral("UPDATE branches SET status = 'active', updated_at = ? WHERE id = ?"),
                          {now(), text(*branch, "id")});
-        branch = firstRow(deps_.db.rawQuery(QStringLiteral("SELECT * FROM branches WHERE id = ? LIMIT 1"),
-                                            {text(*branch, "id")}));
+        branch = firstRow(
+            deps_.db.rawQuery(QStringLiteral("SELECT * FROM branches WHERE id = ? LIMIT 1"), {text(*branch, "id")}));
         if (!branch) throw AppError::plain(QStringLiteral("Unable to prepare branch for this terminal."));
     }
     return *branch;
@@ -308,9 +309,9 @@ bool BranchTerminalService::repairTerminalRegistration(const std::optional<User>
     deps_.db.ensureInvoiceSeriesSchema();
     const QVariantMap main = findOrCreateBranch(kMain);
     const QString mainId = text(main, "id");
-    const auto candidates = deps_.db.rawQuery(QStringLiteral(
-        "SELECT * FROM terminals WHERE status <> 'disabled' "
-        "ORDER BY CASE WHEN code = '001' THEN 0 ELSE 1 END, code ASC"));
+    const auto candidates =
+        deps_.db.rawQuery(QStringLiteral("SELECT * FROM terminals WHERE status <> 'disabled' "
+                                         "ORDER BY CASE WHEN code = '001' THEN 0 ELSE 1 END, code ASC"));
     if (candidates.isEmpty()) {
         TerminalRegistrationOptions options;
         options.actor = actor;
@@ -324,10 +325,16 @@ bool BranchTerminalService::repairTerminalRegistration(const std::optional<User>
     const QString deviceId = deps_.session.getOrCreateDeviceId();
     std::optional<QVariantMap> target;
     for (const auto& row : candidates)
-        if (text(row, "device_id") == deviceId) { target = row; break; }
+        if (text(row, "device_id") == deviceId) {
+            target = row;
+            break;
+        }
     if (!target)
         for (const auto& row : candidates)
-            if (text(row, "code").toUpper() == kDefaultCode) { target = row; break; }
+            if (text(row, "code").toUpper() == kDefaultCode) {
+                target = row;
+                break;
+            }
     if (!target) target = candidates.first();
 
     const QString targetId = text(*target, "id");
@@ -338,21 +345,21 @@ bool BranchTerminalService::repairTerminalRegistration(const std::optional<User>
     QVariantMap changes;
     deps_.db.transaction([&] {
         const QString seriesId = availableInvoiceSeries(actor, mainId, code, targetId);
-        changes = {{QStringLiteral("branch_id"), mainId},
-                   {QStringLiteral("device_id"), deviceId},
-                   {QStringLiteral("machine_id"), print},
-                   {QStringLiteral("hardware_fingerprint"), print},
-                   {QStringLiteral("device_type"), text(*target, "device_type").isEmpty()
-                                                       ? QStringLiteral("cashier_pos")
-                                                       : text(*target, "device_type")},
-                   {QStringLiteral("status"), QStringLiteral("active")},
-                   {QStringLiteral("assigned_invoice_series_id"), seriesId},
-                   {QStringLiteral("ip_address"), address},
-                   {QStringLiteral("last_seen_at"), at},
-                   {QStringLiteral("updated_at"), at},
-                   {QStringLiteral("database_version"), kDatabaseVersion},
-                   {QStringLiteral("module_version"), kRepairModuleVersion},
-                   {QStringLiteral("update_status"), QStringLiteral("current")}};
+        changes = {
+            {QStringLiteral("branch_id"), mainId},
+            {QStringLiteral("device_id"), deviceId},
+            {QStringLiteral("machine_id"), print},
+            {QStringLiteral("hardware_fingerprint"), print},
+            {QStringLiteral("device_type"),
+             text(*target, "device_type").isEmpty() ? QStringLiteral("cashier_pos") : text(*target, "device_type")},
+            {QStringLiteral("status"), QStringLiteral("active")},
+            {QStringLiteral("assigned_invoice_series_id"), seriesId},
+            {QStringLiteral("ip_address"), address},
+            {QStringLiteral("last_seen_at"), at},
+            {QStringLiteral("updated_at"), at},
+            {QStringLiteral("database_version"), kDatabaseVersion},
+            {QStringLiteral("module_version"), kRepairModuleVersion},
+            {QStringLiteral("update_status"), QStringLiteral("current")}};
         deps_.db.update(QStringLiteral("terminals"), bindableMap(changes), QStringLiteral("id = ?"), {targetId});
         // This device's own binding row is renewed first; only without one is
         // the terminal's earlier binding row taken over (writing this device
@@ -387,9 +394,10 @@ void BranchTerminalService::heartbeatCurrentDevice(bool synced) {
     const QString deviceId = deps_.session.getOrCreateDeviceId();
     const QString at = now();
     if (synced)
-        deps_.db.execute(QStringLiteral("UPDATE terminals SET status = 'online', last_seen_at = ?, updated_at = ?, "
-                                        "last_sync_at = ? WHERE device_id = ? AND status NOT IN ('disabled', 'inactive')"),
-                         {at, at, at, deviceId});
+        deps_.db.execute(
+            QStringLiteral("UPDATE terminals SET status = 'online', last_seen_at = ?, updated_at = ?, "
+                           "last_sync_at = ? WHERE device_id = ? AND status NOT IN ('disabled', 'inactive')"),
+            {at, at, at, deviceId});
     else
         deps_.db.execute(QStringLiteral("UPDATE terminals SET status = 'online', last_seen_at = ?, updated_at = ? "
                                         "WHERE device_id = ? AND status NOT IN ('disabled', 'inactive')"),

@@ -20,18 +20,18 @@ QString CashDrawerService::auditAction(const QString& actionType, const QString&
 
 QString CashDrawerService::userName(const QString& cashierId) {
     if (cashierId.isEmpty()) return QStringLiteral("System");
-    const auto rows = deps_.db.query(QStringLiteral("users"), {QStringLiteral("name")}, QStringLiteral("id = ?"),
-                                     {cashierId}, {}, 1);
+    const auto rows =
+        deps_.db.query(QStringLiteral("users"), {QStringLiteral("name")}, QStringLiteral("id = ?"), {cashierId}, {}, 1);
     if (rows.isEmpty() || isMissing(rows.first().value(QStringLiteral("name")))) return QStringLiteral("System");
     return rows.first().value(QStringLiteral("name")).toString();
 }
 
 QString CashDrawerService::activeShiftId(const QString& cashierId, const QString& terminalId) {
     if (cashierId.isEmpty()) return {};
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT id FROM cashier_shifts WHERE cashier_user_id = ? AND device_id = ? "
-                       "AND status = 'open' ORDER BY opened_at DESC LIMIT 1"),
-        {cashierId, terminalId});
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT id FROM cashier_shifts WHERE cashier_user_id = ? AND device_id = ? "
+                                         "AND status = 'open' ORDER BY opened_at DESC LIMIT 1"),
+                          {cashierId, terminalId});
     return rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("id")));
 }
 

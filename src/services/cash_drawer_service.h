@@ -24,7 +24,7 @@ public:
     struct Dependencies {
         AppDatabase& db;
         AuditTrailService& audit;
-        std::function<QString()> deviceId;       // this terminal (created on first use)
+        std::function<QString()> deviceId;        // this terminal (created on first use)
         std::function<QString()> signedInUserId;  // "" with nobody signed in
         UuidFn uuid = newUuidV4;
         NowFn now = systemNow;

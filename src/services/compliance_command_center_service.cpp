@@ -66,8 +66,10 @@ QString jsonString(const QString& s) {
         case '\b': out += QStringLiteral("\\b"); break;
         case '\f': out += QStringLiteral("\\f"); break;
         default:
-            if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else out += c;
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
         }
     }
     return out + QLatin1Char('"');
@@ -93,7 +95,8 @@ QString json(const QVariant& v) {
     if (v.metaType().id() == QMetaType::QVariantMap) {
         QStringList parts;
         const QVariantMap m = v.toMap();
-        for (auto it = m.begin(); it != m.end(); ++it) parts << jsonString(it.key()) + QLatin1Char(':') + json(it.value());
+        for (auto it = m.begin(); it != m.end(); ++it)
+            parts << jsonString(it.key()) + QLatin1Char(':') + json(it.value());
         return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
     }
     if (v.metaType().id() == QMetaType::QStringList || v.metaType().id() == QMetaType::QVariantList) {
@@ -133,12 +136,18 @@ QVariant orderedValue(const OrderedValues& values, const QString& key) {
 QList<QPair<QString, OrderedValues>> CommandCenterSnapshot::flatSections() const {
     QVariantList items;
     for (const QString& a : alerts) items << a;
-    return {{QStringLiteral("sales"), sales},       {QStringLiteral("compliance"), compliance},
-            {QStringLiteral("invoices"), invoices}, {QStringLiteral("terminals"), terminals},
-            {QStringLiteral("audit"), audit},       {QStringLiteral("backup"), backup},
-            {QStringLiteral("sync"), sync},         {QStringLiteral("x_reading"), xReading},
-            {QStringLiteral("z_reading"), zReading}, {QStringLiteral("drawer"), drawer},
-            {QStringLiteral("shifts"), shifts},     {QStringLiteral("profile"), profile},
+    return {{QStringLiteral("sales"), sales},
+            {QStringLiteral("compliance"), compliance},
+            {QStringLiteral("invoices"), invoices},
+            {QStringLiteral("terminals"), terminals},
+            {QStringLiteral("audit"), audit},
+            {QStringLiteral("backup"), backup},
+            {QStringLiteral("sync"), sync},
+            {QStringLiteral("x_reading"), xReading},
+            {QStringLiteral("z_reading"), zReading},
+            {QStringLiteral("drawer"), drawer},
+            {QStringLiteral("shifts"), shifts},
+            {QStringLiteral("profile"), profile},
             {QStringLiteral("configuration"), configuration},
             {QStringLiteral("alerts"), OrderedValues{{QStringLiteral("items"), QVariant(items)}}}};
 }
@@ -171,9 +180,10 @@ QString ComplianceCommandCenterService::seriesNumber(const QVariantMap& s) {
         const QVariant v = s.value(QLatin1String(key));
         return v.isNull() || !v.isValid() ? QString::fromLatin1(fallback) : v.toString();
     };
-    const int digits = static_cast<int>(std::clamp<qint64>(toInteger(s.value(QStringLiteral("number_padding"))), 1, 12));
-    const QString number = QString::number(toInteger(s.value(QStringLiteral("current_number"))))
-                               .rightJustified(digits, QLatin1Char('0'));
+    const int digits =
+        static_cast<int>(std::clamp<qint64>(toInteger(s.value(QStringLiteral("number_padding"))), 1, 12));
+    const QString number =
+        QString::number(toInteger(s.value(QStringLiteral("current_number")))).rightJustified(digits, QLatin1Char('0'));
     return QStringList{part("prefix", "SI"), part("branch_id", "MAIN"), part("terminal_id", "001"), number}.join(
         QLatin1Char('-'));
 }
@@ -203,32 +213,39 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     const QString dayStart = dateKey(now);
     const QString dayEnd = dateKey(now.addDays(1));
     const QString monthStart = now.date().toString(QStringLiteral("yyyy-MM-01"));
-    const QString monthEnd = QDate(now.date().year(), now.date().month(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString monthEnd =
+        QDate(now.date().year(), now.date().month(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
 
     // Sales.
     {
-        const QVariantMap today = first(QStringLiteral(
-            "SELECT SUM(CASE WHEN status = 'completed' THEN grand_total END) AS sales, "
-            "SUM(CASE WHEN status = 'completed' THEN 1 ELSE 0 END) AS count, "
-            "SUM(CASE WHEN status = 'completed' THEN tax_total END) AS vat, "
-            "SUM(CASE WHEN status = 'completed' THEN discount_total END) AS discounts, "
-            "SUM(CASE WHEN status = 'refunded' THEN grand_total END) AS refunds, "
-            "SUM(CASE WHEN status = 'voided' THEN grand_total END) AS voids "
-            "FROM transactions WHERE created_at >= ? AND created_at < ?"),
+        const QVariantMap today =
+            first(QStringLiteral("SELECT SUM(CASE WHEN status = 'completed' THEN grand_total END) AS sales, "
+                                 "SUM(CASE WHEN status = 'completed' THEN 1 ELSE 0 END) AS count, "
+                                 "SUM(CASE WHEN status = 'completed' THEN tax_total END) AS vat, "
+                                 "SUM(CASE WHEN status = 'completed' THEN discount_total END) AS discounts, "
+                                 "SUM(CASE WHEN status = 'refunded' THEN grand_total END) AS refunds, "
+                                 "SUM(CASE WHEN status = 'voided' THEN grand_total END) AS voids "
+                                 "FROM transactions WHERE created_at >= ? AND created_at < ?"),
+                  {dayStart, dayEnd});
+        const QVariantMap monthRow =
+            first(QStringLiteral("SELECT SUM(grand_total) AS sales FROM transactions WHERE status = 'completed' "
+                                 "AND created_at >= ? AND created_at < ?"),
+                  {monthStart, monthEnd});
+        const QVariantMap cashier =
+            first(QStringLiteral("SELECT cashier_name FROM transactions WHERE status = 'completed' AND created_at >= ? "
+                                 "AND created_at < ? "
+                                 "GROUP BY cashier_name ORDER BY SUM(grand_total) DESC LIMIT 1"),
+                  {dayStart, dayEnd});
+        const QVariantMap product = first(
+            QStringLiteral(
+                "SELECT ti.product_name FROM transaction_items ti JOIN transactions t ON t.id = ti.transaction_id "
+                "WHERE t.status = 'completed' AND t.created_at >= ? AND t.created_at < ? "
+                "GROUP BY ti.product_name ORDER BY SUM(ti.quantity) DESC LIMIT 1"),
             {dayStart, dayEnd});
-        const QVariantMap monthRow = first(QStringLiteral(
-            "SELECT SUM(grand_total) AS sales FROM transactions WHERE status = 'completed' "
-            "AND created_at >= ? AND created_at < ?"), {monthStart, monthEnd});
-        const QVariantMap cashier = first(QStringLiteral(
-            "SELECT cashier_name FROM transactions WHERE status = 'completed' AND created_at >= ? AND created_at < ? "
-            "GROUP BY cashier_name ORDER BY SUM(grand_total) DESC LIMIT 1"), {dayStart, dayEnd});
-        const QVariantMap product = first(QStringLiteral(
-            "SELECT ti.product_name FROM transaction_items ti JOIN transactions t ON t.id = ti.transaction_id "
-            "WHERE t.status = 'completed' AND t.created_at >= ? AND t.created_at < ? "
-            "GROUP BY ti.product_name ORDER BY SUM(ti.quantity) DESC LIMIT 1"), {dayStart, dayEnd});
-        const QVariantMap method = first(QStringLiteral(
-            "SELECT payment_method FROM transactions WHERE status = 'completed' AND created_at >= ? AND created_at < ? "
-            "GROUP BY payment_method ORDER BY COUNT(*) DESC LIMIT 1"), {dayStart, dayEnd});
+        const QVariantMap method = first(QStringLiteral("SELECT payment_method FROM transactions WHERE status = "
+                                                        "'completed' AND created_at >= ? AND created_at < ? "
+                                                        "GROUP BY payment_method ORDER BY COUNT(*) DESC LIMIT 1"),
+                                         {dayStart, dayEnd});
         s.sales = {{QStringLiteral("today_sales"), numberOrZero(today.value(QStringLiteral("sales")))},
                    {QStringLiteral("today_transactions"), numberOrZero(today.value(QStringLiteral("count")))},
                    {QStringLiteral("today_vat"), numberOrZero(today.value(QStringLiteral("vat")))},
@@ -244,36 +261,41 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     // Readiness checklist.
     const QVariantMap profileRow = first(QStringLiteral("SELECT * FROM bir_profiles LIMIT 1"));
     {
-        const bool profileDone = !profileRow.isEmpty() && !isBlank(profileRow.value(QStringLiteral("registered_business_name"))) &&
+        const bool profileDone = !profileRow.isEmpty() &&
+                                 !isBlank(profileRow.value(QStringLiteral("registered_business_name"))) &&
                                  !isBlank(profileRow.value(QStringLiteral("tin"))) &&
                                  !isBlank(profileRow.value(QStringLiteral("branch_code"))) &&
                                  !isBlank(profileRow.value(QStringLiteral("terminal_serial_number")));
-        const bool series = !safeRaw(QStringLiteral("SELECT 1 FROM invoice_series WHERE status = 'active' LIMIT 1")).isEmpty();
-        const bool vat = !isBlank(first(QStringLiteral("SELECT tax_mode FROM settings LIMIT 1")).value(QStringLiteral("tax_mode")));
+        const bool series =
+            !safeRaw(QStringLiteral("SELECT 1 FROM invoice_series WHERE status = 'active' LIMIT 1")).isEmpty();
+        const bool vat =
+            !isBlank(first(QStringLiteral("SELECT tax_mode FROM settings LIMIT 1")).value(QStringLiteral("tax_mode")));
         const bool x = tableExists(QStringLiteral("x_readings"));
         const bool z = tableExists(QStringLiteral("z_readings"));
         const bool audit = tableExists(QStringLiteral("audit_logs"));
-        const bool terminal = !safeRaw(QStringLiteral("SELECT 1 FROM terminals WHERE status = 'active' LIMIT 1")).isEmpty();
+        const bool terminal =
+            !safeRaw(QStringLiteral("SELECT 1 FROM terminals WHERE status = 'active' LIMIT 1")).isEmpty();
         const int passed = int(profileDone) + int(series) + int(vat) + int(x) + int(z) + int(audit) + int(terminal);
         const auto done = [](bool b, const char* yes, const char* no) { return QString::fromLatin1(b ? yes : no); };
-        s.compliance = {{QStringLiteral("bir_profile"), done(profileDone, "Complete", "Incomplete")},
-                        {QStringLiteral("invoice_series"), done(series, "Complete", "Incomplete")},
-                        {QStringLiteral("vat_engine"), done(vat, "Complete", "Warning")},
-                        {QStringLiteral("x_reading"), done(x, "Ready", "Warning")},
-                        {QStringLiteral("z_reading"), done(z, "Ready", "Warning")},
-                        {QStringLiteral("audit_trail"), done(audit, "Complete", "Incomplete")},
-                        {QStringLiteral("terminal_registration"), done(terminal, "Complete", "Incomplete")},
-                        {QStringLiteral("completion_percent"), qint64(std::lround(passed * 100.0 / 7.0))},
-                        {QStringLiteral("missing_tin"), profileRow.isEmpty() || isBlank(profileRow.value(QStringLiteral("tin")))},
-                        {QStringLiteral("missing_branch_code"),
-                         profileRow.isEmpty() || isBlank(profileRow.value(QStringLiteral("branch_code")))}};
+        s.compliance = {
+            {QStringLiteral("bir_profile"), done(profileDone, "Complete", "Incomplete")},
+            {QStringLiteral("invoice_series"), done(series, "Complete", "Incomplete")},
+            {QStringLiteral("vat_engine"), done(vat, "Complete", "Warning")},
+            {QStringLiteral("x_reading"), done(x, "Ready", "Warning")},
+            {QStringLiteral("z_reading"), done(z, "Ready", "Warning")},
+            {QStringLiteral("audit_trail"), done(audit, "Complete", "Incomplete")},
+            {QStringLiteral("terminal_registration"), done(terminal, "Complete", "Incomplete")},
+            {QStringLiteral("completion_percent"), qint64(std::lround(passed * 100.0 / 7.0))},
+            {QStringLiteral("missing_tin"), profileRow.isEmpty() || isBlank(profileRow.value(QStringLiteral("tin")))},
+            {QStringLiteral("missing_branch_code"),
+             profileRow.isEmpty() || isBlank(profileRow.value(QStringLiteral("branch_code")))}};
     }
 
     // Invoice numbering health.
     {
-        const QVariantMap series = first(QStringLiteral(
-            "SELECT prefix, branch_id, terminal_id, current_number, number_padding FROM invoice_series "
-            "WHERE status = 'active' ORDER BY updated_at DESC LIMIT 1"));
+        const QVariantMap series = first(
+            QStringLiteral("SELECT prefix, branch_id, terminal_id, current_number, number_padding FROM invoice_series "
+                           "WHERE status = 'active' ORDER BY updated_at DESC LIMIT 1"));
         const QVariantMap last = first(QStringLiteral(
             "SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL AND TRIM(invoice_number) <> '' "
             "ORDER BY created_at DESC LIMIT 1"));
@@ -287,10 +309,12 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         auto used = safeRaw(QStringLiteral(
             "SELECT series_id, invoice_number FROM invoice_number_logs WHERE status = 'used' ORDER BY log_date"));
         if (used.isEmpty())
-            used = safeRaw(QStringLiteral("SELECT invoice_number FROM invoice_number_logs WHERE status = 'used' ORDER BY log_date"));
+            used = safeRaw(QStringLiteral(
+                "SELECT invoice_number FROM invoice_number_logs WHERE status = 'used' ORDER BY log_date"));
         QMap<QString, QList<qint64>> bySeries;
         for (const auto& row : used)
-            bySeries[row.value(QStringLiteral("series_id")).toString()] << runningNumber(row.value(QStringLiteral("invoice_number")).toString());
+            bySeries[row.value(QStringLiteral("series_id")).toString()]
+                << runningNumber(row.value(QStringLiteral("invoice_number")).toString());
         qint64 skipped = 0;
         for (const auto& numbers : bySeries) skipped += skippedNumbers(numbers);
         const bool active = !series.isEmpty();
@@ -304,9 +328,9 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
 
     // Terminals.
     {
-        const QVariantMap t = first(QStringLiteral(
-            "SELECT SUM(status = 'active') AS active, SUM(status = 'offline') AS offline, "
-            "SUM(status = 'disabled') AS disabled, MAX(last_sync_at) AS last_sync FROM terminals"));
+        const QVariantMap t = first(
+            QStringLiteral("SELECT SUM(status = 'active') AS active, SUM(status = 'offline') AS offline, "
+                           "SUM(status = 'disabled') AS disabled, MAX(last_sync_at) AS last_sync FROM terminals"));
         s.terminals = {{QStringLiteral("active"), toInteger(t.value(QStringLiteral("active")))},
                        {QStringLiteral("offline"), toInteger(t.value(QStringLiteral("offline")))},
                        {QStringLiteral("disabled"), toInteger(t.value(QStringLiteral("disabled")))},
@@ -315,20 +339,22 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
 
     // Audit.
     {
-        const QVariantMap a = first(QStringLiteral(
-            "SELECT COUNT(*) AS logs, "
-            "SUM(action LIKE '%LOGIN%FAILED%' OR status = 'failed') AS failed, "
-            "SUM(action LIKE '%PERMISSION%DENIED%' OR action LIKE '%UNAUTHORIZED%') AS violations "
-            "FROM audit_logs WHERE created_at >= ? AND created_at < ?"), {dayStart, dayEnd});
+        const QVariantMap a =
+            first(QStringLiteral("SELECT COUNT(*) AS logs, "
+                                 "SUM(action LIKE '%LOGIN%FAILED%' OR status = 'failed') AS failed, "
+                                 "SUM(action LIKE '%PERMISSION%DENIED%' OR action LIKE '%UNAUTHORIZED%') AS violations "
+                                 "FROM audit_logs WHERE created_at >= ? AND created_at < ?"),
+                  {dayStart, dayEnd});
         QVariantList sensitive;
         for (const auto& r : safeRaw(QStringLiteral(
                  "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE is_security_event = 1 "
                  "OR action LIKE '%VOID%' OR action LIKE '%REFUND%' OR action LIKE '%PERMISSION%' "
                  "ORDER BY created_at DESC LIMIT 5")))
-            sensitive << QVariant::fromValue(OrderedValues{{QStringLiteral("action"), r.value(QStringLiteral("action"))},
-                                                           {QStringLiteral("user_name"), r.value(QStringLiteral("user_name"))},
-                                                           {QStringLiteral("reference_number"), r.value(QStringLiteral("reference_number"))},
-                                                           {QStringLiteral("created_at"), r.value(QStringLiteral("created_at"))}});
+            sensitive << QVariant::fromValue(
+                OrderedValues{{QStringLiteral("action"), r.value(QStringLiteral("action"))},
+                              {QStringLiteral("user_name"), r.value(QStringLiteral("user_name"))},
+                              {QStringLiteral("reference_number"), r.value(QStringLiteral("reference_number"))},
+                              {QStringLiteral("created_at"), r.value(QStringLiteral("created_at"))}});
         s.audit = {{QStringLiteral("logs_today"), toInteger(a.value(QStringLiteral("logs")))},
                    {QStringLiteral("failed_logins"), toInteger(a.value(QStringLiteral("failed")))},
                    {QStringLiteral("permission_violations"), toInteger(a.value(QStringLiteral("violations")))},
@@ -339,10 +365,10 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     {
         const QVariantMap last = first(QStringLiteral(
             "SELECT created_at FROM backup_logs WHERE status = 'created' ORDER BY created_at DESC LIMIT 1"));
-        const QVariantMap next = first(QStringLiteral(
-            "SELECT next_run_at FROM backup_schedules WHERE enabled = 1 ORDER BY id LIMIT 1"));
-        const QVariantMap totals = first(QStringLiteral(
-            "SELECT SUM(status = 'failed') AS failed, SUM(file_size) AS bytes FROM backup_logs"));
+        const QVariantMap next =
+            first(QStringLiteral("SELECT next_run_at FROM backup_schedules WHERE enabled = 1 ORDER BY id LIMIT 1"));
+        const QVariantMap totals =
+            first(QStringLiteral("SELECT SUM(status = 'failed') AS failed, SUM(file_size) AS bytes FROM backup_logs"));
         qint64 age = -1;
         if (!last.isEmpty()) {
             if (const auto at = LocalTimestamp::parse(last.value(QStringLiteral("created_at")).toString())) {
@@ -361,8 +387,8 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     {
         const QVariantMap q = first(QStringLiteral(
             "SELECT SUM(status = 'pending') AS pending, SUM(status = 'failed') AS failed FROM offline_transactions"));
-        const QVariantMap last = first(QStringLiteral(
-            "SELECT MAX(completed_at) AS at FROM sync_logs WHERE status = 'success'"));
+        const QVariantMap last =
+            first(QStringLiteral("SELECT MAX(completed_at) AS at FROM sync_logs WHERE status = 'success'"));
         const qint64 pending = toInteger(q.value(QStringLiteral("pending")));
         const qint64 failed = toInteger(q.value(QStringLiteral("failed")));
         s.sync = {{QStringLiteral("pending"), pending},
@@ -374,10 +400,12 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     // Latest readings.
     {
         const QVariantMap x = first(QStringLiteral("SELECT * FROM x_readings ORDER BY generated_at DESC LIMIT 1"));
-        if (x.isEmpty()) s.xReading = {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
+        if (x.isEmpty())
+            s.xReading = {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
         else {
-            const QVariant terminal = x.value(QStringLiteral("terminal_name")).isNull() ? orDash(x, "terminal_id")
-                                                                                        : x.value(QStringLiteral("terminal_name"));
+            const QVariant terminal = x.value(QStringLiteral("terminal_name")).isNull()
+                                          ? orDash(x, "terminal_id")
+                                          : x.value(QStringLiteral("terminal_name"));
             s.xReading = {{QStringLiteral("number"), orDash(x, "x_reading_number")},
                           {QStringLiteral("generated_by"), orDash(x, "generated_by_name")},
                           {QStringLiteral("terminal"), terminal},
@@ -385,12 +413,14 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
                           {QStringLiteral("status"), QStringLiteral("Generated")}};
         }
         const QVariantMap z = first(QStringLiteral("SELECT * FROM z_readings ORDER BY closed_at DESC LIMIT 1"));
-        if (z.isEmpty()) s.zReading = {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
+        if (z.isEmpty())
+            s.zReading = {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
         else {
-            const QVariant terminal = z.value(QStringLiteral("terminal_name")).isNull() ? orDash(z, "terminal_id")
-                                                                                        : z.value(QStringLiteral("terminal_name"));
+            const QVariant terminal = z.value(QStringLiteral("terminal_name")).isNull()
+                                          ? orDash(z, "terminal_id")
+                                          : z.value(QStringLiteral("terminal_name"));
             const QVariant status = z.value(QStringLiteral("status")).isNull() ? QVariant(QStringLiteral("Generated"))
-                                                                                : z.value(QStringLiteral("status"));
+                                                                               : z.value(QStringLiteral("status"));
             s.zReading = {{QStringLiteral("number"), orDash(z, "z_reading_number")},
                           {QStringLiteral("generated_by"), orDash(z, "cashier_name")},
                           {QStringLiteral("terminal"), terminal},
@@ -401,18 +431,20 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
 
     // Drawer and shifts.
     {
-        const QVariantMap d = first(QStringLiteral(
-            "SELECT COUNT(*) AS total, SUM(action_type = 'manual_open') AS manual, "
-            "SUM(action_type = 'no_sale_open') AS no_sale, SUM(status = 'failed') AS alerts "
-            "FROM cash_drawer_logs WHERE opened_at >= ? AND opened_at < ?"), {dayStart, dayEnd});
+        const QVariantMap d =
+            first(QStringLiteral("SELECT COUNT(*) AS total, SUM(action_type = 'manual_open') AS manual, "
+                                 "SUM(action_type = 'no_sale_open') AS no_sale, SUM(status = 'failed') AS alerts "
+                                 "FROM cash_drawer_logs WHERE opened_at >= ? AND opened_at < ?"),
+                  {dayStart, dayEnd});
         s.drawer = {{QStringLiteral("total"), toInteger(d.value(QStringLiteral("total")))},
                     {QStringLiteral("manual"), toInteger(d.value(QStringLiteral("manual")))},
                     {QStringLiteral("no_sale"), toInteger(d.value(QStringLiteral("no_sale")))},
                     {QStringLiteral("alerts"), toInteger(d.value(QStringLiteral("alerts")))}};
-        const QVariantMap sh = first(QStringLiteral(
-            "SELECT COUNT(DISTINCT CASE WHEN status = 'open' THEN cashier_user_id END) AS cashiers, "
-            "SUM(status = 'open') AS open, SUM(status = 'closing') AS closing, "
-            "SUM(status = 'closed' AND ABS(COALESCE(difference_amount, 0)) > 0.009) AS short_over FROM cashier_shifts"));
+        const QVariantMap sh = first(
+            QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN status = 'open' THEN cashier_user_id END) AS cashiers, "
+                           "SUM(status = 'open') AS open, SUM(status = 'closing') AS closing, "
+                           "SUM(status = 'closed' AND ABS(COALESCE(difference_amount, 0)) > 0.009) AS short_over FROM "
+                           "cashier_shifts"));
         s.shifts = {{QStringLiteral("active_cashiers"), toInteger(sh.value(QStringLiteral("cashiers")))},
                     {QStringLiteral("open_shifts"), toInteger(sh.value(QStringLiteral("open")))},
                     {QStringLiteral("pending_closures"), toInteger(sh.value(QStringLiteral("closing")))},
@@ -423,9 +455,9 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     s.recentInvoices = safeRaw(QStringLiteral(
         "SELECT invoice_number, customer_name, grand_total, cashier_name, status, payment_method, created_at "
         "FROM transactions ORDER BY created_at DESC LIMIT 8"));
-    s.recentAudit = safeRaw(QStringLiteral(
-        "SELECT user_name, action, module, reference_number, status, created_at FROM audit_logs "
-        "ORDER BY created_at DESC LIMIT 8"));
+    s.recentAudit =
+        safeRaw(QStringLiteral("SELECT user_name, action, module, reference_number, status, created_at FROM audit_logs "
+                               "ORDER BY created_at DESC LIMIT 8"));
     s.recentXReadings = safeRaw(QStringLiteral(
         "SELECT x_reading_number AS number, terminal_id, terminal_name, generated_by_name AS cashier, gross_sales, "
         "net_sales, generated_at AS date FROM x_readings ORDER BY generated_at DESC LIMIT 6"));
@@ -438,23 +470,23 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         "LEFT JOIN branches b ON b.id = t.branch_id LEFT JOIN invoice_series s ON s.id = t.assigned_invoice_series_id "
         "ORDER BY t.updated_at DESC LIMIT 8"));
     {
-        const QVariantMap p = first(QStringLiteral(
-            "SELECT registered_business_name, trade_name, tin, rdo_code, branch_name, branch_code, "
-            "machine_identification_number, terminal_serial_number, software_name, software_version, "
-            "compliance_lock_enabled, updated_at FROM bir_profiles ORDER BY updated_at DESC LIMIT 1"));
+        const QVariantMap p = first(
+            QStringLiteral("SELECT registered_business_name, trade_name, tin, rdo_code, branch_name, branch_code, "
+                           "machine_identification_number, terminal_serial_number, software_name, software_version, "
+                           "compliance_lock_enabled, updated_at FROM bir_profiles ORDER BY updated_at DESC LIMIT 1"));
         if (!p.isEmpty())
-            for (const char* k : {"registered_business_name", "trade_name", "tin", "rdo_code", "branch_name", "branch_code",
-                                  "machine_identification_number", "terminal_serial_number", "software_name",
-                                  "software_version", "compliance_lock_enabled", "updated_at"})
+            for (const char* k : {"registered_business_name", "trade_name", "tin", "rdo_code", "branch_name",
+                                  "branch_code", "machine_identification_number", "terminal_serial_number",
+                                  "software_name", "software_version", "compliance_lock_enabled", "updated_at"})
                 s.profile << qMakePair(QString::fromLatin1(k), p.value(QLatin1String(k)));
     }
     s.invoiceSeriesRows = safeRaw(QStringLiteral(
         "SELECT id, branch_id, terminal_id, prefix, starting_number, current_number, number_padding, reset_policy, "
         "status, updated_at FROM invoice_series ORDER BY CASE status WHEN 'active' THEN 0 WHEN 'inactive' THEN 1 "
         "ELSE 2 END, updated_at DESC LIMIT 8"));
-    s.invoiceNumberLogs = safeRaw(QStringLiteral(
-        "SELECT invoice_number, status, transaction_id, terminal_id, user_name, log_date, reason "
-        "FROM invoice_number_logs ORDER BY log_date DESC LIMIT 10"));
+    s.invoiceNumberLogs = safeRaw(
+        QStringLiteral("SELECT invoice_number, status, transaction_id, terminal_id, user_name, log_date, reason "
+                       "FROM invoice_number_logs ORDER BY log_date DESC LIMIT 10"));
     {
         QList<QVariantMap> rows;
         for (auto r : safeRaw(QStringLiteral(
@@ -467,24 +499,26 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
                  "ORDER BY refunded_at DESC LIMIT 8")))
             rows << r;
         std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap& a, const QVariantMap& b) {
-            return a.value(QStringLiteral("date")).toString().trimmed() > b.value(QStringLiteral("date")).toString().trimmed();
+            return a.value(QStringLiteral("date")).toString().trimmed() >
+                   b.value(QStringLiteral("date")).toString().trimmed();
         });
         s.correctionRows = rows.mid(0, 10);
     }
     s.reprintRows = safeRaw(QStringLiteral(
         "SELECT document_type, reference_number, user_name, reason, reprint_count, approved_by, created_at "
         "FROM invoice_reprints ORDER BY created_at DESC LIMIT 10"));
-    s.exportRows = safeRaw(QStringLiteral(
-        "SELECT export_type, invoice_number, status, file_name, error_message, created_at, updated_at "
-        "FROM compliance_exports ORDER BY created_at DESC LIMIT 8"));
+    s.exportRows = safeRaw(
+        QStringLiteral("SELECT export_type, invoice_number, status, file_name, error_message, created_at, updated_at "
+                       "FROM compliance_exports ORDER BY created_at DESC LIMIT 8"));
     if (s.exportRows.isEmpty())
         s.exportRows = safeRaw(QStringLiteral(
             "SELECT export_type, invoice_number, status, last_error AS error_message, queued_at AS created_at, "
             "sent_at AS updated_at FROM export_queue ORDER BY queued_at DESC LIMIT 8"));
     {
-        const QVariantMap c = first(QStringLiteral(
-            "SELECT compliance_mode, invoice_mode, audit_mode, x_reading_mode, z_reading_mode, reprint_mode, updated_at "
-            "FROM compliance_settings ORDER BY updated_at DESC LIMIT 1"));
+        const QVariantMap c =
+            first(QStringLiteral("SELECT compliance_mode, invoice_mode, audit_mode, x_reading_mode, z_reading_mode, "
+                                 "reprint_mode, updated_at "
+                                 "FROM compliance_settings ORDER BY updated_at DESC LIMIT 1"));
         if (!c.isEmpty())
             for (const char* k : {"compliance_mode", "invoice_mode", "audit_mode", "x_reading_mode", "z_reading_mode",
                                   "reprint_mode", "updated_at"})
@@ -525,7 +559,8 @@ QString ComplianceCommandCenterService::csv(const CommandCenterSnapshot& snapsho
             const bool isText = !isStructured(value) && value.isValid() && !value.isNull() &&
                                 value.metaType().id() == QMetaType::QString && text != kDash;
             if (isText) text = guardCsvText(text);
-            out += quote(section) + QLatin1Char(',') + quote(metric) + QLatin1Char(',') + quote(text) + QLatin1Char('\n');
+            out +=
+                quote(section) + QLatin1Char(',') + quote(metric) + QLatin1Char(',') + quote(text) + QLatin1Char('\n');
         }
     return out;
 }

@@ -1,11 +1,11 @@
 #include "services/compliance_configuration_service.h"
 
 #include "local_db/app_database.h"
+#include "models/role_registry.h"
+#include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
 #include "services/failed_attempt_throttle.h"
-#include "repositories/permission_checker.h"
 #include "services/privileged_pin_verifier.h"
-#include "models/role_registry.h"
 #include "utils/app_error.h"
 
 namespace qpos {
@@ -35,7 +35,7 @@ ComplianceConfiguration ComplianceConfigurationService::seedDefault() {
 }
 
 ComplianceConfigurationService::Actor ComplianceConfigurationService::authorize(const ComplianceConfiguration& next,
-                                                                               const QString& ownerPin) {
+                                                                                const QString& ownerPin) {
     if (!actingUser_ || !actingUser_->isSignedIn() || !isOwnerOrAdminRole(actingUser_->currentUserRole()))
         throw AppError::state(QString::fromLatin1(kOwnerOrAdminOnly));
     Actor actor{actingUser_->currentUserId(), actingUser_->currentUserName(),
@@ -101,7 +101,8 @@ ComplianceConfiguration ComplianceConfigurationService::store(const ComplianceCo
         o.beforeValue = previous.isEmpty() ? std::nullopt : std::optional<QVariantMap>(previous.first());
         o.afterValue = row;
         o.reason = QStringLiteral("Central compliance configuration saved.");
-        if (!actor.approvedBy.isEmpty()) o.reason += QStringLiteral(" Approved by owner ") + actor.approvedBy + QLatin1Char('.');
+        if (!actor.approvedBy.isEmpty())
+            o.reason += QStringLiteral(" Approved by owner ") + actor.approvedBy + QLatin1Char('.');
         audit_.record(previous.isEmpty() ? QStringLiteral("COMPLIANCE_CONFIGURATION_CREATED")
                                          : QStringLiteral("COMPLIANCE_CONFIGURATION_CHANGED"),
                       QStringLiteral("compliance"), o);

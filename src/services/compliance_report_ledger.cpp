@@ -109,9 +109,9 @@ void forEachCreditSaleByPosition(AppDatabase& db, const ComplianceReportFilter& 
                 const QVariant code = q.value(10), type = q.value(11), method = q.value(4);
                 bool credit = false;
                 qsizetype r = 0;
-                while (r < rulesUsed && !(reportsql::sameStored(code, rules[r].code) &&
-                                          reportsql::sameStored(type, rules[r].type) &&
-                                          reportsql::sameStored(method, rules[r].method)))
+                while (r < rulesUsed &&
+                       !(reportsql::sameStored(code, rules[r].code) && reportsql::sameStored(type, rules[r].type) &&
+                         reportsql::sameStored(method, rules[r].method)))
                     ++r;
                 if (r < rulesUsed) {
                     credit = rules[r].credit;
@@ -139,9 +139,8 @@ void forEachCreditSaleByPosition(AppDatabase& db, const ComplianceReportFilter& 
                 const QVariant invoice = q.value(1);
                 const QString* storedInvoice = reportsql::storedText(invoice);
                 t.invoiceNumber = texts.hold(storedInvoice ? *storedInvoice : sale::textOf(invoice));
-                const QString& customer = customers.of(q.value(2), [](const QVariant& v) {
-                    return sale::optionalTextOf(v).value_or(QString());
-                });
+                const QString& customer = customers.of(
+                    q.value(2), [](const QVariant& v) { return sale::optionalTextOf(v).value_or(QString()); });
                 t.customerName = customer.isNull() ? std::nullopt : std::optional<QString>(customer);
                 t.cashierName = cashiers.of(q.value(3), [&](const QVariant& v) { return sale::textOrOf(v, cashier); });
                 t.paymentMethod = methods.of(method, [&](const QVariant& v) { return sale::textOrOf(v, cash); });
@@ -200,18 +199,19 @@ ComplianceReportResult ComplianceReportService::utangSales(const ComplianceRepor
             },
             [&] { result.rows.clear(); });
     } else {
-        forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
-            if (!isCreditTransaction(t)) return;
-            result.rows << QVariantList{t.createdAt,     t.invoiceNumber,
-                                        t.customerName.value_or(QString()),
-                                        t.cashierName,   t.paymentMethod,
-                                        t.dueDate,       t.grandTotal,
-                                        amountDue(t),    balanceStatus(t, at)};
-        }, reportsql::creditSuperset());
+        forEachSale(
+            f, {},
+            [&](const PosTransaction& t, const QVariantMap&) {
+                if (!isCreditTransaction(t)) return;
+                result.rows << QVariantList{t.createdAt,   t.invoiceNumber, t.customerName.value_or(QString()),
+                                            t.cashierName, t.paymentMethod, t.dueDate,
+                                            t.grandTotal,  amountDue(t),    balanceStatus(t, at)};
+            },
+            reportsql::creditSuperset());
     }
     if (!result.rows.isEmpty())
-        result.columns = {k("Date"),         k("Invoice"),  k("Customer"),   k("Cashier"),       k("Payment Method"),
-                          k("Due Date"),     k("Sale Total"), k("Amount Due"), k("Balance Status")};
+        result.columns = {k("Date"),     k("Invoice"),    k("Customer"),   k("Cashier"),       k("Payment Method"),
+                          k("Due Date"), k("Sale Total"), k("Amount Due"), k("Balance Status")};
     return result;
 }
 
@@ -235,15 +235,18 @@ ComplianceReportResult ComplianceReportService::overdueAccounts(const Compliance
             known = true;
         }
         if (!lastPast) return;
-        result.rows << QVariantList{t.customerName.value_or(QString()), t.invoiceNumber, t.dueDate, due,
-                                    t.cashierName, overdue};
+        result.rows << QVariantList{
+            t.customerName.value_or(QString()), t.invoiceNumber, t.dueDate, due, t.cashierName, overdue};
     };
     if (reportsql::onlyDates(f))
         forEachCreditSaleByPosition(db_, f, add, [&] { result.rows.clear(); });
     else
-        forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
-            if (isCreditTransaction(t)) add(t);
-        }, reportsql::creditSuperset());
+        forEachSale(
+            f, {},
+            [&](const PosTransaction& t, const QVariantMap&) {
+                if (isCreditTransaction(t)) add(t);
+            },
+            reportsql::creditSuperset());
     if (!result.rows.isEmpty())
         result.columns = {k("Customer"), k("Invoice"), k("Due Date"), k("Overdue Amount"), k("Cashier"), k("Status")};
     return result;
@@ -288,12 +291,11 @@ ComplianceReportResult ComplianceReportService::ledgerEntries(ComplianceReportTy
                                         row.value(k("amount")),         row.value(k("balance_after"))};
     });
     if (!result.rows.isEmpty())
-        result.columns = collections ? QStringList{k("Date"),           k("Customer"),     k("Payment Method"),
-                                                   k("Reference Number"), k("Amount Paid"), k("Balance After"),
-                                                   k("Notes")}
-                                     : QStringList{k("Date"),           k("Customer"),         k("Type"),
-                                                   k("Invoice"),        k("Payment Method"),   k("Reference Number"),
-                                                   k("Amount"),         k("Balance After")};
+        result.columns =
+            collections ? QStringList{k("Date"),        k("Customer"),      k("Payment Method"), k("Reference Number"),
+                                      k("Amount Paid"), k("Balance After"), k("Notes")}
+                        : QStringList{k("Date"),           k("Customer"),         k("Type"),   k("Invoice"),
+                                      k("Payment Method"), k("Reference Number"), k("Amount"), k("Balance After")};
     return result;
 }
 

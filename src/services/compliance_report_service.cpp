@@ -129,8 +129,8 @@ QString exactWindow(const ComplianceReportFilter& f, QVariantList& args) {
 namespace reportsql {
 
 bool onlyDates(const ComplianceReportFilter& f) {
-    for (const QString* t : {&f.branch, &f.terminal, &f.cashier, &f.paymentMethod, &f.customer, &f.invoiceNumber,
-                             &f.search})
+    for (const QString* t :
+         {&f.branch, &f.terminal, &f.cashier, &f.paymentMethod, &f.customer, &f.invoiceNumber, &f.search})
         if (!t->trimmed().isEmpty()) return false;
     return true;
 }
@@ -261,8 +261,8 @@ bool ComplianceReportService::transactionMatches(const PosTransaction& t, const 
                                      f.customer))
         return false;
     if (set(f.invoiceNumber) && !contains(t.invoiceNumber, f.invoiceNumber)) return false;
-    if (set(f.search) && !contains(t.invoiceNumber + sp + t.customerName.value_or(QString()) + sp + t.cashierName +
-                                       sp + t.paymentMethod + sp + t.status,
+    if (set(f.search) && !contains(t.invoiceNumber + sp + t.customerName.value_or(QString()) + sp + t.cashierName + sp +
+                                       t.paymentMethod + sp + t.status,
                                    f.search))
         return false;
     return true;
@@ -310,10 +310,10 @@ void ComplianceReportService::forEachSale(const ComplianceReportFilter& filter, 
     QStringList where;
     if (!window.where.isEmpty()) where << window.where;
     if (!narrow.isEmpty()) where << QStringLiteral("(%1)").arg(narrow);
-    QString sql = QStringLiteral("SELECT %1%2 FROM transactions t%3 ORDER BY t.created_at DESC")
-                      .arg(reportsql::saleColumns(),
-                           extraSelect.isEmpty() ? QString() : QStringLiteral(", ") + extraSelect,
-                           where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+    QString sql =
+        QStringLiteral("SELECT %1%2 FROM transactions t%3 ORDER BY t.created_at DESC")
+            .arg(reportsql::saleColumns(), extraSelect.isEmpty() ? QString() : QStringLiteral(", ") + extraSelect,
+                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
     forEachRow(sql, window.args, [&](const QVariantMap& row) {
         const PosTransaction sale = PosTransaction::fromMap(row);
         if (transactionMatches(sale, filter)) visit(sale, row);
@@ -460,8 +460,8 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
             add(d.items, q.value(6));
             d.count += 1;
             const QString method = q.value(7).toString();
-            auto m = std::find_if(d.methods.begin(), d.methods.end(),
-                                  [&](const Method& one) { return one.name == method; });
+            auto m =
+                std::find_if(d.methods.begin(), d.methods.end(), [&](const Method& one) { return one.name == method; });
             if (m == d.methods.end()) {
                 m = d.methods.insert(d.methods.end(), Method{method, at, row, 0});
             } else if (at >= m->newest) {
@@ -525,15 +525,15 @@ ComplianceReportResult ComplianceReportService::monthlySales(const ComplianceRep
     });
     QList<Record> rows;
     for (const auto& [key, m] : months.items)
-        rows << Record{{k("Month"), key},
-                       {k("Gross Sales"), m.gross},
-                       {k("Net Sales"), m.net},
-                       {k("VAT"), m.vat},
-                       {k("Discounts"), m.discounts},
-                       {k("Voids"), m.voids},
-                       {k("Refunds"), m.refunds},
-                       {k("Average Daily Sales"),
-                        m.days.isEmpty() ? count(0) : QVariant(m.net / double(m.days.size()))}};
+        rows << Record{
+            {k("Month"), key},
+            {k("Gross Sales"), m.gross},
+            {k("Net Sales"), m.net},
+            {k("VAT"), m.vat},
+            {k("Discounts"), m.discounts},
+            {k("Voids"), m.voids},
+            {k("Refunds"), m.refunds},
+            {k("Average Daily Sales"), m.days.isEmpty() ? count(0) : QVariant(m.net / double(m.days.size()))}};
     return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
 }
 
@@ -542,10 +542,11 @@ ComplianceReportResult ComplianceReportService::monthlySalesSummed(const Complia
     const QString window = exactWindow(f, args);
     const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN t.%3 END)");
     const QString sql =
-        QStringLiteral("SELECT substr(t.created_at, 1, 7) AS month, %1 AS gross, %2 AS net, %3 AS vat, %4 AS discounts, "
-                       "%5 AS voids, %6 AS refunds, COUNT(DISTINCT CASE WHEN %7 = 'completed' "
-                       "THEN substr(t.created_at, 1, 10) END) AS days, MAX(t.created_at) AS newest "
-                       "FROM transactions t%8 GROUP BY month ORDER BY newest DESC")
+        QStringLiteral(
+            "SELECT substr(t.created_at, 1, 7) AS month, %1 AS gross, %2 AS net, %3 AS vat, %4 AS discounts, "
+            "%5 AS voids, %6 AS refunds, COUNT(DISTINCT CASE WHEN %7 = 'completed' "
+            "THEN substr(t.created_at, 1, 10) END) AS days, MAX(t.created_at) AS newest "
+            "FROM transactions t%8 GROUP BY month ORDER BY newest DESC")
             .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
                  sum.arg(kStatusSql, kCompleted, k("tax_total")), sum.arg(kStatusSql, kCompleted, k("discount_total")),
                  sum.arg(kStatusSql, kVoided, k("grand_total")), sum.arg(kStatusSql, kRefunded, k("grand_total")),
@@ -711,9 +712,9 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
         forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) { add(t); });
     }
     if (!result.rows.isEmpty())
-        result.columns = QStringList{k("Invoice Number"), k("Date"),   k("Customer"), k("Cashier"),
-                                     k("Terminal"),       k("Amount"), k("Status"),   k("Paid"),
-                                     k("Voided"),         k("Refunded"), k("Reprints")};
+        result.columns =
+            QStringList{k("Invoice Number"), k("Date"), k("Customer"), k("Cashier"),  k("Terminal"), k("Amount"),
+                        k("Status"),         k("Paid"), k("Voided"),   k("Refunded"), k("Reprints")};
     return result;
 }
 
@@ -751,13 +752,11 @@ ComplianceReportResult ComplianceReportService::breakdownSums(ComplianceReportTy
                            sums[i] = row.value(QStringLiteral("b_") + fields.at(i).second).toDouble();
                    });
     } else
-    forEachCountedBreakdown(f, select.join(QStringLiteral(", ")), {},
-                                       [&](const PosTransaction&, const QVariantMap& row, double share) {
-                                           for (qsizetype i = 0; i < fields.size(); ++i)
-                                               sums[i] += detail::sale::numberOf(row.value(
-                                                              QStringLiteral("b_") + fields.at(i).second)) *
-                                                          share;
-                                       });
+        forEachCountedBreakdown(
+            f, select.join(QStringLiteral(", ")), {}, [&](const PosTransaction&, const QVariantMap& row, double share) {
+                for (qsizetype i = 0; i < fields.size(); ++i)
+                    sums[i] += detail::sale::numberOf(row.value(QStringLiteral("b_") + fields.at(i).second)) * share;
+            });
     Record record;
     for (qsizetype i = 0; i < fields.size(); ++i) record.insert(fields.at(i).first, sums[i]);
     return ComplianceReportResult::fromRecords(type, {record});
@@ -794,12 +793,9 @@ ComplianceReportResult ComplianceReportService::seniorPwdReport(const Compliance
             for (const auto& [column, label] : {std::pair{"b_senior", "Senior"}, std::pair{"b_pwd", "PWD"}}) {
                 const double amount = detail::sale::numberOf(row.value(k(column))) * share;
                 if (!(amount > 0)) continue;
-                rows << Record{{k("Type"), k(label)},
-                               {k("Customer Name"), t.customerName.value_or(QString())},
-                               {k("ID Number"), QString()},
-                               {k("Invoice Number"), t.invoiceNumber},
-                               {k("Discount Amount"), amount},
-                               {k("Date"), t.createdAt}};
+                rows << Record{{k("Type"), k(label)},          {k("Customer Name"), t.customerName.value_or(QString())},
+                               {k("ID Number"), QString()},    {k("Invoice Number"), t.invoiceNumber},
+                               {k("Discount Amount"), amount}, {k("Date"), t.createdAt}};
             }
         });
     return ComplianceReportResult::fromRecords(ComplianceReportType::seniorPwd, rows);
@@ -818,15 +814,17 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
     if (onlyDates(f) && type == ComplianceReportType::terminalSales) return terminalSalesSummed(f);
     if (onlyDates(f)) {
         // Summed by the database, groups by their newest sale.
-        const QString key = type == ComplianceReportType::cashierSales ? QStringLiteral("COALESCE(t.cashier_name, 'Cashier')")
-                                                                       : kMethodSql;
+        const QString key = type == ComplianceReportType::cashierSales
+                                ? QStringLiteral("COALESCE(t.cashier_name, 'Cashier')")
+                                : kMethodSql;
         QVariantList args;
         const QString window = exactWindow(f, args);
         const QString sql =
-            QStringLiteral("SELECT %1 AS key, TOTAL(CASE WHEN %2 = 'completed' THEN t.grand_total END) AS sales, "
-                           "TOTAL(CASE WHEN %2 = 'completed' THEN t.discount_total END) AS discounts, "
-                           "SUM(%2 = 'completed') AS n, SUM(%2 = 'voided') AS voids, SUM(%2 = 'refunded') AS refunds, "
-                           "MAX(t.created_at) AS newest FROM transactions t%3 GROUP BY key ORDER BY newest DESC")
+            QStringLiteral(
+                "SELECT %1 AS key, TOTAL(CASE WHEN %2 = 'completed' THEN t.grand_total END) AS sales, "
+                "TOTAL(CASE WHEN %2 = 'completed' THEN t.discount_total END) AS discounts, "
+                "SUM(%2 = 'completed') AS n, SUM(%2 = 'voided') AS voids, SUM(%2 = 'refunded') AS refunds, "
+                "MAX(t.created_at) AS newest FROM transactions t%3 GROUP BY key ORDER BY newest DESC")
                 .arg(key, kStatusSql, window);
         forEachRow(sql, args, [&](const QVariantMap& row) {
             Group& g = groups.at(row.value(k("key")).toString());
@@ -837,26 +835,26 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
             g.refunds = row.value(k("refunds")).toLongLong();
         });
     } else
-    forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
-        QString key;
-        switch (type) {
-        case ComplianceReportType::cashierSales: key = t.cashierName; break;
-        case ComplianceReportType::terminalSales: key = t.terminalId.value_or(QStringLiteral("Unassigned")); break;
-        default: key = t.paymentMethod; break;
-        }
-        Group& g = groups.at(key);
-        if (t.status == kCompleted) {
-            g.sales += t.grandTotal;
-            g.discounts += t.discountTotal;
-            if (g.count == 0) g.newestInvoice = t.invoiceNumber;
-            g.oldestInvoice = t.invoiceNumber;
-            g.count += 1;
-        } else if (t.status == kVoided) {
-            g.voids += 1;
-        } else if (t.status == kRefunded) {
-            g.refunds += 1;
-        }
-    });
+        forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
+            QString key;
+            switch (type) {
+            case ComplianceReportType::cashierSales: key = t.cashierName; break;
+            case ComplianceReportType::terminalSales: key = t.terminalId.value_or(QStringLiteral("Unassigned")); break;
+            default: key = t.paymentMethod; break;
+            }
+            Group& g = groups.at(key);
+            if (t.status == kCompleted) {
+                g.sales += t.grandTotal;
+                g.discounts += t.discountTotal;
+                if (g.count == 0) g.newestInvoice = t.invoiceNumber;
+                g.oldestInvoice = t.invoiceNumber;
+                g.count += 1;
+            } else if (t.status == kVoided) {
+                g.voids += 1;
+            } else if (t.status == kRefunded) {
+                g.refunds += 1;
+            }
+        });
     const QString keyColumn = type == ComplianceReportType::cashierSales    ? k("Cashier")
                               : type == ComplianceReportType::terminalSales ? k("Terminal")
                                                                             : k("Payment Method");
@@ -899,13 +897,16 @@ ComplianceReportResult ComplianceReportService::terminalSalesSummed(const Compli
     };
     QVariantList args;
     const QStringList window = exactConditions(f, args);
-    const QString windowAnd = window.isEmpty() ? QString() : QStringLiteral(" AND ") + window.join(QStringLiteral(" AND "));
+    const QString windowAnd =
+        window.isEmpty() ? QString() : QStringLiteral(" AND ") + window.join(QStringLiteral(" AND "));
     const QString sql =
-        QStringLiteral("SELECT t.terminal_id AS terminal, TOTAL(CASE WHEN %1 = 'completed' THEN t.grand_total END) AS sales, "
-                       "TOTAL(CASE WHEN %1 = 'completed' THEN t.discount_total END) AS discounts, "
-                       "SUM(%1 = 'completed') AS n, SUM(%1 = 'voided') AS voids, SUM(%1 = 'refunded') AS refunds "
-                       "FROM transactions t%2 GROUP BY t.terminal_id")
-            .arg(kStatusSql, window.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.join(QStringLiteral(" AND ")));
+        QStringLiteral(
+            "SELECT t.terminal_id AS terminal, TOTAL(CASE WHEN %1 = 'completed' THEN t.grand_total END) AS sales, "
+            "TOTAL(CASE WHEN %1 = 'completed' THEN t.discount_total END) AS discounts, "
+            "SUM(%1 = 'completed') AS n, SUM(%1 = 'voided') AS voids, SUM(%1 = 'refunded') AS refunds "
+            "FROM transactions t%2 GROUP BY t.terminal_id")
+            .arg(kStatusSql,
+                 window.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.join(QStringLiteral(" AND ")));
     struct Stored {
         QVariant terminal;
         double sales, discounts;
@@ -921,7 +922,8 @@ ComplianceReportResult ComplianceReportService::terminalSalesSummed(const Compli
     // value in the order the streamed report meets them.
     const auto edgeSale = [&](const QVariant& terminal, bool soldOnly, bool ascending) {
         QVariantList edgeArgs;
-        QString where = terminal.isNull() ? QStringLiteral("t.terminal_id IS NULL") : QStringLiteral("t.terminal_id = ?");
+        QString where =
+            terminal.isNull() ? QStringLiteral("t.terminal_id IS NULL") : QStringLiteral("t.terminal_id = ?");
         if (!terminal.isNull()) edgeArgs << terminal;
         if (soldOnly) where += QStringLiteral(" AND %1 = 'completed'").arg(kStatusSql);
         edgeArgs << args;
@@ -970,14 +972,14 @@ ComplianceReportResult ComplianceReportService::terminalSalesSummed(const Compli
               [](const auto& a, const auto& b) { return a.second.newest.after(b.second.newest); });
     QList<Record> rows;
     for (const auto& [key, g] : ordered)
-        rows << Record{{k("Terminal"), key},
-                       {k("Sales"), g.sales},
-                       {k("Transactions"), count(g.count)},
-                       {k("Discounts"), g.discounts},
-                       {k("Voids"), count(g.voids)},
-                       {k("Refunds"), count(g.refunds)},
-                       {k("Invoice Range"),
-                        g.count == 0 ? QString() : g.oldestInvoice + QStringLiteral(" - ") + g.newestInvoice}};
+        rows << Record{
+            {k("Terminal"), key},
+            {k("Sales"), g.sales},
+            {k("Transactions"), count(g.count)},
+            {k("Discounts"), g.discounts},
+            {k("Voids"), count(g.voids)},
+            {k("Refunds"), count(g.refunds)},
+            {k("Invoice Range"), g.count == 0 ? QString() : g.oldestInvoice + QStringLiteral(" - ") + g.newestInvoice}};
     return ComplianceReportResult::fromRecords(ComplianceReportType::terminalSales, rows);
 }
 
@@ -993,13 +995,14 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
         QVariantList args;
         QStringList where = exactConditions(f, args);
         where.prepend(QStringLiteral("%1 = 'completed'").arg(kStatusSql));
-        const QString sql = QStringLiteral(
-                                "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
-                                "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
-                                "TOTAL(i.total - COALESCE(i.unit_cost_snapshot, 0) * i.quantity) AS profit "
-                                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
-                                "GROUP BY i.product_id ORDER BY first")
-                                .arg(where.join(QStringLiteral(" AND ")));
+        const QString sql =
+            QStringLiteral(
+                "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
+                "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
+                "TOTAL(i.total - COALESCE(i.unit_cost_snapshot, 0) * i.quantity) AS profit "
+                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
+                "GROUP BY i.product_id ORDER BY first")
+                .arg(where.join(QStringLiteral(" AND ")));
         QList<Record> rows;
         forEachRow(sql, args, [&](const QVariantMap& row) {
             rows << Record{{k("Product"), row.value(k("name")).toString()},
@@ -1012,12 +1015,12 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
     }
     const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("t.created_at"), f);
     const QString sql =
-        QStringLiteral("SELECT %1, i.product_id AS i_product_id, i.product_name AS i_product_name, i.sku AS i_sku, "
-                       "i.quantity AS i_quantity, i.total AS i_total, i.unit_cost_snapshot AS i_cost "
-                       "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
-                       "WHERE t.status = 'completed'%2 ORDER BY i.rowid")
-            .arg(reportsql::saleColumns(),
-                 window.where.isEmpty() ? QString() : QStringLiteral(" AND ") + window.where);
+        QStringLiteral(
+            "SELECT %1, i.product_id AS i_product_id, i.product_name AS i_product_name, i.sku AS i_sku, "
+            "i.quantity AS i_quantity, i.total AS i_total, i.unit_cost_snapshot AS i_cost "
+            "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
+            "WHERE t.status = 'completed'%2 ORDER BY i.rowid")
+            .arg(reportsql::saleColumns(), window.where.isEmpty() ? QString() : QStringLiteral(" AND ") + window.where);
     QString lastSale;
     bool lastMatched = false;
     forEachRow(sql, window.args, [&](const QVariantMap& row) {
@@ -1067,8 +1070,7 @@ ComplianceReportResult ComplianceReportService::simpleTable(ComplianceReportType
                                                 k("user_name")};
     const bool hasTerminal = columns.contains(k("terminal_id"));
     if (!hasTerminal && !f.terminal.trimmed().isEmpty()) return result;
-    const reportsql::DateWindow window =
-        reportsql::dateWindow(SqlRunner::quoteIdentifier(dateColumn), f);
+    const reportsql::DateWindow window = reportsql::dateWindow(SqlRunner::quoteIdentifier(dateColumn), f);
     const QString sql = QStringLiteral("SELECT * FROM %1%2 ORDER BY rowid")
                             .arg(SqlRunner::quoteIdentifier(table),
                                  window.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.where);
@@ -1149,11 +1151,29 @@ DateWindow dateWindow(const QString& column, const ComplianceReportFilter& filte
 const QString& saleColumns() {
     // Only what the reports read of a sale; the rest keeps its default.
     static const QString list = [] {
-        static const char* const kRead[] = {
-            "id", "invoice_number", "branch_id", "terminal_id", "cashier_id", "cashier_name", "customer_name",
-            "customer_tin", "customer_contact", "customer_business_name", "subtotal", "discount_total", "tax_total",
-            "grand_total", "payment_method", "status", "created_at", "payment_method_id", "payment_type", "due_date",
-            "balance_status", "payment_status", "amount_due"};
+        static const char* const kRead[] = {"id",
+                                            "invoice_number",
+                                            "branch_id",
+                                            "terminal_id",
+                                            "cashier_id",
+                                            "cashier_name",
+                                            "customer_name",
+                                            "customer_tin",
+                                            "customer_contact",
+                                            "customer_business_name",
+                                            "subtotal",
+                                            "discount_total",
+                                            "tax_total",
+                                            "grand_total",
+                                            "payment_method",
+                                            "status",
+                                            "created_at",
+                                            "payment_method_id",
+                                            "payment_type",
+                                            "due_date",
+                                            "balance_status",
+                                            "payment_status",
+                                            "amount_due"};
         QStringList quoted;
         for (const char* c : kRead)
             quoted << QStringLiteral("t.") + SqlRunner::quoteIdentifier(QString::fromLatin1(c)) +
@@ -1203,8 +1223,9 @@ void ComplianceReportService::forEachCountedBreakdown(
     if (!where.isEmpty()) conditions << where;
     if (!window.where.isEmpty()) conditions << window.where;
     // transaction_id is NOT NULL in every stored schema: it is the link.
-    const QString sql = QStringLiteral("SELECT %1, %2, %3 AS counted_share FROM tax_breakdowns b "
-                                       "JOIN transactions t ON t.id = b.transaction_id WHERE %4 ORDER BY b.rowid")
+    const QString sql = QStringLiteral(
+                            "SELECT %1, %2, %3 AS counted_share FROM tax_breakdowns b "
+                            "JOIN transactions t ON t.id = b.transaction_id WHERE %4 ORDER BY b.rowid")
                             .arg(reportsql::saleColumns(), select, reportsql::remainingShare(),
                                  conditions.join(QStringLiteral(" AND ")));
     forEachRow(sql, window.args, [&](const QVariantMap& row) {

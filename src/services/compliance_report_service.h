@@ -132,9 +132,9 @@ private:
     // in stored order: completed sales whole, partially refunded ones by the
     // share of the grand total left after their refunds (`share`); voided,
     // refunded and held sales never count. `where` narrows the breakdown `b`.
-    void forEachCountedBreakdown(const ComplianceReportFilter& filter, const QString& select, const QString& where,
-                                 const std::function<void(const PosTransaction&, const QVariantMap& row,
-                                                          double share)>& visit) const;
+    void forEachCountedBreakdown(
+        const ComplianceReportFilter& filter, const QString& select, const QString& where,
+        const std::function<void(const PosTransaction&, const QVariantMap& row, double share)>& visit) const;
     void forEachRow(const QString& sql, const QVariantList& args,
                     const std::function<void(const QVariantMap&)>& visit) const;
     QDateTime now() const;

@@ -170,7 +170,8 @@ VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const Ap
     db.transaction([&] {
         // Checked again on the stored row, inside the transaction that writes.
         const QVariantMap row = repo.saleRow(given.id);
-        if (cleanText(row.value(QStringLiteral("status"))).toLower() == QLatin1String("voided") || repo.hasVoid(given.id))
+        if (cleanText(row.value(QStringLiteral("status"))).toLower() == QLatin1String("voided") ||
+            repo.hasVoid(given.id))
             throw refusal("This transaction is already voided.");
         if (repo.refundTotal(given.id) > 0) throw refusal("A refunded transaction cannot be voided.");
         assertMutablePaidSale(row);
@@ -181,8 +182,8 @@ VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const Ap
         restored = repo.changeSale(stored, QStringLiteral("voided"), true, restore, QStringLiteral("voided"), now);
         repo.creditCustomer(stored, stored.grandTotal, approver.id, record.voidReference, now);
         deps_.audit.record(QStringLiteral("VOID_TRANSACTION"), QStringLiteral("compliance"),
-                           correctionAudit(approver.id, approver.name, record.terminalId, record.voidReference, given.toMap(),
-                                           record.toMap(), why));
+                           correctionAudit(approver.id, approver.name, record.terminalId, record.voidReference,
+                                           given.toMap(), record.toMap(), why));
         repo.insertLog(QStringLiteral("void"), record.id, record.voidReference, stored, QStringLiteral("VOID_REQUEST"),
                        requesterId, requesterName, why, now);
     });
@@ -220,8 +221,8 @@ RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, cons
         return amount >= remaining - kTolerance;
     };
     check(repo.saleRow(given.id));
-    const Approver approver = approverFor(approval, config.managerPinRequired(QStringLiteral("refund")),
-                                          requesterId, requesterName, QStringLiteral("refund"));
+    const Approver approver = approverFor(approval, config.managerPinRequired(QStringLiteral("refund")), requesterId,
+                                          requesterName, QStringLiteral("refund"));
     const QString now = nowText();
     RefundRecord record;
     record.id = newId();
@@ -248,16 +249,16 @@ RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, cons
         const PosTransaction stored = PosTransaction::fromMap(row, deps_.clock);
         repo.insertRefund(record);
         const QString status = full ? QStringLiteral("refunded") : QStringLiteral("partially_refunded");
-        restored = repo.changeSale(stored, status, record.restoreStock, record.restoreStock,
-                                   QStringLiteral("refunded"), now);
+        restored =
+            repo.changeSale(stored, status, record.restoreStock, record.restoreStock, QStringLiteral("refunded"), now);
         repo.creditCustomer(stored, amount, approver.id, record.refundReference, now);
         repo.insertLog(QStringLiteral("refund"), record.id, record.refundReference, stored,
                        QStringLiteral("REFUND_APPROVAL"), approver.id, approver.name, details, now);
         repo.insertLog(QStringLiteral("refund"), record.id, record.refundReference, stored,
                        QStringLiteral("REFUND_REQUEST"), requesterId, requesterName, details, now);
         deps_.audit.record(QStringLiteral("REFUND_TRANSACTION"), QStringLiteral("compliance"),
-                           correctionAudit(approver.id, approver.name, record.terminalId, record.refundReference, given.toMap(),
-                                           record.toMap(), why));
+                           correctionAudit(approver.id, approver.name, record.terminalId, record.refundReference,
+                                           given.toMap(), record.toMap(), why));
     });
     stockAlert(restored, QStringLiteral("refunded_restock"));
     return record;

@@ -39,7 +39,7 @@ public:
         ManagerApprover* approver = nullptr;
         // The active user of an id (for an owner or admin approving their own request).
         std::function<std::optional<User>(const QString& userId)> findUser{};
-        std::function<QString()> deviceId{};       // this terminal, for a sale without one
+        std::function<QString()> deviceId{};  // this terminal, for a sale without one
         // Marks the invoice number voided after a void has committed.
         std::function<void(const PosTransaction& sale)> markInvoiceVoided{};
         std::function<void(const QStringList& productIds, const QString& source)> stockAlertCheck{};

@@ -61,7 +61,8 @@ void CustomerLedgerService::createCreditSaleEntry(const CreditSale& sale) {
     if (!deps_.db.inTransaction())
         throw AppError::state(QStringLiteral("A credit sale entry must be written inside the sale's transaction."));
     const QString customerId = sale.customerId.trimmed();
-    if (customerId.isEmpty()) throw CustomerCreditException(QStringLiteral("Customer is required for Utang / Credit sale."));
+    if (customerId.isEmpty())
+        throw CustomerCreditException(QStringLiteral("Customer is required for Utang / Credit sale."));
     if (sale.dueDate.trimmed().isEmpty())
         throw CustomerCreditException(QStringLiteral("Due date is required for Utang / Credit sale."));
 
@@ -74,11 +75,14 @@ void CustomerLedgerService::createCreditSaleEntry(const CreditSale& sale) {
             {sale.saleId});
         if (!existing.isEmpty()) return;
 
-        const auto rows = deps_.db.query(QStringLiteral("customers"), {}, QStringLiteral("id = ?"), {customerId}, {}, 1);
-        if (rows.isEmpty()) throw CustomerCreditException(QStringLiteral("Customer record was not found for this credit sale."));
+        const auto rows =
+            deps_.db.query(QStringLiteral("customers"), {}, QStringLiteral("id = ?"), {customerId}, {}, 1);
+        if (rows.isEmpty())
+            throw CustomerCreditException(QStringLiteral("Customer record was not found for this credit sale."));
         const QVariantMap& customer = rows.first();
         if (readInt(customer.value(QStringLiteral("credit_enabled")), 1) != 1)
-            throw CustomerCreditException(QStringLiteral("Customer credit is disabled. Enable credit before using Utang."));
+            throw CustomerCreditException(
+                QStringLiteral("Customer credit is disabled. Enable credit before using Utang."));
         const QString status =
             readText(customer.value(QStringLiteral("credit_status")), QStringLiteral("active")).toLower();
         if (status != QStringLiteral("active")) {
@@ -93,7 +97,8 @@ void CustomerLedgerService::createCreditSaleEntry(const CreditSale& sale) {
         const double newBalance = balance + sale.grandTotal;
         if (limit > 0 && newBalance - limit > kTolerance)
             throw CustomerCreditException(
-                QStringLiteral("Cannot continue because customer's credit limit will be exceeded. Current balance: PHP ") +
+                QStringLiteral(
+                    "Cannot continue because customer's credit limit will be exceeded. Current balance: PHP ") +
                 twoDecimals(balance) + QStringLiteral("."));
         const double available = limit > 0 ? std::max(0.0, limit - newBalance) : 0.0;
 
@@ -154,7 +159,8 @@ CustomerLedgerEntry CustomerLedgerService::recordCollection(const QString& userI
     const QString now = nowText();
 
     return deps_.db.transaction([&] {
-        const auto rows = deps_.db.query(QStringLiteral("customers"), {}, QStringLiteral("id = ?"), {customerId}, {}, 1);
+        const auto rows =
+            deps_.db.query(QStringLiteral("customers"), {}, QStringLiteral("id = ?"), {customerId}, {}, 1);
         if (rows.isEmpty()) throw CustomerCreditException(QStringLiteral("Customer record was not found."));
         const QVariantMap& customer = rows.first();
         const double limit = readDouble(customer.value(QStringLiteral("credit_limit")), 0);
@@ -183,12 +189,13 @@ CustomerLedgerEntry CustomerLedgerService::recordCollection(const QString& userI
             const double applied = std::min(remaining, due);
             const double newDue = std::max(0.0, due - applied);
             const bool open = newDue > 0.01;
-            deps_.db.update(QStringLiteral("transactions"),
-                            {{QStringLiteral("amount_due"), newDue},
-                             {QStringLiteral("balance_status"), open ? QStringLiteral("open") : QStringLiteral("paid")},
-                             {QStringLiteral("payment_status"), open ? QStringLiteral("partial") : QStringLiteral("paid")},
-                             {QStringLiteral("updated_at"), now}},
-                            QStringLiteral("id = ?"), {saleId});
+            deps_.db.update(
+                QStringLiteral("transactions"),
+                {{QStringLiteral("amount_due"), newDue},
+                 {QStringLiteral("balance_status"), open ? QStringLiteral("open") : QStringLiteral("paid")},
+                 {QStringLiteral("payment_status"), open ? QStringLiteral("partial") : QStringLiteral("paid")},
+                 {QStringLiteral("updated_at"), now}},
+                QStringLiteral("id = ?"), {saleId});
             remaining -= applied;
         }
 

@@ -46,7 +46,7 @@ public:
         AppDatabase& db;
         AuditRecorder& audit;
         std::function<QString()> uuid{};  // default: QUuid v4
-        const Clock* clock = nullptr;   // default: Clock::system()
+        const Clock* clock = nullptr;     // default: Clock::system()
     };
     explicit CustomerLedgerService(Dependencies deps);
 
@@ -67,8 +67,8 @@ public:
     // sales still owed (neither voided nor refunded), oldest first. The user
     // is the one who collects.
     CustomerLedgerEntry recordCollection(const QString& userId, const QString& customerId, const QString& notes,
-                                         const QString& paymentMethod, const QString& referenceNumber,
-                                         double amount, const QString& userName) override;
+                                         const QString& paymentMethod, const QString& referenceNumber, double amount,
+                                         const QString& userName) override;
 
 private:
     static QString nextCreditStatus(const QString& status, double balance, double creditLimit);

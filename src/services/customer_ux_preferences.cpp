@@ -13,8 +13,8 @@ const QString CustomerUxPreferences::kDefaultBusinessType = QStringLiteral("mini
 
 const QStringList& CustomerUxPreferences::setupChecklistIds() {
     static const QStringList ids = {
-        QStringLiteral("store_details"),   QStringLiteral("receipt_logo"),      QStringLiteral("printer_tested"),
-        QStringLiteral("products_added"),  QStringLiteral("cashier_created"),   QStringLiteral("first_sale_tested"),
+        QStringLiteral("store_details"),   QStringLiteral("receipt_logo"),     QStringLiteral("printer_tested"),
+        QStringLiteral("products_added"),  QStringLiteral("cashier_created"),  QStringLiteral("first_sale_tested"),
         QStringLiteral("backup_exported"), QStringLiteral("low_stock_alerts"),
     };
     return ids;

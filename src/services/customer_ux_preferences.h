@@ -15,12 +15,12 @@ class PreferenceStore;
 class CustomerUxPreferences : public QObject {
     Q_OBJECT
 public:
-    static const QString kUiModeKey;             // "quorvel_pos_ui_mode"
-    static const QString kBusinessTypeKey;       // "quorvel_pos_business_type"
-    static const QString kSetupCheckKeyPrefix;   // "quorvel_pos_setup_check_"
-    static const QString kDefaultUiMode;         // "basic"
-    static const QString kAdvancedUiMode;        // "advanced"
-    static const QString kDefaultBusinessType;   // "mini_mart"
+    static const QString kUiModeKey;            // "quorvel_pos_ui_mode"
+    static const QString kBusinessTypeKey;      // "quorvel_pos_business_type"
+    static const QString kSetupCheckKeyPrefix;  // "quorvel_pos_setup_check_"
+    static const QString kDefaultUiMode;        // "basic"
+    static const QString kAdvancedUiMode;       // "advanced"
+    static const QString kDefaultBusinessType;  // "mini_mart"
 
     // The setup checklist ids in their fixed order.
     static const QStringList& setupChecklistIds();

@@ -19,9 +19,9 @@ namespace qpos {
 
 QString eInvoiceFormatLabel(EInvoiceExportFormat format) {
     switch (format) {
-        case EInvoiceExportFormat::csv: return QStringLiteral("CSV");
-        case EInvoiceExportFormat::xml: return QStringLiteral("XML");
-        case EInvoiceExportFormat::json: break;
+    case EInvoiceExportFormat::csv: return QStringLiteral("CSV");
+    case EInvoiceExportFormat::xml: return QStringLiteral("XML");
+    case EInvoiceExportFormat::json: break;
     }
     return QStringLiteral("JSON");
 }
@@ -60,10 +60,9 @@ QString xmlEscape(const QString& text) {
 QString exportFileName(const QString& invoiceNumber, EInvoiceExportFormat format) {
     QString safe;
     for (const QChar c : invoiceNumber) {
-        const bool plain = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
-                           c == QLatin1Char('-');
+        const bool plain =
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
         if (plain) safe += c;
     }
     return QStringLiteral("e_invoice_") + safe + QLatin1Char('.') + eInvoiceFormatExtension(format);
@@ -113,14 +112,20 @@ EInvoiceDocument EInvoiceDocument::fromInvoiceData(const InvoiceData& d) {
     EInvoiceDocument doc;
     doc.exportHash = einvoice::exportHash(d.invoiceNumber, d.grandTotal);
     doc.seller = {{"business_name", d.businessName}, {"trade_name", d.tradeName}, {"tin", d.tin}};
-    doc.buyer = {{"customer_name", d.customerName},       {"customer_tin", d.customerTin},
-                 {"customer_address", d.customerAddress}, {"customer_contact", d.customerContact},
-                 {"customer_business_name", d.customerBusinessName}, {"customer_email", d.customerEmail}};
-    doc.invoice = {{"invoice_number", d.invoiceNumber}, {"invoice_type", d.invoiceType},
-                   {"invoice_date", d.invoiceDate},     {"invoice_time", d.invoiceTime},
-                   {"status", d.status},                {"cashier_id", d.cashierId},
+    doc.buyer = {{"customer_name", d.customerName},
+                 {"customer_tin", d.customerTin},
+                 {"customer_address", d.customerAddress},
+                 {"customer_contact", d.customerContact},
+                 {"customer_business_name", d.customerBusinessName},
+                 {"customer_email", d.customerEmail}};
+    doc.invoice = {{"invoice_number", d.invoiceNumber},
+                   {"invoice_type", d.invoiceType},
+                   {"invoice_date", d.invoiceDate},
+                   {"invoice_time", d.invoiceTime},
+                   {"status", d.status},
+                   {"cashier_id", d.cashierId},
                    {"cashier_name", d.cashierName}};
-    doc.tax = {{"gross_sales", d.grossSales},         {"vatable_sales", d.vatableSales},
+    doc.tax = {{"gross_sales", d.grossSales},          {"vatable_sales", d.vatableSales},
                {"vat_exempt_sales", d.vatExemptSales}, {"zero_rated_sales", d.zeroRatedSales},
                {"non_vat_sales", d.nonVatSales},       {"tax_total", d.taxTotal},
                {"discount_total", d.discountTotal},    {"grand_total", d.grandTotal}};
@@ -134,8 +139,8 @@ EInvoiceDocument EInvoiceDocument::fromInvoiceData(const InvoiceData& d) {
                    {"payment_reference", d.paymentReference.trimmed()},
                    {"amount_tendered", d.cashReceived},
                    {"change_amount", d.change}};
-    doc.terminal = {{"terminal_id", d.terminalId}, {"terminal_number", d.terminalNumber},
-                    {"machine_number", d.machineNumber}};
+    doc.terminal = {
+        {"terminal_id", d.terminalId}, {"terminal_number", d.terminalNumber}, {"machine_number", d.machineNumber}};
     doc.branch = {{"branch_id", d.branchId}, {"branch_code", d.branchCode}, {"branch_address", d.branchAddress}};
     return doc;
 }
@@ -159,7 +164,8 @@ QString EInvoiceDocument::toJson() const {
     if (!items.isEmpty()) {
         QStringList rows;
         for (const EInvoiceFields& item : items) rows << in + in + jsonObject(item, in + in);
-        itemsText = QStringLiteral("[\n") + rows.join(QStringLiteral(",\n")) + QLatin1Char('\n') + in + QLatin1Char(']');
+        itemsText =
+            QStringLiteral("[\n") + rows.join(QStringLiteral(",\n")) + QLatin1Char('\n') + in + QLatin1Char(']');
     }
     members << in + QStringLiteral("\"item_details\": ") + itemsText;
     members << in + QStringLiteral("\"payment_information\": ") + jsonObject(payment, in);
@@ -171,12 +177,18 @@ QString EInvoiceDocument::toJson() const {
 QString EInvoiceDocument::toCsv() const {
     QStringList lines{QString::fromLatin1(einvoice::kCsvHeader)};
     for (const EInvoiceFields& item : items) {
-        const QVariantList cells{field(invoice, "invoice_number"), field(invoice, "invoice_date"),
-                                 field(buyer, "customer_name"),    field(item, "description"),
-                                 field(item, "quantity"),          field(item, "unit_price"),
-                                 field(item, "line_total"),        field(tax, "tax_total"),
-                                 field(tax, "discount_total"),     field(tax, "grand_total"),
-                                 field(payment, "payment_method"), field(payment, "payment_reference"),
+        const QVariantList cells{field(invoice, "invoice_number"),
+                                 field(invoice, "invoice_date"),
+                                 field(buyer, "customer_name"),
+                                 field(item, "description"),
+                                 field(item, "quantity"),
+                                 field(item, "unit_price"),
+                                 field(item, "line_total"),
+                                 field(tax, "tax_total"),
+                                 field(tax, "discount_total"),
+                                 field(tax, "grand_total"),
+                                 field(payment, "payment_method"),
+                                 field(payment, "payment_reference"),
                                  field(seller, "tin")};
         QStringList quoted;
         for (const QVariant& cell : cells) quoted << einvoice::csvCell(cell);
@@ -204,9 +216,9 @@ QString EInvoiceDocument::toXml() const {
 
 QString EInvoiceDocument::render(EInvoiceExportFormat format) const {
     switch (format) {
-        case EInvoiceExportFormat::xml: return toXml();
-        case EInvoiceExportFormat::csv: return toCsv();
-        case EInvoiceExportFormat::json: break;
+    case EInvoiceExportFormat::xml: return toXml();
+    case EInvoiceExportFormat::csv: return toCsv();
+    case EInvoiceExportFormat::json: break;
     }
     return toJson();
 }
@@ -219,8 +231,10 @@ InvoiceData EInvoiceDocumentService::invoiceData(const QString& saleId) {
     db_.ensureEInvoiceSchema();
     const std::optional<TransactionBundle> bundle = transactions_.getTransactionBundle(saleId);
     if (!bundle) throw AppError::state(QString::fromLatin1(kTransactionNotFound));
-    const QList<QVariantMap> settingsRows = db_.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
-    const StoreSettings settings = StoreSettings::fromMap(settingsRows.isEmpty() ? QVariantMap{} : settingsRows.first());
+    const QList<QVariantMap> settingsRows =
+        db_.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
+    const StoreSettings settings =
+        StoreSettings::fromMap(settingsRows.isEmpty() ? QVariantMap{} : settingsRows.first());
     const BirProfile profile = profiles_.getProfile();
     InvoiceTaxpayerHeader header;
     header.registeredBusinessName = profile.registeredBusinessName;
@@ -231,8 +245,9 @@ InvoiceData EInvoiceDocumentService::invoiceData(const QString& saleId) {
     header.machineIdentificationNumber = profile.machineIdentificationNumber;
     header.terminalSerialNumber = profile.terminalSerialNumber;
     header.invoiceFooterNotes = profile.invoiceFooterNotes;
-    const QList<QVariantMap> breakdown = db_.query(QStringLiteral("tax_breakdowns"), {}, QStringLiteral("transaction_id = ?"),
-                                                   {saleId}, QStringLiteral("rowid"), 1);
+    const QList<QVariantMap> breakdown =
+        db_.query(QStringLiteral("tax_breakdowns"), {}, QStringLiteral("transaction_id = ?"), {saleId},
+                  QStringLiteral("rowid"), 1);
     std::optional<TaxBreakdown> tax;
     if (!breakdown.isEmpty()) tax = TaxBreakdown::fromMap(breakdown.first());
     return InvoiceData::fromTransactionBundle(*bundle, header, settings, QStringLiteral("normal"), tax);

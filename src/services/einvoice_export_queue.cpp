@@ -42,7 +42,8 @@ QString EInvoiceExportQueue::freeId(const QString& table, const QString& prefix)
     qint64 micros = (deps_.clock ? *deps_.clock : Clock::system()).now().microsSinceEpoch();
     for (;; ++micros) {
         const QString id = prefix + QLatin1Char('-') + QString::number(micros);
-        if (deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"), {id}).isEmpty())
+        if (deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?"), {id})
+                .isEmpty())
             return id;
     }
 }
@@ -114,7 +115,8 @@ EInvoiceExportPackage EInvoiceExportQueue::exportInvoice(EInvoiceExportFormat fo
                          {"cancelled_at", ""}},
                         AppDatabase::Conflict::Abort);
         log(QStringLiteral("queued"), exportId, data.invoiceNumber,
-            QStringLiteral("Invoice export queued locally for future transmission."), QStringLiteral("queued"), queueId);
+            QStringLiteral("Invoice export queued locally for future transmission."), QStringLiteral("queued"),
+            queueId);
         audit(QStringLiteral("INVOICE_EXPORT_QUEUED"), data.invoiceNumber, QVariantMap{{"queue_id", queueId}});
         audit(QStringLiteral("INVOICE_EXPORT"), data.invoiceNumber,
               QVariantMap{{"export_id", exportId}, {"format", extension}, {"queued", true}});
@@ -142,9 +144,10 @@ void EInvoiceExportQueue::retryQueue(const QString& queueId) {
         deps_.db.execute(QStringLiteral("UPDATE export_queue SET status = 'queued', retry_count = ?, last_error = '', "
                                         "queued_at = ? WHERE id = ?"),
                          {count, stamp, queueId});
-        deps_.db.execute(QStringLiteral("UPDATE failed_exports SET status = 'retried', retry_count = ?, resolved_at = ? "
-                                        "WHERE queue_id = ? AND status = 'failed'"),
-                         {count, stamp, queueId});
+        deps_.db.execute(
+            QStringLiteral("UPDATE failed_exports SET status = 'retried', retry_count = ?, resolved_at = ? "
+                           "WHERE queue_id = ? AND status = 'failed'"),
+            {count, stamp, queueId});
         log(QStringLiteral("retried"), row.value(QStringLiteral("export_id")).toString(),
             row.value(QStringLiteral("invoice_number")).toString(),
             QStringLiteral("Failed invoice export returned to queue."), QStringLiteral("queued"), queueId);
@@ -180,12 +183,14 @@ QList<QVariantMap> EInvoiceExportQueue::rows(const QString& sql, int limit) {
 }
 
 QList<QVariantMap> EInvoiceExportQueue::transmissionLogs() {
-    return rows(QStringLiteral("SELECT * FROM transmission_logs ORDER BY created_at DESC, rowid DESC LIMIT ?"), kListLimit);
+    return rows(QStringLiteral("SELECT * FROM transmission_logs ORDER BY created_at DESC, rowid DESC LIMIT ?"),
+                kListLimit);
 }
 
 QList<QVariantMap> EInvoiceExportQueue::failedExports() {
     return rows(QStringLiteral("SELECT * FROM failed_exports WHERE status = 'failed' "
-                                            "ORDER BY failed_at DESC, rowid DESC LIMIT ?"), kListLimit);
+                               "ORDER BY failed_at DESC, rowid DESC LIMIT ?"),
+                kListLimit);
 }
 
 QList<QVariantMap> EInvoiceExportQueue::exportHistory(int limit) {
@@ -194,12 +199,14 @@ QList<QVariantMap> EInvoiceExportQueue::exportHistory(int limit) {
 
 QList<QVariantMap> EInvoiceExportQueue::queue() {
     return rows(QStringLiteral("SELECT * FROM export_queue WHERE status IN ('queued', 'processing', 'failed') "
-                                            "ORDER BY queued_at DESC, rowid DESC LIMIT ?"), kListLimit);
+                               "ORDER BY queued_at DESC, rowid DESC LIMIT ?"),
+                kListLimit);
 }
 
 QList<QVariantMap> EInvoiceExportQueue::transactionsForExport() {
     return rows(QStringLiteral("SELECT * FROM transactions WHERE status = 'completed' "
-                                            "ORDER BY created_at DESC LIMIT ?"), kListLimit);
+                               "ORDER BY created_at DESC LIMIT ?"),
+                kListLimit);
 }
 
 QString EInvoiceExportQueue::healthOf(qint64 queued, qint64 failed) {
@@ -217,10 +224,11 @@ QVariantMap EInvoiceExportQueue::dashboardSummary() {
     const qint64 queued = count(QStringLiteral("SELECT COUNT(*) AS n FROM export_queue WHERE status = ?"), "queued");
     const qint64 failed = count(QStringLiteral("SELECT COUNT(*) AS n FROM failed_exports WHERE status = ?"), "failed");
     const QList<QVariantMap> newest = exportHistory(1);
-    return {{"queued", queued},
-            {"failed", failed},
-            {"last_export", newest.isEmpty() ? QString() : newest.first().value(QStringLiteral("created_at")).toString()},
-            {"health", healthOf(queued, failed)}};
+    return {
+        {"queued", queued},
+        {"failed", failed},
+        {"last_export", newest.isEmpty() ? QString() : newest.first().value(QStringLiteral("created_at")).toString()},
+        {"health", healthOf(queued, failed)}};
 }
 
 }  // namespace qpos

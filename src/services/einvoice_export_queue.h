@@ -30,8 +30,8 @@ public:
         EInvoiceDocumentService& documents;
         AuditRecorder& audit;
         const PermissionChecker* signedIn = nullptr;  // the user named on audit entries; none: "System"
-        const Clock* clock = nullptr;                  // none: the system clock
-        QString exportFolder{};                        // empty: "e_invoice_exports" in the app-data folder
+        const Clock* clock = nullptr;                 // none: the system clock
+        QString exportFolder{};                       // empty: "e_invoice_exports" in the app-data folder
     };
 
     explicit EInvoiceExportQueue(Dependencies deps);

@@ -23,9 +23,10 @@ QByteArray EscPosBuilder::encodeText(const QString& text) {
     out.reserve(plain.size());
     for (const QChar c : plain) {
         if (c.unicode() > 0xFF)
-            throw AppError::format(QStringLiteral("Cannot print the character \"%1\" (U+%2): the printer takes Latin-1 text only.")
-                                       .arg(c)
-                                       .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            throw AppError::format(
+                QStringLiteral("Cannot print the character \"%1\" (U+%2): the printer takes Latin-1 text only.")
+                    .arg(c)
+                    .arg(c.unicode(), 4, 16, QLatin1Char('0')));
         out.append(static_cast<char>(c.unicode()));
     }
     return out;
@@ -83,7 +84,11 @@ QByteArray EscPosBuilder::rasterImage(const QImage& source, int width) {
     out.append(ESC).append('a').append('\x31').append(FS).append('.');
     out.append(ESC).append('3').append('\0');
     for (int stripe = 0; stripe < stripes; ++stripe) {
-        out.append(ESC).append('*').append('\0').append(static_cast<char>(width & 0xFF)).append(static_cast<char>(width >> 8));
+        out.append(ESC)
+            .append('*')
+            .append('\0')
+            .append(static_cast<char>(width & 0xFF))
+            .append(static_cast<char>(width >> 8));
         for (int x = 0; x < width; ++x) {
             unsigned char column = 0;
             for (int bit = 0; bit < 8; ++bit) {

@@ -28,8 +28,7 @@ FailedAttemptThrottle::FailedAttemptThrottle(NowFn now, int maxFailures, int loc
     if (!now_) now_ = systemNow;
 }
 
-FailedAttemptThrottle::FailedAttemptThrottle(AppDatabase& db, QString key, NowFn now, int maxFailures,
-                                             int lockSeconds)
+FailedAttemptThrottle::FailedAttemptThrottle(AppDatabase& db, QString key, NowFn now, int maxFailures, int lockSeconds)
     : db_(&db), key_(std::move(key)), now_(std::move(now)), maxFailures_(maxFailures), lockSeconds_(lockSeconds) {
     if (!now_) now_ = systemNow;
 }

@@ -35,9 +35,9 @@ FinancialReport FinancialReportService::buildReport(const SalesHistoryQuery& que
 QByteArray FinancialReportService::buildCsv(const FinancialReport& report) {
     QStringList rows;
     const QStringList header = {
-        QStringLiteral("Cashier Name"), QStringLiteral("Role"),          QStringLiteral("Transaction Count"),
-        QStringLiteral("Items Sold"),   QStringLiteral("Gross Sales"),   QStringLiteral("Discounts"),
-        QStringLiteral("Net Sales"),    QStringLiteral("COGS/Puhunan"),  QStringLiteral("Gross Profit/Ginansya"),
+        QStringLiteral("Cashier Name"), QStringLiteral("Role"),           QStringLiteral("Transaction Count"),
+        QStringLiteral("Items Sold"),   QStringLiteral("Gross Sales"),    QStringLiteral("Discounts"),
+        QStringLiteral("Net Sales"),    QStringLiteral("COGS/Puhunan"),   QStringLiteral("Gross Profit/Ginansya"),
         QStringLiteral("Cash Sales"),   QStringLiteral("Non-cash Sales"), QStringLiteral("Open Shifts"),
         QStringLiteral("Closed Shifts")};
     rows << header.join(u',');
@@ -87,16 +87,22 @@ QByteArray FinancialReportService::buildPdf(const QString& rangeLabel, const QSt
     summary.borderWidth = 0.5;
 
     DocTable cashiers;
-    const QStringList heads = {QStringLiteral("Cashier"),   QStringLiteral("Role"),  QStringLiteral("Txns"),
-                               QStringLiteral("Items"),     QStringLiteral("Net Sales"), QStringLiteral("COGS"),
-                               QStringLiteral("Profit"),    QStringLiteral("Cash"),  QStringLiteral("Non-cash")};
+    const QStringList heads = {QStringLiteral("Cashier"), QStringLiteral("Role"),      QStringLiteral("Txns"),
+                               QStringLiteral("Items"),   QStringLiteral("Net Sales"), QStringLiteral("COGS"),
+                               QStringLiteral("Profit"),  QStringLiteral("Cash"),      QStringLiteral("Non-cash")};
     const std::vector<double> weights = {1.6, 0.9, 0.6, 0.7, 1.1, 1.1, 1.1, 1.1, 1.1};
     for (double w : weights) cashiers.columns.push_back({w, Align::left});
     for (const QString& h : heads) cashiers.header.push_back(text(h, {8, true}));
     for (const CashierProfitRow& c : report.cashiers) {
-        const QStringList values = {c.cashierName,          c.roleLabel(),          QString::number(c.transactionCount),
-                                    AppFormatters::quantity(c.itemsSold), money(c.netSales), money(c.costOfGoods),
-                                    money(c.grossProfit),   money(c.cashSales),     money(c.nonCashSales)};
+        const QStringList values = {c.cashierName,
+                                    c.roleLabel(),
+                                    QString::number(c.transactionCount),
+                                    AppFormatters::quantity(c.itemsSold),
+                                    money(c.netSales),
+                                    money(c.costOfGoods),
+                                    money(c.grossProfit),
+                                    money(c.cashSales),
+                                    money(c.nonCashSales)};
         std::vector<BlockPtr> row;
         for (const QString& v : values) row.push_back(text(v, {7}));
         cashiers.rows.push_back(std::move(row));

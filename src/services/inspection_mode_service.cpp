@@ -11,8 +11,8 @@
 #include "models/bir_profile.h"
 #include "repositories/audit_recorder.h"
 #include "repositories/permission_checker.h"
-#include "services/signed_in_audit.h"
 #include "services/bir_profile_service.h"
+#include "services/signed_in_audit.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
@@ -32,7 +32,9 @@ QString member(const QString& key, const QJsonValue& value) {
     return QLatin1Char('"') + key + QStringLiteral("\":") + QString::fromUtf8(v.mid(1, v.size() - 2));
 }
 
-QString object(const QStringList& members) { return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}'); }
+QString object(const QStringList& members) {
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
 
 QString sampleSalesJson() {
     return QLatin1Char('[') +
@@ -105,9 +107,9 @@ QString InspectionModeService::writeFile(const QString& fileName, const QByteArr
 }
 
 QString InspectionModeService::demoPayloadJson() {
-    const QString products = QLatin1Char('[') + object({member("name", "Sample Coffee"), member("price", 129)}) +
-                             QLatin1Char(',') +
-                             object({member("name", "Sample Laundry Service"), member("price", 210)}) + QLatin1Char(']');
+    const QString products =
+        QLatin1Char('[') + object({member("name", "Sample Coffee"), member("price", 129)}) + QLatin1Char(',') +
+        object({member("name", "Sample Laundry Service"), member("price", 210)}) + QLatin1Char(']');
     const QString customers =
         QLatin1Char('[') + object({member("name", kFirstCustomer), member("tin", "000-000-000")}) + QLatin1Char(']');
     const QString inventory =
@@ -128,8 +130,13 @@ QString InspectionModeService::openInspectionSession() {
     ensure();
     const QString id = newId(QStringLiteral("INS"));
     deps_.db.insert(QStringLiteral("inspection_sessions"),
-                    {{"id", id}, {"session_type", "inspection"}, {"status", "opened"}, {"opened_by", ""},
-                     {"opened_at", now()}, {"closed_at", ""}, {"notes", ""}},
+                    {{"id", id},
+                     {"session_type", "inspection"},
+                     {"status", "opened"},
+                     {"opened_by", ""},
+                     {"opened_at", now()},
+                     {"closed_at", ""},
+                     {"notes", ""}},
                     AppDatabase::Conflict::Abort);
     audit(QStringLiteral("INSPECTION_MODE_OPENED"), {{"opened_by", ""}}, id);
     return id;
@@ -139,8 +146,13 @@ QString InspectionModeService::startTrainingSession() {
     ensure();
     const QString id = newId(QStringLiteral("TRN"));
     deps_.db.insert(QStringLiteral("training_sessions"),
-                    {{"id", id}, {"session_name", "Training Session"}, {"status", "active"},
-                     {"payload", trainingPayloadJson()}, {"started_by", ""}, {"started_at", now()}, {"ended_at", ""}},
+                    {{"id", id},
+                     {"session_name", "Training Session"},
+                     {"status", "active"},
+                     {"payload", trainingPayloadJson()},
+                     {"started_by", ""},
+                     {"started_at", now()},
+                     {"ended_at", ""}},
                     AppDatabase::Conflict::Abort);
     audit(QStringLiteral("TRAINING_MODE_STARTED"), {{"session_name", "Training Session"}}, id);
     return id;
@@ -151,8 +163,13 @@ QVariantMap InspectionModeService::generateDemoDataSet() {
     const QString id = newId(QStringLiteral("DEMO"));
     const QString payload = demoPayloadJson();
     deps_.db.insert(QStringLiteral("demo_data_sets"),
-                    {{"id", id}, {"dataset_name", "Compliance Demo Data"}, {"dataset_type", "sample"},
-                     {"payload", payload}, {"created_by", ""}, {"created_at", now()}, {"is_active", 1}},
+                    {{"id", id},
+                     {"dataset_name", "Compliance Demo Data"},
+                     {"dataset_type", "sample"},
+                     {"payload", payload},
+                     {"created_by", ""},
+                     {"created_at", now()},
+                     {"is_active", 1}},
                     AppDatabase::Conflict::Abort);
     const QVariantMap content = QJsonDocument::fromJson(payload.toUtf8()).object().toVariantMap();
     audit(QStringLiteral("DEMO_DATA_GENERATED"), content, id);
@@ -172,25 +189,24 @@ QByteArray InspectionModeService::sampleInvoice(const QString& paperName) {
     const QVariantMap terminal = terminalInformation();
     const QVariant branch = terminal.value(QStringLiteral("branch_code"));
     const QVariant code = terminal.value(QStringLiteral("terminal_code"));
-    const QStringList body{
-        QStringLiteral("Invoice No.: SI-SAMPLE-001-0000001"),
-        QStringLiteral("Branch: ") + (branch.isValid() ? branch.toString() : QStringLiteral("MAIN")),
-        QStringLiteral("Terminal: ") + (code.isValid() ? code.toString() : QStringLiteral("001")),
-        QStringLiteral("Cashier: Demo User"),
-        QString(),
-        QStringLiteral("Customer: ") + QString::fromLatin1(kFirstCustomer),
-        QStringLiteral("TIN: 000-000-000"),
-        QString(),
-        QStringLiteral("Items"),
-        QStringLiteral("1 x Sample Coffee @ PHP 129.00 = PHP 129.00"),
-        QStringLiteral("2 x Sample Bread @ PHP 35.00 = PHP 70.00"),
-        QString(),
-        QStringLiteral("Subtotal: PHP 199.00"),
-        QStringLiteral("VAT Breakdown Placeholder"),
-        QStringLiteral("Total Amount: PHP 199.00"),
-        QStringLiteral("Payment Method: Cash"),
-        QStringLiteral("Amount Tendered: PHP 200.00"),
-        QStringLiteral("Change: PHP 1.00")};
+    const QStringList body{QStringLiteral("Invoice No.: SI-SAMPLE-001-0000001"),
+                           QStringLiteral("Branch: ") + (branch.isValid() ? branch.toString() : QStringLiteral("MAIN")),
+                           QStringLiteral("Terminal: ") + (code.isValid() ? code.toString() : QStringLiteral("001")),
+                           QStringLiteral("Cashier: Demo User"),
+                           QString(),
+                           QStringLiteral("Customer: ") + QString::fromLatin1(kFirstCustomer),
+                           QStringLiteral("TIN: 000-000-000"),
+                           QString(),
+                           QStringLiteral("Items"),
+                           QStringLiteral("1 x Sample Coffee @ PHP 129.00 = PHP 129.00"),
+                           QStringLiteral("2 x Sample Bread @ PHP 35.00 = PHP 70.00"),
+                           QString(),
+                           QStringLiteral("Subtotal: PHP 199.00"),
+                           QStringLiteral("VAT Breakdown Placeholder"),
+                           QStringLiteral("Total Amount: PHP 199.00"),
+                           QStringLiteral("Payment Method: Cash"),
+                           QStringLiteral("Amount Tendered: PHP 200.00"),
+                           QStringLiteral("Change: PHP 1.00")};
     return sampleDocument(body, paperName + QStringLiteral(" SALES INVOICE"), QStringLiteral("SALES INVOICE SAMPLE"))
         .toUtf8();
 }
@@ -234,15 +250,20 @@ QByteArray InspectionModeService::exportDemoReportPack() {
         QString::fromUtf8(sampleRefundDocument()),
         sampleDocument({"INSPECTION_MODE_OPENED", "DEMO_DATA_GENERATED", "SAMPLE_REPORTS_EXPORTED"},
                        QStringLiteral("Compliance audit trail example"), QStringLiteral("AUDIT REPORT SAMPLE")),
-        sampleDocument({"Transactions: 8", "Gross Sales: PHP 1,250.00",
-                        "Payment Breakdown: Cash PHP 700.00 | GCash PHP 550.00"},
-                       QStringLiteral("Sample sales report"), QStringLiteral("SALES REPORT SAMPLE"))};
+        sampleDocument(
+            {"Transactions: 8", "Gross Sales: PHP 1,250.00", "Payment Breakdown: Cash PHP 700.00 | GCash PHP 550.00"},
+            QStringLiteral("Sample sales report"), QStringLiteral("SALES REPORT SAMPLE"))};
     const QByteArray bytes = documents.join(QStringLiteral("\n\n")).toUtf8();
     const QString fileName = QStringLiteral("inspection_demo_report_pack_") + id + QStringLiteral(".txt");
     const QString path = writeFile(fileName, bytes);
     deps_.db.insert(QStringLiteral("inspection_exports"),
-                    {{"id", id}, {"export_type", "demo_report_pack"}, {"file_name", fileName}, {"file_path", path},
-                     {"status", "generated"}, {"created_by", ""}, {"created_at", now()}},
+                    {{"id", id},
+                     {"export_type", "demo_report_pack"},
+                     {"file_name", fileName},
+                     {"file_path", path},
+                     {"status", "generated"},
+                     {"created_by", ""},
+                     {"created_at", now()}},
                     AppDatabase::Conflict::Abort);
     audit(QStringLiteral("SAMPLE_REPORTS_EXPORTED"), {{"file_name", fileName}}, id);
     return bytes;
@@ -287,20 +308,22 @@ QList<QPair<QString, QString>> InspectionModeService::complianceChecklist() {
     };
     const bool profileComplete =
         !profile.registeredBusinessName.trimmed().isEmpty() && !profile.tin.trimmed().isEmpty();
-    return {
-        {QStringLiteral("BIR Profile"), state(profileComplete, "Incomplete")},
-        {QStringLiteral("Invoice Series"),
-         state(count(QStringLiteral("SELECT COUNT(*) AS n FROM invoice_series WHERE status = 'active'")) > 0,
-               "Incomplete")},
-        {QStringLiteral("VAT Settings"), state(!profile.vatType.trimmed().isEmpty(), "Incomplete")},
-        {QStringLiteral("X Reading"), state(count(QStringLiteral("SELECT COUNT(*) AS n FROM x_readings")) > 0, "Warning")},
-        {QStringLiteral("Z Reading"), state(count(QStringLiteral("SELECT COUNT(*) AS n FROM z_readings")) > 0, "Warning")},
-        {QStringLiteral("Audit Trail"), state(count(QStringLiteral("SELECT COUNT(*) AS n FROM audit_logs")) > 0, "Warning")},
-        {QStringLiteral("Backup Status"),
-         state(count(QStringLiteral("SELECT COUNT(*) AS n FROM backup_logs WHERE status NOT IN ('failed')")) > 0,
-               "Warning")},
-        {QStringLiteral("Terminal Setup"), state(count(QStringLiteral("SELECT COUNT(*) AS n FROM terminals")) > 0,
-                                                 "Incomplete")}};
+    return {{QStringLiteral("BIR Profile"), state(profileComplete, "Incomplete")},
+            {QStringLiteral("Invoice Series"),
+             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM invoice_series WHERE status = 'active'")) > 0,
+                   "Incomplete")},
+            {QStringLiteral("VAT Settings"), state(!profile.vatType.trimmed().isEmpty(), "Incomplete")},
+            {QStringLiteral("X Reading"),
+             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM x_readings")) > 0, "Warning")},
+            {QStringLiteral("Z Reading"),
+             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM z_readings")) > 0, "Warning")},
+            {QStringLiteral("Audit Trail"),
+             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM audit_logs")) > 0, "Warning")},
+            {QStringLiteral("Backup Status"),
+             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM backup_logs WHERE status NOT IN ('failed')")) > 0,
+                   "Warning")},
+            {QStringLiteral("Terminal Setup"),
+             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM terminals")) > 0, "Incomplete")}};
 }
 
 QVariantMap InspectionModeService::dashboardSummary() {

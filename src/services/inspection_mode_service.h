@@ -34,7 +34,7 @@ public:
         AuditRecorder& audit;
         BirProfileService& profiles;
         const PermissionChecker* signedIn = nullptr;  // the user named on audit entries; none: "System"
-        const Clock* clock = nullptr;                  // none: the system clock
+        const Clock* clock = nullptr;                 // none: the system clock
         UuidFn uuid = newUuidV4;
         QString exportFolder{};  // empty: "exports/inspection" in the app-data folder
     };

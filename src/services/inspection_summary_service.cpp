@@ -10,7 +10,9 @@ namespace qpos {
 
 namespace {
 
-bool blank(const QVariantMap& row, const char* key) { return row.value(QLatin1String(key)).toString().trimmed().isEmpty(); }
+bool blank(const QVariantMap& row, const char* key) {
+    return row.value(QLatin1String(key)).toString().trimmed().isEmpty();
+}
 
 // The column when the row exists (an empty stored text stays empty), else the fallback.
 QString columnOr(const QVariantMap& row, const char* key, const QString& fallback) {
@@ -70,8 +72,10 @@ QList<QPair<QString, QString>> InspectionSummaryService::terminalInformation() {
         const auto rows = db_.rawQuery(sql);
         return rows.isEmpty() ? QVariantMap() : rows.first();
     };
-    const QVariantMap terminal = firstOf(QStringLiteral("SELECT * FROM terminals ORDER BY status ASC, updated_at DESC LIMIT 1"));
-    const QVariantMap series = firstOf(QStringLiteral("SELECT * FROM invoice_series ORDER BY status ASC, updated_at DESC LIMIT 1"));
+    const QVariantMap terminal =
+        firstOf(QStringLiteral("SELECT * FROM terminals ORDER BY status ASC, updated_at DESC LIMIT 1"));
+    const QVariantMap series =
+        firstOf(QStringLiteral("SELECT * FROM invoice_series ORDER BY status ASC, updated_at DESC LIMIT 1"));
     const QVariantMap profile = firstOf(QStringLiteral("SELECT * FROM bir_profiles LIMIT 1"));
     const QString profileBranch = columnOr(profile, "branch_code", QStringLiteral("MAIN"));
     const QString seriesTerminal = columnOr(series, "terminal_id", QStringLiteral("001"));
@@ -80,11 +84,13 @@ QList<QPair<QString, QString>> InspectionSummaryService::terminalInformation() {
         {QStringLiteral("branch_code"), columnOr(terminal, "branch_id", profileBranch)},
         {QStringLiteral("terminal"), columnOr(terminal, "name", {})},
         {QStringLiteral("terminal_code"), columnOr(terminal, "code", seriesTerminal)},
-        {QStringLiteral("min"), columnOr(terminal, "machine_id", columnOr(profile, "machine_identification_number", {}))},
+        {QStringLiteral("min"),
+         columnOr(terminal, "machine_id", columnOr(profile, "machine_identification_number", {}))},
         {QStringLiteral("serial_number"),
          columnOr(terminal, "serial_number", columnOr(profile, "terminal_serial_number", {}))},
         {QStringLiteral("invoice_series"), columnOr(series, "prefix", QStringLiteral("SI")) + QLatin1Char('-') +
-                                               columnOr(series, "branch_id", QStringLiteral("MAIN")) + QLatin1Char('-') +
+                                               columnOr(series, "branch_id", QStringLiteral("MAIN")) +
+                                               QLatin1Char('-') +
                                                columnOr(series, "terminal_id", QStringLiteral("001"))},
         {QStringLiteral("version"), columnOr(terminal, "pos_version", QStringLiteral("current"))},
     };
@@ -110,7 +116,8 @@ InspectionSummaryService::Checklist InspectionSummaryService::complianceChecklis
         {QStringLiteral("Audit Trail"), item(tableExists(QStringLiteral("audit_logs")), "Warning")},
         {QStringLiteral("Backup Status"),
          item(exists("SELECT 1 FROM backup_logs WHERE status = 'created' LIMIT 1"), "Warning")},
-        {QStringLiteral("Terminal Setup"), item(exists("SELECT 1 FROM terminals WHERE status = 'active' LIMIT 1"), "Incomplete")},
+        {QStringLiteral("Terminal Setup"),
+         item(exists("SELECT 1 FROM terminals WHERE status = 'active' LIMIT 1"), "Incomplete")},
     };
 }
 
@@ -119,8 +126,10 @@ QVariantMap InspectionSummaryService::dashboardSummary() {
     int complete = 0;
     for (const auto& [label, status] : checklist)
         if (status == QLatin1String("Complete")) ++complete;
-    const auto newest = db_.rawQuery(QStringLiteral("SELECT opened_at FROM inspection_sessions ORDER BY opened_at DESC LIMIT 1"));
-    const auto open = db_.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM inspection_sessions WHERE status = 'opened'"));
+    const auto newest =
+        db_.rawQuery(QStringLiteral("SELECT opened_at FROM inspection_sessions ORDER BY opened_at DESC LIMIT 1"));
+    const auto open =
+        db_.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM inspection_sessions WHERE status = 'opened'"));
     const int openCount = open.isEmpty() ? 0 : open.first().value(QStringLiteral("n")).toInt();
     return {{QStringLiteral("status"), openCount < 1 ? QStringLiteral("Ready") : QStringLiteral("Open")},
             {QStringLiteral("readiness"), readiness(complete, static_cast<int>(checklist.size()))},

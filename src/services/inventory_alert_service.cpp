@@ -6,8 +6,8 @@
 #include <QUuid>
 
 #include "local_db/app_database.h"
-#include "repositories/settings_repository.h"
 #include "platform/system_notifier.h"
+#include "repositories/settings_repository.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
@@ -17,8 +17,9 @@ namespace qpos {
 
 namespace {
 
-const QString kColumns = QStringLiteral("SELECT id, name, unit, stock_qty, low_stock_level, track_stock_quantity, "
-                                        "is_active FROM products");
+const QString kColumns = QStringLiteral(
+    "SELECT id, name, unit, stock_qty, low_stock_level, track_stock_quantity, "
+    "is_active FROM products");
 
 QString kindText(StockAlertType kind) {
     return kind == StockAlertType::Low ? QStringLiteral("low") : QStringLiteral("out");
@@ -106,10 +107,9 @@ void InventoryAlertService::checkProductsByIds(const QStringList& productIds, co
             marks << QStringLiteral("?");
             args << id;
         }
-        checkProductRows(deps_.db.rawQuery(kColumns + QStringLiteral(" WHERE id IN (%1)")
-                                                          .arg(marks.join(QLatin1Char(','))),
-                                           args),
-                         false);
+        checkProductRows(
+            deps_.db.rawQuery(kColumns + QStringLiteral(" WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), args),
+            false);
     } catch (const std::exception& e) {
         qCDebug(lcDb).noquote() << "Inventory alert check failed (" << source << "): " << e.what();
     }
@@ -180,7 +180,8 @@ void InventoryAlertService::showSystemNotification(const QString& productId, con
     if (!deps_.notifier) return;
     try {
         const int id = static_cast<int>(qHash(productId + QLatin1Char(':') + kindText(kind)) & 0x7fffffffu);
-        const QString title = kind == StockAlertType::Low ? QStringLiteral("Low stock") : QStringLiteral("Out of stock");
+        const QString title =
+            kind == StockAlertType::Low ? QStringLiteral("Low stock") : QStringLiteral("Out of stock");
         deps_.notifier->show(id, title, message, settings.sound, settings.vibration);
     } catch (const std::exception& e) {
         qCDebug(lcDb).noquote() << "System inventory notification failed: " << e.what();

@@ -21,10 +21,10 @@ class InventoryAlertService {
 public:
     struct Dependencies {
         AppDatabase& db;
-        SystemNotifier* notifier = nullptr;                 // none: no system notification
+        SystemNotifier* notifier = nullptr;                    // none: no system notification
         std::function<void(const QString&)> showInAppAlert{};  // the floating message bar
-        std::function<QString()> uuid{};                      // default: QUuid v4
-        const Clock* clock = nullptr;                       // default: Clock::system()
+        std::function<QString()> uuid{};                       // default: QUuid v4
+        const Clock* clock = nullptr;                          // default: Clock::system()
     };
     explicit InventoryAlertService(Dependencies deps);
 

@@ -6,11 +6,11 @@
 
 #include "local_db/app_database.h"
 #include "services/audit_trail_service.h"
-#include "utils/service_support.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
@@ -40,9 +40,7 @@ QString InvoiceNumberService::newId() const {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString InvoiceNumberService::nowText() const {
-    return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
-}
+QString InvoiceNumberService::nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
 
 QString InvoiceNumberService::cleanCode(const QString& value, const QString& fallback) {
     const QString upper = value.trimmed().toUpper();
@@ -135,23 +133,23 @@ InvoiceSeries InvoiceNumberService::activeSeries() {
 
 bool InvoiceNumberService::numberTaken(const QString& number, const InvoiceSeries& series, const QString& now) {
     AppDatabase& db = deps_.db;
-    const bool logged = !db.rawQuery(QStringLiteral("SELECT 1 FROM invoice_number_logs WHERE invoice_number = ? LIMIT 1"),
-                                     {number})
-                             .isEmpty();
+    const bool logged =
+        !db.rawQuery(QStringLiteral("SELECT 1 FROM invoice_number_logs WHERE invoice_number = ? LIMIT 1"), {number})
+             .isEmpty();
     const auto sales =
         db.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE invoice_number = ? LIMIT 1"), {number});
     if (!logged && sales.isEmpty()) return false;
 
     qCWarning(lcSales).noquote() << QStringLiteral("Invoice number %1 is already %2; skipped")
-                                .arg(number, sales.isEmpty() ? QStringLiteral("in the number log")
-                                                             : QStringLiteral("on a stored sale"));
+                                        .arg(number, sales.isEmpty() ? QStringLiteral("in the number log")
+                                                                     : QStringLiteral("on a stored sale"));
     if (!logged) {
         // The sale holds the number without a log row: log it as used by that sale.
         insertNumberLog(series, now, number, readText(sales.first().value(QStringLiteral("id"))), nullText(),
                         nullText(), QStringLiteral("Already on a stored sale; skipped"), QStringLiteral("used"));
     }
-    insertSeriesLog(series.id, now, nullText(), nullText(), QStringLiteral("skip_number"),
-                    number, QString(), QStringLiteral("Invoice number already used"));
+    insertSeriesLog(series.id, now, nullText(), nullText(), QStringLiteral("skip_number"), number, QString(),
+                    QStringLiteral("Invoice number already used"));
     return true;
 }
 
@@ -173,8 +171,8 @@ QString InvoiceNumberService::reserveInvoiceNumber() {
                                        {QStringLiteral("updated_at"), now}},
                                       QStringLiteral("id = ? AND status = 'active'"), {series.id});
         if (changed != 1) throw AppError::state(kNoActiveSeries);
-        insertNumberLog(series, now, number, nullText(), nullText(), nullText(),
-                        QStringLiteral("POS sale"), QStringLiteral("reserved"));
+        insertNumberLog(series, now, number, nullText(), nullText(), nullText(), QStringLiteral("POS sale"),
+                        QStringLiteral("reserved"));
         insertSeriesLog(series.id, now, nullText(), nullText(), QStringLiteral("reserve_number"),
                         QString::number(series.currentNumber), QString::number(next), QStringLiteral("POS sale"));
         return number;
@@ -202,10 +200,10 @@ bool InvoiceNumberService::markInvoiceNumberUsedInSale(const QString& invoiceNum
     const QString now = nowText();
     const QString reason = QStringLiteral("transaction saved");
     const QString status = QStringLiteral("used");
-    const int changed = db.execute(
-        QStringLiteral("UPDATE invoice_number_logs SET transaction_id = ?, log_date = ?, user_id = ?, "
-                       "user_name = ?, reason = ?, status = ? WHERE invoice_number = ?"),
-        {transactionId, now, userId, userName, reason, status, number});
+    const int changed =
+        db.execute(QStringLiteral("UPDATE invoice_number_logs SET transaction_id = ?, log_date = ?, user_id = ?, "
+                                  "user_name = ?, reason = ?, status = ? WHERE invoice_number = ?"),
+                   {transactionId, now, userId, userName, reason, status, number});
     if (changed > 0) return true;
     try {
         const InvoiceSeries series = activeSeries();
@@ -225,10 +223,10 @@ QStringList InvoiceNumberService::repairNumbersOfStoredSales(
     db.ensureInvoiceSeriesSchema();
     QStringList repaired;
     db.transaction([&] {
-        const auto rows = db.rawQuery(QStringLiteral(
-            "SELECT l.invoice_number, t.id AS transaction_id, t.cashier_id, t.cashier_name "
-            "FROM invoice_number_logs l JOIN transactions t ON t.invoice_number = l.invoice_number "
-            "WHERE l.status = 'reserved' ORDER BY l.rowid"));
+        const auto rows = db.rawQuery(
+            QStringLiteral("SELECT l.invoice_number, t.id AS transaction_id, t.cashier_id, t.cashier_name "
+                           "FROM invoice_number_logs l JOIN transactions t ON t.invoice_number = l.invoice_number "
+                           "WHERE l.status = 'reserved' ORDER BY l.rowid"));
         const QString now = nowText();
         for (const QVariantMap& row : rows) {
             const QString number = readText(row.value(QStringLiteral("invoice_number")));
@@ -257,17 +255,16 @@ void InvoiceNumberService::markInvoiceNumberVoided(const QString& invoiceNumber,
 }
 
 void InvoiceNumberService::markNumber(const QString& invoiceNumber, const std::optional<QString>& transactionId,
-                                      const std::optional<QString>& userId,
-                                      const std::optional<QString>& userName, const QString& reason,
-                                      const QString& status) {
+                                      const std::optional<QString>& userId, const std::optional<QString>& userName,
+                                      const QString& reason, const QString& status) {
     AppDatabase& db = deps_.db;
     db.instance();
     const QString number = invoiceNumber.trimmed();
     if (number.isEmpty()) throw AppError::state(QStringLiteral("Invoice number is required."));
     db.transaction([&] {
         const QString now = nowText();
-        const auto existing =
-            db.rawQuery(QStringLiteral("SELECT id FROM invoice_number_logs WHERE invoice_number = ? LIMIT 1"), {number});
+        const auto existing = db.rawQuery(
+            QStringLiteral("SELECT id FROM invoice_number_logs WHERE invoice_number = ? LIMIT 1"), {number});
         if (existing.isEmpty()) {
             const InvoiceSeries series = activeSeries();
             insertNumberLog(series, now, number, optionalText(transactionId), optionalText(userId),
@@ -307,17 +304,17 @@ InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
     series.updatedAt = now;
 
     db.transaction([&] {
-        const auto stored = db.rawQuery(QStringLiteral("SELECT * FROM invoice_series WHERE id = ? LIMIT 1"), {series.id});
+        const auto stored =
+            db.rawQuery(QStringLiteral("SELECT * FROM invoice_series WHERE id = ? LIMIT 1"), {series.id});
         const bool exists = !stored.isEmpty();
         QVariantMap oldRow;
         InvoiceSeries row = series;
         if (exists) {
             oldRow = stored.first();
             const InvoiceSeries old = InvoiceSeries::fromMap(oldRow);
-            if (old.currentNumber > 0 &&
-                (old.branchId != series.branchId || old.terminalId != series.terminalId ||
-                 old.prefix != series.prefix || old.startingNumber != series.startingNumber ||
-                 old.numberPadding != series.numberPadding)) {
+            if (old.currentNumber > 0 && (old.branchId != series.branchId || old.terminalId != series.terminalId ||
+                                          old.prefix != series.prefix || old.startingNumber != series.startingNumber ||
+                                          old.numberPadding != series.numberPadding)) {
                 throw AppError::state(QStringLiteral(
                     "Used invoice series identity cannot be changed. Close it and create a new series."));
             }
@@ -391,10 +388,14 @@ InvoiceNumberReport InvoiceNumberService::report(const QString& branchId, const 
             first = false;
         }
         const QString status = readText(row.value(QStringLiteral("status")), QLatin1String("")).toLower();
-        if (status == QLatin1String("used")) ++report.usedCount;
-        else if (status == QLatin1String("cancelled")) ++report.cancelledCount;
-        else if (status == QLatin1String("voided")) ++report.voidedCount;
-        else if (status == QLatin1String("refunded")) ++report.refundedCount;
+        if (status == QLatin1String("used"))
+            ++report.usedCount;
+        else if (status == QLatin1String("cancelled"))
+            ++report.cancelledCount;
+        else if (status == QLatin1String("voided"))
+            ++report.voidedCount;
+        else if (status == QLatin1String("refunded"))
+            ++report.refundedCount;
     }
     return report;
 }

@@ -34,16 +34,15 @@ public:
     QString reserveInvoiceNumber();
     // Marks a number used by the stored sale / voided with its sale.
     void markInvoiceNumberUsed(const QString& invoiceNumber, const std::optional<QString>& transactionId = {},
-                               const std::optional<QString>& userId = {},
-                               const std::optional<QString>& userName = {});
+                               const std::optional<QString>& userId = {}, const std::optional<QString>& userName = {});
     // The same for a sale being stored, inside its open transaction (no
     // savepoint), so the number is used exactly when the sale is committed. A
     // number that was never logged gets its log row from the active series;
     // when there is none to log it under, the sale still stands and a warning
     // says so. A blank number logs nothing. Returns whether the number is
     // logged as used.
-    bool markInvoiceNumberUsedInSale(const QString& invoiceNumber, const QString& transactionId,
-                                     const QString& userId, const QString& userName);
+    bool markInvoiceNumberUsedInSale(const QString& invoiceNumber, const QString& transactionId, const QString& userId,
+                                     const QString& userName);
     // Start-up repair after an interrupted run: every number still "reserved"
     // in the log although a stored sale carries it becomes "used" by that
     // sale, and queueRecord(number, saleId) is called for it (the caller
@@ -82,17 +81,17 @@ public:
 private:
     InvoiceSeries activeSeries();
     void markNumber(const QString& invoiceNumber, const std::optional<QString>& transactionId,
-                    const std::optional<QString>& userId, const std::optional<QString>& userName,
-                    const QString& reason, const QString& status);
+                    const std::optional<QString>& userId, const std::optional<QString>& userName, const QString& reason,
+                    const QString& status);
     bool numberTaken(const QString& number, const InvoiceSeries& series, const QString& now);
     QString newId() const;
     QString nowText() const;
     void insertNumberLog(const InvoiceSeries& series, const QString& now, const QString& number,
                          const QVariant& transactionId, const QVariant& userId, const QVariant& userName,
                          const QString& reason, const QString& status);
-    void insertSeriesLog(const QString& seriesId, const QString& now, const QVariant& userId,
-                         const QVariant& userName, const QString& action, const QString& oldValue,
-                         const QString& newValue, const QString& reason);
+    void insertSeriesLog(const QString& seriesId, const QString& now, const QVariant& userId, const QVariant& userName,
+                         const QString& action, const QString& oldValue, const QString& newValue,
+                         const QString& reason);
 
     Dependencies deps_;
 };

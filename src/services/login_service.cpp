@@ -4,12 +4,12 @@
 #include <QFuture>
 
 #include "models/role_registry.h"
-#include "repositories/user_repository.h"
 #include "repositories/auth_session_store.h"
+#include "repositories/user_repository.h"
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
-#include "utils/transport_error.h"
 #include "utils/log_categories.h"
+#include "utils/transport_error.h"
 
 namespace qpos {
 
@@ -229,7 +229,8 @@ void LoginService::logout() {
 ModuleMap LoginService::getCachedModulePermissions() {
     const auto user = users_.restoreUser();
     if (user && !user->modulePermissionsJson.trimmed().isEmpty()) {
-        if (user->source == QLatin1String("local") && !ModulePermissions::hasExplicitModuleMap(user->modulePermissionsJson))
+        if (user->source == QLatin1String("local") &&
+            !ModulePermissions::hasExplicitModuleMap(user->modulePermissionsJson))
             return ModulePermissions::localRoleDefaults(user->role);
         return ModulePermissions::normalize(user->modulePermissionsJson);
     }

@@ -29,9 +29,7 @@ QVariantList OfflineComplianceService::recordValues(const QString& recordType, c
                                                     const QString& sourceId, const QString& sourceTable,
                                                     const std::optional<QVariantMap>& payload) const {
     const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    auto uuid = [this] {
-        return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    };
+    auto uuid = [this] { return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces); };
     const LocalTimestamp now = clock.now();
     const QString localId = QStringLiteral("OFF-TXN-%1-%2-%3")
                                 .arg(now.toDateTime().date().toString(QStringLiteral("yyyyMMdd")))
@@ -41,8 +39,15 @@ QVariantList OfflineComplianceService::recordValues(const QString& recordType, c
     // A record without payload (or reference) stores "", not NULL, which the
     // NOT NULL columns would refuse.
     const auto text = [](const QString& v) { return v.isNull() ? QStringLiteral("") : v; };
-    return {uuid(), localId, text(sourceTable), text(sourceId), text(recordType), text(referenceNumber),
-            payload ? toJsonText(*payload) : QStringLiteral(""), at, at};
+    return {uuid(),
+            localId,
+            text(sourceTable),
+            text(sourceId),
+            text(recordType),
+            text(referenceNumber),
+            payload ? toJsonText(*payload) : QStringLiteral(""),
+            at,
+            at};
 }
 
 bool OfflineComplianceService::enqueueLocalRecord(const QString& recordType, const QString& referenceNumber,

@@ -18,7 +18,7 @@ std::optional<PrivilegedApprover> UserPinVerifier::approverForPin(const QString&
 }
 
 std::optional<PrivilegedApprover> UserPinVerifier::approverForUserPin(const QString& userId, const QString& pin,
-                                                                     const QStringList& roles) {
+                                                                      const QStringList& roles) {
     // The role is checked before the PIN, so no PIN of a user outside roles is ever tried.
     const auto candidate = users_.findById(userId.trimmed());
     if (!candidate || !roles.contains(RoleRegistry::normalize(candidate->role))) return std::nullopt;

@@ -51,8 +51,10 @@ QString jsonString(const QString& value) {
         case '\b': out += QStringLiteral("\\b"); break;
         case '\f': out += QStringLiteral("\\f"); break;
         default:
-            if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else out += c;
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
         }
     }
     out += QLatin1Char('"');
@@ -93,8 +95,10 @@ bool missing(const QJsonObject& object, const QString& key) {
 double toDouble(const QJsonValue& v) {
     if (v.isDouble()) return std::isfinite(v.toDouble()) ? v.toDouble() : 0.0;
     QString t;
-    if (v.isString()) t = v.toString();
-    else if (v.isBool()) t = v.toBool() ? QStringLiteral("true") : QString();
+    if (v.isString())
+        t = v.toString();
+    else if (v.isBool())
+        t = v.toBool() ? QStringLiteral("true") : QString();
     t.remove(QLatin1Char(','));
     const auto parsed = parseDecimal(t);
     return parsed && std::isfinite(*parsed) ? *parsed : 0.0;
@@ -119,20 +123,42 @@ QString exportFileName(const QDate& localDate) {
 }
 
 const QStringList& templateHeader() {
-    static const QStringList header{
-        "sku",       "barcode",         "name",           "category",        "brand",
-        "unit",      "cost_price",      "retail_price",   "stock_qty",       "low_stock_level",
-        "wholesale_price", "wholesale_min_qty", "is_coffee_item", "is_laundry_item", "kitchen_category",
-        "service_type",    "variants_json"};
+    static const QStringList header{"sku",
+                                    "barcode",
+                                    "name",
+                                    "category",
+                                    "brand",
+                                    "unit",
+                                    "cost_price",
+                                    "retail_price",
+                                    "stock_qty",
+                                    "low_stock_level",
+                                    "wholesale_price",
+                                    "wholesale_min_qty",
+                                    "is_coffee_item",
+                                    "is_laundry_item",
+                                    "kitchen_category",
+                                    "service_type",
+                                    "variants_json"};
     return header;
 }
 
 QStringList exportHeader(bool wholesale) {
     QStringList header{"sku", "barcode", "name", "category", "brand", "unit", "cost_price", "retail_price"};
-    if (wholesale) header << "wholesale_price" << "wholesale_min_qty";
-    header << "stock_qty" << "low_stock_level" << "status" << "is_coffee_item" << "is_laundry_item"
-           << "track_stock_quantity" << "track_variant_quantity" << "requires_quantity_input" << "is_weighted_item"
-           << "image_path" << "variants_json";
+    if (wholesale)
+        header << "wholesale_price"
+               << "wholesale_min_qty";
+    header << "stock_qty"
+           << "low_stock_level"
+           << "status"
+           << "is_coffee_item"
+           << "is_laundry_item"
+           << "track_stock_quantity"
+           << "track_variant_quantity"
+           << "requires_quantity_input"
+           << "is_weighted_item"
+           << "image_path"
+           << "variants_json";
     return header;
 }
 
@@ -196,9 +222,14 @@ QByteArray exportCsv(const QList<Product>& products, bool wholesale, bool withCo
     records.reserve(products.size() + 1);
     records << exportHeader(wholesale);
     for (const Product& p : products) {
-        QStringList r{text(p.sku),       text(p.barcode),  text(p.name),
-                      text(p.categoryName), text(p.brandName), text(p.unit),
-                      withCost ? qty(p.costPrice) : QString(), qty(p.sellingPrice)};
+        QStringList r{text(p.sku),
+                      text(p.barcode),
+                      text(p.name),
+                      text(p.categoryName),
+                      text(p.brandName),
+                      text(p.unit),
+                      withCost ? qty(p.costPrice) : QString(),
+                      qty(p.sellingPrice)};
         if (wholesale) r << qty(p.wholesalePrice) << qty(p.wholesaleMinQty);
         r << qty(p.stockQty) << qty(p.lowStockLevel)
           << (p.isActive ? QStringLiteral("active") : QStringLiteral("inactive")) << yesNo(p.isCoffeeItem)
@@ -365,8 +396,9 @@ ImportedVariantConfig importedVariantConfigFromJson(const QString& cell, const I
         config.groups.insert(name, group);
         config.selectionModes.insert(group, mode);
         config.requiredGroups.insert(group, product_csv::truthyCell(entryText(o, QStringLiteral("required"))));
-        config.prices.insert(name, toDouble(missing(o, QStringLiteral("add_on_price")) ? o.value(QStringLiteral("price"))
-                                                                                      : o.value(QStringLiteral("add_on_price"))));
+        config.prices.insert(
+            name, toDouble(missing(o, QStringLiteral("add_on_price")) ? o.value(QStringLiteral("price"))
+                                                                      : o.value(QStringLiteral("add_on_price"))));
         const double quantity = toDouble(missing(o, QStringLiteral("qty")) ? o.value(QStringLiteral("stock_qty"))
                                                                            : o.value(QStringLiteral("qty")));
         if (mode.startsWith(variant_mode::kProductComponent)) {
@@ -388,15 +420,20 @@ ImportedVariantConfig importedVariantConfigFromJson(const QString& cell, const I
 // ---- the import run ------------------------------------------------------------------
 
 QString ProductImportRun::Summary::text() const {
-    QString out = QStringLiteral("Import complete. Created %1, updated %2, skipped %3.").arg(created).arg(updated).arg(skipped);
+    QString out =
+        QStringLiteral("Import complete. Created %1, updated %2, skipped %3.").arg(created).arg(updated).arg(skipped);
     if (!rowMessages.isEmpty()) out += QLatin1Char(' ') + rowMessages.mid(0, 3).join(QLatin1Char(' '));
-    if (unmatchedComponents) out += QStringLiteral(" Some product components could not be matched. Please review variants.");
+    if (unmatchedComponents)
+        out += QStringLiteral(" Some product components could not be matched. Please review variants.");
     return out;
 }
 
 ProductImportRun::ProductImportRun(ProductRepository& repository, const PermissionChecker* user,
                                    QList<QStringList> records, QList<Product> catalogue, Options options)
-    : repository_(repository), user_(user), records_(std::move(records)), catalogue_(std::move(catalogue)),
+    : repository_(repository),
+      user_(user),
+      records_(std::move(records)),
+      catalogue_(std::move(catalogue)),
       options_(std::move(options)) {
     if (!user_ || !user_->can(permission_keys::kImportProducts))
         throw AppError::plain(QStringLiteral("You do not have permission to import products."));
@@ -419,7 +456,8 @@ QStringList ProductImportRun::localImageFiles(const QList<QStringList>& records)
         if (trimAll(records.front().at(i)).toLower() == QLatin1String("image_path")) column = i;
     if (column < 0) return files;
     for (qsizetype r = 1; r < records.size(); ++r) {
-        const QString path = column < records.at(r).size() ? product_csv::cleanCell(records.at(r).at(column)) : QString();
+        const QString path =
+            column < records.at(r).size() ? product_csv::cleanCell(records.at(r).at(column)) : QString();
         if (path.isEmpty() || path.startsWith(QLatin1String("https://")) || path.startsWith(QLatin1String("http://")))
             continue;
         if (!files.contains(path)) files << path;
@@ -496,7 +534,8 @@ void ProductImportRun::handleRecord(int index) {
     p.isCoffeeItem = product_csv::truthyCell(cell(record, QStringLiteral("is_coffee_item"), 12));
     p.isLaundryItem = product_csv::truthyCell(cell(record, QStringLiteral("is_laundry_item"), 13));
     p.trackStockQuantity = flagOr(QStringLiteral("track_stock_quantity"), found ? found->trackStockQuantity : true);
-    p.trackVariantQuantity = flagOr(QStringLiteral("track_variant_quantity"), found ? found->trackVariantQuantity : true);
+    p.trackVariantQuantity =
+        flagOr(QStringLiteral("track_variant_quantity"), found ? found->trackVariantQuantity : true);
     p.requiresQuantityInput =
         flagOr(QStringLiteral("requires_quantity_input"), found ? found->requiresQuantityInput : false);
     p.isWeightedItem = flagOr(QStringLiteral("is_weighted_item"), found ? found->isWeightedItem : false);
@@ -528,8 +567,10 @@ void ProductImportRun::handleRecord(int index) {
     if (const QString problem = p.variantTextProblem(); !problem.isEmpty()) return skip(problem);
 
     repository_.saveProduct(p, {}, picked);
-    if (found) ++summary_.updated;
-    else ++summary_.created;
+    if (found)
+        ++summary_.updated;
+    else
+        ++summary_.created;
 }
 
 }  // namespace qpos

@@ -39,9 +39,8 @@ public:
     // (utils/transport_error.h makes it; its text starts with "HttpException: ").
     // A success has already recorded the user as signed in.
     virtual Result<User> login(const QString& endpoint, const QString& username, const QString& password) = 0;
-    virtual Result<void> openDeviceSession(const QString& endpoint, const QString& storedPassword,
-                                           const QString& role, const QString& username,
-                                           const QString& accessToken) = 0;
+    virtual Result<void> openDeviceSession(const QString& endpoint, const QString& storedPassword, const QString& role,
+                                           const QString& username, const QString& accessToken) = 0;
     virtual bool isSyncGroupSetupPending(const QString& message) const = 0;
     // POST api/auth/logout; errors are ignored by the caller.
     virtual void logout(const QString& endpoint, const QString& syncGroupKey, const QString& username,

@@ -173,13 +173,15 @@ ReprintApproverChoice ReprintControlService::approve(const ReprintRequest& r, co
     std::optional<User> approver = deps_.users ? deps_.users->findById(approverId) : std::nullopt;
     bool approved = false;
     if (approver && approver->isActive && isApproverRole(approver->role)) {
-        const QString stored = approver->pinHash.trimmed().isEmpty() ? approver->pin.value_or(QString())
-                                                                     : approver->pinHash;
+        const QString stored =
+            approver->pinHash.trimmed().isEmpty() ? approver->pin.value_or(QString()) : approver->pinHash;
         approved = !stored.trimmed().isEmpty() && deps_.users->hasher().pinMatches(stored, pin);
     }
     if (deps_.throttle) {
-        if (approved) deps_.throttle->recordSuccess();
-        else deps_.throttle->recordFailure();
+        if (approved)
+            deps_.throttle->recordSuccess();
+        else
+            deps_.throttle->recordFailure();
     }
     ApprovalAttempt attempt;
     attempt.id = newId();
@@ -262,7 +264,7 @@ int ReprintControlService::record(const ReprintApproval& approval) {
                                            {QStringLiteral("approved_by"), approval.approvedBy}};
         deps_.audit.record(QStringLiteral("REPRINT_COMPLETED"), QStringLiteral("compliance"), completed);
         qCDebug(lcSales).noquote() << QStringLiteral("Reprint recorded: ") + r.documentType + QLatin1Char(' ') +
-                                         r.referenceNumber;
+                                          r.referenceNumber;
         return count;
     });
 }

@@ -9,14 +9,13 @@
 #include "local_db/app_database.h"
 #include "models/role_registry.h"
 #include "services/audit_trail_service.h"
-#include "utils/credentials.h"
 #include "services/failed_attempt_throttle.h"
 #include "utils/app_error.h"
+#include "utils/credentials.h"
 
 namespace qpos {
 
 namespace {
-
 
 const QString kOwnerRefusal = QStringLiteral("Owner permissions cannot be restricted.");
 const QString kAdminRefusal = QStringLiteral("Admin permissions are fixed: the admin role holds every permission.");
@@ -35,8 +34,8 @@ bool isOwnerOrAdmin(const User& user) {
 
 }  // namespace
 
-RolePermissionService::RolePermissionService(AppDatabase& db, AuditTrailService& audit,
-                                             const CredentialHasher& hasher, UuidFn uuid, NowFn now)
+RolePermissionService::RolePermissionService(AppDatabase& db, AuditTrailService& audit, const CredentialHasher& hasher,
+                                             UuidFn uuid, NowFn now)
     : db_(db), audit_(audit), hasher_(hasher), uuid_(std::move(uuid)), now_(std::move(now)) {}
 
 const QStringList& RolePermissionService::permissionKeys() {
@@ -151,15 +150,16 @@ void RolePermissionService::writeRole(const User* actingUser, bool seeding, cons
     const QString stamp = now();
 
     db_.transaction([&] {
-        const QVariant isSystem = existing.isEmpty() ? QVariant(0) : existing.first().value(QStringLiteral("is_system"));
+        const QVariant isSystem =
+            existing.isEmpty() ? QVariant(0) : existing.first().value(QStringLiteral("is_system"));
         const QVariant createdAt =
             existing.isEmpty() ? QVariant(stamp) : existing.first().value(QStringLiteral("created_at"));
-        db_.execute(QStringLiteral(
-                        "INSERT INTO roles (id, name, code, is_system, is_active, created_at, updated_at) "
-                        "VALUES (?, ?, ?, ?, 1, ?, ?) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
-                        "code = excluded.code, is_system = excluded.is_system, is_active = excluded.is_active, "
-                        "created_at = excluded.created_at, updated_at = excluded.updated_at"),
-                    bindableList({roleId, roleName.trimmed(), code, isSystem, createdAt, stamp}));
+        db_.execute(
+            QStringLiteral("INSERT INTO roles (id, name, code, is_system, is_active, created_at, updated_at) "
+                           "VALUES (?, ?, ?, ?, 1, ?, ?) ON CONFLICT(id) DO UPDATE SET name = excluded.name, "
+                           "code = excluded.code, is_system = excluded.is_system, is_active = excluded.is_active, "
+                           "created_at = excluded.created_at, updated_at = excluded.updated_at"),
+            bindableList({roleId, roleName.trimmed(), code, isSystem, createdAt, stamp}));
         db_.remove(QStringLiteral("role_permissions"), QStringLiteral("role_id = ?"), {roleId});
         for (const QString& key : permissionKeys())
             db_.insert(QStringLiteral("role_permissions"),
@@ -187,8 +187,7 @@ void RolePermissionService::saveUserPermissions(const User& actingUser, const Pe
     if (RoleRegistry::normalize(target.role) == QLatin1String("owner")) throw AppError::state(kOwnerRefusal);
     if (RoleRegistry::normalize(target.role) == QLatin1String("admin")) throw AppError::state(kAdminRefusal);
     db_.ensureRolePermissionSchema();
-    if (!mayManage(actingUser, QStringLiteral("admin.manage_roles")))
-        throw AppError::state(kManageRolesRefusal);
+    if (!mayManage(actingUser, QStringLiteral("admin.manage_roles"))) throw AppError::state(kManageRolesRefusal);
     const QString rankRefusal = RoleRegistry::userChangeRefusal(actingUser.role, target.role, {});
     if (!rankRefusal.isEmpty()) throw AppError::state(rankRefusal);
     const PermissionMap before = effectivePermissions(target);
@@ -217,7 +216,8 @@ void RolePermissionService::saveUserPermissions(const User& actingUser, const Pe
 
 QVariantMap RolePermissionService::accessScope(const QString& userId) {
     db_.ensureRolePermissionSchema();
-    const auto rows = db_.query(QStringLiteral("user_access_scopes"), {}, QStringLiteral("user_id = ?"), {userId}, {}, 1);
+    const auto rows =
+        db_.query(QStringLiteral("user_access_scopes"), {}, QStringLiteral("user_id = ?"), {userId}, {}, 1);
     if (!rows.isEmpty()) return rows.first();
     return {
         {QStringLiteral("user_id"), userId},
@@ -233,7 +233,8 @@ bool RolePermissionService::isBranchAllowed(const QString& userId, const QString
     const QVariantMap scope = accessScope(userId);
     const QString mode = scope.value(QStringLiteral("branch_mode")).toString();
     if (mode == QLatin1String("all")) return true;
-    if (mode == QLatin1String("assigned")) return scope.value(QStringLiteral("assigned_branch_id")).toString() == branchId;
+    if (mode == QLatin1String("assigned"))
+        return scope.value(QStringLiteral("assigned_branch_id")).toString() == branchId;
     const QVariant raw = scope.value(QStringLiteral("selected_branches_json"));
     const QString text = raw.isNull() ? QStringLiteral("[]") : raw.toString();
     QJsonParseError error{};
@@ -285,21 +286,24 @@ bool RolePermissionService::approve(const QString& action, const QString& pin, c
     const auto manager = locked ? std::nullopt : managerForPin(pin);
     const bool approved = manager.has_value();
     if (throttle_ && !locked) {
-        if (approved) throttle_->recordSuccess();
-        else throttle_->recordFailure();
+        if (approved)
+            throttle_->recordSuccess();
+        else
+            throttle_->recordFailure();
     }
-    db_.insert(QStringLiteral("approval_logs"),
-               bindableMap({{QStringLiteral("id"), uuid_()},
-                {QStringLiteral("action"), action},
-                {QStringLiteral("requester_id"), requester.id},
-                {QStringLiteral("requester_name"), requester.name},
-                {QStringLiteral("approver_id"), approved ? manager->id : QString()},
-                {QStringLiteral("approver_name"), approved ? manager->name : QString()},
-                {QStringLiteral("reference_number"), referenceNumber},
-                {QStringLiteral("reason"), reason},
-                {QStringLiteral("status"), approved ? QStringLiteral("approved") : QStringLiteral("denied")},
-                {QStringLiteral("created_at"), now()}}),
-               AppDatabase::Conflict::Abort);
+    db_.insert(
+        QStringLiteral("approval_logs"),
+        bindableMap({{QStringLiteral("id"), uuid_()},
+                     {QStringLiteral("action"), action},
+                     {QStringLiteral("requester_id"), requester.id},
+                     {QStringLiteral("requester_name"), requester.name},
+                     {QStringLiteral("approver_id"), approved ? manager->id : QString()},
+                     {QStringLiteral("approver_name"), approved ? manager->name : QString()},
+                     {QStringLiteral("reference_number"), referenceNumber},
+                     {QStringLiteral("reason"), reason},
+                     {QStringLiteral("status"), approved ? QStringLiteral("approved") : QStringLiteral("denied")},
+                     {QStringLiteral("created_at"), now()}}),
+        AppDatabase::Conflict::Abort);
     AuditRecordOptions o;
     o.userId = requester.id;
     o.userName = requester.name;

@@ -15,7 +15,6 @@ namespace {
 
 using Status = PrintOutcome::Status;
 
-
 }  // namespace
 
 InvoiceTaxpayerHeader taxpayerHeaderOf(const BirProfile& p) {
@@ -39,19 +38,18 @@ QString SaleDocumentPrinter::now() const {
 
 QString SaleDocumentPrinter::documentType(SaleDocumentKind kind) {
     switch (kind) {
-        case SaleDocumentKind::receipt: return QStringLiteral("receipt");
-        case SaleDocumentKind::invoice: return QStringLiteral("invoice");
-        case SaleDocumentKind::kitchenTicket: break;
+    case SaleDocumentKind::receipt: return QStringLiteral("receipt");
+    case SaleDocumentKind::invoice: return QStringLiteral("invoice");
+    case SaleDocumentKind::kitchenTicket: break;
     }
     return QStringLiteral("kitchen_ticket");
 }
 
 QString SaleDocumentPrinter::jobName(SaleDocumentKind kind, const QString& invoiceNumber) {
     switch (kind) {
-        case SaleDocumentKind::receipt: return QStringLiteral("receipt_") + invoiceNumber + QStringLiteral(".pdf");
-        case SaleDocumentKind::invoice:
-            return QStringLiteral("sales_invoice_") + invoiceNumber + QStringLiteral(".pdf");
-        case SaleDocumentKind::kitchenTicket: break;
+    case SaleDocumentKind::receipt: return QStringLiteral("receipt_") + invoiceNumber + QStringLiteral(".pdf");
+    case SaleDocumentKind::invoice: return QStringLiteral("sales_invoice_") + invoiceNumber + QStringLiteral(".pdf");
+    case SaleDocumentKind::kitchenTicket: break;
     }
     return QStringLiteral("kot_") + invoiceNumber + QStringLiteral(".pdf");
 }
@@ -65,19 +63,19 @@ doc::Document SaleDocumentPrinter::build(SaleDocumentKind kind, const Transactio
                                          const StoreSettings& settings, bool reprint) const {
     const ReceiptPdfService receipts;
     switch (kind) {
-        case SaleDocumentKind::receipt: return receipts.receiptDocument(sale, settings, reprint);
-        case SaleDocumentKind::invoice:
-            if (!deps_.invoiceDocument) throw AppError::state(QStringLiteral("No sales invoice renderer."));
-            return deps_.invoiceDocument(sale, reprint ? QStringLiteral("reprint") : QStringLiteral("normal"),
-                                         settings);
-        case SaleDocumentKind::kitchenTicket: break;
+    case SaleDocumentKind::receipt: return receipts.receiptDocument(sale, settings, reprint);
+    case SaleDocumentKind::invoice:
+        if (!deps_.invoiceDocument) throw AppError::state(QStringLiteral("No sales invoice renderer."));
+        return deps_.invoiceDocument(sale, reprint ? QStringLiteral("reprint") : QStringLiteral("normal"), settings);
+    case SaleDocumentKind::kitchenTicket: break;
     }
     return receipts.kotDocument(sale, settings);
 }
 
 PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind kind, PrintService* via) {
     const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
-    if (!user || user->id.trimmed().isEmpty()) return PrintOutcome::make(Status::refused, QString::fromUtf8(kSignInRequired));
+    if (!user || user->id.trimmed().isEmpty())
+        return PrintOutcome::make(Status::refused, QString::fromUtf8(kSignInRequired));
 
     const QString failure = QString::fromUtf8(kind == SaleDocumentKind::invoice ? kInvoiceFailed : kReceiptFailed);
     std::optional<TransactionBundle> sale;
@@ -120,8 +118,7 @@ PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind 
     }
     if (!printed) return PrintOutcome::make(Status::cancelled);
     try {
-        if (kind != SaleDocumentKind::kitchenTicket && deps_.stamps.stampOriginalPrint(t.id, now()) &&
-            deps_.recorded)
+        if (kind != SaleDocumentKind::kitchenTicket && deps_.stamps.stampOriginalPrint(t.id, now()) && deps_.recorded)
             deps_.recorded();
     } catch (const std::exception& e) {
         // The paper is out; what failed is the trace of it, which the user must know.

@@ -61,7 +61,7 @@ public:
         ReprintAuthorizer* authorizer = nullptr;  // none: every reprint is cancelled
         // Called after a print was stamped or recorded (the refresh signal).
         std::function<void()> recorded{};
-        const Clock* clock = nullptr;             // default: Clock::system()
+        const Clock* clock = nullptr;  // default: Clock::system()
     };
 
     explicit SaleDocumentPrinter(Dependencies deps);
@@ -70,9 +70,7 @@ public:
 
     PrintOutcome printSaleReceipt(const QString& saleId) { return print(saleId, SaleDocumentKind::receipt); }
     PrintOutcome printSaleInvoice(const QString& saleId) { return print(saleId, SaleDocumentKind::invoice); }
-    PrintOutcome printKitchenTicket(const QString& saleId) {
-        return print(saleId, SaleDocumentKind::kitchenTicket);
-    }
+    PrintOutcome printKitchenTicket(const QString& saleId) { return print(saleId, SaleDocumentKind::kitchenTicket); }
     // `via` (default: the print service given) is where the document goes;
     // an export into a PDF file is a print like any other.
     PrintOutcome print(const QString& saleId, SaleDocumentKind kind, PrintService* via = nullptr);

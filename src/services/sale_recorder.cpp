@@ -17,9 +17,9 @@
 #include "services/sale_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/lenient.h"
+#include "utils/log_categories.h"
 #include "utils/number_text.h"
 #include "utils/sql_values.h"
-#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -33,17 +33,14 @@ QString SaleRecorder::newId() const {
 bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) {
     if (isMissing(value)) return defaultValue;
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble() != 0.0;
-    default:
-        break;
+    case QMetaType::Float: return value.toDouble() != 0.0;
+    default: break;
     }
     const QString t = value.toString().trimmed().toLower();
     return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") ||
@@ -109,8 +106,8 @@ void SaleRecorder::recordSaleAudit(const PosTransaction& sale, const QVariantMap
     deps_.audit.record(sale.isOpenBill() ? QStringLiteral("OPEN_BILL") : QStringLiteral("COMPLETE_SALE"),
                        QStringLiteral("sales"), saleEntry);
 
-    static const QStringList buyerKeys{QStringLiteral("customer_name"),    QStringLiteral("customer_tin"),
-                                       QStringLiteral("customer_address"), QStringLiteral("customer_contact"),
+    static const QStringList buyerKeys{QStringLiteral("customer_name"),          QStringLiteral("customer_tin"),
+                                       QStringLiteral("customer_address"),       QStringLiteral("customer_contact"),
                                        QStringLiteral("customer_business_name"), QStringLiteral("customer_email")};
     bool hasBuyer = false;
     QVariantMap buyer;
@@ -128,8 +125,9 @@ void SaleRecorder::recordSaleAudit(const PosTransaction& sale, const QVariantMap
     if (!sale.customerId.value_or(QString()).trimmed().isEmpty()) {
         AuditRecordOptions entry = base;
         entry.beforeValue = QVariantMap{{QStringLiteral("customer_id"), QVariant()}};
-        entry.afterValue = QVariantMap{{QStringLiteral("customer_id"), saleMap.value(QStringLiteral("customer_id"))},
-                                       {QStringLiteral("customer_name"), saleMap.value(QStringLiteral("customer_name"))}};
+        entry.afterValue =
+            QVariantMap{{QStringLiteral("customer_id"), saleMap.value(QStringLiteral("customer_id"))},
+                        {QStringLiteral("customer_name"), saleMap.value(QStringLiteral("customer_name"))}};
         entry.reason = QStringLiteral("Customer linked during checkout");
         deps_.audit.record(QStringLiteral("INVOICE_CUSTOMER_CHANGED"), QStringLiteral("sales_invoice"), entry);
     }
@@ -143,10 +141,14 @@ void SaleRecorder::recordSaleAudit(const PosTransaction& sale, const QVariantMap
 void SaleRecorder::insertDiscountAudit(const PosTransaction& sale, const TaxBreakdown& breakdown) {
     if (!(breakdown.discountTotal > 0)) return;
     QString action = QStringLiteral("discount_applied");
-    if (breakdown.seniorDiscount > 0) action = QStringLiteral("senior_discount");
-    else if (breakdown.pwdDiscount > 0) action = QStringLiteral("pwd_discount");
-    else if (breakdown.promoDiscount > 0) action = QStringLiteral("promo_discount");
-    else if (breakdown.manualDiscount > 0) action = QStringLiteral("manual_discount");
+    if (breakdown.seniorDiscount > 0)
+        action = QStringLiteral("senior_discount");
+    else if (breakdown.pwdDiscount > 0)
+        action = QStringLiteral("pwd_discount");
+    else if (breakdown.promoDiscount > 0)
+        action = QStringLiteral("promo_discount");
+    else if (breakdown.manualDiscount > 0)
+        action = QStringLiteral("manual_discount");
     deps_.sales.insertTaxAuditRow(withEmptyTexts({{QStringLiteral("id"), newId()},
                                                   {QStringLiteral("transaction_id"), sale.id},
                                                   {QStringLiteral("user_id"), sale.cashierId},
@@ -206,8 +208,8 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
         const QVariantMap saleMap = transaction.toMap();
         deps_.sales.insertSale(saleMap);
         deps_.offline.enqueueNewSourceRecord(openBill ? QStringLiteral("open_bill") : QStringLiteral("sale"),
-                                             transaction.invoiceNumber, transaction.id,
-                                             QStringLiteral("transactions"), saleMap);
+                                             transaction.invoiceNumber, transaction.id, QStringLiteral("transactions"),
+                                             saleMap);
         if (openBill) deps_.sales.markOpenBillHeld(transaction.id);
 
         const QVariantMap paymentMap = salePayment.toMap();
@@ -272,8 +274,8 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
         try {
             deps_.stockAlertCheck(ids, source);
         } catch (const std::exception& e) {
-            qCWarning(lcSales).noquote() << QStringLiteral("Inventory alert check failed (") + source + QStringLiteral("): ") +
-                                        errorText(e);
+            qCWarning(lcSales).noquote() << QStringLiteral("Inventory alert check failed (") + source +
+                                                QStringLiteral("): ") + errorText(e);
         }
     }
     return transaction.id;

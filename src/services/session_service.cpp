@@ -30,9 +30,7 @@ bool isSecretKey(const QString& k) {
     return false;
 }
 
-bool isMap(const QVariant& v) {
-    return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash;
-}
+bool isMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash; }
 
 QString encodeObject(const QVariant& v) {
     const QJsonObject o = isMap(v) ? QJsonObject::fromVariantMap(v.toMap()) : QJsonObject();
@@ -157,19 +155,22 @@ std::optional<QString> SessionService::getBackendRefreshToken() { return secrets
 
 void SessionService::saveBackendAuthToken(const QString& token) {
     const QString t = token.trimmed();
-    if (t.isEmpty()) secrets_.remove(key(kAuthToken));
-    else secrets_.write(key(kAuthToken), t);
+    if (t.isEmpty())
+        secrets_.remove(key(kAuthToken));
+    else
+        secrets_.write(key(kAuthToken), t);
 }
 
 void SessionService::saveBackendRefreshToken(const QString& token) {
     const QString t = token.trimmed();
-    if (t.isEmpty()) secrets_.remove(key(kRefreshToken));
-    else secrets_.write(key(kRefreshToken), t);
+    if (t.isEmpty())
+        secrets_.remove(key(kRefreshToken));
+    else
+        secrets_.write(key(kRefreshToken), t);
 }
 
-void SessionService::saveBackendLoginContext(const QVariantMap& user, const QString& tenantId,
-                                             const QString& storeId, const QString& role,
-                                             const std::optional<QVariantList>& permissions,
+void SessionService::saveBackendLoginContext(const QVariantMap& user, const QString& tenantId, const QString& storeId,
+                                             const QString& role, const std::optional<QVariantList>& permissions,
                                              const QVariantMap& deviceConfig) {
     write(key(kBackendUser), encodeObject(user));
     write(key(kTenantId), tenantId);
@@ -199,8 +200,10 @@ void SessionService::saveAccountAccessCache(const AccountAccessCacheEntry& e) {
     write(key(kDeviceStatus), e.deviceStatus);
     write(key(kBackendUserRole), e.backendUserRole);
     write(key(kBackendServerTime), e.serverTime);
-    if (e.deviceAuthorized) write(key(kDeviceAuthorized), *e.deviceAuthorized);
-    else remove(key(kDeviceAuthorized));
+    if (e.deviceAuthorized)
+        write(key(kDeviceAuthorized), *e.deviceAuthorized);
+    else
+        remove(key(kDeviceAuthorized));
 }
 
 std::optional<QString> SessionService::getAccountAccessLastSyncAt() { return value(key(kAccessLastSyncAt)); }
@@ -224,7 +227,8 @@ QList<PromoRule> SessionService::getActivePromos() {
         PromoRule p = PromoRule::fromMap(v.toObject().toVariantMap());
         if (p.active) out << p;
     }
-    std::stable_sort(out.begin(), out.end(), [](const PromoRule& a, const PromoRule& b) { return a.priority > b.priority; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PromoRule& a, const PromoRule& b) { return a.priority > b.priority; });
     return out;
 }
 
@@ -241,11 +245,26 @@ void SessionService::clearSession() {
 }
 
 void SessionService::clearBackendAuthState() {
-    const char* const keys[] = {kSessionToken, kSessionExpiresAt, kAuthToken, kRefreshToken, kBackendUser,
-                                kTenantId, kStoreId, kBackendRole, kBackendPermissions, kModulePermissions,
-                                kModulePermissionsVersion, kModulePermissionsUpdatedAt, kAccessLastSyncAt,
-                                kAccessCacheKey, kDeviceAuthorized, kDeviceStatus, kBackendUserRole,
-                                kBackendServerTime, kDeviceConfig, kUserLastSyncAt};
+    const char* const keys[] = {kSessionToken,
+                                kSessionExpiresAt,
+                                kAuthToken,
+                                kRefreshToken,
+                                kBackendUser,
+                                kTenantId,
+                                kStoreId,
+                                kBackendRole,
+                                kBackendPermissions,
+                                kModulePermissions,
+                                kModulePermissionsVersion,
+                                kModulePermissionsUpdatedAt,
+                                kAccessLastSyncAt,
+                                kAccessCacheKey,
+                                kDeviceAuthorized,
+                                kDeviceStatus,
+                                kBackendUserRole,
+                                kBackendServerTime,
+                                kDeviceConfig,
+                                kUserLastSyncAt};
     for (const char* k : keys) removeValue(key(k));
 }
 

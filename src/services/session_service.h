@@ -23,7 +23,7 @@ struct AccountAccessCacheEntry {
     QString cacheKey;
     std::optional<bool> deviceAuthorized;  // absent: the backend did not say
     QString deviceStatus;
-    QString moduleMapJson;                 // the module switches, already encoded
+    QString moduleMapJson;  // the module switches, already encoded
     QString lastSuccessfulSyncAt;
     QString backendUserRole;
     QString modulesVersion;

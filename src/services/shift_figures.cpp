@@ -35,16 +35,16 @@ Balance balanceOf(double difference) {
 
 QString balanceLabel(Balance balance) {
     switch (balance) {
-        case Balance::shortage: return QStringLiteral("Short");
-        case Balance::over: return QStringLiteral("Over");
-        case Balance::balanced: break;
+    case Balance::shortage: return QStringLiteral("Short");
+    case Balance::over: return QStringLiteral("Over");
+    case Balance::balanced: break;
     }
     return QStringLiteral("Balanced");
 }
 
 ShiftFigures shiftFigures(const CashierShift& shift) {
-    const qint64 expected =
-        centavos(shift.openingCash) + centavos(shift.cashSalesTotal) + centavos(shift.cashInTotal) - centavos(shift.cashOutTotal);
+    const qint64 expected = centavos(shift.openingCash) + centavos(shift.cashSalesTotal) + centavos(shift.cashInTotal) -
+                            centavos(shift.cashOutTotal);
     const qint64 actual = centavos(shift.closingCash.value_or(0));
     qint64 difference = 0;
     if (!shift.isOpen()) difference = shift.closingCash ? actual - expected : centavos(shift.differenceAmount);
@@ -58,9 +58,9 @@ ShiftFigures shiftFigures(const CashierShift& shift) {
 
 StatusChip::Tone balanceTone(Balance balance) {
     switch (balance) {
-        case Balance::shortage: return StatusChip::Tone::red;
-        case Balance::over: return StatusChip::Tone::orange;
-        case Balance::balanced: break;
+    case Balance::shortage: return StatusChip::Tone::red;
+    case Balance::over: return StatusChip::Tone::orange;
+    case Balance::balanced: break;
     }
     return StatusChip::Tone::green;
 }

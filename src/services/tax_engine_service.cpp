@@ -59,15 +59,9 @@ TaxBreakdown TaxEngineService::calculate(const Input& input) {
                 b.vatAmount += amount * rate;
             }
             break;
-        case ProductTaxType::vatExempt:
-            b.vatExemptSales += amount;
-            break;
-        case ProductTaxType::zeroRated:
-            b.zeroRatedSales += amount;
-            break;
-        case ProductTaxType::nonVat:
-            b.nonVatSales += amount;
-            break;
+        case ProductTaxType::vatExempt: b.vatExemptSales += amount; break;
+        case ProductTaxType::zeroRated: b.zeroRatedSales += amount; break;
+        case ProductTaxType::nonVat: b.nonVatSales += amount; break;
         }
     }
     b.grossSales = t.gross;

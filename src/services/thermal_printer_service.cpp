@@ -192,7 +192,8 @@ std::optional<QByteArray> BluetoothPrinterService::logoSegment(const StoreSettin
     }
     ++logoDecodes_;
     const auto logo = _loadReceiptLogo(path, settings.receiptLogoSize, builder.paper());
-    CachedLogo entry{modified, info.size(), logo ? EscPosBuilder::rasterImage(*logo, builder.imageWidth()) : QByteArray()};
+    CachedLogo entry{modified, info.size(),
+                     logo ? EscPosBuilder::rasterImage(*logo, builder.imageWidth()) : QByteArray()};
     logoCache_.insert(key, entry);
     if (entry.segment.isEmpty()) return std::nullopt;
     return entry.segment;

@@ -9,7 +9,8 @@ namespace qpos {
 std::optional<QString> UserManagementService::refusal(const std::optional<User>& actor, const QString& targetId,
                                                       const QString& newRole) {
     const QString key = QStringLiteral("admin.manage_users");
-    if (!actor || !(RolePermissionService::hasFixedGrants(actor->role) || roles_.effectivePermissions(*actor).value(key, false)))
+    if (!actor ||
+        !(RolePermissionService::hasFixedGrants(actor->role) || roles_.effectivePermissions(*actor).value(key, false)))
         return QString::fromLatin1(kNoPermission);
     QString targetRole;
     if (!targetId.isEmpty()) {

@@ -35,8 +35,9 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
         const auto sales = deps_.readings.salesFigures(span, false);
         const TaxBreakdown tax = deps_.readings.taxFigures(span, false);
         const auto corrections = deps_.readings.correctionFigures(span);
-        const CashDrawerSummary drawer =
-            deps_.drawerSummary ? deps_.drawerSummary(start, nowTime, shift ? shift->id : QString()) : CashDrawerSummary{};
+        const CashDrawerSummary drawer = deps_.drawerSummary
+                                             ? deps_.drawerSummary(start, nowTime, shift ? shift->id : QString())
+                                             : CashDrawerSummary{};
 
         XReading r;
         r.id = deps_.uuid();
@@ -105,8 +106,8 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
         a.trailAction = QStringLiteral("X_READING_GENERATED");
         a.userId = userId;
         a.userName = userName;
-        a.details = QString::number(sales.count) +
-                    QStringLiteral(" completed transactions; no sales or shift state changed.");
+        a.details =
+            QString::number(sales.count) + QStringLiteral(" completed transactions; no sales or shift state changed.");
         a.reason = QStringLiteral("Current sales snapshot generated.");
         a.at = span.to;
         a.afterValue = r.toMap();
@@ -125,7 +126,8 @@ QList<XReading> XReadingService::getHistory(const std::optional<QDateTime>& from
 
 void XReadingService::recordOutput(const QString& action, const XReading& reading, const QString& userId,
                                    const QString& userName) {
-    reading_support::recordOutput(deps_, {false, reading.id, reading.xReadingNumber, reading.branchCode, reading.terminalId},
+    reading_support::recordOutput(deps_,
+                                  {false, reading.id, reading.xReadingNumber, reading.branchCode, reading.terminalId},
                                   action, userId, userName);
 }
 

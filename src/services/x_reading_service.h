@@ -37,8 +37,7 @@ public:
     // of a stored reading: a reprint raises its reprint count and stamps who
     // and when (refused while reprinting is switched off); both write the
     // reading's audit row and an audit trail entry.
-    void recordOutput(const QString& action, const XReading& reading, const QString& userId,
-                      const QString& userName);
+    void recordOutput(const QString& action, const XReading& reading, const QString& userId, const QString& userName);
 
 private:
     ReadingServiceDependencies deps_;

@@ -150,7 +150,8 @@ QList<ZReading> ZReadingService::getHistory(const std::optional<QDateTime>& from
 
 void ZReadingService::recordOutput(const QString& action, const ZReading& reading, const QString& userId,
                                    const QString& userName) {
-    reading_support::recordOutput(deps_, {true, reading.id, reading.zReadingNumber, reading.branchCode, reading.terminalId},
+    reading_support::recordOutput(deps_,
+                                  {true, reading.id, reading.zReadingNumber, reading.branchCode, reading.terminalId},
                                   action, userId, userName);
 }
 

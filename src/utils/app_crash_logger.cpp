@@ -65,9 +65,7 @@ AppCrashLogger& AppCrashLogger::instance() {
     return logger;
 }
 
-void AppCrashLogger::initialize() {
-    previousTerminate = std::set_terminate(&onTerminate);
-}
+void AppCrashLogger::initialize() { previousTerminate = std::set_terminate(&onTerminate); }
 
 void AppCrashLogger::logZoneError(const QString& error, const QString& stackTrace) {
     instance().logError(error, stackTrace, QStringLiteral("zone"));
@@ -92,9 +90,8 @@ QString AppCrashLogger::logFilePath() {
         .filePath(QStringLiteral("crash_log.txt"));
 }
 
-QString AppCrashLogger::buildRecord(const QString& error, const QString& stackTrace,
-                                    const QString& source, const QString& library,
-                                    const QString& context) const {
+QString AppCrashLogger::buildRecord(const QString& error, const QString& stackTrace, const QString& source,
+                                    const QString& library, const QString& context) const {
     QString route, action;
     {
         QMutexLocker lock(&mutex_);

@@ -21,16 +21,16 @@ public:
     // Errors caught by the toolkit while dispatching an event.
     static void logToolkitError(const QString& error, const QString& library, const QString& context);
 
-    void logError(const QString& error, const QString& stackTrace, const QString& source,
-                  const QString& library = {}, const QString& context = {});
+    void logError(const QString& error, const QString& stackTrace, const QString& source, const QString& library = {},
+                  const QString& context = {});
 
     // Navigator observer: the route now showing.
     void setCurrentRoute(const QString& route);
     QString currentRoute() const;
 
     static QString logFilePath();
-    QString buildRecord(const QString& error, const QString& stackTrace, const QString& source,
-                        const QString& library, const QString& context) const;
+    QString buildRecord(const QString& error, const QString& stackTrace, const QString& source, const QString& library,
+                        const QString& context) const;
 
     static constexpr const char* kToolkitSource = "qt";
 

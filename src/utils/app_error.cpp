@@ -3,7 +3,10 @@
 namespace qpos {
 
 AppError::AppError(Kind kind, QString message, int httpStatus, Transport transport)
-    : kind_(kind), message_(std::move(message)), httpStatus_(httpStatus), transport_(transport),
+    : kind_(kind),
+      message_(std::move(message)),
+      httpStatus_(httpStatus),
+      transport_(transport),
       utf8_(displayText().toStdString()) {}
 
 QString AppError::displayText() const {

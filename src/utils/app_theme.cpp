@@ -150,7 +150,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             .arg(rgba(withAlpha(t.primary, 0.08))));
     add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: 16px; border: 1px solid %2; }")
             .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant)));
-    add(QStringLiteral("QFrame[appBar=\"true\"] { background: %1; } QFrame[appBar=\"true\"] QLabel[role=\"title\"] { color: %2; font-size: 20px; font-weight: 800; }")
+    add(QStringLiteral("QFrame[appBar=\"true\"] { background: %1; } QFrame[appBar=\"true\"] QLabel[role=\"title\"] { "
+                       "color: %2; font-size: 20px; font-weight: 800; }")
             .arg(rgba(t.appBarBackground), rgba(t.appBarText)));
     add(QStringLiteral("QLabel[role=\"display\"] { font-size: 32px; font-weight: 700; }"));
     add(QStringLiteral("QLabel[role=\"headline\"] { font-size: 24px; font-weight: 700; }"));
@@ -160,40 +161,57 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(rgba(t.onSurfaceVariant)));
     const QString iconFamily = iconFont(22).family();
     add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"%2\"; }").arg(rgba(t.icon), iconFamily));
-    add(QStringLiteral("QToolButton[iconFont=\"true\"], QPushButton[iconFont=\"true\"] { font-family: \"%1\"; font-size: 22px; }")
+    add(QStringLiteral(
+            "QToolButton[iconFont=\"true\"], QPushButton[iconFont=\"true\"] { font-family: \"%1\"; font-size: 22px; }")
             .arg(iconFamily));
-    add(QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
-                       " background: %1; border: 1px solid %2; border-radius: 12px; padding: 8px 12px; min-height: 24px; }")
+    add(QStringLiteral(
+            "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
+            " background: %1; border: 1px solid %2; border-radius: 12px; padding: 8px 12px; min-height: 24px; }")
             .arg(rgba(t.fieldFill), rgba(t.fieldBorder)));
-    add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus {"
-                       " border: 2px solid %1; }").arg(rgba(t.fieldFocus)));
-    add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; min-height: 48px; padding: 0 20px; font-weight: 600; }")
+    add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
+                       "QDoubleSpinBox:focus {"
+                       " border: 2px solid %1; }")
+            .arg(rgba(t.fieldFocus)));
+    add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; min-height: 48px; "
+                       "padding: 0 20px; font-weight: 600; }")
             .arg(rgba(t.primary), rgba(t.onPrimary)));
     add(QStringLiteral("QPushButton:hover { background: %1; }").arg(rgba(t.primary.lighter(110))));
-    add(QStringLiteral("QPushButton:disabled { background: %1; color: %2; }").arg(rgba(t.buttonDisabled), rgba(t.buttonDisabledText)));
-    add(QStringLiteral("QPushButton[flat=\"true\"], QPushButton[variant=\"text\"] { background: transparent; color: %1; }").arg(rgba(t.accentText)));
-    add(QStringLiteral("QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }")
+    add(QStringLiteral("QPushButton:disabled { background: %1; color: %2; }")
+            .arg(rgba(t.buttonDisabled), rgba(t.buttonDisabledText)));
+    add(QStringLiteral(
+            "QPushButton[flat=\"true\"], QPushButton[variant=\"text\"] { background: transparent; color: %1; }")
+            .arg(rgba(t.accentText)));
+    add(QStringLiteral(
+            "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }")
             .arg(rgba(t.accentText), rgba(t.outline)));
-    add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px; min-width: 44px; min-height: 44px; }")
+    add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px; min-width: 44px; "
+                       "min-height: 44px; }")
             .arg(rgba(t.iconButtonBackground), rgba(t.accentText)));
     add(QStringLiteral("QToolButton:hover { background: %1; }").arg(rgba(withAlpha(t.primary, 0.13))));
-    add(QStringLiteral("QHeaderView::section { background: %1; color: %2; font-weight: 800; border: none; padding: 8px; }")
+    add(QStringLiteral(
+            "QHeaderView::section { background: %1; color: %2; font-weight: 800; border: none; padding: 8px; }")
             .arg(rgba(t.tableHeading), rgba(t.tableHeadingText)));
     add(QStringLiteral("QTableView, QListView, QTreeView { background: %1; border: 1px solid %2; border-radius: 12px;"
                        " selection-background-color: %3; selection-color: %4; gridline-color: %2; }")
             .arg(rgba(t.surface), rgba(t.divider), rgba(t.tableSelected), rgba(t.onSurface)));
-    add(QStringLiteral("QFrame[messageBar=\"true\"] { background: %1; border-radius: 8px; } QFrame[messageBar=\"true\"] QLabel { color: %2; }")
+    add(QStringLiteral("QFrame[messageBar=\"true\"] { background: %1; border-radius: 8px; } "
+                       "QFrame[messageBar=\"true\"] QLabel { color: %2; }")
             .arg(rgba(t.messageBar), rgba(t.messageBarText)));
-    add(QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }").arg(rgba(t.divider)));
-    add(QStringLiteral("QProgressBar { border: none; background: %1; border-radius: 3px; max-height: 6px; } QProgressBar::chunk { background: %2; border-radius: 3px; }")
+    add(QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }")
+            .arg(rgba(t.divider)));
+    add(QStringLiteral("QProgressBar { border: none; background: %1; border-radius: 3px; max-height: 6px; } "
+                       "QProgressBar::chunk { background: %2; border-radius: 3px; }")
             .arg(rgba(t.outlineVariant), rgba(t.progress)));
-    add(QStringLiteral("QScrollArea { background: transparent; border: none; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+    add(
+        QStringLiteral("QScrollArea { background: transparent; border: none; } QScrollArea > QWidget > QWidget { "
+                       "background: transparent; }"));
     add(QStringLiteral("QCheckBox, QRadioButton { spacing: 8px; }"));
     return s;
 }
 
 QStringList AppTheme::fontFamilies() {
-    return {QStringLiteral("Inter"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto"), QStringLiteral("sans-serif")};
+    return {QStringLiteral("Inter"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto"),
+            QStringLiteral("sans-serif")};
 }
 
 ShadowStyle AppColors::softShadow() { return {withAlpha(hex("#2563EB"), 0.08), {0, 10}, 24}; }

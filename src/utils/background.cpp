@@ -37,7 +37,8 @@ void reportBackgroundFailure(const QString& name, const std::exception_ptr& erro
         if (!app || QThread::currentThread() == app->thread()) {
             AppCrashLogger::logZoneError(text);
         } else {
-            QMetaObject::invokeMethod(app, [text] { AppCrashLogger::logZoneError(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [text] { AppCrashLogger::logZoneError(text); }, Qt::QueuedConnection);
         }
     } catch (...) {
         // Reporting a failure never fails.

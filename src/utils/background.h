@@ -22,8 +22,8 @@ enum class RunOn {
 // Starts a task without waiting for it ("fire and forget"). Any exception the
 // task throws is caught and handled as `mode` says; nothing reaches the
 // caller. Without an application object the task runs at once.
-void runInBackground(const QString& name, std::function<void()> task,
-                     FailureMode mode = FailureMode::DebugLine, RunOn where = RunOn::EventLoop);
+void runInBackground(const QString& name, std::function<void()> task, FailureMode mode = FailureMode::DebugLine,
+                     RunOn where = RunOn::EventLoop);
 
 // The same on the event loop, tied to `owner`: a task still waiting when the
 // owner is destroyed is dropped, so a task that captures the owner (or what

@@ -24,8 +24,8 @@ public:
 class SystemClock final : public Clock {
 public:
     LocalTimestamp now() const override {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::system_clock::now().time_since_epoch());
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
         return LocalTimestamp::fromMicrosSinceEpoch(us.count());
     }
 };

@@ -95,8 +95,8 @@ QString LocalTimestamp::toIso() const {
     const QDateTime local = toDateTime();
     const QDate d = local.date();
     const QTime t = local.time();
-    QString out = yearText(d.year()) + QString::asprintf("-%02d-%02dT%02d:%02d:%02d.%03d", d.month(), d.day(),
-                                                        t.hour(), t.minute(), t.second(), t.msec());
+    QString out = yearText(d.year()) + QString::asprintf("-%02d-%02dT%02d:%02d:%02d.%03d", d.month(), d.day(), t.hour(),
+                                                         t.minute(), t.second(), t.msec());
     if (const int us = extraMicros(); us != 0) out += QString::asprintf("%03d", us);
     return out;
 }

@@ -60,14 +60,12 @@ ordered_json toOrdered(const QVariant& v) {
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Long:
-    case QMetaType::SChar:
-        return static_cast<std::int64_t>(v.toLongLong());
+    case QMetaType::SChar: return static_cast<std::int64_t>(v.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
     case QMetaType::ULong:
-    case QMetaType::UChar:
-        return static_cast<std::uint64_t>(v.toULongLong());
+    case QMetaType::UChar: return static_cast<std::uint64_t>(v.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
@@ -75,7 +73,8 @@ ordered_json toOrdered(const QVariant& v) {
         return d;
     }
     case QMetaType::QString: return utf8(v.toString());
-    case QMetaType::QByteArray: return std::string(v.toByteArray().constData(), static_cast<size_t>(v.toByteArray().size()));
+    case QMetaType::QByteArray:
+        return std::string(v.toByteArray().constData(), static_cast<size_t>(v.toByteArray().size()));
     case QMetaType::QDateTime: return utf8(isoTimestamp(v.toDateTime()));
     case QMetaType::QDate: return utf8(isoDate(v.toDate()));
     case QMetaType::QStringList: {
@@ -102,8 +101,7 @@ ordered_json toOrdered(const QVariant& v) {
         for (const QString& k : keys) o[utf8(k)] = toOrdered(h.value(k));
         return o;
     }
-    default:
-        break;
+    default: break;
     }
     if (v.metaType() == QMetaType::fromType<JsonFields>()) {
         ordered_json o = ordered_json::object();
@@ -148,9 +146,7 @@ std::optional<QVariantList> parseJsonArray(const QString& text) {
     return doc->array().toVariantList();
 }
 
-QString writeOrdered(const JsonFields& fields, int indent) {
-    return writeOrdered(QVariant::fromValue(fields), indent);
-}
+QString writeOrdered(const JsonFields& fields, int indent) { return writeOrdered(QVariant::fromValue(fields), indent); }
 
 QString writeOrdered(const QVariant& value, int indent) { return dump(toOrdered(value), indent); }
 

@@ -24,10 +24,8 @@ bool isIntegerType(int id) {
     case QMetaType::ULong:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::UChar: return true;
+    default: return false;
     }
 }
 
@@ -146,9 +144,7 @@ bool plainFlagOr(const QVariant& value, bool whenMissing) {
 bool knownFlagOr(const QVariant& value, bool fallback, FlagWords words) {
     std::optional<bool> flag;
     switch (words) {
-    case FlagWords::YesNo:
-        flag = flagOf(value, {u"1", u"true", u"yes"}, {u"0", u"false", u"no"});
-        break;
+    case FlagWords::YesNo: flag = flagOf(value, {u"1", u"true", u"yes"}, {u"0", u"false", u"no"}); break;
     case FlagWords::EnabledDisabled:
         flag = flagOf(value, {u"1", u"true", u"yes", u"enabled", u"on"}, {u"0", u"false", u"no", u"disabled", u"off"});
         break;

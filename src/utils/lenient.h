@@ -31,7 +31,7 @@ bool plainFlagOr(const QVariant& value, bool whenMissing);
 // The word sets of the flags that keep their default for a text they do not
 // know. Each set holds the one before it.
 enum class FlagWords {
-    YesNo,           // "1", "true", "yes" / "0", "false", "no"
+    YesNo,            // "1", "true", "yes" / "0", "false", "no"
     EnabledDisabled,  // also "enabled", "on" / "disabled", "off"
     ActiveInactive,   // also "active" / "inactive"
 };

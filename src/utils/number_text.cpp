@@ -155,11 +155,17 @@ std::optional<double> parseDecimal(QStringView text) {
         ++i;
     }
     int mantissaDigits = 0;
-    while (isDigit(i)) { ascii.push_back(static_cast<char>(t[i++].unicode())); ++mantissaDigits; }
+    while (isDigit(i)) {
+        ascii.push_back(static_cast<char>(t[i++].unicode()));
+        ++mantissaDigits;
+    }
     if (i < n && t[i] == u'.') {
         ascii.push_back('.');
         ++i;
-        while (isDigit(i)) { ascii.push_back(static_cast<char>(t[i++].unicode())); ++mantissaDigits; }
+        while (isDigit(i)) {
+            ascii.push_back(static_cast<char>(t[i++].unicode()));
+            ++mantissaDigits;
+        }
     }
     if (mantissaDigits == 0) return std::nullopt;
     if (i < n && (t[i] == u'e' || t[i] == u'E')) {

@@ -38,7 +38,7 @@ struct AppNavigation {
         if (size.width() < Responsive::kTabletWidth) return AppNavigationLayout::mobileBottomNavigation;
         if (size.width() >= Responsive::kDesktopWidth) return AppNavigationLayout::persistentSidebar;
         return size.width() > size.height() ? AppNavigationLayout::persistentSidebar
-                                             : AppNavigationLayout::tabletDrawer;
+                                            : AppNavigationLayout::tabletDrawer;
     }
 };
 

@@ -21,18 +21,14 @@ Transport transportOf(QNetworkReply::NetworkError error) {
     case QNetworkReply::OperationCanceledError:  // a transfer time-out aborts the reply
         return Transport::Timeout;
     case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError:
-        return Transport::HostLookup;
+    case QNetworkReply::ProxyNotFoundError: return Transport::HostLookup;
     case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        return Transport::ConnectionRefused;
+    case QNetworkReply::ProxyConnectionRefusedError: return Transport::ConnectionRefused;
     case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-        return Transport::ConnectionClosed;
+    case QNetworkReply::ProxyConnectionClosedError: return Transport::ConnectionClosed;
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-        return Transport::NetworkUnreachable;
+    case QNetworkReply::BackgroundRequestNotAllowedError: return Transport::NetworkUnreachable;
     case QNetworkReply::ProxyTimeoutError: return Transport::Timeout;
     default: return Transport::Socket;
     }
@@ -48,8 +44,7 @@ QString transportMessage(Transport t) {
 
 }  // namespace
 
-std::optional<AppError> networkFailure(QNetworkReply::NetworkError error, int httpStatus,
-                                       const QString& httpMessage) {
+std::optional<AppError> networkFailure(QNetworkReply::NetworkError error, int httpStatus, const QString& httpMessage) {
     if (httpStatus >= 400) return AppError::http(httpMessage, httpStatus);
     if (httpStatus > 0 && error == QNetworkReply::NoError) return std::nullopt;
     // An answer below 400 that still failed (for example a broken body) is
@@ -78,13 +73,20 @@ AppError classifyFailure(const std::exception& error) {
     // unknown host or a refused connection first, then any other socket
     // failure, then a closed connection or a missing network.
     Transport transport = Transport::None;
-    if (containsAny(t, {"timed out", "timeout"})) transport = Transport::Timeout;
-    else if (t.contains(QLatin1String("failed host lookup"))) transport = Transport::HostLookup;
-    else if (t.contains(QLatin1String("connection refused"))) transport = Transport::ConnectionRefused;
-    else if (t.contains(QLatin1String("socketexception"))) transport = Transport::Socket;
-    else if (containsAny(t, {"connection closed", "connection terminated"})) transport = Transport::ConnectionClosed;
-    else if (t.contains(QLatin1String("network is unreachable"))) transport = Transport::NetworkUnreachable;
-    else if (t.contains(QLatin1String("backend is not configured"))) transport = Transport::NotConfigured;
+    if (containsAny(t, {"timed out", "timeout"}))
+        transport = Transport::Timeout;
+    else if (t.contains(QLatin1String("failed host lookup")))
+        transport = Transport::HostLookup;
+    else if (t.contains(QLatin1String("connection refused")))
+        transport = Transport::ConnectionRefused;
+    else if (t.contains(QLatin1String("socketexception")))
+        transport = Transport::Socket;
+    else if (containsAny(t, {"connection closed", "connection terminated"}))
+        transport = Transport::ConnectionClosed;
+    else if (t.contains(QLatin1String("network is unreachable")))
+        transport = Transport::NetworkUnreachable;
+    else if (t.contains(QLatin1String("backend is not configured")))
+        transport = Transport::NotConfigured;
     if (transport != Transport::None) return AppError(kind, message, 0, transport);
 
     // A missing route or resource: "404", or the server's "route … could not be found".

@@ -28,8 +28,7 @@ inline const QString kNotConfigured = QStringLiteral("Backend is not configured.
 // (0 when it got no answer) and the message to carry for an HTTP error (the
 // caller's safe text of the reply's body). None when the request succeeded
 // (no network error and a status below 400).
-std::optional<AppError> networkFailure(QNetworkReply::NetworkError error, int httpStatus,
-                                       const QString& httpMessage);
+std::optional<AppError> networkFailure(QNetworkReply::NetworkError error, int httpStatus, const QString& httpMessage);
 // The same for a finished reply, with its status read from the reply.
 std::optional<AppError> networkFailure(const QNetworkReply& reply, const QString& httpMessage);
 

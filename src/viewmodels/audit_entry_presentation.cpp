@@ -16,8 +16,10 @@ QString auditLabel(const QString& code) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QStringList words;
     for (const QString& w : t.split(blanks, Qt::SkipEmptyParts)) {
-        if (w.size() <= 3 && w == w.toUpper()) words << w;
-        else words << w.left(1).toUpper() + w.mid(1).toLower();
+        if (w.size() <= 3 && w == w.toUpper())
+            words << w;
+        else
+            words << w.left(1).toUpper() + w.mid(1).toLower();
     }
     return words.join(QLatin1Char(' '));
 }
@@ -55,7 +57,10 @@ private:
     }
     std::optional<PayloadValue> value() {
         if (++depth_ > 200) return std::nullopt;
-        struct Down { int& d; ~Down() { --d; } } down{depth_};
+        struct Down {
+            int& d;
+            ~Down() { --d; }
+        } down{depth_};
         skip();
         if (i_ >= s_.size()) return std::nullopt;
         PayloadValue v;
@@ -64,7 +69,10 @@ private:
             v.kind = PayloadValue::Kind::map;
             ++i_;
             skip();
-            if (i_ < s_.size() && s_[i_] == u'}') { ++i_; return v; }
+            if (i_ < s_.size() && s_[i_] == u'}') {
+                ++i_;
+                return v;
+            }
             while (true) {
                 skip();
                 auto key = string();
@@ -76,8 +84,14 @@ private:
                 if (!member) return std::nullopt;
                 v.members.emplace_back(*key, std::move(*member));
                 skip();
-                if (i_ < s_.size() && s_[i_] == u',') { ++i_; continue; }
-                if (i_ < s_.size() && s_[i_] == u'}') { ++i_; return v; }
+                if (i_ < s_.size() && s_[i_] == u',') {
+                    ++i_;
+                    continue;
+                }
+                if (i_ < s_.size() && s_[i_] == u'}') {
+                    ++i_;
+                    return v;
+                }
                 return std::nullopt;
             }
         }
@@ -85,14 +99,23 @@ private:
             v.kind = PayloadValue::Kind::list;
             ++i_;
             skip();
-            if (i_ < s_.size() && s_[i_] == u']') { ++i_; return v; }
+            if (i_ < s_.size() && s_[i_] == u']') {
+                ++i_;
+                return v;
+            }
             while (true) {
                 auto item = value();
                 if (!item) return std::nullopt;
                 v.items.push_back(std::move(*item));
                 skip();
-                if (i_ < s_.size() && s_[i_] == u',') { ++i_; continue; }
-                if (i_ < s_.size() && s_[i_] == u']') { ++i_; return v; }
+                if (i_ < s_.size() && s_[i_] == u',') {
+                    ++i_;
+                    continue;
+                }
+                if (i_ < s_.size() && s_[i_] == u']') {
+                    ++i_;
+                    return v;
+                }
                 return std::nullopt;
             }
         }
@@ -103,8 +126,15 @@ private:
             v.text = *t;
             return v;
         }
-        if (literal("true")) { v.kind = PayloadValue::Kind::flag; v.flag = true; return v; }
-        if (literal("false")) { v.kind = PayloadValue::Kind::flag; return v; }
+        if (literal("true")) {
+            v.kind = PayloadValue::Kind::flag;
+            v.flag = true;
+            return v;
+        }
+        if (literal("false")) {
+            v.kind = PayloadValue::Kind::flag;
+            return v;
+        }
         if (literal("null")) return v;
         return number();
     }
@@ -133,7 +163,10 @@ private:
             const QChar c = s_[i_++];
             if (c == u'"') return out;
             if (c.unicode() < 0x20) return std::nullopt;
-            if (c != u'\\') { out += c; continue; }
+            if (c != u'\\') {
+                out += c;
+                continue;
+            }
             if (i_ >= s_.size()) return std::nullopt;
             const QChar e = s_[i_++];
             switch (e.unicode()) {

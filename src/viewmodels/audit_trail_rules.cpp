@@ -55,15 +55,16 @@ QString dateRangeText(const std::optional<DateRange>& range) {
     return range->first.toString(Qt::ISODate) + QStringLiteral(" to ") + range->last.toString(Qt::ISODate);
 }
 
-DateRange pickerBounds(const QDate& today) {
-    return {QDate(today.year() - 10, 1, 1), QDate(today.year() + 1, 1, 1)};
-}
+DateRange pickerBounds(const QDate& today) { return {QDate(today.year() - 10, 1, 1), QDate(today.year() + 1, 1, 1)}; }
 
 QList<QPair<QString, QString>> moduleChoices() {
-    return {{QStringLiteral("All modules"), {}},           {QStringLiteral("Sales"), QStringLiteral("sales")},
-            {QStringLiteral("Payment"), QStringLiteral("payment")}, {QStringLiteral("Inventory"), QStringLiteral("inventory")},
+    return {{QStringLiteral("All modules"), {}},
+            {QStringLiteral("Sales"), QStringLiteral("sales")},
+            {QStringLiteral("Payment"), QStringLiteral("payment")},
+            {QStringLiteral("Inventory"), QStringLiteral("inventory")},
             {QStringLiteral("Compliance"), QStringLiteral("compliance")},
-            {QStringLiteral("Security"), QStringLiteral("security")}, {QStringLiteral("Sync"), QStringLiteral("sync")},
+            {QStringLiteral("Security"), QStringLiteral("security")},
+            {QStringLiteral("Sync"), QStringLiteral("sync")},
             {QStringLiteral("Backup"), QStringLiteral("backup")}};
 }
 

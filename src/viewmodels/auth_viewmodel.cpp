@@ -3,19 +3,19 @@
 #include "services/user_management_service.h"
 
 #include <QDebug>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QFuture>
 
 #include "models/role_registry.h"
 #include "repositories/user_repository.h"
-#include "utils/credentials.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/login_service.h"
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
-#include "utils/transport_error.h"
+#include "utils/credentials.h"
 #include "utils/log_categories.h"
+#include "utils/transport_error.h"
 
 namespace qpos {
 
@@ -61,8 +61,7 @@ AuthViewModel::AuthViewModel(LoginService& login, RolePermissionService& roles, 
     heartbeat_.setInterval(options_.heartbeatIntervalMs);
     connect(&heartbeat_, &QTimer::timeout, this, [this] { sendHeartbeatOnce(); });
     if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                &AuthViewModel::didChangeAppLifecycleState);
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AuthViewModel::didChangeAppLifecycleState);
 }
 
 AuthViewModel::AuthViewModel(LoginService& login, RolePermissionService& roles, TerminalAccess* terminal,
@@ -86,8 +85,7 @@ QString AuthViewModel::friendlyLoginError(const std::exception& error) {
     case T::HostLookup:
     case T::Timeout:
         return QStringLiteral("Offline mode: using locally saved users. Sync this account on this device first.");
-    default:
-        return LoginService::cleanBackendError(errorText(error)).trimmed();
+    default: return LoginService::cleanBackendError(errorText(error)).trimmed();
     }
 }
 
@@ -98,7 +96,8 @@ void AuthViewModel::reloadAccessMaps() {
     if (terminal_) {
         const QStringList assigned = terminal_->currentTerminalModules();
         if (!assigned.isEmpty())
-            for (auto it = modules.begin(); it != modules.end(); ++it) it.value() = it.value() && assigned.contains(it.key());
+            for (auto it = modules.begin(); it != modules.end(); ++it)
+                it.value() = it.value() && assigned.contains(it.key());
     }
     moduleMap_ = modules;
     permissionMap_ = roles_.effectivePermissions(currentUser_);
@@ -135,7 +134,6 @@ bool AuthViewModel::finishLogin(bool byPin, const QString& username, const std::
 }
 
 bool AuthViewModel::attemptLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt) {
-
     AuthEventDetails failure;
     failure.userName = byPin ? QString() : username;
     failure.status = QStringLiteral("failed");
@@ -156,7 +154,8 @@ bool AuthViewModel::attemptLogin(bool byPin, const QString& username, const std:
     bool allowed = true;
     try {
         result = attempt();
-        if (result->isSuccess() && result->data() && terminal_) allowed = terminal_->currentTerminalAllows(*result->data());
+        if (result->isSuccess() && result->data() && terminal_)
+            allowed = terminal_->currentTerminalAllows(*result->data());
     } catch (const std::exception& e) {
         const QString text = errorText(e);
         if (!byPin) {
@@ -301,7 +300,9 @@ void AuthViewModel::refreshBackendUsersQuietly() {
                   reloadAccessMaps();
                   emit changed();
               })
-        .onFailed(this, [](const std::exception& e) { qCDebug(lcAuth).noquote() << "Quiet user refresh failed: " + errorText(e); });
+        .onFailed(this, [](const std::exception& e) {
+            qCDebug(lcAuth).noquote() << "Quiet user refresh failed: " + errorText(e);
+        });
 }
 
 // ---------------------------------------------------------------- heartbeat

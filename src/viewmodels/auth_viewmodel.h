@@ -12,8 +12,8 @@
 #include "models/module_permissions.h"
 #include "models/user.h"
 #include "services/role_permission_service.h"
-#include "utils/service_support.h"
 #include "utils/result.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 

@@ -6,8 +6,8 @@
 
 #include "local_db/app_database.h"
 #include "platform/preference_store.h"
-#include "services/app_refresh_controller.h"
 #include "repositories/permission_checker.h"
+#include "services/app_refresh_controller.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
 
@@ -49,7 +49,9 @@ struct BackupViewModel::JobResult {
 };
 
 BackupViewModel::BackupViewModel(const Dependencies& deps, QObject* parent)
-    : QObject(parent), deps_(deps), service_({deps.db, deps.preferences, deps.secrets, deps.user, nullptr, deps.clock}) {}
+    : QObject(parent),
+      deps_(deps),
+      service_({deps.db, deps.preferences, deps.secrets, deps.user, nullptr, deps.clock}) {}
 
 BackupViewModel::~BackupViewModel() {
     if (cancel_) cancel_->store(true);
@@ -82,7 +84,8 @@ bool BackupViewModel::start(const QString& stage,
     auto user = std::make_shared<UserSnapshot>(deps_.user);
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
     if (deps_.preferences) {
-        if (auto text = deps_.preferences->value(ShortcutService::kPreferenceKey)) prefs->setValue(ShortcutService::kPreferenceKey, *text);
+        if (auto text = deps_.preferences->value(ShortcutService::kPreferenceKey))
+            prefs->setValue(ShortcutService::kPreferenceKey, *text);
     }
     const Clock* clock = deps_.clock;
     auto cancel = cancel_;
@@ -97,12 +100,15 @@ bool BackupViewModel::start(const QString& stage,
             BackupControl control;
             control.cancel = cancel.get();
             control.progress = [self](const QString& stageText, double fraction) {
-                QMetaObject::invokeMethod(self.data(), [self, stageText, fraction] {
-                    if (!self) return;
-                    self->progress_ = fraction;
-                    self->stage_ = stageText;
-                    emit self->progressChanged(fraction, stageText);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, stageText, fraction] {
+                        if (!self) return;
+                        self->progress_ = fraction;
+                        self->stage_ = stageText;
+                        emit self->progressChanged(fraction, stageText);
+                    },
+                    Qt::QueuedConnection);
             };
             work(service, control, *result);
             result->ok = true;
@@ -112,9 +118,12 @@ bool BackupViewModel::start(const QString& stage,
         }
         const std::optional<QString> after = prefs->value(ShortcutService::kPreferenceKey);
         if (after != before && after) result->shortcutText = after;
-        QMetaObject::invokeMethod(self.data(), [self, result] {
-            if (self) self->finish(result);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, result] {
+                if (self) self->finish(result);
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
@@ -145,15 +154,17 @@ bool BackupViewModel::startExport(const QString& filePath, const BackupExportOpt
         emit changed();
         return false;
     }
-    return start(QStringLiteral("Preparing the backup"), [filePath, options](BackupService& s, const BackupControl& c, JobResult& r) {
-        r.exported = s.exportToFile(filePath, options, c);
-    });
+    return start(QStringLiteral("Preparing the backup"),
+                 [filePath, options](BackupService& s, const BackupControl& c, JobResult& r) {
+                     r.exported = s.exportToFile(filePath, options, c);
+                 });
 }
 
 bool BackupViewModel::startPreview(const QString& filePath, const QString& password) {
-    return start(QStringLiteral("Checking the backup"), [filePath, password](BackupService& s, const BackupControl& c, JobResult& r) {
-        r.preview = s.previewFile(filePath, password, c);
-    });
+    return start(QStringLiteral("Checking the backup"),
+                 [filePath, password](BackupService& s, const BackupControl& c, JobResult& r) {
+                     r.preview = s.previewFile(filePath, password, c);
+                 });
 }
 
 bool BackupViewModel::startRestore(const QString& filePath, const BackupRestoreOptions& options) {
@@ -162,10 +173,11 @@ bool BackupViewModel::startRestore(const QString& filePath, const BackupRestoreO
         emit changed();
         return false;
     }
-    return start(QStringLiteral("Checking the backup"), [filePath, options](BackupService& s, const BackupControl& c, JobResult& r) {
-        r.restore = s.importFile(filePath, options, c);
-        r.dataChanged = true;
-    });
+    return start(QStringLiteral("Checking the backup"),
+                 [filePath, options](BackupService& s, const BackupControl& c, JobResult& r) {
+                     r.restore = s.importFile(filePath, options, c);
+                     r.dataChanged = true;
+                 });
 }
 
 QList<QVariantMap> BackupViewModel::backupHistory() { return service_.backupHistory(); }

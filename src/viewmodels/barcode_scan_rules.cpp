@@ -84,8 +84,10 @@ QString codeKey(const QString& code) {
 void BarcodeLookup::add(const QString& code, int row) {
     if (code.isEmpty()) return;
     const auto it = firstRow_.constFind(code);
-    if (it == firstRow_.cend()) firstRow_.insert(code, row);
-    else if (it.value() != row) moreRows_[code].append(row);
+    if (it == firstRow_.cend())
+        firstRow_.insert(code, row);
+    else if (it.value() != row)
+        moreRows_[code].append(row);
 }
 
 void BarcodeLookup::sync(const QList<Product>& products) {
@@ -116,13 +118,18 @@ ScanLookup BarcodeLookup::lookup(const PosViewModel& pos, const QString& normali
     } else {
         out.products = pos.findProductsForSearchOrScan(key);
     }
-    if (out.products.isEmpty()) out.kind = ScanLookup::Kind::notFound;
-    else if (out.products.size() > 1) out.kind = ScanLookup::Kind::several;
+    if (out.products.isEmpty())
+        out.kind = ScanLookup::Kind::notFound;
+    else if (out.products.size() > 1)
+        out.kind = ScanLookup::Kind::several;
     else {
         const Product& p = out.products.first();
-        if (p.trackStockQuantity && p.stockQty <= 0) out.kind = ScanLookup::Kind::outOfStock;
-        else if (p.hasVariants || p.requiresQuantityInput) out.kind = ScanLookup::Kind::needsChoice;
-        else out.kind = ScanLookup::Kind::add;
+        if (p.trackStockQuantity && p.stockQty <= 0)
+            out.kind = ScanLookup::Kind::outOfStock;
+        else if (p.hasVariants || p.requiresQuantityInput)
+            out.kind = ScanLookup::Kind::needsChoice;
+        else
+            out.kind = ScanLookup::Kind::add;
     }
     return out;
 }

@@ -98,7 +98,7 @@ private:
     void add(const QString& code, int row);
 
     QList<Product> indexed_;
-    QHash<QString, int> firstRow_;          // code -> the first product row with it
+    QHash<QString, int> firstRow_;         // code -> the first product row with it
     QHash<QString, QList<int>> moreRows_;  // code -> the other rows, for codes shared by several products
 };
 

@@ -17,7 +17,8 @@ QString sectionSubtitle(const StoreSettings* s) {
 
 std::optional<QString> validationError(const StoreSettings* s, const Buyer& b) {
     if (!s || !s->customerInvoiceCheckoutEnabled) return std::nullopt;
-    if (s->customerInvoiceRequireName && b.name.trimmed().isEmpty()) return QStringLiteral("Customer name is required.");
+    if (s->customerInvoiceRequireName && b.name.trimmed().isEmpty())
+        return QStringLiteral("Customer name is required.");
     if (s->customerInvoiceRequireTin && b.tin.trimmed().isEmpty()) return QStringLiteral("Customer TIN is required.");
     if (s->customerInvoiceRequireAddress && b.address.trimmed().isEmpty())
         return QStringLiteral("Customer address is required.");
@@ -29,15 +30,14 @@ QList<Customer> suggestions(const QList<Customer>& customers, const QString& que
     QList<Customer> out;
     if (q.isEmpty()) return out;
     for (const Customer& c : customers) {
-        const QString text = QStringList{c.name, c.mobileNumber, c.tin, c.businessName}.join(QLatin1Char(' ')).toLower();
+        const QString text =
+            QStringList{c.name, c.mobileNumber, c.tin, c.businessName}.join(QLatin1Char(' ')).toLower();
         if (text.contains(q)) out << c;
     }
     return out;
 }
 
-Buyer fromCustomer(const Customer& c) {
-    return {c.name, c.tin, c.address, c.mobileNumber, c.businessName, c.email};
-}
+Buyer fromCustomer(const Customer& c) { return {c.name, c.tin, c.address, c.mobileNumber, c.businessName, c.email}; }
 
 bool saveRequested(const StoreSettings* s, const Buyer& b) {
     return s && s->customerInvoiceSaveToList && !b.name.trimmed().isEmpty();

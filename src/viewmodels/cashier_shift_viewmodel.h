@@ -55,8 +55,7 @@ public:
     std::optional<QString> openShift(const QString& notes, const User& user, double openingCash,
                                      std::optional<double> expectedHours = std::nullopt);
     std::optional<QString> closeShift(const QString& notes, double closingCash);
-    std::optional<QString> addCashMovement(const QString& note, const QString& type, const User& user,
-                                           double amount);
+    std::optional<QString> addCashMovement(const QString& note, const QString& type, const User& user, double amount);
 
     // Reloads the list and recomputes the held shift's totals.
     void refreshAll();

@@ -114,9 +114,7 @@ bool CheckoutDialogState::isCash() const { return method.trimmed().toLower() == 
 
 PaymentMethodConfig CheckoutDialogState::config() const { return paymentMethodConfigFor(configs, method); }
 
-bool CheckoutDialogState::isCredit() const {
-    return CustomerLedgerService::isCreditPayment(method, config().type);
-}
+bool CheckoutDialogState::isCredit() const { return CustomerLedgerService::isCreditPayment(method, config().type); }
 
 bool CheckoutDialogState::referenceRequired() const { return config().requiresReferenceNumber; }
 
@@ -137,9 +135,7 @@ bool CheckoutDialogState::changeCoversTotal() const { return coversTotal(amountR
 
 bool CheckoutDialogState::changeIsZero() const { return centavos(amountReceived()) == centavos(total); }
 
-bool CheckoutDialogState::creditReady() const {
-    return !isCredit() || (hasCustomer && !dueDate.trimmed().isEmpty());
-}
+bool CheckoutDialogState::creditReady() const { return !isCredit() || (hasCustomer && !dueDate.trimmed().isEmpty()); }
 
 bool CheckoutDialogState::canComplete() const {
     return hasLines && (isCredit() || changeCoversTotal()) && creditReady() &&

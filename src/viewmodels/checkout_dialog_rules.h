@@ -38,8 +38,8 @@ bool isMissingShiftError(const QString& text);
 // The one line a payment failure is shown as.
 QString friendlyPaymentError(const QString& errorText);
 
-inline const QString kMissingShiftMessage = QStringLiteral(
-    "Cannot complete sale because no active cashier shift is open. Open a shift first, then try again.");
+inline const QString kMissingShiftMessage =
+    QStringLiteral("Cannot complete sale because no active cashier shift is open. Open a shift first, then try again.");
 inline const QString kPermissionDenied = QStringLiteral("Permission denied. Contact an Owner or Admin.");
 
 // One quick-pay chip of the checkout dialog.

@@ -42,7 +42,8 @@ QString titleCase(const QString& input) {
     t.replace(QLatin1Char('_'), QLatin1Char(' ')).replace(QLatin1Char('-'), QLatin1Char(' '));
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QStringList words;
-    for (const QString& w : t.trimmed().toLower().split(blanks, Qt::SkipEmptyParts)) words << w.left(1).toUpper() + w.mid(1);
+    for (const QString& w : t.trimmed().toLower().split(blanks, Qt::SkipEmptyParts))
+        words << w.left(1).toUpper() + w.mid(1);
     return words.isEmpty() ? QStringLiteral("-") : words.join(QLatin1Char(' '));
 }
 
@@ -64,14 +65,15 @@ QList<Kpi> kpis(const CommandCenterSnapshot& s) {
         const QString st = text(r, "status");
         return st.isEmpty() ? QStringLiteral("-") : st;
     };
-    return {{QStringLiteral("Compliance Score"), QString::number(integer(s.compliance, "completion_percent")) + QLatin1Char('%'),
+    return {{QStringLiteral("Compliance Score"),
+             QString::number(integer(s.compliance, "completion_percent")) + QLatin1Char('%'),
              QStringLiteral("certificate"), Tone::green},
             {QStringLiteral("Invoice Series"), series ? QStringLiteral("Active") : QStringLiteral("Missing"),
              QStringLiteral("receipt"), series ? Tone::green : Tone::red},
             {QStringLiteral("Last X Reading"), reading(s.xReading), QStringLiteral("file-document"), Tone::muted},
             {QStringLiteral("Last Z Reading"), reading(s.zReading), QStringLiteral("file-document"), Tone::muted},
-            {QStringLiteral("Audit Events Today"), QString::number(integer(s.audit, "logs_today")), QStringLiteral("history"),
-             Tone::muted},
+            {QStringLiteral("Audit Events Today"), QString::number(integer(s.audit, "logs_today")),
+             QStringLiteral("history"), Tone::muted},
             {QStringLiteral("Registered Terminals"), QString::number(integer(s.terminals, "active")),
              QStringLiteral("monitor"), Tone::muted}};
 }
@@ -81,7 +83,8 @@ QList<HealthItem> healthItems(const CommandCenterSnapshot& s) {
     const bool backupOk = age.isValid() && age.toLongLong() >= 0;
     return {{QStringLiteral("BIR Profile"), health(text(s.compliance, "bir_profile"))},
             {QStringLiteral("Invoice Series"), health(text(s.compliance, "invoice_series"))},
-            {QStringLiteral("Terminal Status"), integer(s.terminals, "active") < 1 ? QStringLiteral("Critical") : QStringLiteral("Healthy")},
+            {QStringLiteral("Terminal Status"),
+             integer(s.terminals, "active") < 1 ? QStringLiteral("Critical") : QStringLiteral("Healthy")},
             {QStringLiteral("Audit Trail"), health(text(s.compliance, "audit_trail"))},
             {QStringLiteral("Backup Status"), backupOk ? QStringLiteral("Healthy") : QStringLiteral("Critical")},
             {QStringLiteral("Sync Status"),
@@ -99,7 +102,8 @@ QList<QuickAction> quickActions(const QString& roleText) {
         {QStringLiteral("X Reading"), QStringLiteral("file-document"), QStringLiteral("/x-reading")},
         {QStringLiteral("Z Reading"), QStringLiteral("file-document"), QStringLiteral("/z-reading")},
         {QStringLiteral("Audit Trail"), QStringLiteral("history"), QStringLiteral("/audit-trail")},
-        {QStringLiteral("Invoice Register"), QStringLiteral("format-list-bulleted"), QStringLiteral("/compliance-reports")},
+        {QStringLiteral("Invoice Register"), QStringLiteral("format-list-bulleted"),
+         QStringLiteral("/compliance-reports")},
         {QStringLiteral("Terminals"), QStringLiteral("monitor"), QStringLiteral("/branch-terminals")},
         {QStringLiteral("Reports"), QStringLiteral("chart-bar"), QStringLiteral("/compliance-reports")}};
     if (!isRestricted(roleText)) return all;
@@ -112,7 +116,8 @@ QList<QVariantMap> filteredRows(const QList<QVariantMap>& rows, const QString& s
     QList<QVariantMap> out;
     for (const QVariantMap& row : rows) {
         for (auto it = row.begin(); it != row.end(); ++it) {
-            const QString shown = it.value().isNull() || !it.value().isValid() ? QStringLiteral("null") : it.value().toString();
+            const QString shown =
+                it.value().isNull() || !it.value().isValid() ? QStringLiteral("null") : it.value().toString();
             if (shown.toLower().contains(needle)) {
                 out << row;
                 break;

@@ -126,14 +126,15 @@ QList<OverviewTile> overviewTiles(const QList<CustomerSummary>& all, const QDate
     }
     using E = OverviewTile::Emphasis;
     const auto count = [](int n) { return QString::number(n); };
-    return {{QStringLiteral("Total Customers"), count(int(all.size())), "account-multiple", E::none},
-            {QStringLiteral("Active Customers"), count(active), "account-check", E::none},
-            {QStringLiteral("VIP Customers"), count(vip), "account-star", E::none},
-            {QStringLiteral("With Balance"), count(withBalance), "cash-multiple", withBalance > 0 ? E::warning : E::none},
-            {QStringLiteral("Due Today"), count(dueToday), "calendar-today", dueToday > 0 ? E::warning : E::none},
-            {QStringLiteral("Overdue Accounts"), count(overdue), "alert-circle-outline", overdue > 0 ? E::danger : E::none},
-            {QStringLiteral("Collected Today"), AppFormatters::currency(double(collectedCentavos) / 100.0),
-             "cash", E::none}};
+    return {
+        {QStringLiteral("Total Customers"), count(int(all.size())), "account-multiple", E::none},
+        {QStringLiteral("Active Customers"), count(active), "account-check", E::none},
+        {QStringLiteral("VIP Customers"), count(vip), "account-star", E::none},
+        {QStringLiteral("With Balance"), count(withBalance), "cash-multiple", withBalance > 0 ? E::warning : E::none},
+        {QStringLiteral("Due Today"), count(dueToday), "calendar-today", dueToday > 0 ? E::warning : E::none},
+        {QStringLiteral("Overdue Accounts"), count(overdue), "alert-circle-outline", overdue > 0 ? E::danger : E::none},
+        {QStringLiteral("Collected Today"), AppFormatters::currency(double(collectedCentavos) / 100.0), "cash",
+         E::none}};
 }
 
 QString countLabel(int count) {

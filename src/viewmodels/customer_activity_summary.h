@@ -20,13 +20,13 @@ namespace qpos {
 // overdue.
 struct CustomerSummary {
     Customer customer;
-    double totalPurchases = 0;     // completed sales
-    double ledgerBalance = 0;      // the customer's current balance
-    double laundryBalance = 0;     // open laundry orders
-    double outstandingBalance = 0; // ledger balance plus laundry balance
-    double overdueAmount = 0;      // credit sales due and laundry pickups before today
-    double todaySales = 0;         // completed sales made today
-    double collectedToday = 0;     // collections recorded today
+    double totalPurchases = 0;      // completed sales
+    double ledgerBalance = 0;       // the customer's current balance
+    double laundryBalance = 0;      // open laundry orders
+    double outstandingBalance = 0;  // ledger balance plus laundry balance
+    double overdueAmount = 0;       // credit sales due and laundry pickups before today
+    double todaySales = 0;          // completed sales made today
+    double collectedToday = 0;      // collections recorded today
     std::optional<QDate> nextDueDate;
     std::optional<QDateTime> lastActivity;
     int activityCount = 0;  // sales plus laundry orders

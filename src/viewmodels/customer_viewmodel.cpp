@@ -104,8 +104,7 @@ CustomerLedgerEntry CustomerViewModel::recordLedgerPayment(const QString& userId
                                                            const QString& userName) {
     Q_UNUSED(userId);
     Q_UNUSED(userName);
-    if (!access().mayCollect)
-        throw AppError::state(QStringLiteral("Your role cannot record customer payments."));
+    if (!access().mayCollect) throw AppError::state(QStringLiteral("Your role cannot record customer payments."));
     CustomerLedgerEntry entry =
         deps_.repository.recordLedgerPayment(customerId, notes, paymentMethod, referenceNumber, amount);
     afterChange();

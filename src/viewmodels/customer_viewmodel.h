@@ -79,8 +79,8 @@ public:
     // first. The user ids are the caller's record of who collected; the
     // repository audits the signed-in user. Throws AppError.
     CustomerLedgerEntry recordLedgerPayment(const QString& userId, const QString& customerId, const QString& notes,
-                                            const QString& paymentMethod, const QString& referenceNumber,
-                                            double amount, const QString& userName);
+                                            const QString& paymentMethod, const QString& referenceNumber, double amount,
+                                            const QString& userName);
     // Newest first.
     QList<CustomerLedgerEntry> ledgerEntries(const QString& customerId);
     QList<CustomerSaleLine> salesOf(const Customer& customer);

@@ -44,7 +44,8 @@ QList<QPair<QString, QString>> statusCards(const QVariantMap& summary) {
 }
 
 std::optional<EInvoiceExportFormat> formatOfButton(const QString& text) {
-    for (const EInvoiceExportFormat f : {EInvoiceExportFormat::json, EInvoiceExportFormat::csv, EInvoiceExportFormat::xml})
+    for (const EInvoiceExportFormat f :
+         {EInvoiceExportFormat::json, EInvoiceExportFormat::csv, EInvoiceExportFormat::xml})
         if (eInvoiceFormatLabel(f) == text) return f;
     return std::nullopt;
 }
@@ -52,59 +53,73 @@ std::optional<EInvoiceExportFormat> formatOfButton(const QString& text) {
 EInvoicePanelView panel(int tab, const EInvoiceCenterData& d) {
     EInvoicePanelView p;
     switch (tab) {
-        case 0:
-            p = {QStringLiteral("Invoice Export"),
-                 QStringLiteral("Export completed sales invoice data as JSON, CSV, or XML. Exports are queued locally "
-                                "for future API connectors."),
-                 {}, QStringLiteral("No completed sales available for export."), {}};
-            for (const QVariantMap& r : d.sales) {
-                const QString id = s(r, "id");
-                p.rows << EInvoiceRowView{orDash(r.value("invoice_number")),
-                                          compactDate(r.value("created_at")) + QStringLiteral(" - ") +
-                                              AppFormatters::currency(r.value("grand_total", 0).toDouble()),
-                                          {{"JSON", id}, {"CSV", id}, {"XML", id}}};
-            }
-            break;
-        case 1:
-            p = {QStringLiteral("Transmission Queue"),
-                 QStringLiteral("Offline-ready local queue. Live government transmission is not enabled."), {},
-                 QStringLiteral("No queued exports."), {}};
-            for (const QVariantMap& r : d.queue)
-                p.rows << EInvoiceRowView{orDash(r.value("invoice_number")),
-                                          s(r, "export_type") + QStringLiteral(" - ") + s(r, "status") +
-                                              QStringLiteral(" - retries: ") + s(r, "retry_count"),
-                                          {{"Retry", s(r, "id")}, {"Cancel", s(r, "id")}}};
-            break;
-        case 2:
-            p = {QStringLiteral("Export History"), QStringLiteral("Generated exports and local file paths."), {},
-                 QStringLiteral("No export history yet."), {}};
-            for (const QVariantMap& r : d.history)
-                p.rows << EInvoiceRowView{orDash(r.value("invoice_number")),
-                                          s(r, "export_type") + QStringLiteral(" - ") + s(r, "status") +
-                                              QStringLiteral(" - ") + compactDate(r.value("created_at")),
-                                          {}};
-            break;
-        case 3:
-            p = {QStringLiteral("Failed Exports"), QStringLiteral("Review errors and retry failed queue items."),
-                 d.failed.isEmpty() ? QString() : QStringLiteral("Retry All"), QStringLiteral("No failed exports."), {}};
-            for (const QVariantMap& r : d.failed)
-                p.rows << EInvoiceRowView{orDash(r.value("invoice_number")),
-                                          s(r, "error_message") + QStringLiteral(" - retries: ") + s(r, "retry_count"),
-                                          {{"Retry", s(r, "queue_id")}}};
-            break;
-        default:
-            p = {QStringLiteral("System Status"),
-                 QStringLiteral("Future API connectors are intentionally disabled until a real provider or compliance "
-                                "endpoint is configured."),
-                 {}, {}, {}};
-            p.rows << EInvoiceRowView{"Government transmission", "Disabled - preparation mode only", {}}
-                   << EInvoiceRowView{"ERP / accounting connector", "Ready for future connector configuration", {}}
-                   << EInvoiceRowView{"Recent transmission logs",
-                                      QString::number(d.logs.size()) + QStringLiteral(" local log entries"), {}};
-            for (const QVariantMap& r : d.logs.mid(0, 8))
-                p.rows << EInvoiceRowView{s(r, "invoice_number") + QStringLiteral(" - ") + s(r, "action"),
-                                          s(r, "status") + QStringLiteral(" - ") + s(r, "message"), {}};
-            break;
+    case 0:
+        p = {QStringLiteral("Invoice Export"),
+             QStringLiteral("Export completed sales invoice data as JSON, CSV, or XML. Exports are queued locally "
+                            "for future API connectors."),
+             {},
+             QStringLiteral("No completed sales available for export."),
+             {}};
+        for (const QVariantMap& r : d.sales) {
+            const QString id = s(r, "id");
+            p.rows << EInvoiceRowView{orDash(r.value("invoice_number")),
+                                      compactDate(r.value("created_at")) + QStringLiteral(" - ") +
+                                          AppFormatters::currency(r.value("grand_total", 0).toDouble()),
+                                      {{"JSON", id}, {"CSV", id}, {"XML", id}}};
+        }
+        break;
+    case 1:
+        p = {QStringLiteral("Transmission Queue"),
+             QStringLiteral("Offline-ready local queue. Live government transmission is not enabled."),
+             {},
+             QStringLiteral("No queued exports."),
+             {}};
+        for (const QVariantMap& r : d.queue)
+            p.rows << EInvoiceRowView{orDash(r.value("invoice_number")),
+                                      s(r, "export_type") + QStringLiteral(" - ") + s(r, "status") +
+                                          QStringLiteral(" - retries: ") + s(r, "retry_count"),
+                                      {{"Retry", s(r, "id")}, {"Cancel", s(r, "id")}}};
+        break;
+    case 2:
+        p = {QStringLiteral("Export History"),
+             QStringLiteral("Generated exports and local file paths."),
+             {},
+             QStringLiteral("No export history yet."),
+             {}};
+        for (const QVariantMap& r : d.history)
+            p.rows << EInvoiceRowView{orDash(r.value("invoice_number")),
+                                      s(r, "export_type") + QStringLiteral(" - ") + s(r, "status") +
+                                          QStringLiteral(" - ") + compactDate(r.value("created_at")),
+                                      {}};
+        break;
+    case 3:
+        p = {QStringLiteral("Failed Exports"),
+             QStringLiteral("Review errors and retry failed queue items."),
+             d.failed.isEmpty() ? QString() : QStringLiteral("Retry All"),
+             QStringLiteral("No failed exports."),
+             {}};
+        for (const QVariantMap& r : d.failed)
+            p.rows << EInvoiceRowView{orDash(r.value("invoice_number")),
+                                      s(r, "error_message") + QStringLiteral(" - retries: ") + s(r, "retry_count"),
+                                      {{"Retry", s(r, "queue_id")}}};
+        break;
+    default:
+        p = {QStringLiteral("System Status"),
+             QStringLiteral("Future API connectors are intentionally disabled until a real provider or compliance "
+                            "endpoint is configured."),
+             {},
+             {},
+             {}};
+        p.rows << EInvoiceRowView{"Government transmission", "Disabled - preparation mode only", {}}
+               << EInvoiceRowView{"ERP / accounting connector", "Ready for future connector configuration", {}}
+               << EInvoiceRowView{"Recent transmission logs",
+                                  QString::number(d.logs.size()) + QStringLiteral(" local log entries"),
+                                  {}};
+        for (const QVariantMap& r : d.logs.mid(0, 8))
+            p.rows << EInvoiceRowView{s(r, "invoice_number") + QStringLiteral(" - ") + s(r, "action"),
+                                      s(r, "status") + QStringLiteral(" - ") + s(r, "message"),
+                                      {}};
+        break;
     }
     return p;
 }

@@ -41,10 +41,14 @@ QList<QPair<QString, QString>> summaryCards(const QVariantMap& summary) {
 }
 
 QList<QPair<QString, QString>> terminalFields(const QVariantMap& t) {
-    const QList<QPair<QString, QString>> keys{{"Branch", "branch"},          {"Branch Code", "branch_code"},
-                                              {"Terminal", "terminal"},      {"Terminal Code", "terminal_code"},
-                                              {"MIN", "min"},                {"Serial Number", "serial_number"},
-                                              {"Invoice Series", "invoice_series"}, {"Version", "version"}};
+    const QList<QPair<QString, QString>> keys{{"Branch", "branch"},
+                                              {"Branch Code", "branch_code"},
+                                              {"Terminal", "terminal"},
+                                              {"Terminal Code", "terminal_code"},
+                                              {"MIN", "min"},
+                                              {"Serial Number", "serial_number"},
+                                              {"Invoice Series", "invoice_series"},
+                                              {"Version", "version"}};
     QList<QPair<QString, QString>> out;
     for (const auto& [label, key] : keys) out << qMakePair(label, fieldValue(t.value(key)));
     return out;
@@ -154,13 +158,13 @@ void InspectionModeViewModel::previewSample(int index) {
     try {
         QByteArray bytes;
         switch (index) {
-            case 0: bytes = service_.sampleInvoice(QStringLiteral("58mm")); break;
-            case 1: bytes = service_.sampleInvoice(QStringLiteral("80mm")); break;
-            case 2: bytes = service_.sampleInvoice(QStringLiteral("A4")); break;
-            case 3: bytes = service_.sampleXReading(); break;
-            case 4: bytes = service_.sampleZReading(); break;
-            case 5: bytes = service_.sampleVoidDocument(); break;
-            default: bytes = service_.sampleRefundDocument(); break;
+        case 0: bytes = service_.sampleInvoice(QStringLiteral("58mm")); break;
+        case 1: bytes = service_.sampleInvoice(QStringLiteral("80mm")); break;
+        case 2: bytes = service_.sampleInvoice(QStringLiteral("A4")); break;
+        case 3: bytes = service_.sampleXReading(); break;
+        case 4: bytes = service_.sampleZReading(); break;
+        case 5: bytes = service_.sampleVoidDocument(); break;
+        default: bytes = service_.sampleRefundDocument(); break;
         }
         if (effects_.preview) effects_.preview(buttons[index].dialogTitle, QString::fromUtf8(bytes));
     } catch (const std::exception&) {

@@ -108,7 +108,7 @@ QString PayState::lastRowName() const { return isCash() ? QStringLiteral("Change
 QString PayState::lastRowValue() const {
     if (!isCash()) return AppFormatters::currency(total);
     return coversTotal(received(), total) ? AppFormatters::currency(std::max(0.0, change()))
-                                                   : QStringLiteral("Insufficient");
+                                          : QStringLiteral("Insufficient");
 }
 
 void PayState::selectMethod(const QString& name, const QDate& today, int dueDays) {

@@ -38,7 +38,7 @@ struct PayState {
     QString dueDate;
     double total = 0;
     bool saving = false;
-    QString customerId;    // the bill's customer, or the one picked for credit
+    QString customerId;  // the bill's customer, or the one picked for credit
     QString customerName;
 
     static PayState open(const StoreSettings* settings, const PosTransaction& bill);

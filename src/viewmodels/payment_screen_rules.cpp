@@ -35,9 +35,7 @@ double PaymentScreenState::paidAmount() const {
 
 double PaymentScreenState::change() const { return paidAmount() - in.total; }
 
-bool PaymentScreenState::amountAccepted() const {
-    return isCredit() || coversTotal(paidAmount(), in.total);
-}
+bool PaymentScreenState::amountAccepted() const { return isCredit() || coversTotal(paidAmount(), in.total); }
 
 QString PaymentScreenState::changeRowName() const {
     return isCash() ? QStringLiteral("Change") : QStringLiteral("Paid Amount");
@@ -79,8 +77,7 @@ std::optional<QString> PaymentScreenState::refusal(bool mayComplete, const std::
         if (!in.hasCustomer) return QStringLiteral("Select a customer before using Utang / Credit.");
         if (dueDate.trimmed().isEmpty()) return QStringLiteral("Due date is required for Utang / Credit sale.");
     }
-    if (referenceRequired() && reference.trimmed().isEmpty())
-        return referenceLabel() + QStringLiteral(" is required.");
+    if (referenceRequired() && reference.trimmed().isEmpty()) return referenceLabel() + QStringLiteral(" is required.");
     return std::nullopt;
 }
 

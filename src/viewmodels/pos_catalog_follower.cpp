@@ -43,8 +43,10 @@ void PosCatalogFollower::follow(bool processing, const std::optional<QString>& l
     }
     if (!processing && processing_) {
         processing_ = false;
-        if (lastSale && lastSale != saleBefore_) catalog_->refreshProducts(ids_);
-        else catalog_->releaseAdoptedRevision();
+        if (lastSale && lastSale != saleBefore_)
+            catalog_->refreshProducts(ids_);
+        else
+            catalog_->releaseAdoptedRevision();
         ids_.clear();
     }
 }

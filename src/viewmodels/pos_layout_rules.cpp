@@ -50,11 +50,16 @@ GridGeometry productGridGeometry(bool compact, double width) {
     } else {
         g.spacing = 10;
         double maxTile = 168;
-        if (width < 760) maxTile = 220, g.tileHeight = 184;
-        else if (width < 1000) maxTile = 205, g.tileHeight = 176;
-        else if (width < 1250) maxTile = 190, g.tileHeight = 172;
-        else if (width < 1600) maxTile = 178, g.tileHeight = 168;
-        else g.tileHeight = 168;
+        if (width < 760)
+            maxTile = 220, g.tileHeight = 184;
+        else if (width < 1000)
+            maxTile = 205, g.tileHeight = 176;
+        else if (width < 1250)
+            maxTile = 190, g.tileHeight = 172;
+        else if (width < 1600)
+            maxTile = 178, g.tileHeight = 168;
+        else
+            g.tileHeight = 168;
         // The count of a grid whose tiles are at most maxTile wide.
         g.columns = std::max(1, static_cast<int>(std::ceil(width / (maxTile + g.spacing))));
     }
@@ -106,9 +111,7 @@ QStringList rememberRecent(QStringList recentIds, const QString& productId) {
     return recentIds;
 }
 
-QString catalogCountLine(int shown, int total) {
-    return QStringLiteral("Showing %1 of %2").arg(shown).arg(total);
-}
+QString catalogCountLine(int shown, int total) { return QStringLiteral("Showing %1 of %2").arg(shown).arg(total); }
 
 QStringList categoryNames(const QList<Product>& products) {
     QStringList names;
@@ -208,8 +211,8 @@ PosGates posGates(const StoreSettings* settings, const std::function<bool(const 
     g.kitchen = g.restaurant && settings->enableKitchenDisplay && on("kitchen_display");
     g.delivery = g.restaurant && on("delivery");
     g.wholesale = settings->enableWholesale && on("wholesale");
-    g.openBills = ModuleVisibility::openBills(g.restaurant, on("open_bills"), settings->enablePayLater, on("pos_sales"),
-                                              role);
+    g.openBills =
+        ModuleVisibility::openBills(g.restaurant, on("open_bills"), settings->enablePayLater, on("pos_sales"), role);
     g.shortcuts = settings->enableKeyboardShortcuts;
     return g;
 }
@@ -274,7 +277,8 @@ QuantityPrompt addQuantityPrompt(const Product& product, bool withHelp) {
 QuantityPrompt lineQuantityPrompt(const Product& product, double currentQuantity) {
     QuantityPrompt p;
     const bool weighted = product.isWeightedItem;
-    p.title = weighted || product.requiresQuantityInput ? QStringLiteral("Update Amount") : QStringLiteral("Enter Quantity");
+    p.title =
+        weighted || product.requiresQuantityInput ? QStringLiteral("Update Amount") : QStringLiteral("Enter Quantity");
     p.fieldLabel = weighted ? QStringLiteral("Amount (") + product.unit + QLatin1Char(')') : QStringLiteral("Quantity");
     if (weighted) p.help = QStringLiteral("Tip: use your base stock unit like grams.");
     p.startText = weighted ? QString() : AppFormatters::quantity(currentQuantity);

@@ -110,13 +110,13 @@ std::optional<double> typedQuantity(const QString& text);
 // The switches of the order controls and the cart, from the store settings
 // (none loaded: every one off) and the user's modules.
 struct PosGates {
-    bool restaurant = false;  // restaurant features: setting and module
-    bool kitchen = false;     // restaurant, the kitchen display setting and module
-    bool delivery = false;    // restaurant and the delivery module
-    bool wholesale = false;   // the wholesale setting and module
-    bool openBills = false;   // the open-bills visibility rule
-    bool shortcuts = false;   // enable_keyboard_shortcuts
-    bool promoEngine = false; // the "promo_engine" module
+    bool restaurant = false;   // restaurant features: setting and module
+    bool kitchen = false;      // restaurant, the kitchen display setting and module
+    bool delivery = false;     // restaurant and the delivery module
+    bool wholesale = false;    // the wholesale setting and module
+    bool openBills = false;    // the open-bills visibility rule
+    bool shortcuts = false;    // enable_keyboard_shortcuts
+    bool promoEngine = false;  // the "promo_engine" module
     bool operator==(const PosGates&) const = default;
 };
 PosGates posGates(const StoreSettings* settings, const std::function<bool(const QString&)>& moduleOn,
@@ -149,7 +149,7 @@ QString promoEntryText(const QString& name, double discount);
 struct QuantityPrompt {
     QString title;
     QString fieldLabel;
-    QString help;       // empty when there is none
+    QString help;  // empty when there is none
     QString startText;
     bool decimals = false;
 };

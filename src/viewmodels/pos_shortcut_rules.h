@@ -30,16 +30,16 @@ int numpadLineIndex(int selectedIndex, int lineCount);
 // What an assigned action does at the POS.
 struct ShortcutOutcome {
     enum class Kind {
-        notHandled,     // "none" or an unknown id: the key goes on
-        focusSearch,    // the search field, its text selected
-        message,        // a message bar with `text`
-        openRoute,      // `route`
-        holdOrder,      // the cart leaves as an open bill
-        confirmClear,   // asks `text`, then clears the cart
-        payment,        // the checkout dialog
-        printReceipt,   // "/receipt-preview" with the last sale
+        notHandled,    // "none" or an unknown id: the key goes on
+        focusSearch,   // the search field, its text selected
+        message,       // a message bar with `text`
+        openRoute,     // `route`
+        holdOrder,     // the cart leaves as an open bill
+        confirmClear,  // asks `text`, then clears the cart
+        payment,       // the checkout dialog
+        printReceipt,  // "/receipt-preview" with the last sale
         toggleFullScreen,
-        logout,         // asks `text`, then signs out
+        logout,  // asks `text`, then signs out
     };
     Kind kind = Kind::notHandled;
     QString text;

@@ -70,8 +70,8 @@ void PosViewModel::initialize() {
         settingsLoaded_ = true;
         vatRate_ = s.taxRate;
         isVatRegistered_ = s.taxMode == QLatin1String("vat_registered");
-        vatPricingMode_ = s.taxPricingMode == QLatin1String("exclusive") ? VatPricingMode::exclusive
-                                                                         : VatPricingMode::inclusive;
+        vatPricingMode_ =
+            s.taxPricingMode == QLatin1String("exclusive") ? VatPricingMode::exclusive : VatPricingMode::inclusive;
     }
     rebuildDerived();
     notify();
@@ -285,7 +285,8 @@ void PosViewModel::updateApprovedItemDiscount(const QString& productId, const st
                                               double discount, const ApprovalEntry& approval) {
     if (indexOfLine(productId, variantName) < 0) return;
     approveDiscount(approval, QStringLiteral("line ") + productId, discount);
-    if (std::isfinite(discount)) approvedLineDiscounts_.insert(lineKey(productId, variantName), std::max(0.0, discount));
+    if (std::isfinite(discount))
+        approvedLineDiscounts_.insert(lineKey(productId, variantName), std::max(0.0, discount));
     updateItemDiscount(productId, variantName, discount);
 }
 
@@ -295,7 +296,8 @@ QString PosViewModel::lineKey(const QString& productId, const std::optional<QStr
 
 void PosViewModel::requireApprovedDiscounts() const {
     constexpr double kCentavo = 0.005;
-    const bool chosenDiscount = orderDiscountType_ == DiscountType::manual || orderDiscountType_ == DiscountType::regular;
+    const bool chosenDiscount =
+        orderDiscountType_ == DiscountType::manual || orderDiscountType_ == DiscountType::regular;
     bool unapproved = chosenDiscount && orderDiscount_ > approvedOrderDiscount_ + kCentavo;
     for (const CartItem& line : cart_)
         if (line.discount > approvedLineDiscounts_.value(lineKey(line.product.id, line.variantName), 0.0) + kCentavo)
@@ -309,7 +311,8 @@ QList<PromoRule> PosViewModel::eligiblePromotions() const {
     const double base = subtotal();
     for (const PromoRule& p : deps_.activePromos())
         if (p.isSupported() && p.discountFor(base) > 0) out << p;
-    std::stable_sort(out.begin(), out.end(), [](const PromoRule& a, const PromoRule& b) { return a.priority > b.priority; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PromoRule& a, const PromoRule& b) { return a.priority > b.priority; });
     return out;
 }
 
@@ -441,19 +444,18 @@ void PosViewModel::requireRight(const QString& key, const char* message) const {
 }
 
 QString PosViewModel::checkout(const QString& cashierId, const QString& cashierName, const QString& dueDate,
-                               const QString& paymentMethod, const PaymentMethodConfig& config,
-                               double amountReceived, const QString& referenceNumber, const BuyerDetails& buyer) {
-    return store(cashierId, cashierName, false, dueDate, paymentMethod, config, amountReceived, referenceNumber,
-                 buyer);
+                               const QString& paymentMethod, const PaymentMethodConfig& config, double amountReceived,
+                               const QString& referenceNumber, const BuyerDetails& buyer) {
+    return store(cashierId, cashierName, false, dueDate, paymentMethod, config, amountReceived, referenceNumber, buyer);
 }
 
 QString PosViewModel::payLater(const QString& cashierId, const QString& cashierName, const BuyerDetails& buyer) {
     return store(cashierId, cashierName, true, {}, QStringLiteral("Pay Later"), PaymentMethodConfig{}, 0, {}, buyer);
 }
 
-QString PosViewModel::store(const QString& cashierId, const QString& cashierName, bool openBill,
-                            const QString& dueDate, const QString& paymentMethod, const PaymentMethodConfig& config,
-                            double amountReceived, const QString& referenceNumber, const BuyerDetails& buyer) {
+QString PosViewModel::store(const QString& cashierId, const QString& cashierName, bool openBill, const QString& dueDate,
+                            const QString& paymentMethod, const PaymentMethodConfig& config, double amountReceived,
+                            const QString& referenceNumber, const BuyerDetails& buyer) {
     if (!deps_.recorder || !deps_.shifts || !deps_.settings)
         throw AppError::state(QStringLiteral("Sales are not available on this terminal."));
     isProcessing_ = true;
@@ -468,8 +470,10 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
         }
     } guard{this};
 
-    if (openBill) requireRight(QStringLiteral("sales.open_bill"), kNoOpenBillRight);
-    else requireRight(QStringLiteral("sales.complete"), kNoCompleteRight);
+    if (openBill)
+        requireRight(QStringLiteral("sales.open_bill"), kNoOpenBillRight);
+    else
+        requireRight(QStringLiteral("sales.complete"), kNoCompleteRight);
     requireApprovedDiscounts();
     retryPendingFollowUps();
 
@@ -482,8 +486,8 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
 
     // The configured method's code; a method named without its configuration
     // is judged by its name folded to a code, never by the words in it.
-    const QString methodCode = config.code.trimmed().isEmpty() ? PaymentMethodConfig::foldedCode(paymentMethod)
-                                                               : config.code.trimmed();
+    const QString methodCode =
+        config.code.trimmed().isEmpty() ? PaymentMethodConfig::foldedCode(paymentMethod) : config.code.trimmed();
     const bool credit = !openBill && PaymentMethodConfig::isCreditPayment(methodCode, config.type);
     if (credit) {
         if (!selectedCustomer_) throw AppError::state(QString::fromLatin1(kSelectCustomerForCredit));
@@ -502,8 +506,10 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     sale.orderType = orderType_;
     if (selectedCustomer_) sale.customerId = selectedCustomer_->id;
     const QString typedName = buyer.name.trimmed();
-    if (!typedName.isEmpty()) sale.customerName = typedName;
-    else if (selectedCustomer_) sale.customerName = selectedCustomer_->name;
+    if (!typedName.isEmpty())
+        sale.customerName = typedName;
+    else if (selectedCustomer_)
+        sale.customerName = selectedCustomer_->name;
     sale.customerTin = buyer.tin.trimmed();
     sale.customerAddress = buyer.address.trimmed();
     sale.customerContact = buyer.contact.trimmed();
@@ -528,8 +534,10 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     if (!notes_.isEmpty()) sale.notes = notes_;
     sale.syncStatus = QStringLiteral("local");
     sale.kitchenStatus = toKitchen ? QStringLiteral("new") : QStringLiteral("completed");
-    if (toKitchen) sale.kitchenSentAt = now;
-    else sale.kitchenCompletedAt = now;
+    if (toKitchen)
+        sale.kitchenSentAt = now;
+    else
+        sale.kitchenCompletedAt = now;
     if (!openBill) {
         sale.shiftId = shift.id;
         sale.deviceId = shift.deviceId;

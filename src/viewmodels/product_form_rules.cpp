@@ -135,7 +135,8 @@ QList<BranchRow> branchRowsFrom(const QList<QVariantMap>& branches, const QList<
                                 const QString& stockText) {
     QHash<QString, double> byBranch;
     for (const QVariantMap& a : assignments)
-        byBranch.insert(cleanText(a.value(QStringLiteral("branch_id"))), decimalOr(a.value(QStringLiteral("quantity")), 0));
+        byBranch.insert(cleanText(a.value(QStringLiteral("branch_id"))),
+                        decimalOr(a.value(QStringLiteral("quantity")), 0));
     const bool none = assignments.isEmpty();
     QList<BranchRow> out;
     for (qsizetype i = 0; i < branches.size(); ++i) {
@@ -262,9 +263,11 @@ BuildResult buildProduct(const FormInput& in, const QList<Category>& categories,
     const ChoiceRecord brand = resolveBrand(brands, in.brandId);
 
     for (const VariantDraft& d : in.variants) {
-        if (const QString p = variantNameProblem(d.name, QStringLiteral("Variant name")); !p.isEmpty() && !d.isComponentOption())
+        if (const QString p = variantNameProblem(d.name, QStringLiteral("Variant name"));
+            !p.isEmpty() && !d.isComponentOption())
             return refuse(p);
-        if (const QString p = variantNameProblem(d.group, QStringLiteral("Variant group")); !p.isEmpty()) return refuse(p);
+        if (const QString p = variantNameProblem(d.group, QStringLiteral("Variant group")); !p.isEmpty())
+            return refuse(p);
     }
     const VariantConfig variants = variantConfigFromDrafts(in.variants, in.trackVariantQuantity);
     if (in.hasVariants && variants.options.isEmpty())
@@ -283,7 +286,8 @@ BuildResult buildProduct(const FormInput& in, const QList<Category>& categories,
     if (in.branchManagement) {
         const BranchPayload payload = branchPayload(in.branches);
         if (!payload.problem.isEmpty()) return refuse(payload.problem);
-        if (payload.assignments.isEmpty()) return refuse(QStringLiteral("Select at least one branch for this product."));
+        if (payload.assignments.isEmpty())
+            return refuse(QStringLiteral("Select at least one branch for this product."));
         out.branchAssignments = payload.assignments;
         stockQty = payload.total;
     }

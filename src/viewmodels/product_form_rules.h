@@ -24,9 +24,9 @@ inline constexpr int kMaxWarrantyDays = 3650;
 
 // ---- variants -----------------------------------------------------------------
 
-using qpos::VariantDraft;
 using qpos::VariantConfig;
 using qpos::variantConfigFromDrafts;
+using qpos::VariantDraft;
 
 inline bool isMultipleChoice(const VariantDraft& d) {
     return d.selectionMode == variant_mode::kMultiple || d.selectionMode == variant_mode::kProductComponentMultiple;
@@ -55,7 +55,7 @@ struct RecipeSource {
 };
 
 struct RecipeDraft {
-    QString sourceId{};   // ingredient or supply id
+    QString sourceId{};  // ingredient or supply id
     QString quantity{};
     QString variantName{};
     // The loaded id is no longer among the active entries: the row must be

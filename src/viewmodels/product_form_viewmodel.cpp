@@ -47,8 +47,10 @@ ProductFormViewModel::ProductFormViewModel(ProductViewModel& products, ProductRe
                                            std::optional<Product> edited, std::function<QString()> uuid,
                                            QObject* parent)
     : QObject(parent), products_(products), recipes_(recipes), edited_(std::move(edited)) {
-    if (edited_ && !edited_->id.isEmpty()) productId_ = edited_->id;
-    else productId_ = uuid ? uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (edited_ && !edited_->id.isEmpty())
+        productId_ = edited_->id;
+    else
+        productId_ = uuid ? uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 QList<RecipeSource> ProductFormViewModel::coffeeIngredients() const {
@@ -97,11 +99,13 @@ QFuture<Product> ProductFormViewModel::save(const FormInput& input) {
                   if (self) self->edited_ = saved;
                   if (self && self->recipes_) {
                       if (in.coffeeVisible && (in.isCoffeeItem || wasCoffee))
-                          self->recipes_->saveCoffeeRecipe(saved.id, in.isCoffeeItem ? toLines(in.coffeeRecipe)
-                                                                                     : QList<ProductRecipeRepository::Line>{});
+                          self->recipes_->saveCoffeeRecipe(saved.id, in.isCoffeeItem
+                                                                         ? toLines(in.coffeeRecipe)
+                                                                         : QList<ProductRecipeRepository::Line>{});
                       if (in.laundryVisible && (in.isLaundryItem || wasLaundry))
-                          self->recipes_->saveLaundryRecipe(saved.id, in.isLaundryItem ? toLines(in.laundryRecipe)
-                                                                                       : QList<ProductRecipeRepository::Line>{});
+                          self->recipes_->saveLaundryRecipe(saved.id, in.isLaundryItem
+                                                                          ? toLines(in.laundryRecipe)
+                                                                          : QList<ProductRecipeRepository::Line>{});
                   }
                   return saved;
               })

@@ -20,9 +20,8 @@ class ProductViewModel;
 class ProductFormViewModel : public QObject {
     Q_OBJECT
 public:
-    ProductFormViewModel(ProductViewModel& products, ProductRecipeRepository* recipes,
-                         std::optional<Product> edited, std::function<QString()> uuid = {},
-                         QObject* parent = nullptr);
+    ProductFormViewModel(ProductViewModel& products, ProductRecipeRepository* recipes, std::optional<Product> edited,
+                         std::function<QString()> uuid = {}, QObject* parent = nullptr);
 
     const std::optional<Product>& edited() const { return edited_; }
     const QString& productId() const { return productId_; }

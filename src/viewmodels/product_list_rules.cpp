@@ -22,7 +22,8 @@ QStringList quickFilterLabels(bool wholesale) {
 }
 
 bool passesQuickFilter(const Product& p, const QString& filter, bool wholesale) {
-    if (filter == kLowStock) return p.isActive && p.trackStockQuantity && p.stockQty > 0 && p.stockQty <= p.lowStockLevel;
+    if (filter == kLowStock)
+        return p.isActive && p.trackStockQuantity && p.stockQty > 0 && p.stockQty <= p.lowStockLevel;
     if (filter == kOutOfStock) return p.isActive && p.trackStockQuantity && p.stockQty <= 0;
     if (filter == kNoBarcode) return p.barcode.trimmed().isEmpty();
     if (filter == kWholesale) return wholesale && p.wholesalePrice > 0 && p.wholesaleMinQty > 0;
@@ -125,8 +126,10 @@ QString narrowStockLine(const Product& p) {
 
 QStringList fullRowChips(const Product& p, bool wholesale) {
     QStringList chips{QStringLiteral("Retail ") + AppFormatters::currency(p.sellingPrice)};
-    if (wholesale && p.wholesalePrice > 0) chips << QStringLiteral("Wholesale ") + AppFormatters::currency(p.wholesalePrice);
-    if (wholesale && p.wholesaleMinQty > 0) chips << QStringLiteral("Min ") + AppFormatters::quantity(p.wholesaleMinQty);
+    if (wholesale && p.wholesalePrice > 0)
+        chips << QStringLiteral("Wholesale ") + AppFormatters::currency(p.wholesalePrice);
+    if (wholesale && p.wholesaleMinQty > 0)
+        chips << QStringLiteral("Min ") + AppFormatters::quantity(p.wholesaleMinQty);
     chips << QStringLiteral("Stock ") + AppFormatters::quantity(p.stockQty) << p.unit;
     if (!p.barcode.trimmed().isEmpty()) chips << p.barcode;
     return chips;
@@ -156,7 +159,9 @@ QList<MenuEntry> rowMenu(const Product& p) {
 
 namespace product_label_rules {
 
-bool printingAllowed(const std::optional<StoreSettings>& settings) { return !settings || settings->enableLabelPrinting; }
+bool printingAllowed(const std::optional<StoreSettings>& settings) {
+    return !settings || settings->enableLabelPrinting;
+}
 bool autoGenerate(const std::optional<StoreSettings>& settings) {
     return !settings || settings->labelAutoGenerateBarcode;
 }

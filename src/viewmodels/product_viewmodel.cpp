@@ -3,8 +3,8 @@
 #include <QPromise>
 #include <algorithm>
 
-#include "services/app_refresh_controller.h"
 #include "repositories/permission_checker.h"
+#include "services/app_refresh_controller.h"
 #include "utils/app_error.h"
 
 namespace qpos {
@@ -204,8 +204,10 @@ void ProductViewModel::releaseAdoptedRevision() {
 void ProductViewModel::refreshFromRevision(int revision) {
     if (revision == 0 || revision == lastRefreshRevision_) return;
     if (isLoading_ || isRefreshing_) {
-        if (revision == ownRevision_) lastRefreshRevision_ = revision;
-        else pendingRevision_ = revision;
+        if (revision == ownRevision_)
+            lastRefreshRevision_ = revision;
+        else
+            pendingRevision_ = revision;
         return;
     }
     lastRefreshRevision_ = revision;
@@ -244,8 +246,10 @@ void ProductViewModel::bumpAfterLocalWrite() {
 void ProductViewModel::upsertCachedProduct(const Product& product) {
     QList<Product> copy = all_;
     auto it = std::find_if(copy.begin(), copy.end(), [&](const Product& p) { return p.id == product.id; });
-    if (it != copy.end()) *it = product;
-    else copy.append(product);
+    if (it != copy.end())
+        *it = product;
+    else
+        copy.append(product);
     std::stable_sort(copy.begin(), copy.end(),
                      [](const Product& a, const Product& b) { return a.name.toLower() < b.name.toLower(); });
     setAll(std::move(copy));
@@ -255,8 +259,7 @@ QFuture<Product> ProductViewModel::saveProduct(const Product& input, const QList
                                                const QSet<QString>& pickedImagePaths) {
     Product product = input;
     try {
-        if (const QString problem = product.variantTextProblem(); !problem.isEmpty())
-            throw AppError::plain(problem);
+        if (const QString problem = product.variantTextProblem(); !problem.isEmpty()) throw AppError::plain(problem);
         std::optional<Product> stored;
         if (!product.id.trimmed().isEmpty()) stored = repository_.getProductById(product.id);
         if (stored) {

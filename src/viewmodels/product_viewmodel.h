@@ -121,8 +121,8 @@ private:
     // What products() and filteredProducts() hand out, built on demand. The
     // whole list (with or without costs) changes only with a load or a new
     // user, so a keystroke copies at most the filtered subset.
-    mutable bool visibleDirty_ = true;      // the filtered list is stale
-    mutable bool visibleAllDirty_ = true;   // the whole list is stale
+    mutable bool visibleDirty_ = true;     // the filtered list is stale
+    mutable bool visibleAllDirty_ = true;  // the whole list is stale
     mutable bool visibleWithCost_ = true;
     mutable QList<Product> visibleAll_;
     mutable QList<Product> visibleFiltered_;

@@ -34,7 +34,8 @@ void PurchasingListViewModel::attachRefresh(AppRefreshController* refresh) {
     if (refresh_ == refresh) return;
     if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
     refresh_ = refresh;
-    if (refresh_) connect(refresh_, &AppRefreshController::revisionChanged, this, &PurchasingListViewModel::refreshFromRevision);
+    if (refresh_)
+        connect(refresh_, &AppRefreshController::revisionChanged, this, &PurchasingListViewModel::refreshFromRevision);
 }
 
 void PurchasingListViewModel::refreshFromRevision(int revision) {

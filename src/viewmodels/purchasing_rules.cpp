@@ -77,13 +77,16 @@ QString joinedKey(std::initializer_list<QString> parts) {
 }
 }  // namespace
 
-QString poSearchKey(const PurchaseOrder& o) { return joinedKey({o.poNumber, o.supplierName, o.contactPerson, o.phone}); }
+QString poSearchKey(const PurchaseOrder& o) {
+    return joinedKey({o.poNumber, o.supplierName, o.contactPerson, o.phone});
+}
 QString receiptSearchKey(const StockReceipt& r) { return joinedKey({r.receiptNumber, r.poNumber, r.supplierName}); }
 QString supplierSearchKey(const SupplierProfile& s) { return joinedKey({s.name, s.supplierCode, s.phone}); }
 
 QList<PurchaseOrder> filterPurchaseOrders(const KeyedList<PurchaseOrder>& orders, const QString& search,
                                           const QString& status) {
-    return orders.filtered(search, [&status](const PurchaseOrder& o) { return status.isEmpty() || o.status == status; });
+    return orders.filtered(search,
+                           [&status](const PurchaseOrder& o) { return status.isEmpty() || o.status == status; });
 }
 
 const QStringList& poUnits() {

@@ -34,8 +34,7 @@ QString chipText(const std::optional<StoreSettings>& settings) {
 }
 
 bool offersKitchenTicket(const std::optional<StoreSettings>& settings) {
-    return settings && settings->enableKitchenDisplay &&
-           settings->kitchenOutputMode != QLatin1String("kitchen_device");
+    return settings && settings->enableKitchenDisplay && settings->kitchenOutputMode != QLatin1String("kitchen_device");
 }
 
 bool actionsUnderReceipt(int width) { return Responsive::isTablet(width); }
@@ -94,7 +93,8 @@ PrintOutcome ReceiptPreviewViewModel::exportReceipt(const QString& path) {
 }
 
 QString ReceiptPreviewViewModel::exportFileName() const {
-    return SaleDocumentPrinter::jobName(SaleDocumentKind::receipt, sale_ ? sale_->transaction.invoiceNumber : QString());
+    return SaleDocumentPrinter::jobName(SaleDocumentKind::receipt,
+                                        sale_ ? sale_->transaction.invoiceNumber : QString());
 }
 
 PrintOutcome ReceiptPreviewViewModel::print(SaleDocumentKind kind, PrintService* via) {

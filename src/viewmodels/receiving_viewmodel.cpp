@@ -19,8 +19,7 @@ void ReceivingViewModel::applyFilter() {
 }
 
 StockReceipt ReceivingViewModel::receivePurchaseOrder(const ReceivingInput& input) {
-    return write(kReceiveInProgress,
-                 [&] { return repository_.receivePurchaseOrder(input); });
+    return write(kReceiveInProgress, [&] { return repository_.receivePurchaseOrder(input); });
 }
 
 SupplierReturn ReceivingViewModel::returnToSupplier(const StockReceipt& receipt, const StockReceiptItem& item,

@@ -42,8 +42,10 @@ QString humanLabel(const QString& text) {
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     QStringList words;
     for (const QString& w : t.split(spaces, Qt::SkipEmptyParts)) {
-        if (w.size() <= 3 && w == w.toUpper()) words << w;
-        else words << w.left(1).toUpper() + w.mid(1).toLower();
+        if (w.size() <= 3 && w == w.toUpper())
+            words << w;
+        else
+            words << w.left(1).toUpper() + w.mid(1).toLower();
     }
     return words.join(QLatin1Char(' '));
 }
@@ -52,8 +54,7 @@ QString friendlyValue(const QVariant& decoded) {
     if (!decoded.isValid() || decoded.isNull()) return {};
     if (decoded.typeId() == QMetaType::Bool) return decoded.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
     if (isNumber(decoded)) return plainNumber(decoded.toDouble());
-    if (decoded.typeId() == QMetaType::QVariantList)
-        return QStringLiteral("%1 item(s)").arg(decoded.toList().size());
+    if (decoded.typeId() == QMetaType::QVariantList) return QStringLiteral("%1 item(s)").arg(decoded.toList().size());
     if (decoded.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = decoded.toMap();
         QStringList on;

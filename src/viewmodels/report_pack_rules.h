@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QColor>
 #include <QVariant>
 #include <optional>
 

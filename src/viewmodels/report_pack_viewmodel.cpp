@@ -41,10 +41,15 @@ void ThreadedComplianceReportRunner::run(ComplianceReportType type, const Compli
         } catch (...) {
             error = QStringLiteral("The report could not be generated.");
         }
-        QMetaObject::invokeMethod(home, [=, result = std::move(result)]() mutable {
-            if (result) done(std::move(*result));
-            else failed(error);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            home,
+            [=, result = std::move(result)]() mutable {
+                if (result)
+                    done(std::move(*result));
+                else
+                    failed(error);
+            },
+            Qt::QueuedConnection);
     });
 }
 

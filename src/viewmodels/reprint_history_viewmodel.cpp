@@ -20,12 +20,12 @@ QVariant ReprintHistoryListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= cards_.size()) return {};
     const auto& c = cards_.at(index.row());
     switch (role) {
-        case Qt::DisplayRole:
-        case TitleRole: return c.title;
-        case DetailsRole: return c.details;
-        case ChipRole: return c.chip;
-        case Qt::AccessibleTextRole: return c.title + QStringLiteral(", ") + c.details.join(QStringLiteral(", "));
-        default: return {};
+    case Qt::DisplayRole:
+    case TitleRole: return c.title;
+    case DetailsRole: return c.details;
+    case ChipRole: return c.chip;
+    case Qt::AccessibleTextRole: return c.title + QStringLiteral(", ") + c.details.join(QStringLiteral(", "));
+    default: return {};
     }
 }
 

@@ -8,7 +8,7 @@ namespace qpos::reprint_rules {
 
 QStringList reasonList(const QStringList& customReasons) {
     QStringList out{QString::fromUtf8(kDefaultReason), QStringLiteral("Customer Requested Copy"),
-                    QStringLiteral("Printer Error"),  QStringLiteral("Damaged Receipt"),
+                    QStringLiteral("Printer Error"),   QStringLiteral("Damaged Receipt"),
                     QStringLiteral("Accounting Copy"), QString::fromUtf8(kOtherReason)};
     for (const QString& reason : customReasons)
         if (!out.contains(reason)) out << reason;
@@ -20,8 +20,8 @@ QString shownReason(const QStringList& reasons, const QString& selected) {
     return reasons.isEmpty() ? QString() : reasons.first();
 }
 
-ReprintAuthorizationInput answer(const QString& selectedReason, const QString& customReason,
-                                 const QString& approverId, const QString& pin) {
+ReprintAuthorizationInput answer(const QString& selectedReason, const QString& customReason, const QString& approverId,
+                                 const QString& pin) {
     const bool other = selectedReason == QLatin1String(kOtherReason);
     return {(other ? customReason : selectedReason).trimmed(), pin.trimmed(), approverId.trimmed()};
 }

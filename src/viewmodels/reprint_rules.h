@@ -21,17 +21,17 @@ QString shownReason(const QStringList& reasons, const QString& selected);
 
 // What "Continue" answers: the custom text for "Other", else the selected
 // reason; both texts trimmed; never refused (reprint control judges it).
-ReprintAuthorizationInput answer(const QString& selectedReason, const QString& customReason,
-                                 const QString& approverId, const QString& pin);
+ReprintAuthorizationInput answer(const QString& selectedReason, const QString& customReason, const QString& approverId,
+                                 const QString& pin);
 
 // The document filter of the reprint history: (label, value), "All Documents" first.
 const QList<QPair<QString, QString>>& documentFilters();
 
 // A reprint history card.
 struct HistoryCard {
-    QString title;         // "Sales Invoice - INV-1"
-    QStringList details;   // time, user, reason, then approver, branch, terminal when present
-    QString chip;          // "#2"
+    QString title;        // "Sales Invoice - INV-1"
+    QStringList details;  // time, user, reason, then approver, branch, terminal when present
+    QString chip;         // "#2"
 };
 HistoryCard historyCard(const QVariantMap& row);
 

@@ -21,10 +21,8 @@ bool featureGate(FeatureRoute f, const AccessContext& a) {
     const ModuleFlags* flags = a.moduleFlags();
     const bool moduleOn = a.isModuleEnabled(featureModuleKey(f));
     switch (f) {
-    case FeatureRoute::coffee:
-        return moduleOn && flags && flags->enableCoffeeShop;
-    case FeatureRoute::laundry:
-        return moduleOn && flags && flags->enableLaundryShop;
+    case FeatureRoute::coffee: return moduleOn && flags && flags->enableCoffeeShop;
+    case FeatureRoute::laundry: return moduleOn && flags && flags->enableLaundryShop;
     case FeatureRoute::kitchen: {
         // The role is the canonical key, so an alias such as "kds" is a kitchen user
         // here exactly as it is for the start routing.
@@ -32,16 +30,15 @@ bool featureGate(FeatureRoute f, const AccessContext& a) {
         return moduleOn && a.role() == featureRequiredRole(f) && restaurantActive(a) && a.enableKitchenDisplay() &&
                mode != QLatin1String("print_kot");
     }
-    case FeatureRoute::orderDisplay:
-        return restaurantActive(a) && moduleOn && a.enableOrderDisplay();
+    case FeatureRoute::orderDisplay: return restaurantActive(a) && moduleOn && a.enableOrderDisplay();
     }
     return false;
 }
 
 }  // namespace
 
-bool moduleRuleHolds(const QString& key, const std::function<bool(const QString&)>& moduleOn,
-                     const ModuleFlags* flags, const QString& role) {
+bool moduleRuleHolds(const QString& key, const std::function<bool(const QString&)>& moduleOn, const ModuleFlags* flags,
+                     const QString& role) {
     auto on = [&moduleOn](const QString& k) { return moduleOn && moduleOn(k); };
     if (key == QLatin1String("open_bills")) {
         const bool restaurant = on(QStringLiteral("restaurant_features")) && flags && flags->enableRestaurantFeatures;
@@ -54,14 +51,10 @@ bool moduleRuleHolds(const QString& key, const std::function<bool(const QString&
 
 Refusal decideGate(const RouteGate& gate, const AccessContext& a) {
     switch (gate.kind) {
-    case GateKind::SignedIn:
-        return a.isSignedIn() ? Refusal::None : Refusal::SignInRequired;
-    case GateKind::Permission:
-        return a.can(gate.key) ? Refusal::None : Refusal::PermissionDenied;
-    case GateKind::Module:
-        return moduleGate(gate.key, a) ? Refusal::None : Refusal::ModuleUnavailable;
-    case GateKind::Feature:
-        return featureGate(gate.feature, a) ? Refusal::None : Refusal::ModuleUnavailable;
+    case GateKind::SignedIn: return a.isSignedIn() ? Refusal::None : Refusal::SignInRequired;
+    case GateKind::Permission: return a.can(gate.key) ? Refusal::None : Refusal::PermissionDenied;
+    case GateKind::Module: return moduleGate(gate.key, a) ? Refusal::None : Refusal::ModuleUnavailable;
+    case GateKind::Feature: return featureGate(gate.feature, a) ? Refusal::None : Refusal::ModuleUnavailable;
     case GateKind::Queueing:
         return a.isModuleEnabled(QStringLiteral("queueing_system")) && a.complianceLoaded() &&
                        a.complianceStoreType() == QLatin1String("queueing_system")
@@ -69,7 +62,7 @@ Refusal decideGate(const RouteGate& gate, const AccessContext& a) {
                    : Refusal::ModuleUnavailable;
     case GateKind::Compliance:
         return a.complianceFeatureEnabled(gate.key) && a.complianceVisible(gate.key) ? Refusal::None
-                                                                                      : Refusal::ModuleUnavailable;
+                                                                                     : Refusal::ModuleUnavailable;
     }
     return Refusal::None;
 }

@@ -21,7 +21,7 @@ Refusal decideGates(const QList<RouteGate>& gates, const AccessContext& access);
 // The module rule of a module gate: "open_bills" and "electronics_appliances"
 // have their own rules; every other key follows ModuleVisibility::feature.
 // `moduleOn` gives a module switch; the role is the user's role text.
-bool moduleRuleHolds(const QString& key, const std::function<bool(const QString&)>& moduleOn,
-                     const ModuleFlags* flags, const QString& role);
+bool moduleRuleHolds(const QString& key, const std::function<bool(const QString&)>& moduleOn, const ModuleFlags* flags,
+                     const QString& role);
 
 }  // namespace qpos

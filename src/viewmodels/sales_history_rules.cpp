@@ -27,8 +27,12 @@ QString status(const QString& s) { return s.trimmed().toLower(); }
 }  // namespace
 
 const QStringList& periods() {
-    static const QStringList list = {kToday, QStringLiteral("Yesterday"), QStringLiteral("This Week"),
-                                     QStringLiteral("This Month"), QStringLiteral("This Year"), kCustom};
+    static const QStringList list = {kToday,
+                                     QStringLiteral("Yesterday"),
+                                     QStringLiteral("This Week"),
+                                     QStringLiteral("This Month"),
+                                     QStringLiteral("This Year"),
+                                     kCustom};
     return list;
 }
 
@@ -47,7 +51,8 @@ SalesWindow windowFor(const QString& period, const QDateTime& now, const std::op
         const QDate first(today.year(), today.month(), 1);
         return days(first, first.addMonths(1).addDays(-1), today);
     }
-    if (period == QLatin1String("This Year")) return days(QDate(today.year(), 1, 1), QDate(today.year(), 12, 31), today);
+    if (period == QLatin1String("This Year"))
+        return days(QDate(today.year(), 1, 1), QDate(today.year(), 12, 31), today);
     if (period == kCustom) {
         if (!range) return {};
         return days(range->start, std::max(range->start, range->end), today);
@@ -107,9 +112,7 @@ QString rowSubtitle(const PosTransaction& sale) {
     return parts.join(QStringLiteral(" | "));
 }
 
-QString showingLine(int shown, int total) {
-    return QStringLiteral("Showing %1 of %2 receipts").arg(shown).arg(total);
-}
+QString showingLine(int shown, int total) { return QStringLiteral("Showing %1 of %2 receipts").arg(shown).arg(total); }
 
 bool isCreditSale(const PosTransaction& sale) {
     const QString method = sale.paymentMethod.toLower();
@@ -121,7 +124,8 @@ Rows sheetRows(const PosTransaction& sale) {
     Rows rows = {{QStringLiteral("Date"), displayTime(sale.createdAt)},
                  {QStringLiteral("Cashier"), sale.cashierName},
                  {QStringLiteral("Payment"), sale.paymentMethod}};
-    if (!sale.paymentReference.trimmed().isEmpty()) rows << qMakePair(QStringLiteral("Reference"), sale.paymentReference.trimmed());
+    if (!sale.paymentReference.trimmed().isEmpty())
+        rows << qMakePair(QStringLiteral("Reference"), sale.paymentReference.trimmed());
     rows << qMakePair(QStringLiteral("Status"), sale.status.toUpper());
     if (isCreditSale(sale)) {
         if (!sale.dueDate.trimmed().isEmpty()) rows << qMakePair(QStringLiteral("Due Date"), sale.dueDate);
@@ -136,7 +140,8 @@ Rows detailRows(const PosTransaction& sale) {
                  {QStringLiteral("Cashier"), sale.cashierName},
                  {QStringLiteral("Status"), sale.status},
                  {QStringLiteral("Date"), displayTime(sale.createdAt)}};
-    if (sale.customerName && !sale.customerName->isEmpty()) rows << qMakePair(QStringLiteral("Customer"), *sale.customerName);
+    if (sale.customerName && !sale.customerName->isEmpty())
+        rows << qMakePair(QStringLiteral("Customer"), *sale.customerName);
     const QList<QPair<QString, QString>> optional = {{QStringLiteral("Customer TIN"), sale.customerTin},
                                                      {QStringLiteral("Customer Contact"), sale.customerContact},
                                                      {QStringLiteral("Customer Address"), sale.customerAddress},
@@ -200,8 +205,8 @@ QStringList todaySalesLines(const QString& storeName, const QList<PosTransaction
 }
 
 const QStringList& voidReasons() {
-    static const QStringList list = {"Wrong Item",           "Wrong Quantity",     "Wrong Price", "Duplicate Transaction",
-                                     "Customer Cancelled", "Cashier Error", "Other"};
+    static const QStringList list = {"Wrong Item",         "Wrong Quantity", "Wrong Price", "Duplicate Transaction",
+                                     "Customer Cancelled", "Cashier Error",  "Other"};
     return list;
 }
 const QStringList& refundMethods() {

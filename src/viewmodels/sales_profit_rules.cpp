@@ -7,9 +7,7 @@
 
 namespace qpos::sales_profit_rules {
 
-bool maySeeReport(const std::function<bool(const QString&)>& can) {
-    return can && can(kViewProfit) && can(kViewCost);
-}
+bool maySeeReport(const std::function<bool(const QString&)>& can) { return can && can(kViewProfit) && can(kViewCost); }
 
 QList<MetricChip> metricChips(const FinancialReportSummary& s) {
     const auto money = [](double v) { return AppFormatters::currency(v); };
@@ -33,9 +31,9 @@ QString reportNote(const FinancialReportSummary& s) {
 bool exportsEnabled(const FinancialReport& report, bool building) { return !building && !report.cashiers.isEmpty(); }
 
 const QStringList& cashierColumns() {
-    static const QStringList c = {QStringLiteral("Cashier"),   QStringLiteral("Role"), QStringLiteral("Txns"),
-                                  QStringLiteral("Items"),     QStringLiteral("Net Sales"), QStringLiteral("COGS"),
-                                  QStringLiteral("Profit"),    QStringLiteral("Cash"), QStringLiteral("Non-cash"),
+    static const QStringList c = {QStringLiteral("Cashier"), QStringLiteral("Role"),      QStringLiteral("Txns"),
+                                  QStringLiteral("Items"),   QStringLiteral("Net Sales"), QStringLiteral("COGS"),
+                                  QStringLiteral("Profit"),  QStringLiteral("Cash"),      QStringLiteral("Non-cash"),
                                   QStringLiteral("Shifts")};
     return c;
 }

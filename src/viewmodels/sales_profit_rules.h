@@ -47,8 +47,8 @@ QString dateRangeLabel(const QString& period, const std::optional<sales_history_
 bool needsWrite(const QString& path);
 
 // The platform's save dialog: the chosen path, none when cancelled.
-using SavePathChooser = std::function<std::optional<QString>(const QString& title, const QString& suggestedName,
-                                                             const QString& extension)>;
+using SavePathChooser =
+    std::function<std::optional<QString>(const QString& title, const QString& suggestedName, const QString& extension)>;
 // Asks for a path (title kSaveTitle, only `extension` allowed) and writes the
 // bytes there, replacing any file. The message to show: `success`, or
 // "Export failed: <error>"; none when the dialog was cancelled.

@@ -123,9 +123,9 @@ public:
         SaleIdRole = Qt::UserRole + 1,
         InvoiceRole,
         SubtitleRole,
-        TotalRole,       // the grand total as money
+        TotalRole,  // the grand total as money
         BadgeTextRole,
-        BadgeToneRole,   // int of sales_history_rules::BadgeTone
+        BadgeToneRole,  // int of sales_history_rules::BadgeTone
     };
 
     explicit SalesHistoryListModel(SalesViewModel& sales);

@@ -53,8 +53,7 @@ std::optional<QString> entryRefusal(const QString& serial, const QString& imei, 
     if (s.isEmpty() && m.isEmpty()) return kEnterSerial;
     // An IMEI names one unit as surely as a serial does: the same IMEI twice
     // in one sale would sell one unit twice.
-    if ((!s.isEmpty() && used.serials.contains(s)) || (!m.isEmpty() && used.imeis.contains(m)))
-        return kAlreadySelected;
+    if ((!s.isEmpty() && used.serials.contains(s)) || (!m.isEmpty() && used.imeis.contains(m))) return kAlreadySelected;
     return std::nullopt;
 }
 

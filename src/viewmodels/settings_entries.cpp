@@ -6,8 +6,8 @@
 namespace qpos {
 
 QList<const RouteDefinition*> settingsEntryRoutes(const AccessContext& access,
-                                                   const std::function<bool(const QString& route)>& hasScreen) {
-    static const char* const kPages[] = {"/printer-setup",   "/shortcut-settings", "/user-management",
+                                                  const std::function<bool(const QString& route)>& hasScreen) {
+    static const char* const kPages[] = {"/printer-setup", "/shortcut-settings", "/user-management",
                                          "/role-permissions", "/branch-terminals"};
     QList<const RouteDefinition*> out;
     for (const char* name : kPages) {

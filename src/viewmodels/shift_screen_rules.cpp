@@ -16,15 +16,11 @@ std::optional<QDateTime> localTime(const QString& iso) {
     return parsed.toLocalTime();
 }
 
-bool containsFolded(const QString& haystack, const QString& needle) {
-    return haystack.toLower().contains(needle);
-}
+bool containsFolded(const QString& haystack, const QString& needle) { return haystack.toLower().contains(needle); }
 
 }  // namespace
 
-DayWindow dayWindow(const QDate& day) {
-    return {QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59, 999))};
-}
+DayWindow dayWindow(const QDate& day) { return {QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59, 999))}; }
 
 QStringList drawerClosingTicket(const QString& storeName, const DrawerClosingSummary& summary, const QDate& date,
                                 const QString& timeText) {
@@ -46,8 +42,7 @@ bool matchesShiftFilter(const CashierShift& shift, const ShiftHistoryFilter& fil
         !containsFolded(shift.cashierUserId, cashier))
         return false;
     const QString terminal = filter.terminal.trimmed().toLower();
-    if (!terminal.isEmpty() && !containsFolded(shift.deviceName, terminal) &&
-        !containsFolded(shift.deviceId, terminal))
+    if (!terminal.isEmpty() && !containsFolded(shift.deviceName, terminal) && !containsFolded(shift.deviceId, terminal))
         return false;
     const auto opened = shift.openedDate();
     if (!opened) return true;
@@ -90,16 +85,16 @@ QString drawerActionLabel(const QString& actionType) {
 int summaryCount(const QVariantMap& summary, const QString& key) {
     const QVariant v = summary.value(key);
     switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
-            return std::isfinite(d) ? static_cast<int>(std::trunc(d)) : 0;
-        }
-        default: break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? static_cast<int>(std::trunc(d)) : 0;
+    }
+    default: break;
     }
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
@@ -118,8 +113,8 @@ DrawerLogCard drawerLogCard(const QVariantMap& row) {
     const QString reason = row.value(QStringLiteral("reason")).toString();
     if (!reason.isEmpty()) card.subtitle += QLatin1Char('\n') + reason;
     const auto opened = localTime(row.value(QStringLiteral("opened_at")).toString());
-    card.trailing = opened ? AppFormatters::date(*opened) + QLatin1Char('\n') + AppFormatters::time(*opened)
-                           : status.toUpper();
+    card.trailing =
+        opened ? AppFormatters::date(*opened) + QLatin1Char('\n') + AppFormatters::time(*opened) : status.toUpper();
     return card;
 }
 

@@ -136,16 +136,16 @@ QByteArray csv(const QList<Row>& rows, Range range) {
     const auto number = [](double v) { return quoteCsvCell(AppFormatters::quantity(v)); };
     QStringList lines;
     QStringList header;
-    for (const QString& h : {QStringLiteral("Section"), QStringLiteral("Name"), QStringLiteral("Category"),
-                             QStringLiteral("Unit"), QStringLiteral("Stock Qty"), period + QStringLiteral(" Stock In"),
-                             period + QStringLiteral(" Stock Out"), QStringLiteral("Low Stock Level"),
-                             QStringLiteral("Status")})
+    for (const QString& h :
+         {QStringLiteral("Section"), QStringLiteral("Name"), QStringLiteral("Category"), QStringLiteral("Unit"),
+          QStringLiteral("Stock Qty"), period + QStringLiteral(" Stock In"), period + QStringLiteral(" Stock Out"),
+          QStringLiteral("Low Stock Level"), QStringLiteral("Status")})
         header << text(h);
     lines << header.join(QLatin1Char(','));
     for (const Row& r : rows) {
-        lines << QStringList{text(r.section),     text(r.name),        text(r.category),
-                             text(r.unit),        number(r.stock),     number(r.stockIn),
-                             number(r.stockOut),  number(r.lowStockLevel), text(r.status)}
+        lines << QStringList{text(r.section), text(r.name),      text(r.category),   text(r.unit),
+                             number(r.stock), number(r.stockIn), number(r.stockOut), number(r.lowStockLevel),
+                             text(r.status)}
                      .join(QLatin1Char(','));
     }
     return lines.join(QLatin1Char('\n')).toUtf8();
@@ -164,8 +164,9 @@ QString printableLine(const Row& r) {
 QStringList printLines(const QString& storeName, Range range, const QDateTime& now, const QList<Row>& rows) {
     const QString rule(30, QLatin1Char('-'));
     QStringList lines;
-    lines << (storeName.isEmpty() ? QStringLiteral("Inventory Report") : storeName) << QStringLiteral("Inventory Report")
-          << periodLabel(range) << AppFormatters::dateTime(now) << rule << QStringLiteral("Products");
+    lines << (storeName.isEmpty() ? QStringLiteral("Inventory Report") : storeName)
+          << QStringLiteral("Inventory Report") << periodLabel(range) << AppFormatters::dateTime(now) << rule
+          << QStringLiteral("Products");
     for (const Row& r : rows)
         if (r.section == kProductSection) lines << printableLine(r);
     lines << QString() << QStringLiteral("Coffee Ingredients");
@@ -183,8 +184,8 @@ QString categoryLabel(const Product& product) {
 
 bool productPasses(const Product& p, const QString& search, const QString& category) {
     const QString q = search.trimmed().toLower();
-    const bool searchOk = q.isEmpty() || p.name.toLower().contains(q) || p.barcode.toLower().contains(q) ||
-                          p.sku.toLower().contains(q);
+    const bool searchOk =
+        q.isEmpty() || p.name.toLower().contains(q) || p.barcode.toLower().contains(q) || p.sku.toLower().contains(q);
     return searchOk && (category == QLatin1String("All") || categoryLabel(p) == category);
 }
 

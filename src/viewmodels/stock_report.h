@@ -80,8 +80,8 @@ QStringList categoryOptions(const QStringList& categoryNames, const QList<Produc
 struct Overview {
     int totalProducts = 0;
     int activeProducts = 0;
-    int lowStock = 0;    // tracked, at or below the level (out of stock included)
-    int outOfStock = 0;  // tracked, at or below 0
+    int lowStock = 0;       // tracked, at or below the level (out of stock included)
+    int outOfStock = 0;     // tracked, at or below 0
     double stockValue = 0;  // cost × stock over every product, tracked or not
 };
 Overview overview(const QList<Product>& products);

@@ -89,8 +89,8 @@ QStringList VariantChoice::missingGroups() const {
     QStringList missing;
     for (const VariantGroup& g : groups_) {
         if (!g.required) continue;
-        const bool chosen = std::any_of(g.options.begin(), g.options.end(),
-                                        [&](const QString& o) { return isSelected(o); });
+        const bool chosen =
+            std::any_of(g.options.begin(), g.options.end(), [&](const QString& o) { return isSelected(o); });
         if (!chosen) missing << g.name;
     }
     return missing;

@@ -68,14 +68,14 @@ void AppCardStyle::paint(QPainter& p, const QRectF& rect, const CardDecoration& 
     p.restore();
 }
 
-SurfaceFrame::SurfaceFrame(QWidget* parent) : QWidget(parent), dark_(isDarkTheme()), animation_(new QVariantAnimation(this)) {
+SurfaceFrame::SurfaceFrame(QWidget* parent)
+    : QWidget(parent), dark_(isDarkTheme()), animation_(new QVariantAnimation(this)) {
     animation_->setDuration(kDecorationAnimationMs);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        applyDecoration(CardDecoration::lerp(from_, target_, v.toReal()));
-    });
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { applyDecoration(CardDecoration::lerp(from_, target_, v.toReal())); });
 }
 
 void SurfaceFrame::setSelected(bool selected) {
@@ -84,7 +84,9 @@ void SurfaceFrame::setSelected(bool selected) {
     refreshDecoration();
 }
 
-CardDecoration SurfaceFrame::currentDecoration() const { return AppCardStyle::surface(AppTheme::tokens(dark_), selected_); }
+CardDecoration SurfaceFrame::currentDecoration() const {
+    return AppCardStyle::surface(AppTheme::tokens(dark_), selected_);
+}
 
 void SurfaceFrame::refreshDecoration() {
     const CardDecoration next = currentDecoration();

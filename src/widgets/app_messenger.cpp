@@ -44,7 +44,9 @@ public:
         const int w = qMin(fontMetrics().horizontalAdvance(text()) + 1, 480);
         return {w, heightForWidth(w)};
     }
-    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing()}; }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing()};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -157,8 +159,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(background_);
-        if (floating()) p.drawRoundedRect(QRectF(rect()), 8, 8);
-        else p.drawRect(rect());
+        if (floating())
+            p.drawRoundedRect(QRectF(rect()), 8, 8);
+        else
+            p.drawRect(rect());
     }
 
 private:

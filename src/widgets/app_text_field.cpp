@@ -36,13 +36,17 @@ QString AppTextField::nameFromLabel(const QString& label) {
     QString word;
     auto flush = [&] {
         if (word.isEmpty()) return;
-        if (out.isEmpty()) out = word.toLower();
-        else out += word.left(1).toUpper() + word.mid(1);
+        if (out.isEmpty())
+            out = word.toLower();
+        else
+            out += word.left(1).toUpper() + word.mid(1);
         word.clear();
     };
     for (const QChar ch : label) {
-        if (ch.isLetterOrNumber() && ch.unicode() < 128) word += ch;
-        else flush();
+        if (ch.isLetterOrNumber() && ch.unicode() < 128)
+            word += ch;
+        else
+            flush();
     }
     flush();
     if (out.isEmpty()) out = QStringLiteral("text");
@@ -110,15 +114,19 @@ QWidget* AppTextField::editor() const { return line_ ? static_cast<QWidget*>(lin
 QString AppTextField::text() const { return line_ ? line_->text() : multi_->toPlainText(); }
 
 void AppTextField::setText(const QString& text) {
-    if (line_) line_->setText(text);
-    else multi_->setPlainText(text);
+    if (line_)
+        line_->setText(text);
+    else
+        multi_->setPlainText(text);
 }
 
 QString AppTextField::label() const { return label_->text(); }
 
 void AppTextField::setReadOnly(bool readOnly) {
-    if (line_) line_->setReadOnly(readOnly);
-    else multi_->setReadOnly(readOnly);
+    if (line_)
+        line_->setReadOnly(readOnly);
+    else
+        multi_->setReadOnly(readOnly);
 }
 
 bool AppTextField::validate() {

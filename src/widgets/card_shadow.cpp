@@ -85,9 +85,7 @@ void CardShadow::remove(QWidget* target) {
     delete target->findChild<CardShadow*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-CardShadow::CardShadow(QWidget* target) : QObject(target), target_(target) {
-    target_->installEventFilter(this);
-}
+CardShadow::CardShadow(QWidget* target) : QObject(target), target_(target) { target_->installEventFilter(this); }
 
 CardShadow::~CardShadow() {
     target_->removeEventFilter(this);
@@ -162,8 +160,10 @@ void CardShadow::sync() {
         if (underlay_) underlay_->hide();
         return;
     }
-    if (!underlay_) underlay_ = new ShadowUnderlay(parent);
-    else if (underlay_->parentWidget() != parent) underlay_->setParent(parent);
+    if (!underlay_)
+        underlay_ = new ShadowUnderlay(parent);
+    else if (underlay_->parentWidget() != parent)
+        underlay_->setParent(parent);
     static_cast<ShadowUnderlay*>(underlay_.data())->setShape(target_->size(), radius_, shadow_);
     underlay_->setGeometry(shadowRect(target_->size(), shadow_).translated(target_->pos()));
     underlay_->stackUnder(target_);

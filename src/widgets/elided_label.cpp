@@ -105,8 +105,10 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     const QStringList lines = linesForWidth(width());
     const int total = int(lines.size()) * fm.lineSpacing();
     int y = 0;
-    if (alignment_ & Qt::AlignVCenter) y = (height() - total) / 2;
-    else if (alignment_ & Qt::AlignBottom) y = height() - total;
+    if (alignment_ & Qt::AlignVCenter)
+        y = (height() - total) / 2;
+    else if (alignment_ & Qt::AlignBottom)
+        y = height() - total;
     const Qt::Alignment horizontal = alignment_ & Qt::AlignHorizontal_Mask;
     for (const QString& line : lines) {
         p.drawText(QRect(0, y, width(), fm.lineSpacing()), int(horizontal | Qt::AlignVCenter), line);
@@ -116,8 +118,10 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 
 bool ElidedLabel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
-        if (isElided()) QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
-        else QToolTip::hideText();
+        if (isElided())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
+        else
+            QToolTip::hideText();
         return true;
     }
     return QWidget::event(event);

@@ -26,8 +26,10 @@ void GlyphComboBox::paintEvent(QPaintEvent* event) {
 }
 
 void GlyphComboBox::wheelEvent(QWheelEvent* event) {
-    if (!wheelNeedsFocus_ || hasFocus()) QComboBox::wheelEvent(event);
-    else event->ignore();
+    if (!wheelNeedsFocus_ || hasFocus())
+        QComboBox::wheelEvent(event);
+    else
+        event->ignore();
 }
 
 }  // namespace qpos

@@ -9,7 +9,10 @@ namespace qpos {
 
 namespace {
 
-struct Glyph { const char* name; char32_t code; };
+struct Glyph {
+    const char* name;
+    char32_t code;
+};
 
 const Glyph kGlyphs[] = {
     {"access-point", 0xf002},

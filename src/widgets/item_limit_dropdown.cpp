@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "widgets/icons.h"
 #include "utils/app_theme.h"
+#include "widgets/icons.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -36,7 +36,8 @@ ItemLimit itemLimitFromKey(const QString& key) {
 
 QList<ItemLimit> itemLimitOptions(ItemLimit current) {
     QList<ItemLimit> options;
-    if (current && std::find(std::begin(kStandardLimits), std::end(kStandardLimits), *current) == std::end(kStandardLimits))
+    if (current &&
+        std::find(std::begin(kStandardLimits), std::end(kStandardLimits), *current) == std::end(kStandardLimits))
         options.append(current);
     for (int n : kStandardLimits) options.append(n);
     options.append(std::nullopt);
@@ -119,9 +120,10 @@ void ItemLimitDropdown::applyColors() {
     caption_->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
     if (icon_) icon_->setColor(t.icon);
     static_cast<GlyphComboBox*>(combo_)->setMarkColor(mutedText(t));
-    combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 8px 10px; min-height: 0px; }"
-                                         " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
-                                         " border: none; width: 22px; } QComboBox::down-arrow { image: none; width: 0px; }"));
+    combo_->setStyleSheet(
+        QStringLiteral("QComboBox { padding: 8px 10px; min-height: 0px; }"
+                       " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                       " border: none; width: 22px; } QComboBox::down-arrow { image: none; width: 0px; }"));
 }
 
 void ItemLimitDropdown::changeEvent(QEvent* event) {

@@ -155,8 +155,10 @@ bool KeyboardActionScope::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KeyboardActionScope::keyPressEvent(QKeyEvent* event) {
-    if (handleKey(event, textInputFocused())) event->accept();
-    else event->ignore();
+    if (handleKey(event, textInputFocused()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 }  // namespace qpos

@@ -60,7 +60,9 @@ int heightFor(QWidget* w, int width) {
 }  // namespace
 
 ModalPanel::ModalPanel(QWidget* host, QWidget* content, Placement placement)
-    : QWidget(host ? host->window() : nullptr), window_(host ? host->window() : nullptr), content_(content),
+    : QWidget(host ? host->window() : nullptr),
+      window_(host ? host->window() : nullptr),
+      content_(content),
       placement_(placement) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -82,11 +84,12 @@ ModalPanel::ModalPanel(QWidget* host, QWidget* content, Placement placement)
     scroll->setFocusPolicy(Qt::NoFocus);
     const ColorTokens& t = currentTokens();
     scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport { background: transparent; }"
-                       " QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
-                       " QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
-                       " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        QStringLiteral(
+            "QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport { background: transparent; }"
+            " QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
+            " QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
+            " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(cssColor(withOpacity(t.onSurfaceVariant, 0.45))));
     scroll->viewport()->setAutoFillBackground(false);
     if (!content_) content_ = new QWidget;
@@ -205,7 +208,7 @@ void ModalPanel::layoutFrame() {
     } else {
         // Without a content width of its own, a dialog with a largest width
         // takes it, so that wrapping text gets the room it may have.
-        int inner = contentWidth_ > 0 ? contentWidth_
+        int inner = contentWidth_ > 0      ? contentWidth_
                     : maxContentWidth_ > 0 ? maxContentWidth_
                                            : content_->sizeHint().width();
         if (maxContentWidth_ > 0) inner = qMin(inner, maxContentWidth_);
@@ -222,7 +225,8 @@ bool ModalPanel::eventFilter(QObject* watched, QEvent* event) {
         layoutFrame();
     }
     if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible() && dragStartY_ < 0)
-        QMetaObject::invokeMethod(this, [this] { layoutFrame(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { layoutFrame(); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

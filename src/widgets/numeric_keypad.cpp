@@ -9,10 +9,9 @@
 namespace qpos {
 
 const QStringList& NumericKeypad::keys() {
-    static const QStringList k = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                                  QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
-                                  QStringLiteral("."), QStringLiteral("0"), QStringLiteral("<")};
+    static const QStringList k = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                                  QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                                  QStringLiteral("9"), QStringLiteral("."), QStringLiteral("0"), QStringLiteral("<")};
     return k;
 }
 
@@ -82,15 +81,16 @@ void NumericKeypad::resizeEvent(QResizeEvent* event) {
 void NumericKeypad::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     // Tonal keys: the secondary container with its on-colour.
-    const QString css = QStringLiteral(
-                            "QPushButton { background: %1; color: %2; border: none; border-radius: %4px;"
-                            " min-height: 0px; padding: 0px; font-size: %3px; font-weight: 600; }"
-                            " QPushButton:hover { background: %5; } QPushButton:pressed { background: %6; }")
-                            .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer))
-                            .arg(textSize(compact_ ? TextStyle::titleMedium : TextStyle::titleLarge))
-                            .arg(radius_)
-                            .arg(cssColor(dark_ ? t.secondaryContainer.lighter(125) : t.secondaryContainer.darker(104)),
-                                 cssColor(dark_ ? t.secondaryContainer.lighter(150) : t.secondaryContainer.darker(112)));
+    const QString css =
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: none; border-radius: %4px;"
+            " min-height: 0px; padding: 0px; font-size: %3px; font-weight: 600; }"
+            " QPushButton:hover { background: %5; } QPushButton:pressed { background: %6; }")
+            .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer))
+            .arg(textSize(compact_ ? TextStyle::titleMedium : TextStyle::titleLarge))
+            .arg(radius_)
+            .arg(cssColor(dark_ ? t.secondaryContainer.lighter(125) : t.secondaryContainer.darker(104)),
+                 cssColor(dark_ ? t.secondaryContainer.lighter(150) : t.secondaryContainer.darker(112)));
     for (QPushButton* b : buttons_) b->setStyleSheet(css);
 }
 

@@ -131,8 +131,9 @@ void PageHeader::resizeEvent(QResizeEvent* event) {
 
 void PageHeader::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
-    eyebrow_->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 0.5px; color: %1; background: transparent;")
-                                .arg(cssColor(t.dark ? t.secondary : t.primary)));
+    eyebrow_->setStyleSheet(
+        QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 0.5px; color: %1; background: transparent;")
+            .arg(cssColor(t.dark ? t.secondary : t.primary)));
     title_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700; color: %1; background: transparent;")
                               .arg(cssColor(t.onSurface)));
     subtitle_->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));

@@ -52,8 +52,8 @@ PageScaffold::PageScaffold(const QString& title, bool withAppBar, QWidget* paren
     outer->addLayout(body_, 1);
 }
 
-QWidget* makeMessagePage(const QString& objectName, const QString& appBarTitle, const char* icon,
-                         const QString& title, const QString& message, QWidget* parent) {
+QWidget* makeMessagePage(const QString& objectName, const QString& appBarTitle, const char* icon, const QString& title,
+                         const QString& message, QWidget* parent) {
     auto* page = new PageScaffold(appBarTitle, !appBarTitle.isNull(), parent);
     page->setObjectName(objectName);
     // The notice keeps its own margins, so pages and the home shell's body match.

@@ -40,7 +40,7 @@ private:
 
 // A centred message page (refusals, screens not available yet): a NoticePanel
 // under an app bar titled appBarTitle (none when it is a null string).
-QWidget* makeMessagePage(const QString& objectName, const QString& appBarTitle, const char* icon,
-                         const QString& title, const QString& message, QWidget* parent = nullptr);
+QWidget* makeMessagePage(const QString& objectName, const QString& appBarTitle, const char* icon, const QString& title,
+                         const QString& message, QWidget* parent = nullptr);
 
 }  // namespace qpos

@@ -46,8 +46,10 @@ ImageSource imageSourceFor(const QString& path) {
 
 const QStringList& ImageAccessPolicy::mediaFolders() {
     static const QStringList folders = {
-        QStringLiteral("product_images"), QStringLiteral("local_host_product_images"),
-        QStringLiteral("local_host_order_display_media"), QStringLiteral("receipt_logos"),
+        QStringLiteral("product_images"),
+        QStringLiteral("local_host_product_images"),
+        QStringLiteral("local_host_order_display_media"),
+        QStringLiteral("receipt_logos"),
         QStringLiteral("restored_backup_files"),
     };
     return folders;
@@ -116,10 +118,7 @@ QString ProductImageLoader::localKey(const QString& path, QString* canonical) co
     *canonical = allowed;
     const QFileInfo info(allowed);
     // A file rewritten under the same name (a re-saved product) is a new picture.
-    return QStringLiteral("file:%1|%2|%3")
-        .arg(allowed)
-        .arg(info.lastModified().toMSecsSinceEpoch())
-        .arg(info.size());
+    return QStringLiteral("file:%1|%2|%3").arg(allowed).arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size());
 }
 
 ProductImageLoader::Lookup ProductImageLoader::request(const QString& path) {
@@ -149,8 +148,10 @@ ProductImageLoader::Lookup ProductImageLoader::request(const QString& path) {
     result.status = Status::loading;
     if (pending_.contains(key)) return result;
     pending_.insert(key);
-    if (source.kind == ImageSourceKind::network) loadRemote(key, url);
-    else loadLocal(key, canonical);
+    if (source.kind == ImageSourceKind::network)
+        loadRemote(key, url);
+    else
+        loadLocal(key, canonical);
     return result;
 }
 
@@ -256,8 +257,10 @@ void ProductImageLoader::complete(const QString& key, const QImage& image) {
 ProductImage::ProductImage(const QString& path, std::optional<int> boxSize, qreal radius, QWidget* parent)
     : QWidget(parent), path_(path), boxSize_(boxSize), radius_(radius) {
     setObjectName(QStringLiteral("productImage"));
-    if (boxSize_) setFixedSize(*boxSize_, *boxSize_);
-    else setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (boxSize_)
+        setFixedSize(*boxSize_, *boxSize_);
+    else
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setLoader(ProductImageLoader::instance());
 }
 

@@ -124,8 +124,8 @@ public:
 
     // Paints a picture (or, when null, the placeholder) into a rounded box;
     // for list delegates that draw product pictures themselves.
-    static void paint(QPainter& painter, const QRectF& box, qreal radius, const QImage& image, const ColorTokens& tokens,
-                      std::optional<qreal> boxSize);
+    static void paint(QPainter& painter, const QRectF& box, qreal radius, const QImage& image,
+                      const ColorTokens& tokens, std::optional<qreal> boxSize);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

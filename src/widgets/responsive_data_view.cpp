@@ -136,7 +136,8 @@ int MobileCardList::cardsHeight() const {
     option.rect = QRect(0, 0, viewport()->width(), 0);
     if (uniformItemSizes()) return rows * delegate_->sizeHint(option, m->index(0, modelColumn(), rootIndex())).height();
     int total = 0;
-    for (int r = 0; r < rows; ++r) total += delegate_->sizeHint(option, m->index(r, modelColumn(), rootIndex())).height();
+    for (int r = 0; r < rows; ++r)
+        total += delegate_->sizeHint(option, m->index(r, modelColumn(), rootIndex())).height();
     return total;
 }
 
@@ -152,8 +153,13 @@ QSize MobileCardList::sizeHint() const {
 
 ResponsiveDataView::ResponsiveDataView(QAbstractItemModel* model, QTableView* table, CardDelegate* cardDelegate,
                                        EmptyState* emptyState, QWidget* parent)
-    : QWidget(parent), model_(model), table_(table ? table : new QTableView()), cards_(new MobileCardList()),
-      empty_(emptyState), nothing_(new QWidget()), stack_(new QStackedLayout(this)) {
+    : QWidget(parent),
+      model_(model),
+      table_(table ? table : new QTableView()),
+      cards_(new MobileCardList()),
+      empty_(emptyState),
+      nothing_(new QWidget()),
+      stack_(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("responsiveDataView"));
     stack_->setContentsMargins(0, 0, 0, 0);
     if (table_->objectName().isEmpty()) table_->setObjectName(QStringLiteral("dataTable"));

@@ -22,7 +22,7 @@ enum class DataViewForm { empty, table, cards };
 class CardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    static constexpr int kGap = 8;      // between cards
+    static constexpr int kGap = 8;       // between cards
     static constexpr int kPadding = 16;  // inside a card
 
     explicit CardDelegate(QObject* parent = nullptr);

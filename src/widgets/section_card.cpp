@@ -168,7 +168,8 @@ void SectionHeader::changeEvent(QEvent* event) {
     if (themeSwitched(event, dark_)) applyColors();
 }
 
-InfoTile::InfoTile(const QString& label, const QString& value, QWidget* parent) : QWidget(parent), dark_(isDarkTheme()) {
+InfoTile::InfoTile(const QString& label, const QString& value, QWidget* parent)
+    : QWidget(parent), dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("infoTile"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 6, 0, 6);

@@ -32,12 +32,12 @@ public:
     static constexpr int kWideWindowWidth = 1024;
 
     struct Metrics {
-        int inset;        // content inset from the edges
+        int inset;  // content inset from the edges
         qreal radius;
         bool mediumShadow;
         int barHeight;
-        int titleGap;     // between the bar and the title
-        int childGap;     // between the title row and the child
+        int titleGap;  // between the bar and the title
+        int childGap;  // between the title row and the child
     };
     static Metrics metricsFor(int windowWidth, bool compact);
 

@@ -68,7 +68,8 @@ void EmptyState::changeEvent(QEvent* event) {
     if (themeSwitched(event, dark_)) applyColors();
 }
 
-CircularProgress::CircularProgress(int diameter, QWidget* parent) : QWidget(parent), spin_(new QVariantAnimation(this)) {
+CircularProgress::CircularProgress(int diameter, QWidget* parent)
+    : QWidget(parent), spin_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("circularProgress"));
     setFixedSize(diameter, diameter);
     spin_->setStartValue(0.0);

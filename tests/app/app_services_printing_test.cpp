@@ -5,8 +5,8 @@
 #include "models/pos_transaction.h"
 #include "services/reprint_control_service.h"
 #include "services/sale_document_printer.h"
-#include "viewmodels/reading_reprint_gate.h"
 #include "support/catalog_fixture.h"
+#include "viewmodels/reading_reprint_gate.h"
 
 using namespace qpos;
 

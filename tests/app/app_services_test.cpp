@@ -1,37 +1,33 @@
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
-#include <gtest/gtest.h>
 
+#include <set>
 #include "app/app_services.h"
 #include "local_db/app_database.h"
 #include "models/cart_item.h"
-#include "models/product.h"
-#include "repositories/transaction_repository.h"
 #include "models/cashier_shift.h"
+#include "models/product.h"
 #include "models/x_reading.h"
 #include "models/z_reading.h"
 #include "repositories/cashier_shift_repository.h"
-#include "services/sale_recorder.h"
-#include "services/x_reading_service.h"
-#include "services/z_reading_service.h"
-#include "utils/app_error.h"
+#include "repositories/transaction_repository.h"
+#include "repositories/user_repository.h"
+#include "services/branch_terminal_service.h"
 #include "services/manager_approver.h"
 #include "services/sale_recorder.h"
-#include "utils/credentials.h"
+#include "services/session_service.h"
+#include "services/x_reading_service.h"
+#include "services/z_reading_service.h"
 #include "support/auth_fixture.h"
 #include "support/catalog_fixture.h"
 #include "support/temp_app_data.h"
-#include "repositories/user_repository.h"
-#include "services/branch_terminal_service.h"
-#include "services/session_service.h"
-#include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/customer_viewmodel.h"
-#include "viewmodels/product_viewmodel.h"
+#include "utils/app_error.h"
+#include "utils/credentials.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
-#include "repositories/user_repository.h"
-#include "support/auth_fixture.h"
-#include <set>
+#include "viewmodels/customer_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
 
 using namespace qpos;
 
@@ -57,7 +53,8 @@ PosTransaction walkInSale(const QString& id, const QString& invoice) {
 TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
     test::CatalogFixture catalog;
     AppDatabase& db = catalog.db();
-    const Product coke = catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
+    const Product coke =
+        catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
     {
         AppServices services(db);
         services.startBackgroundTasks();
@@ -94,8 +91,10 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
 TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
     test::CatalogFixture catalog;
     AppDatabase& db = catalog.db();
-    const Product coke = catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
-    db.execute("INSERT INTO users (id, name, username, password, role) VALUES ('u-own', 'Olive', 'olive', 'x', 'owner')");
+    const Product coke =
+        catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
+    db.execute(
+        "INSERT INTO users (id, name, username, password, role) VALUES ('u-own', 'Olive', 'olive', 'x', 'owner')");
     AppServices services(db);
 
     const XReading x = services.xReadings().generate("u-own", "Olive");
@@ -120,7 +119,8 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
     EXPECT_EQ(z.invoiceCount, 1);
     EXPECT_EQ(z.cashierId, "u-cash");
     EXPECT_EQ(z.expectedCash, 120);
-    EXPECT_EQ(db.rawQuery("SELECT z_reading_id FROM transactions WHERE id = 's-1'").value(0).value("z_reading_id"), z.id);
+    EXPECT_EQ(db.rawQuery("SELECT z_reading_id FROM transactions WHERE id = 's-1'").value(0).value("z_reading_id"),
+              z.id);
     EXPECT_TRUE(services.zReadings().openShifts().isEmpty());
     EXPECT_GT(services.refresh().revision(), revision);  // the shift and sales screens reload
 }
@@ -131,13 +131,16 @@ TEST(AppServicesWiring, ManagerApprovalChecksTheChosenManagerOnItsOwnThrottle) {
     test::CatalogFixture catalog;
     AppDatabase& db = catalog.db();
     for (const auto& [id, pin] : {std::pair{"m-1", "1111"}, std::pair{"m-2", "2222"}})
-        db.execute("INSERT INTO users (id, name, username, password, role, pin_hash, is_active) "
-                   "VALUES (?, ?, ?, 'x', 'manager', ?, 1)",
-                   {id, QString("Manager ") + id, id, QStringLiteral("sha256:") + CredentialHasher::sha256Hex(pin)});
+        db.execute(
+            "INSERT INTO users (id, name, username, password, role, pin_hash, is_active) "
+            "VALUES (?, ?, ?, 'x', 'manager', ?, 1)",
+            {id, QString("Manager ") + id, id, QStringLiteral("sha256:") + CredentialHasher::sha256Hex(pin)});
     AppServices services(db);
     ManagerApprover& approver = services.managerApprover();
     EXPECT_EQ(approver.approve("void", {"m-1", "1111"}, "u-cash", "Carla").id, "m-1");
-    EXPECT_EQ(test::errorOf([&] { approver.approve("void", {"m-1", "2222"}, "u-cash", "Carla"); }),
+    EXPECT_EQ(test::errorOf([&] {
+                  approver.approve("void", {"m-1", "2222"}, "u-cash", "Carla");
+              }),
               ManagerApprover::kFailed);
     const auto keys = db.rawQuery("SELECT id FROM failed_attempt_throttles ORDER BY id");
     ASSERT_EQ(keys.size(), 1);
@@ -187,7 +190,9 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
     return table;
 }
 
-int productCount(AppDatabase& db) { return db.rawQuery("SELECT COUNT(*) AS n FROM products").value(0).value("n").toInt(); }
+int productCount(AppDatabase& db) {
+    return db.rawQuery("SELECT COUNT(*) AS n FROM products").value(0).value("n").toInt();
+}
 }  // namespace
 
 // Every view model entry is either made by its accessor (and only then) or
@@ -314,8 +319,9 @@ TEST(AppServicesWiring, AFailingTerminalRegistrationGoesToTheCrashLogAndWritesNo
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     db.ensureBranchTerminalSchema();
-    db.execute("CREATE TRIGGER refuse_terminals BEFORE INSERT ON terminals "
-               "BEGIN SELECT RAISE(ABORT, 'terminal table refused'); END");
+    db.execute(
+        "CREATE TRIGGER refuse_terminals BEFORE INSERT ON terminals "
+        "BEGIN SELECT RAISE(ABORT, 'terminal table refused'); END");
     {
         AppServices services(db);
         services.startBackgroundTasks();

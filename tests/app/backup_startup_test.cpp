@@ -24,15 +24,18 @@ TEST(BackupStartupTest, ADueScheduledBackupRunsOnAWorkerAtStartUp) {
         AppServices services(db);
         services.startBackgroundTasks();
         EXPECT_TRUE(test::waitUntil([&] { return !QDir(folder).entryList(QDir::Files).isEmpty(); }, 20000));
-        EXPECT_TRUE(test::waitUntil([&] {
-            return test::countRows(db, QStringLiteral("backup_logs"), QStringLiteral("destination_type = ?"),
-                                   {QStringLiteral("local_scheduled")}) == 1;
-        }, 20000));
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                return test::countRows(db, QStringLiteral("backup_logs"), QStringLiteral("destination_type = ?"),
+                                       {QStringLiteral("local_scheduled")}) == 1;
+            },
+            20000));
         // The other start-up tasks are queued on the event loop and hold on to
         // the services: let them run before the services go.
         QCoreApplication::processEvents();
     }
-    const auto schedule = db.rawQuery(QStringLiteral("SELECT next_run_at, last_run_at FROM backup_schedules ORDER BY id LIMIT 1"));
+    const auto schedule =
+        db.rawQuery(QStringLiteral("SELECT next_run_at, last_run_at FROM backup_schedules ORDER BY id LIMIT 1"));
     ASSERT_EQ(schedule.size(), 1);
     EXPECT_FALSE(schedule[0].value(QStringLiteral("next_run_at")).toString().isEmpty());
     EXPECT_FALSE(schedule[0].value(QStringLiteral("last_run_at")).toString().isEmpty());

@@ -1,19 +1,19 @@
+#include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
-#include "presentation/shell/navigator.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/splash/splash_screen.h"
+#include "presentation/shell/navigator.h"
 #include "support/fake_access_context.h"
 #include "support/temp_app_data.h"
 #include "utils/app_crash_logger.h"
@@ -53,7 +53,8 @@ TEST(BootstrapTest, EmptyFolderStartsWithDatabaseAndWindow) {
     ASSERT_TRUE(started.window);
     EXPECT_EQ(started.window->objectName(), QStringLiteral("quorvelPosApp"));
     EXPECT_FALSE(started.failedStep.has_value());
-    EXPECT_TRUE(QFile::exists(QDir(appData.appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"))));
+    EXPECT_TRUE(
+        QFile::exists(QDir(appData.appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"))));
     EXPECT_EQ(started.database->instance().userVersion(), 39);
     EXPECT_FALSE(QFile::exists(appData.crashLogPath()));
 }
@@ -115,7 +116,7 @@ TEST(BootstrapTest, SplashHandsOverToTheLoginScreenWhenNobodyIsSignedIn) {
 // on the splash screen and hands over to the login screen as usual.
 TEST(BootstrapTest, AFailingFirstLoadStillLeadsFromTheSplashToTheLoginScreen) {
     for (StartupStep failing : {StartupStep::LoadSettings, StartupStep::LoadCompliance, StartupStep::LoadPreferences,
-                                 StartupStep::LoadProducts, StartupStep::RepairSales}) {
+                                StartupStep::LoadProducts, StartupStep::RepairSales}) {
         SCOPED_TRACE(startupStepDescription(failing).toStdString());
         ASSERT_TRUE(isFirstLoad(failing));
         test::TempAppData appData;
@@ -176,7 +177,10 @@ TEST(BootstrapTest, AFailingSessionRestoreStillLeadsToTheLoginScreen) {
 TEST(BootstrapTest, ABadDatabaseFileOffersRetryOpenFolderAndQuit) {
     test::TempAppData appData;
     const QString file = QDir(appData.appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"));
-    { AppDatabase first; first.initialize(); }
+    {
+        AppDatabase first;
+        first.initialize();
+    }
     QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
     other.setDatabaseName(file);
     ASSERT_TRUE(other.open());
@@ -221,7 +225,8 @@ TEST(BootstrapTest, AFileFromANewerBuildIsToldOnce) {
         StartupResult started = startWith();
         ASSERT_TRUE(started.ok());
         ASSERT_EQ(started.notices.size(), 1);
-        EXPECT_TRUE(started.notices.first().contains(QStringLiteral("newer version"))) << started.notices.first().toStdString();
+        EXPECT_TRUE(started.notices.first().contains(QStringLiteral("newer version")))
+            << started.notices.first().toStdString();
         EXPECT_EQ(started.database->instance().userVersion(), 41);
     }
     StartupResult again = startWith();

@@ -12,8 +12,8 @@
 #include "presentation/screens/inventory/inventory_center_nav.h"
 #include "presentation/screens/inventory/inventory_screen.h"
 #include "presentation/shell/navigator.h"
-#include "support/auth_fixture.h"
 #include "support/admin_app.h"
+#include "support/auth_fixture.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_text_field.h"
 

@@ -1,5 +1,5 @@
-#include <QPushButton>
 #include <gtest/gtest.h>
+#include <QPushButton>
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
@@ -11,9 +11,9 @@
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/settings/printer_setup_screen.h"
 #include "presentation/shell/navigator.h"
+#include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "support/admin_app.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
@@ -12,9 +12,9 @@
 #include "presentation/screens/purchasing/receiving_screen.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
 #include "presentation/shell/navigator.h"
+#include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "support/admin_app.h"
 #include "viewmodels/purchase_order_viewmodel.h"
 #include "widgets/app_text_field.h"
 
@@ -49,7 +49,8 @@ TEST(PurchasingRoutes, TheAdministratorOpensEachPurchasingScreen) {
     test::drainQueuedCalls();
     auto* ledger = app->findChild<SupplierLedgerScreen*>();
     ASSERT_NE(ledger, nullptr);
-    EXPECT_EQ(ledger->page()->state(), PurchasingPage::State::content) << ledger->page()->failureLabel()->text().toStdString();
+    EXPECT_EQ(ledger->page()->state(), PurchasingPage::State::content)
+        << ledger->page()->failureLabel()->text().toStdString();
     EXPECT_EQ(nav.routeStack(), (QStringList{"/home", "/supplier-ledger"}));
     nav.pop();
 }

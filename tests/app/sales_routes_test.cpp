@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
@@ -12,9 +12,9 @@
 #include "presentation/screens/sales/sales_history_screen.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
 #include "presentation/shell/navigator.h"
+#include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "support/admin_app.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_text_field.h"
 

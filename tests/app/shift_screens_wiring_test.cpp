@@ -1,12 +1,11 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QLabel>
-#include <gtest/gtest.h>
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
-#include "local_db/app_database.h"
-#include "viewmodels/cashier_shift_viewmodel.h"
 #include "app/quorvel_pos_app.h"
+#include "local_db/app_database.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_screen.h"
@@ -16,6 +15,7 @@
 #include "presentation/shell/navigator.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
 
@@ -91,9 +91,9 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     QuorvelPosApp* app = s.app;
     ASSERT_TRUE(app);
     StartupResult& started = s.started;
-    started.services->users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
-                                                             QStringLiteral("cashier")),
-                                              QStringLiteral("joy-pass-1"));
+    started.services->users().saveUserLocally(
+        test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"), QStringLiteral("cashier")),
+        QStringLiteral("joy-pass-1"));
     ASSERT_TRUE(s.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1")));
 
     // The automatic prompt, with its "Logout" button.
@@ -107,10 +107,11 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
 
     // One cash sale of 250.50 on the shift.
     started.database->execute(
-        QStringLiteral("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, discount_total,"
-                       " tax_total, grand_total, payment_method, cash_received, change_amount, status, sync_status,"
-                       " created_at, shift_id) VALUES ('t1', 'SI-1', ?, 'Joy Ramos', 250.5, 0, 0, 250.5, 'Cash',"
-                       " 250.5, 0, 'completed', 'local', ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, discount_total,"
+            " tax_total, grand_total, payment_method, cash_received, change_amount, status, sync_status,"
+            " created_at, shift_id) VALUES ('t1', 'SI-1', ?, 'Joy Ramos', 250.5, 0, 0, 250.5, 'Cash',"
+            " 250.5, 0, 'completed', 'local', ?, ?)"),
         {shifts.activeShift()->cashierUserId, shifts.activeShift()->openedAt, shifts.activeShift()->id});
 
     app->findChild<HomeShellScreen*>()->showCloseShiftDialog();

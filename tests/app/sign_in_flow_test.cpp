@@ -1,22 +1,22 @@
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
-#include "presentation/shell/navigator.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/cashier_operational_shell.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
-#include "viewmodels/receipt_preview_viewmodel.h"
-#include "presentation/screens/pos/pos_screen.h"
+#include "presentation/shell/navigator.h"
 #include "repositories/user_repository.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_text_field.h"
 

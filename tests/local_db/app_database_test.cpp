@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <gtest/gtest.h>
 
 #include "local_db/app_database.h"
 #include "support/temp_app_data.h"
@@ -27,12 +27,14 @@ QString stateMessage(const std::function<void()>& fn) {
 TEST(AppDatabaseTest, NewFileLandsInAppDataWithVersionAndRevision) {
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
-    const QString expected = QDir(fresh.appData().appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"));
+    const QString expected =
+        QDir(fresh.appData().appDataFolder()).filePath(QStringLiteral("databases/quorvel_pos_mobile.db"));
     EXPECT_EQ(QFileInfo(db.databasePath()).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
     EXPECT_TRUE(QFileInfo::exists(expected));
     EXPECT_EQ(db.instance().userVersion(), 39);
-    EXPECT_EQ(db.instance().scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'")).toString(),
-              QStringLiteral("50"));
+    EXPECT_EQ(
+        db.instance().scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'")).toString(),
+        QStringLiteral("50"));
 }
 
 TEST(AppDatabaseTest, FolderFollowsEnvironmentFallbacks) {
@@ -75,7 +77,8 @@ TEST(AppDatabaseTest, InsertPoliciesAndTransactions) {
         EXPECT_THROW(db.transaction([&] {
             db.update(QStringLiteral("t"), {{"n", 20}}, QStringLiteral("id = ?"), {"a"});
             throw AppError::plain(QStringLiteral("inner"));
-        }), AppError);
+        }),
+                     AppError);
     });
     EXPECT_EQ(db.query(QStringLiteral("t")).first().value("n").toInt(), 10);
 
@@ -83,7 +86,8 @@ TEST(AppDatabaseTest, InsertPoliciesAndTransactions) {
     EXPECT_THROW(db.transaction([&] {
         db.update(QStringLiteral("t"), {{"n", 99}});
         throw AppError::plain(QStringLiteral("outer"));
-    }), AppError);
+    }),
+                 AppError);
     EXPECT_EQ(db.query(QStringLiteral("t")).first().value("n").toInt(), 10);
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(db.transaction([&] { return 7; }), 7);
@@ -95,13 +99,18 @@ TEST(AppDatabaseTest, RevisionOtherThanCurrentRunsThePassOnce) {
         {
             AppDatabase db;
             db.initialize();
-            if (QByteArray(stored).isEmpty()) db.execute(QStringLiteral("DELETE FROM app_metadata"));
-            else db.execute(QStringLiteral("UPDATE app_metadata SET value = ?"), {QString::fromLatin1(stored)});
+            if (QByteArray(stored).isEmpty())
+                db.execute(QStringLiteral("DELETE FROM app_metadata"));
+            else
+                db.execute(QStringLiteral("UPDATE app_metadata SET value = ?"), {QString::fromLatin1(stored)});
         }
         AppDatabase again;
         again.initialize();
-        EXPECT_EQ(again.instance().scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'")).toString(),
-                  QStringLiteral("50")) << stored;
+        EXPECT_EQ(again.instance()
+                      .scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'"))
+                      .toString(),
+                  QStringLiteral("50"))
+            << stored;
     }
 }
 
@@ -114,7 +123,8 @@ TEST(AppDatabaseTest, UnopenableFileFailsInitialize) {
     EXPECT_FALSE(db.isOpen());
 
     test::TempAppData damaged;
-    const QString path = QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("databases"))).filePath(QStringLiteral("quorvel_pos_mobile.db"));
+    const QString path = QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("databases")))
+                             .filePath(QStringLiteral("quorvel_pos_mobile.db"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'x'));
@@ -126,7 +136,8 @@ TEST(AppDatabaseTest, UnopenableFileFailsInitialize) {
 namespace {
 
 QString defaultFile() {
-    return QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("databases"))).filePath(QStringLiteral("quorvel_pos_mobile.db"));
+    return QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("databases")))
+        .filePath(QStringLiteral("quorvel_pos_mobile.db"));
 }
 
 DatabaseFileProblem problemOpening(AppDatabase& db) {
@@ -181,7 +192,10 @@ TEST(AppDatabaseTest, ABadFileIsNamedAndLeftUntouched) {
 
 TEST(AppDatabaseTest, AFileLockedByAnotherProgramIsReportedWithoutWaitingOutTheTimeout) {
     test::TempAppData appData;
-    { AppDatabase first; first.initialize(); }
+    {
+        AppDatabase first;
+        first.initialize();
+    }
     {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
         other.setDatabaseName(defaultFile());
@@ -216,7 +230,8 @@ TEST(AppDatabaseTest, KeptColumnListsFollowAlterAndRollback) {
     EXPECT_THROW(fresh.db().transaction([&] {
         db.ensureColumn(QStringLiteral("kept"), QStringLiteral("c"), QStringLiteral("TEXT"));
         throw AppError::plain(QStringLiteral("undo"));
-    }), AppError);
+    }),
+                 AppError);
     EXPECT_FALSE(db.hasColumn(QStringLiteral("kept"), QStringLiteral("c")));
     db.ensureColumn(QStringLiteral("kept"), QStringLiteral("c"), QStringLiteral("TEXT"));
     EXPECT_TRUE(db.hasColumn(QStringLiteral("kept"), QStringLiteral("c")));

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "local_db/app_database.h"
 #include "local_db/schema/schema.h"
@@ -36,10 +36,10 @@ TEST(BaseSchemaTest, NewDatabaseIsCurrentAndHoldsOnlyTheCreationSeeds) {
     EXPECT_EQ(rows(db, QStringLiteral("settings")), 1);
     EXPECT_EQ(rows(db, QStringLiteral("users")), 0);
 
-    for (const char* table : {"users", "categories", "brands", "products", "combo_components", "customers",
-                              "transactions", "transaction_items", "payments", "stock_movements", "cashier_shifts",
-                              "cashier_shift_cash_movements", "settings", "coffee_usage_logs", "coffee_ingredients",
-                              "coffee_recipes", "coffee_stock_movements"})
+    for (const char* table :
+         {"users", "categories", "brands", "products", "combo_components", "customers", "transactions",
+          "transaction_items", "payments", "stock_movements", "cashier_shifts", "cashier_shift_cash_movements",
+          "settings", "coffee_usage_logs", "coffee_ingredients", "coffee_recipes", "coffee_stock_movements"})
         EXPECT_TRUE(db.tableExists(QLatin1String(table))) << table;
 
     for (const auto& [family, table] : test::familyProbeTables())
@@ -67,9 +67,11 @@ TEST(BaseSchemaTest, BaseTablesKeepTheirColumnOrder) {
         {"users", {"id", "name", "username", "password", "role", "pin", "pin_hash", "is_active", "source"}},
         {"transactions", {"id", "invoice_number", "invoice_type", "branch_id", "terminal_id", "invoice_status"}},
         {"settings", {"id", "store_name", "address", "contact_number", "receipt_logo_path", "receipt_header"}},
-        {"combo_components", {"id", "combo_product_id", "component_product_id", "qty_used", "created_at", "updated_at"}},
-        {"coffee_usage_logs", {"id", "transaction_id", "transaction_item_id", "product_id", "product_name", "quantity",
-                               "coffee_grams", "milk_ml", "cups", "created_at"}},
+        {"combo_components",
+         {"id", "combo_product_id", "component_product_id", "qty_used", "created_at", "updated_at"}},
+        {"coffee_usage_logs",
+         {"id", "transaction_id", "transaction_item_id", "product_id", "product_name", "quantity", "coffee_grams",
+          "milk_ml", "cups", "created_at"}},
     };
     for (const auto& [table, expected] : cases)
         EXPECT_EQ(scratch.db().columnNames(QLatin1String(table)).mid(0, expected.size()), expected) << table;
@@ -105,11 +107,13 @@ TEST(BaseSchemaTest, DefaultsOfNewRows) {
         {"settings", "label_default_size", QStringLiteral("50x30")},
     };
     for (const Case& c : cases) {
-        const QVariant v = db.scalar(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(c.column), QLatin1String(c.table)));
+        const QVariant v =
+            db.scalar(QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(c.column), QLatin1String(c.table)));
         EXPECT_EQ(v.toString(), c.expected.toString()) << c.table << "." << c.column;
     }
     // The bare-word defaults are stored as text, not as a column reference.
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT typeof(invoice_type) FROM \"transactions\"")).toString(), QStringLiteral("text"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT typeof(invoice_type) FROM \"transactions\"")).toString(),
+              QStringLiteral("text"));
 }
 
 // A new file must already be complete: a further latest-schema pass on it
@@ -122,7 +126,8 @@ TEST(BaseSchemaTest, CreationIncludesTheLatestSchemaPass) {
     const QStringList before = test::schemaLines(db, exact);
     const QString contents = test::dumpContents(db);
     schema::ensureLatestSchema(db);
-    EXPECT_EQ(test::schemaLines(db, exact), before) << test::schemaDifference(before, test::schemaLines(db, exact)).toStdString();
+    EXPECT_EQ(test::schemaLines(db, exact), before)
+        << test::schemaDifference(before, test::schemaLines(db, exact)).toStdString();
     EXPECT_EQ(test::dumpContents(db), contents);
 
     // What only the pass makes is there from the start, for every family.
@@ -143,8 +148,10 @@ TEST(BaseSchemaTest, CreationIncludesTheLatestSchemaPass) {
         {Family::Module, "coffee_usage_logs", "quantity_used"},
     };
     for (const Case& c : cases) {
-        if (QByteArray(c.column).isEmpty()) EXPECT_TRUE(db.tableExists(QLatin1String(c.table))) << c.table;
-        else EXPECT_TRUE(db.hasColumn(QLatin1String(c.table), QLatin1String(c.column))) << c.table << "." << c.column;
+        if (QByteArray(c.column).isEmpty())
+            EXPECT_TRUE(db.tableExists(QLatin1String(c.table))) << c.table;
+        else
+            EXPECT_TRUE(db.hasColumn(QLatin1String(c.table), QLatin1String(c.column))) << c.table << "." << c.column;
     }
 }
 
@@ -193,5 +200,6 @@ TEST(BaseSchemaTest, NewDatabaseMatchesTheExpectedDump) {
     QFile expectedFile(QStringLiteral(QPOS_TEST_SOURCE_DIR "/local_db/expected_schema.txt"));
     ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly)) << "missing expected_schema.txt";
     const QString expected = QString::fromUtf8(expectedFile.readAll());
-    EXPECT_TRUE(actual == expected) << test::schemaDifference(expected.split(QLatin1Char('\n')), actual.split(QLatin1Char('\n'))).toStdString();
+    EXPECT_TRUE(actual == expected)
+        << test::schemaDifference(expected.split(QLatin1Char('\n')), actual.split(QLatin1Char('\n'))).toStdString();
 }

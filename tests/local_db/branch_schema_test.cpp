@@ -42,8 +42,9 @@ TEST(BranchSchemaTest, AnotherRowWithCodeMainKeepsTheSeedOut) {
     SqlRunner& db = scratch.db();
     schema::ensureBranchTerminalSchema(db);
     db.exec(QStringLiteral("DELETE FROM branches"));
-    db.exec(QStringLiteral("INSERT INTO branches (id, name, code, created_at, updated_at) "
-                           "VALUES ('b-1', 'Head Office', 'MAIN', 't', 't')"));
+    db.exec(
+        QStringLiteral("INSERT INTO branches (id, name, code, created_at, updated_at) "
+                       "VALUES ('b-1', 'Head Office', 'MAIN', 't', 't')"));
     schema::ensureBranchTerminalSchema(db);
     const auto rows = db.select(QStringLiteral("SELECT id, name FROM branches"));
     ASSERT_EQ(rows.size(), 1);
@@ -68,15 +69,16 @@ TEST(BranchSchemaTest, OlderSettingsGainDeviceAndSyncSwitches) {
     scratch.createBaseTables();
     SqlRunner& db = scratch.db();
     db.exec(QStringLiteral("INSERT INTO settings VALUES ('default', 'Shop', '')"));
-    db.exec(QStringLiteral("INSERT INTO cashier_shifts (id, cashier_user_id, cashier_name, device_id, device_name, "
-                           "opened_at, created_at, updated_at) VALUES ('s1', 'u', 'Ana', 'd', 'D', 't', 't', 't')"));
+    db.exec(
+        QStringLiteral("INSERT INTO cashier_shifts (id, cashier_user_id, cashier_name, device_id, device_name, "
+                       "opened_at, created_at, updated_at) VALUES ('s1', 'u', 'Ana', 'd', 'D', 't', 't', 't')"));
 
     schema::ensureDeviceReliabilitySchema(db);
     schema::ensureSalesSyncSettingsSchema(db);
 
     const QVariantMap row = settingsRow(db, QStringLiteral("default"));
     const std::vector<std::pair<const char*, int>> expected{
-        {"keep_screen_awake", 0},  {"kds_new_order_sound", 1}, {"auto_sync_sales_to_backend", 1},
+        {"keep_screen_awake", 0},      {"kds_new_order_sound", 1},    {"auto_sync_sales_to_backend", 1},
         {"sync_interval_minutes", 10}, {"sync_on_sale_completed", 1}, {"sync_on_app_start", 1},
         {"sync_on_reconnect", 1}};
     for (const auto& [column, value] : expected) {
@@ -88,8 +90,8 @@ TEST(BranchSchemaTest, OlderSettingsGainDeviceAndSyncSwitches) {
     EXPECT_TRUE(shift.value("expected_hours").isNull());
     EXPECT_EQ(shift.value("cash_in_total").toDouble(), 0.0);
     EXPECT_EQ(shift.value("cash_out_total").toDouble(), 0.0);
-    for (const char* table : {"cashier_shift_cash_movements", "cash_in_records", "cash_out_records",
-                              "shift_closing_reports"})
+    for (const char* table :
+         {"cashier_shift_cash_movements", "cash_in_records", "cash_out_records", "shift_closing_reports"})
         EXPECT_TRUE(db.tableExists(QString::fromLatin1(table))) << table;
     EXPECT_TRUE(db.hasColumn(QStringLiteral("cashier_shift_cash_movements"), QStringLiteral("approved_by_name")));
     const QStringList reportColumns = db.columnNames(QStringLiteral("shift_closing_reports"));

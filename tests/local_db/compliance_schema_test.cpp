@@ -27,27 +27,39 @@ TEST(ComplianceSchemaTest, EachStepCreatesItsObjectsAndRepeatsAsNoOp) {
         std::vector<const char*> triggers;
     };
     const std::vector<Case> cases{
-        {"audit trail", schema::ensureAuditTrailSchema, {"audit_logs", "audit_retention_settings"},
+        {"audit trail",
+         schema::ensureAuditTrailSchema,
+         {"audit_logs", "audit_retention_settings"},
          {"idx_audit_logs_created_at", "idx_audit_logs_module_action", "idx_audit_logs_reference",
           "idx_audit_logs_security"},
          {"audit_logs_block_update", "audit_logs_block_delete"}},
-        {"audit table only", schema::ensureAuditLogTable, {"audit_logs"}, {},
+        {"audit table only",
+         schema::ensureAuditLogTable,
+         {"audit_logs"},
+         {},
          {"audit_logs_block_update", "audit_logs_block_delete"}},
         {"bir profile", schema::ensureBirProfileSchema, {"bir_profiles", "bir_profile_logs"}, {}, {}},
         {"compliance configuration", schema::ensureComplianceConfigurationSchema, {"compliance_settings"}, {}, {}},
-        {"e-invoice", schema::ensureEInvoiceSchema,
+        {"e-invoice",
+         schema::ensureEInvoiceSchema,
          {"compliance_exports", "export_queue", "transmission_logs", "failed_exports"},
          {"idx_compliance_exports_invoice", "idx_compliance_exports_status", "idx_export_queue_status",
           "idx_transmission_logs_invoice", "idx_failed_exports_status"},
          {}},
-        {"inspection", schema::ensureInspectionSchema,
+        {"inspection",
+         schema::ensureInspectionSchema,
          {"inspection_sessions", "demo_data_sets", "training_sessions", "inspection_exports"},
          {"idx_inspection_sessions_opened", "idx_demo_data_sets_created", "idx_training_sessions_status",
           "idx_inspection_exports_created"},
          {}},
-        {"reprint control", schema::ensureReprintControlSchema, {"reprint_control_settings", "invoice_reprints"},
-         {"idx_invoice_reprints_reference", "idx_invoice_reprints_created"}, {}},
-        {"report indexes", schema::ensureComplianceReportIndexes, {},
+        {"reprint control",
+         schema::ensureReprintControlSchema,
+         {"reprint_control_settings", "invoice_reprints"},
+         {"idx_invoice_reprints_reference", "idx_invoice_reprints_created"},
+         {}},
+        {"report indexes",
+         schema::ensureComplianceReportIndexes,
+         {},
          {"idx_transactions_created", "idx_transactions_invoice", "idx_transactions_terminal",
           "idx_transactions_cashier", "idx_transactions_payment", "idx_transaction_items_transaction",
           "idx_stock_movements_created", "idx_x_readings_business_date", "idx_z_readings_business_date"},
@@ -103,8 +115,8 @@ TEST(ComplianceSchemaTest, AuditLogsAreAppendOnly) {
     EXPECT_EQ(rows[0].value("reason").toString(), QString());
     EXPECT_EQ(rows[0].value("is_archived").toInt(), 0);
     // A second row with the same audit number is refused, not merged.
-    EXPECT_NE(scratch.engineError(QStringLiteral(
-                  "INSERT INTO audit_logs (id, audit_id, action, module, created_at) VALUES ('a3', 'AUD-a1', 'X', 'y', 't')")),
+    EXPECT_NE(scratch.engineError(QStringLiteral("INSERT INTO audit_logs (id, audit_id, action, module, created_at) "
+                                                 "VALUES ('a3', 'AUD-a1', 'X', 'y', 't')")),
               QString());
 
     const QVariantMap row = db.select(QStringLiteral("SELECT * FROM audit_logs WHERE id = 'a1'")).value(0);
@@ -151,7 +163,8 @@ TEST(ComplianceSchemaTest, ProfileUnderAnotherIdMeansNoDefaultProfile) {
     SqlRunner& db = scratch.db();
     schema::ensureBirProfileSchema(db);
     db.exec(QStringLiteral("DELETE FROM bir_profiles"));
-    db.exec(QStringLiteral("INSERT INTO bir_profiles (id, tin, created_at, updated_at) VALUES ('p-7', '123', 't', 't')"));
+    db.exec(
+        QStringLiteral("INSERT INTO bir_profiles (id, tin, created_at, updated_at) VALUES ('p-7', '123', 't', 't')"));
     schema::ensureBirProfileSchema(db);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(id) FROM bir_profiles")).toString(), QStringLiteral("p-7"));
 }
@@ -160,8 +173,9 @@ TEST(ComplianceSchemaTest, OlderSalesGainReprintColumns) {
     test::ScratchSchemaDb scratch;
     scratch.createBaseTables();
     SqlRunner& db = scratch.db();
-    db.exec(QStringLiteral("INSERT INTO \"transactions\" (id, invoice_number, cashier_id, payment_method, total, "
-                           "created_at) VALUES ('t1', 'INV-1', 'u', 'cash', 10.5, 'now')"));
+    db.exec(
+        QStringLiteral("INSERT INTO \"transactions\" (id, invoice_number, cashier_id, payment_method, total, "
+                       "created_at) VALUES ('t1', 'INV-1', 'u', 'cash', 10.5, 'now')"));
     schema::ensureReprintControlSchema(db);
     const QStringList columns = db.columnNames(QStringLiteral("transactions"));
     EXPECT_EQ(columns.mid(columns.size() - 4),
@@ -211,7 +225,9 @@ TEST(ComplianceSchemaTest, ColumnDefinitionsAreExact) {
         ASSERT_FALSE(info.isEmpty()) << c.table << "." << c.column;
         EXPECT_EQ(info.value("type").toString(), QString::fromLatin1(c.type)) << c.column;
         EXPECT_EQ(info.value("notnull").toInt(), c.notNull) << c.column;
-        if (c.defaultValue) EXPECT_EQ(info.value("dflt_value").toString(), QString::fromLatin1(c.defaultValue)) << c.column;
-        else EXPECT_TRUE(info.value("dflt_value").isNull()) << c.column;
+        if (c.defaultValue)
+            EXPECT_EQ(info.value("dflt_value").toString(), QString::fromLatin1(c.defaultValue)) << c.column;
+        else
+            EXPECT_TRUE(info.value("dflt_value").isNull()) << c.column;
     }
 }

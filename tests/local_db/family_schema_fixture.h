@@ -43,7 +43,6 @@ private:
              })
             db().exec(QString::fromLatin1(sql));
     }
-
 };
 
 // Inserts one sale with the NOT NULL columns of the legacy table filled.

@@ -1,5 +1,5 @@
-#include <QDir>
 #include <gtest/gtest.h>
+#include <QDir>
 
 #include "local_db/app_database.h"
 #include "local_db/schema/schema.h"
@@ -62,7 +62,8 @@ TEST(LatestSchemaTest, PassAppendsMissingColumnsInItsOrderWithDefaults) {
 
     const QStringList after = db.columnNames(QStringLiteral("settings"));
     EXPECT_EQ(after.mid(0, before.size()), before);
-    EXPECT_EQ(after.mid(before.size()), (QStringList{"printer_name", "receipt_template", "label_show_price", "kds_port"}));
+    EXPECT_EQ(after.mid(before.size()),
+              (QStringList{"printer_name", "receipt_template", "label_show_price", "kds_port"}));
     const QVariantMap row = db.select(QStringLiteral("SELECT * FROM settings")).value(0);
     EXPECT_EQ(row.value("printer_name").toString(), QString());
     EXPECT_FALSE(row.value("printer_name").isNull());
@@ -201,8 +202,9 @@ TEST(LatestSchemaTest, ReplacingInsertCannotRemoveAGuardedRow) {
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     db.execute(QStringLiteral("CREATE TABLE guarded (id TEXT PRIMARY KEY, v TEXT)"));
-    db.execute(QStringLiteral("CREATE TRIGGER guarded_block_delete BEFORE DELETE ON guarded "
-                              "BEGIN SELECT RAISE(ABORT, 'cannot be deleted'); END"));
+    db.execute(
+        QStringLiteral("CREATE TRIGGER guarded_block_delete BEFORE DELETE ON guarded "
+                       "BEGIN SELECT RAISE(ABORT, 'cannot be deleted'); END"));
     db.insert(QStringLiteral("guarded"), {{"id", "a"}, {"v", "first"}}, AppDatabase::Conflict::Abort);
     EXPECT_THROW(db.insert(QStringLiteral("guarded"), {{"id", "a"}, {"v", "second"}}, AppDatabase::Conflict::Replace),
                  AppError);
@@ -211,7 +213,8 @@ TEST(LatestSchemaTest, ReplacingInsertCannotRemoveAGuardedRow) {
     SqlRunner& r = db.instance();
     test::insertMinimalRow(r, QStringLiteral("audit_logs"), QStringLiteral("audit-1"));
     const QString before = test::dumpContents(r);
-    EXPECT_THROW(db.insert(QStringLiteral("audit_logs"), {{"id", "audit-1"}}, AppDatabase::Conflict::Replace), AppError);
+    EXPECT_THROW(db.insert(QStringLiteral("audit_logs"), {{"id", "audit-1"}}, AppDatabase::Conflict::Replace),
+                 AppError);
     EXPECT_THROW(r.exec(QStringLiteral("UPDATE audit_logs SET id = id")), AppError);
     EXPECT_THROW(r.exec(QStringLiteral("DELETE FROM audit_logs")), AppError);
     EXPECT_EQ(test::dumpContents(r), before);

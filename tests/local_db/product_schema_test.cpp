@@ -8,26 +8,47 @@ using qpos::test::FamilySchemaDb;
 
 TEST(ProductSchemaTest, StepsCreateTheirObjectsAndRepeatCleanly) {
     test::expectStepsCreateAndRepeatCleanly({
-        {"electronics", &schema::ensureElectronicsProductSchema, {}, {},
+        {"electronics",
+         &schema::ensureElectronicsProductSchema,
+         {},
+         {},
          {"settings.enable_electronics_appliances", "products.is_serialized_item", "products.serial_number_required",
           "products.default_warranty_days", "products.warranty_type", "products.model_number"}},
         {"combo", &schema::ensureComboSchema, {"combo_components"}, {}, {"products.product_type"}},
-        {"stock movement sync", &schema::ensureStockMovementSyncColumns, {}, {},
+        {"stock movement sync",
+         &schema::ensureStockMovementSyncColumns,
+         {},
+         {},
          {"stock_movements.sync_status", "stock_movements.last_synced_at"}},
-        {"inventory alerts", &schema::ensureInventoryAlertSchema, {"stock_alert_logs"}, {},
+        {"inventory alerts",
+         &schema::ensureInventoryAlertSchema,
+         {"stock_alert_logs"},
+         {},
          {"settings.enable_low_stock_notifications", "settings.enable_out_of_stock_notifications",
           "settings.inventory_alert_sound", "settings.inventory_alert_vibration",
           "settings.inventory_alert_once_until_restocked"}},
-        {"price markup", &schema::ensureProductMarkupSchema, {"product_markup_batches", "product_markup_items"}, {},
+        {"price markup",
+         &schema::ensureProductMarkupSchema,
+         {"product_markup_batches", "product_markup_items"},
+         {},
          {"products.last_markup_batch_id", "products.last_markup_at"}},
-        {"product branches", &schema::ensureProductBranchSchema, {"product_branch_assignments"},
-         {"idx_product_branch_active"}, {}},
-        {"module branch stock", &schema::ensureModuleBranchInventorySchema,
-         {"module_branch_inventory_balances", "module_branch_inventory_movements"}, {"idx_module_branch_resource"},
+        {"product branches",
+         &schema::ensureProductBranchSchema,
+         {"product_branch_assignments"},
+         {"idx_product_branch_active"},
+         {}},
+        {"module branch stock",
+         &schema::ensureModuleBranchInventorySchema,
+         {"module_branch_inventory_balances", "module_branch_inventory_movements"},
+         {"idx_module_branch_resource"},
          {"coffee_stock_movements.branch_id", "coffee_usage_logs.branch_id"}},
-        {"stock transfers", &schema::ensureStockTransferSchema, {"stock_transfers", "stock_transfer_items"},
-         {"idx_stock_transfers_status"}, {}},
-        {"expiry", &schema::ensureExpirySchema,
+        {"stock transfers",
+         &schema::ensureStockTransferSchema,
+         {"stock_transfers", "stock_transfer_items"},
+         {"idx_stock_transfers_status"},
+         {}},
+        {"expiry",
+         &schema::ensureExpirySchema,
          {"product_expiry_batches", "expiry_movements", "coffee_expiry_batches", "coffee_expiry_movements"},
          {"idx_product_expiry_batches_product", "idx_product_expiry_batches_receipt",
           "idx_product_expiry_batches_status", "idx_expiry_movements_batch", "idx_expiry_movements_product",
@@ -49,19 +70,25 @@ TEST(ProductSchemaTest, UniqueRulesRefuseSecondRows) {
         const char* sql;  // run twice with the ids "a" and "b"
     };
     const std::vector<Case> cases = {
-        {"combo component", "INSERT INTO combo_components (id, combo_product_id, component_product_id, created_at, "
-                            "updated_at) VALUES (?, 'combo', 'fries', 't', 't')"},
-        {"branch assignment", "INSERT INTO product_branch_assignments (id, product_id, branch_id, updated_at) "
-                              "VALUES (?, 'p1', 'MAIN', 't')"},
-        {"module balance", "INSERT INTO module_branch_inventory_balances (id, branch_id, resource_type, resource_id, "
-                           "updated_at) VALUES (?, 'MAIN', 'coffee_ingredient', 'beans', 't')"},
-        {"alert", "INSERT INTO stock_alert_logs (id, product_id, product_name, alert_type, notified_at) "
-                  "VALUES (?, 'p1', 'Soap', 'low_stock', 't')"},
-        {"movement uuid", "INSERT INTO module_branch_inventory_movements (id, movement_uuid, branch_id, "
-                          "resource_type, resource_id, movement_type, quantity, balance_after, created_at) "
-                          "VALUES (?, 'mv-1', 'MAIN', 'laundry_supply', 'soap', 'use', -1, 4, 't')"},
-        {"transfer reference", "INSERT INTO stock_transfers (id, reference, from_branch_id, to_branch_id, "
-                               "updated_at) VALUES (?, 'TR-1', 'MAIN', 'B2', 't')"},
+        {"combo component",
+         "INSERT INTO combo_components (id, combo_product_id, component_product_id, created_at, "
+         "updated_at) VALUES (?, 'combo', 'fries', 't', 't')"},
+        {"branch assignment",
+         "INSERT INTO product_branch_assignments (id, product_id, branch_id, updated_at) "
+         "VALUES (?, 'p1', 'MAIN', 't')"},
+        {"module balance",
+         "INSERT INTO module_branch_inventory_balances (id, branch_id, resource_type, resource_id, "
+         "updated_at) VALUES (?, 'MAIN', 'coffee_ingredient', 'beans', 't')"},
+        {"alert",
+         "INSERT INTO stock_alert_logs (id, product_id, product_name, alert_type, notified_at) "
+         "VALUES (?, 'p1', 'Soap', 'low_stock', 't')"},
+        {"movement uuid",
+         "INSERT INTO module_branch_inventory_movements (id, movement_uuid, branch_id, "
+         "resource_type, resource_id, movement_type, quantity, balance_after, created_at) "
+         "VALUES (?, 'mv-1', 'MAIN', 'laundry_supply', 'soap', 'use', -1, 4, 't')"},
+        {"transfer reference",
+         "INSERT INTO stock_transfers (id, reference, from_branch_id, to_branch_id, "
+         "updated_at) VALUES (?, 'TR-1', 'MAIN', 'B2', 't')"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,19 +132,27 @@ TEST(ProductSchemaTest, OldRowsAndBareInsertsReadTheDefaults) {
     EXPECT_EQ(product.value("warranty_type").toString(), QString());
     EXPECT_TRUE(product.value("last_markup_batch_id").isNull());
 
-    fx.db().exec(QStringLiteral("INSERT INTO stock_transfer_items (id, stock_transfer_id, product_id, quantity) "
-                                "VALUES ('ti1', 'tr1', 'p1', 2)"));
-    EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT unit FROM stock_transfer_items")).toString(), QStringLiteral("piece"));
-    fx.db().exec(QStringLiteral("INSERT INTO stock_transfers (id, reference, from_branch_id, to_branch_id, updated_at) "
-                                "VALUES ('tr1', 'TR-1', 'MAIN', 'B2', 't')"));
-    EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT status FROM stock_transfers")).toString(), QStringLiteral("in_transit"));
-    fx.db().exec(QStringLiteral("INSERT INTO product_expiry_batches (id, product_id, product_name, expiry_date, "
-                                "created_at, updated_at) VALUES ('b1', 'p1', 'Soap', '2025-03-01', 't', 't')"));
-    EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT status FROM product_expiry_batches")).toString(), QStringLiteral("active"));
-    fx.db().exec(QStringLiteral("INSERT INTO product_markup_batches (id, title, markup_type, markup_value, "
-                                "target_type, price_field, created_at, updated_at) "
-                                "VALUES ('mb1', 'Up', 'percent', 5, 'all', 'selling_price', 't', 't')"));
-    EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT rounding_mode || '/' || sync_status FROM product_markup_batches"))
+    fx.db().exec(
+        QStringLiteral("INSERT INTO stock_transfer_items (id, stock_transfer_id, product_id, quantity) "
+                       "VALUES ('ti1', 'tr1', 'p1', 2)"));
+    EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT unit FROM stock_transfer_items")).toString(),
+              QStringLiteral("piece"));
+    fx.db().exec(
+        QStringLiteral("INSERT INTO stock_transfers (id, reference, from_branch_id, to_branch_id, updated_at) "
+                       "VALUES ('tr1', 'TR-1', 'MAIN', 'B2', 't')"));
+    EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT status FROM stock_transfers")).toString(),
+              QStringLiteral("in_transit"));
+    fx.db().exec(
+        QStringLiteral("INSERT INTO product_expiry_batches (id, product_id, product_name, expiry_date, "
+                       "created_at, updated_at) VALUES ('b1', 'p1', 'Soap', '2025-03-01', 't', 't')"));
+    EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT status FROM product_expiry_batches")).toString(),
+              QStringLiteral("active"));
+    fx.db().exec(
+        QStringLiteral("INSERT INTO product_markup_batches (id, title, markup_type, markup_value, "
+                       "target_type, price_field, created_at, updated_at) "
+                       "VALUES ('mb1', 'Up', 'percent', 5, 'all', 'selling_price', 't', 't')"));
+    EXPECT_EQ(fx.db()
+                  .scalar(QStringLiteral("SELECT rounding_mode || '/' || sync_status FROM product_markup_batches"))
                   .toString(),
               QStringLiteral("none/local"));
 }

@@ -10,16 +10,20 @@ using qpos::test::FamilySchemaDb;
 
 TEST(PurchasingSchemaTest, StepsCreateTheirObjectsAndRepeatCleanly) {
     test::expectStepsCreateAndRepeatCleanly({
-        {"purchase orders", &schema::ensurePurchaseOrderSchema,
+        {"purchase orders",
+         &schema::ensurePurchaseOrderSchema,
          {"purchase_orders", "purchase_order_items", "purchase_order_history"},
          {"idx_purchase_orders_status", "idx_purchase_orders_supplier", "idx_purchase_orders_branch",
           "idx_purchase_order_items_po"},
          {}},
-        {"receiving", &schema::ensureReceivingSchema, {"stock_receipts", "stock_receipt_items", "supplier_returns"},
+        {"receiving",
+         &schema::ensureReceivingSchema,
+         {"stock_receipts", "stock_receipt_items", "supplier_returns"},
          {"idx_stock_receipts_po", "idx_stock_receipts_number", "idx_stock_receipt_items_receipt",
           "idx_stock_receipt_items_po_item", "idx_supplier_returns_receipt"},
          {}},
-        {"supplier ledger", &schema::ensureSupplierLedgerSchema,
+        {"supplier ledger",
+         &schema::ensureSupplierLedgerSchema,
          {"suppliers", "supplier_payables", "supplier_ledger_entries", "supplier_payments"},
          {"idx_supplier_payables_receipt", "idx_suppliers_name", "idx_supplier_payables_supplier",
           "idx_supplier_payables_reference", "idx_supplier_ledger_supplier", "idx_supplier_ledger_reference",
@@ -41,22 +45,33 @@ TEST(PurchasingSchemaTest, NumbersAndCodesAreUnique) {
         bool secondRefused;
     };
     const std::vector<Case> cases = {
-        {"po number", "INSERT INTO purchase_orders (id, po_number, supplier_name, created_at, updated_at) "
-                      "VALUES (?, 'PO-1', 'Acme', 't', 't')", "po1", "po2", true},
-        {"receipt number", "INSERT INTO stock_receipts (id, receipt_number, purchase_order_id, po_number, "
-                           "received_at) VALUES (?, 'RR-1', 'po1', 'PO-1', 't')", "rr1", "rr2", true},
-        {"return number", "INSERT INTO supplier_returns (id, return_number, stock_receipt_id, "
-                          "stock_receipt_item_id, purchase_order_id, po_number, product_id, product_name, "
-                          "returned_at) VALUES (?, 'RT-1', 'rr1', 'ri1', 'po1', 'PO-1', 'p1', 'Soap', 't')",
+        {"po number",
+         "INSERT INTO purchase_orders (id, po_number, supplier_name, created_at, updated_at) "
+         "VALUES (?, 'PO-1', 'Acme', 't', 't')",
+         "po1", "po2", true},
+        {"receipt number",
+         "INSERT INTO stock_receipts (id, receipt_number, purchase_order_id, po_number, "
+         "received_at) VALUES (?, 'RR-1', 'po1', 'PO-1', 't')",
+         "rr1", "rr2", true},
+        {"return number",
+         "INSERT INTO supplier_returns (id, return_number, stock_receipt_id, "
+         "stock_receipt_item_id, purchase_order_id, po_number, product_id, product_name, "
+         "returned_at) VALUES (?, 'RT-1', 'rr1', 'ri1', 'po1', 'PO-1', 'p1', 'Soap', 't')",
          "rt1", "rt2", true},
-        {"supplier code", "INSERT INTO suppliers (id, supplier_code, name, created_at, updated_at) "
-                          "VALUES (?, 'SUP-1', 'Acme', 't', 't')", "s1", "s2", true},
-        {"payable of one receipt", "INSERT INTO supplier_payables (id, supplier_id, supplier_name, "
-                                   "stock_receipt_id, reference_number, created_at, updated_at) "
-                                   "VALUES (?, 's1', 'Acme', 'rr1', 'RR-1', 't', 't')", "pay1", "pay2", true},
-        {"payables without receipt", "INSERT INTO supplier_payables (id, supplier_id, supplier_name, "
-                                     "reference_number, created_at, updated_at) "
-                                     "VALUES (?, 's1', 'Acme', 'ADJ', 't', 't')", "pay3", "pay4", false},
+        {"supplier code",
+         "INSERT INTO suppliers (id, supplier_code, name, created_at, updated_at) "
+         "VALUES (?, 'SUP-1', 'Acme', 't', 't')",
+         "s1", "s2", true},
+        {"payable of one receipt",
+         "INSERT INTO supplier_payables (id, supplier_id, supplier_name, "
+         "stock_receipt_id, reference_number, created_at, updated_at) "
+         "VALUES (?, 's1', 'Acme', 'rr1', 'RR-1', 't', 't')",
+         "pay1", "pay2", true},
+        {"payables without receipt",
+         "INSERT INTO supplier_payables (id, supplier_id, supplier_name, "
+         "reference_number, created_at, updated_at) "
+         "VALUES (?, 's1', 'Acme', 'ADJ', 't', 't')",
+         "pay3", "pay4", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

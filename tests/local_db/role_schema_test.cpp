@@ -96,12 +96,18 @@ TEST(RoleSchemaTest, DefaultGrantsOfTheSystemRoles) {
     const std::vector<Case> cases{
         {"owner", kAllSeeded, {"admin.backup_restore", "shift.override_short_over"}, {}},
         {"admin", kAllSeeded, {"admin.manage_roles", "sales.create"}, {}},
-        {"manager", 28, {"sales.create", "compliance.void", "shift.override_short_over", "inventory.adjust"},
+        {"manager",
+         28,
+         {"sales.create", "compliance.void", "shift.override_short_over", "inventory.adjust"},
          {"admin.manage_users", "inventory.add_product", "financial.view_profit", "compliance.edit_bir_profile"}},
-        {"cashier", 10, {"sales.create", "compliance.reprint_receipt", "printer.setup", "cash_drawer.open"},
+        {"cashier",
+         10,
+         {"sales.create", "compliance.reprint_receipt", "printer.setup", "cash_drawer.open"},
          {"sales.apply_discount", "compliance.void", "financial.view_sales"}},
         {"staff", 10, {"shift.open", "shift.close"}, {"compliance.refund"}},
-        {"auditor", 9, {"financial.view_ledger", "compliance.export_audit", "compliance.x_reading"},
+        {"auditor",
+         9,
+         {"financial.view_ledger", "compliance.export_audit", "compliance.x_reading"},
          {"compliance.z_reading", "sales.create"}},
         {"viewer", 1, {"financial.view_sales"}, {"printer.setup"}},
         {"queue_counter", 1, {"financial.view_sales"}, {"sales.create"}},
@@ -124,8 +130,9 @@ TEST(RoleSchemaTest, SecondRunChangesNothingAndKeepsEdits) {
     test::ScratchSchemaDb scratch;
     SqlRunner& db = scratch.db();
     schema::ensureRolePermissionSchema(db);
-    db.exec(QStringLiteral("UPDATE role_permissions SET allowed = 0 WHERE role_id = 'cashier' AND "
-                           "permission_id = 'sales.create'"));
+    db.exec(
+        QStringLiteral("UPDATE role_permissions SET allowed = 0 WHERE role_id = 'cashier' AND "
+                       "permission_id = 'sales.create'"));
     db.exec(QStringLiteral("INSERT INTO roles VALUES ('r-1', 'Barista', 'barista', 0, 1, 't', 't')"));
     db.exec(QStringLiteral("INSERT INTO role_permissions VALUES ('r-1', 'sales.create', 1)"));
 
@@ -143,7 +150,8 @@ TEST(RoleSchemaTest, MissingSeedRowsComeBackWithTheirDefaults) {
     test::ScratchSchemaDb scratch;
     SqlRunner& db = scratch.db();
     schema::ensureRolePermissionSchema(db);
-    db.exec(QStringLiteral("DELETE FROM role_permissions WHERE role_id = 'viewer' AND permission_id = 'financial.view_sales'"));
+    db.exec(QStringLiteral(
+        "DELETE FROM role_permissions WHERE role_id = 'viewer' AND permission_id = 'financial.view_sales'"));
     db.exec(QStringLiteral("DELETE FROM permissions WHERE id = 'shift.close'"));
     db.exec(QStringLiteral("DELETE FROM roles WHERE id = 'auditor'"));
     db.exec(QStringLiteral("DELETE FROM approval_settings WHERE action = 'z_reading'"));
@@ -216,7 +224,8 @@ TEST(RoleSchemaTest, LegacyRoleCodesMergeIntoTheirCanonicalRoles) {
         // A refused legacy grant does not take anything from the canonical role.
         EXPECT_EQ(grant(db, canonical, QStringLiteral("admin.manage_users")), 0) << c.code;
     }
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM roles WHERE id = 'u-owner'")).toString(), QStringLiteral("Legacy"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM roles WHERE id = 'u-owner'")).toString(),
+              QStringLiteral("Legacy"));
 }
 
 TEST(RoleSchemaTest, SystemRoleRowUnderALegacyCodeIsRepairedNotDeleted) {
@@ -226,8 +235,9 @@ TEST(RoleSchemaTest, SystemRoleRowUnderALegacyCodeIsRepairedNotDeleted) {
     // The kitchen role's own row came back (a restore, a sync) with a legacy code
     // and an edited grant.
     db.exec(QStringLiteral("UPDATE roles SET code = 'KDS', name = 'KDS' WHERE id = 'kitchen'"));
-    db.exec(QStringLiteral("UPDATE role_permissions SET allowed = 1 WHERE role_id = 'kitchen' AND "
-                           "permission_id = 'sales.complete'"));
+    db.exec(
+        QStringLiteral("UPDATE role_permissions SET allowed = 1 WHERE role_id = 'kitchen' AND "
+                       "permission_id = 'sales.complete'"));
 
     schema::ensureRolePermissionSchema(db);
 
@@ -245,15 +255,37 @@ TEST(RoleSchemaTest, OlderUsersTableGainsMetadataColumnsInOrder) {
     test::ScratchSchemaDb scratch;
     scratch.createBaseTables();
     SqlRunner& db = scratch.db();
-    db.exec(QStringLiteral("INSERT INTO users (id, name, username, password, role) VALUES ('u1', 'Ana', 'ana', 'x', 'cashier')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO users (id, name, username, password, role) VALUES ('u1', 'Ana', 'ana', 'x', 'cashier')"));
 
     schema::ensureUserMetadataColumns(db);
 
-    const QStringList expected{
-        "id", "name", "username", "password", "role", "pin", "is_active", "source", "sync_status", "created_at",
-        "updated_at", "pin_hash", "remote_user_id", "tenant_id", "store_id", "backend_role", "permissions_json",
-        "module_permissions_json", "backend_status", "sync_enabled", "disabled_at", "last_synced_at",
-        "backend_updated_at", "offline_login_allowed", "credential_status", "offline_credential_hash"};
+    const QStringList expected{"id",
+                               "name",
+                               "username",
+                               "password",
+                               "role",
+                               "pin",
+                               "is_active",
+                               "source",
+                               "sync_status",
+                               "created_at",
+                               "updated_at",
+                               "pin_hash",
+                               "remote_user_id",
+                               "tenant_id",
+                               "store_id",
+                               "backend_role",
+                               "permissions_json",
+                               "module_permissions_json",
+                               "backend_status",
+                               "sync_enabled",
+                               "disabled_at",
+                               "last_synced_at",
+                               "backend_updated_at",
+                               "offline_login_allowed",
+                               "credential_status",
+                               "offline_credential_hash"};
     EXPECT_EQ(db.columnNames(QStringLiteral("users")), expected);
 
     const auto row = db.select(QStringLiteral("SELECT * FROM users WHERE id = 'u1'")).value(0);
@@ -292,7 +324,8 @@ TEST(RoleSchemaTest, SignInGuardTablesAreAddedOnceAndToOlderFiles) {
     schema::ensureSignInGuardSchema(db);
     EXPECT_TRUE(db.tableExists(QStringLiteral("failed_attempt_throttles")));
     EXPECT_TRUE(db.tableExists(QStringLiteral("user_pin_fingerprints")));
-    db.exec(QStringLiteral("INSERT INTO failed_attempt_throttles (id, failure_count, updated_at) VALUES ('k', 3, 't')"));
+    db.exec(
+        QStringLiteral("INSERT INTO failed_attempt_throttles (id, failure_count, updated_at) VALUES ('k', 3, 't')"));
     const std::string before = scratch.snapshot();
     schema::ensureSignInGuardSchema(db);
     EXPECT_EQ(scratch.snapshot(), before);

@@ -1,5 +1,5 @@
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include "local_db/family_schema_fixture.h"
 #include "local_db/schema/schema.h"
@@ -9,23 +9,33 @@ using qpos::test::FamilySchemaDb;
 
 TEST(SalesSchemaTest, StepsCreateTheirObjectsAndRepeatCleanly) {
     test::expectStepsCreateAndRepeatCleanly({
-        {"invoice preparation", &schema::ensureInvoicePreparationSchema, {}, {},
+        {"invoice preparation",
+         &schema::ensureInvoicePreparationSchema,
+         {},
+         {},
          {"transactions.invoice_type", "transactions.branch_id", "transactions.terminal_id",
           "transactions.invoice_status", "transactions.updated_at"}},
-        {"invoice series", &schema::ensureInvoiceSeriesSchema,
+        {"invoice series",
+         &schema::ensureInvoiceSeriesSchema,
          {"invoice_series", "invoice_series_logs", "invoice_number_logs"},
-         {"idx_invoice_series_active_terminal"}, {}},
-        {"corrections", &schema::ensureCorrectionSchema,
+         {"idx_invoice_series_active_terminal"},
+         {}},
+        {"corrections",
+         &schema::ensureCorrectionSchema,
          {"correction_sequences", "void_transactions", "refund_transactions", "correction_audit_logs"},
          {"idx_void_transactions_voided_at", "idx_refund_transactions_refunded_at"},
          {"settings.restore_stock_on_void", "settings.restore_stock_on_refund"}},
-        {"open bills", &schema::ensureOpenBillSchema, {},
+        {"open bills",
+         &schema::ensureOpenBillSchema,
+         {},
          {"idx_transactions_hold_bill_uuid", "idx_transactions_open_bill_status"},
          {"transactions.hold_bill_uuid", "transactions.bill_status", "transactions.bill_locked_by",
           "transactions.bill_locked_at", "transactions.inventory_deducted_at", "transactions.paid_from_bill_at"}},
-        {"cost snapshot", &schema::ensureTransactionItemCostSnapshot, {}, {},
-         {"transaction_items.unit_cost_snapshot"}},
-        {"category snapshot", &schema::ensureTransactionItemCategorySnapshot, {}, {},
+        {"cost snapshot", &schema::ensureTransactionItemCostSnapshot, {}, {}, {"transaction_items.unit_cost_snapshot"}},
+        {"category snapshot",
+         &schema::ensureTransactionItemCategorySnapshot,
+         {},
+         {},
          {"transaction_items.category_id", "transaction_items.category_name"}},
     });
 }
@@ -48,7 +58,8 @@ TEST(SalesSchemaTest, EmptySeriesTableGetsTheDefaultSeriesAndItsLog) {
     EXPECT_EQ(s.value("created_by").toString(), QStringLiteral("system"));
     EXPECT_EQ(s.value("updated_by").toString(), QStringLiteral("system"));
     const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
-    EXPECT_TRUE(stamp.match(s.value("created_at").toString()).hasMatch()) << s.value("created_at").toString().toStdString();
+    EXPECT_TRUE(stamp.match(s.value("created_at").toString()).hasMatch())
+        << s.value("created_at").toString().toStdString();
     EXPECT_EQ(s.value("updated_at"), s.value("created_at"));
 
     const auto logs = fx.db().select(QStringLiteral("SELECT * FROM invoice_series_logs"));
@@ -77,7 +88,8 @@ TEST(SalesSchemaTest, DefaultSeriesOnlyWhenNoSeriesIsActive) {
         {"another active series",
          {"DELETE FROM invoice_series", "DELETE FROM invoice_series_logs",
           "INSERT INTO invoice_series VALUES ('s2','B2','002','SI',1,0,7,'never','active',NULL,NULL,'t','t')"},
-         1, ""},
+         1,
+         ""},
         // The old row keeps its id and status; nothing replaces it.
         {"default series deactivated", {"UPDATE invoice_series SET status = 'inactive'"}, 1, "inactive"},
         {"default series removed", {"DELETE FROM invoice_series"}, 1, "active"},
@@ -89,9 +101,9 @@ TEST(SalesSchemaTest, DefaultSeriesOnlyWhenNoSeriesIsActive) {
         for (const auto& sql : c.changes) fx.db().exec(sql);
         schema::ensureInvoiceSeriesSchema(fx.db());
         EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT COUNT(*) FROM invoice_series")).toInt(), c.seriesAfter);
-        EXPECT_EQ(fx.db().scalar(QStringLiteral("SELECT status FROM invoice_series WHERE id = 'default-series'"))
-                      .toString(),
-                  QString::fromLatin1(c.defaultStatusAfter));
+        EXPECT_EQ(
+            fx.db().scalar(QStringLiteral("SELECT status FROM invoice_series WHERE id = 'default-series'")).toString(),
+            QString::fromLatin1(c.defaultStatusAfter));
         EXPECT_LE(fx.db().scalar(QStringLiteral("SELECT COUNT(*) FROM invoice_series_logs")).toInt(), 1);
     }
 }
@@ -136,8 +148,8 @@ TEST(SalesSchemaTest, OpenBillBackFillOfOldUnpaidSales) {
         {"s2", "SI-MAIN-001-0000002", "unpaid", "", "=id", "held", ""},
         {"s3", "SI-MAIN-001-0000003", "completed", "", "", "", ""},
         {"s4", "SI-MAIN-001-0000004", "unpaid",
-         "hold_bill_uuid = 'hb-4', bill_status = 'locked', inventory_deducted_at = '2025-01-01T00:00:00.000'",
-         "hb-4", "locked", "2025-01-01T00:00:00.000"},
+         "hold_bill_uuid = 'hb-4', bill_status = 'locked', inventory_deducted_at = '2025-01-01T00:00:00.000'", "hb-4",
+         "locked", "2025-01-01T00:00:00.000"},
         // Wildcard characters in an invoice number are plain text.
         {"s5", "INV_5", "unpaid", "", "=id", "held", ""},
         {"s6", "A%B", "unpaid", "", "=id", "held", ""},
@@ -146,7 +158,8 @@ TEST(SalesSchemaTest, OpenBillBackFillOfOldUnpaidSales) {
     };
     FamilySchemaDb fx;
     for (const auto& c : cases)
-        test::insertSale(fx.db(), QString::fromLatin1(c.id), QString::fromLatin1(c.invoice), QString::fromLatin1(c.status));
+        test::insertSale(fx.db(), QString::fromLatin1(c.id), QString::fromLatin1(c.invoice),
+                         QString::fromLatin1(c.status));
     // Notes: s1 named in another case, s5's pattern would match "INVX5", s6's "AxB", s8 literally.
     for (const char* note : {"Sale si-main-001-0000001 deducted", "Sale INVX5", "Sale AxB", "Sale SALE 8% off",
                              "Sale SI-MAIN-001-0000003"})
@@ -160,14 +173,19 @@ TEST(SalesSchemaTest, OpenBillBackFillOfOldUnpaidSales) {
                              QStringLiteral("TEXT NOT NULL DEFAULT ''"));
     for (const auto& c : cases)
         if (*c.presetColumns)
-            fx.db().exec(QStringLiteral("UPDATE transactions SET %1 WHERE id = ?").arg(QString::fromLatin1(c.presetColumns)),
-                         {QString::fromLatin1(c.id)});
+            fx.db().exec(
+                QStringLiteral("UPDATE transactions SET %1 WHERE id = ?").arg(QString::fromLatin1(c.presetColumns)),
+                {QString::fromLatin1(c.id)});
 
     schema::ensureOpenBillSchema(fx.db());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        const auto row = fx.db().select(QStringLiteral("SELECT * FROM transactions WHERE id = ?"), {QString::fromLatin1(c.id)}).first();
-        const QString wantUuid = QByteArray(c.wantUuid) == "=id" ? QString::fromLatin1(c.id) : QString::fromLatin1(c.wantUuid);
+        const auto row =
+            fx.db()
+                .select(QStringLiteral("SELECT * FROM transactions WHERE id = ?"), {QString::fromLatin1(c.id)})
+                .first();
+        const QString wantUuid =
+            QByteArray(c.wantUuid) == "=id" ? QString::fromLatin1(c.id) : QString::fromLatin1(c.wantUuid);
         EXPECT_EQ(row.value("hold_bill_uuid").toString().toStdString(), wantUuid.toStdString());
         EXPECT_EQ(row.value("bill_status").toString().toStdString(), c.wantBillStatus);
         EXPECT_EQ(row.value("inventory_deducted_at").toString().toStdString(), c.wantDeducted);
@@ -199,6 +217,5 @@ TEST(SalesSchemaTest, AddedColumnsGiveOldRowsTheirDefaults) {
     EXPECT_FALSE(item.value("category_name").isNull());
     // Appended at the end, in the order of the step.
     const QStringList cols = fx.db().columnNames(QStringLiteral("transaction_items"));
-    EXPECT_EQ(cols.mid(cols.size() - 3),
-              (QStringList{"unit_cost_snapshot", "category_id", "category_name"}));
+    EXPECT_EQ(cols.mid(cols.size() - 3), (QStringList{"unit_cost_snapshot", "category_id", "category_name"}));
 }

@@ -21,9 +21,9 @@ QString shownDefault(const QVariant& value, bool normalize) {
     const QString text = value.toString();
     if (!normalize) return text;
     static const QRegularExpression bareWord(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    static const QSet<QString> keywords = {QStringLiteral("NULL"), QStringLiteral("TRUE"), QStringLiteral("FALSE"),
-                                           QStringLiteral("CURRENT_TIME"), QStringLiteral("CURRENT_DATE"),
-                                           QStringLiteral("CURRENT_TIMESTAMP")};
+    static const QSet<QString> keywords = {QStringLiteral("NULL"),         QStringLiteral("TRUE"),
+                                           QStringLiteral("FALSE"),        QStringLiteral("CURRENT_TIME"),
+                                           QStringLiteral("CURRENT_DATE"), QStringLiteral("CURRENT_TIMESTAMP")};
     if (bareWord.match(text).hasMatch() && !keywords.contains(text.toUpper()))
         return QLatin1Char('\'') + text + QLatin1Char('\'');
     return text;
@@ -33,22 +33,24 @@ QString shownDefault(const QVariant& value, bool normalize) {
 
 QStringList schemaLines(SqlRunner& db, const SchemaDumpOptions& options) {
     QStringList lines;
-    const auto tables = db.select(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    const auto tables =
+        db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                 "ESCAPE '\\' ORDER BY name"));
     for (const auto& t : tables) {
         const QString table = t.value(QStringLiteral("name")).toString();
         const QString q = SqlRunner::quoteIdentifier(table);
         lines << QStringLiteral("table %1").arg(table);
         QStringList columns;
         for (const auto& c : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(q))) {
-            QString line = QStringLiteral("%1 %2 notnull=%3 default=%4 pk=%5")
-                               .arg(c.value(QStringLiteral("name")).toString(),
-                                    c.value(QStringLiteral("type")).toString(),
-                                    c.value(QStringLiteral("notnull")).toString(),
-                                    shownDefault(c.value(QStringLiteral("dflt_value")), options.normalizeDefaults),
-                                    c.value(QStringLiteral("pk")).toString());
+            QString line =
+                QStringLiteral("%1 %2 notnull=%3 default=%4 pk=%5")
+                    .arg(c.value(QStringLiteral("name")).toString(), c.value(QStringLiteral("type")).toString(),
+                         c.value(QStringLiteral("notnull")).toString(),
+                         shownDefault(c.value(QStringLiteral("dflt_value")), options.normalizeDefaults),
+                         c.value(QStringLiteral("pk")).toString());
             if (!options.sortColumns)
-                line.prepend(QStringLiteral("%1 ").arg(c.value(QStringLiteral("cid")).toInt(), 3, 10, QLatin1Char('0')));
+                line.prepend(
+                    QStringLiteral("%1 ").arg(c.value(QStringLiteral("cid")).toInt(), 3, 10, QLatin1Char('0')));
             columns << QStringLiteral("table %1 column %2").arg(table, line);
         }
         if (options.sortColumns) columns.sort();
@@ -59,7 +61,8 @@ QStringList schemaLines(SqlRunner& db, const SchemaDumpOptions& options) {
             if (origin == QLatin1String("c")) continue;  // explicit indexes are listed with their SQL
             const QString index = i.value(QStringLiteral("name")).toString();
             QStringList cols;
-            for (const auto& ic : db.select(QStringLiteral("PRAGMA index_info(%1)").arg(SqlRunner::quoteIdentifier(index))))
+            for (const auto& ic :
+                 db.select(QStringLiteral("PRAGMA index_info(%1)").arg(SqlRunner::quoteIdentifier(index))))
                 cols << ic.value(QStringLiteral("name")).toString();
             autoIndexes << QStringLiteral("table %1 key %2 unique=%3 (%4)")
                                .arg(table, origin, i.value(QStringLiteral("unique")).toString(),

@@ -1,7 +1,7 @@
 #include "local_db/schema_test_support.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
+#include <QStringList>
 
 #include "local_db/schema/schema.h"
 #include "local_db/schema_dump.h"
@@ -39,8 +39,7 @@ const OldTable kOldTables[] = {
      "coffee_grams_per_unit@20/module milk_ml_per_unit@20/module cups_per_unit@20/module is_laundry_item@24/module "
      "is_serialized_item@39/product serial_number_required@39/product default_warranty_days@39/product "
      "warranty_type@39/product model_number@39/product is_active product_type@39/product"},
-    {"combo_components", "@39/product",
-     "id combo_product_id component_product_id qty_used created_at updated_at"},
+    {"combo_components", "@39/product", "id combo_product_id component_product_id qty_used created_at updated_at"},
     {"customers", "",
      "id name mobile_number address tin@39/tax business_name@39/tax email@39/tax notes credit_enabled@39/tax "
      "credit_limit@39/tax current_balance@39/tax available_credit@39/tax credit_status@39/tax "
@@ -65,8 +64,7 @@ const OldTable kOldTables[] = {
      "cash_sales_total non_cash_sales_total transaction_count difference_amount status opened_at closed_at "
      "opening_notes closing_notes sync_status created_at updated_at"},
     // Made by the cashier-shift step and by the device-reliability step.
-    {"cashier_shift_cash_movements", "@28/shift/branch",
-     "id shift_id cashier_user_id type amount note created_at"},
+    {"cashier_shift_cash_movements", "@28/shift/branch", "id shift_id cashier_user_id type amount note created_at"},
     {"settings", "",
      "id store_name address contact_number receipt_logo_path@2 receipt_header receipt_footer tax_rate "
      "tax_mode@39/tax tax_pricing_mode@39/tax currency dark_mode api_endpoint backend_mode@39/branch "
@@ -106,11 +104,16 @@ bool presentAt(const QString& tag, int version) {
 }  // namespace
 
 QList<std::pair<Family, QString>> familyProbeTables() {
-    return {{Family::Sales, QStringLiteral("invoice_series")},     {Family::TaxCustomer, QStringLiteral("tax_breakdowns")},
-            {Family::Product, QStringLiteral("product_expiry_batches")}, {Family::Purchasing, QStringLiteral("purchase_orders")},
-            {Family::Role, QStringLiteral("roles")},               {Family::Branch, QStringLiteral("branches")},
-            {Family::Compliance, QStringLiteral("audit_logs")},    {Family::Shift, QStringLiteral("x_readings")},
-            {Family::Module, QStringLiteral("laundry_orders")},    {Family::SyncBackup, QStringLiteral("sync_logs")}};
+    return {{Family::Sales, QStringLiteral("invoice_series")},
+            {Family::TaxCustomer, QStringLiteral("tax_breakdowns")},
+            {Family::Product, QStringLiteral("product_expiry_batches")},
+            {Family::Purchasing, QStringLiteral("purchase_orders")},
+            {Family::Role, QStringLiteral("roles")},
+            {Family::Branch, QStringLiteral("branches")},
+            {Family::Compliance, QStringLiteral("audit_logs")},
+            {Family::Shift, QStringLiteral("x_readings")},
+            {Family::Module, QStringLiteral("laundry_orders")},
+            {Family::SyncBackup, QStringLiteral("sync_logs")}};
 }
 
 void buildOldDatabase(SqlRunner& reference, SqlRunner& target, int version) {
@@ -119,7 +122,8 @@ void buildOldDatabase(SqlRunner& reference, SqlRunner& target, int version) {
         if (!presentAt(QLatin1String(t.since), version)) continue;
         QHash<QString, QVariantMap> info;
         QStringList refOrder;
-        for (const auto& row : reference.select(QStringLiteral("PRAGMA table_info(%1)").arg(SqlRunner::quoteIdentifier(table)))) {
+        for (const auto& row :
+             reference.select(QStringLiteral("PRAGMA table_info(%1)").arg(SqlRunner::quoteIdentifier(table)))) {
             info.insert(row.value(QStringLiteral("name")).toString(), row);
             refOrder << row.value(QStringLiteral("name")).toString();
         }
@@ -135,7 +139,8 @@ void buildOldDatabase(SqlRunner& reference, SqlRunner& target, int version) {
                 throw AppError::plain(QStringLiteral("old shape of %1 out of step at %2").arg(table, name));
             if (!presentAt(at < 0 ? QString() : token.mid(at), version)) continue;
             const QVariantMap& c = info.value(name);
-            QString def = SqlRunner::quoteIdentifier(name) + QLatin1Char(' ') + c.value(QStringLiteral("type")).toString();
+            QString def =
+                SqlRunner::quoteIdentifier(name) + QLatin1Char(' ') + c.value(QStringLiteral("type")).toString();
             if (c.value(QStringLiteral("notnull")).toInt() == 1) def += QStringLiteral(" NOT NULL");
             if (!c.value(QStringLiteral("dflt_value")).isNull())
                 def += QStringLiteral(" DEFAULT ") + c.value(QStringLiteral("dflt_value")).toString();
@@ -144,17 +149,20 @@ void buildOldDatabase(SqlRunner& reference, SqlRunner& target, int version) {
             kept.insert(name);
         }
         // The UNIQUE constraints of the table, where all their columns exist.
-        for (const auto& idx : reference.select(QStringLiteral("PRAGMA index_list(%1)").arg(SqlRunner::quoteIdentifier(table)))) {
+        for (const auto& idx :
+             reference.select(QStringLiteral("PRAGMA index_list(%1)").arg(SqlRunner::quoteIdentifier(table)))) {
             if (idx.value(QStringLiteral("origin")).toString() != QLatin1String("u")) continue;
             QStringList cols;
-            for (const auto& ic : reference.select(QStringLiteral("PRAGMA index_info(%1)")
-                                                       .arg(SqlRunner::quoteIdentifier(idx.value(QStringLiteral("name")).toString()))))
+            for (const auto& ic :
+                 reference.select(QStringLiteral("PRAGMA index_info(%1)")
+                                      .arg(SqlRunner::quoteIdentifier(idx.value(QStringLiteral("name")).toString()))))
                 cols << ic.value(QStringLiteral("name")).toString();
             bool all = true;
             for (const QString& c : cols) all = all && kept.contains(c);
             if (all) defs << QStringLiteral("UNIQUE(%1)").arg(cols.join(QStringLiteral(", ")));
         }
-        target.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(SqlRunner::quoteIdentifier(table), defs.join(QStringLiteral(", "))));
+        target.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                        .arg(SqlRunner::quoteIdentifier(table), defs.join(QStringLiteral(", "))));
     }
     target.setUserVersion(version);
 }
@@ -163,7 +171,8 @@ void insertMinimalRow(SqlRunner& db, const QString& table, const QString& id, co
     QVariantMap values = extra;
     for (const auto& c : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(SqlRunner::quoteIdentifier(table)))) {
         const QString name = c.value(QStringLiteral("name")).toString();
-        if (name == QLatin1String("id")) values.insert(name, id);
+        if (name == QLatin1String("id"))
+            values.insert(name, id);
         else if (!values.contains(name) && c.value(QStringLiteral("notnull")).toInt() == 1 &&
                  c.value(QStringLiteral("dflt_value")).isNull())
             values.insert(name, QStringLiteral("x"));
@@ -175,21 +184,25 @@ void insertMinimalRow(SqlRunner& db, const QString& table, const QString& id, co
         marks << QStringLiteral("?");
         args << it.value();
     }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(SqlRunner::quoteIdentifier(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            args);
+    db.exec(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(SqlRunner::quoteIdentifier(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        args);
 }
 
 QString dumpContents(SqlRunner& db) {
     QStringList out;
-    const auto tables = db.select(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    const auto tables =
+        db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                                 "ESCAPE '\\' ORDER BY name"));
     for (const auto& t : tables) {
         const QString table = t.value(QStringLiteral("name")).toString();
-        for (const auto& row : db.select(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(SqlRunner::quoteIdentifier(table)))) {
+        for (const auto& row :
+             db.select(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(SqlRunner::quoteIdentifier(table)))) {
             QStringList cells;
             for (auto it = row.cbegin(); it != row.cend(); ++it)
-                cells << it.key() + QLatin1Char('=') + (it.value().isNull() ? QStringLiteral("NULL") : it.value().toString());
+                cells << it.key() + QLatin1Char('=') +
+                             (it.value().isNull() ? QStringLiteral("NULL") : it.value().toString());
             out << table + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
         }
     }

@@ -17,17 +17,21 @@ protected:
     AppDatabase& db() { return fresh.db(); }
     SqlRunner& sql() { return db().instance(); }
     int count(const QString& table, const QString& where = {}, const QVariantList& args = {}) {
-        return sql().scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")
-                                .arg(SqlRunner::quoteIdentifier(table), where.isEmpty() ? QString() : " WHERE " + where),
-                            args)
+        return sql()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                        .arg(SqlRunner::quoteIdentifier(table), where.isEmpty() ? QString() : " WHERE " + where),
+                    args)
             .toInt();
     }
     void addSettingsRow(const QString& id, const QString& endpoint, const QString& storeName = QStringLiteral("")) {
-        sql().exec("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, receipt_footer, "
-                   "tax_rate, currency, api_endpoint) VALUES (?, ?, '', '', '', '', 0.12, 'PHP', ?)",
-                   {id, storeName, endpoint});
+        sql().exec(
+            "INSERT INTO settings (id, store_name, address, contact_number, receipt_header, receipt_footer, "
+            "tax_rate, currency, api_endpoint) VALUES (?, ?, '', '', '', '', 0.12, 'PHP', ?)",
+            {id, storeName, endpoint});
     }
-    void row(const char* table, const QVariantMap& values) { test::insertRow(sql(), QString::fromLatin1(table), values); }
+    void row(const char* table, const QVariantMap& values) {
+        test::insertRow(sql(), QString::fromLatin1(table), values);
+    }
     // Simulates a database of an older version on which the clean-up never ran.
     void forgetDemoCleanup() {
         sql().exec("DELETE FROM app_metadata WHERE key = ?", {QString::fromLatin1(seed::kDemoCleanupMarker)});
@@ -35,10 +39,8 @@ protected:
     void insertDemoCatalogue() {
         for (const char* n : {"Mineral Water 500ml", "Chocolate Biscuits", "Instant Noodles"})
             row("products", {{"id", QString::fromLatin1(n).left(5)}, {"name", n}});
-        for (const char* n : {"Beverages", "Snacks", "Groceries"})
-            row("categories", {{"id", n}, {"name", n}});
-        for (const char* n : {"Quorvel", "Sunny Mart", "Daily Goods"})
-            row("brands", {{"id", n}, {"name", n}});
+        for (const char* n : {"Beverages", "Snacks", "Groceries"}) row("categories", {{"id", n}, {"name", n}});
+        for (const char* n : {"Quorvel", "Sunny Mart", "Daily Goods"}) row("brands", {{"id", n}, {"name", n}});
         for (const char* n : {"Walk-in Customer", seed::kLegacyDemoCustomerName})
             row("customers", {{"id", n}, {"name", n}});
         for (const char* n : {"Coffee Beans", "Fresh Milk", "16oz Cup", "16oz Lid"})
@@ -78,11 +80,17 @@ TEST_F(SeedDataTest, AnyExistingRowPreventsSeeding) {
 
 TEST_F(SeedDataTest, RetiredAndBlankEndpointsAreReplaced) {
     sql().exec("DELETE FROM settings");
-    struct Case { QString endpoint; QString want; };
+    struct Case {
+        QString endpoint;
+        QString want;
+    };
     const QString def = AppConstants::kDefaultApiEndpoint;
     std::vector<Case> cases = {
-        {"", def}, {"   ", def}, {"https://shop.example.ph", "https://shop.example.ph"},
-        {"http://127.0.0.1:8000/api", def}, {AppConstants::kPlaceholderApiEndpoint, def},
+        {"", def},
+        {"   ", def},
+        {"https://shop.example.ph", "https://shop.example.ph"},
+        {"http://127.0.0.1:8000/api", def},
+        {AppConstants::kPlaceholderApiEndpoint, def},
         {"http://127.0.0.1:8000/API", "http://127.0.0.1:8000/API"},
     };
     for (const QString& legacy : AppConstants::legacyApiEndpoints()) cases.push_back({legacy, def});
@@ -98,13 +106,16 @@ TEST_F(SeedDataTest, RetiredAndBlankEndpointsAreReplaced) {
 }
 
 TEST_F(SeedDataTest, LegacyRoleSpellingsBecomeRoleKeys) {
-    struct Case { const char* stored; const char* want; };
+    struct Case {
+        const char* stored;
+        const char* want;
+    };
     const std::vector<Case> cases = {
-        {"Store Admin", "admin"}, {"  store_admin  ", "admin"}, {"STORE-ADMIN", "admin"}, {"Super Admin", "admin"},
-        {"QuorvelAdmin", "admin"}, {"Laundry Cashier", "laundry_cashier"}, {"laundry", "laundry_cashier"},
-        {"Order-Display", "order_display"}, {"KDS", "kitchen"}, {"Kitchen Display", "kitchen"},
-        {"Queue", "queue_counter"}, {"OWNER", "owner"}, {"cashier", "cashier"}, {"supervisor", "supervisor"},
-        {"Head Chef", "Head Chef"},
+        {"Store Admin", "admin"},       {"  store_admin  ", "admin"},       {"STORE-ADMIN", "admin"},
+        {"Super Admin", "admin"},       {"QuorvelAdmin", "admin"},          {"Laundry Cashier", "laundry_cashier"},
+        {"laundry", "laundry_cashier"}, {"Order-Display", "order_display"}, {"KDS", "kitchen"},
+        {"Kitchen Display", "kitchen"}, {"Queue", "queue_counter"},         {"OWNER", "owner"},
+        {"cashier", "cashier"},         {"supervisor", "supervisor"},       {"Head Chef", "Head Chef"},
     };
     for (size_t i = 0; i < cases.size(); ++i)
         row("users", {{"id", QString::number(i)}, {"username", QString("u%1").arg(i)}, {"role", cases[i].stored}});
@@ -170,8 +181,9 @@ TEST_F(SeedDataTest, DemoSettingsRowLosesItsDemoTexts) {
     forgetDemoCleanup();
     sql().exec("DELETE FROM settings");
     addSettingsRow("demo", "https://shop.example.ph", "Quorvel Mini Mart");
-    sql().exec("UPDATE settings SET address = 'Demo St', payment_methods = '[\"Cash\"]', rider_partners = 'Grab', "
-               "order_display_layout_mode = 'split', kds_port = 9100, tax_rate = 0.05");
+    sql().exec(
+        "UPDATE settings SET address = 'Demo St', payment_methods = '[\"Cash\"]', rider_partners = 'Grab', "
+        "order_display_layout_mode = 'split', kds_port = 9100, tax_rate = 0.05");
     addSettingsRow("real", "https://shop.example.ph", "Aling Nena Store");
     seed::purgeLegacySeedData(db());
     const auto demo = db().query("settings", {}, "id = ?", {"demo"}).first();
@@ -182,7 +194,8 @@ TEST_F(SeedDataTest, DemoSettingsRowLosesItsDemoTexts) {
     EXPECT_EQ(demo.value("order_display_layout_mode").toString(), "orders_only");
     EXPECT_EQ(demo.value("kds_port").toInt(), 9100);
     EXPECT_DOUBLE_EQ(demo.value("tax_rate").toDouble(), 0.05);
-    EXPECT_EQ(db().query("settings", {}, "id = ?", {"real"}).first().value("store_name").toString(), "Aling Nena Store");
+    EXPECT_EQ(db().query("settings", {}, "id = ?", {"real"}).first().value("store_name").toString(),
+              "Aling Nena Store");
 }
 
 TEST_F(SeedDataTest, ClearAllDataEmptiesTheListedTablesAndSeedsAgain) {

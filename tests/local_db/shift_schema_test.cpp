@@ -1,5 +1,5 @@
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include "local_db/schema/module_tables.h"
 #include "local_db/schema/schema.h"
@@ -25,10 +25,10 @@ TEST(ShiftSchemaTest, StepsCreateTablesIndexesAndTheDrawerPolicy) {
     runShiftSteps(s.db());
 
     const QStringList tables = s.tableNames();
-    for (const char* t : {"cashier_shifts", "cashier_shift_cash_movements", "cash_in_records", "cash_out_records",
-                          "shift_closing_reports", "cash_drawer_settings", "cash_drawer_logs", "x_readings",
-                          "x_reading_sequences", "x_reading_audit_logs", "z_readings", "z_reading_sequences",
-                          "z_reading_audit_logs"})
+    for (const char* t :
+         {"cashier_shifts", "cashier_shift_cash_movements", "cash_in_records", "cash_out_records",
+          "shift_closing_reports", "cash_drawer_settings", "cash_drawer_logs", "x_readings", "x_reading_sequences",
+          "x_reading_audit_logs", "z_readings", "z_reading_sequences", "z_reading_audit_logs"})
         EXPECT_TRUE(tables.contains(QLatin1String(t))) << t;
 
     struct IndexCase {
@@ -126,7 +126,8 @@ TEST(ShiftSchemaTest, AppendedColumnsHaveTheirDefinitions) {
     }
     // The sales table gains the shift columns first and the Z-reading columns after them.
     const QStringList cols = s.db().columnNames(QStringLiteral("transactions"));
-    EXPECT_EQ(cols.mid(2), (QStringList{"shift_id", "device_id", "device_name", "z_reading_id", "closed_at", "is_locked"}));
+    EXPECT_EQ(cols.mid(2),
+              (QStringList{"shift_id", "device_id", "device_name", "z_reading_id", "closed_at", "is_locked"}));
 }
 
 // Older tables gain the missing columns at their end; stored rows read the defaults.
@@ -148,7 +149,9 @@ TEST(ShiftSchemaTest, OlderTablesGainColumnsWithDefaults) {
          "x_readings",
          {"invoice_reprint_count", "void_total", "refund_total", "drawer_open_count", "manual_drawer_open_count",
           "no_sale_drawer_open_count"},
-         {{"drawer_open_count", 0}, {"manual_drawer_open_count", 0}, {"no_sale_drawer_open_count", 0},
+         {{"drawer_open_count", 0},
+          {"manual_drawer_open_count", 0},
+          {"no_sale_drawer_open_count", 0},
           {"void_total", 0.0}}},
         {"old z_readings without drawer counters",
          {"CREATE TABLE \"transactions\" (id TEXT PRIMARY KEY, created_at TEXT NOT NULL)",
@@ -215,8 +218,10 @@ TEST(ShiftSchemaTest, UniqueKeys) {
     };
     const std::vector<Case> cases = {
         {"one closing report per shift",
-         "INSERT INTO shift_closing_reports (id, shift_id, opened_at, closed_at, created_at) VALUES ('r1','s1','o','c','c')",
-         "INSERT INTO shift_closing_reports (id, shift_id, opened_at, closed_at, created_at) VALUES ('r2','s1','o','c','c')",
+         "INSERT INTO shift_closing_reports (id, shift_id, opened_at, closed_at, created_at) VALUES "
+         "('r1','s1','o','c','c')",
+         "INSERT INTO shift_closing_reports (id, shift_id, opened_at, closed_at, created_at) VALUES "
+         "('r2','s1','o','c','c')",
          false},
         {"X reading number once",
          "INSERT INTO x_readings (id, x_reading_number, business_date, generated_at) VALUES ('a','X-1','d','g')",

@@ -1,5 +1,5 @@
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "local_db/app_database.h"
 #include "local_db/schema/schema.h"
@@ -33,9 +33,9 @@ TEST(SyncBackupSchemaTest, StepsCreateTablesAndIndexes) {
     SchemaScratchDb s;
     runSyncBackupSteps(s.db());
     const QStringList tables = s.tableNames();
-    for (const char* t : {"offline_transactions", "sync_logs", "sync_conflicts", "offline_invoice_reservations",
-                          "offline_audit_logs", "backup_logs", "restore_logs", "backup_schedules",
-                          "backup_destinations"})
+    for (const char* t :
+         {"offline_transactions", "sync_logs", "sync_conflicts", "offline_invoice_reservations", "offline_audit_logs",
+          "backup_logs", "restore_logs", "backup_schedules", "backup_destinations"})
         EXPECT_TRUE(tables.contains(QLatin1String(t))) << t;
 
     struct IndexCase {
@@ -122,23 +122,28 @@ TEST(SyncBackupSchemaTest, SeedsReturnOnlyToEmptyTables) {
     const std::vector<Case> cases = {
         {"nothing deleted", {}, 1, {"Local Storage"}, 1, 1},
         // The kept schedule is the store's own row: the step does not rewrite it.
-        {"every destination deleted",
-         {"DELETE FROM backup_destinations"},
-         1, {"Local Storage"}, 1, 1, false},
-        {"every schedule deleted",
-         {"DELETE FROM backup_schedules"},
-         1, {"Local Storage"}, 1, 1},
+        {"every destination deleted", {"DELETE FROM backup_destinations"}, 1, {"Local Storage"}, 1, 1, false},
+        {"every schedule deleted", {"DELETE FROM backup_schedules"}, 1, {"Local Storage"}, 1, 1},
         {"both deleted: the schedule names the re-seeded destination",
          {"DELETE FROM backup_schedules", "DELETE FROM backup_destinations"},
-         1, {"Local Storage"}, 1, 2},
+         1,
+         {"Local Storage"},
+         1,
+         2},
         {"a store's own destinations are kept and the schedule names the first",
          {"DELETE FROM backup_schedules", "DELETE FROM backup_destinations",
           "INSERT INTO backup_destinations (name, created_at, updated_at) VALUES ('USB', 'c', 'u')",
           "INSERT INTO backup_destinations (name, created_at, updated_at) VALUES ('NAS', 'c', 'u')"},
-         2, {"USB", "NAS"}, 1, 2},
+         2,
+         {"USB", "NAS"},
+         1,
+         2},
         {"a store's own schedule is kept",
          {"UPDATE backup_schedules SET enabled = 1, backup_time = '06:30'"},
-         1, {"Local Storage"}, 1, 1},
+         1,
+         {"Local Storage"},
+         1,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +158,8 @@ TEST(SyncBackupSchemaTest, SeedsReturnOnlyToEmptyTables) {
         EXPECT_EQ(names.size(), c.destinations);
         EXPECT_EQ(names, c.destinationNames);
         EXPECT_EQ(s.db().scalar(QStringLiteral("SELECT COUNT(*) FROM backup_schedules")).toInt(), c.schedules);
-        const QVariant dest = s.db().scalar(QStringLiteral("SELECT destination_id FROM backup_schedules ORDER BY id LIMIT 1"));
+        const QVariant dest =
+            s.db().scalar(QStringLiteral("SELECT destination_id FROM backup_schedules ORDER BY id LIMIT 1"));
         EXPECT_EQ(dest.toLongLong(), c.scheduleDestination.toLongLong());
         EXPECT_EQ(s.db().scalar(QStringLiteral("SELECT 1 FROM backup_destinations WHERE id = ?"), {dest}).isValid(),
                   c.destinationExists);
@@ -180,14 +186,14 @@ TEST(SyncBackupSchemaTest, UniqueKeys) {
          "INSERT INTO offline_invoice_reservations (id, invoice_number, reserved_at) VALUES ('b', 'INV-1', 'r')",
          false},
         {"audit entry mirrored once",
-         "INSERT INTO offline_audit_logs (id, audit_id, action, module, created_at) VALUES ('a', 'x', 'login', 'users', 'c')",
-         "INSERT INTO offline_audit_logs (id, audit_id, action, module, created_at) VALUES ('b', 'x', 'login', 'users', 'c')",
+         "INSERT INTO offline_audit_logs (id, audit_id, action, module, created_at) VALUES ('a', 'x', 'login', "
+         "'users', 'c')",
+         "INSERT INTO offline_audit_logs (id, audit_id, action, module, created_at) VALUES ('b', 'x', 'login', "
+         "'users', 'c')",
          false},
-        {"backup id once",
-         "INSERT INTO backup_logs (backup_id, backup_type, created_at) VALUES ('B1', 'manual', 'c')",
+        {"backup id once", "INSERT INTO backup_logs (backup_id, backup_type, created_at) VALUES ('B1', 'manual', 'c')",
          "INSERT INTO backup_logs (backup_id, backup_type, created_at) VALUES ('B1', 'manual', 'c')", false},
-        {"restore id once",
-         "INSERT INTO restore_logs (restore_id, started_at) VALUES ('R1', 's')",
+        {"restore id once", "INSERT INTO restore_logs (restore_id, started_at) VALUES ('R1', 's')",
          "INSERT INTO restore_logs (restore_id, started_at) VALUES ('R1', 's')", false},
     };
     for (const auto& c : cases) {

@@ -8,20 +8,33 @@ using qpos::test::FamilySchemaDb;
 
 TEST(TaxCustomerSchemaTest, StepsCreateTheirObjectsAndRepeatCleanly) {
     test::expectStepsCreateAndRepeatCleanly({
-        {"customer invoice details", &schema::ensureCustomerInvoiceInfoSchema, {}, {},
+        {"customer invoice details",
+         &schema::ensureCustomerInvoiceInfoSchema,
+         {},
+         {},
          {"transactions.customer_tin", "transactions.customer_email", "customers.tin", "customers.business_name",
           "customers.email", "settings.customer_invoice_checkout_enabled", "settings.customer_invoice_save_to_list"}},
-        {"customer ledger", &schema::ensureCustomerLedgerSchema, {"customer_ledger_entries"},
+        {"customer ledger",
+         &schema::ensureCustomerLedgerSchema,
+         {"customer_ledger_entries"},
          {"idx_customer_ledger_customer", "idx_customer_ledger_due", "idx_customer_ledger_sale_debit"},
          {"customers.credit_enabled", "customers.available_credit", "customers.default_due_days",
           "transactions.due_date", "transactions.amount_due"}},
-        {"tax engine", &schema::ensureTaxEngineSchema, {"tax_breakdowns", "tax_audit_logs"},
+        {"tax engine",
+         &schema::ensureTaxEngineSchema,
+         {"tax_breakdowns", "tax_audit_logs"},
          {"idx_tax_breakdowns_transaction"},
          {"products.tax_type", "settings.tax_mode", "settings.tax_pricing_mode"}},
-        {"payment methods", &schema::ensurePaymentMethodSchema, {"payment_method_audit_logs"}, {},
+        {"payment methods",
+         &schema::ensurePaymentMethodSchema,
+         {"payment_method_audit_logs"},
+         {},
          {"transactions.payment_method_id", "transactions.payment_reference", "payments.payment_method_id",
           "payments.reference_number", "payments.paid_at", "payments.cashier_id"}},
-        {"invoice settings", &schema::ensureInvoiceSettingsSchema, {}, {},
+        {"invoice settings",
+         &schema::ensureInvoiceSettingsSchema,
+         {},
+         {},
          {"settings.invoice_title", "settings.invoice_default_footer", "settings.invoice_show_customer_info",
           "settings.invoice_print_preview_enabled"}},
     });
@@ -34,11 +47,8 @@ TEST(TaxCustomerSchemaTest, AvailableCreditFixUp) {
         double want;
     };
     const std::vector<Case> cases = {
-        {"c1", 5000, 1200, 0, 3800},
-        {"c2", 5000, 6000, 0, 0},
-        {"c3", 0, 0, 0, 0},
-        {"c4", 5000, 1200, 250, 250},
-        {"c5", 0, 300, 0, 0},
+        {"c1", 5000, 1200, 0, 3800},  {"c2", 5000, 6000, 0, 0}, {"c3", 0, 0, 0, 0},
+        {"c4", 5000, 1200, 250, 250}, {"c5", 0, 300, 0, 0},
     };
     FamilySchemaDb fx;
     schema::ensureCustomerLedgerSchema(fx.db());
@@ -48,8 +58,12 @@ TEST(TaxCustomerSchemaTest, AvailableCreditFixUp) {
                      {QString::fromLatin1(c.id), c.limit, c.balance, c.available});
     schema::ensureCustomerLedgerSchema(fx.db());
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(fx.db().scalar(QStringLiteral("SELECT available_credit FROM customers WHERE id = ?"),
-                                        {QString::fromLatin1(c.id)}).toDouble(), c.want) << c.id;
+        EXPECT_DOUBLE_EQ(fx.db()
+                             .scalar(QStringLiteral("SELECT available_credit FROM customers WHERE id = ?"),
+                                     {QString::fromLatin1(c.id)})
+                             .toDouble(),
+                         c.want)
+            << c.id;
     const QString first = fx.snapshot();
     schema::ensureCustomerLedgerSchema(fx.db());
     EXPECT_EQ(fx.snapshot(), first);
@@ -77,7 +91,8 @@ TEST(TaxCustomerSchemaTest, OneDebitPerSaleAndOneBreakdownPerSale) {
         {"e6", QVariant(), "debit", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fx.refused(entry, {QString::fromLatin1(c.id), c.sale, QString::fromLatin1(c.type)}), c.refused) << c.id;
+        EXPECT_EQ(fx.refused(entry, {QString::fromLatin1(c.id), c.sale, QString::fromLatin1(c.type)}), c.refused)
+            << c.id;
 
     const QString breakdown = QStringLiteral(
         "INSERT INTO tax_breakdowns (id, transaction_id, created_at, updated_at) VALUES (?, 'sale-1', 't', 't')");
@@ -87,15 +102,16 @@ TEST(TaxCustomerSchemaTest, OneDebitPerSaleAndOneBreakdownPerSale) {
 
 TEST(TaxCustomerSchemaTest, OldBreakdownTableGainsItsLateColumns) {
     FamilySchemaDb fx;
-    fx.db().exec(QStringLiteral("CREATE TABLE tax_breakdowns (id TEXT PRIMARY KEY, transaction_id TEXT NOT NULL "
-                                "UNIQUE, gross_sales REAL NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
-                                "updated_at TEXT NOT NULL)"));
+    fx.db().exec(
+        QStringLiteral("CREATE TABLE tax_breakdowns (id TEXT PRIMARY KEY, transaction_id TEXT NOT NULL "
+                       "UNIQUE, gross_sales REAL NOT NULL DEFAULT 0, created_at TEXT NOT NULL, "
+                       "updated_at TEXT NOT NULL)"));
     fx.db().exec(QStringLiteral("INSERT INTO tax_breakdowns VALUES ('b1', 's1', 112, 't', 't')"));
     schema::ensureTaxEngineSchema(fx.db());
-    EXPECT_EQ(fx.db().columnNames(QStringLiteral("tax_breakdowns")),
-              (QStringList{"id", "transaction_id", "gross_sales", "created_at", "updated_at", "sale_id",
-                           "regular_discount", "senior_discount", "pwd_discount", "promo_discount",
-                           "manual_discount", "net_amount_due"}));
+    EXPECT_EQ(
+        fx.db().columnNames(QStringLiteral("tax_breakdowns")),
+        (QStringList{"id", "transaction_id", "gross_sales", "created_at", "updated_at", "sale_id", "regular_discount",
+                     "senior_discount", "pwd_discount", "promo_discount", "manual_discount", "net_amount_due"}));
     const auto row = fx.db().select(QStringLiteral("SELECT * FROM tax_breakdowns")).first();
     EXPECT_TRUE(row.value("sale_id").isNull());
     EXPECT_EQ(row.value("net_amount_due").toDouble(), 0.0);

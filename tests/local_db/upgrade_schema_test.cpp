@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <iostream>
-#include <gtest/gtest.h>
 
 #include "local_db/app_database.h"
 #include "local_db/schema/schema.h"
@@ -23,8 +23,9 @@ void writeOldFile(const QString& path, int version) {
     test::ScratchDatabase old(path);
     test::buildOldDatabase(reference.db(), old.db(), version);
     test::insertMinimalRow(old.db(), QStringLiteral("settings"), QStringLiteral("default"));
-    test::insertMinimalRow(old.db(), QStringLiteral("products"), QStringLiteral("p1"),
-                           {{"cost_price", 10.0}, {"selling_price", 12.5}, {"stock_qty", 3.0}, {"low_stock_level", 1.0}});
+    test::insertMinimalRow(
+        old.db(), QStringLiteral("products"), QStringLiteral("p1"),
+        {{"cost_price", 10.0}, {"selling_price", 12.5}, {"stock_qty", 3.0}, {"low_stock_level", 1.0}});
     test::insertMinimalRow(old.db(), QStringLiteral("transactions"), QStringLiteral("t1"),
                            {{"invoice_number", "SI-0001"}, {"status", "completed"}, {"grand_total", 12.5}});
 }
@@ -79,15 +80,23 @@ TEST(UpgradeSchemaTest, NumberedStepsRunAboveTheOldVersion) {
         bool added;
     };
     const Case cases[] = {
-        {1, "settings", "receipt_logo_path", true},   {2, "settings", "receipt_logo_path", false},
-        {2, "products", "is_weighted_item", true},    {3, "products", "is_weighted_item", false},
-        {9, "users", "pin", true},                    {10, "users", "pin", false},
-        {17, "transactions", "order_type", true},     {18, "transactions", "order_type", false},
-        {25, "settings", "enable_pay_later", true},   {26, "settings", "enable_pay_later", false},
-        {33, "settings", "enable_backend_sync", true}, {34, "settings", "enable_backend_sync", false},
-        {37, "products", "is_weighted_item", false},  {38, "settings", "kds_port", false},
+        {1, "settings", "receipt_logo_path", true},
+        {2, "settings", "receipt_logo_path", false},
+        {2, "products", "is_weighted_item", true},
+        {3, "products", "is_weighted_item", false},
+        {9, "users", "pin", true},
+        {10, "users", "pin", false},
+        {17, "transactions", "order_type", true},
+        {18, "transactions", "order_type", false},
+        {25, "settings", "enable_pay_later", true},
+        {26, "settings", "enable_pay_later", false},
+        {33, "settings", "enable_backend_sync", true},
+        {34, "settings", "enable_backend_sync", false},
+        {37, "products", "is_weighted_item", false},
+        {38, "settings", "kds_port", false},
         // Added only by the latest-schema pass, never by an upgrade.
-        {1, "products", "variant_groups", false},     {1, "settings", "enable_label_printing", false},
+        {1, "products", "variant_groups", false},
+        {1, "settings", "enable_label_printing", false},
     };
     test::ScratchDatabase reference;
     schema::createBaseSchema(reference.db(), schema::kDatabaseVersion);
@@ -97,7 +106,8 @@ TEST(UpgradeSchemaTest, NumberedStepsRunAboveTheOldVersion) {
         // The closing steps extend the shift tables, which a file of version 28
         // or later has.
         if (!old.db().tableExists(QStringLiteral("cashier_shifts")))
-            old.db().exec(QStringLiteral("CREATE TABLE cashier_shifts %1").arg(QLatin1String(schema::kCashierShiftsColumns)));
+            old.db().exec(
+                QStringLiteral("CREATE TABLE cashier_shifts %1").arg(QLatin1String(schema::kCashierShiftsColumns)));
         if (!old.db().tableExists(QStringLiteral("cashier_shift_cash_movements")))
             old.db().exec(QStringLiteral("CREATE TABLE cashier_shift_cash_movements %1")
                               .arg(QLatin1String(schema::kCashierShiftCashMovementsColumns)));
@@ -119,8 +129,14 @@ TEST(UpgradeSchemaTest, UpgradeAddsColumnsInStepOrderAtTheEnd) {
     ASSERT_EQ(after.mid(0, before.size()), before);
     // Steps 11, 13, 15, 16 and 17 in their order.
     const QStringList added = after.mid(before.size());
-    const QStringList order = {"rider_partners", "printer_paper_size", "enable_kitchen_display", "kds_connection_mode",
-                               "kds_local_host_enabled", "kds_host_ip", "kds_port", "kitchen_output_mode"};
+    const QStringList order = {"rider_partners",
+                               "printer_paper_size",
+                               "enable_kitchen_display",
+                               "kds_connection_mode",
+                               "kds_local_host_enabled",
+                               "kds_host_ip",
+                               "kds_port",
+                               "kitchen_output_mode"};
     int last = -1;
     for (const QString& c : order) {
         const int at = added.indexOf(c);

@@ -13,8 +13,8 @@ TEST(CashierShiftTest, NumbersAndCountsReadByTheirRules) {
         int asCount;
     };
     const QList<Case> cases = {
-        {QVariant(12.7), 12.7, 12},   {QVariant(-3.9), -3.9, -3},  {QVariant("12.5"), 12.5, 0},
-        {QVariant(" 42 "), 42, 42},   {QVariant("abc"), 0, 0},     {QVariant(), 0, 0},
+        {QVariant(12.7), 12.7, 12},     {QVariant(-3.9), -3.9, -3}, {QVariant("12.5"), 12.5, 0},
+        {QVariant(" 42 "), 42, 42},     {QVariant("abc"), 0, 0},    {QVariant(), 0, 0},
         {QVariant(qlonglong(7)), 7, 7}, {QVariant("1e2"), 100, 0},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,7 @@ TEST(ComplianceConfigurationTest, FromMapTrimsFallsBackAndReadsFlagsStrictly) {
     EXPECT_EQ(c.id, "default");
     EXPECT_TRUE(c.isBirReady());
     EXPECT_EQ(c.storeType, "retail");
-    const std::pair<const char*, bool> flags[] = {{"a", true}, {"b", true}, {"c", true},
+    const std::pair<const char*, bool> flags[] = {{"a", true},  {"b", true},  {"c", true},
                                                   {"d", false}, {"e", false}, {"f", false}};
     for (const auto& [k, v] : flags) EXPECT_EQ(c.features.value(k), v) << k;
     EXPECT_TRUE(c.featureVisibility.isEmpty());
@@ -32,8 +32,8 @@ TEST(ComplianceConfigurationTest, FeatureVisibilityAndOverrideFallbacks) {
         bool enabled;
     };
     const Case cases[] = {
-        {"business_pos", "audit_trail", true},  {"business_pos", "backup_compliance_logs", true},
-        {"business_pos", "x_reading", false},   {"custom", "audit_trail", false},
+        {"business_pos", "audit_trail", true}, {"business_pos", "backup_compliance_logs", true},
+        {"business_pos", "x_reading", false},  {"custom", "audit_trail", false},
         {"bir_ready", "audit_trail", false},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 #include "models/module_permissions.h"
 #include "support/qt_printers.h"
@@ -49,7 +49,8 @@ TEST(ModulePermissionsTest, RoleDefaults) {
     const QStringList five = {"pos_sales", "sales_history", "customers", "open_bills", "receipt_printer"};
     EXPECT_EQ(enabled(ModulePermissions::localRoleDefaults("Owner")), five);
     EXPECT_EQ(enabled(ModulePermissions::localRoleDefaults("Head Chef")), five);
-    EXPECT_EQ(enabled(ModulePermissions::localRoleDefaults("KDS")), QStringList({"kitchen_display", "receipt_printer"}));
+    EXPECT_EQ(enabled(ModulePermissions::localRoleDefaults("KDS")),
+              QStringList({"kitchen_display", "receipt_printer"}));
     EXPECT_EQ(enabled(ModulePermissions::localRoleDefaults("laundry")).size(), 6);
 }
 

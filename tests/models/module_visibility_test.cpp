@@ -10,7 +10,12 @@ TEST(ModuleVisibilityTest, FeatureFollowsModuleAndGroupFlag) {
     wholesale.enableWholesale = true;
     ModuleFlags coffee;
     coffee.enableCoffeeShop = true;
-    struct Case { const char* key; bool moduleOn; const ModuleFlags* flags; bool expected; };
+    struct Case {
+        const char* key;
+        bool moduleOn;
+        const ModuleFlags* flags;
+        bool expected;
+    };
     const Case cases[] = {
         {"product_variants", true, &none, false},
         {"product_variants", true, &wholesale, true},
@@ -29,19 +34,25 @@ TEST(ModuleVisibilityTest, FeatureFollowsModuleAndGroupFlag) {
 }
 
 TEST(ModuleVisibilityTest, OpenBillsRules) {
-    struct Case { bool restaurant; bool openBills; bool payLater; bool pos; const char* role; bool expected; };
+    struct Case {
+        bool restaurant;
+        bool openBills;
+        bool payLater;
+        bool pos;
+        const char* role;
+        bool expected;
+    };
     const Case cases[] = {
-        {true, false, true, true, "manager", false},
-        {true, true, true, false, "manager", true},
-        {true, false, true, true, "cashier", true},
-        {true, false, true, true, "  STAFF ", true},
-        {true, false, true, false, "cashier", false},
-        {true, true, false, true, "owner", false},
+        {true, false, true, true, "manager", false},  {true, true, true, false, "manager", true},
+        {true, false, true, true, "cashier", true},   {true, false, true, true, "  STAFF ", true},
+        {true, false, true, false, "cashier", false}, {true, true, false, true, "owner", false},
         {false, true, true, true, "owner", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ModuleVisibility::openBills(c.restaurant, c.openBills, c.payLater, c.pos, QString::fromLatin1(c.role)),
-                  c.expected) << c.role;
+        EXPECT_EQ(
+            ModuleVisibility::openBills(c.restaurant, c.openBills, c.payLater, c.pos, QString::fromLatin1(c.role)),
+            c.expected)
+            << c.role;
 }
 
 TEST(ModuleVisibilityTest, ElectronicsAndChildren) {

@@ -14,7 +14,10 @@ QStringList names(const QList<PaymentMethodConfig>& list) {
 }  // namespace
 
 TEST(PaymentMethodConfigTest, NormalizeCode) {
-    struct Case { const char* in; const char* code; };
+    struct Case {
+        const char* in;
+        const char* code;
+    };
     const std::vector<Case> cases = {
         {"  GCash Business ", "gcash"},
         {"PayMaya", "maya"},
@@ -37,7 +40,13 @@ TEST(PaymentMethodConfigTest, NormalizeCode) {
 }
 
 TEST(PaymentMethodConfigTest, FromNameAndCreditDetection) {
-    struct Case { const char* in; const char* name; const char* type; bool ref; bool credit; };
+    struct Case {
+        const char* in;
+        const char* name;
+        const char* type;
+        bool ref;
+        bool credit;
+    };
     const std::vector<Case> cases = {
         {"gcash", "GCash", "E-Wallet", true, false},
         {"GCASH", "GCash", "E-Wallet", true, false},
@@ -90,9 +99,12 @@ TEST(PaymentMethodConfigTest, FromMapRules) {
     EXPECT_TRUE(maya.requiresReferenceNumber);
     EXPECT_EQ(maya.referenceLabel, "Maya Reference Number");
 
-    EXPECT_FALSE(PaymentMethodConfig::fromMap({{"name", "Maya"}, {"requires_reference_number", 0}}).requiresReferenceNumber);
-    EXPECT_FALSE(PaymentMethodConfig::fromMap({{"name", "Maya"}, {"requires_reference", false}}).requiresReferenceNumber);
-    EXPECT_TRUE(PaymentMethodConfig::fromMap({{"name", "Cash"}, {"requires_reference", "yes"}}).requiresReferenceNumber);
+    EXPECT_FALSE(
+        PaymentMethodConfig::fromMap({{"name", "Maya"}, {"requires_reference_number", 0}}).requiresReferenceNumber);
+    EXPECT_FALSE(
+        PaymentMethodConfig::fromMap({{"name", "Maya"}, {"requires_reference", false}}).requiresReferenceNumber);
+    EXPECT_TRUE(
+        PaymentMethodConfig::fromMap({{"name", "Cash"}, {"requires_reference", "yes"}}).requiresReferenceNumber);
     // "on" is not a true text for stored methods.
     EXPECT_FALSE(PaymentMethodConfig::fromMap({{"name", "Cash"}, {"enabled", "on"}}).enabled);
     EXPECT_FALSE(PaymentMethodConfig::fromMap({{"name", "Cash"}, {"enabled", "maybe"}}).enabled);
@@ -154,7 +166,12 @@ TEST(PaymentMethodConfigTest, DeduplicateAndEnsureCredit) {
 }
 
 TEST(DeliveryPartnerTest, ReadsNumbersLeniently) {
-    struct Case { QVariant fee; QVariant markup; double wantFee; double wantMarkup; };
+    struct Case {
+        QVariant fee;
+        QVariant markup;
+        double wantFee;
+        double wantMarkup;
+    };
     const std::vector<Case> cases = {
         {QStringLiteral("50"), QVariant(), 50, 0},
         {QStringLiteral("abc"), 12.5, 0, 12.5},
@@ -180,10 +197,14 @@ TEST(PaymentMethodConfigTest, CreditPaymentIsDecidedByTypeOrCodeNeverByWordsInAN
         bool credit;
     };
     const std::vector<Case> cases = {
-        {"", "Credit", "Tab", true},          {"", " credit ", "", true},
-        {"UTANG_CREDIT", "", "", true},       {"", "", "Utang / Credit", true},
-        {"", "", "Store Credit", false},      {"", "", "On Account", false},
-        {"card", "Card", "Credit Card", false}, {"store_credit", "Other", "Utang / Credit", false},
+        {"", "Credit", "Tab", true},
+        {"", " credit ", "", true},
+        {"UTANG_CREDIT", "", "", true},
+        {"", "", "Utang / Credit", true},
+        {"", "", "Store Credit", false},
+        {"", "", "On Account", false},
+        {"card", "Card", "Credit Card", false},
+        {"store_credit", "Other", "Utang / Credit", false},
         {"", "", "", false},
     };
     for (const Case& c : cases) {

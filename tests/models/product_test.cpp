@@ -9,8 +9,8 @@
 #include "models/category.h"
 #include "models/product.h"
 #include "models/product_code_index.h"
-#include "utils/app_error.h"
 #include "support/temp_app_data.h"
+#include "utils/app_error.h"
 #include "utils/lenient.h"
 
 using namespace qpos;
@@ -26,34 +26,60 @@ QVariantMap minimalRow() { return {{"id", "p1"}, {"name", "Coke"}}; }
 // The readers are the shared lenient ones (the cases live in
 // tests/utils/lenient_test.cpp); these rows pin which one and which defaults.
 TEST(ProductParsers, ScalarReadersAreTheSharedYesNoFlagClampedIntAndPlainDecimal) {
-    struct FlagCase { QVariant value; bool def; bool expected; };
+    struct FlagCase {
+        QVariant value;
+        bool def;
+        bool expected;
+    };
     const std::vector<FlagCase> flags = {
-        {QVariant(), true, true},        {sqlNull(), false, false},     {QVariant(2), false, true},
+        {QVariant(), true, true},         {sqlNull(), false, false},     {QVariant(2), false, true},
         {QVariant(" YES "), false, true}, {QVariant("no"), true, false}, {QVariant("on"), false, false},
-        {QVariant("maybe"), true, true}, {QVariant(""), true, true},    {QVariant(QVariantList{}), true, true},
+        {QVariant("maybe"), true, true},  {QVariant(""), true, true},    {QVariant(QVariantList{}), true, true},
     };
     for (const auto& c : flags) {
         EXPECT_EQ(Product::boolFromDb(c.value, c.def), c.expected) << c.value.toString().toStdString();
         EXPECT_EQ(Product::boolFromDb(c.value, c.def), knownFlagOr(c.value, c.def, FlagWords::YesNo));
     }
 
-    struct IntCase { QVariant value; int expected; };
+    struct IntCase {
+        QVariant value;
+        int expected;
+    };
     const std::vector<IntCase> ints = {
-        {QVariant(), 0},        {QVariant(30), 30},      {QVariant(30.7), 30},   {QVariant(-30.7), -30},
-        {QVariant(30.0), 30},   {QVariant("30.0"), 0},   {QVariant(" 42 "), 42}, {QVariant("x"), 0},
-        {QVariant(1e300), std::numeric_limits<int>::max()}, {QVariant("nan"), 0},
+        {QVariant(), 0},
+        {QVariant(30), 30},
+        {QVariant(30.7), 30},
+        {QVariant(-30.7), -30},
+        {QVariant(30.0), 30},
+        {QVariant("30.0"), 0},
+        {QVariant(" 42 "), 42},
+        {QVariant("x"), 0},
+        {QVariant(1e300), std::numeric_limits<int>::max()},
+        {QVariant("nan"), 0},
         {QVariant(std::numeric_limits<double>::quiet_NaN()), 0},
     };
     for (const auto& c : ints) EXPECT_EQ(Product::intFromDb(c.value), c.expected) << c.value.toString().toStdString();
 
     // Non-finite numbers, written or stored, read as 0 like any unreadable value.
-    struct DoubleCase { QVariant value; double expected; };
+    struct DoubleCase {
+        QVariant value;
+        double expected;
+    };
     const std::vector<DoubleCase> doubles = {
-        {QVariant(), 0},          {sqlNull(), 0},           {QVariant(3), 3},
-        {QVariant(2.5), 2.5},     {QVariant(" 12.25 "), 12.25}, {QVariant("abc"), 0},
-        {QVariant("1e3"), 1000},  {QVariant(true), 0},      {QVariant("nan"), 0},
-        {QVariant("NaN"), 0},     {QVariant("inf"), 0},     {QVariant("-inf"), 0},
-        {QVariant("Infinity"), 0}, {QVariant("1e999"), 0},
+        {QVariant(), 0},
+        {sqlNull(), 0},
+        {QVariant(3), 3},
+        {QVariant(2.5), 2.5},
+        {QVariant(" 12.25 "), 12.25},
+        {QVariant("abc"), 0},
+        {QVariant("1e3"), 1000},
+        {QVariant(true), 0},
+        {QVariant("nan"), 0},
+        {QVariant("NaN"), 0},
+        {QVariant("inf"), 0},
+        {QVariant("-inf"), 0},
+        {QVariant("Infinity"), 0},
+        {QVariant("1e999"), 0},
         {QVariant(std::numeric_limits<double>::infinity()), 0},
         {QVariant(std::numeric_limits<double>::quiet_NaN()), 0},
     };
@@ -73,18 +99,28 @@ TEST(ProductParsers, ScalarReadersAreTheSharedYesNoFlagClampedIntAndPlainDecimal
 }
 
 TEST(ProductParsers, TaxTypeAndNumberText) {
-    struct TaxCase { QVariant value; QString expected; };
+    struct TaxCase {
+        QVariant value;
+        QString expected;
+    };
     const std::vector<TaxCase> taxes = {
-        {QVariant("Vat_Exempt"), "vat_exempt"}, {QVariant(" zero_rated "), "zero_rated"},
-        {QVariant("non_vat"), "non_vat"},       {QVariant("exempt"), "vatable"},
-        {QVariant(""), "vatable"},              {QVariant(), "vatable"},
+        {QVariant("Vat_Exempt"), "vat_exempt"},
+        {QVariant(" zero_rated "), "zero_rated"},
+        {QVariant("non_vat"), "non_vat"},
+        {QVariant("exempt"), "vatable"},
+        {QVariant(""), "vatable"},
+        {QVariant(), "vatable"},
     };
     for (const auto& c : taxes) EXPECT_EQ(Product::normalizeTaxType(c.value), c.expected);
 
-    struct NumCase { double value; QString expected; };
+    struct NumCase {
+        double value;
+        QString expected;
+    };
     const std::vector<NumCase> numbers = {
-        {12, "12.0"},        {0.5, "0.5"},    {0.1, "0.1"},   {-5, "-5.0"},  {0, "0.0"},
-        {109.99, "109.99"},  {1e21, "1e+21"}, {1e-7, "1e-7"}, {123456789, "123456789.0"},
+        {12, "12.0"},    {0.5, "0.5"},   {0.1, "0.1"},
+        {-5, "-5.0"},    {0, "0.0"},     {109.99, "109.99"},
+        {1e21, "1e+21"}, {1e-7, "1e-7"}, {123456789, "123456789.0"},
     };
     for (const auto& c : numbers) EXPECT_EQ(Product::numberText(c.value), c.expected) << c.value;
 }
@@ -129,12 +165,19 @@ TEST(ProductTextForms, OneOptionRoundTrip) {
     p.variantRequiredGroups.insert("Size", true);
 
     const QVariantMap row = p.toMap();
-    struct Case { const char* key; QString expected; };
+    struct Case {
+        const char* key;
+        QString expected;
+    };
     const std::vector<Case> cases = {
-        {"variant_options", "Large"},          {"variant_prices", "Large::10.0"},
-        {"variant_stocks", "Large::5.0"},      {"variant_groups", "Large::Size"},
-        {"variant_selection_modes", "Size::single"}, {"variant_required_groups", "Size::1"},
-        {"variant_images", ""},                {"variant_component_product_ids", ""},
+        {"variant_options", "Large"},
+        {"variant_prices", "Large::10.0"},
+        {"variant_stocks", "Large::5.0"},
+        {"variant_groups", "Large::Size"},
+        {"variant_selection_modes", "Size::single"},
+        {"variant_required_groups", "Size::1"},
+        {"variant_images", ""},
+        {"variant_component_product_ids", ""},
         {"variant_component_quantities", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(row.value(c.key).toString(), c.expected) << c.key;
@@ -149,8 +192,7 @@ TEST(ProductTextForms, WritersTrimOrKeepAsTheFieldRequires) {
     OrderedMap<double> stocks;
     stocks.insert(" Large ", 2);
     EXPECT_EQ(Product::encodeVariantValues(stocks), " Large ::2.0");
-    EXPECT_EQ(Product::parseVariantValues(QVariant(Product::encodeVariantValues(stocks))).keys(),
-              QStringList{"Large"});
+    EXPECT_EQ(Product::parseVariantValues(QVariant(Product::encodeVariantValues(stocks))).keys(), QStringList{"Large"});
 
     OrderedMap<QString> groups;
     groups.insert(" Large ", " Size ");
@@ -181,22 +223,34 @@ TEST(ProductRecord, FromMapFieldCases) {
     const std::vector<Case> cases = {
         {"empty unit stays", {{"unit", ""}}, [](const Product& p) { return p.unit.isEmpty(); }},
         {"null unit", {{"unit", sqlNull()}}, [](const Product& p) { return p.unit == "pc"; }},
-        {"combo type", {{"product_type", "  Combo "}},
-         [](const Product& p) { return p.productType == "Combo" && p.isCombo() && p.toMap()["product_type"] == "combo"; }},
+        {"combo type",
+         {{"product_type", "  Combo "}},
+         [](const Product& p) {
+             return p.productType == "Combo" && p.isCombo() && p.toMap()["product_type"] == "combo";
+         }},
         {"blank type", {{"product_type", "  "}}, [](const Product& p) { return p.productType == "simple"; }},
         {"serial default", {{"is_serialized_item", 1}}, [](const Product& p) { return p.serialNumberRequired; }},
-        {"serial explicit", {{"is_serialized_item", 1}, {"serial_number_required", 0}},
+        {"serial explicit",
+         {{"is_serialized_item", 1}, {"serial_number_required", 0}},
          [](const Product& p) { return !p.serialNumberRequired; }},
         {"inactive text", {{"is_active", "no"}}, [](const Product& p) { return !p.isActive; }},
         {"unknown active text", {{"is_active", "maybe"}}, [](const Product& p) { return p.isActive; }},
-        {"warranty text", {{"default_warranty_days", "30.0"}}, [](const Product& p) { return p.defaultWarrantyDays == 0; }},
-        {"warranty number", {{"default_warranty_days", 30.7}}, [](const Product& p) { return p.defaultWarrantyDays == 30; }},
-        {"negative warranty", {{"default_warranty_days", -4}},
-         [](const Product& p) { return p.defaultWarrantyDays == -4 && p.toMap()["default_warranty_days"].toInt() == 0; }},
+        {"warranty text",
+         {{"default_warranty_days", "30.0"}},
+         [](const Product& p) { return p.defaultWarrantyDays == 0; }},
+        {"warranty number",
+         {{"default_warranty_days", 30.7}},
+         [](const Product& p) { return p.defaultWarrantyDays == 30; }},
+        {"negative warranty",
+         {{"default_warranty_days", -4}},
+         [](const Product& p) {
+             return p.defaultWarrantyDays == -4 && p.toMap()["default_warranty_days"].toInt() == 0;
+         }},
         {"price text", {{"selling_price", "25.50"}}, [](const Product& p) { return p.sellingPrice == 25.5; }},
         {"image path", {{"image_path", "/x.jpg"}}, [](const Product& p) { return p.imagePath == QString("/x.jpg"); }},
         {"null image", {{"image_path", sqlNull()}}, [](const Product& p) { return !p.imagePath; }},
-        {"flags as ints", {{"is_weighted_item", 1}, {"track_stock_quantity", 0}},
+        {"flags as ints",
+         {{"is_weighted_item", 1}, {"track_stock_quantity", 0}},
          [](const Product& p) { return p.isWeightedItem && !p.trackStockQuantity; }},
     };
     for (const auto& c : cases) {
@@ -253,9 +307,11 @@ TEST(ProductRecord, DerivedGetters) {
 }
 
 TEST(ComboComponent, FromJoinedRow) {
-    const auto c = ProductComboComponent::fromMap(
-        {{"id", "c1"}, {"qty_used", sqlNull()}, {"component_track_stock_quantity", sqlNull()},
-         {"component_stock_qty", 4}, {"component_name", sqlNull()}});
+    const auto c = ProductComboComponent::fromMap({{"id", "c1"},
+                                                   {"qty_used", sqlNull()},
+                                                   {"component_track_stock_quantity", sqlNull()},
+                                                   {"component_stock_qty", 4},
+                                                   {"component_name", sqlNull()}});
     EXPECT_DOUBLE_EQ(c.qtyUsed, 1);
     EXPECT_TRUE(c.componentTrackStockQuantity);
     EXPECT_DOUBLE_EQ(c.componentStockQty, 4);
@@ -278,7 +334,10 @@ TEST(ProductCodeIndex, BarcodeFirstThenSku) {
                                Product{.id = "c", .name = "C", .barcode = "111"}};
     ProductCodeIndex index;
     index.rebuild(products);
-    struct Case { QString code; std::optional<qsizetype> expected; };
+    struct Case {
+        QString code;
+        std::optional<qsizetype> expected;
+    };
     const std::vector<Case> cases = {
         {"111", 0}, {" X-1 ", 1}, {"222", 1}, {"333", std::nullopt}, {"  ", std::nullopt},
     };

@@ -26,7 +26,13 @@ TEST(ProductVariants, GroupsAndModes) {
     p.variantSelectionModes.insert("Cups", "Product_Component_Multiple");
     p.variantRequiredGroups.insert("Options", true);
 
-    struct Case { QString group; QString mode; bool multiple; bool component; bool required; };
+    struct Case {
+        QString group;
+        QString mode;
+        bool multiple;
+        bool component;
+        bool required;
+    };
     const std::vector<Case> cases = {
         {"Size", "multiple", true, false, false},
         {"", "product_component", false, true, true},
@@ -47,7 +53,10 @@ TEST(ProductVariants, GroupsAndModes) {
 }
 
 TEST(ProductVariants, SelectionText) {
-    struct Case { QString selection; QStringList names; };
+    struct Case {
+        QString selection;
+        QStringList names;
+    };
     const std::vector<Case> cases = {
         {"", {}},
         {"   ", {}},
@@ -62,11 +71,18 @@ TEST(ProductVariants, AddOnTotal) {
     Product p = variantProduct(10);
     p.variantPrices.insert("Large", 20);
     p.variantPrices.insert("Shot", 15);
-    struct Case { QString selection; double total; };
-    const std::vector<Case> cases = {
-        {"Large, Shot", 35}, {"Large, Plain", 20}, {"Large, Large", 40}, {"", 0},
+    struct Case {
+        QString selection;
+        double total;
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(p.variantAddOnTotal(c.selection), c.total) << c.selection.toStdString();
+    const std::vector<Case> cases = {
+        {"Large, Shot", 35},
+        {"Large, Plain", 20},
+        {"Large, Large", 40},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(p.variantAddOnTotal(c.selection), c.total) << c.selection.toStdString();
 }
 
 TEST(ProductVariants, AvailableStock) {
@@ -88,20 +104,40 @@ TEST(ProductVariants, AvailableStock) {
         {"own stock below product", [](Product& p) { p.variantStocks.insert("Large", 4); }, "Large", 4},
         {"no own stock", [](Product&) {}, "Large", 10},
         {"components only",
-         [&](Product& p) { component(p, "A", 12, 4, true); component(p, "B", 12, 4, true); }, "A, B", 3},
+         [&](Product& p) {
+             component(p, "A", 12, 4, true);
+             component(p, "B", 12, 4, true);
+         },
+         "A, B", 3},
         {"component qty zero counts one", [&](Product& p) { component(p, "A", 12, 0, true); }, "A", 12},
         {"component qty missing counts one", [&](Product& p) { component(p, "A", 12, std::nullopt, true); }, "A", 12},
         {"untracked component", [&](Product& p) { component(p, "A", 0, 1, false); }, "A", kUnlimitedStock},
         {"untracked with plain",
-         [&](Product& p) { component(p, "A", 0, 1, false); p.variantStocks.insert("Plain", 5); }, "A, Plain", 5},
-        {"component not read",
-         [](Product& p) { p.variantComponentProductIds.insert("A", "gone"); }, "A", 0},
+         [&](Product& p) {
+             component(p, "A", 0, 1, false);
+             p.variantStocks.insert("Plain", 5);
+         },
+         "A, Plain", 5},
+        {"component not read", [](Product& p) { p.variantComponentProductIds.insert("A", "gone"); }, "A", 0},
         {"components not capped by own stock", [&](Product& p) { component(p, "A", 50, 2, true); }, "A", 25},
         {"tracking off",
-         [](Product& p) { p.trackStockQuantity = false; p.variantStocks.insert("Large", 1); }, "Large", 10},
+         [](Product& p) {
+             p.trackStockQuantity = false;
+             p.variantStocks.insert("Large", 1);
+         },
+         "Large", 10},
         {"variant tracking off",
-         [](Product& p) { p.trackVariantQuantity = false; p.variantStocks.insert("Large", 1); }, "Large", 10},
-        {"has variants off", [](Product& p) { p.hasVariants = false; p.variantStocks.insert("Large", 1); }, "Large", 10},
+         [](Product& p) {
+             p.trackVariantQuantity = false;
+             p.variantStocks.insert("Large", 1);
+         },
+         "Large", 10},
+        {"has variants off",
+         [](Product& p) {
+             p.hasVariants = false;
+             p.variantStocks.insert("Large", 1);
+         },
+         "Large", 10},
         {"blank selection", [](Product& p) { p.variantStocks.insert("Large", 1); }, "  ", 10},
         {"only commas", [](Product& p) { p.variantStocks.insert("Large", 1); }, " , ", 10},
     };
@@ -124,9 +160,18 @@ TEST(ProductVariants, ComponentOptionAndQuantity) {
 }
 
 TEST(ProductVariants, SeparatorsAreRefused) {
-    struct Case { const char* label; std::function<void(Product&)> setup; bool refused; };
+    struct Case {
+        const char* label;
+        std::function<void(Product&)> setup;
+        bool refused;
+    };
     const std::vector<Case> cases = {
-        {"clean", [](Product& p) { p.variantOptions = {"Large"}; p.variantGroups.insert("Large", "Size"); }, false},
+        {"clean",
+         [](Product& p) {
+             p.variantOptions = {"Large"};
+             p.variantGroups.insert("Large", "Size");
+         },
+         false},
         {"pipe in name", [](Product& p) { p.variantOptions = {"A|B"}; }, true},
         {"double colon in name", [](Product& p) { p.variantOptions = {"A::B"}; }, true},
         {"comma in name", [](Product& p) { p.variantOptions = {"Salt, Pepper"}; }, true},
@@ -154,35 +199,50 @@ TEST(VariantDrafts, Conversion) {
         std::function<bool(const VariantConfig&)> check;
     };
     const std::vector<Case> cases = {
-        {"plain blank qty with tracking is left out", {{.name = "A", .price = "5"}}, true,
+        {"plain blank qty with tracking is left out",
+         {{.name = "A", .price = "5"}},
+         true,
          [](const VariantConfig& c) { return c.options.isEmpty(); }},
-        {"plain blank qty without tracking stays, no stock", {{.name = "A", .price = "5"}}, false,
+        {"plain blank qty without tracking stays, no stock",
+         {{.name = "A", .price = "5"}},
+         false,
          [](const VariantConfig& c) { return c.options == QStringList{"A"} && c.stocks.isEmpty(); }},
-        {"qty not a number is left out", {{.name = "A", .price = "5", .stock = "x"}}, false,
+        {"qty not a number is left out",
+         {{.name = "A", .price = "5", .stock = "x"}},
+         false,
          [](const VariantConfig& c) { return c.options.isEmpty(); }},
-        {"price not a number counts 0", {{.name = "A", .price = "abc", .stock = "2"}}, true,
+        {"price not a number counts 0",
+         {{.name = "A", .price = "abc", .stock = "2"}},
+         true,
          [](const VariantConfig& c) { return c.prices.value("A", -1) == 0 && c.stocks.value("A") == 2; }},
         {"price nan or inf counts 0",
-         {{.name = "A", .price = "nan", .stock = "2"}, {.name = "B", .price = "-inf", .stock = "1"}}, true,
+         {{.name = "A", .price = "nan", .stock = "2"}, {.name = "B", .price = "-inf", .stock = "1"}},
+         true,
          [](const VariantConfig& c) { return c.prices.value("A", -1) == 0 && c.prices.value("B", -1) == 0; }},
         {"qty nan or inf is left out",
-         {{.name = "A", .price = "1", .stock = "nan"}, {.name = "B", .price = "1", .stock = "inf"},
+         {{.name = "A", .price = "1", .stock = "nan"},
+          {.name = "B", .price = "1", .stock = "inf"},
           {.name = "C", .price = "1", .stock = "-inf"}},
-         true, [](const VariantConfig& c) { return c.options.isEmpty(); }},
+         true,
+         [](const VariantConfig& c) { return c.options.isEmpty(); }},
         {"component qty inf is left out",
-         {{.name = "Milk", .stock = "inf", .selectionMode = "product_component", .componentProductId = "m1"}}, true,
+         {{.name = "Milk", .stock = "inf", .selectionMode = "product_component", .componentProductId = "m1"}},
+         true,
          [](const VariantConfig& c) { return c.options.isEmpty(); }},
         {"component blank qty gets 1",
-         {{.name = "Milk", .selectionMode = "product_component", .componentProductId = "m1"}}, true,
+         {{.name = "Milk", .selectionMode = "product_component", .componentProductId = "m1"}},
+         true,
          [](const VariantConfig& c) {
              return c.componentQuantities.value("Milk") == 1 && c.componentProductIds.value("Milk") == "m1" &&
                     c.stocks.isEmpty();
          }},
         {"component zero qty gets 1",
-         {{.name = "Milk", .stock = "0", .selectionMode = "product_component", .componentProductId = "m1"}}, true,
+         {{.name = "Milk", .stock = "0", .selectionMode = "product_component", .componentProductId = "m1"}},
+         true,
          [](const VariantConfig& c) { return c.componentQuantities.value("Milk") == 1; }},
         {"component without product is left out",
-         {{.name = "Milk", .stock = "1", .selectionMode = "product_component"}}, true,
+         {{.name = "Milk", .stock = "1", .selectionMode = "product_component"}},
+         true,
          [](const VariantConfig& c) { return c.options.isEmpty(); }},
         {"last row of a group decides",
          {{.name = "A", .stock = "1", .group = "Size", .isRequired = true, .selectionMode = "single"},
@@ -201,7 +261,8 @@ TEST(VariantDrafts, Conversion) {
                     c.imagePaths.value("A") == "/a.jpg";
          }},
         {"blank group is Options, unknown mode single",
-         {{.name = "A", .stock = "1", .group = "  ", .selectionMode = "bogus"}}, true,
+         {{.name = "A", .stock = "1", .group = "  ", .selectionMode = "bogus"}},
+         true,
          [](const VariantConfig& c) {
              return c.groups.value("A") == "Options" && c.selectionModes.value("Options") == "single";
          }},
@@ -230,7 +291,10 @@ TEST(VariantDrafts, ApplyAndLoad) {
 }
 
 TEST(VariantDrafts, InputRefusesSeparators) {
-    struct Case { QString text; bool refused; };
+    struct Case {
+        QString text;
+        bool refused;
+    };
     const std::vector<Case> cases = {
         {"Large", false}, {"Oat Milk", false}, {"A|B", true}, {"A::B", true}, {"A:B", false}, {"A,B", true},
     };

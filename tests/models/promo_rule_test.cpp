@@ -21,10 +21,17 @@ TEST(PromoRuleTest, FromMapFallbacks) {
     EXPECT_DOUBLE_EQ(PromoRule::fromMap({{"rules", "{\"minimum_spend\": \"250\"}"}}).minimumSpend, 250);
     EXPECT_DOUBLE_EQ(PromoRule::fromMap({{"rules", "not json"}}).minimumSpend, 0);
 
-    struct Flag { QVariant v; bool want; };
+    struct Flag {
+        QVariant v;
+        bool want;
+    };
     const std::vector<Flag> flags = {
-        {QStringLiteral(" YES "), true}, {QStringLiteral("inactive"), false}, {QStringLiteral("perhaps"), true},
-        {0, false}, {QVariant(), true}, {QStringLiteral("Active"), true},
+        {QStringLiteral(" YES "), true},
+        {QStringLiteral("inactive"), false},
+        {QStringLiteral("perhaps"), true},
+        {0, false},
+        {QVariant(), true},
+        {QStringLiteral("Active"), true},
     };
     for (const auto& f : flags) EXPECT_EQ(PromoRule::fromMap({{"active", f.v}}).active, f.want);
     EXPECT_EQ(PromoRule::fromMap({{"priority", 7.9}}).priority, 7);
@@ -32,11 +39,19 @@ TEST(PromoRuleTest, FromMapFallbacks) {
 }
 
 TEST(PromoRuleTest, DiscountFor) {
-    struct Case { QVariantMap promo; double subtotal; double want; };
+    struct Case {
+        QVariantMap promo;
+        double subtotal;
+        double want;
+    };
     const std::vector<Case> cases = {
         {{{"type", "percentage"}, {"discount_value", 10}}, 200, 20},
-        {{{"promo_type", "minimum_spend"}, {"discount_type", "fixed"}, {"discount_value", 50}, {"minimum_spend", 300}}, 300, 50},
-        {{{"promo_type", "minimum_spend"}, {"discount_type", "fixed"}, {"discount_value", 50}, {"minimum_spend", 300}}, 299.99, 0},
+        {{{"promo_type", "minimum_spend"}, {"discount_type", "fixed"}, {"discount_value", 50}, {"minimum_spend", 300}},
+         300,
+         50},
+        {{{"promo_type", "minimum_spend"}, {"discount_type", "fixed"}, {"discount_value", 50}, {"minimum_spend", 300}},
+         299.99,
+         0},
         {{{"type", "fixed"}, {"discount_value", 500}}, 120, 120},
         {{{"type", "percent"}, {"discount_value", 150}}, 80, 80},
         {{{"type", "fixed"}, {"discount_value", 50}, {"active", false}}, 200, 0},

@@ -76,12 +76,9 @@ TEST(PurchaseOrderRules, TheDerivedTestsFollowTheStatus) {
         bool draft, edit, approve, cancel, receivable;
     };
     const QList<Case> cases{
-        {"draft", true, true, false, true, false},
-        {"pending_approval", false, true, true, true, false},
-        {"approved", false, false, false, true, true},
-        {"partially_received", false, false, false, true, true},
-        {"received", false, false, false, false, false},
-        {"cancelled", false, false, false, false, false},
+        {"draft", true, true, false, true, false},       {"pending_approval", false, true, true, true, false},
+        {"approved", false, false, false, true, true},   {"partially_received", false, false, false, true, true},
+        {"received", false, false, false, false, false}, {"cancelled", false, false, false, false, false},
         {"closed", false, false, false, false, false},
     };
     for (const Case& c : cases) {

@@ -27,8 +27,8 @@ TEST(ReadingRecordsTest, MapsHoldEveryColumnInTheDocumentedOrder) {
     z.removeAll(QStringLiteral("created_at"));
     z.removeAll(QStringLiteral("updated_at"));
     EXPECT_EQ(ZReading::columns().size(), 57);
-    EXPECT_EQ(ZReading::columns(), moved(z, {"drawer_open_count", "manual_drawer_open_count"},
-                                         QStringLiteral("no_sale_drawer_open_count")));
+    EXPECT_EQ(ZReading::columns(),
+              moved(z, {"drawer_open_count", "manual_drawer_open_count"}, QStringLiteral("no_sale_drawer_open_count")));
     EXPECT_EQ(XReading{}.toMap().keys().size(), 54);
     EXPECT_EQ(ZReading{}.toMap().keys().size(), 57);
 }
@@ -40,9 +40,13 @@ TEST(ReadingRecordsTest, NumbersReadLeniently) {
         int integer;
     };
     const Case cases[] = {
-        {QVariant(12.5), 12.5, 12},        {QVariant(-3.9), -3.9, -3},      {QVariant(7), 7, 7},
-        {QVariant(QStringLiteral("12.5")), 12.5, 0}, {QVariant(QStringLiteral(" 42 ")), 42, 42},
-        {QVariant(QStringLiteral("abc")), 0, 0},     {QVariant(), 0, 0},
+        {QVariant(12.5), 12.5, 12},
+        {QVariant(-3.9), -3.9, -3},
+        {QVariant(7), 7, 7},
+        {QVariant(QStringLiteral("12.5")), 12.5, 0},
+        {QVariant(QStringLiteral(" 42 ")), 42, 42},
+        {QVariant(QStringLiteral("abc")), 0, 0},
+        {QVariant(), 0, 0},
         {QVariant(QStringLiteral("")), 0, 0},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,10 @@ TEST(ReprintControlSettings, ReadsStoredRowsLeniently) {
     EXPECT_TRUE(defaults.trackReprintCount);
     EXPECT_EQ(defaults.maximumReprints, 0);
 
-    struct Case { QVariant value; bool on; };
+    struct Case {
+        QVariant value;
+        bool on;
+    };
     for (const Case& c : {Case{true, true}, Case{1, true}, Case{QStringLiteral("1"), true}, Case{1.0, true},
                           Case{QStringLiteral("true"), false}, Case{2, false}, Case{0, false}})
         EXPECT_EQ(ReprintControlSettings::fromMap({{QStringLiteral("allow_reprint"), c.value}}).allowReprint, c.on)

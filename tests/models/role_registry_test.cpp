@@ -12,13 +12,20 @@ TEST(RoleRegistryTest, NormalizeTurnsAnySpellingIntoItsKey) {
         bool known;
     };
     const Case cases[] = {
-        {"Store Admin", "admin", true},       {"super-admin", "admin", true},
-        {"QUORVELADMIN", "admin", true},      {"  admin  ", "admin", true},
-        {"KDS", "kitchen", true},             {"Kitchen Display", "kitchen", true},
-        {"Order-Display", "order_display", true}, {"Laundry", "laundry_cashier", true},
-        {"queue counter", "queue_counter", true}, {"Owner", "owner", true},
-        {"Inventory Clerk", "inventory_clerk", false}, {"Head - Chef", "head_chef", false},
-        {"night__shift", "night__shift", false},  {"", "", false},
+        {"Store Admin", "admin", true},
+        {"super-admin", "admin", true},
+        {"QUORVELADMIN", "admin", true},
+        {"  admin  ", "admin", true},
+        {"KDS", "kitchen", true},
+        {"Kitchen Display", "kitchen", true},
+        {"Order-Display", "order_display", true},
+        {"Laundry", "laundry_cashier", true},
+        {"queue counter", "queue_counter", true},
+        {"Owner", "owner", true},
+        {"Inventory Clerk", "inventory_clerk", false},
+        {"Head - Chef", "head_chef", false},
+        {"night__shift", "night__shift", false},
+        {"", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -29,10 +36,11 @@ TEST(RoleRegistryTest, NormalizeTurnsAnySpellingIntoItsKey) {
 
 TEST(RoleRegistryTest, LabelsOfKnownAndCustomRoles) {
     const std::pair<const char*, const char*> cases[] = {
-        {"inventory_clerk", "Inventory Clerk"}, {"night__shift", "Night Shift"}, {"laundry", "Laundry Cashier"},
+        {"inventory_clerk", "Inventory Clerk"}, {"night__shift", "Night Shift"},    {"laundry", "Laundry Cashier"},
         {"Head - Chef", "Head Chef"},           {"queue_counter", "Queue Counter"}, {"owner", "Owner"},
     };
-    for (const auto& [text, label] : cases) EXPECT_EQ(RoleRegistry::label(QString::fromUtf8(text)), QString::fromUtf8(label));
+    for (const auto& [text, label] : cases)
+        EXPECT_EQ(RoleRegistry::label(QString::fromUtf8(text)), QString::fromUtf8(label));
     EXPECT_EQ(RoleRegistry::keys().size(), 11);
     EXPECT_EQ(RoleRegistry::keys().first(), QStringLiteral("owner"));
 }

@@ -8,9 +8,9 @@
 #include "models/tax_breakdown.h"
 #include "models/transaction_bundle.h"
 #include "models/transaction_item.h"
+#include "support/temp_app_data.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
-#include "support/temp_app_data.h"
 
 using namespace qpos;
 
@@ -22,9 +22,7 @@ const FakeClock& fixedClock() {
 }
 const QString kNow = QStringLiteral("2025-03-04T10:20:30.400");
 
-QVariantMap fromJson(const char* json) {
-    return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap();
-}
+QVariantMap fromJson(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap(); }
 
 }  // namespace
 
@@ -208,11 +206,14 @@ TEST(TaxBreakdownRecord, MapAndStrictReader) {
 }
 
 TEST(TaxEnumerations, StoredTextsAndPrintedNames) {
-    struct Case { const char* text; ProductTaxType type; };
+    struct Case {
+        const char* text;
+        ProductTaxType type;
+    };
     const std::vector<Case> cases = {
-        {"vatable", ProductTaxType::vatable},       {"  VAT_EXEMPT ", ProductTaxType::vatExempt},
-        {"zero_rated", ProductTaxType::zeroRated},  {"Non_Vat", ProductTaxType::nonVat},
-        {"vat exempt", ProductTaxType::vatable},    {"", ProductTaxType::vatable},
+        {"vatable", ProductTaxType::vatable},      {"  VAT_EXEMPT ", ProductTaxType::vatExempt},
+        {"zero_rated", ProductTaxType::zeroRated}, {"Non_Vat", ProductTaxType::nonVat},
+        {"vat exempt", ProductTaxType::vatable},   {"", ProductTaxType::vatable},
     };
     for (const auto& c : cases) EXPECT_EQ(productTaxTypeFromValue(c.text), c.type) << c.text;
     EXPECT_EQ(storedText(ProductTaxType::zeroRated), "zero_rated");
@@ -239,7 +240,9 @@ TEST(CartItemRecord, VariantDerivedValues) {
         {std::nullopt, 0, {}},
         {QString(" , ,, "), 0, {}},
         {QString("Large, Small"), 15, {"Size: Large +PHP 15.00, Small"}},
-        {QString("Oat,Large,Extra,Small"), 35, {"Milk: Oat +PHP 20.00", "Size: Large +PHP 15.00, Small", "Options: Extra"}},
+        {QString("Oat,Large,Extra,Small"),
+         35,
+         {"Milk: Oat +PHP 20.00", "Size: Large +PHP 15.00, Small", "Options: Extra"}},
     };
     for (const auto& c : cases) {
         const CartItem line{.product = p, .quantity = 2, .unitPrice = 150, .variantName = c.variant};
@@ -251,7 +254,9 @@ TEST(CartItemRecord, VariantDerivedValues) {
 }
 
 TEST(CartItemRecord, CopyWithIdentityAndTotals) {
-    const CartItem line{.product = Product{.id = "p1", .name = "Coke"}, .quantity = 2, .unitPrice = 10,
+    const CartItem line{.product = Product{.id = "p1", .name = "Coke"},
+                        .quantity = 2,
+                        .unitPrice = 10,
                         .variantName = QString(" Large ")};
     const CartItem changed = line.copyWith({.quantity = 3, .discount = 40});
     EXPECT_EQ(changed.quantity, 3);
@@ -261,7 +266,8 @@ TEST(CartItemRecord, CopyWithIdentityAndTotals) {
     EXPECT_EQ(changed.lineTotal(), 0);  // never below zero
     EXPECT_DOUBLE_EQ(line.copyWith({.discount = 5}).lineTotal(), 15);
     EXPECT_TRUE(line.sameLine(CartItem{.product = line.product, .variantName = QString("Large")}));
-    EXPECT_TRUE(CartItem{.product = line.product}.sameLine(CartItem{.product = line.product, .variantName = QString("")}));
+    EXPECT_TRUE(
+        CartItem{.product = line.product}.sameLine(CartItem{.product = line.product, .variantName = QString("")}));
     EXPECT_FALSE(line.sameLine(CartItem{.product = line.product}));
 }
 
@@ -299,8 +305,8 @@ TEST(TransactionBundleRecord, ReadsEveryShape) {
 TEST(TransactionBundleRecord, MapRoundTrip) {
     TransactionBundle b;
     b.transaction = PosTransaction::fromMap({{"id", "s1"}}, &fixedClock());
-    b.transaction.updatedAt = kNow;              // what toMap writes for an absent update time
-    b.transaction.paymentMethodName = "Cash";    // and for an empty method name
+    b.transaction.updatedAt = kNow;            // what toMap writes for an absent update time
+    b.transaction.paymentMethodName = "Cash";  // and for an empty method name
     b.items << TransactionItem::fromMap({{"id", "l1"}, {"transaction_id", "s1"}});
     const QVariantMap withoutPayment = b.toMap();
     EXPECT_TRUE(withoutPayment.contains("payment"));

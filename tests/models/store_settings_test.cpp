@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 
 #include "models/store_settings.h"
-#include "utils/lenient.h"
-#include "utils/app_constants.h"
 #include "support/temp_app_data.h"
+#include "utils/app_constants.h"
+#include "utils/lenient.h"
 
 using namespace qpos;
 
@@ -45,11 +45,14 @@ TEST(StoreSettingsTest, EmptyRowGivesEveryDefault) {
 // Flags are read by flagOr (cases in tests/utils/lenient_test.cpp) with the
 // field's default for a missing value; these rows pin that choice.
 TEST(StoreSettingsTest, FlagCoercion) {
-    struct Case { QVariant value; bool want; };
+    struct Case {
+        QVariant value;
+        bool want;
+    };
     // auto_sync_sales_to_backend defaults to true: only a missing value gives the default.
     const std::vector<Case> cases = {
         {QVariant(), true},
-        {QString(), true},  // a null text is a missing value
+        {QString(), true},                                // a null text is a missing value
         {QVariant(QMetaType(QMetaType::QString)), true},  // an SQL NULL
         {QStringLiteral(""), false},
         {QStringLiteral(" On "), true},
@@ -71,10 +74,21 @@ TEST(StoreSettingsTest, FlagCoercion) {
 }
 
 TEST(StoreSettingsTest, IntegerAndNumberCoercion) {
-    struct Case { QVariant value; int want; };
+    struct Case {
+        QVariant value;
+        int want;
+    };
     const std::vector<Case> interval = {
-        {0, 1}, {5000, 1440}, {-7, 1}, {QStringLiteral("abc"), 10}, {7.9, 7}, {QStringLiteral(" 25 "), 25},
-        {QStringLiteral("7.9"), 10}, {QVariant(), 10}, {1440, 1440}, {1, 1},
+        {0, 1},
+        {5000, 1440},
+        {-7, 1},
+        {QStringLiteral("abc"), 10},
+        {7.9, 7},
+        {QStringLiteral(" 25 "), 25},
+        {QStringLiteral("7.9"), 10},
+        {QVariant(), 10},
+        {1440, 1440},
+        {1, 1},
     };
     for (const auto& c : interval)
         EXPECT_EQ(StoreSettings::fromMap({{"sync_interval_minutes", c.value}}).syncIntervalMinutes, c.want)
@@ -83,17 +97,28 @@ TEST(StoreSettingsTest, IntegerAndNumberCoercion) {
     EXPECT_EQ(StoreSettings::fromMap({{"kds_port", 9000.7}}).kdsPort, 9000);
     EXPECT_EQ(StoreSettings::fromMap({{"label_default_copies", -2}}).labelDefaultCopies, -2);
 
-    struct Rate { QVariant value; double want; };
+    struct Rate {
+        QVariant value;
+        double want;
+    };
     const std::vector<Rate> rates = {
-        {0.12, 0.12}, {1, 1.0}, {QStringLiteral("0.12"), 0.12}, {QStringLiteral("12%"), 0}, {QVariant(), 0},
+        {0.12, 0.12},
+        {1, 1.0},
+        {QStringLiteral("0.12"), 0.12},
+        {QStringLiteral("12%"), 0},
+        {QVariant(), 0},
         {QStringLiteral("nan"), 0},
     };
-    for (const auto& c : rates)
-        EXPECT_DOUBLE_EQ(StoreSettings::fromMap({{"tax_rate", c.value}}).taxRate, c.want);
+    for (const auto& c : rates) EXPECT_DOUBLE_EQ(StoreSettings::fromMap({{"tax_rate", c.value}}).taxRate, c.want);
 }
 
 TEST(StoreSettingsTest, EnumeratedTexts) {
-    struct Case { const char* column; QVariant value; QString StoreSettings::*field; const char* want; };
+    struct Case {
+        const char* column;
+        QVariant value;
+        QString StoreSettings::*field;
+        const char* want;
+    };
     const std::vector<Case> cases = {
         {"tax_mode", QStringLiteral(" VAT_Registered "), &StoreSettings::taxMode, "vat_registered"},
         {"tax_mode", QStringLiteral("vat"), &StoreSettings::taxMode, "non_vat"},
@@ -102,10 +127,12 @@ TEST(StoreSettingsTest, EnumeratedTexts) {
         {"receipt_template", QStringLiteral("A4_Sales"), &StoreSettings::receiptTemplate, "a4_sales"},
         {"receipt_template", QStringLiteral("fancy"), &StoreSettings::receiptTemplate, "standard"},
         {"receipt_logo_size", QStringLiteral("Large "), &StoreSettings::receiptLogoSize, "large"},
-        {"receipt_store_details_font_size", QStringLiteral("huge"), &StoreSettings::receiptStoreDetailsFontSize, "medium"},
+        {"receipt_store_details_font_size", QStringLiteral("huge"), &StoreSettings::receiptStoreDetailsFontSize,
+         "medium"},
         {"order_display_layout_mode", QStringLiteral("Split"), &StoreSettings::orderDisplayLayoutMode, "split"},
         {"order_display_layout_mode", QStringLiteral("grid"), &StoreSettings::orderDisplayLayoutMode, "orders_only"},
-        {"cash_drawer_open_timing", QStringLiteral(" Before_Print "), &StoreSettings::cashDrawerOpenTiming, "before_print"},
+        {"cash_drawer_open_timing", QStringLiteral(" Before_Print "), &StoreSettings::cashDrawerOpenTiming,
+         "before_print"},
         {"cash_drawer_open_timing", QStringLiteral(""), &StoreSettings::cashDrawerOpenTiming, "after_print"},
         {"cash_drawer_open_timing", QStringLiteral("later"), &StoreSettings::cashDrawerOpenTiming, "after_print"},
         {"invoice_title", QStringLiteral("   "), &StoreSettings::invoiceTitle, "SALES INVOICE"},
@@ -120,15 +147,23 @@ TEST(StoreSettingsTest, EnumeratedTexts) {
 }
 
 TEST(StoreSettingsTest, FitModeFollowsLayoutAndBackendModeFollowsEndpoint) {
-    EXPECT_EQ(StoreSettings::fromMap({{"order_display_layout_mode", "fullscreen_ticker"}}).orderDisplayMediaFitMode, "cover");
+    EXPECT_EQ(StoreSettings::fromMap({{"order_display_layout_mode", "fullscreen_ticker"}}).orderDisplayMediaFitMode,
+              "cover");
     EXPECT_EQ(StoreSettings::fromMap({{"order_display_layout_mode", "split"}, {"order_display_media_fit_mode", "zoom"}})
-                  .orderDisplayMediaFitMode, "contain");
-    EXPECT_EQ(StoreSettings::fromMap({{"order_display_layout_mode", "fullscreen_ticker"}, {"order_display_media_fit_mode", "Fill"}})
-                  .orderDisplayMediaFitMode, "fill");
+                  .orderDisplayMediaFitMode,
+              "contain");
+    EXPECT_EQ(StoreSettings::fromMap(
+                  {{"order_display_layout_mode", "fullscreen_ticker"}, {"order_display_media_fit_mode", "Fill"}})
+                  .orderDisplayMediaFitMode,
+              "fill");
 
     const QString live = AppConstants::kDefaultApiEndpoint;
     const QString local = AppConstants::kLocalDevelopmentApiEndpoint;
-    struct Case { QVariant mode; QString endpoint; const char* want; };
+    struct Case {
+        QVariant mode;
+        QString endpoint;
+        const char* want;
+    };
     const std::vector<Case> cases = {
         {QStringLiteral(""), QString(), "local"},
         {QStringLiteral(""), live + "/", "live"},
@@ -140,11 +175,15 @@ TEST(StoreSettingsTest, FitModeFollowsLayoutAndBackendModeFollowsEndpoint) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(StoreSettings::fromMap({{"backend_mode", c.mode}, {"api_endpoint", c.endpoint}}).backendMode,
-                  QString::fromLatin1(c.want)) << c.endpoint.toStdString();
+                  QString::fromLatin1(c.want))
+            << c.endpoint.toStdString();
 }
 
 TEST(StoreSettingsTest, PaymentMethodDecoding) {
-    struct Case { QVariant text; QStringList want; };
+    struct Case {
+        QVariant text;
+        QStringList want;
+    };
     const QStringList six = {"Cash", "GCash", "Maya", "Card", "Bank Transfer", "Utang / Credit"};
     const std::vector<Case> cases = {
         {QStringLiteral(""), six},
@@ -164,12 +203,16 @@ TEST(StoreSettingsTest, PaymentMethodDecoding) {
         EXPECT_EQ(namesOf(StoreSettings::fromMap({{"payment_methods", c.text}}).paymentMethodConfigs), c.want)
             << c.text.toString().toStdString();
 
-    const auto s = StoreSettings::fromMap({{"payment_methods", "[{\"name\":\"Maya\",\"enabled\":false},{\"name\":\"Cash\"}]"}});
+    const auto s =
+        StoreSettings::fromMap({{"payment_methods", "[{\"name\":\"Maya\",\"enabled\":false},{\"name\":\"Cash\"}]"}});
     EXPECT_EQ(s.paymentMethods(), QStringList({"Cash"}));
 }
 
 TEST(StoreSettingsTest, RiderPartnerDecoding) {
-    struct Case { QVariant text; QStringList names; };
+    struct Case {
+        QVariant text;
+        QStringList names;
+    };
     const std::vector<Case> cases = {
         {QStringLiteral(""), {}},
         {QStringLiteral("[]"), {}},
@@ -203,9 +246,20 @@ TEST(StoreSettingsTest, ToMapOrderAndEncoding) {
     EXPECT_EQ(keys, StoreSettings::columnNames());
     EXPECT_EQ(test::columnsMissingFrom("settings", keys), QStringList());
     EXPECT_FALSE(keys.contains("payment_method_names"));
-    const QStringList expectedStart = {"id", "store_name", "address", "contact_number", "receipt_logo_path",
-                                       "receipt_header", "receipt_footer", "tax_rate", "tax_mode",
-                                       "tax_pricing_mode", "currency", "dark_mode", "api_endpoint", "backend_mode"};
+    const QStringList expectedStart = {"id",
+                                       "store_name",
+                                       "address",
+                                       "contact_number",
+                                       "receipt_logo_path",
+                                       "receipt_header",
+                                       "receipt_footer",
+                                       "tax_rate",
+                                       "tax_mode",
+                                       "tax_pricing_mode",
+                                       "currency",
+                                       "dark_mode",
+                                       "api_endpoint",
+                                       "backend_mode"};
     EXPECT_EQ(keys.mid(0, expectedStart.size()), expectedStart);
     EXPECT_EQ(keys.indexOf("kitchen_output_mode") + 1, keys.indexOf("rider_partners"));
     EXPECT_EQ(keys.indexOf("rider_partners") + 1, keys.indexOf("payment_methods"));

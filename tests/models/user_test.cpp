@@ -2,8 +2,8 @@
 
 #include "models/user.h"
 #include "support/qt_printers.h"
-#include "utils/app_error.h"
 #include "support/temp_app_data.h"
+#include "utils/app_error.h"
 
 using namespace qpos;
 
@@ -18,12 +18,23 @@ QVariantMap minimalRow() {
 // of cases is in tests/utils/lenient_test.cpp).
 TEST(UserTest, AccessFlagsNeverReadUnknownTextAsTrue) {
     const std::pair<QVariant, bool> cases[] = {
-        {QVariant(), true},          {QVariant(0), false},         {QVariant(2), true},
-        {QVariant(true), true},      {QVariant(false), false},     {QVariant("inactive"), false},
-        {QVariant(" No "), false},   {QVariant("maybe"), false},   {QVariant("disabled"), false},
-        {QVariant(""), false},       {QVariant("enabled"), false}, {QVariant("null"), false},
-        {QVariant("active"), true},  {QVariant(" YES "), true},    {QVariant("FALSE"), false},
-        {QVariant("0"), false},      {QVariant("1"), true},
+        {QVariant(), true},
+        {QVariant(0), false},
+        {QVariant(2), true},
+        {QVariant(true), true},
+        {QVariant(false), false},
+        {QVariant("inactive"), false},
+        {QVariant(" No "), false},
+        {QVariant("maybe"), false},
+        {QVariant("disabled"), false},
+        {QVariant(""), false},
+        {QVariant("enabled"), false},
+        {QVariant("null"), false},
+        {QVariant("active"), true},
+        {QVariant(" YES "), true},
+        {QVariant("FALSE"), false},
+        {QVariant("0"), false},
+        {QVariant("1"), true},
         {QVariant(QMetaType(QMetaType::QString)), true},  // an SQL NULL
     };
     for (const char* column : {"is_active", "offline_login_allowed", "sync_enabled"}) {

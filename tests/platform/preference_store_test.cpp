@@ -19,7 +19,8 @@ struct StoreKind {
 
 const StoreKind kKinds[] = {
     {"memory", [](const QString&) { return std::make_unique<InMemoryPreferenceStore>(); }},
-    {"settings", [](const QString& folder) { return std::make_unique<SettingsPreferenceStore>(folder + "/prefs.ini"); }},
+    {"settings",
+     [](const QString& folder) { return std::make_unique<SettingsPreferenceStore>(folder + "/prefs.ini"); }},
 };
 
 }  // namespace
@@ -54,11 +55,13 @@ TEST(PreferenceStoreTest, SettingsStoreKeepsValuesAcrossInstances) {
 }
 
 TEST(PreferenceStoreTest, FlagTextsThatReadAsOn) {
-    struct Case { const char* stored; bool on; };
+    struct Case {
+        const char* stored;
+        bool on;
+    };
     const Case cases[] = {
-        {"true", true}, {"TRUE", true}, {" true ", true}, {"1", true},
-        {"yes", true},   {"false", false}, {"0", false}, {"", false},
-        {"null", false}, {"truthy", false}, {"2", false},
+        {"true", true}, {"TRUE", true}, {" true ", true}, {"1", true},       {"yes", true}, {"false", false},
+        {"0", false},   {"", false},    {"null", false},  {"truthy", false}, {"2", false},
     };
     InMemoryPreferenceStore store;
     EXPECT_FALSE(store.flag("absent"));

@@ -31,10 +31,14 @@ TEST(PdfFilePrintService, PrintsTheDocumentToAPdfFileThroughQPrinter) {
 }
 
 TEST(PrinterAddress, HostAndPort) {
-    struct Case { const char* text; const char* host; quint16 port; };
-    for (const Case& c : {Case{"192.168.1.50", "192.168.1.50", 9100}, Case{" printer.local:9101 ", "printer.local", 9101},
-                          Case{"[::1]:9100", "::1", 9100}, Case{"10.0.0.2:70000", "10.0.0.2", 0},
-                          Case{"10.0.0.2:abc", "10.0.0.2", 0}}) {
+    struct Case {
+        const char* text;
+        const char* host;
+        quint16 port;
+    };
+    for (const Case& c : {Case{"192.168.1.50", "192.168.1.50", 9100},
+                          Case{" printer.local:9101 ", "printer.local", 9101}, Case{"[::1]:9100", "::1", 9100},
+                          Case{"10.0.0.2:70000", "10.0.0.2", 0}, Case{"10.0.0.2:abc", "10.0.0.2", 0}}) {
         const HostPort hp = parseHostPort(QString::fromUtf8(c.text));
         EXPECT_EQ(hp.host, QString::fromUtf8(c.host)) << c.text;
         EXPECT_EQ(hp.port, c.port) << c.text;

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/home/cashier_operational_shell.h"
 #include "presentation/screens/home/home_shell_hooks.h"
@@ -18,7 +18,8 @@ namespace {
 
 SmartPanelDialog* pricePrompt() {
     for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String("priceModePrompt") && w->isVisible()) return qobject_cast<SmartPanelDialog*>(w);
+        if (w->objectName() == QLatin1String("priceModePrompt") && w->isVisible())
+            return qobject_cast<SmartPanelDialog*>(w);
     return nullptr;
 }
 
@@ -52,7 +53,11 @@ protected:
 }  // namespace
 
 TEST_F(CashierShellTest, NoWholesaleNeverAsksAndTurnsWholesaleOff) {
-    struct Case { const char* what; QStringList modules; bool setting; };
+    struct Case {
+        const char* what;
+        QStringList modules;
+        bool setting;
+    };
     const Case cases[] = {
         {"module off", {"pos_sales"}, true},
         {"setting off", {"pos_sales", "wholesale"}, false},
@@ -123,10 +128,12 @@ TEST_F(CashierShellTest, WaitsUntilTheOpenShiftFlagClears) {
     s.activeShift = CashierShift{};
     closeShiftDialog();
     bool early = false;
-    ASSERT_TRUE(test::waitUntil([&] {
-        if (OpenShiftPromptFlag::isSet() && pricePrompt()) early = true;
-        return !OpenShiftPromptFlag::isSet();
-    }, 2000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            if (OpenShiftPromptFlag::isSet() && pricePrompt()) early = true;
+            return !OpenShiftPromptFlag::isSet();
+        },
+        2000));
     EXPECT_FALSE(early) << "not before the flag clears";
     ASSERT_TRUE(test::waitUntil([] { return pricePrompt() != nullptr; }, 1500));
     EXPECT_FALSE(OpenShiftPromptFlag::isSet());
@@ -149,7 +156,11 @@ TEST_F(CashierShellTest, WaitsWhileAShiftLoadRuns) {
 
 TEST_F(CashierShellTest, PosOffShowsTheLaundryBoardOrTheUnavailablePanelWithoutAsking) {
     wholesaleStore(true);
-    struct Case { const char* what; QStringList modules; const char* body; };
+    struct Case {
+        const char* what;
+        QStringList modules;
+        const char* body;
+    };
     const Case cases[] = {
         {"laundry on", {"laundry_shop", "wholesale"}, "fakeLaundryScreen"},
         {"nothing on", {"wholesale"}, "moduleUnavailablePanel"},

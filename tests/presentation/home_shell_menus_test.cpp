@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -74,9 +74,7 @@ In owner() { return In().role(QStringLiteral("owner")).allPermissions(); }
 
 class FakeHomeShellContext : public HomeShellContext {
 public:
-    FakeHomeShellContext() {
-        host.setObjectName(QStringLiteral("shellHost"));
-    }
+    FakeHomeShellContext() { host.setObjectName(QStringLiteral("shellHost")); }
     const ShellEnvironment& environment() const override { return env; }
     QWidget* hostWidget() override { return &host; }
     void openGuardedRoute(const QString& route) override { calls << QStringLiteral("route:") + route; }
@@ -128,10 +126,15 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"cashier: core and customers only", In().role("cashier").modules({"settings", "customers", "inventory", "reports"}),
+        {"cashier: core and customers only",
+         In().role("cashier").modules({"settings", "customers", "inventory", "reports"}),
          "Core[Dashboard,Settings,Help] Customers[Customers]"},
         {"staff in any case with a qualifying module gets operations, nothing more",
-         In().role("  Staff ").modules({"settings", "coffee_shop", "inventory", "reports"}).allPermissions().store(withCoffee).advanced(),
+         In().role("  Staff ")
+             .modules({"settings", "coffee_shop", "inventory", "reports"})
+             .allPermissions()
+             .store(withCoffee)
+             .advanced(),
          "Core[Dashboard,Settings,Help] Customers[Customers!] Operations[Coffee Shop]"},
         {"owner, basic mode, mini mart: no coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).businessType("mini_mart"),
@@ -145,7 +148,8 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).businessType("coffee_shop"),
          "Core[Dashboard,Settings,Help] Customers[Customers] Operations[Coffee Shop] " + kInventorySection +
              " Reports[Reports Center] Compliance[Compliance Center,Reprint History]"},
-        {"coffee module on but the store flag off", owner().modules({"coffee_shop"}).store([](StoreSettings&) {}).advanced(),
+        {"coffee module on but the store flag off",
+         owner().modules({"coffee_shop"}).store([](StoreSettings&) {}).advanced(),
          "Core[Dashboard,Settings!,Help] Customers[Customers!] "
          "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] "
          "Reports[Reports Center!] Compliance[Compliance Center,Reprint History!]"},
@@ -153,13 +157,15 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
          In().role("manager").modules(backOffice).permissions({"inventory.view"}),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection + " Reports[Reports Center!]"},
         {"manager with financial.view_sales but reports off",
-         In().role("manager").modules({"settings", "customers", "products", "inventory"}).permissions({"financial.view_sales"}),
+         In().role("manager")
+             .modules({"settings", "customers", "products", "inventory"})
+             .permissions({"financial.view_sales"}),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection +
              " Reports[Reports Center!] Compliance[Compliance Center]"},
         {"every operations entry in advanced mode",
          In().role("cashier")
-             .modules({"laundry_shop", "electronics_appliances", "order_display", "restaurant_features", "queueing_system",
-                       "self_service_kiosk"})
+             .modules({"laundry_shop", "electronics_appliances", "order_display", "restaurant_features",
+                       "queueing_system", "self_service_kiosk"})
              .store([](StoreSettings& s) {
                  s.enableLaundryShop = true;
                  s.enableElectronicsAppliances = true;
@@ -172,7 +178,8 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
          "Operations[Laundry Shop,Electronics,Order Display,Queueing,Kiosk]"},
         {"basic mode: business types and the kiosk device role decide",
          In().role("cashier")
-             .modules({"laundry_shop", "electronics_appliances", "order_display", "self_service_kiosk", "queueing_system"})
+             .modules(
+                 {"laundry_shop", "electronics_appliances", "order_display", "self_service_kiosk", "queueing_system"})
              .store([](StoreSettings& s) {
                  s.enableLaundryShop = true;
                  s.enableElectronicsAppliances = true;
@@ -182,20 +189,24 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
              .businessType("laundry"),  // no compliance configuration: no queueing
          "Core[Dashboard,Settings!,Help] Customers[Customers!] Operations[Laundry Shop,Kiosk]"},
         {"computer shop business shows electronics; its store flag off hides it",
-         In().role("cashier").modules({"electronics_appliances"}).store([](StoreSettings&) {}).businessType("computer_shop"),
+         In().role("cashier")
+             .modules({"electronics_appliances"})
+             .store([](StoreSettings&) {})
+             .businessType("computer_shop"),
          "Core[Dashboard,Settings!,Help] Customers[Customers!]"},
         {"computer shop business with the electronics flag",
-         In().role("cashier").modules({"electronics_appliances"}).store([](StoreSettings& s) {
-             s.enableElectronicsAppliances = true;
-         }).businessType("computer_shop"),
+         In().role("cashier")
+             .modules({"electronics_appliances"})
+             .store([](StoreSettings& s) { s.enableElectronicsAppliances = true; })
+             .businessType("computer_shop"),
          "Core[Dashboard,Settings!,Help] Customers[Customers!] Operations[Electronics]"},
         {"queueing needs the queueing store type",
          In().role("cashier").modules({"queueing_system"}).complianceStoreType("retail"),
          "Core[Dashboard,Settings!,Help] Customers[Customers!]"},
-        {"nobody signed in: the administrative group, everything locked",
-         ShellInputs{},
+        {"nobody signed in: the administrative group, everything locked", ShellInputs{},
          "Core[Dashboard,Settings!,Help] Customers[Customers!] "
-         "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] Reports[Reports Center!]"},
+         "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] Reports[Reports "
+         "Center!]"},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(moreMenuSections(c.in)), c.expected) << c.name;
 }
@@ -256,8 +267,9 @@ TEST(HomeShellMenuRulesTest, BottomNavigationTaps) {
         {"cashier Bills: pos_sales is enough without open_bills", true, 1,
          In().role("Cashier").modules(counterModules).store(restaurantPayLater), false, BottomNavEffect::openRoute,
          "/open-bills"},
-        {"manager Bills: needs open_bills", false, 2, In().role("manager").modules(counterModules).store(restaurantPayLater),
-         false, BottomNavEffect::openRoute, "/sales-history"},
+        {"manager Bills: needs open_bills", false, 2,
+         In().role("manager").modules(counterModules).store(restaurantPayLater), false, BottomNavEffect::openRoute,
+         "/sales-history"},
         {"manager Bills with open_bills", false, 2,
          In().role("manager").modules(counterModules + QStringList{"open_bills"}).store(restaurantPayLater), false,
          BottomNavEffect::openRoute, "/open-bills"},
@@ -266,7 +278,8 @@ TEST(HomeShellMenuRulesTest, BottomNavigationTaps) {
         {"cashier Customers", true, 2, In().role("cashier"), false, BottomNavEffect::openRoute, "/customers"},
         {"cashier Shift without a shift opens one", true, 3, In().role("cashier"), false,
          BottomNavEffect::openShiftDialog, ""},
-        {"cashier Shift with a shift closes it", true, 3, In().role("cashier"), true, BottomNavEffect::closeShiftDialog, ""},
+        {"cashier Shift with a shift closes it", true, 3, In().role("cashier"), true, BottomNavEffect::closeShiftDialog,
+         ""},
         {"cashier More", true, 4, In().role("cashier"), false, BottomNavEffect::moreMenu, ""},
         {"admin Home", false, 0, owner(), false, BottomNavEffect::none, ""},
         {"admin POS", false, 1, owner(), false, BottomNavEffect::openRoute, "/pos"},
@@ -284,13 +297,13 @@ TEST(HomeShellMenuRulesTest, BottomNavigationTaps) {
 TEST(HomeShellMenuRulesTest, SearchEntriesAndMatching) {
     const QStringList all = {"pos_sales", "customers", "products", "inventory", "reports", "settings"};
     const ShellInputs payLaterOff = owner().modules(all).store([](StoreSettings&) {});
-    const ShellInputs payLaterOnRestaurantOff = owner().modules(all + QStringList{"open_bills"}).store([](StoreSettings& s) {
-        s.enablePayLater = true;
-    });
-    const ShellInputs openBills = In().role("staff").modules(all + QStringList{"restaurant_features"}).store([](StoreSettings& s) {
-        s.enablePayLater = true;
-        s.enableRestaurantFeatures = true;
-    });
+    const ShellInputs payLaterOnRestaurantOff =
+        owner().modules(all + QStringList{"open_bills"}).store([](StoreSettings& s) { s.enablePayLater = true; });
+    const ShellInputs openBills =
+        In().role("staff").modules(all + QStringList{"restaurant_features"}).store([](StoreSettings& s) {
+            s.enablePayLater = true;
+            s.enableRestaurantFeatures = true;
+        });
     struct Case {
         const char* name;
         ShellInputs in;
@@ -305,13 +318,17 @@ TEST(HomeShellMenuRulesTest, SearchEntriesAndMatching) {
          "Dashboard,POS,Open Bills!,Customers,Products,Inventory,Reports Center,Settings"},
         {"open bills usable for a counter user", openBills, "BILL", "Open Bills"},
         {"capitals with blanks around", payLaterOnRestaurantOff, "  REP  ", "Reports Center"},
-        {"one letter o", payLaterOnRestaurantOff, "o", "Dashboard,POS,Open Bills!,Customers,Products,Inventory,Reports Center"},
+        {"one letter o", payLaterOnRestaurantOff, "o",
+         "Dashboard,POS,Open Bills!,Customers,Products,Inventory,Reports Center"},
         {"inner match", payLaterOff, "tory", "Inventory"},
         {"nothing matches", payLaterOff, "zzz", ""},
-        {"blank query lists all", payLaterOff, "   ", "Dashboard,POS,Customers,Products,Inventory,Reports Center,Settings"},
-        {"modules off lock all but the dashboard", ShellInputs{}, "", "Dashboard,POS!,Customers!,Products!,Inventory!,Reports Center!,Settings!"},
+        {"blank query lists all", payLaterOff, "   ",
+         "Dashboard,POS,Customers,Products,Inventory,Reports Center,Settings"},
+        {"modules off lock all but the dashboard", ShellInputs{}, "",
+         "Dashboard,POS!,Customers!,Products!,Inventory!,Reports Center!,Settings!"},
     };
-    for (const Case& c : cases) EXPECT_EQ(describe(matchSearchEntries(searchEntries(c.in), c.query)), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(matchSearchEntries(searchEntries(c.in), c.query)), c.expected) << c.name;
     EXPECT_EQ(normalizedSearchQuery("  REP  "), "rep");
 }
 
@@ -382,9 +399,10 @@ TEST(HomeShellMenuRulesTest, FormatShortTime) {
         const char* expected;
     };
     const Case cases[] = {
-        {QTime(0, 5), "12:05 AM"},   {QTime(9, 30), "09:30 AM"}, {QTime(11, 59, 59), "11:59 AM"},
-        {QTime(12, 0), "12:00 PM"},  {QTime(13, 7), "01:07 PM"}, {QTime(23, 59), "11:59 PM"},
-        {QTime(0, 0), "12:00 AM"},   {QTime(), ""},
+        {QTime(0, 5), "12:05 AM"},       {QTime(9, 30), "09:30 AM"},
+        {QTime(11, 59, 59), "11:59 AM"}, {QTime(12, 0), "12:00 PM"},
+        {QTime(13, 7), "01:07 PM"},      {QTime(23, 59), "11:59 PM"},
+        {QTime(0, 0), "12:00 AM"},       {QTime(), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(formatShortTime(c.time), QString::fromLatin1(c.expected)) << c.expected;
 }
@@ -542,9 +560,8 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
     ctx->host.resize(1366, 768);
     QCoreApplication::processEvents();
     const QStringList modules = {"pos_sales", "customers", "products", "inventory", "reports", "settings"};
-    ModalPanel* panel = showGlobalSearch(*ctx, owner().modules(modules).store([](StoreSettings& s) {
-        s.enablePayLater = true;
-    }));
+    ModalPanel* panel =
+        showGlobalSearch(*ctx, owner().modules(modules).store([](StoreSettings& s) { s.enablePayLater = true; }));
     ASSERT_EQ(openPanel("globalSearchDialog"), panel);
     EXPECT_EQ(panel->placement(), ModalPanel::Placement::centredDialog);
     EXPECT_EQ(panel->findChild<QLabel*>("dialogTitle")->text(), "Search navigation");
@@ -637,8 +654,8 @@ TEST_F(HomeShellMenuWidgetTest, AdminHeaderActions) {
         QStringList calls;
     };
     const Case cases[] = {
-        {"adminAction-shifts", {"shiftReport"}},       {"adminAction-owner", {"route:/mobile-owner"}},
-        {"adminAction-closing", {"drawerClosing"}},    {"adminAction-inventory", {"route:/inventory"}},
+        {"adminAction-shifts", {"shiftReport"}},         {"adminAction-owner", {"route:/mobile-owner"}},
+        {"adminAction-closing", {"drawerClosing"}},      {"adminAction-inventory", {"route:/inventory"}},
         {"adminAction-customers", {"route:/customers"}},
     };
     for (const Case& c : cases) {
@@ -696,7 +713,8 @@ TEST_F(HomeShellMenuWidgetTest, AdminToolsWithInventoryOff) {
         QStringList calls;
     };
     const Case cases[] = {
-        {"moreEntry-inventory", false, {}},          {"moreEntry-supplier-ledger", false, {}},
+        {"moreEntry-inventory", false, {}},
+        {"moreEntry-supplier-ledger", false, {}},
         {"moreEntry-owner-mobile", true, {"route:/mobile-owner"}},
         {"moreEntry-customers", true, {"route:/customers"}},
         {"moreEntry-cashier-shifts", true, {"shiftReport"}},

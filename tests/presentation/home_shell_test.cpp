@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -5,23 +6,23 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_layout.h"
 #include "presentation/screens/home/home_shell_panels.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/shell/app_drawer.h"
+#include "presentation/shell/app_shell.h"
 #include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "support/shell_fixture.h"
-#include "presentation/shell/app_drawer.h"
-#include "presentation/shell/app_shell.h"
 
 using namespace qpos;
 
 namespace {
 
-ShellInputs inputsFor(const QString& role, QStringList modules, const std::function<void(StoreSettings&)>& settings = {},
+ShellInputs inputsFor(const QString& role, QStringList modules,
+                      const std::function<void(StoreSettings&)>& settings = {},
                       QStringList permissions = {"shift.open", "shift.close"}) {
     ShellInputs in;
     in.signedIn = !role.isNull();
@@ -63,30 +64,148 @@ TEST(HomeShellLayoutTest, BodyAndChromeFollowTheRoleAndTheWindow) {
         const char* title;
     };
     const Case cases[] = {
-        {"owner desktop", inputsFor("owner", all), {1300, 800}, ShellBody::dashboard, true, false, false, false, "Quorvel POS"},
-        {"owner tall tablet", inputsFor("owner", all), {1000, 1200}, ShellBody::dashboard, false, true, false, false, "Quorvel POS"},
-        {"owner wide tablet", inputsFor("owner", all), {1000, 700}, ShellBody::dashboard, true, false, false, false, "Quorvel POS"},
-        {"owner phone", inputsFor("owner", all), {700, 900}, ShellBody::dashboard, false, true, true, false, "Quorvel POS"},
-        {"manager 1366", inputsFor("manager", all), {1366, 768}, ShellBody::dashboard, true, false, false, false, "Quorvel POS"},
-        {"nobody", inputsFor(QString(), {}), {1300, 800}, ShellBody::dashboard, true, false, false, false, "Quorvel POS"},
+        {"owner desktop",
+         inputsFor("owner", all),
+         {1300, 800},
+         ShellBody::dashboard,
+         true,
+         false,
+         false,
+         false,
+         "Quorvel POS"},
+        {"owner tall tablet",
+         inputsFor("owner", all),
+         {1000, 1200},
+         ShellBody::dashboard,
+         false,
+         true,
+         false,
+         false,
+         "Quorvel POS"},
+        {"owner wide tablet",
+         inputsFor("owner", all),
+         {1000, 700},
+         ShellBody::dashboard,
+         true,
+         false,
+         false,
+         false,
+         "Quorvel POS"},
+        {"owner phone",
+         inputsFor("owner", all),
+         {700, 900},
+         ShellBody::dashboard,
+         false,
+         true,
+         true,
+         false,
+         "Quorvel POS"},
+        {"manager 1366",
+         inputsFor("manager", all),
+         {1366, 768},
+         ShellBody::dashboard,
+         true,
+         false,
+         false,
+         false,
+         "Quorvel POS"},
+        {"nobody",
+         inputsFor(QString(), {}),
+         {1300, 800},
+         ShellBody::dashboard,
+         true,
+         false,
+         false,
+         false,
+         "Quorvel POS"},
         {"cashier desktop", inputsFor("cashier", all), {1300, 800}, ShellBody::cashier, false, false, false, false, ""},
         {"cashier tablet", inputsFor("Cashier", all), {1000, 1200}, ShellBody::cashier, false, false, false, false, ""},
         {"staff phone", inputsFor(" Staff ", all), {700, 900}, ShellBody::cashier, false, false, true, true, ""},
-        {"laundry phone", inputsFor("Laundry Cashier", all, laundryAndKitchen), {390, 844}, ShellBody::laundry, false, false, false, false, ""},
-        {"laundry off", inputsFor("laundry", all), {1300, 800}, ShellBody::moduleUnavailable, false, false, false, false, ""},
-        {"kitchen desktop", inputsFor("kitchen", all, laundryAndKitchen), {1300, 800}, ShellBody::kitchenDisplay, false, true, false, false, "Quorvel POS"},
-        {"kitchen phone", inputsFor("kitchen", all, laundryAndKitchen), {390, 844}, ShellBody::kitchenDisplay, false, true, false, false, "Quorvel POS"},
-        {"kitchen print_kot", inputsFor("kitchen", all, [](StoreSettings& s) {
-             s.enableKitchenDisplay = true;
-             s.kitchenOutputMode = "print_kot";
-         }), {1300, 800}, ShellBody::moduleUnavailable, false, true, false, false, "Quorvel POS"},
-        {"kitchen module off", inputsFor("kitchen", {"pos_sales"}, laundryAndKitchen), {1300, 800}, ShellBody::moduleUnavailable, false, true, false, false, "Quorvel POS"},
-        {"kiosk owner", inputsFor("owner", {"self_service_kiosk"}, [](StoreSettings& s) { s.syncDeviceRole = "Front KIOSK 1"; }),
-         {1300, 800}, ShellBody::kiosk, false, false, false, false, "Quorvel POS"},
-        {"kiosk cashier phone", inputsFor("cashier", {"self_service_kiosk"}, [](StoreSettings& s) { s.syncDeviceRole = "kiosk"; }),
-         {390, 844}, ShellBody::kiosk, false, false, true, true, ""},
-        {"kiosk module off", inputsFor("owner", {}, [](StoreSettings& s) { s.syncDeviceRole = "kiosk"; }),
-         {1300, 800}, ShellBody::dashboard, true, false, false, false, "Quorvel POS"},
+        {"laundry phone",
+         inputsFor("Laundry Cashier", all, laundryAndKitchen),
+         {390, 844},
+         ShellBody::laundry,
+         false,
+         false,
+         false,
+         false,
+         ""},
+        {"laundry off",
+         inputsFor("laundry", all),
+         {1300, 800},
+         ShellBody::moduleUnavailable,
+         false,
+         false,
+         false,
+         false,
+         ""},
+        {"kitchen desktop",
+         inputsFor("kitchen", all, laundryAndKitchen),
+         {1300, 800},
+         ShellBody::kitchenDisplay,
+         false,
+         true,
+         false,
+         false,
+         "Quorvel POS"},
+        {"kitchen phone",
+         inputsFor("kitchen", all, laundryAndKitchen),
+         {390, 844},
+         ShellBody::kitchenDisplay,
+         false,
+         true,
+         false,
+         false,
+         "Quorvel POS"},
+        {"kitchen print_kot",
+         inputsFor("kitchen", all,
+                   [](StoreSettings& s) {
+                       s.enableKitchenDisplay = true;
+                       s.kitchenOutputMode = "print_kot";
+                   }),
+         {1300, 800},
+         ShellBody::moduleUnavailable,
+         false,
+         true,
+         false,
+         false,
+         "Quorvel POS"},
+        {"kitchen module off",
+         inputsFor("kitchen", {"pos_sales"}, laundryAndKitchen),
+         {1300, 800},
+         ShellBody::moduleUnavailable,
+         false,
+         true,
+         false,
+         false,
+         "Quorvel POS"},
+        {"kiosk owner",
+         inputsFor("owner", {"self_service_kiosk"}, [](StoreSettings& s) { s.syncDeviceRole = "Front KIOSK 1"; }),
+         {1300, 800},
+         ShellBody::kiosk,
+         false,
+         false,
+         false,
+         false,
+         "Quorvel POS"},
+        {"kiosk cashier phone",
+         inputsFor("cashier", {"self_service_kiosk"}, [](StoreSettings& s) { s.syncDeviceRole = "kiosk"; }),
+         {390, 844},
+         ShellBody::kiosk,
+         false,
+         false,
+         true,
+         true,
+         ""},
+        {"kiosk module off",
+         inputsFor("owner", {}, [](StoreSettings& s) { s.syncDeviceRole = "kiosk"; }),
+         {1300, 800},
+         ShellBody::dashboard,
+         true,
+         false,
+         false,
+         false,
+         "Quorvel POS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,8 +238,18 @@ TEST(HomeShellLayoutTest, SwitchesNeedTheModuleAndTheStoreFlag) {
         {"flags off", all, {}, false, true, false, false, false},
         {"modules off", {}, on, false, false, false, false, false},
         {"no settings record", all, on, true, true, false, false, false},
-        {"print_kot", all, [&](StoreSettings& s) { on(s); s.kitchenOutputMode = "print_kot"; }, false, true, true, true, false},
-        {"output mode absent", all, [&](StoreSettings& s) { on(s); s.kitchenOutputMode.clear(); }, false, true, true, true, true},
+        {"print_kot", all,
+         [&](StoreSettings& s) {
+             on(s);
+             s.kitchenOutputMode = "print_kot";
+         },
+         false, true, true, true, false},
+        {"output mode absent", all,
+         [&](StoreSettings& s) {
+             on(s);
+             s.kitchenOutputMode.clear();
+         },
+         false, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,18 +284,66 @@ TEST(HomeShellLayoutTest, TopBarValuesAndHeaderButtons) {
         int gap;
     };
     const Case cases[] = {
-        {"cashier with shift", inputsFor("cashier", posLaundry, printer), {true, false, true}, {true, false}, {1300, 800},
-         "Close Shift / Cash Out, Laundry Shop, Printer Setup, Help, Logout", false, false, "Online", 8},
-        {"cashier without shift", inputsFor("cashier", pos), {true, false, false}, {true, true}, {1300, 800},
-         "Close Shift / Cash Out (off), Printer Setup, Help, Logout", false, false, "Syncing", 8},
-        {"cashier without shift.close", inputsFor("cashier", pos, {}, {"shift.open"}), {true, false, true}, {}, {390, 844},
-         "Close Shift / Cash Out (off), Printer Setup, Help, Logout", false, false, "Offline", 6},
-        {"laundry with pos", inputsFor("laundry", posLaundry, printer), {}, {}, {1300, 800},
-         "POS Sales, Printer Setup, Help, Logout", false, false, "Offline", 8},
-        {"laundry without pos", inputsFor("laundry", {"laundry_shop"}, printer), {}, {}, {1300, 800},
-         "Printer Setup, Help, Logout", false, false, "Offline", 8},
-        {"kitchen", inputsFor("kitchen", posLaundry), {}, {}, {1300, 800}, "Printer Setup, Help, Logout", false, false,
-         "Offline", 8},
+        {"cashier with shift",
+         inputsFor("cashier", posLaundry, printer),
+         {true, false, true},
+         {true, false},
+         {1300, 800},
+         "Close Shift / Cash Out, Laundry Shop, Printer Setup, Help, Logout",
+         false,
+         false,
+         "Online",
+         8},
+        {"cashier without shift",
+         inputsFor("cashier", pos),
+         {true, false, false},
+         {true, true},
+         {1300, 800},
+         "Close Shift / Cash Out (off), Printer Setup, Help, Logout",
+         false,
+         false,
+         "Syncing",
+         8},
+        {"cashier without shift.close",
+         inputsFor("cashier", pos, {}, {"shift.open"}),
+         {true, false, true},
+         {},
+         {390, 844},
+         "Close Shift / Cash Out (off), Printer Setup, Help, Logout",
+         false,
+         false,
+         "Offline",
+         6},
+        {"laundry with pos",
+         inputsFor("laundry", posLaundry, printer),
+         {},
+         {},
+         {1300, 800},
+         "POS Sales, Printer Setup, Help, Logout",
+         false,
+         false,
+         "Offline",
+         8},
+        {"laundry without pos",
+         inputsFor("laundry", {"laundry_shop"}, printer),
+         {},
+         {},
+         {1300, 800},
+         "Printer Setup, Help, Logout",
+         false,
+         false,
+         "Offline",
+         8},
+        {"kitchen",
+         inputsFor("kitchen", posLaundry),
+         {},
+         {},
+         {1300, 800},
+         "Printer Setup, Help, Logout",
+         false,
+         false,
+         "Offline",
+         8},
         {"owner desktop", inputsFor("owner", pos), {}, {true, false}, {1300, 800}, "", true, true, "Online", 8},
         {"owner phone", inputsFor("owner", pos), {}, {}, {390, 844}, "", true, false, "Offline", 6},
     };
@@ -190,16 +367,19 @@ TEST(HomeShellLayoutTest, TopBarValuesAndHeaderButtons) {
 
 TEST(HomeShellLayoutTest, AltLettersPerGroupAndOnlyWithShortcutsOn) {
     auto keys = [](StoreSettings& s) { s.enableKeyboardShortcuts = true; };
-    struct Case { const char* role; bool on; const char* letters; };
+    struct Case {
+        const char* role;
+        bool on;
+        const char* letters;
+    };
     const Case cases[] = {
         {"owner", true, "DPIRS"}, {"laundry", true, "DPIRS"}, {"cashier", true, "PS"},
         {"kitchen", true, ""},    {"owner", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.role) + (c.on ? " on" : " off"));
-        const HomeShellLayout l =
-            decideHomeShellLayout(inputsFor(c.role, {}, c.on ? keys : std::function<void(StoreSettings&)>{}),
-                                  {1300, 800}, {}, {});
+        const HomeShellLayout l = decideHomeShellLayout(
+            inputsFor(c.role, {}, c.on ? keys : std::function<void(StoreSettings&)>{}), {1300, 800}, {}, {});
         EXPECT_EQ(l.altLetters, c.letters);
     }
     const HomeShellLayout owner = decideHomeShellLayout(inputsFor("owner", {}, keys), {1300, 800}, {}, {});
@@ -388,7 +568,12 @@ TEST_F(HomeShellTest, CloseShiftButtonNeedsAShiftAndThePermission) {
     int closes = 0;
     s.dialogs.openShift = [](QWidget*, std::function<void()> closed) { closed(); };
     s.dialogs.closeShift = [&](QWidget*) { ++closes; };
-    struct Case { const char* what; QStringList refused; bool shift; bool enabled; };
+    struct Case {
+        const char* what;
+        QStringList refused;
+        bool shift;
+        bool enabled;
+    };
     const Case cases[] = {
         {"shift and permission", {}, true, true},
         {"no shift", {}, false, false},
@@ -463,22 +648,55 @@ TEST_F(HomeShellTest, ChromeWidgetsFollowTheRoleAndTheWidth) {
         const char* actions;  // header action names, in order
     };
     const Case cases[] = {
-        {"owner", {1400, 800}, true, false, false,
+        {"owner",
+         {1400, 800},
+         true,
+         false,
+         false,
          "homeSyncIndicator homeNotificationBell adminAction-help adminAction-shifts adminAction-owner "
          "adminAction-closing adminAction-inventory adminAction-customers"},
-        {"owner", {1399, 800}, true, false, false,
+        {"owner",
+         {1399, 800},
+         true,
+         false,
+         false,
          "homeSyncIndicator homeNotificationBell headerAction-help headerAction-admin-tools"},
-        {"manager", {1300, 800}, true, false, false,
+        {"manager",
+         {1300, 800},
+         true,
+         false,
+         false,
          "homeSyncIndicator homeNotificationBell headerAction-help headerAction-admin-tools"},
-        {"manager", {1000, 1200}, false, true, false,
+        {"manager",
+         {1000, 1200},
+         false,
+         true,
+         false,
          "homeSyncIndicator homeNotificationBell headerAction-help headerAction-admin-tools"},
         {"owner", {700, 900}, false, true, true, "headerAction-help headerAction-admin-tools"},
-        {"cashier", {1366, 768}, false, false, false,
+        {"cashier",
+         {1366, 768},
+         false,
+         false,
+         false,
          "headerAction-close-shift-cash-out headerAction-printer-setup headerAction-help headerAction-logout"},
-        {"cashier", {390, 844}, false, false, true,
+        {"cashier",
+         {390, 844},
+         false,
+         false,
+         true,
          "headerAction-close-shift-cash-out headerAction-printer-setup headerAction-help headerAction-logout"},
-        {"kitchen", {1366, 768}, false, true, false, "headerAction-printer-setup headerAction-help headerAction-logout"},
-        {"laundry", {390, 844}, false, false, false,
+        {"kitchen",
+         {1366, 768},
+         false,
+         true,
+         false,
+         "headerAction-printer-setup headerAction-help headerAction-logout"},
+        {"laundry",
+         {390, 844},
+         false,
+         false,
+         false,
          "headerAction-pos-sales headerAction-printer-setup headerAction-help headerAction-logout"},
     };
     for (const Case& c : cases) {
@@ -523,7 +741,10 @@ TEST_F(HomeShellTest, OneShellFollowsTheWindowAsItIsResized) {
     s.signIn("owner", {"pos_sales"});
     HomeShellScreen* shell = s.openHome({1300, 800});
     QWidget* body = shell->body();
-    struct Step { QSize size; bool sidebar, drawer, bottom; };
+    struct Step {
+        QSize size;
+        bool sidebar, drawer, bottom;
+    };
     const Step steps[] = {
         {{1300, 800}, true, false, false}, {{1000, 1200}, false, true, false}, {{700, 900}, false, true, true},
         {{1300, 800}, true, false, false}, {{1000, 700}, true, false, false},

@@ -1,5 +1,5 @@
-#include <QLineEdit>
 #include <gtest/gtest.h>
+#include <QLineEdit>
 
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "support/auth_fixture.h"

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -12,8 +12,8 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
-#include "support/event_loop.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -173,7 +173,11 @@ TEST_F(LoginScreenTest, BusyStateDisablesTheButtonUntilTheSignInEnds) {
     field("loginPasswordField")->setText("pass1");
     // What the button shows whenever the view model reports it is busy (the
     // screen, connected first, has already updated it).
-    struct Seen { bool submitting; bool enabled; QString text; };
+    struct Seen {
+        bool submitting;
+        bool enabled;
+        QString text;
+    };
     std::vector<Seen> seen;
     QObject::connect(vm.get(), &AuthViewModel::changed, screen.get(), [&] {
         if (vm->isLoading())
@@ -229,7 +233,10 @@ TEST_F(LoginScreenTest, WithoutSyncOrHostThereIsNoPinModeAndPinFallsBack) {
 TEST_F(LoginScreenTest, LocalHostClientTexts) {
     settings.loadSettings();
     StoreSettings s = *settings.settings();
-    struct Case { bool syncOn; const char* status; };
+    struct Case {
+        bool syncOn;
+        const char* status;
+    };
     for (const Case& c : {Case{false, "Local Host network ready. PIN login is available."},
                           Case{true, "Offline-ready synced users can login."}}) {
         s.kdsConnectionMode = "local_network";
@@ -273,15 +280,20 @@ TEST_F(LoginScreenTest, LeavingDuringASignInRoutesNowhere) {
 
 TEST_F(LoginScreenTest, LayoutFollowsTheWidth) {
     build();
-    struct Case { int width; LoginScreen::LayoutSize size; };
+    struct Case {
+        int width;
+        LoginScreen::LayoutSize size;
+    };
     for (const Case& c : {Case{390, LoginScreen::LayoutSize::compact}, Case{900, LoginScreen::LayoutSize::medium},
                           Case{1366, LoginScreen::LayoutSize::wide}}) {
         screen->resize(c.width, 800);
         QCoreApplication::processEvents();
         EXPECT_EQ(screen->layoutSize(), c.size) << c.width;
         auto* card = screen->findChild<QWidget*>("loginCard");
-        if (c.size == LoginScreen::LayoutSize::compact) EXPECT_EQ(card->width(), c.width);
-        else EXPECT_EQ(card->width(), LoginScreen::kCardWidth);
+        if (c.size == LoginScreen::LayoutSize::compact)
+            EXPECT_EQ(card->width(), c.width);
+        else
+            EXPECT_EQ(card->width(), LoginScreen::kCardWidth);
     }
 }
 

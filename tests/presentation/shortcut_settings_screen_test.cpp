@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "app/app_services.h"
-#include "presentation/shell/navigator.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/preference_store.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
+#include "presentation/shell/navigator.h"
 #include "services/shortcut_service.h"
 #include "support/fake_access_context.h"
 #include "support/qt_printers.h"
@@ -43,7 +43,9 @@ protected:
         AppMessenger::attachHost(screen.get());
         if (wait) QCoreApplication::processEvents();
     }
-    QComboBox* combo(const QString& key) { return screen->findChild<QComboBox*>(QStringLiteral("shortcutCombo_") + key); }
+    QComboBox* combo(const QString& key) {
+        return screen->findChild<QComboBox*>(QStringLiteral("shortcutCombo_") + key);
+    }
     QWidget* row(const QString& key) { return screen->findChild<QWidget*>(QStringLiteral("shortcutRow_") + key); }
     QPushButton* button(const char* name) { return screen->findChild<QPushButton*>(QString::fromLatin1(name)); }
     // The action ids the combos show, F1 to F12.
@@ -126,7 +128,10 @@ TEST_F(ShortcutSettingsScreenTest, SaveStoresTheMapOnScreen) {
 }
 
 TEST_F(ShortcutSettingsScreenTest, TwoColumnsFrom780) {
-    struct Case { int width; int columns; };
+    struct Case {
+        int width;
+        int columns;
+    };
     for (const Case& c : {Case{780, 2}, Case{779, 1}, Case{1366, 2}, Case{390, 1}}) {
         build({c.width, 900});
         SCOPED_TRACE(c.width);

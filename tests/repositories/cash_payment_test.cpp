@@ -24,6 +24,6 @@ TEST(CashPaymentTest, TheJoinedMethodTextsDecide) {
         {{{"payment_method", "Cashless"}}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CashierShiftRepository::isCashPayment(c.row), c.cash) << QVariant(c.row).toString().toStdString()
-                                                                        << c.row.value("payment_method").toString().toStdString();
+        EXPECT_EQ(CashierShiftRepository::isCashPayment(c.row), c.cash)
+            << QVariant(c.row).toString().toStdString() << c.row.value("payment_method").toString().toStdString();
 }

@@ -21,9 +21,7 @@ struct ShiftRepositoryTest : ::testing::Test, test::ShiftFixture {
         }
         return {};
     }
-    QVariantMap shiftRow(const QString& id) {
-        return db.query("cashier_shifts", {}, "id = ?", {id}).value(0);
-    }
+    QVariantMap shiftRow(const QString& id) { return db.query("cashier_shifts", {}, "id = ?", {id}).value(0); }
 };
 
 }  // namespace
@@ -159,8 +157,12 @@ TEST_F(ShiftRepositoryTest, WhichSalesCountAndHow) {
         {"Utang is not cash", {.total = 60, .method = "Utang / Credit"}, {}, 1, 0, 60},
         {"unlinked, before the shift opened", {.createdAt = before}, {}, 0, 0, 0},
         {"unlinked, same cashier on another device", {.total = 45, .deviceId = QString("device-Z")}, {}, 1, 45, 0},
-        {"unlinked, other cashier on this device", {.cashierId = "u-ben", .total = 35, .deviceId = QString("device-A")},
-         {}, 1, 35, 0},
+        {"unlinked, other cashier on this device",
+         {.cashierId = "u-ben", .total = 35, .deviceId = QString("device-A")},
+         {},
+         1,
+         35,
+         0},
         {"unlinked, other cashier elsewhere", {.cashierId = "u-ben", .total = 35}, {}, 0, 0, 0},
     };
     int n = 0;
@@ -287,8 +289,9 @@ TEST_F(ShiftRepositoryTest, CashMovementsThatRecordNothing) {
 
 TEST_F(ShiftRepositoryTest, AFailedCloseAuditRollsEverythingBack) {
     const CashierShift open = repo.openShift("Ana", "u-ana", std::nullopt, "", 100);
-    db.execute("CREATE TRIGGER refuse_close BEFORE INSERT ON audit_logs WHEN NEW.action = 'SHIFT_CLOSE' "
-               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    db.execute(
+        "CREATE TRIGGER refuse_close BEFORE INSERT ON audit_logs WHEN NEW.action = 'SHIFT_CLOSE' "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_THROW(repo.closeShift("", open, 100), AppError);
     EXPECT_EQ(shiftRow(open.id).value("status").toString(), "open");
     EXPECT_EQ(countRows(db, "shift_closing_reports"), 0);
@@ -299,8 +302,8 @@ TEST_F(ShiftRepositoryTest, EveryChangedShiftIsHandedToTheSyncHook) {
         QStringList pushed;
         void syncShiftInBackground(const QString& id) override { pushed << id; }
     } hook;
-    CashierShiftRepository withHook({db, audit, [this] { return device; }, {}, configuration, drawerSummary, &hook,
-                                     newUuidV4, now});
+    CashierShiftRepository withHook(
+        {db, audit, [this] { return device; }, {}, configuration, drawerSummary, &hook, newUuidV4, now});
     const CashierShift s = withHook.openShift("Ana", "u-ana", std::nullopt, "", 0);
     EXPECT_EQ(s.deviceName, "POS Device");
     addSale({.id = "s1"});

@@ -23,22 +23,38 @@ struct Dashboard {
 
     SqlRunner& sql() { return fresh.db().instance(); }
     void sale(const QString& id, double total, const QVariantMap& values = {}) {
-        QVariantMap row = {{"id", id},           {"invoice_number", "SI-" + id}, {"cashier_id", "c1"},
-                           {"cashier_name", "Carla"}, {"subtotal", total},       {"grand_total", total},
-                           {"payment_method", "Cash"}, {"status", "completed"},  {"created_at", "2026-03-10T09:00:00.000"}};
+        QVariantMap row = {{"id", id},
+                           {"invoice_number", "SI-" + id},
+                           {"cashier_id", "c1"},
+                           {"cashier_name", "Carla"},
+                           {"subtotal", total},
+                           {"grand_total", total},
+                           {"payment_method", "Cash"},
+                           {"status", "completed"},
+                           {"created_at", "2026-03-10T09:00:00.000"}};
         for (auto it = values.cbegin(); it != values.cend(); ++it) row.insert(it.key(), it.value());
         insertRow(sql(), "transactions", row);
     }
     void item(const QString& saleId, double quantity, const QVariant& unitCost) {
         insertRow(sql(), "transaction_items",
-                  {{"id", QStringLiteral("line-%1").arg(++lines)}, {"transaction_id", saleId}, {"product_id", "p"},
-                   {"product_name", "Product"}, {"quantity", quantity}, {"price", 10.0}, {"total", 10.0 * quantity},
+                  {{"id", QStringLiteral("line-%1").arg(++lines)},
+                   {"transaction_id", saleId},
+                   {"product_id", "p"},
+                   {"product_name", "Product"},
+                   {"quantity", quantity},
+                   {"price", 10.0},
+                   {"total", 10.0 * quantity},
                    {"unit_cost_snapshot", unitCost}});
     }
     void product(const QString& id, double cost, double stock, double low, const QVariant& tracked) {
         insertRow(sql(), "products",
-                  {{"id", id}, {"name", id}, {"cost_price", cost}, {"selling_price", cost * 2}, {"stock_qty", stock},
-                   {"low_stock_level", low}, {"track_stock_quantity", tracked}});
+                  {{"id", id},
+                   {"name", id},
+                   {"cost_price", cost},
+                   {"selling_price", cost * 2},
+                   {"stock_qty", stock},
+                   {"low_stock_level", low},
+                   {"track_stock_quantity", tracked}});
     }
     void customer(const QString& id, const QString& createdAt) {
         insertRow(sql(), "customers", {{"id", id}, {"name", id}, {"created_at", createdAt}});
@@ -61,7 +77,7 @@ TEST(DashboardRepository, PeriodWindowAndStatusDecideWhichSalesCount) {
     const Case cases[] = {
         {"Today", "2026-03-10T00:00:00.000", "completed", true},
         {"Today", "2026-03-09T23:59:59.000", "completed", false},
-        {"Today", "2026-03-10T00:00:00", "completed", true},   // stored without milliseconds
+        {"Today", "2026-03-10T00:00:00", "completed", true},      // stored without milliseconds
         {"Today", "2026-03-11T08:00:00.000", "completed", true},  // later than now still counts
         {"Today", "2026-03-10T09:00:00.000", "Completed", true},
         {"Today", "2026-03-10T09:00:00.000", " completed", false},
@@ -100,7 +116,7 @@ TEST(DashboardRepository, PeriodFiguresSplitByMethodCashierBranchAndDay) {
     d.sale("c", 30, {{"created_at", "2026-03-10T10:00:00.000"}, {"payment_method", "cash"}, {"branch_id", " "}});
     d.sale("d", 20, {{"created_at", "2026-03-09T10:00:00.000"}, {"payment_method", "GCash"}});
     d.sale("v", 999, {{"created_at", "2026-03-10T11:00:00.000"}, {"status", "voided"}});
-    d.item("a", 2, 20.0);   // cost 40
+    d.item("a", 2, 20.0);        // cost 40
     d.item("a", 1, QVariant());  // no snapshot: no cost
     d.item("b", 1, QVariant());
     d.item("d", 1, 5.0);
@@ -188,8 +204,8 @@ TEST(DashboardRepository, TrendLabels) {
         const char* period;
         const char* key;
         const char* label;
-    } cases[] = {{"Year", "2026-01", "Jan"},   {"Year", "2026-12", "Dec"}, {"Year", "2026-13", "Dec"},
-                 {"Year", "2026-xx", "Jan"},   {"Today", "2026-03-07", "03/07"}, {"7 Days", "2026-03", "2026-03"}};
+    } cases[] = {{"Year", "2026-01", "Jan"}, {"Year", "2026-12", "Dec"},       {"Year", "2026-13", "Dec"},
+                 {"Year", "2026-xx", "Jan"}, {"Today", "2026-03-07", "03/07"}, {"7 Days", "2026-03", "2026-03"}};
     for (const auto& c : cases)
         EXPECT_EQ(DashboardRepository::trendLabel(c.period, c.key), c.label) << c.period << " " << c.key;
 }
@@ -215,10 +231,10 @@ TEST(DashboardRepository, CustomersNewAndReturning) {
 
 TEST(DashboardRepository, ProductCountsAndStockValue) {
     Dashboard d;
-    d.product("low", 10, 2, 5, 1);        // low
-    d.product("out", 4, -3, 5, 1);        // low and out of stock; negative value counts
-    d.product("zero", 3, 0, 0, "yes");    // low and out
-    d.product("untracked", 2, 0, 5, 0);   // neither, but valued
+    d.product("low", 10, 2, 5, 1);       // low
+    d.product("out", 4, -3, 5, 1);       // low and out of stock; negative value counts
+    d.product("zero", 3, 0, 0, "yes");   // low and out
+    d.product("untracked", 2, 0, 5, 0);  // neither, but valued
     d.product("plenty", 1, 100, 5, 1);
     const DashboardMetrics m = d.metrics();
     EXPECT_EQ(m.productCount, 5);
@@ -233,8 +249,8 @@ TEST(DashboardRepository, LaundryBalanceAndOpenShiftCash) {
     d.sql().exec(QStringLiteral("DROP TABLE cashier_shifts"));
     d.sql().exec(QStringLiteral("CREATE TABLE laundry_orders (id TEXT, status, balance)"));
     d.sql().exec(QStringLiteral("CREATE TABLE cashier_shifts (id TEXT, status, expected_cash)"));
-    const QVariantList laundry[] = {{"received", 100.0}, {"Cancelled", 40.0}, {QVariant(), "12.5"},
-                                    {"ready", "abc"},     {"cancelled ", 7.0}};
+    const QVariantList laundry[] = {
+        {"received", 100.0}, {"Cancelled", 40.0}, {QVariant(), "12.5"}, {"ready", "abc"}, {"cancelled ", 7.0}};
     int n = 0;
     for (const auto& row : laundry)
         insertRow(d.sql(), "laundry_orders", {{"id", ++n}, {"status", row.at(0)}, {"balance", row.at(1)}});

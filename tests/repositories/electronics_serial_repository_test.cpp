@@ -11,7 +11,8 @@ using namespace qpos;
 namespace {
 
 struct SerialFixture {
-    SerialFixture() : clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0))), repo({.db = fresh.db(), .uuid = {}, .clock = &clock}) {
+    SerialFixture()
+        : clock(QDateTime(QDate(2026, 12, 15), QTime(10, 0))), repo({.db = fresh.db(), .uuid = {}, .clock = &clock}) {
         repo.availableSerialItemsForProduct("warm-up", "");
     }
     void addUnit(const QString& id, const QString& product, const QString& serial, const QString& imei,
@@ -24,7 +25,9 @@ struct SerialFixture {
     QVariantMap row(const QString& id) {
         return fresh.db().query("electronics_serial_items", {}, "id = ?", {id}).value(0);
     }
-    int count() { return fresh.db().rawQuery("SELECT COUNT(*) AS n FROM electronics_serial_items").value(0).value("n").toInt(); }
+    int count() {
+        return fresh.db().rawQuery("SELECT COUNT(*) AS n FROM electronics_serial_items").value(0).value("n").toInt();
+    }
 
     test::FreshDatabase fresh;
     FakeClock clock;
@@ -32,8 +35,15 @@ struct SerialFixture {
 };
 
 ElectronicsSoldSerialInput input(const QString& unitId, const QString& serial, const QString& imei = {}) {
-    return {.productId = "p1", .productName = "Phone p1", .serialItemId = unitId, .serialNumber = serial,
-            .imeiNumber = imei, .modelNumber = "X1", .cost = 0, .sellingPrice = 9999, .warrantyDays = 30,
+    return {.productId = "p1",
+            .productName = "Phone p1",
+            .serialItemId = unitId,
+            .serialNumber = serial,
+            .imeiNumber = imei,
+            .modelNumber = "X1",
+            .cost = 0,
+            .sellingPrice = 9999,
+            .warrantyDays = 30,
             .warrantyType = "store"};
 }
 

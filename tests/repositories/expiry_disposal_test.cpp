@@ -21,10 +21,11 @@ struct DisposalFixture : CatalogFixture {
         insertProduct(Product{.id = "milk", .name = "Milk", .stockQty = 2});
     }
     void addBatch(const QString& id, double qty, const QString& expiryDate) {
-        db().execute("INSERT INTO product_expiry_batches (id, product_id, product_name, expiry_date, quantity, "
-                     "original_quantity, stock_receipt_number, created_at, updated_at) VALUES (?, 'milk', 'Milk', ?, "
-                     "?, ?, 'SR-1', '2025-01-01', '2025-01-01')",
-                     {id, expiryDate, qty, qty});
+        db().execute(
+            "INSERT INTO product_expiry_batches (id, product_id, product_name, expiry_date, quantity, "
+            "original_quantity, stock_receipt_number, created_at, updated_at) VALUES (?, 'milk', 'Milk', ?, "
+            "?, ?, 'SR-1', '2025-01-01', '2025-01-01')",
+            {id, expiryDate, qty, qty});
     }
     QVariantMap batch(const QString& id) { return db().query("product_expiry_batches", {}, "id = ?", {id}).value(0); }
 
@@ -58,7 +59,11 @@ TEST(ExpiryDisposal, WholeDisposalEmptiesBatchLowersStockAndWritesBothMovements)
 }
 
 TEST(ExpiryDisposal, RefusalsWriteNothing) {
-    struct Case { double qty; const char* message; bool withRight; };
+    struct Case {
+        double qty;
+        const char* message;
+        bool withRight;
+    };
     for (const Case& c : {Case{0, "Return quantity is required.", true},
                           Case{6, "Return quantity exceeds available batch stock.", true},
                           Case{1, "You do not have permission to adjust stock.", false}}) {
@@ -92,13 +97,23 @@ TEST(ExpiryDisposal, PartialReturnKeepsStatusAndSummaryCountsOnlyStock) {
 TEST(InventoryTotals, PeriodSumsAndAdjustmentCountComeFromTheWholeLog) {
     CatalogFixture f;
     InventoryRepository repo({.db = f.db()});
-    struct Move { const char* type; double qty; const char* at; };
+    struct Move {
+        const char* type;
+        double qty;
+        const char* at;
+    };
     int n = 0;
-    for (const Move& m : {Move{"stock_in", 4, "2026-12-15T08:00:00.000"}, Move{"stock_out", 3, "2026-12-15T09:00:00.000"},
-                          Move{"adjustment", 10, "2026-12-15T00:00:00.000"}, Move{"stock_adjustment", 1, "2026-12-15T10:00:00.000"},
-                          Move{"stock_in", 7, "2026-12-14T23:59:59.999"}, Move{"adjustment", 2, "not a date"}}) {
-        StockMovement mv{.id = QString::number(++n), .productId = "p", .productName = "P", .type = m.type,
-                         .quantity = m.qty, .note = "", .createdAt = m.at};
+    for (const Move& m :
+         {Move{"stock_in", 4, "2026-12-15T08:00:00.000"}, Move{"stock_out", 3, "2026-12-15T09:00:00.000"},
+          Move{"adjustment", 10, "2026-12-15T00:00:00.000"}, Move{"stock_adjustment", 1, "2026-12-15T10:00:00.000"},
+          Move{"stock_in", 7, "2026-12-14T23:59:59.999"}, Move{"adjustment", 2, "not a date"}}) {
+        StockMovement mv{.id = QString::number(++n),
+                         .productId = "p",
+                         .productName = "P",
+                         .type = m.type,
+                         .quantity = m.qty,
+                         .note = "",
+                         .createdAt = m.at};
         repo.addMovement(mv);
     }
     const auto totals = repo.movementTotalsBetween("2026-12-15T00:00:00.000", "2026-12-16T00:00:00.000");

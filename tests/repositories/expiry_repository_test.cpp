@@ -20,9 +20,10 @@ struct ExpiryFixture : CatalogFixture {
         insertProduct(milk);
     }
     void addBatch(const QString& id, double qty, const QString& expiryDate, const QString& createdAt = "2025-01-01") {
-        db().execute("INSERT INTO product_expiry_batches (id, product_id, product_name, expiry_date, quantity, "
-                     "original_quantity, created_at, updated_at) VALUES (?, 'milk', 'Milk', ?, ?, ?, ?, ?)",
-                     {id, expiryDate, qty, qty, createdAt, createdAt});
+        db().execute(
+            "INSERT INTO product_expiry_batches (id, product_id, product_name, expiry_date, quantity, "
+            "original_quantity, created_at, updated_at) VALUES (?, 'milk', 'Milk', ?, ?, ?, ?, ?)",
+            {id, expiryDate, qty, qty, createdAt, createdAt});
     }
     double qtyOf(const QString& id) {
         return db().query("product_expiry_batches", {"quantity"}, "id = ?", {id}).value(0).value("quantity").toDouble();
@@ -110,8 +111,11 @@ TEST(ExpiryRepository, AddBatchStoresMidnightAndTurnsTrackingOn) {
     ExpiryFixture f;
     f.insertProduct(Product{.id = "egg", .name = "Egg"});
     const ProductExpiryBatch b = f.db().transaction([&] {
-        return f.expiry.addProductBatch({.productId = "egg", .productName = "Egg", .expiryDate = " 2026-03-05 ",
-                                         .quantity = 12, .stockReceiptNumber = "SR-2025-000001",
+        return f.expiry.addProductBatch({.productId = "egg",
+                                         .productName = "Egg",
+                                         .expiryDate = " 2026-03-05 ",
+                                         .quantity = 12,
+                                         .stockReceiptNumber = "SR-2025-000001",
                                          .createdBy = " Ben "});
     });
     EXPECT_EQ(b.expiryDate, "2026-03-05T00:00:00.000");
@@ -126,7 +130,8 @@ TEST(ExpiryRepository, AddBatchStoresMidnightAndTurnsTrackingOn) {
     const auto addErr = [&](double qty, const QString& date) {
         return errorOf([&] {
             f.db().transaction([&] {
-                f.expiry.addProductBatch({.productId = "egg", .productName = "Egg", .expiryDate = date, .quantity = qty});
+                f.expiry.addProductBatch(
+                    {.productId = "egg", .productName = "Egg", .expiryDate = date, .quantity = qty});
             });
         });
     };
@@ -137,9 +142,10 @@ TEST(ExpiryRepository, AddBatchStoresMidnightAndTurnsTrackingOn) {
 TEST(ExpiryRepository, CoffeeIngredientBatches) {
     ExpiryFixture f;
     const auto addCoffee = [&](const QString& id, double qty, const QString& date) {
-        f.db().execute("INSERT INTO coffee_expiry_batches (id, ingredient_id, ingredient_name, expiry_date, quantity, "
-                       "original_quantity, created_at, updated_at) VALUES (?, 'beans', 'Beans', ?, ?, ?, 't', 't')",
-                       {id, date, qty, qty});
+        f.db().execute(
+            "INSERT INTO coffee_expiry_batches (id, ingredient_id, ingredient_name, expiry_date, quantity, "
+            "original_quantity, created_at, updated_at) VALUES (?, 'beans', 'Beans', ?, ?, ?, 't', 't')",
+            {id, date, qty, qty});
     };
     const auto inTx = [&](const std::function<void()>& fn) { return errorOf([&] { f.db().transaction(fn); }); };
     // No rows: never limited.
@@ -152,8 +158,8 @@ TEST(ExpiryRepository, CoffeeIngredientBatches) {
     EXPECT_EQ(inTx([&] { f.expiry.deductFefoForCoffeeIngredient("beans", "INV-2", 60); }),
               "Cannot sell this item because inventory batch is expired.");
     EXPECT_EQ(inTx([&] { f.expiry.deductFefoForCoffeeIngredient("beans", "INV-3", 20); }), "");
-    EXPECT_DOUBLE_EQ(
-        f.db().query("coffee_expiry_batches", {}, "id = 'fresh'").first().value("quantity").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(f.db().query("coffee_expiry_batches", {}, "id = 'fresh'").first().value("quantity").toDouble(),
+                     30);
     const auto moves = f.db().query("coffee_expiry_movements");
     ASSERT_EQ(moves.size(), 1);
     EXPECT_EQ(moves[0].value("note").toString(), "Used via INV-3");

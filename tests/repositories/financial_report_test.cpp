@@ -16,29 +16,52 @@ namespace {
 
 struct ProfitFixture {
     ProfitFixture() {
-        repo = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = fresh.db(), .clock = &clock});
+        repo = std::make_unique<TransactionRepository>(
+            TransactionRepository::Dependencies{.db = fresh.db(), .clock = &clock});
     }
     SqlRunner& sql() { return fresh.db().instance(); }
     void sale(const QString& id, const QString& cashier, const QString& at, double discount, const QString& pay,
               const QString& status = "completed", const QVariant& shift = {}) {
         insertRow(sql(), "transactions",
-                  {{"id", id}, {"invoice_number", "SI-" + id}, {"cashier_id", cashier},
-                   {"cashier_name", cashier == "c1" ? "Carla" : "Ben"}, {"subtotal", 0.0}, {"discount_total", discount},
-                   {"tax_total", 0.0}, {"grand_total", 0.0}, {"payment_method", pay}, {"cash_received", 0.0},
-                   {"change_amount", 0.0}, {"status", status}, {"created_at", at}, {"sync_status", "local"},
+                  {{"id", id},
+                   {"invoice_number", "SI-" + id},
+                   {"cashier_id", cashier},
+                   {"cashier_name", cashier == "c1" ? "Carla" : "Ben"},
+                   {"subtotal", 0.0},
+                   {"discount_total", discount},
+                   {"tax_total", 0.0},
+                   {"grand_total", 0.0},
+                   {"payment_method", pay},
+                   {"cash_received", 0.0},
+                   {"change_amount", 0.0},
+                   {"status", status},
+                   {"created_at", at},
+                   {"sync_status", "local"},
                    {"shift_id", shift}});
     }
     void line(const QString& saleId, const QString& product, double price, double qty, double discount,
               const QVariant& snapshot) {
         insertRow(sql(), "transaction_items",
-                  {{"id", QStringLiteral("line-%1").arg(++lines)}, {"transaction_id", saleId}, {"product_id", product},
-                   {"product_name", "Product " + product}, {"quantity", qty}, {"price", price},
-                   {"discount", discount}, {"total", price * qty - discount}, {"unit_cost_snapshot", snapshot}});
+                  {{"id", QStringLiteral("line-%1").arg(++lines)},
+                   {"transaction_id", saleId},
+                   {"product_id", product},
+                   {"product_name", "Product " + product},
+                   {"quantity", qty},
+                   {"price", price},
+                   {"discount", discount},
+                   {"total", price * qty - discount},
+                   {"unit_cost_snapshot", snapshot}});
     }
     void shift(const QString& id, const QString& cashier, const QString& openedAt, const QString& status) {
         insertRow(sql(), "cashier_shifts",
-                  {{"id", id}, {"cashier_user_id", cashier}, {"cashier_name", "x"}, {"device_id", "d"},
-                   {"device_name", "d"}, {"status", status}, {"opened_at", openedAt}, {"created_at", openedAt},
+                  {{"id", id},
+                   {"cashier_user_id", cashier},
+                   {"cashier_name", "x"},
+                   {"device_id", "d"},
+                   {"device_name", "d"},
+                   {"status", status},
+                   {"opened_at", openedAt},
+                   {"created_at", openedAt},
                    {"updated_at", openedAt}});
     }
 
@@ -56,16 +79,22 @@ struct ProfitFixture {
 // sales' window.
 TEST(FinancialReportRepository, SumsTheCompletedSalesPerCashier) {
     ProfitFixture f;
-    insertRow(f.sql(), "users", {{"id", "c1"}, {"name", "Carla"}, {"username", "carla"}, {"password", "x"},
-                                 {"role", "cashier"}});
-    insertRow(f.sql(), "products", {{"id", "p2"}, {"name", "P2"}, {"unit", "pc"}, {"cost_price", 20.0},
-                                    {"selling_price", 50.0}, {"stock_qty", 0.0}, {"low_stock_level", 0.0}});
+    insertRow(f.sql(), "users",
+              {{"id", "c1"}, {"name", "Carla"}, {"username", "carla"}, {"password", "x"}, {"role", "cashier"}});
+    insertRow(f.sql(), "products",
+              {{"id", "p2"},
+               {"name", "P2"},
+               {"unit", "pc"},
+               {"cost_price", 20.0},
+               {"selling_price", 50.0},
+               {"stock_qty", 0.0},
+               {"low_stock_level", 0.0}});
     f.sale("A", "c1", "2026-12-13T09:00:00", 30, "Cash", "completed", "s1");
-    f.line("A", "p1", 100, 2, 10, 40.0);  // share 16 of the order discount 20
+    f.line("A", "p1", 100, 2, 10, 40.0);      // share 16 of the order discount 20
     f.line("A", "p2", 50, 1, 0, QVariant());  // share 4; current cost 20
     f.sale("B", "c2", "2026-12-13T08:00:00", 0, "GCash");
     f.line("B", "gone", 30, 1.5, 0, 10.0);
-    f.line("B", "gone2", 10, 1, 0, QVariant());  // no product, no snapshot: cost 0
+    f.line("B", "gone2", 10, 1, 0, QVariant());           // no product, no snapshot: cost 0
     f.sale("D", "c1", "2026-12-13T07:00:00", 0, "Cash");  // no lines
     f.sale("E", "c2", "2026-12-13T07:30:00", 100, "cash");
     f.line("E", "p3", 20, 1, 0, 5.0);  // discount beyond the gross: net 0

@@ -28,9 +28,10 @@ struct InventoryFixture : CatalogFixture {
             .sync = &stockSync,
             .uuid = {},
             .clock = &clock,
-            .stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-                alerts << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
-            },
+            .stockAlertCheck =
+                [this](const QStringList& ids, const QString& source) {
+                    alerts << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
+                },
         });
     }
     double stockOf(const QString& id) { return productRow(id).value(QStringLiteral("stock_qty")).toDouble(); }
@@ -51,7 +52,7 @@ TEST(InventoryRepository, ChangesLevelFromStoredValueAndLogsQuantityAsEntered) {
         double expected;
     };
     const std::vector<Case> cases = {
-        {"stock_in", 4, 6, 10}, {"stock_out", 3, 5, 0},   {"stock_out", 10, 4, 6},
+        {"stock_in", 4, 6, 10},    {"stock_out", 3, 5, 0},   {"stock_out", 10, 4, 6},
         {"adjustment", 7, 12, 12}, {"adjustment", 7, -2, 0}, {"stock_in", 2, 0, 2},
     };
     for (const Case& c : cases) {
@@ -106,9 +107,15 @@ TEST(InventoryRepository, RefusesWithoutRightAndForUnknownProduct) {
 TEST(InventoryRepository, MovementsNewestFirstAndLowStockList) {
     InventoryFixture f;
     EXPECT_TRUE(f.repo->getMovements().isEmpty());
-    f.repo->addMovement(StockMovement{.productId = "a", .productName = "A", .type = "stock_in", .quantity = 1,
+    f.repo->addMovement(StockMovement{.productId = "a",
+                                      .productName = "A",
+                                      .type = "stock_in",
+                                      .quantity = 1,
                                       .createdAt = "2025-01-01T08:00:00.000"});
-    f.repo->addMovement(StockMovement{.productId = "a", .productName = "A", .type = "stock_in", .quantity = 2,
+    f.repo->addMovement(StockMovement{.productId = "a",
+                                      .productName = "A",
+                                      .type = "stock_in",
+                                      .quantity = 2,
                                       .createdAt = "2025-01-02T08:00:00.000"});
     const auto moves = f.repo->getMovements();
     ASSERT_EQ(moves.size(), 2);

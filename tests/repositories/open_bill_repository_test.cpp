@@ -20,13 +20,22 @@ struct OpenBillFixture : CheckoutFixture {
         return pos->payLater(kCashier, QStringLiteral("Carla"));
     }
     OpenBillRepository::BillPayment cashPayment(const QString& id, double received = 200) {
-        return {.saleId = id, .paymentMethod = "Cash", .paymentMethodId = "cash", .paymentType = "Cash",
-                .receivedAmount = received, .changeAmount = received - 120};
+        return {.saleId = id,
+                .paymentMethod = "Cash",
+                .paymentMethodId = "cash",
+                .paymentType = "Cash",
+                .receivedAmount = received,
+                .changeAmount = received - 120};
     }
     OpenBillRepository::BillPayment creditPayment(const QString& id) {
-        return {.saleId = id, .paymentMethod = "Utang / Credit", .paymentMethodId = "utang_credit",
-                .paymentMethodName = "Utang / Credit", .paymentType = "Credit", .customerId = "c1",
-                .customerName = "Cust c1", .dueDate = "2025-02-05"};
+        return {.saleId = id,
+                .paymentMethod = "Utang / Credit",
+                .paymentMethodId = "utang_credit",
+                .paymentMethodName = "Utang / Credit",
+                .paymentType = "Credit",
+                .customerId = "c1",
+                .customerName = "Cust c1",
+                .dueDate = "2025-02-05"};
     }
     QVariantMap bill(const QString& id) { return row("transactions", "id = ?", {id}); }
 };
@@ -46,8 +55,7 @@ TEST(OpenBills, AHeldBillTakesNoStockUntilPaidAndPayingTwiceIsBlocked) {
     EXPECT_FALSE(paid.value("inventory_deducted_at").toString().isEmpty());
     EXPECT_DOUBLE_EQ(f.stockOf("p-tea"), 8);
 
-    EXPECT_EQ(errorOf([&] { f.bills->markTransactionPaid(f.cashPayment(id, 500)); }),
-              OpenBillRepository::kNotOpen);
+    EXPECT_EQ(errorOf([&] { f.bills->markTransactionPaid(f.cashPayment(id, 500)); }), OpenBillRepository::kNotOpen);
     EXPECT_EQ(f.auditCount("OPEN_BILL_DUPLICATE_PAYMENT_BLOCKED"), 1);
     EXPECT_EQ(f.auditCount("OPEN_BILL_PAID"), 1);
     EXPECT_DOUBLE_EQ(f.stockOf("p-tea"), 8);
@@ -59,9 +67,10 @@ TEST(OpenBills, AHeldBillTakesNoStockUntilPaidAndPayingTwiceIsBlocked) {
 TEST(OpenBills, ALockLeftByAnInterruptedPaymentIsRecoveredWhenBillsAreListed) {
     OpenBillFixture f;
     const QString id = f.holdBill();
-    f.db().execute("UPDATE transactions SET bill_status = 'processing', bill_locked_by = 'u-cash', "
-                   "bill_locked_at = '2025-01-06T08:59:00.000' WHERE id = ?",
-                   {id});
+    f.db().execute(
+        "UPDATE transactions SET bill_status = 'processing', bill_locked_by = 'u-cash', "
+        "bill_locked_at = '2025-01-06T08:59:00.000' WHERE id = ?",
+        {id});
     EXPECT_EQ(errorOf([&] { f.bills->markTransactionPaid(f.cashPayment(id)); }),
               "This open bill is already being processed.");
     EXPECT_DOUBLE_EQ(f.stockOf("p-tea"), 10);
@@ -91,8 +100,10 @@ TEST(OpenBills, AFailedPaymentRollsEverythingBack) {
     };
     const auto credit = [](OpenBillFixture& f, const QString& id) { return f.creditPayment(id); };
     const std::vector<Case> cases = {
-        {"credit limit", [](OpenBillFixture& f, const QString&) {
-             f.db().execute("UPDATE customers SET credit_limit = 150 WHERE id = 'c1'"); },
+        {"credit limit",
+         [](OpenBillFixture& f, const QString&) {
+             f.db().execute("UPDATE customers SET credit_limit = 150 WHERE id = 'c1'");
+         },
          credit, "Cannot continue because customer's credit limit will be exceeded. Current balance: PHP 100.00."},
         {"credit without customer", [](OpenBillFixture&, const QString&) {},
          [](OpenBillFixture& f, const QString& id) {
@@ -108,11 +119,11 @@ TEST(OpenBills, AFailedPaymentRollsEverythingBack) {
              return p;
          },
          "Due date is required for Utang / Credit sale."},
-        {"product deleted", [](OpenBillFixture& f, const QString&) {
-             f.db().execute("DELETE FROM products WHERE id = 'p-tea'"); },
+        {"product deleted",
+         [](OpenBillFixture& f, const QString&) { f.db().execute("DELETE FROM products WHERE id = 'p-tea'"); },
          [](OpenBillFixture& f, const QString& id) { return f.cashPayment(id); }, "p-tea no longer exists."},
-        {"no right to close bills", [](OpenBillFixture& f, const QString&) {
-             f.cashier.rights.remove("sales.close_bill"); },
+        {"no right to close bills",
+         [](OpenBillFixture& f, const QString&) { f.cashier.rights.remove("sales.close_bill"); },
          [](OpenBillFixture& f, const QString& id) { return f.cashPayment(id); },
          "You do not have permission to close open bills."},
     };

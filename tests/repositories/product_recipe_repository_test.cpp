@@ -14,8 +14,9 @@ TEST(ProductRecipeRepository, CoffeeRowsWithoutTextsAreStoredWithEmptyTexts) {
     ProductRecipeRepository::Line base{.sourceId = QStringLiteral("beans"), .quantity = 18, .variantName = QString()};
     ProductRecipeRepository::Line unknown{.sourceId = QStringLiteral("gone"), .quantity = 1, .variantName = QString()};
     recipes.saveCoffeeRecipe(QStringLiteral("latte"), {base, unknown});
-    EXPECT_EQ(fx.count("coffee_recipes", "product_id = 'latte' AND variant_name = '' AND recipe_name = '' AND "
-                                         "notes = ''"),
+    EXPECT_EQ(fx.count("coffee_recipes",
+                       "product_id = 'latte' AND variant_name = '' AND recipe_name = '' AND "
+                       "notes = ''"),
               2);
     EXPECT_EQ(fx.count("coffee_recipes", "ingredient_id = 'beans' AND unit = 'g' AND quantity_per_unit = 18"), 1);
     EXPECT_EQ(fx.count("coffee_recipes", "ingredient_id = 'gone' AND unit = ''"), 1);

@@ -76,18 +76,23 @@ TEST(ProductRepositoryRead, ComboStockFromComponents) {
     }
     const QList<Product> products = f.repo->getProducts();
     for (const auto& c : cases) {
-        const auto it = std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.id == c.comboId; });
+        const auto it =
+            std::find_if(products.begin(), products.end(), [&](const Product& p) { return p.id == c.comboId; });
         ASSERT_NE(it, products.end());
         EXPECT_DOUBLE_EQ(it->stockQty, c.expected) << c.comboId.toStdString();
     }
-    const auto mixed = std::find_if(products.begin(), products.end(), [](const Product& p) { return p.id == "k-mixed"; });
+    const auto mixed =
+        std::find_if(products.begin(), products.end(), [](const Product& p) { return p.id == "k-mixed"; });
     ASSERT_EQ(mixed->comboComponents.size(), 2);
     EXPECT_EQ(mixed->comboComponents[0].componentName, "Component Seven");  // by component name
 }
 
 TEST(ProductRepositoryRead, ComboStockRule) {
     using C = ProductComboComponent;
-    struct Case { QList<C> components; double expected; };
+    struct Case {
+        QList<C> components;
+        double expected;
+    };
     const std::vector<Case> cases = {
         {{}, 0},
         {{C{.qtyUsed = 2, .componentStockQty = 7}, C{.qtyUsed = 3, .componentStockQty = 10}}, 3},
@@ -144,7 +149,11 @@ TEST(ProductRepositorySave, NewAndPriceAudit) {
     EXPECT_EQ(f.alertChecks, QStringList{"product_save:" + created.id});
     EXPECT_EQ(f.sync.saved, QStringList{created.id});
 
-    struct Case { double cost; double selling; QString action; };
+    struct Case {
+        double cost;
+        double selling;
+        QString action;
+    };
     const std::vector<Case> cases = {
         {12, 25, "PRODUCT_PRICE_CHANGE"},
         {12, 26, "PRODUCT_PRICE_CHANGE"},
@@ -193,12 +202,16 @@ TEST(ProductRepositorySave, UniqueCodes) {
     coke.sku = "SKU-1";
     f.insertProduct(coke);
 
-    struct Case { QString barcode; QString sku; QString error; };
+    struct Case {
+        QString barcode;
+        QString sku;
+        QString error;
+    };
     const std::vector<Case> cases = {
         {" 4800-abc ", "", "Barcode/SKU already exists on Coke."},
         {"", "sku-1", "Barcode/SKU already exists on Coke."},
-        {"SKU-1", "", ""},        // a barcode equal to another product's SKU
-        {"", "4800-ABC", ""},     // a SKU equal to another product's barcode
+        {"SKU-1", "", ""},     // a barcode equal to another product's SKU
+        {"", "4800-ABC", ""},  // a SKU equal to another product's barcode
         {"", "", ""},
     };
     int n = 0;
@@ -232,9 +245,9 @@ TEST(ProductRepositorySave, ComboComponents) {
     Product combo = simple("k", "Meal");
     combo.productType = "combo";
     using C = ProductComboComponent;
-    combo.comboComponents = {C{.componentProductId = "k", .qtyUsed = 1}, C{.componentProductId = "a", .qtyUsed = 0},
+    combo.comboComponents = {C{.componentProductId = "k", .qtyUsed = 1},   C{.componentProductId = "a", .qtyUsed = 0},
                              C{.componentProductId = " a ", .qtyUsed = 2}, C{.componentProductId = "a", .qtyUsed = 5},
-                             C{.componentProductId = "b", .qtyUsed = 1}, C{.componentProductId = "  ", .qtyUsed = 1}};
+                             C{.componentProductId = "b", .qtyUsed = 1},   C{.componentProductId = "  ", .qtyUsed = 1}};
     f.repo->saveProduct(combo);
     const auto rows = f.db().query("combo_components", {}, "combo_product_id = 'k'", {}, "component_product_id");
     ASSERT_EQ(rows.size(), 2);
@@ -258,14 +271,20 @@ TEST(ProductRepositorySave, BranchAssignments) {
     CatalogFixture f;
     f.insertProduct(simple("p", "Coke", 5));
     // An assignment written by the snapshot import under another id.
-    f.db().execute("INSERT INTO product_branch_assignments (id, product_id, branch_id, is_active, quantity, "
-                   "sync_status, updated_at) VALUES ('remote-A', 'p', 'A', 1, 1, 'synced', 't')");
-    f.db().execute("INSERT INTO product_branch_assignments (id, product_id, branch_id, is_active, quantity, "
-                   "sync_status, updated_at) VALUES ('p:C', 'p', 'C', 1, 1, 'synced', 't')");
+    f.db().execute(
+        "INSERT INTO product_branch_assignments (id, product_id, branch_id, is_active, quantity, "
+        "sync_status, updated_at) VALUES ('remote-A', 'p', 'A', 1, 1, 'synced', 't')");
+    f.db().execute(
+        "INSERT INTO product_branch_assignments (id, product_id, branch_id, is_active, quantity, "
+        "sync_status, updated_at) VALUES ('p:C', 'p', 'C', 1, 1, 'synced', 't')");
     f.repo->saveProduct(simple("p", "Coke", 5), {{{"branch_id", "A"}, {"quantity", 4}}, {{"branch_id", "B"}}});
     const auto rows = f.db().query("product_branch_assignments", {}, "product_id = 'p'", {}, "branch_id");
     ASSERT_EQ(rows.size(), 3);
-    struct Expect { QString branch; int active; double quantity; };
+    struct Expect {
+        QString branch;
+        int active;
+        double quantity;
+    };
     const std::vector<Expect> expected = {{"A", 1, 4}, {"B", 1, 0}, {"C", 0, 1}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rows[i].value("branch_id").toString(), expected[i].branch);
@@ -345,7 +364,12 @@ TEST(ProductRepositoryCategories, RenameAndDelete) {
 TEST(ProductRepositoryImages, StoredAsScaledJpeg) {
     CatalogFixture f;
     QTemporaryDir outside;  // the user's pictures folder
-    struct Case { int w; int h; int outW; int outH; };
+    struct Case {
+        int w;
+        int h;
+        int outW;
+        int outH;
+    };
     const std::vector<Case> cases = {{1200, 800, 900, 600}, {800, 1200, 600, 900}, {640, 480, 640, 480}};
     int n = 0;
     for (const auto& c : cases) {
@@ -368,8 +392,8 @@ TEST(ProductRepositoryImages, PathRules) {
     QTemporaryDir outside;
     const QString png = writeImage(QDir(outside.path()).filePath("a.png"), 10, 10);
     const QString gif = writeBytes(QDir(outside.path()).filePath("a.gif"), "GIF89a");
-    const QString big = writeBytes(QDir(outside.path()).filePath("big.jpg"),
-                                   QByteArray(ProductImageStore::kMaxSourceBytes + 1, 'x'));
+    const QString big =
+        writeBytes(QDir(outside.path()).filePath("big.jpg"), QByteArray(ProductImageStore::kMaxSourceBytes + 1, 'x'));
     const QString junk = writeBytes(QDir(outside.path()).filePath("junk.jpg"), "not a picture");
     const QString insideSource = writeImage(QDir(f.appData().appDataFolder()).filePath("restored.png"), 20, 20);
 
@@ -389,8 +413,7 @@ TEST(ProductRepositoryImages, PathRules) {
         {"undecodable", "j", junk, true, "Unable to read the selected product image.", ""},
         {"outside, not picked", "o", png, false, "", ""},
         {"inside, not picked", "i", insideSource, false, "", "i.jpg"},
-        {"unsafe id hashed", "../../evil id", png, true, "",
-         ProductImageStore::fileStem("../../evil id") + ".jpg"},
+        {"unsafe id hashed", "../../evil id", png, true, "", ProductImageStore::fileStem("../../evil id") + ".jpg"},
     };
     for (const auto& c : cases) {
         Product p = simple(c.id, "Pic");
@@ -443,7 +466,13 @@ TEST(ProductRepositoryImages, VariantImagesAndReSave) {
 }
 
 TEST(ProductMarkup, Rounding) {
-    struct Case { QString type; QString rounding; double value; double old; double expected; };
+    struct Case {
+        QString type;
+        QString rounding;
+        double value;
+        double old;
+        double expected;
+    };
     const std::vector<Case> cases = {
         {"percentage", "none", 10, 99.99, 109.99},
         {"percentage", "nearest_1", 10, 99.99, 110.00},
@@ -457,7 +486,7 @@ TEST(ProductMarkup, Rounding) {
         {"fixed", "none", -50, 10, 0},
         {"fixed", "nearest_1", 0.5, 2, 3},
         {"percentage", "none", 1, 1.115, 1.13},  // 1.12615 → up
-        {"fixed", "none", 0.005, 1, 1.01},      // halves of a centavo go up on the decimal value
+        {"fixed", "none", 0.005, 1, 1.01},       // halves of a centavo go up on the decimal value
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ProductRepository::markedUpPrice(c.type, c.rounding, c.value, c.old), c.expected)
@@ -477,8 +506,13 @@ TEST(ProductMarkup, AppliesStoredPricesWithAuditAndHistory) {
     for (const Product& p : {a, b, off}) f.insertProduct(p);
     f.db().execute("UPDATE products SET selling_price = 200 WHERE id = 'a'");  // changed since the screen loaded
 
-    PriceMarkupRequest r{.title = "  ", .markupType = "percentage", .markupValue = 10, .targetType = "selected",
-                         .priceField = "retail", .roundingMode = "none", .notes = " n ",
+    PriceMarkupRequest r{.title = "  ",
+                         .markupType = "percentage",
+                         .markupValue = 10,
+                         .targetType = "selected",
+                         .priceField = "retail",
+                         .roundingMode = "none",
+                         .notes = " n ",
                          .products = {a, b, off, b}};
     const QString batchId = f.repo->applyPriceMarkup(r);
     EXPECT_DOUBLE_EQ(f.productRow("a").value("selling_price").toDouble(), 220);
@@ -525,7 +559,11 @@ TEST(ProductMarkup, Refusals) {
     inactive.isActive = false;
     const PriceMarkupRequest ok{.markupType = "percentage", .markupValue = 5, .priceField = "retail", .products = {a}};
 
-    struct Case { const char* label; std::function<void(PriceMarkupRequest&, CatalogFixture&)> change; QString error; };
+    struct Case {
+        const char* label;
+        std::function<void(PriceMarkupRequest&, CatalogFixture&)> change;
+        QString error;
+    };
     const std::vector<Case> cases = {
         {"no active", [&](PriceMarkupRequest& r, CatalogFixture&) { r.products = {inactive}; },
          "No active products selected for markup."},

@@ -10,10 +10,11 @@ namespace {
 
 void insertOrder(PurchasingFixture& f, const QString& id, const QString& number, const QString& branch = "MAIN",
                  const QString& status = "draft") {
-    f.db().execute("INSERT INTO purchase_orders (id, po_number, branch_code, supplier_name, status, created_at, "
-                   "updated_at) VALUES (?, ?, ?, 'Old Supplier', ?, '2026-01-01T00:00:00.000', "
-                   "'2026-01-01T00:00:00.000')",
-                   {id, number, branch, status});
+    f.db().execute(
+        "INSERT INTO purchase_orders (id, po_number, branch_code, supplier_name, status, created_at, "
+        "updated_at) VALUES (?, ?, ?, 'Old Supplier', ?, '2026-01-01T00:00:00.000', "
+        "'2026-01-01T00:00:00.000')",
+        {id, number, branch, status});
 }
 
 }  // namespace
@@ -28,13 +29,19 @@ TEST(PurchaseOrderNumbers, FollowTheBranchSequencePerYearAndNeverTakeAnotherOrde
     };
     const QList<Case> cases{
         {"first of the year", {}, QDate(2026, 3, 1), "MAIN", "PO-2026-000001"},
-        {"after 41", {{"PO-2026-000041", "MAIN"}, {"PO-2026-000007", "MAIN"}}, QDate(2026, 3, 1), "MAIN",
+        {"after 41",
+         {{"PO-2026-000041", "MAIN"}, {"PO-2026-000007", "MAIN"}},
+         QDate(2026, 3, 1),
+         "MAIN",
          "PO-2026-000042"},
         {"new year starts again", {{"PO-2026-000041", "MAIN"}}, QDate(2027, 1, 2), "MAIN", "PO-2027-000001"},
         {"blank branch is MAIN", {{"PO-2026-000003", "MAIN"}}, QDate(2026, 3, 1), "  ", "PO-2026-000004"},
         {"unreadable sequence counts as 0", {{"PO-2026-ABC", "MAIN"}}, QDate(2026, 3, 1), "MAIN", "PO-2026-000001"},
-        {"other branch's number is passed over", {{"PO-2026-000001", "MAIN"}, {"PO-2026-000002", "MAIN"}},
-         QDate(2026, 3, 1), "NORTH", "PO-2026-000003"},
+        {"other branch's number is passed over",
+         {{"PO-2026-000001", "MAIN"}, {"PO-2026-000002", "MAIN"}},
+         QDate(2026, 3, 1),
+         "NORTH",
+         "PO-2026-000003"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +157,9 @@ TEST(PurchaseOrderSave, RefusesWhatTheOrderMayNotBecome) {
     EXPECT_EQ(f.statusOf(approved.id), "approved");
 
     f.user.userId.clear();
-    EXPECT_EQ(errorOf([&] { f.orders.save(f.input({{"soap", 1, 10}})); }),
+    EXPECT_EQ(errorOf([&] {
+                  f.orders.save(f.input({{"soap", 1, 10}}));
+              }),
               "You must be signed in to change purchase orders.");
 }
 
@@ -178,21 +187,45 @@ TEST(PurchaseOrderStatus, ChangesFollowTheStoredStatusAndTheApproversRole) {
     };
     const QList<Case> cases{
         {"submit a draft", "draft", &PurchaseOrderRepository::submitForApproval, "cashier", "pending_approval", {}},
-        {"submit twice", "pending_approval", &PurchaseOrderRepository::submitForApproval, "cashier", {},
+        {"submit twice",
+         "pending_approval",
+         &PurchaseOrderRepository::submitForApproval,
+         "cashier",
+         {},
          "Only draft purchase orders can be submitted for approval."},
         {"manager approves", "pending_approval", &PurchaseOrderRepository::approve, "MANAGER", "approved", {}},
         {"owner approves", "pending_approval", &PurchaseOrderRepository::approve, "owner", "approved", {}},
-        {"cashier may not approve", "pending_approval", &PurchaseOrderRepository::approve, "cashier", {},
+        {"cashier may not approve",
+         "pending_approval",
+         &PurchaseOrderRepository::approve,
+         "cashier",
+         {},
          "Only an owner, admin or manager can approve purchase orders."},
-        {"approve a draft", "draft", &PurchaseOrderRepository::approve, "admin", {},
+        {"approve a draft",
+         "draft",
+         &PurchaseOrderRepository::approve,
+         "admin",
+         {},
          "Only purchase orders pending approval can be approved."},
         {"close approved", "approved", &PurchaseOrderRepository::close, "cashier", "closed", {}},
-        {"close partial", "partially_received", &PurchaseOrderRepository::close, "admin", {},
+        {"close partial",
+         "partially_received",
+         &PurchaseOrderRepository::close,
+         "admin",
+         {},
          "Only approved purchase orders can be closed."},
         {"cancel partial", "partially_received", &PurchaseOrderRepository::cancel, "cashier", "cancelled", {}},
-        {"cancel received", "received", &PurchaseOrderRepository::cancel, "admin", {},
+        {"cancel received",
+         "received",
+         &PurchaseOrderRepository::cancel,
+         "admin",
+         {},
          "This purchase order can no longer be cancelled."},
-        {"cancel closed", "closed", &PurchaseOrderRepository::cancel, "admin", {},
+        {"cancel closed",
+         "closed",
+         &PurchaseOrderRepository::cancel,
+         "admin",
+         {},
          "This purchase order can no longer be cancelled."},
     };
     for (const Case& c : cases) {
@@ -213,7 +246,8 @@ TEST(PurchaseOrderStatus, ChangesFollowTheStoredStatusAndTheApproversRole) {
         const PurchaseOrder updated = (f.orders.*c.op)(stale, "Mara Manager");
         EXPECT_EQ(updated.status, c.expectedStatus);
         EXPECT_EQ(f.statusOf(o.id), c.expectedStatus);
-        EXPECT_EQ(f.count("purchase_order_history", "purchase_order_id = ? AND status = ?", {o.id, c.expectedStatus}), 1);
+        EXPECT_EQ(f.count("purchase_order_history", "purchase_order_id = ? AND status = ?", {o.id, c.expectedStatus}),
+                  1);
         ASSERT_EQ(f.audit.calls.size(), 1);
         EXPECT_EQ(f.audit.calls[0].options.userName, "Mara Manager");
         EXPECT_EQ(f.audit.calls[0].options.role, c.role);

@@ -63,7 +63,8 @@ struct PurchasingFixture : CatalogFixture {
         return insertProduct(p);
     }
 
-    PurchaseOrderInput input(const QList<PurchasingLine>& lines, const QString& supplier = QStringLiteral("Acme Trading")) {
+    PurchaseOrderInput input(const QList<PurchasingLine>& lines,
+                             const QString& supplier = QStringLiteral("Acme Trading")) {
         PurchaseOrderInput in;
         in.supplierName = supplier;
         in.userName = QStringLiteral("Mara Manager");
@@ -110,7 +111,8 @@ struct PurchasingFixture : CatalogFixture {
     double stockOf(const QString& id) { return productRow(id).value(QStringLiteral("stock_qty")).toDouble(); }
     double costOf(const QString& id) { return productRow(id).value(QStringLiteral("cost_price")).toDouble(); }
     QString statusOf(const QString& orderId) {
-        return db().query(QStringLiteral("purchase_orders"), {QStringLiteral("status")}, QStringLiteral("id = ?"), {orderId})
+        return db()
+            .query(QStringLiteral("purchase_orders"), {QStringLiteral("status")}, QStringLiteral("id = ?"), {orderId})
             .value(0)
             .value(QStringLiteral("status"))
             .toString();

@@ -158,7 +158,9 @@ TEST(Receiving, AnExpiryBatchComesInInsideTheReceiptOrTakesItAllBack) {
 
     ReceivingItemDraft bad = PurchasingFixture::counted(lineOf(po, "milk"), 2, 480);
     bad.expiryDate = "31/12/2026";
-    EXPECT_EQ(errorOf([&] { f.receive(po, {PurchasingFixture::counted(lineOf(po, "soap"), 1, 10), bad}); }),
+    EXPECT_EQ(errorOf([&] {
+                  f.receive(po, {PurchasingFixture::counted(lineOf(po, "soap"), 1, 10), bad});
+              }),
               "Expiry date is required.");
     for (const char* table : {"stock_receipts", "stock_receipt_items", "stock_movements", "product_expiry_batches",
                               "supplier_payables", "supplier_ledger_entries", "suppliers"})
@@ -251,7 +253,8 @@ TEST(SupplierReturns, LowerStockByStockUnitsAndLeaveTheReceiptAndPayableAlone) {
     f.audit.calls.clear();
 
     const SupplierReturn ret = f.receiving.returnToSupplier(r, r.items[0], 2, "  leaking ", "Mara Manager");
-    EXPECT_TRUE(QRegularExpression("^RTS-2026-[0-9a-f]{6}$").match(ret.returnNumber).hasMatch()) << ret.returnNumber.toStdString();
+    EXPECT_TRUE(QRegularExpression("^RTS-2026-[0-9a-f]{6}$").match(ret.returnNumber).hasMatch())
+        << ret.returnNumber.toStdString();
     EXPECT_DOUBLE_EQ(f.stockOf("soap"), 6);
     const auto out = f.db().query("stock_movements", {}, "type = 'stock_out'");
     ASSERT_EQ(out.size(), 1);
@@ -273,7 +276,12 @@ TEST(SupplierReturns, LowerStockByStockUnitsAndLeaveTheReceiptAndPayableAlone) {
     const SupplierReturn second = f.receiving.returnToSupplier(r, r.items[0], 1, "dented", "Mara Manager");
     EXPECT_NE(second.returnNumber, ret.returnNumber);
     EXPECT_DOUBLE_EQ(f.stockOf("soap"), 0);  // 6 - 12, kept at 0
-    EXPECT_DOUBLE_EQ(f.db().query("stock_movements", {}, "type = 'stock_out'", {}, "quantity ASC").value(0).value("quantity").toDouble(), 12);
+    EXPECT_DOUBLE_EQ(f.db()
+                         .query("stock_movements", {}, "type = 'stock_out'", {}, "quantity ASC")
+                         .value(0)
+                         .value("quantity")
+                         .toDouble(),
+                     12);
     EXPECT_EQ(errorOf([&] { f.receiving.returnToSupplier(r, r.items[0], 0.01, "more", "Mara Manager"); }),
               "Return quantity exceeds the accepted quantity not yet returned.");
 }

@@ -25,8 +25,11 @@ struct DeductionFixture : CatalogFixture {
         : clock(QDateTime(QDate(2025, 3, 10), QTime(9, 0))),
           expiry({.db = db(), .clock = &clock}),
           offline({.db = db(), .clock = &clock}),
-          deduction({.db = db(), .expiry = expiry, .offline = offline,
-                     .deviceId = [] { return QStringLiteral("device-1"); }, .clock = &clock}) {
+          deduction({.db = db(),
+                     .expiry = expiry,
+                     .offline = offline,
+                     .deviceId = [] { return QStringLiteral("device-1"); },
+                     .clock = &clock}) {
         db().ensureExpirySchema();
         db().ensureModuleBranchInventorySchema();
         db().ensureOfflineComplianceSchema();
@@ -39,18 +42,23 @@ struct DeductionFixture : CatalogFixture {
         return insertProduct(Product{.id = id, .name = name, .stockQty = stock});
     }
     void addComboComponent(const QString& combo, const QString& component, const QVariant& qtyUsed) {
-        row("combo_components", {{"id", combo + "-" + component}, {"combo_product_id", combo},
-                                 {"component_product_id", component}, {"qty_used", qtyUsed}});
+        row("combo_components", {{"id", combo + "-" + component},
+                                 {"combo_product_id", combo},
+                                 {"component_product_id", component},
+                                 {"qty_used", qtyUsed}});
     }
     void addIngredient(const QString& id, const QString& name, const QString& unit, double stock, int track = 1) {
-        row("coffee_ingredients", {{"id", id}, {"name", name}, {"unit", unit}, {"stock_qty", stock},
-                                   {"track_stock", track}});
+        row("coffee_ingredients",
+            {{"id", id}, {"name", name}, {"unit", unit}, {"stock_qty", stock}, {"track_stock", track}});
     }
     void addRecipe(const QString& product, const QString& ingredient, double perUnit, const QString& unit,
                    const QString& variant) {
         static int n = 0;
-        row("coffee_recipes", {{"id", QStringLiteral("r%1").arg(++n)}, {"product_id", product},
-                               {"ingredient_id", ingredient}, {"quantity_per_unit", perUnit}, {"unit", unit},
+        row("coffee_recipes", {{"id", QStringLiteral("r%1").arg(++n)},
+                               {"product_id", product},
+                               {"ingredient_id", ingredient},
+                               {"quantity_per_unit", perUnit},
+                               {"unit", unit},
                                {"variant_name", variant}});
     }
     void addSupply(const QString& id, const QString& name, double stock) {
@@ -58,14 +66,21 @@ struct DeductionFixture : CatalogFixture {
     }
     void addLaundryRecipe(const QString& id, const QString& product, const QString& supply, double perUnit,
                           const QString& variant) {
-        row("laundry_recipes", {{"id", id}, {"product_id", product}, {"supply_id", supply},
-                                {"quantity_per_unit", perUnit}, {"variant_name", variant}});
+        row("laundry_recipes", {{"id", id},
+                                {"product_id", product},
+                                {"supply_id", supply},
+                                {"quantity_per_unit", perUnit},
+                                {"variant_name", variant}});
     }
     void addBalance(const QString& branch, const QString& type, const QString& resource, double qty) {
-        row("module_branch_inventory_balances",
-            {{"id", branch + ":" + resource}, {"branch_id", branch}, {"resource_type", type},
-             {"resource_id", resource}, {"quantity", qty}, {"version", 3}, {"sync_status", "synced"},
-             {"updated_at", "2025-01-01T00:00:00.000"}});
+        row("module_branch_inventory_balances", {{"id", branch + ":" + resource},
+                                                 {"branch_id", branch},
+                                                 {"resource_type", type},
+                                                 {"resource_id", resource},
+                                                 {"quantity", qty},
+                                                 {"version", 3},
+                                                 {"sync_status", "synced"},
+                                                 {"updated_at", "2025-01-01T00:00:00.000"}});
     }
     void noBranch() {
         sql().exec("DELETE FROM terminals");
@@ -79,9 +94,16 @@ struct DeductionFixture : CatalogFixture {
     }
 
     SaleLineDeduction line(const QString& productId, const QString& name, double qty, const QString& variant = {}) {
-        return {.movementTime = "2025-03-10T09:00:00.000", .reference = "SI-0001", .saleId = "sale-1",
-                .lineId = "item-" + productId, .productId = productId, .productName = name, .variantName = variant,
-                .quantity = qty, .userName = "Carla", .modules = {.coffeeShop = true, .laundryShop = true}};
+        return {.movementTime = "2025-03-10T09:00:00.000",
+                .reference = "SI-0001",
+                .saleId = "sale-1",
+                .lineId = "item-" + productId,
+                .productId = productId,
+                .productName = name,
+                .variantName = variant,
+                .quantity = qty,
+                .userName = "Carla",
+                .modules = {.coffeeShop = true, .laundryShop = true}};
     }
     QSet<QString> sell(const QList<SaleLineDeduction>& lines) {
         return db().transaction([&] {
@@ -112,16 +134,16 @@ struct DeductionFixture : CatalogFixture {
     // Everything a deduction can write, as one text, to compare before and after.
     QString snapshot() {
         QStringList out;
-        for (const char* q : {"SELECT id, stock_qty, variant_stocks FROM products ORDER BY id",
-                              "SELECT id, stock_qty FROM coffee_ingredients ORDER BY id",
-                              "SELECT id, stock_qty FROM laundry_supplies ORDER BY id",
-                              "SELECT id, quantity, version, sync_status FROM module_branch_inventory_balances "
-                              "ORDER BY id",
-                              "SELECT id, quantity FROM product_expiry_batches ORDER BY id",
-                              "SELECT COUNT(*) FROM stock_movements", "SELECT COUNT(*) FROM offline_transactions",
-                              "SELECT COUNT(*) FROM coffee_stock_movements", "SELECT COUNT(*) FROM coffee_usage_logs",
-                              "SELECT COUNT(*) FROM laundry_supply_logs", "SELECT COUNT(*) FROM expiry_movements",
-                              "SELECT COUNT(*) FROM module_branch_inventory_movements"}) {
+        for (const char* q :
+             {"SELECT id, stock_qty, variant_stocks FROM products ORDER BY id",
+              "SELECT id, stock_qty FROM coffee_ingredients ORDER BY id",
+              "SELECT id, stock_qty FROM laundry_supplies ORDER BY id",
+              "SELECT id, quantity, version, sync_status FROM module_branch_inventory_balances "
+              "ORDER BY id",
+              "SELECT id, quantity FROM product_expiry_batches ORDER BY id", "SELECT COUNT(*) FROM stock_movements",
+              "SELECT COUNT(*) FROM offline_transactions", "SELECT COUNT(*) FROM coffee_stock_movements",
+              "SELECT COUNT(*) FROM coffee_usage_logs", "SELECT COUNT(*) FROM laundry_supply_logs",
+              "SELECT COUNT(*) FROM expiry_movements", "SELECT COUNT(*) FROM module_branch_inventory_movements"}) {
             for (const QVariantMap& r : sql().select(QString::fromLatin1(q))) {
                 QStringList values;
                 for (auto it = r.cbegin(); it != r.cend(); ++it) values << it.key() + "=" + it.value().toString();
@@ -164,8 +186,8 @@ TEST(SaleStockDeduction, ModuleSwitchesComeFromThePreferredSettingsRow) {
     const std::vector<Case> cases = {
         {{}, false, false},
         {{{"", 1, 0}}, true, false},
-        {{{"https://a.example", 1, 1}, {"", 0, 0}}, true, true},    // the last row with an endpoint
-        {{{"", 1, 1}, {"  ", 0, 1}}, false, true},                  // no endpoint: the last row
+        {{{"https://a.example", 1, 1}, {"", 0, 0}}, true, true},  // the last row with an endpoint
+        {{{"", 1, 1}, {"  ", 0, 1}}, false, true},                // no endpoint: the last row
         {{{"https://a.example", 0, 0}, {"https://b.example", 1, 0}}, true, false},
         {{{"", 0, 0}, {"https://a.example", 0, 1}, {"", 1, 0}}, false, true},
         {{{"https://a.example", 1, 0}, {"null", 0, 1}}, true, false},  // the text null is no endpoint
@@ -175,8 +197,11 @@ TEST(SaleStockDeduction, ModuleSwitchesComeFromThePreferredSettingsRow) {
         f.sql().exec("DELETE FROM settings");
         int i = 0;
         for (const auto& [endpoint, coffee, laundry] : c.rows)
-            f.row("settings", {{"id", QString::number(i++)}, {"store_name", "S"}, {"api_endpoint", endpoint},
-                               {"enable_coffee_shop", coffee}, {"enable_laundry_shop", laundry}});
+            f.row("settings", {{"id", QString::number(i++)},
+                               {"store_name", "S"},
+                               {"api_endpoint", endpoint},
+                               {"enable_coffee_shop", coffee},
+                               {"enable_laundry_shop", laundry}});
         const SaleModuleSwitches got = f.deduction.readModuleSwitches();
         EXPECT_EQ(got.coffeeShop, c.coffee) << i;
         EXPECT_EQ(got.laundryShop, c.laundry) << i;
@@ -337,7 +362,7 @@ TEST(SaleStockDeduction, CoffeeRecipeLinesFollowTheSelection) {
         double beans, milk;
     };
     const std::vector<Case> cases = {
-        {"Large", 100 - 2 * 24, 500},          // the Large lines only
+        {"Large", 100 - 2 * 24, 500},            // the Large lines only
         {"Small", 100 - 2 * 18, 500 - 2 * 150},  // no lines of its own: the base lines
         {"", 100 - 2 * 18, 500 - 2 * 150},
         {"Large, Oat", 100 - 2 * 24 - 2 * 5, 500},  // two options, one ingredient: both amounts
@@ -365,14 +390,10 @@ TEST(SaleStockDeduction, RecipeQuantitiesConvertToTheIngredientsUnit) {
         double perUnit, expectedUsed;
     };
     const std::vector<Case> cases = {
-        {"grams", "kg", 18, 0.036},
-        {" G ", "Kilograms", 500, 1.0},
-        {"tbsp", "ml", 2, 60},
-        {"cup", "liter", 1, 0.48},
-        {"1/2", "pcs", 1, 1},
-        {"ml", "g", 30, 60},     // different kinds: unchanged
-        {"box", "pcs", 1, 2},    // unknown unit: unchanged
-        {"", "kg", 0.25, 0.5},   // no recipe unit: the ingredient's
+        {"grams", "kg", 18, 0.036}, {" G ", "Kilograms", 500, 1.0}, {"tbsp", "ml", 2, 60},
+        {"cup", "liter", 1, 0.48},  {"1/2", "pcs", 1, 1},           {"ml", "g", 30, 60},  // different kinds: unchanged
+        {"box", "pcs", 1, 2},                                                             // unknown unit: unchanged
+        {"", "kg", 0.25, 0.5},  // no recipe unit: the ingredient's
     };
     for (const auto& c : cases) {
         DeductionFixture f;
@@ -403,8 +424,11 @@ TEST(SaleStockDeduction, CoffeeWritesMovementsAndUsageLogs) {
     f.addRecipe("latte", "cup", 1, "pcs", "");
     f.addRecipe("latte", "off", 10, "ml", "");
     f.addRecipe("latte", "milk", 0, "ml", "");  // nothing to take: no log
-    f.row("coffee_recipes", {{"id", "disabled"}, {"product_id", "latte"}, {"ingredient_id", "beans"},
-                             {"quantity_per_unit", 50}, {"enabled", 0}});
+    f.row("coffee_recipes", {{"id", "disabled"},
+                             {"product_id", "latte"},
+                             {"ingredient_id", "beans"},
+                             {"quantity_per_unit", 50},
+                             {"enabled", 0}});
 
     EXPECT_EQ(f.sell({f.line("latte", "Latte Hot", 1)}), QSet<QString>{"latte"});  // its own stock as well
     EXPECT_DOUBLE_EQ(f.stock("latte"), 99);
@@ -421,7 +445,10 @@ TEST(SaleStockDeduction, CoffeeWritesMovementsAndUsageLogs) {
 
     const auto logs = f.db().query("coffee_usage_logs", {}, {}, {}, "ingredient_id");
     ASSERT_EQ(logs.size(), 3);
-    struct Want { const char* ingredient; double grams, ml, cups; };
+    struct Want {
+        const char* ingredient;
+        double grams, ml, cups;
+    };
     const Want want[] = {{"beans", 18, 0, 0}, {"cup", 0, 0, 1}, {"milk", 0, 150, 0}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(logs[i].value("ingredient_id").toString(), want[i].ingredient);
@@ -465,11 +492,20 @@ TEST(SaleStockDeduction, TheActiveBranchComesFromTheTerminalElseTheOldestBranch)
         DeductionFixture f;
         f.sql().exec("UPDATE branches SET created_at = '2024-05-01T00:00:00.000' WHERE id = 'MAIN'");
         if (!c.northCreatedAt.isEmpty())
-            f.row("branches", {{"id", "NORTH"}, {"name", "North"}, {"code", "N"}, {"status", "active"},
-                               {"created_at", c.northCreatedAt}, {"updated_at", "x"}});
+            f.row("branches", {{"id", "NORTH"},
+                               {"name", "North"},
+                               {"code", "N"},
+                               {"status", "active"},
+                               {"created_at", c.northCreatedAt},
+                               {"updated_at", "x"}});
         if (!c.terminalStatus.isEmpty())
-            f.row("terminals", {{"id", "t1"}, {"name", "T1"}, {"code", "T1"}, {"branch_id", c.terminalBranch},
-                                {"device_id", "device-1"}, {"status", c.terminalStatus}, {"created_at", "x"},
+            f.row("terminals", {{"id", "t1"},
+                                {"name", "T1"},
+                                {"code", "T1"},
+                                {"branch_id", c.terminalBranch},
+                                {"device_id", "device-1"},
+                                {"status", c.terminalStatus},
+                                {"created_at", "x"},
                                 {"updated_at", "x"}});
         f.coffeeDrink("latte", "Latte");
         f.addIngredient("beans", "Beans", "g", 999);
@@ -544,11 +580,19 @@ TEST(SaleStockDeduction, ExpiredBatchesRefuseTheSale) {
     milk.trackExpiryDate = true;
     f.insertProduct(milk);
     f.addProduct("w", "Widget", 9);
-    f.row("product_expiry_batches", {{"id", "old"}, {"product_id", "milk"}, {"product_name", "Milk"},
-                                     {"expiry_date", "2025-03-01"}, {"quantity", 10}, {"created_at", "x"},
+    f.row("product_expiry_batches", {{"id", "old"},
+                                     {"product_id", "milk"},
+                                     {"product_name", "Milk"},
+                                     {"expiry_date", "2025-03-01"},
+                                     {"quantity", 10},
+                                     {"created_at", "x"},
                                      {"updated_at", "x"}});
-    f.row("product_expiry_batches", {{"id", "good"}, {"product_id", "milk"}, {"product_name", "Milk"},
-                                     {"expiry_date", "2025-04-01"}, {"quantity", 3}, {"created_at", "x"},
+    f.row("product_expiry_batches", {{"id", "good"},
+                                     {"product_id", "milk"},
+                                     {"product_name", "Milk"},
+                                     {"expiry_date", "2025-04-01"},
+                                     {"quantity", 3},
+                                     {"created_at", "x"},
                                      {"updated_at", "x"}});
     f.expectRefusal({f.line("w", "Widget", 1), f.line("milk", "Milk", 4)}, kExpired);
 
@@ -556,8 +600,12 @@ TEST(SaleStockDeduction, ExpiredBatchesRefuseTheSale) {
     f.coffeeDrink("latte", "Latte");
     f.addIngredient("beans", "Beans", "g", 999);
     f.addRecipe("latte", "beans", 20, "g", "");
-    f.row("coffee_expiry_batches", {{"id", "cb"}, {"ingredient_id", "beans"}, {"ingredient_name", "Beans"},
-                                    {"expiry_date", "2025-04-01"}, {"quantity", 30}, {"created_at", "x"},
+    f.row("coffee_expiry_batches", {{"id", "cb"},
+                                    {"ingredient_id", "beans"},
+                                    {"ingredient_name", "Beans"},
+                                    {"expiry_date", "2025-04-01"},
+                                    {"quantity", 30},
+                                    {"created_at", "x"},
                                     {"updated_at", "x"}});
     f.expectRefusal({f.line("latte", "Latte", 2)}, kExpired);
 

@@ -21,9 +21,10 @@ protected:
     SettingsRepository& repo() { return env.repository; }
 
     void addRow(const QString& id, const QString& endpoint, double taxRate, const QString& storeName) {
-        env.sql().exec("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
-                       "receipt_footer, tax_rate, currency, api_endpoint) VALUES (?, ?, '', '', '', '', ?, 'PHP', ?)",
-                       {id, storeName, taxRate, endpoint});
+        env.sql().exec(
+            "INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
+            "receipt_footer, tax_rate, currency, api_endpoint) VALUES (?, ?, '', '', '', '', ?, 'PHP', ?)",
+            {id, storeName, taxRate, endpoint});
     }
     QString stateError(const std::function<void()>& fn) {
         try {
@@ -88,7 +89,10 @@ TEST_F(SettingsRepositoryTest, PreferredRowIsReadReplacedAndComparedWith) {
 }
 
 TEST_F(SettingsRepositoryTest, PreferredRowRules) {
-    struct Case { QStringList endpoints; QString want; };
+    struct Case {
+        QStringList endpoints;
+        QString want;
+    };
     const std::vector<Case> cases = {
         {{"", "https://a.example"}, "1"},
         {{"https://a.example", ""}, "0"},
@@ -121,7 +125,8 @@ TEST_F(SettingsRepositoryTest, SharedPreferredRowReaders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QList<QVariantMap> rows;
-        for (int i = 0; i < c.endpoints.size(); ++i) rows.append({{"id", QString::number(i)}, {"api_endpoint", c.endpoints[i]}});
+        for (int i = 0; i < c.endpoints.size(); ++i)
+            rows.append({{"id", QString::number(i)}, {"api_endpoint", c.endpoints[i]}});
         EXPECT_EQ(SettingsRepository::preferredSettingsRowIndex(rows), c.want);
         EXPECT_EQ(SettingsRepository::pickPreferredSettingsRow(rows), c.want < 0 ? QVariantMap() : rows[c.want]);
 
@@ -129,10 +134,11 @@ TEST_F(SettingsRepositoryTest, SharedPreferredRowReaders) {
         // (the column is NOT NULL: a missing endpoint is stored empty).
         env.sql().exec("DELETE FROM settings");
         for (int i = 0; i < c.endpoints.size(); ++i)
-            env.sql().exec("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
-                           "receipt_footer, tax_rate, currency, api_endpoint) VALUES (?, 's', '', '', '', '', 0, "
-                           "'PHP', ?)",
-                           {QString("z%1").arg(9 - i), c.endpoints[i].isNull() ? QVariant("") : c.endpoints[i]});
+            env.sql().exec(
+                "INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
+                "receipt_footer, tax_rate, currency, api_endpoint) VALUES (?, 's', '', '', '', '', 0, "
+                "'PHP', ?)",
+                {QString("z%1").arg(9 - i), c.endpoints[i].isNull() ? QVariant("") : c.endpoints[i]});
         const QVariantMap stored = SettingsRepository::preferredSettingsRow(env.db());
         EXPECT_EQ(stored.value("id").toString(), c.want < 0 ? QString() : QString("z%1").arg(9 - c.want));
     }
@@ -149,7 +155,13 @@ TEST_F(SettingsRepositoryTest, SaveWithIdOfAnotherRowLeavesOneRow) {
 }
 
 TEST_F(SettingsRepositoryTest, KitchenOrdersCompleteWhenTheKitchenDeviceGoesAway) {
-    struct Case { bool wasOn; const char* wasMode; bool isOn; const char* isMode; bool completes; };
+    struct Case {
+        bool wasOn;
+        const char* wasMode;
+        bool isOn;
+        const char* isMode;
+        bool completes;
+    };
     const std::vector<Case> cases = {
         {true, "kitchen_device", false, "kitchen_device", true},
         {true, "both", true, "print_kot", true},
@@ -161,10 +173,15 @@ TEST_F(SettingsRepositoryTest, KitchenOrdersCompleteWhenTheKitchenDeviceGoesAway
     };
     for (const auto& c : cases) {
         env.sql().exec("DELETE FROM \"transactions\"");
-        test::insertRow(env.sql(), "transactions", {{"id", "a"}, {"invoice_number", "INV-1"}, {"kitchen_status", "new"}});
-        test::insertRow(env.sql(), "transactions", {{"id", "b"}, {"invoice_number", "INV-2"}, {"kitchen_status", "preparing"}});
-        test::insertRow(env.sql(), "transactions", {{"id", "c"}, {"invoice_number", "INV-3"}, {"kitchen_status", "completed"},
-                                                   {"kitchen_completed_at", "2025-01-01T00:00:00.000"}});
+        test::insertRow(env.sql(), "transactions",
+                        {{"id", "a"}, {"invoice_number", "INV-1"}, {"kitchen_status", "new"}});
+        test::insertRow(env.sql(), "transactions",
+                        {{"id", "b"}, {"invoice_number", "INV-2"}, {"kitchen_status", "preparing"}});
+        test::insertRow(env.sql(), "transactions",
+                        {{"id", "c"},
+                         {"invoice_number", "INV-3"},
+                         {"kitchen_status", "completed"},
+                         {"kitchen_completed_at", "2025-01-01T00:00:00.000"}});
         env.sql().exec("UPDATE settings SET enable_kitchen_display = ?, kitchen_output_mode = ?",
                        {c.wasOn ? 1 : 0, c.wasMode});
         repo().saveSettings(repo().getSettings().copyWith(
@@ -229,10 +246,11 @@ TEST_F(SettingsRepositoryTest, FailedAuditRollsTheWholeSaveBack) {
 
 TEST_F(SettingsRepositoryTest, OlderTableGainsTheMissingColumns) {
     env.sql().exec("DROP TABLE settings");
-    env.sql().exec("CREATE TABLE settings (id TEXT PRIMARY KEY, store_name TEXT NOT NULL, address TEXT NOT NULL, "
-                   "contact_number TEXT NOT NULL, receipt_header TEXT NOT NULL, receipt_footer TEXT NOT NULL, "
-                   "tax_rate REAL NOT NULL, currency TEXT NOT NULL, api_endpoint TEXT NOT NULL, "
-                   "dark_mode INTEGER NOT NULL DEFAULT 0)");
+    env.sql().exec(
+        "CREATE TABLE settings (id TEXT PRIMARY KEY, store_name TEXT NOT NULL, address TEXT NOT NULL, "
+        "contact_number TEXT NOT NULL, receipt_header TEXT NOT NULL, receipt_footer TEXT NOT NULL, "
+        "tax_rate REAL NOT NULL, currency TEXT NOT NULL, api_endpoint TEXT NOT NULL, "
+        "dark_mode INTEGER NOT NULL DEFAULT 0)");
     env.sql().exec("INSERT INTO settings VALUES ('default', 'Old', '', '', '', '', 0.12, 'PHP', '', 0)");
     StoreSettings s = repo().getSettings();
     EXPECT_EQ(s.storeName, "Old");
@@ -248,7 +266,11 @@ TEST_F(SettingsRepositoryTest, OlderTableGainsTheMissingColumns) {
 }
 
 TEST_F(SettingsRepositoryTest, ThemeModeRules) {
-    struct Case { std::optional<QString> pref; bool darkColumn; ThemeMode want; };
+    struct Case {
+        std::optional<QString> pref;
+        bool darkColumn;
+        ThemeMode want;
+    };
     const std::vector<Case> cases = {
         {QStringLiteral("dark"), false, ThemeMode::dark},
         {QStringLiteral("light"), true, ThemeMode::light},
@@ -258,8 +280,10 @@ TEST_F(SettingsRepositoryTest, ThemeModeRules) {
         {QStringLiteral(""), false, ThemeMode::light},
     };
     for (const auto& c : cases) {
-        if (c.pref) env.session.saveThemeMode(*c.pref);
-        else env.session.removeValue("theme_mode");
+        if (c.pref)
+            env.session.saveThemeMode(*c.pref);
+        else
+            env.session.removeValue("theme_mode");
         env.sql().exec("UPDATE settings SET dark_mode = ?", {c.darkColumn ? 1 : 0});
         EXPECT_EQ(repo().getThemeMode(), c.want) << c.pref.value_or("<none>").toStdString();
     }

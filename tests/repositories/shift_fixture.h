@@ -13,9 +13,9 @@
 #include "services/audit_trail_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
-#include "utils/service_support.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
+#include "utils/service_support.h"
 
 namespace qpos::test {
 
@@ -25,9 +25,9 @@ struct ShiftSale {
     double total = 100;
     QString method = QStringLiteral("Cash");
     QString status = QStringLiteral("completed");
-    QString createdAt;                  // empty: the fixture's clock
-    std::optional<QString> shiftId;     // none: not linked
-    std::optional<QString> deviceId;    // none: NULL
+    QString createdAt;                // empty: the fixture's clock
+    std::optional<QString> shiftId;   // none: not linked
+    std::optional<QString> deviceId;  // none: NULL
     QString paymentType;
 };
 
@@ -45,8 +45,8 @@ struct ShiftFixture {
     QString signedIn;
     NowFn now = [this] { return clock; };
     ComplianceConfigurationService compliance{db, audit, now};
-    CashDrawerService drawer{CashDrawerService::Dependencies{
-        db, audit, [this] { return device; }, [this] { return signedIn; }, newUuidV4, now}};
+    CashDrawerService drawer{CashDrawerService::Dependencies{db, audit, [this] { return device; },
+                                                             [this] { return signedIn; }, newUuidV4, now}};
     std::function<ComplianceConfiguration()> configuration = [this] { return compliance.getConfiguration(); };
     std::function<CashDrawerSummary(const std::optional<QDateTime>&, const std::optional<QDateTime>&, const QString&)>
         drawerSummary = [this](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
@@ -66,22 +66,22 @@ struct ShiftFixture {
         const QString at = s.createdAt.isEmpty() ? nowText() : s.createdAt;
         db.insert(QStringLiteral("transactions"),
                   bindableMap({{"id", s.id},
-                   {"invoice_number", QStringLiteral("SI-") + s.id},
-                   {"cashier_id", s.cashierId},
-                   {"cashier_name", QStringLiteral("Cashier")},
-                   {"subtotal", s.total},
-                   {"discount_total", 0},
-                   {"tax_total", 0},
-                   {"grand_total", s.total},
-                   {"payment_method", s.method},
-                   {"payment_type", s.paymentType},
-                   {"cash_received", s.total},
-                   {"change_amount", 0},
-                   {"status", s.status},
-                   {"sync_status", QStringLiteral("local")},
-                   {"created_at", at},
-                   {"shift_id", s.shiftId ? QVariant(*s.shiftId) : QVariant()},
-                   {"device_id", s.deviceId ? QVariant(*s.deviceId) : QVariant()}}),
+                               {"invoice_number", QStringLiteral("SI-") + s.id},
+                               {"cashier_id", s.cashierId},
+                               {"cashier_name", QStringLiteral("Cashier")},
+                               {"subtotal", s.total},
+                               {"discount_total", 0},
+                               {"tax_total", 0},
+                               {"grand_total", s.total},
+                               {"payment_method", s.method},
+                               {"payment_type", s.paymentType},
+                               {"cash_received", s.total},
+                               {"change_amount", 0},
+                               {"status", s.status},
+                               {"sync_status", QStringLiteral("local")},
+                               {"created_at", at},
+                               {"shift_id", s.shiftId ? QVariant(*s.shiftId) : QVariant()},
+                               {"device_id", s.deviceId ? QVariant(*s.deviceId) : QVariant()}}),
                   AppDatabase::Conflict::Abort);
     }
     void addPayment(const QString& saleId, const QString& method, double amount) {
@@ -97,8 +97,8 @@ struct ShiftFixture {
                   AppDatabase::Conflict::Abort);
     }
     // A shift stored directly, for another device or cashier.
-    CashierShift storeShift(const QString& id, const QString& cashier, const QString& deviceId,
-                            const QString& openedAt, const QString& status = QStringLiteral("open")) {
+    CashierShift storeShift(const QString& id, const QString& cashier, const QString& deviceId, const QString& openedAt,
+                            const QString& status = QStringLiteral("open")) {
         CashierShift s;
         s.id = id;
         s.cashierUserId = cashier;

@@ -12,15 +12,18 @@ namespace {
 // stands at 2026-03-01 10:00).
 struct LedgerFixture : PurchasingFixture {
     LedgerFixture() {
-        db().execute("INSERT INTO suppliers (id, supplier_code, name, current_payable_balance, created_at, updated_at) "
-                     "VALUES ('sup-1', 'ACME', 'Acme', 0, '2026-01-01T00:00:00.000', '2026-01-01T00:00:00.000')");
+        db().execute(
+            "INSERT INTO suppliers (id, supplier_code, name, current_payable_balance, created_at, updated_at) "
+            "VALUES ('sup-1', 'ACME', 'Acme', 0, '2026-01-01T00:00:00.000', '2026-01-01T00:00:00.000')");
     }
-    void payable(const QString& id, double balance, const QString& due, const QString& createdAt = "2026-02-01T08:00:00.000",
-                 double paid = 0, const QString& status = "not_due") {
-        db().execute("INSERT INTO supplier_payables (id, supplier_id, supplier_name, stock_receipt_id, reference_number, "
-                     "original_amount, paid_amount, balance, due_date, status, created_at, updated_at) "
-                     "VALUES (?, 'sup-1', 'Acme', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {id, "sr-" + id, "SR-" + id, balance + paid, paid, balance, due, status, createdAt, createdAt});
+    void payable(const QString& id, double balance, const QString& due,
+                 const QString& createdAt = "2026-02-01T08:00:00.000", double paid = 0,
+                 const QString& status = "not_due") {
+        db().execute(
+            "INSERT INTO supplier_payables (id, supplier_id, supplier_name, stock_receipt_id, reference_number, "
+            "original_amount, paid_amount, balance, due_date, status, created_at, updated_at) "
+            "VALUES (?, 'sup-1', 'Acme', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {id, "sr-" + id, "SR-" + id, balance + paid, paid, balance, due, status, createdAt, createdAt});
         db().execute("UPDATE suppliers SET current_payable_balance = current_payable_balance + ? WHERE id = 'sup-1'",
                      {balance});
     }
@@ -49,7 +52,8 @@ TEST(SupplierLedgerRules, CodesDueDatesAndPayableStatuses) {
         {"Northern Luzon Wholesale Distributors Corp", "NORTHERN-LUZON-WHOLESALE-DISTRIB"},
         {"Abcdefghij Klmnopqrst Uvwxyzabc Def", "ABCDEFGHIJ-KLMNOPQRST-UVWXYZABC-"},
     };
-    for (const auto& [name, code] : codes) EXPECT_EQ(SupplierLedgerRepository::supplierCodeFor(name), code) << name.toStdString();
+    for (const auto& [name, code] : codes)
+        EXPECT_EQ(SupplierLedgerRepository::supplierCodeFor(name), code) << name.toStdString();
 
     PurchasingFixture f;
     EXPECT_EQ(f.ledger.computeDueDate("2026-01-15T14:30:00.000", 30), "2026-02-14");
@@ -62,8 +66,8 @@ TEST(SupplierLedgerRules, CodesDueDatesAndPayableStatuses) {
         QString expected;
     };
     const QList<Case> statuses{
-        {"2026-02-01", 0.00005, 0, "paid"},     {"2026-02-01", 10, 5, "partial"},  {"2026-02-28", 10, 0, "overdue"},
-        {"2026-03-01", 10, 0, "due_today"},     {"2026-03-02", 10, 0, "not_due"},  {"", 10, 0, "overdue"},
+        {"2026-02-01", 0.00005, 0, "paid"}, {"2026-02-01", 10, 5, "partial"}, {"2026-02-28", 10, 0, "overdue"},
+        {"2026-03-01", 10, 0, "due_today"}, {"2026-03-02", 10, 0, "not_due"}, {"", 10, 0, "overdue"},
     };
     for (const Case& c : statuses)
         EXPECT_EQ(SupplierLedgerRepository::statusForBalanceAndDue(c.due, c.balance, c.paid, "2026-03-01"), c.expected)
@@ -248,7 +252,8 @@ TEST(SupplierStatements, SumTheLedgerAndNeedTheirRights) {
 TEST(SupplierPayments, PaidThisMonthCountsFromTheFirstOfTheMonthOn) {
     LedgerFixture f;
     f.payable("a", 1000, "2026-03-05");
-    for (const auto& [date, amount] : QList<std::pair<QString, double>>{{"2026-02-28", 100}, {"2026-03-01", 200}, {"2026-04-02", 300}}) {
+    for (const auto& [date, amount] :
+         QList<std::pair<QString, double>>{{"2026-02-28", 100}, {"2026-03-01", 200}, {"2026-04-02", 300}}) {
         auto in = f.payment(amount);
         in.paymentDate = date;
         f.ledger.addPayment(in);

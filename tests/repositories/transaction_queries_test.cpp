@@ -28,7 +28,10 @@ QDateTime when(int day, int hour, int minute = 0) { return QDateTime(QDate(2025,
 
 // A fresh database with rows written straight into the sales tables.
 struct SalesFixture {
-    SalesFixture() : clock(when(10, 12)) { repo = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = db(), .clock = &clock}); }
+    SalesFixture() : clock(when(10, 12)) {
+        repo =
+            std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = db(), .clock = &clock});
+    }
 
     AppDatabase& db() { return fresh.db(); }
 
@@ -65,13 +68,21 @@ struct SalesFixture {
     }
     void payment(const QString& id, const QString& saleId, const QString& method, double amount) {
         insertRow(db().instance(), "payments",
-                  {{"id", id}, {"transaction_id", saleId}, {"method", method}, {"amount", amount},
-                   {"received_amount", amount}, {"change_amount", 0.0}, {"created_at", at(10, 9)}});
+                  {{"id", id},
+                   {"transaction_id", saleId},
+                   {"method", method},
+                   {"amount", amount},
+                   {"received_amount", amount},
+                   {"change_amount", 0.0},
+                   {"created_at", at(10, 9)}});
     }
     // A tax breakdown whose every amount is `base` times its column's position (1 to 13).
     void taxBreakdown(const QString& saleId, double base) {
-        QVariantMap row = {{"id", "tax-" + saleId}, {"transaction_id", saleId}, {"sale_id", saleId},
-                           {"created_at", at(10, 9)}, {"updated_at", at(10, 9)}};
+        QVariantMap row = {{"id", "tax-" + saleId},
+                           {"transaction_id", saleId},
+                           {"sale_id", saleId},
+                           {"created_at", at(10, 9)},
+                           {"updated_at", at(10, 9)}};
         for (int i = 0; i < taxColumns().size(); ++i) row.insert(taxColumns().at(i), base * (i + 1));
         insertRow(db().instance(), "tax_breakdowns", row);
     }
@@ -89,9 +100,9 @@ struct SalesFixture {
     QVariantMap row(const QString& id) { return db().query("transactions", {}, "id = ?", {id}).value(0); }
 
     static const QStringList& taxColumns() {
-        static const QStringList columns = {"gross_sales",     "vatable_sales",    "vat_amount",     "vat_exempt_sales",
-                                            "zero_rated_sales", "non_vat_sales",    "discount_total", "regular_discount",
-                                            "senior_discount", "pwd_discount",     "promo_discount", "manual_discount",
+        static const QStringList columns = {"gross_sales",      "vatable_sales", "vat_amount",     "vat_exempt_sales",
+                                            "zero_rated_sales", "non_vat_sales", "discount_total", "regular_discount",
+                                            "senior_discount",  "pwd_discount",  "promo_discount", "manual_discount",
                                             "net_due"};
         return columns;
     }
@@ -213,13 +224,13 @@ TEST(TransactionQueries, TransactionsComeNewestFirst) {
 TEST(TransactionQueries, CategorySummariesGroupSumAndOrder) {
     SalesFixture f;
     for (const char* id : {"s1", "s2", "s3", "outside"}) f.sale(id);
-    f.line("s1", "Drinks", 2, 50, 10);   // gross 100, net 90
-    f.line("s2", "Drinks", 1, 20);       // gross 20, net 20
-    f.line("s1", "drinks", 1, 40);       // another key: letter case counts
-    f.line("s2", "", 1, 15);             // empty, white space and the word itself: one group
+    f.line("s1", "Drinks", 2, 50, 10);  // gross 100, net 90
+    f.line("s2", "Drinks", 1, 20);      // gross 20, net 20
+    f.line("s1", "drinks", 1, 40);      // another key: letter case counts
+    f.line("s2", "", 1, 15);            // empty, white space and the word itself: one group
     f.line("s3", "   ", 2, 5);
     f.line("s3", "Uncategorized", 1, 5);
-    f.line("s3", "  Bakery  ", 1, 40);   // trimmed; ties with "drinks" at 40 and sorts before it
+    f.line("s3", "  Bakery  ", 1, 40);  // trimmed; ties with "drinks" at 40 and sorts before it
     f.line("outside", "Drinks", 100, 100);
 
     const auto groups = f.repo->getCategorySalesSummaries({"s1", "s2", "s3", "s1", "unknown"});
@@ -260,7 +271,7 @@ TEST(TransactionQueries, CategoryFiguresOverMoreIdsThanOneStatementTakes) {
             const QString id = QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0'));
             ids << id;
             f.sale(id);
-            f.line(id, "Everyday", 1, 2);            // 2,400 in all, but at most 1,000 per 500 ids
+            f.line(id, "Everyday", 1, 2);             // 2,400 in all, but at most 1,000 per 500 ids
             if (i < 500) f.line(id, "Launch", 1, 3);  // 1,500, all among the first 500 ids
         }
     });
@@ -280,10 +291,10 @@ TEST(TransactionQueries, TaxBreakdownReportSumsTheCountedSalesOfThePeriod) {
         const char* id;
         const char* status;
         QString createdAt;
-        double base;        // the breakdown's amounts are base × 1..13
+        double base;  // the breakdown's amounts are base × 1..13
         double grandTotal;
         double refunded;
-        double counted;     // the share of the sale that counts
+        double counted;  // the share of the sale that counts
     };
     const std::vector<Case> cases = {
         {"inside", "completed", at(10, 9), 1, 100, 0, 1},

@@ -15,9 +15,7 @@ using test::makeUser;
 
 namespace {
 
-QVariantMap rowOf(AppDatabase& db, const QString& id) {
-    return db.query("users", {}, "id = ?", {id}).value(0);
-}
+QVariantMap rowOf(AppDatabase& db, const QString& id) { return db.query("users", {}, "id = ?", {id}).value(0); }
 
 }  // namespace
 
@@ -96,8 +94,9 @@ TEST(UserRepositoryTest, SavedRowsAreNormalisedAndHashed) {
 TEST(UserRepositoryTest, PinsAreUniqueAmongActiveUsers) {
     AuthFixture f;
     f.addUser("Ana", "ana", "cashier", "pass1", "1234");
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) VALUES ('legacy', 'Leo', 'leo', 'x', "
-                 "'cashier', '5555')");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin) VALUES ('legacy', 'Leo', 'leo', 'x', "
+        "'cashier', '5555')");
     const auto dup = f.users->saveUser(makeUser("Ben", "ben", "cashier", " 1234 "), QString("pass2"));
     EXPECT_EQ(dup.message(), "This PIN is already used by another user.");
     EXPECT_EQ(f.users->saveUser(makeUser("Ben", "ben", "cashier", "5555"), QString("pass2")).message(),
@@ -127,13 +126,33 @@ TEST(UserRepositoryTest, PinsStayUniqueAmongActiveUsersWhateverTheEdit) {
     };
     const std::vector<Case> cases{
         {"activating a user whose kept PIN an active user holds",
-         [&] { User u = *f.users->findById(ana.id); u.isActive = true; return u; }, true},
+         [&] {
+             User u = *f.users->findById(ana.id);
+             u.isActive = true;
+             return u;
+         },
+         true},
         {"activating with a new PIN of her own",
-         [&] { User u = *f.users->findById(ana.id); u.isActive = true; u.pin = "7777"; return u; }, false},
+         [&] {
+             User u = *f.users->findById(ana.id);
+             u.isActive = true;
+             u.pin = "7777";
+             return u;
+         },
+         false},
         {"editing a user under the PIN he already holds",
-         [&] { User u = *f.users->findById(ben.id); u.name = "Benedict"; return u; }, false},
+         [&] {
+             User u = *f.users->findById(ben.id);
+             u.name = "Benedict";
+             return u;
+         },
+         false},
         {"copying another active user's stored PIN",
-         [&] { User u = f.addUser("Cyd", "cyd", "cashier", "pass1", "4321"); u.pinHash = ben.pinHash; return u; },
+         [&] {
+             User u = f.addUser("Cyd", "cyd", "cashier", "pass1", "4321");
+             u.pinHash = ben.pinHash;
+             return u;
+         },
          true},
     };
     for (const auto& c : cases) {
@@ -149,8 +168,9 @@ TEST(UserRepositoryTest, PinsStayUniqueAmongActiveUsersWhateverTheEdit) {
     EXPECT_TRUE(f.hasher.pinMatches(rowOf(f.db, ana.id).value("pin_hash").toString(), "7777"));
 
     // A legacy plain PIN counts as well, and is hashed instead of dropped by an edit.
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin, is_active) VALUES ('leg', 'Leo', "
-                 "'leo', 'x', 'cashier', '1234', 0)");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin, is_active) VALUES ('leg', 'Leo', "
+        "'leo', 'x', 'cashier', '1234', 0)");
     User leo = *f.users->findById("leg");
     leo.pin.reset();
     leo.isActive = true;
@@ -172,8 +192,9 @@ TEST(UserRepositoryTest, APinThatTwoActiveUsersHoldIdentifiesNobody) {
     f.addUser("Ina", "ina", "cashier", "pass1", "5678");
     EXPECT_TRUE(f.users->verifyPrivilegedPin("1234"));
     // A restore or the user sync brings a second active holder of 1234 (a legacy plain PIN here).
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'x', "
-                 "'cashier', '1234')");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'x', "
+        "'cashier', '1234')");
     const auto shared = f.users->lookupActiveUserByPin(" 1234 ");
     EXPECT_TRUE(shared.ambiguous);
     EXPECT_FALSE(shared.user);
@@ -261,7 +282,8 @@ TEST(UserRepositoryTest, TheAdministratorIsCreatedRepairedButNeverReset) {
     admin = f.users->findById(UserRepository::kAdminId);
     ASSERT_TRUE(admin);
     EXPECT_TRUE(f.hasher.passwordMatches(admin->password, AuthFixture::kAdminPassword));
-    const QString stored = f.db.instance().scalar("SELECT value FROM app_metadata WHERE key = 'initial_admin_credential'").toString();
+    const QString stored =
+        f.db.instance().scalar("SELECT value FROM app_metadata WHERE key = 'initial_admin_credential'").toString();
     EXPECT_TRUE(stored.startsWith("pbkdf2_sha256:"));
     EXPECT_FALSE(stored.contains(AuthFixture::kAdminPassword));
 }
@@ -269,8 +291,9 @@ TEST(UserRepositoryTest, TheAdministratorIsCreatedRepairedButNeverReset) {
 TEST(UserRepositoryTest, AUserNamedQuorveladminIsRepairedAsTheAdministrator) {
     AuthFixture f;
     f.db.execute("DELETE FROM users");
-    f.db.execute("INSERT INTO users (id, name, username, password, role, is_active) VALUES "
-                 "('other-id', 'Old Admin', 'QuorvelAdmin', 'oldplain', 'admin', 0)");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, is_active) VALUES "
+        "('other-id', 'Old Admin', 'QuorvelAdmin', 'oldplain', 'admin', 0)");
     f.users->ensureOfflineAdminUser();
     EXPECT_EQ(countRows(f.db, "users"), 1);
     const auto row = rowOf(f.db, "other-id");
@@ -293,7 +316,8 @@ TEST(UserRepositoryTest, FirstRunAsksForTheInitialPassword) {
 
 TEST(UserRepositoryTest, LocalPasswordSignInUpgradesOlderForms) {
     AuthFixture f;
-    f.db.execute("INSERT INTO users (id, name, username, password, role) VALUES ('u1', 'Ana', 'Ana', 'oldpw', 'cashier')");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role) VALUES ('u1', 'Ana', 'Ana', 'oldpw', 'cashier')");
     EXPECT_FALSE(f.users->tryLocalLogin("ana", "wrong").has_value());
     EXPECT_FALSE(f.users->tryLocalLogin("nobody", "oldpw").has_value());
     auto r = f.users->tryLocalLogin("  ANA ", "oldpw");
@@ -328,8 +352,9 @@ TEST(UserRepositoryTest, BackendUsersGetTheirOwnAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setup);
         f.db.execute("DELETE FROM users WHERE id = 'b1'");
-        f.db.execute("INSERT INTO users (id, name, username, password, role, source) VALUES "
-                     "('b1', 'Bea', 'bea', 'pw123', 'cashier', 'synced')");
+        f.db.execute(
+            "INSERT INTO users (id, name, username, password, role, source) VALUES "
+            "('b1', 'Bea', 'bea', 'pw123', 'cashier', 'synced')");
         f.db.execute(QStringLiteral("UPDATE users SET %1 WHERE id = 'b1'").arg(QLatin1String(c.setup)));
         const auto r = f.users->tryLocalLogin("bea", "pw123");
         ASSERT_TRUE(r.has_value());
@@ -352,10 +377,13 @@ TEST(UserRepositoryTest, PinSignInFindsUpgradesAndVerifiesPrivilege) {
     const User mgr = f.addUser("Mia", "mia", "manager", "pass1", "2222");
     const User own = f.addUser("Oscar", "oscar", "owner", "pass1", "3333");
     f.addUser("Ina", "ina", "owner", "pass1", "4444", false);
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'x', 'cashier', '5555')");
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin_hash) VALUES ('dig', 'Dee', 'dee', 'x', "
-                 "'cashier', ?)",
-                 {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")});
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'x', 'cashier', "
+        "'5555')");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin_hash) VALUES ('dig', 'Dee', 'dee', 'x', "
+        "'cashier', ?)",
+        {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")});
 
     EXPECT_FALSE(f.users->findActiveUserByPin("   ").has_value());
     EXPECT_FALSE(f.users->findActiveUserByPin("4444").has_value());

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "models/bir_profile.h"
 #include "presentation/screens/einvoice/einvoice_center_screen.h"
 #include "presentation/screens/inspection/inspection_mode_screen.h"
-#include "models/bir_profile.h"
 #include "services/einvoice_test_support.h"
 #include "services/inspection_mode_service.h"
 #include "support/event_loop.h"
@@ -35,8 +35,12 @@ void renderComplianceShots(const QString& folder, const QString& suffix) {
     rig.queue.exportInvoice(EInvoiceExportFormat::csv, "s2");
     const auto noSave = [](const QString&, const QString&, const QString&) { return std::optional<QString>(); };
 
-    InspectionModeService inspection{{.db = rig.db, .audit = rig.trail, .profiles = rig.profiles, .signedIn = &rig.user,
-                                      .clock = &rig.clock, .exportFolder = rig.folder.filePath("inspection")}};
+    InspectionModeService inspection{{.db = rig.db,
+                                      .audit = rig.trail,
+                                      .profiles = rig.profiles,
+                                      .signedIn = &rig.user,
+                                      .clock = &rig.clock,
+                                      .exportFolder = rig.folder.filePath("inspection")}};
     inspection.openInspectionSession();
     inspection.generateDemoDataSet();
     inspection.startTrainingSession();
@@ -49,8 +53,8 @@ void renderComplianceShots(const QString& folder, const QString& suffix) {
                        size);
         }
         for (int tab : {0, 4, 5}) {
-            std::unique_ptr<InspectionModeScreen> screen(
-                InspectionModeScreen::create(inspection, [&] { return rig.profiles.getProfile(); }, noSave));
+            std::unique_ptr<InspectionModeScreen> screen(InspectionModeScreen::create(
+                inspection, [&] { return rig.profiles.getProfile(); }, noSave));
             screen->inspection().selectTab(tab);
             grabScreen(*screen, folder, QStringLiteral("inspection-mode-tab%1").arg(tab) + suffix, size);
         }

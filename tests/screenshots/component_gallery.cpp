@@ -134,13 +134,19 @@ void cardsGallery(const QString& folder, const QString& suffix) {
 
     auto* compactBody = new QLabel("Compact sections use a smaller title, inset 12 and the small shadow.");
     compactBody->setWordWrap(true);
-    sections->addWidget(new SectionCard("A compact section whose title is long enough to need two lines and more, so it is cut", compactBody, nullptr, true), 2);
+    sections->addWidget(
+        new SectionCard("A compact section whose title is long enough to need two lines and more, so it is cut",
+                        compactBody, nullptr, true),
+        2);
     body->addLayout(sections);
 
     auto* states = new QHBoxLayout;
     states->setSpacing(16);
     auto* action = new QPushButton("Add Product");
-    states->addWidget(new SectionCard("Empty state", new EmptyState("No products yet", "Add your first product to start selling.", "inbox", action)), 1);
+    states->addWidget(
+        new SectionCard("Empty state",
+                        new EmptyState("No products yet", "Add your first product to start selling.", "inbox", action)),
+        1);
     states->addWidget(new SectionCard("Loading", new LoadingView("Loading products..."), nullptr, false, false), 1);
     auto* skeletons = new QWidget;
     auto* sl = new QVBoxLayout(skeletons);
@@ -182,7 +188,9 @@ void inputsGallery(const QString& folder, const QString& suffix) {
     AppTextFieldOptions price;
     price.hint = "0.00";
     price.keyboard = KeyboardType::decimal;
-    price.validator = [](const QString& t) { return t.isEmpty() ? QStringLiteral("Selling price is required") : QString(); };
+    price.validator = [](const QString& t) {
+        return t.isEmpty() ? QStringLiteral("Selling price is required") : QString();
+    };
     auto* priceField = new AppTextField("Selling Price", price);
     fl->addWidget(priceField);
     priceField->validate();

@@ -27,22 +27,50 @@ QString sized(const char* base, QSize size, const QString& suffix) {
 }
 
 void seed(test::CustomerFixture& f) {
-    f.addCustomer({.id = "c1", .name = "Aling Nena Santos", .creditLimit = 5000, .balance = 4200,
-                   .notes = "VIP since 2019", .mobile = "0917 555 0101"});
-    f.addCustomer({.id = "c2", .name = "Corner Store Trading", .creditLimit = 0, .balance = 1250,
-                   .businessName = "Corner Store Trading", .mobile = "0918 222 3344"});
+    f.addCustomer({.id = "c1",
+                   .name = "Aling Nena Santos",
+                   .creditLimit = 5000,
+                   .balance = 4200,
+                   .notes = "VIP since 2019",
+                   .mobile = "0917 555 0101"});
+    f.addCustomer({.id = "c2",
+                   .name = "Corner Store Trading",
+                   .creditLimit = 0,
+                   .balance = 1250,
+                   .businessName = "Corner Store Trading",
+                   .mobile = "0918 222 3344"});
     f.addCustomer({.id = "c3", .name = "Mang Juan", .balance = 0, .mobile = ""});
     f.addCustomer({.id = "c4", .name = "Lola Remy", .creditLimit = 2000, .balance = 300, .notes = "laundry weekly"});
     f.addCustomer({.id = "c5", .name = "Bea Lim", .status = "inactive", .creditEnabled = false});
-    f.addSale({.id = "s1", .customerId = "c1", .grandTotal = 2500, .amountDue = 2500, .dueDate = "2026-12-10",
+    f.addSale({.id = "s1",
+               .customerId = "c1",
+               .grandTotal = 2500,
+               .amountDue = 2500,
+               .dueDate = "2026-12-10",
                .createdAt = "2026-11-20T10:00:00.000"});
-    f.addSale({.id = "s2", .customerId = "c1", .grandTotal = 1700, .amountDue = 1700, .dueDate = "2026-12-15",
+    f.addSale({.id = "s2",
+               .customerId = "c1",
+               .grandTotal = 1700,
+               .amountDue = 1700,
+               .dueDate = "2026-12-15",
                .createdAt = "2026-12-01T15:00:00.000"});
-    f.addSale({.id = "s3", .customerId = "c2", .grandTotal = 1250, .amountDue = 1250, .dueDate = "2026-12-30",
+    f.addSale({.id = "s3",
+               .customerId = "c2",
+               .grandTotal = 1250,
+               .amountDue = 1250,
+               .dueDate = "2026-12-30",
                .createdAt = "2026-12-12T11:00:00.000"});
-    f.addSale({.id = "s4", .customerId = "c3", .grandTotal = 320.5, .createdAt = "2026-12-15T09:10:00.000",
-               .paymentMethod = "cash", .paymentType = "Cash"});
-    f.addSale({.id = "s5", .customerId = "c4", .grandTotal = 300, .amountDue = 300, .dueDate = "2026-12-20",
+    f.addSale({.id = "s4",
+               .customerId = "c3",
+               .grandTotal = 320.5,
+               .createdAt = "2026-12-15T09:10:00.000",
+               .paymentMethod = "cash",
+               .paymentType = "Cash"});
+    f.addSale({.id = "s5",
+               .customerId = "c4",
+               .grandTotal = 300,
+               .amountDue = 300,
+               .dueDate = "2026-12-20",
                .createdAt = "2026-12-05T08:00:00.000"});
     f.addLaundry({.id = "l1", .customerId = "c4", .total = 450, .paid = 200, .pickupAt = "2026-12-14T17:00:00.000"});
     f.addLaundry({.id = "l2", .customerId = "c4", .total = 280, .paid = 280, .createdAt = "2026-12-02T09:00:00.000"});

@@ -46,9 +46,10 @@ void seed(AppDatabase& db) {
         p.lowStockLevel = 5;
         db.insert(QStringLiteral("products"), p.toMap(), AppDatabase::Conflict::Abort);
     }
-    db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, "
-                              "price, discount, total, unit_cost_snapshot) SELECT id || '-1', id, 'p-1', 'Product 1', "
-                              "1, grand_total, 0, grand_total, round(grand_total * 0.62, 2) FROM transactions"));
+    db.execute(
+        QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, "
+                       "price, discount, total, unit_cost_snapshot) SELECT id || '-1', id, 'p-1', 'Product 1', "
+                       "1, grand_total, 0, grand_total, round(grand_total * 0.62, 2) FROM transactions"));
 }
 
 struct Rig {
@@ -57,7 +58,9 @@ struct Rig {
     DashboardRepository repository{s.f.db, &clock};
     DashboardViewModel vm{repository, &clock};
 
-    DashboardScreen::Dependencies deps() { return {&vm, &s.auth, &s.settings, &s.sync, [](const QString&) {}}; }
+    DashboardScreen::Dependencies deps() {
+        return {&vm, &s.auth, &s.settings, &s.sync, [](const QString&) {}};
+    }
 };
 
 const QSize kSizes[] = {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)};
@@ -75,7 +78,8 @@ void renderDashboardShots(const QString& folder, const QString& suffix) {
             DashboardScreen screen(rig.deps());
             grabScreen(screen, folder, sized("dashboard-owner", size, suffix), size);
             auto* scroll = screen.findChild<QScrollArea*>(QStringLiteral("dashboardScroll"));
-            scroll->ensureWidgetVisible(screen.findChild<QWidget*>(QStringLiteral("dashboardRecentTransactions")), 0, 0);
+            scroll->ensureWidgetVisible(screen.findChild<QWidget*>(QStringLiteral("dashboardRecentTransactions")), 0,
+                                        0);
             grabScreen(screen, folder, sized("dashboard-owner-activity", size, suffix), size);
         }
         {

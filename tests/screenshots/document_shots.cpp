@@ -106,19 +106,26 @@ void renderDocumentShots(const QString& folder) {
              QStringLiteral("invoice-") + QLatin1String(paper));
 
     CorrectionDocumentRenderer corrections;
-    const QVariantMap record{{"void_reference", "VD-2025-000017"}, {"refund_reference", "RF-2025-000009"},
-                             {"invoice_number", sale.transaction.invoiceNumber}, {"refund_amount", 150.0},
-                             {"refund_method", "Cash"}, {"reason", "Item was damaged on delivery."},
-                             {"approved_by", "Mae Santos"}, {"cashier_name", "Ana Cruz"}, {"terminal_id", "T-01"},
-                             {"voided_at", "2025-02-03T10:15:00.000"}, {"refunded_at", "2025-02-03T10:20:00.000"}};
+    const QVariantMap record{{"void_reference", "VD-2025-000017"},
+                             {"refund_reference", "RF-2025-000009"},
+                             {"invoice_number", sale.transaction.invoiceNumber},
+                             {"refund_amount", 150.0},
+                             {"refund_method", "Cash"},
+                             {"reason", "Item was damaged on delivery."},
+                             {"approved_by", "Mae Santos"},
+                             {"cashier_name", "Ana Cruz"},
+                             {"terminal_id", "T-01"},
+                             {"voided_at", "2025-02-03T10:15:00.000"},
+                             {"refunded_at", "2025-02-03T10:20:00.000"}};
     save(corrections.voidDocument(record, sale), folder, QStringLiteral("void"));
     save(corrections.refundDocument(record, sale), folder, QStringLiteral("refund"));
 
     ProductLabelService labels;
     QList<Product> products;
-    for (const auto& [name, code, price] : {std::tuple{"Coca-Cola Original 1.5L", "4800016644290", 75.0},
-                                            std::tuple{"Lucky Me! Pancit Canton Chilimansi Flavor Family Pack", "4807770270017", 18.5},
-                                            std::tuple{"Café Puro Instant Coffee", "ABC-1", 120.0}}) {
+    for (const auto& [name, code, price] :
+         {std::tuple{"Coca-Cola Original 1.5L", "4800016644290", 75.0},
+          std::tuple{"Lucky Me! Pancit Canton Chilimansi Flavor Family Pack", "4807770270017", 18.5},
+          std::tuple{"Café Puro Instant Coffee", "ABC-1", 120.0}}) {
         Product p;
         p.name = QString::fromUtf8(name);
         p.barcode = QString::fromLatin1(code);
@@ -128,10 +135,13 @@ void renderDocumentShots(const QString& folder) {
     ProductLabelOptions o;
     o.showStoreName = true;
     o.storeName = QStringLiteral("Aling Niña Store");
-    for (ProductLabelSize size : {ProductLabelSize::small40x30, ProductLabelSize::medium50x30, ProductLabelSize::large60x40}) {
+    for (ProductLabelSize size :
+         {ProductLabelSize::small40x30, ProductLabelSize::medium50x30, ProductLabelSize::large60x40}) {
         o.size = size;
         const doc::Document d = labels.labelDocument(o, {products[1]});
-        save(d, folder, QStringLiteral("label-") + pageFormatForLabelSize(size).previewText.section(QLatin1Char(' '), 0, 0).toLower());
+        save(d, folder,
+             QStringLiteral("label-") +
+                 pageFormatForLabelSize(size).previewText.section(QLatin1Char(' '), 0, 0).toLower());
     }
     o.size = ProductLabelSize::medium50x30;
     o.paperType = ProductLabelPaperType::a4;

@@ -15,8 +15,8 @@
 #include "support/fake_access_context.h"
 #include "support/temp_app_data.h"
 #include "utils/app_theme.h"
-#include "widgets/theme_context.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/theme_context.h"
 
 using namespace qpos;
 
@@ -39,8 +39,8 @@ void grabFirstOpen(const QString& folder, const QString& suffix, bool dark) {
     const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
     settle();
     shots::saveWithDialog(window, dialog, folder,
-                         QStringLiteral("first-open-") + size + (window.isMaximized() ? QStringLiteral("-maximised") : QString()) +
-                             suffix);
+                          QStringLiteral("first-open-") + size +
+                              (window.isMaximized() ? QStringLiteral("-maximised") : QString()) + suffix);
     if (!dialog) return;
     dialog->findChild<QLineEdit*>(QStringLiteral("initialAdminPassword"))->setText(QStringLiteral("abcd1"));
     dialog->findChild<QLineEdit*>(QStringLiteral("initialAdminPasswordConfirm"))->setText(QStringLiteral("abcd2"));

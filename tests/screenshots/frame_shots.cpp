@@ -5,13 +5,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <memory>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "presentation/shell/app_drawer.h"
 #include "presentation/shell/app_shell.h"
@@ -41,8 +41,9 @@ ShellInputs ownerInputs() {
     in.userName = QStringLiteral("Maria Santos");
     in.roleText = QStringLiteral("owner");
     in.isAdmin = true;
-    static const QSet<QString> modules = {"pos_sales", "customers", "products", "inventory", "restaurant_features",
-                                          "coffee_shop", "laundry_shop", "order_display", "reports", "settings"};
+    static const QSet<QString> modules = {
+        "pos_sales",   "customers",    "products",      "inventory", "restaurant_features",
+        "coffee_shop", "laundry_shop", "order_display", "reports",   "settings"};
     in.moduleEnabled = [](const QString& key) { return modules.contains(key); };
     in.can = [](const QString&) { return true; };
     StoreSettings s;
@@ -77,11 +78,12 @@ QWidget* makePage() {
     auto* add = new QPushButton(QStringLiteral("New sale"));
     auto* exportButton = new QPushButton(QStringLiteral("Export"));
     exportButton->setProperty("variant", QStringLiteral("outlined"));
-    v->addWidget(new PageHeader(QStringLiteral("Good morning, Maria"), QStringLiteral("Here is how the store is doing today."),
-                                QStringLiteral("DASHBOARD"), nullptr, {exportButton, add}));
+    v->addWidget(new PageHeader(QStringLiteral("Good morning, Maria"),
+                                QStringLiteral("Here is how the store is doing today."), QStringLiteral("DASHBOARD"),
+                                nullptr, {exportButton, add}));
     v->addSpacing(16);
-    v->addWidget(new EmptyState(QStringLiteral("Dashboard"), QStringLiteral("Sales, stock and shift figures appear here."),
-                                "view-dashboard"),
+    v->addWidget(new EmptyState(QStringLiteral("Dashboard"),
+                                QStringLiteral("Sales, stock and shift figures appear here."), "view-dashboard"),
                  1);
     return page;
 }
@@ -94,7 +96,8 @@ AppShell* makeDesktopShell(bool collapsed) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    auto* sidebar = new SidebarMenu({}, QStringLiteral("/home"), [](const QString&) {}, true);
+    auto* sidebar = new SidebarMenu(
+        {}, QStringLiteral("/home"), [](const QString&) {}, true);
     sidebar->drawer()->setInputsProvider(ownerInputs);
     sidebar->drawer()->toggleGroup(QStringLiteral("inventory"));
     sidebar->setCollapsed(collapsed);

@@ -5,9 +5,9 @@
 
 #include <QTest>
 
-#include "widgets/modal_panel.h"
-#include "support/shell_fixture.h"
 #include "presentation/shell/app_shell.h"
+#include "support/shell_fixture.h"
+#include "widgets/modal_panel.h"
 
 using namespace qpos;
 
@@ -26,7 +26,10 @@ void renderHomeShots(const QString& folder, const QString& suffix) {
     // 1400 and 1440: the widths where the owner's six labelled header buttons
     // appear and the top bar's chips and title must give way first.
     const QList<QSize> sizes = {{1440, 900}, {1400, 900}, {1366, 768}, {1024, 768}, {800, 1280}, {390, 844}};
-    struct Who { const char* role; QStringList modules; };
+    struct Who {
+        const char* role;
+        QStringList modules;
+    };
     const Who people[] = {
         {"owner", {"pos_sales", "inventory", "customers", "reports", "settings", "sales_history"}},
         {"manager", {"pos_sales", "inventory", "customers", "sales_history"}},
@@ -40,11 +43,13 @@ void renderHomeShots(const QString& folder, const QString& suffix) {
         s.setActiveShift(true);
         s.openHome(size);
         QWidget* prompt = nullptr;
-        test::waitUntil([&] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (w->objectName() == QLatin1String("priceModePrompt") && w->isVisible()) prompt = w;
-            return prompt != nullptr;
-        }, 2000);
+        test::waitUntil(
+            [&] {
+                for (QWidget* w : QApplication::allWidgets())
+                    if (w->objectName() == QLatin1String("priceModePrompt") && w->isVisible()) prompt = w;
+                return prompt != nullptr;
+            },
+            2000);
         if (prompt) {
             // The prompt is drawn inside the window: the window's picture holds it.
             save(*prompt->window(), folder, QStringLiteral("price-mode-prompt-%1").arg(sizeName(size)) + suffix);

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QPushButton>
 
-#include "shot_support.h"
 #include "platform/preference_store.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "services/shortcut_service.h"
+#include "shot_support.h"
 #include "widgets/app_messenger.h"
 
 using namespace qpos;
@@ -20,8 +20,8 @@ void renderKeysShots(const QString& folder, const QString& suffix) {
     store.setValue(ShortcutService::kPreferenceKey, QStringLiteral(R"({"F1":"payment","F12":"none"})"));
     for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
         ShortcutSettingsScreen screen(&store);
-        grabScreen(screen, folder, QStringLiteral("shortcut-settings-%1x%2").arg(size.width()).arg(size.height()) + suffix,
-                   size);
+        grabScreen(screen, folder,
+                   QStringLiteral("shortcut-settings-%1x%2").arg(size.width()).arg(size.height()) + suffix, size);
     }
     // After a save: the message bar over the phone layout.
     ShortcutSettingsScreen screen(&store);

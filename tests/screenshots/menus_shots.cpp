@@ -92,7 +92,8 @@ void showHost(ShotContext& ctx, QSize size) {
 }  // namespace
 
 void renderMenusShots(const QString& folder, const QString& suffix) {
-    const QStringList modules = {"settings", "customers", "products", "reports", "coffee_shop", "laundry_shop", "pos_sales"};
+    const QStringList modules = {"settings",    "customers",    "products", "reports",
+                                 "coffee_shop", "laundry_shop", "pos_sales"};
     {
         ShotContext ctx;
         showHost(ctx, {390, 844});
@@ -102,14 +103,16 @@ void renderMenusShots(const QString& folder, const QString& suffix) {
         if (auto* b = locked->findChild<QAbstractButton*>(QStringLiteral("moreEntry-inventory"))) b->click();
         shoot(ctx, locked, folder, QStringLiteral("menus-more-locked-390x844") + suffix);
         AppMessenger::reset();
-        shoot(ctx, showScreenHelp(ctx, QStringLiteral("pos")), folder, QStringLiteral("menus-help-pos-390x844") + suffix);
+        shoot(ctx, showScreenHelp(ctx, QStringLiteral("pos")), folder,
+              QStringLiteral("menus-help-pos-390x844") + suffix);
         shoot(ctx, showAdminToolsMenu(ctx, ownerInputs({"customers"})), folder,
               QStringLiteral("menus-admin-tools-390x844") + suffix);
     }
     {
         ShotContext ctx;
         showHost(ctx, {1366, 768});
-        shoot(ctx, showGlobalSearch(ctx, ownerInputs(modules)), folder, QStringLiteral("menus-search-1366x768") + suffix);
+        shoot(ctx, showGlobalSearch(ctx, ownerInputs(modules)), folder,
+              QStringLiteral("menus-search-1366x768") + suffix);
         ModalPanel* search = showGlobalSearch(ctx, ownerInputs(modules));
         search->findChild<QLineEdit*>(QStringLiteral("globalSearchField"))->setText(QStringLiteral("  REP  "));
         shoot(ctx, search, folder, QStringLiteral("menus-search-rep-1366x768") + suffix);

@@ -1,9 +1,9 @@
 #include "payment_shots.h"
 #include "shot_support.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QComboBox>
 #include <QPushButton>
 
 #include "models/store_settings.h"

@@ -1,5 +1,5 @@
-#include "models/store_settings.h"
 #include "pos_dialog_shots.h"
+#include "models/store_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +21,8 @@ namespace {
 void save(QWidget& host, const QString& folder, const QString& base, QSize size, const QString& suffix) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    host.grab().save(QDir(folder).filePath(
-        QStringLiteral("%1-%2x%3").arg(base).arg(size.width()).arg(size.height()) + suffix + QStringLiteral(".png")));
+    host.grab().save(QDir(folder).filePath(QStringLiteral("%1-%2x%3").arg(base).arg(size.width()).arg(size.height()) +
+                                           suffix + QStringLiteral(".png")));
 }
 
 void closeAll(QWidget& host) {

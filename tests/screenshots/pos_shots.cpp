@@ -11,15 +11,27 @@ using namespace qpos;
 namespace {
 
 QList<Product> shopProducts() {
-    struct Row { const char* name; double price; double stock; const char* category; };
+    struct Row {
+        const char* name;
+        double price;
+        double stock;
+        const char* category;
+    };
     const Row rows[] = {
-        {"Coca-Cola 1.5L", 75, 40, "Drinks"},        {"Royal Tru-Orange 1L", 55, 2, "Drinks"},
-        {"Nature Spring Water 500ml", 18, 120, "Drinks"}, {"Kopiko Brown Coffee Twin Pack", 16, 0, "Coffee"},
-        {"Nescafe Classic 50g", 98, 14, "Coffee"},     {"Lucky Me Pancit Canton", 17, 80, "Noodles"},
-        {"Nissin Cup Noodles Seafood", 28, 36, "Noodles"}, {"Gardenia Classic White Bread", 82, 9, "Bakery"},
-        {"Pan de Sal (10 pcs)", 50, 25, "Bakery"},     {"Argentina Corned Beef 150g", 42, 60, "Canned"},
-        {"555 Sardines in Tomato Sauce", 24, 75, "Canned"}, {"Century Tuna Flakes", 38, 48, "Canned"},
-        {"Surf Powder 70g", 9, 200, "Household"},      {"Joy Dishwashing Liquid", 45, 30, "Household"},
+        {"Coca-Cola 1.5L", 75, 40, "Drinks"},
+        {"Royal Tru-Orange 1L", 55, 2, "Drinks"},
+        {"Nature Spring Water 500ml", 18, 120, "Drinks"},
+        {"Kopiko Brown Coffee Twin Pack", 16, 0, "Coffee"},
+        {"Nescafe Classic 50g", 98, 14, "Coffee"},
+        {"Lucky Me Pancit Canton", 17, 80, "Noodles"},
+        {"Nissin Cup Noodles Seafood", 28, 36, "Noodles"},
+        {"Gardenia Classic White Bread", 82, 9, "Bakery"},
+        {"Pan de Sal (10 pcs)", 50, 25, "Bakery"},
+        {"Argentina Corned Beef 150g", 42, 60, "Canned"},
+        {"555 Sardines in Tomato Sauce", 24, 75, "Canned"},
+        {"Century Tuna Flakes", 38, 48, "Canned"},
+        {"Surf Powder 70g", 9, 200, "Household"},
+        {"Joy Dishwashing Liquid", 45, 30, "Household"},
     };
     QList<Product> out;
     int i = 0;
@@ -28,12 +40,14 @@ QList<Product> shopProducts() {
                                         QString::fromUtf8(r.category));
         out << p;
     }
-    Product rice = test::sampleProduct(QStringLiteral("rice"), QStringLiteral("Dinorado Rice"), 58, 500, QStringLiteral("Grains"));
+    Product rice =
+        test::sampleProduct(QStringLiteral("rice"), QStringLiteral("Dinorado Rice"), 58, 500, QStringLiteral("Grains"));
     rice.isWeightedItem = true;
     rice.unit = QStringLiteral("kg");
     rice.requiresQuantityInput = true;
     out << rice;
-    Product tea = test::sampleProduct(QStringLiteral("tea"), QStringLiteral("Milk Tea"), 45, 30, QStringLiteral("Drinks"));
+    Product tea =
+        test::sampleProduct(QStringLiteral("tea"), QStringLiteral("Milk Tea"), 45, 30, QStringLiteral("Drinks"));
     tea.hasVariants = true;
     tea.variantOptions = {QStringLiteral("Regular"), QStringLiteral("Large")};
     tea.variantGroups.insert(QStringLiteral("Regular"), QStringLiteral("Size"));
@@ -49,7 +63,8 @@ void save(QWidget* w, const QString& folder, const QString& name) {
         qDebug() << name << w->window()->size() << w->window()->minimumSizeHint();
         for (QWidget* c : w->findChildren<QWidget*>())
             if (c->minimumSizeHint().height() > 500 && c->isVisible())
-                qDebug() << "  " << c->metaObject()->className() << c->objectName() << c->minimumSizeHint() << c->size();
+                qDebug() << "  " << c->metaObject()->className() << c->objectName() << c->minimumSizeHint()
+                         << c->size();
     }
     w->window()->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }

@@ -5,12 +5,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "shot_support.h"
 #include "models/transaction_item.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
 #include "services/documents/document_samples.h"
+#include "shot_support.h"
 #include "support/reprint_fixture.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/reprint_history_viewmodel.h"
@@ -22,17 +22,17 @@ using qpos::shots::sized;
 
 namespace {
 
-
-
-
 // A sale of a few lines, stored with its items so the preview reads them back.
 void addItems(test::ReprintFixture& f, const QString& saleId) {
     const struct {
         const char* name;
         double qty;
         double price;
-    } lines[] = {{"Kopiko Brown Coffee 3-in-1", 2, 12.5}, {"Lucky Me Pancit Canton", 3, 18}, {"Coke Mismo 290ml", 1, 20},
-                 {"Gardenia Classic White Bread", 1, 85}, {"Eggs (dozen)", 1, 110}};
+    } lines[] = {{"Kopiko Brown Coffee 3-in-1", 2, 12.5},
+                 {"Lucky Me Pancit Canton", 3, 18},
+                 {"Coke Mismo 290ml", 1, 20},
+                 {"Gardenia Classic White Bread", 1, 85},
+                 {"Eggs (dozen)", 1, 110}};
     double subtotal = 0;
     int i = 0;
     for (const auto& l : lines) {
@@ -48,8 +48,10 @@ void addItems(test::ReprintFixture& f, const QString& saleId) {
         f.db.insert(QStringLiteral("transaction_items"), item.toMap(), AppDatabase::Conflict::Abort);
     }
     f.db.update(QStringLiteral("transactions"),
-                {{QStringLiteral("subtotal"), subtotal}, {QStringLiteral("grand_total"), subtotal},
-                 {QStringLiteral("tax_total"), subtotal * 12 / 112}, {QStringLiteral("cash_received"), 500},
+                {{QStringLiteral("subtotal"), subtotal},
+                 {QStringLiteral("grand_total"), subtotal},
+                 {QStringLiteral("tax_total"), subtotal * 12 / 112},
+                 {QStringLiteral("cash_received"), 500},
                  {QStringLiteral("change_amount"), 500 - subtotal}},
                 QStringLiteral("id = ?"), {saleId});
 }
@@ -62,7 +64,8 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
     auto loadSale = [&f](const QString& id) -> std::optional<TransactionBundle> {
         auto bundle = f.loadSale(id);
         if (!bundle) return bundle;
-        for (const auto& row : f.db.rawQuery(QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id = ?"), {id}))
+        for (const auto& row :
+             f.db.rawQuery(QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id = ?"), {id}))
             bundle->items << TransactionItem::fromMap(row);
         return bundle;
     };
@@ -84,7 +87,7 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
                                                                           ? QStringLiteral("a4_sales")
                                                                           : QStringLiteral("standard"));
         const QString kind = QString::fromLatin1(paper) == QLatin1String("A4") ? QStringLiteral("receipt-preview-a4")
-                                                                                : QStringLiteral("receipt-preview-roll");
+                                                                               : QStringLiteral("receipt-preview-roll");
         for (QSize size : sizes) {
             auto screen = preview();
             grabScreen(*screen, folder, sized(kind.toLatin1().constData(), size, suffix), size);
@@ -129,8 +132,8 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
     for (const auto& r : reprints) {
         f.clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, minute += 7)));
         f.compliance.configuration.reprintMode = r.approved ? QStringLiteral("manager_pin") : QStringLiteral("allowed");
-        ReprintRequest request = f.request(QString::fromLatin1(r.type), QString::fromLatin1(r.reference),
-                                           QString::fromLatin1(r.reason));
+        ReprintRequest request =
+            f.request(QString::fromLatin1(r.type), QString::fromLatin1(r.reference), QString::fromLatin1(r.reason));
         if (r.approved) {
             request.approverId = f.manager.id;
             request.managerPin = QStringLiteral("4321");

@@ -21,15 +21,18 @@ void renderProductFormShots(const QString& folder, const QString& suffix) {
     test::CatalogFixture fx;
     fx.user.grantAll();
     fx.insertProduct(Product{.id = "cola", .name = "Cola", .costPrice = 12, .sellingPrice = 20, .stockQty = 40});
-    fx.insertProduct(Product{.id = "chips", .name = "Potato Chips", .costPrice = 15, .sellingPrice = 25, .stockQty = 30});
+    fx.insertProduct(
+        Product{.id = "chips", .name = "Potato Chips", .costPrice = 15, .sellingPrice = 25, .stockQty = 30});
     ProductViewModel vm(*fx.repo, &fx.user);
     vm.loadProducts();
     ProductRecipeRepository recipes(fx.db());
     // The shop's stock items, so that the recipe editors show their rows.
-    fx.db().execute("INSERT INTO coffee_ingredients (id, name, unit) VALUES ('beans', 'Espresso Beans', 'g'), "
-                    "('milk', 'Fresh Milk', 'ml'), ('cup', 'Cup 16oz', 'pc')");
-    fx.db().execute("INSERT INTO laundry_supplies (id, name, unit) VALUES ('soap', 'Liquid Detergent', 'ml'), "
-                    "('softener', 'Fabric Softener', 'ml')");
+    fx.db().execute(
+        "INSERT INTO coffee_ingredients (id, name, unit) VALUES ('beans', 'Espresso Beans', 'g'), "
+        "('milk', 'Fresh Milk', 'ml'), ('cup', 'Cup 16oz', 'pc')");
+    fx.db().execute(
+        "INSERT INTO laundry_supplies (id, name, unit) VALUES ('soap', 'Liquid Detergent', 'ml'), "
+        "('softener', 'Fabric Softener', 'ml')");
     recipes.saveCoffeeRecipe("latte", {{"beans", 18, ""}, {"milk", 200, ""}, {"cup", 1, ""}});
     recipes.saveLaundryRecipe("wash", {{"soap", 40, ""}, {"softener", 20, ""}});
     test::ShellFixture shell;
@@ -42,8 +45,13 @@ void renderProductFormShots(const QString& folder, const QString& suffix) {
     electronicsShell.changeSettings([](StoreSettings& st) { st.enableElectronicsAppliances = true; });
     electronicsShell.signIn(QStringLiteral("owner"), {"inventory", "electronics_appliances", "serial_imei_tracking"});
 
-    Product sized{.id = "tea", .name = "Milk Tea", .costPrice = 20, .sellingPrice = 45, .stockQty = 12,
-                  .hasVariants = true, .variantOptions = {"Regular", "Large"}};
+    Product sized{.id = "tea",
+                  .name = "Milk Tea",
+                  .costPrice = 20,
+                  .sellingPrice = 45,
+                  .stockQty = 12,
+                  .hasVariants = true,
+                  .variantOptions = {"Regular", "Large"}};
     sized.variantPrices.insert("Large", 10);
     sized.variantStocks.insert("Regular", 6);
     sized.variantStocks.insert("Large", 5);
@@ -52,11 +60,18 @@ void renderProductFormShots(const QString& folder, const QString& suffix) {
     sized.variantRequiredGroups.insert("Size", true);
     Product combo{.id = "snack-set", .name = "Snack Set", .costPrice = 27, .sellingPrice = 40};
     combo.productType = QStringLiteral("combo");
-    combo.comboComponents = {
-        ProductComboComponent{.comboProductId = "snack-set", .componentProductId = "cola", .qtyUsed = 1,
-                              .componentName = "Cola", .componentStockQty = 40, .componentCost = 12},
-        ProductComboComponent{.comboProductId = "snack-set", .componentProductId = "chips", .qtyUsed = 1,
-                              .componentName = "Potato Chips", .componentStockQty = 30, .componentCost = 15}};
+    combo.comboComponents = {ProductComboComponent{.comboProductId = "snack-set",
+                                                   .componentProductId = "cola",
+                                                   .qtyUsed = 1,
+                                                   .componentName = "Cola",
+                                                   .componentStockQty = 40,
+                                                   .componentCost = 12},
+                             ProductComboComponent{.comboProductId = "snack-set",
+                                                   .componentProductId = "chips",
+                                                   .qtyUsed = 1,
+                                                   .componentName = "Potato Chips",
+                                                   .componentStockQty = 30,
+                                                   .componentCost = 15}};
     Product latte{.id = "latte", .name = "Iced Latte", .costPrice = 35, .sellingPrice = 120};
     latte.isCoffeeItem = true;
     Product wash{.id = "wash", .name = "Wash & Fold (per kg)", .costPrice = 15, .sellingPrice = 45};
@@ -95,7 +110,8 @@ void renderProductFormShots(const QString& folder, const QString& suffix) {
                 if (auto* scroll = screen.findChild<QScrollArea*>()) {
                     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
                     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-                    screen.grab().save(QDir(folder).filePath(base + QStringLiteral("-end") + suffix + QStringLiteral(".png")));
+                    screen.grab().save(
+                        QDir(folder).filePath(base + QStringLiteral("-end") + suffix + QStringLiteral(".png")));
                 }
             }
         }

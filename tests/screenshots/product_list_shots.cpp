@@ -8,11 +8,11 @@
 #include "presentation/screens/products/product_catalog_dialogs.h"
 #include "presentation/screens/products/product_list_screen.h"
 #include "services/product_csv_service.h"
+#include "shot_support.h"
 #include "support/catalog_fixture.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/modal_panel.h"
 #include "widgets/question_box.h"
-#include "shot_support.h"
 
 using namespace qpos;
 
@@ -24,8 +24,8 @@ void settle() {
 
 void save(QWidget& w, const QString& folder, const QString& base, QSize size, const QString& suffix) {
     settle();
-    w.grab().save(QDir(folder).filePath(
-        QStringLiteral("%1-%2x%3").arg(base).arg(size.width()).arg(size.height()) + suffix + QStringLiteral(".png")));
+    w.grab().save(QDir(folder).filePath(QStringLiteral("%1-%2x%3").arg(base).arg(size.width()).arg(size.height()) +
+                                        suffix + QStringLiteral(".png")));
 }
 
 void closePanels(QWidget& w) {
@@ -39,16 +39,22 @@ void closePanels(QWidget& w) {
 void renderProductListShots(const QString& folder, const QString& suffix) {
     test::CatalogFixture fx;
     fx.user.grantAll();
-    const char* names[] = {"Cola 1.5L", "Potato Chips", "Instant Noodles", "Rice 5kg", "Soap Bar", "Milk Tea",
-                           "Bottled Water", "Canned Tuna", "Coffee 3-in-1", "Bread Loaf", "Eggs (dozen)", "Sugar 1kg"};
+    const char* names[] = {"Cola 1.5L",     "Potato Chips", "Instant Noodles", "Rice 5kg",
+                           "Soap Bar",      "Milk Tea",     "Bottled Water",   "Canned Tuna",
+                           "Coffee 3-in-1", "Bread Loaf",   "Eggs (dozen)",    "Sugar 1kg"};
     int i = 0;
     for (const char* n : names) {
-        fx.insertProduct(Product{.id = QStringLiteral("p%1").arg(i), .name = n,
+        fx.insertProduct(Product{.id = QStringLiteral("p%1").arg(i),
+                                 .name = n,
                                  .barcode = i % 4 ? QStringLiteral("48000%1").arg(i) : QString(),
                                  .sku = QStringLiteral("SKU-%1").arg(i),
-                                 .categoryName = i % 3 ? "Grocery" : "Drinks", .brandName = "Acme",
-                                 .costPrice = 10.0 + i, .sellingPrice = 15.5 + i * 3, .stockQty = double(i % 5 * 3),
-                                 .lowStockLevel = 4, .isActive = i != 7});
+                                 .categoryName = i % 3 ? "Grocery" : "Drinks",
+                                 .brandName = "Acme",
+                                 .costPrice = 10.0 + i,
+                                 .sellingPrice = 15.5 + i * 3,
+                                 .stockQty = double(i % 5 * 3),
+                                 .lowStockLevel = 4,
+                                 .isActive = i != 7});
         ++i;
     }
     fx.repo->saveCategory(Category{.name = "Drinks"});
@@ -87,14 +93,17 @@ void renderProductListShots(const QString& folder, const QString& suffix) {
         {
             QList<Product> rows;
             for (int n = 0; n < 2000; ++n)
-                rows << Product{.name = QStringLiteral("Imported item %1").arg(n), .sku = QStringLiteral("IMP-%1").arg(n),
-                                .sellingPrice = 20.0 + n % 50, .stockQty = 12};
+                rows << Product{.name = QStringLiteral("Imported item %1").arg(n),
+                                .sku = QStringLiteral("IMP-%1").arg(n),
+                                .sellingPrice = 20.0 + n % 50,
+                                .stockQty = 12};
             // Its rows go to a database of their own, so the pictures after it show the sample list.
             test::CatalogFixture scratch;
             scratch.user.rights << permission_keys::kImportProducts;
             auto run = std::make_shared<ProductImportRun>(
-                *scratch.repo, &scratch.user, product_csv::readImportFile(product_csv::exportCsv(rows, false, true), "import.csv"),
-                vm.products(), ProductImportRun::Options{});
+                *scratch.repo, &scratch.user,
+                product_csv::readImportFile(product_csv::exportCsv(rows, false, true), "import.csv"), vm.products(),
+                ProductImportRun::Options{});
             runImportWithProgress(&screen, run, [] {});
             save(screen, folder, "product-import-progress", size, suffix);
             run->cancel();
@@ -125,7 +134,8 @@ void renderProductListShots(const QString& folder, const QString& suffix) {
             LookupListScreen lookup(kind, vm, hooks);
             lookup.resize(size);
             lookup.show();
-            save(lookup, folder, kind == LookupListScreen::Kind::categories ? "category-list" : "brand-list", size, suffix);
+            save(lookup, folder, kind == LookupListScreen::Kind::categories ? "category-list" : "brand-list", size,
+                 suffix);
         }
     }
 }

@@ -27,8 +27,18 @@ void grab(QWidget& w, const QString& folder, const char* base, QSize size, const
 struct Store : test::CheckoutFixture {
     Store() {
         openShift();
-        insertProduct(Product{.id = "cola", .name = "Cola 1.5L", .categoryName = "Drinks", .costPrice = 60, .sellingPrice = 85, .stockQty = 80});
-        insertProduct(Product{.id = "chips", .name = "Potato Chips", .categoryName = "Snacks", .costPrice = 30, .sellingPrice = 45, .stockQty = 80});
+        insertProduct(Product{.id = "cola",
+                              .name = "Cola 1.5L",
+                              .categoryName = "Drinks",
+                              .costPrice = 60,
+                              .sellingPrice = 85,
+                              .stockQty = 80});
+        insertProduct(Product{.id = "chips",
+                              .name = "Potato Chips",
+                              .categoryName = "Snacks",
+                              .costPrice = 30,
+                              .sellingPrice = 45,
+                              .stockQty = 80});
         for (int qty : {2, 5, 1, 3}) {
             pos->addToCartWithQuantity(repo->getProductById(qty % 2 ? "cola" : "chips").value(), qty);
             clock.advance(std::chrono::minutes(13));

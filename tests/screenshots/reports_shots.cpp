@@ -1,7 +1,7 @@
 #include "reports_shots.h"
 
-#include "presentation/screens/reports/report_pack_screen.h"
 #include "models/product.h"
+#include "presentation/screens/reports/report_pack_screen.h"
 #include "repositories/dashboard_repository.h"
 #include "services/report_fixture.h"
 #include "shot_support.h"
@@ -34,8 +34,9 @@ void renderReportsShots(const QString& folder, const QString& suffix) {
     const char* methods[] = {"Cash", "GCash", "Cash", "Maya", "Cash"};
     for (int day = 1; day <= 9; ++day)
         for (int i = 0; i < 4; ++i)
-            fx.sale(QStringLiteral("2025-03-%1T%2:15:00.000").arg(day, 2, 10, QLatin1Char('0')).arg(9 + i * 2, 2, 10,
-                                                                                                       QLatin1Char('0')),
+            fx.sale(QStringLiteral("2025-03-%1T%2:15:00.000")
+                        .arg(day, 2, 10, QLatin1Char('0'))
+                        .arg(9 + i * 2, 2, 10, QLatin1Char('0')),
                     150.0 * (i + 1) + day * 37.5, [&](PosTransaction& t) {
                         t.paymentMethod = methods[(day + i) % 5];
                         t.cashierName = i % 2 ? "Ana Reyes" : "Ben Cruz";
@@ -53,13 +54,16 @@ void renderReportsShots(const QString& folder, const QString& suffix) {
     }
     for (int i = 0; i < 18; ++i)
         sql.exec(QStringLiteral("INSERT INTO customers (id, name, created_at) VALUES (?, ?, ?)"),
-                 {QStringLiteral("k-%1").arg(i), QStringLiteral("Customer %1").arg(i), QStringLiteral("2025-02-01T10:00:00.000")});
-    sql.exec(QStringLiteral("INSERT INTO laundry_orders (id, order_number, customer_name, contact_number, service_id, "
-                            "service_name, status, balance, created_at) VALUES ('l-1', 'LO-1', 'Customer 1', '', 's', "
-                            "'Wash', 'ready', 845.5, '2025-03-08T10:00:00.000')"));
-    sql.exec(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, price, discount, "
-                            "total, unit_cost_snapshot) SELECT id || '-1', id, 'p-1', 'Product 1', 1, grand_total, 0, "
-                            "grand_total, round(grand_total * 0.62, 2) FROM transactions"));
+                 {QStringLiteral("k-%1").arg(i), QStringLiteral("Customer %1").arg(i),
+                  QStringLiteral("2025-02-01T10:00:00.000")});
+    sql.exec(
+        QStringLiteral("INSERT INTO laundry_orders (id, order_number, customer_name, contact_number, service_id, "
+                       "service_name, status, balance, created_at) VALUES ('l-1', 'LO-1', 'Customer 1', '', 's', "
+                       "'Wash', 'ready', 845.5, '2025-03-08T10:00:00.000')"));
+    sql.exec(QStringLiteral(
+        "INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, price, discount, "
+        "total, unit_cost_snapshot) SELECT id || '-1', id, 'p-1', 'Product 1', 1, grand_total, 0, "
+        "grand_total, round(grand_total * 0.62, 2) FROM transactions"));
     DashboardRepository dashboardRepository(fx.db(), &fx.clock);
     DashboardViewModel dashboard(dashboardRepository, &fx.clock);
     dashboard.setPeriod(QStringLiteral("Month"));

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QPushButton>
 #include <algorithm>
 
 #include "presentation/screens/sales/sales_history_screen.h"
@@ -42,12 +42,28 @@ void closePanels(QWidget& screen) {
 struct SalesStore : test::CheckoutFixture {
     SalesStore() {
         openShift();
-        insertProduct(Product{.id = "cola", .name = "Cola 1.5L", .categoryName = "Drinks", .costPrice = 60, .sellingPrice = 85, .stockQty = 80});
-        insertProduct(Product{.id = "chips", .name = "Potato Chips", .categoryName = "Snacks", .costPrice = 30, .sellingPrice = 45, .stockQty = 80});
-        insertProduct(Product{.id = "soap", .name = "Laundry Soap", .categoryName = "Household", .costPrice = 21.5, .sellingPrice = 32, .stockQty = 80});
+        insertProduct(Product{.id = "cola",
+                              .name = "Cola 1.5L",
+                              .categoryName = "Drinks",
+                              .costPrice = 60,
+                              .sellingPrice = 85,
+                              .stockQty = 80});
+        insertProduct(Product{.id = "chips",
+                              .name = "Potato Chips",
+                              .categoryName = "Snacks",
+                              .costPrice = 30,
+                              .sellingPrice = 45,
+                              .stockQty = 80});
+        insertProduct(Product{.id = "soap",
+                              .name = "Laundry Soap",
+                              .categoryName = "Household",
+                              .costPrice = 21.5,
+                              .sellingPrice = 32,
+                              .stockQty = 80});
         const QList<QList<std::pair<const char*, int>>> carts = {
-            {{"cola", 2}, {"chips", 3}}, {{"soap", 4}}, {{"cola", 1}}, {{"chips", 2}, {"soap", 1}},
-            {{"cola", 6}},               {{"chips", 1}}, {{"soap", 2}, {"cola", 2}}};
+            {{"cola", 2}, {"chips", 3}}, {{"soap", 4}}, {{"cola", 1}},
+            {{"chips", 2}, {"soap", 1}}, {{"cola", 6}}, {{"chips", 1}},
+            {{"soap", 2}, {"cola", 2}}};
         for (int i = 0; i < carts.size(); ++i) {
             for (const auto& [id, qty] : carts[i]) pos->addToCartWithQuantity(repo->getProductById(id).value(), qty);
             if (i == 2) {

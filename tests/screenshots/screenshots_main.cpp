@@ -3,57 +3,57 @@
 // screenshots/; no group: all of them). Offscreen, the screen is 1366x768, so
 // the main window opens as it does on such a screen.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
-#include <QStringList>
-#include <functional>
 #include <QStackedWidget>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
-#include "presentation/shell/navigator.h"
-#include "component_gallery.h"
-#include "document_shots.h"
-#include "reading_shots.h"
-#include "shift_shots.h"
+#include "app/quorvel_pos_app.h"
 #include "audit_shots.h"
-#include "home_shots.h"
-#include "frame_shots.h"
-#include "menus_shots.h"
-#include "keys_shots.h"
-#include "users_shots.h"
+#include "compliance_shots.h"
+#include "component_gallery.h"
 #include "customers_shots.h"
-#include "product_list_shots.h"
-#include "product_form_shots.h"
-#include "printing_shots.h"
-#include "reports_shots.h"
 #include "dashboard_shots.h"
+#include "document_shots.h"
+#include "first_use_shots.h"
+#include "frame_shots.h"
+#include "home_shots.h"
+#include "inventory_shots.h"
+#include "keys_shots.h"
+#include "menus_shots.h"
+#include "payment_shots.h"
+#include "platform/in_memory_secret_store.h"
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
-#include "purchasing_shots.h"
-#include "reports_center_shots.h"
-#include "sales_history_shots.h"
-#include "printer_setup_shots.h"
-#include "compliance_shots.h"
-#include "inventory_shots.h"
-#include "payment_shots.h"
-#include "first_use_shots.h"
-#include "app/quorvel_pos_app.h"
-#include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/settings/settings_entry_screen.h"
-#include "viewmodels/settings_entries.h"
 #include "presentation/screens/splash/splash_screen.h"
+#include "presentation/shell/navigator.h"
+#include "printer_setup_shots.h"
+#include "printing_shots.h"
+#include "product_form_shots.h"
+#include "product_list_shots.h"
+#include "purchasing_shots.h"
+#include "reading_shots.h"
+#include "reports_center_shots.h"
+#include "reports_shots.h"
 #include "repositories/settings_repository.h"
+#include "sales_history_shots.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
+#include "shift_shots.h"
 #include "support/auth_fixture.h"
+#include "support/fake_access_context.h"
+#include "users_shots.h"
+#include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/settings_entries.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_text_field.h"
-#include "support/fake_access_context.h"
-#include "utils/app_theme.h"
 
 using namespace qpos;
 
@@ -123,10 +123,13 @@ void grabRoutePages(const QString& folder, const QString& suffix) {
     test::FakeAccessContext access;
     access.signInAs(QStringLiteral("manager"));
     access.modules = {"settings", "inventory"};
-    struct Shot { const char* route; const char* name; };
+    struct Shot {
+        const char* route;
+        const char* name;
+    };
     for (const Shot& s : {Shot{"/", "splash"}, Shot{"/settings", "permission-denied"},
-                          Shot{"/reports-center", "permission-denied-reports"}, Shot{"/customers", "module-unavailable"},
-                          Shot{"/stock-transfers", "not-available"}}) {
+                          Shot{"/reports-center", "permission-denied-reports"},
+                          Shot{"/customers", "module-unavailable"}, Shot{"/stock-transfers", "not-available"}}) {
         QStackedWidget stack;
         Navigator nav(&stack, &access);
         nav.setScreenFactory(QStringLiteral("/"), [&](const QVariant&) -> QWidget* {
@@ -146,8 +149,9 @@ int main(int argc, char** argv) {
         const QString config = platformDir.filePath(QStringLiteral("screens.json"));
         QFile file(config);
         if (file.open(QIODevice::WriteOnly))
-            file.write(R"({"windowFrameMargins":false,"screens":[{"name":"Screen 1366x768","x":0,"y":0,"width":1366,"height":768,)"
-                       R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+            file.write(
+                R"({"windowFrameMargins":false,"screens":[{"name":"Screen 1366x768","x":0,"y":0,"width":1366,"height":768,)"
+                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
         file.close();
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     }

@@ -31,8 +31,8 @@ void settle() {
 
 void save(QWidget& w, const QString& folder, const QString& name, QSize size, const QString& suffix) {
     settle();
-    w.grab().save(QDir(folder).filePath(
-        QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()) + suffix + QStringLiteral(".png")));
+    w.grab().save(QDir(folder).filePath(QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height()) +
+                                        suffix + QStringLiteral(".png")));
 }
 
 void closePanels(QWidget& host) {
@@ -71,7 +71,8 @@ class ShotReadings : public ReadingSource {
 public:
     explicit ShotReadings(ReadingKind kind) : kind_(kind) {}
     ReadingKind kind() const override { return kind_; }
-    QList<ReadingEntry> history(const std::optional<QDateTime>&, const QString&, const std::optional<QDateTime>&) override {
+    QList<ReadingEntry> history(const std::optional<QDateTime>&, const QString&,
+                                const std::optional<QDateTime>&) override {
         QList<ReadingEntry> out;
         for (int i = 6; i >= 1; --i) {
             if (kind_ == ReadingKind::x) {
@@ -114,7 +115,8 @@ private:
 void renderShiftShots(const QString& folder, const QString& suffix) {
     test::AuthFixture authDb;
     authDb.addUser(QStringLiteral("Ana Cruz"), QStringLiteral("ana"), QStringLiteral("admin"), QStringLiteral("pass1"));
-    authDb.addUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"), QStringLiteral("cashier"), QStringLiteral("pass1"));
+    authDb.addUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"), QStringLiteral("cashier"),
+                   QStringLiteral("pass1"));
     LoginService login(*authDb.users);
     AuthViewModel auth(login, authDb.roles);
     auth.login(QStringLiteral("ana"), QStringLiteral("pass1"));

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "shot_support.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "services/login_service.h"
+#include "shot_support.h"
 #include "support/auth_fixture.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_text_field.h"
@@ -18,7 +18,8 @@ using qpos::shots::sized;
 
 void renderUsersShots(const QString& folder, const QString& suffix) {
     test::AuthFixture f;
-    f.addUser(QStringLiteral("Olivia Santos"), QStringLiteral("olivia"), QStringLiteral("owner"), QStringLiteral("owner-pass"));
+    f.addUser(QStringLiteral("Olivia Santos"), QStringLiteral("olivia"), QStringLiteral("owner"),
+              QStringLiteral("owner-pass"));
     f.addUser(QStringLiteral("Ana Reyes"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("ana-pass"),
               QStringLiteral("1234"));
     f.addUser(QStringLiteral("Marco Dela Cruz"), QStringLiteral("marco"), QStringLiteral("manager"),

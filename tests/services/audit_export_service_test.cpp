@@ -46,7 +46,8 @@ struct AuditExportTest : ::testing::Test {
 TEST(AuditExportFormats, CsvIsQuotedWithoutFinalBreak) {
     EXPECT_EQ(AuditExportService::csv({}), QByteArray(kHeader));
     const QByteArray csv = AuditExportService::csv({entry()});
-    const QByteArray expected = QByteArray(kHeader) + "\n" +
+    const QByteArray expected =
+        QByteArray(kHeader) + "\n" +
         R"("AUD-1","2026-03-02T10:00:00.000","Ana","owner","","","","PRICE_CHANGED","inventory","","{""note"":""R&D <Main> 'x'""}","","said ""no"", then)" +
         "\n" + R"(yes","success","","1.0.1+2")";
     EXPECT_EQ(csv, expected);
@@ -99,8 +100,7 @@ TEST_F(AuditExportTest, ExportWritesThenRecordsItself) {
 }
 
 TEST_F(AuditExportTest, FailedWriteRecordsNothing) {
-    EXPECT_THROW(exports.exportEntries({entry()}, "csv",
-                                       [](const QByteArray&) { throw AppError::state("Disk full"); }),
+    EXPECT_THROW(exports.exportEntries({entry()}, "csv", [](const QByteArray&) { throw AppError::state("Disk full"); }),
                  AppError);
     EXPECT_EQ(exportRows(), 0);
 }
@@ -130,8 +130,10 @@ TEST_F(AuditExportTest, DayRangeKeepsTheWholeLastSecond) {
     QStringList ids;
     for (const auto& e : exports.search(f)) ids << e.id;
     EXPECT_EQ(ids, (QStringList{"c", "b"}));
-    const auto plan = db.rawQuery("EXPLAIN QUERY PLAN SELECT * FROM audit_logs WHERE created_at >= ? AND created_at < ? "
-                                  "ORDER BY created_at DESC LIMIT 500", {"a", "b"});
+    const auto plan = db.rawQuery(
+        "EXPLAIN QUERY PLAN SELECT * FROM audit_logs WHERE created_at >= ? AND created_at < ? "
+        "ORDER BY created_at DESC LIMIT 500",
+        {"a", "b"});
     QString detail;
     for (const auto& r : plan) detail += r.value("detail").toString();
     EXPECT_TRUE(detail.contains("idx_audit_logs_created_at")) << detail.toStdString();

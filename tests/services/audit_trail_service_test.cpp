@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 #include "services/audit_trail_service.h"
 #include "support/auth_fixture.h"
@@ -145,10 +145,11 @@ TEST_F(AuditTest, SearchFiltersAndLimits) {
     auto add = [&](const QString& action, const QString& module, const QString& status, bool security,
                    const QString& reference = {}) {
         const QString at = QStringLiteral("2025-03-01T10:%1:00.000").arg(minute++, 2, 10, QLatin1Char('0'));
-        db.execute("INSERT INTO audit_logs (id, audit_id, action, module, status, is_security_event, "
-                   "reference_number, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                   bindableList({QUuid::createUuid().toString(), QUuid::createUuid().toString(), action, module,
-                                 status, security ? 1 : 0, reference, at}));
+        db.execute(
+            "INSERT INTO audit_logs (id, audit_id, action, module, status, is_security_event, "
+            "reference_number, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            bindableList({QUuid::createUuid().toString(), QUuid::createUuid().toString(), action, module, status,
+                          security ? 1 : 0, reference, at}));
     };
     add("SALE_CREATED", "sales", "success", false, "INV-0001");
     add("LOGIN_FAILED", "security", "failed", true);

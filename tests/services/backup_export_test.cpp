@@ -22,8 +22,8 @@ struct BackupExportTest : ::testing::Test, test::BackupFixture {
 };
 
 TEST_F(BackupExportTest, SalesOnlyHoldsItsElevenTablesInTheFixedLayout) {
-    test::insertRow(db.instance(), QStringLiteral("customers"), {{QStringLiteral("id"), QStringLiteral("c-1")},
-                                                                 {QStringLiteral("name"), QStringLiteral("Lito")}});
+    test::insertRow(db.instance(), QStringLiteral("customers"),
+                    {{QStringLiteral("id"), QStringLiteral("c-1")}, {QStringLiteral("name"), QStringLiteral("Lito")}});
     prefs.setValue(ShortcutService::kPreferenceKey, QStringLiteral("{\"F1\":\"pay\"}"));
     auto s = service();
     BackupExportOptions options;
@@ -36,10 +36,24 @@ TEST_F(BackupExportTest, SalesOnlyHoldsItsElevenTablesInTheFixedLayout) {
     EXPECT_EQ(text.toStdString(), doc.dump(2));
     std::vector<std::string> keys;
     for (auto it = doc.begin(); it != doc.end(); ++it) keys.push_back(it.key());
-    const std::vector<std::string> expected{"app", "app_version", "backup_version", "schema_version",
-                                            "database_schema_version", "created_at", "exported_at", "backup_type",
-                                            "platform", "coverage", "includes_files", "tables_included", "warnings",
-                                            "tables", "files", "shortcut_settings", "notes", "embedded_file_count"};
+    const std::vector<std::string> expected{"app",
+                                            "app_version",
+                                            "backup_version",
+                                            "schema_version",
+                                            "database_schema_version",
+                                            "created_at",
+                                            "exported_at",
+                                            "backup_type",
+                                            "platform",
+                                            "coverage",
+                                            "includes_files",
+                                            "tables_included",
+                                            "warnings",
+                                            "tables",
+                                            "files",
+                                            "shortcut_settings",
+                                            "notes",
+                                            "embedded_file_count"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(doc["backup_version"], 5);
     EXPECT_EQ(doc["schema_version"], 38);
@@ -80,13 +94,18 @@ TEST_F(BackupExportTest, UnknownTypeExportsEveryTableUnderItsOwnName) {
 TEST_F(BackupExportTest, CredentialsLeaveOnlyInHashedForm) {
     const QString current = hasher.hashPassword(QStringLiteral("secret-1"));
     test::insertRow(db.instance(), QStringLiteral("users"),
-                    {{QStringLiteral("id"), QStringLiteral("u-a")}, {QStringLiteral("name"), QStringLiteral("A")},
-                     {QStringLiteral("username"), QStringLiteral("a")}, {QStringLiteral("password"), current},
+                    {{QStringLiteral("id"), QStringLiteral("u-a")},
+                     {QStringLiteral("name"), QStringLiteral("A")},
+                     {QStringLiteral("username"), QStringLiteral("a")},
+                     {QStringLiteral("password"), current},
                      {QStringLiteral("role"), QStringLiteral("cashier")}});
     test::insertRow(db.instance(), QStringLiteral("users"),
-                    {{QStringLiteral("id"), QStringLiteral("u-b")}, {QStringLiteral("name"), QStringLiteral("B")},
-                     {QStringLiteral("username"), QStringLiteral("b")}, {QStringLiteral("password"), QStringLiteral("plain pw")},
-                     {QStringLiteral("role"), QStringLiteral("cashier")}, {QStringLiteral("pin"), QStringLiteral("1234")},
+                    {{QStringLiteral("id"), QStringLiteral("u-b")},
+                     {QStringLiteral("name"), QStringLiteral("B")},
+                     {QStringLiteral("username"), QStringLiteral("b")},
+                     {QStringLiteral("password"), QStringLiteral("plain pw")},
+                     {QStringLiteral("role"), QStringLiteral("cashier")},
+                     {QStringLiteral("pin"), QStringLiteral("1234")},
                      {QStringLiteral("pin_hash"), QString(QLatin1String(""))}});
     BackupExportOptions options;
     options.backupType = QStringLiteral("settings_only");
@@ -105,15 +124,20 @@ TEST_F(BackupExportTest, CredentialsLeaveOnlyInHashedForm) {
 }
 
 TEST_F(BackupExportTest, EmbedsOnlyMediaFolderFilesAndListsTheRest) {
-    const QString inside = writeFile(QDir(appData(QStringLiteral("product_images"))).filePath(QStringLiteral("p1.png")), "PNGDATA");
-    const QString outside = writeFile(QDir(fresh.appData().path()).filePath(QStringLiteral("elsewhere/logo.png")), "LOGO");
+    const QString inside =
+        writeFile(QDir(appData(QStringLiteral("product_images"))).filePath(QStringLiteral("p1.png")), "PNGDATA");
+    const QString outside =
+        writeFile(QDir(fresh.appData().path()).filePath(QStringLiteral("elsewhere/logo.png")), "LOGO");
     const QString gone = QDir(appData(QStringLiteral("product_images"))).filePath(QStringLiteral("gone.png"));
+    test::insertRow(
+        db.instance(), QStringLiteral("products"),
+        {{QStringLiteral("id"), QStringLiteral("p-1")},
+         {QStringLiteral("name"), QStringLiteral("Soap")},
+         {QStringLiteral("image_path"), QStringLiteral(" ") + inside},
+         {QStringLiteral("variant_images"), QStringLiteral("Red::") + inside + QStringLiteral("|Blue::") + gone}});
     test::insertRow(db.instance(), QStringLiteral("products"),
-                    {{QStringLiteral("id"), QStringLiteral("p-1")}, {QStringLiteral("name"), QStringLiteral("Soap")},
-                     {QStringLiteral("image_path"), QStringLiteral(" ") + inside},
-                     {QStringLiteral("variant_images"), QStringLiteral("Red::") + inside + QStringLiteral("|Blue::") + gone}});
-    test::insertRow(db.instance(), QStringLiteral("products"),
-                    {{QStringLiteral("id"), QStringLiteral("p-2")}, {QStringLiteral("name"), QStringLiteral("Web")},
+                    {{QStringLiteral("id"), QStringLiteral("p-2")},
+                     {QStringLiteral("name"), QStringLiteral("Web")},
                      {QStringLiteral("image_path"), QStringLiteral("https://cdn.example/p.png")}});
     db.execute(QStringLiteral("UPDATE settings SET receipt_logo_path = ?"), {outside});
 
@@ -128,7 +152,8 @@ TEST_F(BackupExportTest, EmbedsOnlyMediaFolderFilesAndListsTheRest) {
     EXPECT_EQ(items[0]["sha256"], backup::sha256Hex("PNGDATA").toStdString());
     EXPECT_EQ(items[0]["content_base64"], QByteArray("PNGDATA").toBase64().toStdString());
     std::map<std::string, std::string> reasons;
-    for (const auto& m : doc["files"]["missing"]) reasons[m["source_path"].get<std::string>()] = m["reason"].get<std::string>();
+    for (const auto& m : doc["files"]["missing"])
+        reasons[m["source_path"].get<std::string>()] = m["reason"].get<std::string>();
     EXPECT_EQ(reasons.size(), 2u);
     EXPECT_EQ(reasons[gone.toStdString()], "File not found.");
     EXPECT_EQ(reasons[outside.toStdString()], "File is outside the application's media folders.");
@@ -144,7 +169,9 @@ TEST_F(BackupExportTest, ProtectedExportUsesTheModernEnvelope) {
     options.password = QStringLiteral("   ");
     EXPECT_EQ(errorOf([&] { s.exportJson(options); }), QStringLiteral("Backup password is required."));
     EXPECT_EQ(test::countRows(db, QStringLiteral("backup_logs")), 0);
-    EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {QStringLiteral("BACKUP_CREATED")}), 0);
+    EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"),
+                              {QStringLiteral("BACKUP_CREATED")}),
+              0);
 
     options.password = QStringLiteral(" pass word ");
     const QString a = s.exportJson(options);
@@ -182,7 +209,8 @@ TEST_F(BackupExportTest, FileExportIsOwnerOnlyAndCancelledExportLeavesNoFile) {
     EXPECT_DOUBLE_EQ(last, 1.0);
     EXPECT_EQ(outcome.checksum, backup::sha256Hex(readFile(path)));
 #ifndef Q_OS_WIN
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 #endif
     const auto logs = db.rawQuery(QStringLiteral("SELECT destination_path FROM backup_logs"));
     ASSERT_EQ(logs.size(), 1);

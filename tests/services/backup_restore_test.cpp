@@ -22,16 +22,18 @@ struct BackupRestoreTest : ::testing::Test, test::BackupFixture {
         return service().exportJson(options);
     }
     void addProduct(AppDatabase& target, const QString& id, const QString& name) {
-        test::insertRow(target.instance(), QStringLiteral("products"),
-                        {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("selling_price"), 12.5}});
+        test::insertRow(
+            target.instance(), QStringLiteral("products"),
+            {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("selling_price"), 12.5}});
     }
     QList<QVariantMap> rows(AppDatabase& target, const QString& table) {
         return target.rawQuery(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid"));
     }
     QString lastRestoreResult() {
         const auto r = db.rawQuery(QStringLiteral("SELECT result, message FROM restore_logs ORDER BY id DESC LIMIT 1"));
-        return r.isEmpty() ? QString() : r[0].value(QStringLiteral("result")).toString() + QLatin1Char('|') +
-                                             r[0].value(QStringLiteral("message")).toString();
+        return r.isEmpty() ? QString()
+                           : r[0].value(QStringLiteral("result")).toString() + QLatin1Char('|') +
+                                 r[0].value(QStringLiteral("message")).toString();
     }
     static QString withMember(const QString& text, const char* key, const ojson& value) {
         ojson doc = ojson::parse(text.toStdString());
@@ -42,11 +44,15 @@ struct BackupRestoreTest : ::testing::Test, test::BackupFixture {
 
 TEST_F(BackupRestoreTest, FullExportRoundTripsIntoAnEmptyDatabase) {
     addProduct(db, QStringLiteral("p-1"), QStringLiteral("Soap"));
-    test::insertRow(db.instance(), QStringLiteral("customers"), {{QStringLiteral("id"), QStringLiteral("c-1")}, {QStringLiteral("name"), QStringLiteral("Lito")}});
-    test::insertRow(db.instance(), QStringLiteral("transactions"), {{QStringLiteral("id"), QStringLiteral("t-1")}, {QStringLiteral("grand_total"), 25.0}});
+    test::insertRow(db.instance(), QStringLiteral("customers"),
+                    {{QStringLiteral("id"), QStringLiteral("c-1")}, {QStringLiteral("name"), QStringLiteral("Lito")}});
+    test::insertRow(db.instance(), QStringLiteral("transactions"),
+                    {{QStringLiteral("id"), QStringLiteral("t-1")}, {QStringLiteral("grand_total"), 25.0}});
     test::insertRow(db.instance(), QStringLiteral("transaction_items"),
-                    {{QStringLiteral("id"), QStringLiteral("ti-1")}, {QStringLiteral("transaction_id"), QStringLiteral("t-1")},
-                     {QStringLiteral("product_id"), QStringLiteral("p-1")}, {QStringLiteral("quantity"), 2.0}});
+                    {{QStringLiteral("id"), QStringLiteral("ti-1")},
+                     {QStringLiteral("transaction_id"), QStringLiteral("t-1")},
+                     {QStringLiteral("product_id"), QStringLiteral("p-1")},
+                     {QStringLiteral("quantity"), 2.0}});
     prefs.setValue(ShortcutService::kPreferenceKey, QStringLiteral("{\"F2\":\"hold\"}"));
     const QString text = exported();
 
@@ -74,8 +80,10 @@ TEST_F(BackupRestoreTest, FullExportRoundTripsIntoAnEmptyDatabase) {
         if (ownTrail.contains(table) || !db.instance().tableExists(table)) continue;
         EXPECT_EQ(rows(target, table), rows(db, table)) << table.toStdString();
     }
-    EXPECT_EQ(targetPrefs.value(ShortcutService::kPreferenceKey).value_or(QString()), QStringLiteral("{\"F2\":\"hold\"}"));
-    const auto log = target.rawQuery(QStringLiteral("SELECT * FROM restore_logs WHERE restore_id = ?"), {result.restoreId});
+    EXPECT_EQ(targetPrefs.value(ShortcutService::kPreferenceKey).value_or(QString()),
+              QStringLiteral("{\"F2\":\"hold\"}"));
+    const auto log =
+        target.rawQuery(QStringLiteral("SELECT * FROM restore_logs WHERE restore_id = ?"), {result.restoreId});
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].value(QStringLiteral("result")).toString(), QStringLiteral("completed"));
     EXPECT_EQ(log[0].value(QStringLiteral("requested_by")).toString(), user.userName);
@@ -90,9 +98,11 @@ TEST_F(BackupRestoreTest, RefusesNewerAndForeignFilesWithTheirMessages) {
     };
     const QList<Case> cases{
         {withMember(good, "backup_version", 6),
-         QStringLiteral("Backup version 6 is newer than this app supports (5). Please update the app before restoring.")},
+         QStringLiteral(
+             "Backup version 6 is newer than this app supports (5). Please update the app before restoring.")},
         {withMember(good, "schema_version", 39),
-         QStringLiteral("Backup schema 39 is newer than this app supports (38). Please update the app before restoring.")},
+         QStringLiteral(
+             "Backup schema 39 is newer than this app supports (38). Please update the app before restoring.")},
         {withMember(good, "app", "other_pos"), QStringLiteral("This is not a Quorvel POS backup.")},
         {QStringLiteral("[1, 2]"), QStringLiteral("Invalid backup file.")},
         {QStringLiteral("{\"app\": \"quorvel_pos_mobile\"}"), QStringLiteral("Backup tables are missing.")},
@@ -103,13 +113,17 @@ TEST_F(BackupRestoreTest, RefusesNewerAndForeignFilesWithTheirMessages) {
     for (const Case& c : cases) {
         auto s = service();
         const QString previewError = errorOf([&] { s.preview(c.text, {}); });
-        if (c.message.isEmpty()) EXPECT_FALSE(previewError.isEmpty());
-        else EXPECT_EQ(previewError, c.message);
-        const int failedBefore = test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {QStringLiteral("RESTORE_FAILED")});
+        if (c.message.isEmpty())
+            EXPECT_FALSE(previewError.isEmpty());
+        else
+            EXPECT_EQ(previewError, c.message);
+        const int failedBefore = test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"),
+                                                 {QStringLiteral("RESTORE_FAILED")});
         const QString importError = errorOf([&] { s.importJson(c.text, {}, true); });
         EXPECT_EQ(importError, previewError);
         EXPECT_EQ(lastRestoreResult(), QStringLiteral("failed|") + previewError);
-        EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {QStringLiteral("RESTORE_FAILED")}),
+        EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"),
+                                  {QStringLiteral("RESTORE_FAILED")}),
                   failedBefore + 1);
         EXPECT_EQ(test::countRows(db, QStringLiteral("products")), 1);
     }
@@ -128,7 +142,8 @@ TEST_F(BackupRestoreTest, ProtectedBackupsNeedTheRightPasswordAndAnUnchangedPayl
     EXPECT_FALSE(s.isEncryptedBackup(QString()));
 
     EXPECT_EQ(errorOf([&] { s.preview(text, QStringLiteral("  ")); }), QStringLiteral("Backup password is required."));
-    EXPECT_EQ(errorOf([&] { s.preview(text, QStringLiteral("open  sesame")); }), QStringLiteral("Backup password is invalid."));
+    EXPECT_EQ(errorOf([&] { s.preview(text, QStringLiteral("open  sesame")); }),
+              QStringLiteral("Backup password is invalid."));
     const BackupImportPreview p = s.preview(text, QStringLiteral("open sesame"));
     EXPECT_TRUE(p.encrypted);
     EXPECT_EQ(p.backupTypeKey, QStringLiteral("sales_only"));
@@ -150,8 +165,10 @@ TEST_F(BackupRestoreTest, TheLegacyEnvelopeIsStillRead) {
     env["backup_encrypted"] = true;
     env["backup_version"] = 5;
     env["schema_version"] = 38;
-    env["encryption"] = {{"method", "sha256_xor_v1"}, {"salt", salt.toStdString()}, {"checksum", backup::checksum(plain).toStdString()}};
-    env["payload_base64"] = backup::legacyXorTransform(plain.toUtf8(), QStringLiteral("pw "), salt).toBase64().toStdString();
+    env["encryption"] = {
+        {"method", "sha256_xor_v1"}, {"salt", salt.toStdString()}, {"checksum", backup::checksum(plain).toStdString()}};
+    env["payload_base64"] =
+        backup::legacyXorTransform(plain.toUtf8(), QStringLiteral("pw "), salt).toBase64().toStdString();
     const QString text = QString::fromStdString(env.dump(2));
     auto s = service();
     EXPECT_EQ(s.preview(text, QStringLiteral("pw ")).backupTypeKey, QStringLiteral("sales_only"));
@@ -171,7 +188,8 @@ TEST_F(BackupRestoreTest, OlderPayloadsGetFallbackValuesAndCountAsUpgraded) {
     EXPECT_EQ(p.totalRows, 2);
     ASSERT_GE(p.warnings.size(), 3);
     EXPECT_TRUE(p.warnings[0].startsWith(QLatin1String("This backup is missing current metadata.")));
-    EXPECT_TRUE(p.warnings[1].startsWith(QLatin1String("Tables not in this backup keep their current rows: users, settings, categories")));
+    EXPECT_TRUE(p.warnings[1].startsWith(
+        QLatin1String("Tables not in this backup keep their current rows: users, settings, categories")));
     EXPECT_TRUE(p.warnings[2].startsWith(QLatin1String("This backup stores product images")));
 
     addProduct(db, QStringLiteral("p-keep"), QStringLiteral("Kept"));
@@ -192,15 +210,20 @@ TEST_F(BackupRestoreTest, OlderPayloadsGetFallbackValuesAndCountAsUpgraded) {
 
 TEST_F(BackupRestoreTest, PartialReplaceClearsOnlyItsTablesAndMergeOverwritesByKey) {
     addProduct(db, QStringLiteral("p-1"), QStringLiteral("Soap"));
-    test::insertRow(db.instance(), QStringLiteral("customers"), {{QStringLiteral("id"), QStringLiteral("c-1")}, {QStringLiteral("name"), QStringLiteral("Before")}});
+    test::insertRow(
+        db.instance(), QStringLiteral("customers"),
+        {{QStringLiteral("id"), QStringLiteral("c-1")}, {QStringLiteral("name"), QStringLiteral("Before")}});
     const QString sales = exported(QStringLiteral("sales_only"));
     db.execute(QStringLiteral("UPDATE customers SET name = 'Changed'"));
-    test::insertRow(db.instance(), QStringLiteral("customers"), {{QStringLiteral("id"), QStringLiteral("c-2")}, {QStringLiteral("name"), QStringLiteral("New")}});
+    test::insertRow(db.instance(), QStringLiteral("customers"),
+                    {{QStringLiteral("id"), QStringLiteral("c-2")}, {QStringLiteral("name"), QStringLiteral("New")}});
 
     auto s = service();
     const BackupImportResult merge = s.importJson(sales, {}, false);
     EXPECT_FALSE(merge.safetyBackupPath.has_value());
-    EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT name FROM customers WHERE id = 'c-1'"))[0].value(QStringLiteral("name")).toString(),
+    EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT name FROM customers WHERE id = 'c-1'"))[0]
+                  .value(QStringLiteral("name"))
+                  .toString(),
               QStringLiteral("Before"));
     EXPECT_EQ(test::countRows(db, QStringLiteral("customers")), 2);
 
@@ -222,7 +245,9 @@ TEST_F(BackupRestoreTest, MergeKeepsTheTrailOfThisDevice) {
     // Existing audit rows stay as they are, and this restore's own log row survives.
     EXPECT_GE(test::countRows(db, QStringLiteral("audit_logs")), auditBefore);
     EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT result FROM restore_logs WHERE restore_id = ?"), {r.restoreId})
-                  .value(0).value(QStringLiteral("result")).toString(),
+                  .value(0)
+                  .value(QStringLiteral("result"))
+                  .toString(),
               QStringLiteral("completed"));
 }
 
@@ -237,7 +262,8 @@ TEST_F(BackupRestoreTest, AccessDataNeedsTheRightARoleAndASecondConfirmation) {
     EXPECT_EQ(errorOf([&] { service(&cashier).importJson(settings, {}, true); }),
               QStringLiteral("Only an owner or admin can restore users, roles, permissions or PINs."));
     EXPECT_EQ(errorOf([&] { service().importJson(settings, {}, true); }),
-              QStringLiteral("This backup replaces users, roles, permissions or PINs. Confirm the restore again to continue."));
+              QStringLiteral(
+                  "This backup replaces users, roles, permissions or PINs. Confirm the restore again to continue."));
     EXPECT_TRUE(service().preview(settings, {}).replacesAccessData());
 
     // A cashier with the right may still restore sales.
@@ -249,13 +275,17 @@ TEST_F(BackupRestoreTest, AccessDataNeedsTheRightARoleAndASecondConfirmation) {
     options.approvedBy = QStringLiteral("Olive Owner");
     const auto r = service().importFile(file, options);
     EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT approved_by FROM restore_logs WHERE restore_id = ?"), {r.restoreId})
-                  .value(0).value(QStringLiteral("approved_by")).toString(),
+                  .value(0)
+                  .value(QStringLiteral("approved_by"))
+                  .toString(),
               QStringLiteral("Olive Owner"));
 }
 
 TEST_F(BackupRestoreTest, EmbeddedFilesAreVerifiedAndRestoredUnderTheMediaFolder) {
-    const QString a = writeFile(QDir(appData(QStringLiteral("product_images"))).filePath(QStringLiteral("one/pic (1).png")), "AAA");
-    const QString b = writeFile(QDir(appData(QStringLiteral("product_images"))).filePath(QStringLiteral("two/pic (1).png")), "BBB");
+    const QString a =
+        writeFile(QDir(appData(QStringLiteral("product_images"))).filePath(QStringLiteral("one/pic (1).png")), "AAA");
+    const QString b =
+        writeFile(QDir(appData(QStringLiteral("product_images"))).filePath(QStringLiteral("two/pic (1).png")), "BBB");
     addProduct(db, QStringLiteral("p-1"), QStringLiteral("Soap"));
     addProduct(db, QStringLiteral("p-2"), QStringLiteral("Shampoo"));
     db.execute(QStringLiteral("UPDATE products SET image_path = ? WHERE id = 'p-1'"), {a});
@@ -268,10 +298,15 @@ TEST_F(BackupRestoreTest, EmbeddedFilesAreVerifiedAndRestoredUnderTheMediaFolder
     auto s = service();
     EXPECT_EQ(errorOf([&] { s.importJson(QString::fromStdString(tampered.dump(2)), {}, true); }),
               QStringLiteral("Embedded file %1 does not match its SHA-256 digest.").arg(a));
-    EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT image_path FROM products WHERE id = 'p-1'"))[0].value(QStringLiteral("image_path")).toString(), a);
+    EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT image_path FROM products WHERE id = 'p-1'"))[0]
+                  .value(QStringLiteral("image_path"))
+                  .toString(),
+              a);
 
     s.importJson(text, {}, true);
-    const QString newA = db.rawQuery(QStringLiteral("SELECT image_path FROM products WHERE id = 'p-1'"))[0].value(QStringLiteral("image_path")).toString();
+    const QString newA = db.rawQuery(QStringLiteral("SELECT image_path FROM products WHERE id = 'p-1'"))[0]
+                             .value(QStringLiteral("image_path"))
+                             .toString();
     const auto p2 = db.rawQuery(QStringLiteral("SELECT image_path, variant_images FROM products WHERE id = 'p-2'"))[0];
     const QString newB = p2.value(QStringLiteral("image_path")).toString();
     EXPECT_NE(newA, a);
@@ -297,7 +332,9 @@ TEST_F(BackupRestoreTest, AFailureAfterTheCommitKeepsTheRestoreCompleted) {
     ASSERT_EQ(r.warnings.size(), 1);
     EXPECT_EQ(r.warnings[0], QStringLiteral("Shortcut settings were not restored: Exception: disk full"));
     EXPECT_EQ(lastRestoreResult(), QStringLiteral("completed|0 rows restored."));
-    EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {QStringLiteral("RESTORE_FAILED")}), 0);
+    EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"),
+                              {QStringLiteral("RESTORE_FAILED")}),
+              0);
 }
 
 TEST_F(BackupRestoreTest, ACancelledRestoreLeavesTheDatabaseAsItWas) {
@@ -316,7 +353,9 @@ TEST_F(BackupRestoreTest, ACancelledRestoreLeavesTheDatabaseAsItWas) {
     auto s = service();
     EXPECT_EQ(errorOf([&] { s.importFile(file, {}, control); }), BackupService::kCancelledMessage);
     EXPECT_EQ(test::countRows(db, QStringLiteral("products")), 2);
-    EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT name FROM products WHERE id = 'p-1'"))[0].value(QStringLiteral("name")).toString(),
+    EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT name FROM products WHERE id = 'p-1'"))[0]
+                  .value(QStringLiteral("name"))
+                  .toString(),
               QStringLiteral("Renamed"));
     EXPECT_EQ(lastRestoreResult(), QStringLiteral("failed|") + BackupService::kCancelledMessage);
 }

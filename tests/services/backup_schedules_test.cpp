@@ -11,9 +11,7 @@ using namespace qpos;
 namespace {
 
 struct BackupScheduleTest : ::testing::Test, test::BackupFixture {
-    QStringList scheduledFiles() {
-        return QDir(appData(QStringLiteral("scheduled_backups"))).entryList(QDir::Files);
-    }
+    QStringList scheduledFiles() { return QDir(appData(QStringLiteral("scheduled_backups"))).entryList(QDir::Files); }
     QVariantMap schedule() { return service().backupSchedules().value(0); }
 };
 
@@ -78,7 +76,9 @@ TEST_F(BackupScheduleTest, SavingWritesTheFirstRowAndTheDueRunFollowsIt) {
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].value(QStringLiteral("destination_type")).toString(), QStringLiteral("local_scheduled"));
     EXPECT_TRUE(s.healthSummary().value(QStringLiteral("pending_backup")).toBool());
-    EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {QStringLiteral("BACKUP_SCHEDULE_UPDATED")}), 2);
+    EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = ?"),
+                              {QStringLiteral("BACKUP_SCHEDULE_UPDATED")}),
+              2);
 }
 
 TEST_F(BackupScheduleTest, AMonthlyScheduleKeepsItsDayAfterAShortMonth) {
@@ -105,8 +105,9 @@ TEST_F(BackupScheduleTest, AProtectedScheduleRunsOnlyWithAStoredPassword) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
     EXPECT_EQ(rows[0].value(QStringLiteral("encrypted")).toInt(), 1);
-    EXPECT_EQ(rows[0].value(QStringLiteral("message")).toString(),
-              QStringLiteral("Scheduled encrypted backup needs a secure password vault before it can run automatically."));
+    EXPECT_EQ(
+        rows[0].value(QStringLiteral("message")).toString(),
+        QStringLiteral("Scheduled encrypted backup needs a secure password vault before it can run automatically."));
     EXPECT_EQ(schedule().value(QStringLiteral("next_run_at")).toString(), QStringLiteral("2025-03-20T23:00:00.000"));
     EXPECT_EQ(s.healthSummary().value(QStringLiteral("failed_count")).toInt(), 1);
 
@@ -123,8 +124,10 @@ TEST_F(BackupScheduleTest, HistoriesHoldTheTwentyFiveNewest) {
     for (int i = 0; i < 30; ++i) {
         clock.advance(std::chrono::minutes(1));
         db.insert(QStringLiteral("backup_logs"),
-                  {{QStringLiteral("backup_id"), QStringLiteral("B-%1").arg(i)}, {QStringLiteral("backup_type"), QStringLiteral("full_system")},
-                   {QStringLiteral("file_size"), 10}, {QStringLiteral("created_at"), isoTimestamp(clock.nowDateTime())}},
+                  {{QStringLiteral("backup_id"), QStringLiteral("B-%1").arg(i)},
+                   {QStringLiteral("backup_type"), QStringLiteral("full_system")},
+                   {QStringLiteral("file_size"), 10},
+                   {QStringLiteral("created_at"), isoTimestamp(clock.nowDateTime())}},
                   AppDatabase::Conflict::Abort);
     }
     auto s = service();

@@ -8,12 +8,12 @@
 #include "platform/in_memory_secret_store.h"
 #include "platform/preference_store.h"
 #include "services/backup_service.h"
-#include "utils/credentials.h"
 #include "support/auth_fixture.h"
 #include "support/catalog_fixture.h"
 #include "support/table_rows.h"
 #include "support/temp_app_data.h"
 #include "utils/clock.h"
+#include "utils/credentials.h"
 
 namespace qpos::test {
 

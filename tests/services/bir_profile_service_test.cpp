@@ -132,10 +132,10 @@ TEST_F(BirProfileServiceTest, LockedFieldsNeedAVerifiedApprovalAndAReason) {
     // A signed-in administrator approves without a PIN.
     signedIn.signIn("u-admin", "Adam Admin", "admin");
     clock = clock.addSecs(60);
-    EXPECT_EQ(errorOf([&] { service.saveProfile(unlock, "", "Audit over", QString("u-admin"), QString("Adam")); }),
-              "");
+    EXPECT_EQ(errorOf([&] { service.saveProfile(unlock, "", "Audit over", QString("u-admin"), QString("Adam")); }), "");
     EXPECT_FALSE(service.getProfile().complianceLockEnabled);
-    const auto lockLog = db.query("bir_profile_logs", {}, "field_name = 'compliance_lock_enabled'", {}, "log_date DESC");
+    const auto lockLog =
+        db.query("bir_profile_logs", {}, "field_name = 'compliance_lock_enabled'", {}, "log_date DESC");
     EXPECT_EQ(lockLog.first().value("old_value").toString(), "1");
     EXPECT_EQ(lockLog.first().value("new_value").toString(), "0");
 }
@@ -144,8 +144,8 @@ TEST_F(BirProfileServiceTest, WrongPinsAreThrottled) {
     const BirProfile current = locked();
     BirProfile edit = current;
     edit.tin = "999";
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(errorOf([&] { service.saveProfile(edit, "0000", "x"); }),
-                                          BirProfileService::kInvalidPin);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(errorOf([&] { service.saveProfile(edit, "0000", "x"); }), BirProfileService::kInvalidPin);
     const int lookups = pins.lookups;
     EXPECT_TRUE(errorOf([&] { service.saveProfile(edit, "1111", "x"); }).startsWith("Too many failed attempts"));
     EXPECT_EQ(pins.lookups, lookups);
@@ -156,9 +156,12 @@ TEST_F(BirProfileServiceTest, TheLogKeepsTheNewestFifty) {
     service.getProfile();
     for (int i = 0; i < 60; ++i)
         db.insert("bir_profile_logs",
-                  {{"id", QStringLiteral("l%1").arg(i)}, {"profile_id", "default"}, {"audit_id", "AUD-1"},
+                  {{"id", QStringLiteral("l%1").arg(i)},
+                   {"profile_id", "default"},
+                   {"audit_id", "AUD-1"},
                    {"log_date", QStringLiteral("2026-01-01T00:00:%1.000").arg(i, 2, 10, QLatin1Char('0'))},
-                   {"action", "profile_update"}, {"field_name", "tin"}},
+                   {"action", "profile_update"},
+                   {"field_name", "tin"}},
                   AppDatabase::Conflict::Abort);
     const auto logs = service.getLogs();
     ASSERT_EQ(logs.size(), 50);

@@ -29,21 +29,31 @@ protected:
     FakeClock clock;
     QString address = QStringLiteral("192.0.2.10");
     bool addressFails = false;
-    BranchTerminalService service{BranchTerminalService::Dependencies{
-        .db = db, .session = session, .audit = audit, .roles = roles, .clock = &clock, .uuid = {},
-        .networkAddress = [this] {
-            if (addressFails) throw std::runtime_error("no interfaces");
-            return address;
-        }}};
+    BranchTerminalService service{BranchTerminalService::Dependencies{.db = db,
+                                                                      .session = session,
+                                                                      .audit = audit,
+                                                                      .roles = roles,
+                                                                      .clock = &clock,
+                                                                      .uuid = {},
+                                                                      .networkAddress = [this] {
+                                                                          if (addressFails)
+                                                                              throw std::runtime_error("no interfaces");
+                                                                          return address;
+                                                                      }}};
 
     QString deviceId() { return session.getOrCreateDeviceId(); }
 
     void insertTerminal(const QString& id, const QString& code, const QString& device,
                         const QString& status = QStringLiteral("active"), const QVariantMap& extra = {}) {
         db.ensureBranchTerminalSchema();
-        QVariantMap row{{"id", id},       {"name", "Terminal " + code}, {"code", code},
-                        {"branch_id", "MAIN"}, {"device_id", device}, {"status", status},
-                        {"created_at", "2024-01-01T00:00:00.000"}, {"updated_at", "2024-01-01T00:00:00.000"}};
+        QVariantMap row{{"id", id},
+                        {"name", "Terminal " + code},
+                        {"code", code},
+                        {"branch_id", "MAIN"},
+                        {"device_id", device},
+                        {"status", status},
+                        {"created_at", "2024-01-01T00:00:00.000"},
+                        {"updated_at", "2024-01-01T00:00:00.000"}};
         for (auto it = extra.cbegin(); it != extra.cend(); ++it) row.insert(it.key(), it.value());
         db.insert("terminals", row, AppDatabase::Conflict::Abort);
     }
@@ -127,8 +137,13 @@ TEST_F(BranchTerminalServiceTest, AnEmptyCodeTakesTheFirstFreeTCode) {
 TEST_F(BranchTerminalServiceTest, TheCodeOfAnotherDevicesTerminalTakesItOver) {
     insertTerminal("t-7", "T7", "other-device");
     db.insert("device_bindings",
-              {{"id", "b-other"}, {"terminal_id", "t-7"}, {"device_id", "other-device"}, {"machine_id", "m"},
-               {"hardware_fingerprint", "other-print"}, {"status", "active"}, {"bound_at", "2024-01-01T00:00:00.000"}},
+              {{"id", "b-other"},
+               {"terminal_id", "t-7"},
+               {"device_id", "other-device"},
+               {"machine_id", "m"},
+               {"hardware_fingerprint", "other-print"},
+               {"status", "active"},
+               {"bound_at", "2024-01-01T00:00:00.000"}},
               AppDatabase::Conflict::Abort);
     TerminalRegistrationOptions options;
     options.terminalCode = " t7 ";
@@ -138,8 +153,9 @@ TEST_F(BranchTerminalServiceTest, TheCodeOfAnotherDevicesTerminalTakesItOver) {
     EXPECT_EQ(reg.value("terminal_name").toString(), "Terminal T7");
     EXPECT_EQ(terminal("id = 't-7'", {}).value("device_id").toString(), deviceId());
     // The other device's binding row stays as it was.
-    EXPECT_EQ(db.rawQuery("SELECT device_id, terminal_id FROM device_bindings WHERE id = 'b-other'").value(0).value(
-                  "device_id"),
+    EXPECT_EQ(db.rawQuery("SELECT device_id, terminal_id FROM device_bindings WHERE id = 'b-other'")
+                  .value(0)
+                  .value("device_id"),
               "other-device");
     EXPECT_EQ(audit.calls.last().action, "TERMINAL_REACTIVATED");
 }
@@ -177,8 +193,12 @@ TEST_F(BranchTerminalServiceTest, BranchesAreFoundByIdOrCodeAndMadeOrReactivated
 
     // A branch chosen by its UUID id; an inactive one becomes active.
     db.insert("branches",
-              {{"id", "6f1c2a7e-0000-4000-8000-000000000001"}, {"name", "South"}, {"code", "SOUTH"},
-               {"status", "inactive"}, {"created_at", "2024"}, {"updated_at", "2024"}},
+              {{"id", "6f1c2a7e-0000-4000-8000-000000000001"},
+               {"name", "South"},
+               {"code", "SOUTH"},
+               {"status", "inactive"},
+               {"created_at", "2024"},
+               {"updated_at", "2024"}},
               AppDatabase::Conflict::Abort);
     options.branchId = "6f1c2a7e-0000-4000-8000-000000000001";
     const QVariantMap reg = service.registerCurrentDevice(options);
@@ -224,13 +244,20 @@ TEST_F(BranchTerminalServiceTest, RepairSkipsDisabledTerminalsAndRenewsThisDevic
     insertTerminal("t-002", "002", "gone-device", "offline", {{"branch_id", "OLD"}, {"name", "Back Counter"}});
     // This device was bound before; the target still carries the other device's binding.
     db.insert("device_bindings",
-              {{"id", "b-gone"}, {"terminal_id", "t-002"}, {"device_id", "gone-device"},
-               {"hardware_fingerprint", "gone-print"}, {"bound_at", "2024-01-01T00:00:00.000"}},
+              {{"id", "b-gone"},
+               {"terminal_id", "t-002"},
+               {"device_id", "gone-device"},
+               {"hardware_fingerprint", "gone-print"},
+               {"bound_at", "2024-01-01T00:00:00.000"}},
               AppDatabase::Conflict::Abort);
     db.insert("device_bindings",
-              {{"id", "b-mine"}, {"terminal_id", "t-old"}, {"device_id", deviceId()},
-               {"hardware_fingerprint", BranchTerminalService::fingerprint(deviceId())}, {"status", "revoked"},
-               {"bound_at", "2023-05-05T00:00:00.000"}, {"revoked_at", "2024-02-02T00:00:00.000"}},
+              {{"id", "b-mine"},
+               {"terminal_id", "t-old"},
+               {"device_id", deviceId()},
+               {"hardware_fingerprint", BranchTerminalService::fingerprint(deviceId())},
+               {"status", "revoked"},
+               {"bound_at", "2023-05-05T00:00:00.000"},
+               {"revoked_at", "2024-02-02T00:00:00.000"}},
               AppDatabase::Conflict::Abort);
 
     EXPECT_TRUE(service.repairTerminalRegistration());
@@ -259,7 +286,9 @@ TEST_F(BranchTerminalServiceTest, WhoMaySignInOnThisTerminal) {
 
     db.ensureRolePermissionSchema();
     db.insert("user_access_scopes",
-              {{"user_id", "u-elsewhere"}, {"branch_mode", "assigned"}, {"assigned_branch_id", "NORTH"},
+              {{"user_id", "u-elsewhere"},
+               {"branch_mode", "assigned"},
+               {"assigned_branch_id", "NORTH"},
                {"updated_at", "2024"}},
               AppDatabase::Conflict::Abort);
     struct Case {
@@ -292,11 +321,7 @@ TEST_F(BranchTerminalServiceTest, WhoMaySignInOnThisTerminal) {
 TEST_F(BranchTerminalServiceTest, TheModuleListComesOnlyFromAJsonArray) {
     EXPECT_TRUE(service.currentTerminalModules().isEmpty());
     const QList<std::pair<QString, QStringList>> cases{
-        {R"(["pos","reports"])", {"pos", "reports"}},
-        {"[]", {}},
-        {R"({"pos":true})", {}},
-        {"not json", {}},
-        {"", {}},
+        {R"(["pos","reports"])", {"pos", "reports"}}, {"[]", {}}, {R"({"pos":true})", {}}, {"not json", {}}, {"", {}},
     };
     for (const auto& [json, expected] : cases) {
         db.execute("DELETE FROM terminals");

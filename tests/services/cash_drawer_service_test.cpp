@@ -9,8 +9,9 @@ using test::countRows;
 namespace {
 struct CashDrawerTest : ::testing::Test, test::ShiftFixture {
     void SetUp() override {
-        db.execute("INSERT INTO users (id, name, username, password, role, is_active) "
-                   "VALUES ('u-ana', 'Ana Cruz', 'ana', '', 'cashier', 1)");
+        db.execute(
+            "INSERT INTO users (id, name, username, password, role, is_active) "
+            "VALUES ('u-ana', 'Ana Cruz', 'ana', '', 'cashier', 1)");
     }
 };
 }  // namespace
@@ -38,8 +39,8 @@ TEST_F(CashDrawerTest, TheDrawerTestIsStoredAsAFailureOfTheOpenShift) {
 
 TEST_F(CashDrawerTest, PolicyDecidesWhichEventsAreStored) {
     EXPECT_EQ(drawer.getSettings(), CashDrawerSettings{});
-    drawer.saveSettings({.allowManualOpen = true, .requireManagerPin = false, .requireReason = true,
-                         .logAllEvents = false});
+    drawer.saveSettings(
+        {.allowManualOpen = true, .requireManagerPin = false, .requireReason = true, .logAllEvents = false});
     EXPECT_FALSE(drawer.getSettings().logAllEvents);
     EXPECT_FALSE(drawer.getSettings().requireManagerPin);
     drawer.recordEvent("sale_trigger", "success", "", "");

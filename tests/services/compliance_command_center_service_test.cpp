@@ -29,9 +29,10 @@ struct CommandCenterTest : ::testing::Test {
         db.execute("DELETE FROM invoice_series");
     }
     void used(const QString& series, const QString& number, const QString& date) {
-        db.execute("INSERT INTO invoice_number_logs (id, invoice_number, series_id, log_date, status) "
-                   "VALUES (?, ?, ?, ?, 'used')",
-                   {series + number, number, series, date});
+        db.execute(
+            "INSERT INTO invoice_number_logs (id, invoice_number, series_id, log_date, status) "
+            "VALUES (?, ?, ?, ?, 'used')",
+            {series + number, number, series, date});
     }
 };
 
@@ -46,7 +47,10 @@ TEST(CommandCenterNumbers, SkippedSeriesAndRunningNumbers) {
     EXPECT_EQ(ComplianceCommandCenterService::runningNumber("SI-MAIN-001-A7"), -1);
     EXPECT_EQ(ComplianceCommandCenterService::runningNumber("  "), -1);
     auto series = [](QVariant prefix, int padding) {
-        return QVariantMap{{"prefix", prefix}, {"branch_id", "MAIN"}, {"terminal_id", "001"}, {"current_number", 42},
+        return QVariantMap{{"prefix", prefix},
+                           {"branch_id", "MAIN"},
+                           {"terminal_id", "001"},
+                           {"current_number", 42},
                            {"number_padding", padding}};
     };
     EXPECT_EQ(ComplianceCommandCenterService::seriesNumber(series("SI", 7)), "SI-MAIN-001-0000042");
@@ -85,10 +89,12 @@ TEST_F(CommandCenterTest, SkippedNumbersCountPerSeries) {
 }
 
 TEST_F(CommandCenterTest, ProfileBackupAndSeriesFigures) {
-    db.execute("INSERT INTO bir_profiles (id, registered_business_name, tin, branch_code, terminal_serial_number, "
-               "created_at, updated_at) VALUES ('p', 'R&D <Main>', '   ', '000', 'SN1', 'x', 'x')");
-    db.execute("INSERT INTO backup_logs (backup_id, backup_type, status, created_at) VALUES "
-               "('b1', 'manual', 'created', '2026-03-02T11:30:00.000')");
+    db.execute(
+        "INSERT INTO bir_profiles (id, registered_business_name, tin, branch_code, terminal_serial_number, "
+        "created_at, updated_at) VALUES ('p', 'R&D <Main>', '   ', '000', 'SN1', 'x', 'x')");
+    db.execute(
+        "INSERT INTO backup_logs (backup_id, backup_type, status, created_at) VALUES "
+        "('b1', 'manual', 'created', '2026-03-02T11:30:00.000')");
     const auto s = service.snapshot();
     EXPECT_TRUE(value(s.compliance, "missing_tin").toBool());
     EXPECT_FALSE(value(s.compliance, "missing_branch_code").toBool());
@@ -98,10 +104,12 @@ TEST_F(CommandCenterTest, ProfileBackupAndSeriesFigures) {
     EXPECT_EQ(value(s.profile, "registered_business_name").toString(), "R&D <Main>");
     const QString html = ComplianceCommandCenterService::html(s);
     EXPECT_TRUE(html.contains("<td>R&amp;D &lt;Main&gt;</td>"));
-    EXPECT_TRUE(html.startsWith("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\">"
-                                "<tr><th>Section</th><th>Metric</th><th>Value</th></tr>"));
+    EXPECT_TRUE(
+        html.startsWith("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\">"
+                        "<tr><th>Section</th><th>Metric</th><th>Value</th></tr>"));
     EXPECT_TRUE(html.endsWith("</table></body></html>"));
-    EXPECT_TRUE(ComplianceCommandCenterService::csv(s).contains("\"profile\",\"registered_business_name\",\"R&D <Main>\"\n"));
+    EXPECT_TRUE(
+        ComplianceCommandCenterService::csv(s).contains("\"profile\",\"registered_business_name\",\"R&D <Main>\"\n"));
 }
 
 TEST_F(CommandCenterTest, SnapshotSurvivesMissingTables) {
@@ -125,13 +133,16 @@ TEST_F(CommandCenterTest, PermissionIsChecked) {
 TEST(CommandCenterExport, CsvLinesAndValues) {
     CommandCenterSnapshot s;
     s.generatedAt = "2026-03-02T12:00:00.000";
-    s.sales = {{"today_sales", 1250.5}, {"month_sales", 100.0}, {"today_transactions", qint64(3)},
-               {"top_cashier", "=cmd"}, {"top_product", "-"}};
+    s.sales = {{"today_sales", 1250.5},
+               {"month_sales", 100.0},
+               {"today_transactions", qint64(3)},
+               {"top_cashier", "=cmd"},
+               {"top_product", "-"}};
     s.compliance = {{"missing_tin", true}, {"completion_percent", qint64(86)}, {"x", QVariant()}};
     s.backup = {{"age_hours", qint64(-1)}};
     s.audit = {{"recent_sensitive_actions",
-                QVariantList{QVariant::fromValue(OrderedValues{{"action", "VOID"}, {"user_name", "Ana"},
-                                                               {"reference_number", "R1"}, {"created_at", "t"}})}}};
+                QVariantList{QVariant::fromValue(OrderedValues{
+                    {"action", "VOID"}, {"user_name", "Ana"}, {"reference_number", "R1"}, {"created_at", "t"}})}}};
     s.alerts = {"Missing TIN", "Pending Sync"};
     const QString csv = ComplianceCommandCenterService::csv(s);
     EXPECT_EQ(csv,
@@ -152,6 +163,8 @@ TEST(CommandCenterExport, CsvLinesAndValues) {
     EXPECT_TRUE(ComplianceCommandCenterService::csv(s).endsWith("\"alerts\",\"items\",\"[]\"\n"));
     s.profile = {{"trade_name", QString::fromUtf8("Niña")}};
     const QByteArray html = ComplianceCommandCenterService::exportSnapshot(s, CommandCenterExportFormat::excel);
-    EXPECT_TRUE(html.contains("<td>Ni\xc3\xb1" "a</td>"));
+    EXPECT_TRUE(
+        html.contains("<td>Ni\xc3\xb1"
+                      "a</td>"));
     EXPECT_TRUE(ComplianceCommandCenterService::exportSnapshot(s, CommandCenterExportFormat::pdf).startsWith("%PDF"));
 }

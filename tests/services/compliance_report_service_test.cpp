@@ -39,9 +39,8 @@ TEST(ComplianceReportMatching, ContainsAndDateRules) {
         const char* query;
         bool holds;
     } cases[] = {
-        {"GCash", "  gcash ", true},       {"anything", "   ", true},
-        {"Cash GCash", "cash gcash", true}, {"Cash  GCash", "cash gcash", false},
-        {"GCash Cash", "cash gcash", false}, {"Maria", "maria santos", false},
+        {"GCash", "  gcash ", true},          {"anything", "   ", true},           {"Cash GCash", "cash gcash", true},
+        {"Cash  GCash", "cash gcash", false}, {"GCash Cash", "cash gcash", false}, {"Maria", "maria santos", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ComplianceReportService::contains(c.text, c.query), c.holds) << c.text << " / " << c.query;
@@ -64,8 +63,8 @@ TEST(ComplianceReportService, EmptyDatabaseGivesRowsOnlyForTheTwoSumReports) {
         EXPECT_EQ(r.type, type);
     }
     const auto vat = fx.run(T::vatSales);
-    EXPECT_EQ(vat.columns, QStringList({"VATable Sales", "VAT Amount", "VAT Exempt Sales", "Zero Rated Sales",
-                                        "Non-VAT Sales"}));
+    EXPECT_EQ(vat.columns,
+              QStringList({"VATable Sales", "VAT Amount", "VAT Exempt Sales", "Zero Rated Sales", "Non-VAT Sales"}));
     EXPECT_EQ(cell(vat, 0, "VAT Amount").toDouble(), 0.0);
 }
 
@@ -164,8 +163,8 @@ TEST(ComplianceReportService, DailySalesOnePassMatchesTheWholeSaleRead) {
 
 TEST(ComplianceReportService, MonthlyAverageIsNetSalesOverDistinctSaleDays) {
     ReportFixture fx;
-    for (const char* at : {"2025-03-01T09:00:00.000", "2025-03-01T10:00:00.000", "2025-03-05T09:00:00.000",
-                           "2025-03-09T09:00:00.000"})
+    for (const char* at :
+         {"2025-03-01T09:00:00.000", "2025-03-01T10:00:00.000", "2025-03-05T09:00:00.000", "2025-03-09T09:00:00.000"})
         fx.sale(at, 225);
     fx.sale("2025-02-10T09:00:00.000", 10, [](PosTransaction& t) { t.status = "voided"; });
     const auto r = fx.run(T::monthlySales);
@@ -243,8 +242,7 @@ TEST(ComplianceReportService, InvoiceRegisterFlagsAndCountsReprints) {
         t.status = "voided";
     });
     const auto bare = fx.sale("2025-03-03T09:00:00.000", 30);
-    fx.db().rawQuery("UPDATE transactions SET customer_name = NULL, grand_total = '30.5' WHERE id = ?",
-                     {bare.id});
+    fx.db().rawQuery("UPDATE transactions SET customer_name = NULL, grand_total = '30.5' WHERE id = ?", {bare.id});
     ComplianceReportFilter viaRows;
     viaRows.cashier = "u-1";
     const auto all = fx.run(T::invoiceRegister);
@@ -269,17 +267,17 @@ TEST(ComplianceReportService, InvoiceRegisterByPositionMatchesTheWholeSaleRead) 
         const char* cashier;
         const char* terminal;  // nullptr: none stored
     } cases[] = {
-        {"completed", nullptr, "Ana", "T-1"},    {"completed", nullptr, "Ana", "T-1"},
-        {"voided", "Bea", "Ana", "T-1"},         {"voided", "Bea", "Cy", nullptr},
-        {"partially_refunded", "  ", "Cy", ""},  {"refunded", "Bea", "Ana", "T-2"},
-        {"unpaid", nullptr, "Ana", "T-2"},       {"completed", "Bea", "Cy", "T-1"},
-        {"completed", "", "", nullptr},          {"refunded", nullptr, "Ana", "T-1"},
+        {"completed", nullptr, "Ana", "T-1"}, {"completed", nullptr, "Ana", "T-1"},   {"voided", "Bea", "Ana", "T-1"},
+        {"voided", "Bea", "Cy", nullptr},     {"partially_refunded", "  ", "Cy", ""}, {"refunded", "Bea", "Ana", "T-2"},
+        {"unpaid", nullptr, "Ana", "T-2"},    {"completed", "Bea", "Cy", "T-1"},      {"completed", "", "", nullptr},
+        {"refunded", nullptr, "Ana", "T-1"},
     };
     ReportFixture fx;
     int n = 0;
     for (const auto& c : cases) {
         // Stored in time order, three sales sharing each moment.
-        const QString at = QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + n / 4).arg(n / 3, 2, 10, QLatin1Char('0'));
+        const QString at =
+            QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + n / 4).arg(n / 3, 2, 10, QLatin1Char('0'));
         const auto t = fx.sale(at, 10 + n, [&](PosTransaction& p) {
             p.status = c.status;
             p.cashierName = QString::fromUtf8(c.cashier);
@@ -298,9 +296,10 @@ TEST(ComplianceReportService, InvoiceRegisterByPositionMatchesTheWholeSaleRead) 
     EXPECT_EQ(invoices(all).last(), "SI-000001");  // of three at one moment, the first stored is last
     QStringList flags;
     for (qsizetype i = 0; i < all.rows.size(); ++i)
-        flags << cell(all, i, "Paid").toString() + cell(all, i, "Voided").toString() + cell(all, i, "Refunded").toString();
-    EXPECT_EQ(flags, (QStringList{"NoNoYes", "YesNoNo", "YesNoNo", "NoNoNo", "NoNoYes", "NoNoYes", "NoYesNo",
-                                  "NoYesNo", "YesNoNo", "YesNoNo"}));
+        flags << cell(all, i, "Paid").toString() + cell(all, i, "Voided").toString() +
+                     cell(all, i, "Refunded").toString();
+    EXPECT_EQ(flags, (QStringList{"NoNoYes", "YesNoNo", "YesNoNo", "NoNoNo", "NoNoYes", "NoNoYes", "NoYesNo", "NoYesNo",
+                                  "YesNoNo", "YesNoNo"}));
     ComplianceReportFilter march2 = days(QDate(2025, 3, 2), QDate(2025, 3, 2)), march2Rows = march2;
     march2Rows.cashier = "u-1";
     EXPECT_EQ(fx.run(T::invoiceRegister, march2).rows, fx.run(T::invoiceRegister, march2Rows).rows);
@@ -325,8 +324,12 @@ TEST(ComplianceReportService, TaxAndDiscountReportsCountOnlyWhatWasSold) {
     } sales[] = {{"completed", 0}, {"partially_refunded", 25}, {"voided", 0}, {"refunded", 0}, {"unpaid", 0}};
     for (const auto& s : sales) {
         const auto t = fx.sale("2025-03-01T10:00:00.000", 100, [&](PosTransaction& p) { p.status = s.status; });
-        fx.breakdown(t.id, {{"vatable_sales", 80}, {"vat_amount", 12}, {"non_vat_sales", 8},
-                            {"senior_discount", 20}, {"pwd_discount", 0}, {"promo_discount", 4}});
+        fx.breakdown(t.id, {{"vatable_sales", 80},
+                            {"vat_amount", 12},
+                            {"non_vat_sales", 8},
+                            {"senior_discount", 20},
+                            {"pwd_discount", 0},
+                            {"promo_discount", 4}});
         if (s.refunded > 0) fx.refund(t, s.refunded);
     }
     const auto vat = fx.run(T::vatSales);
@@ -351,8 +354,8 @@ TEST(ComplianceReportService, TaxAndDiscountReportsCountOnlyWhatWasSold) {
 
     const auto senior = fx.run(T::seniorPwd);
     ASSERT_EQ(senior.rows.size(), 2);  // no PWD rows: its amount is 0
-    EXPECT_EQ(senior.columns, QStringList({"Type", "Customer Name", "ID Number", "Invoice Number",
-                                           "Discount Amount", "Date"}));
+    EXPECT_EQ(senior.columns,
+              QStringList({"Type", "Customer Name", "ID Number", "Invoice Number", "Discount Amount", "Date"}));
     EXPECT_EQ(cell(senior, 0, "Type").toString(), "Senior");
 }
 
@@ -370,8 +373,14 @@ TEST(ComplianceReportService, SeniorAndPwdOnOneSaleGiveTwoRowsSeniorFirst) {
 
 TEST(ComplianceReportService, GroupedReportsCountByKey) {
     ReportFixture fx;
-    fx.sale("2025-03-01T09:00:00.000", 10, [](PosTransaction& t) { t.terminalId = "T-9"; t.status = "voided"; });
-    fx.sale("2025-03-01T10:00:00.000", 10, [](PosTransaction& t) { t.terminalId = "T-9"; t.status = "voided"; });
+    fx.sale("2025-03-01T09:00:00.000", 10, [](PosTransaction& t) {
+        t.terminalId = "T-9";
+        t.status = "voided";
+    });
+    fx.sale("2025-03-01T10:00:00.000", 10, [](PosTransaction& t) {
+        t.terminalId = "T-9";
+        t.status = "voided";
+    });
     fx.sale("2025-03-01T11:00:00.000", 40, [](PosTransaction& t) { t.invoiceNumber = "A1"; });
     fx.sale("2025-03-01T12:00:00.000", 60, [](PosTransaction& t) {
         t.invoiceNumber = "A2";
@@ -459,13 +468,24 @@ TEST(ComplianceReportService, ProductSalesOfCompletedSalesWithProfit) {
 TEST(ComplianceReportService, TableExtractsHonourSearchTerminalAndCashierOnly) {
     ReportFixture fx;
     fx.db().insert("stock_movements",
-                   {{"id", "m1"}, {"product_id", "p1"}, {"product_name", "Rice"}, {"type", "sale"},
-                    {"quantity", -2}, {"note", ""}, {"created_at", "2025-03-01T10:00:00.000"}},
+                   {{"id", "m1"},
+                    {"product_id", "p1"},
+                    {"product_name", "Rice"},
+                    {"type", "sale"},
+                    {"quantity", -2},
+                    {"note", ""},
+                    {"created_at", "2025-03-01T10:00:00.000"}},
                    AppDatabase::Conflict::Abort);
     fx.db().insert("void_transactions",
-                   {{"id", "v1"}, {"void_reference", "VOID-1"}, {"sale_id", "s1"}, {"invoice_number", "SI-1"},
-                    {"reason", "wrong item"}, {"approved_by", "Mgr"}, {"cashier_name", "Ana"},
-                    {"terminal_id", "T-1"}, {"voided_at", "2025-03-01T10:00:00.000"}},
+                   {{"id", "v1"},
+                    {"void_reference", "VOID-1"},
+                    {"sale_id", "s1"},
+                    {"invoice_number", "SI-1"},
+                    {"reason", "wrong item"},
+                    {"approved_by", "Mgr"},
+                    {"cashier_name", "Ana"},
+                    {"terminal_id", "T-1"},
+                    {"voided_at", "2025-03-01T10:00:00.000"}},
                    AppDatabase::Conflict::Abort);
     ComplianceReportFilter terminal, cashier, search, other;
     terminal.terminal = "t-1";
@@ -495,9 +515,12 @@ TEST(ComplianceReportCredit, CreditIsTheCreditTypeOrTheUtangCodeNeverACard) {
         const char* method;
         bool credit;
     } cases[] = {
-        {"utang_credit", "", "Utang / Credit", true}, {"", "Credit", "Charge", true},
-        {"card", "Credit Card", "Credit Card", false}, {"cash", "Credit Card", "Cash", false},
-        {"", "", "Utang / Credit", true},             {"", "", "Charge to Account", false},
+        {"utang_credit", "", "Utang / Credit", true},
+        {"", "Credit", "Charge", true},
+        {"card", "Credit Card", "Credit Card", false},
+        {"cash", "Credit Card", "Cash", false},
+        {"", "", "Utang / Credit", true},
+        {"", "", "Charge to Account", false},
     };
     for (const auto& c : cases) {
         PosTransaction t;
@@ -517,9 +540,9 @@ TEST(ComplianceReportCredit, AmountDueAndBalanceStatus) {
         double owed;
         const char* status;
     } cases[] = {
-        {0, "", "2025-03-20", 500, "Not Due Yet"},  {0, "PAID", "2025-03-01", 0, "Paid"},
-        {0.01, "", "2025-03-01", 0.01, "Paid"},     {120, "", "2025-03-10T18:00:00", 120, "Due Today"},
-        {120, "", "2025-03-09", 120, "Overdue"},    {120, "", "someday", 120, "Not Due Yet"},
+        {0, "", "2025-03-20", 500, "Not Due Yet"}, {0, "PAID", "2025-03-01", 0, "Paid"},
+        {0.01, "", "2025-03-01", 0.01, "Paid"},    {120, "", "2025-03-10T18:00:00", 120, "Due Today"},
+        {120, "", "2025-03-09", 120, "Overdue"},   {120, "", "someday", 120, "Not Due Yet"},
     };
     for (const auto& c : cases) {
         PosTransaction t;
@@ -573,11 +596,20 @@ TEST(ComplianceReportCredit, CreditReportsListExactlyTheSalesTheCreditRuleCounts
         const char* type;
         const char* method;
     } cases[] = {
-        {"utang_credit", "", "Utang / Credit"}, {"UTANG_CREDIT ", "", "Charge"}, {"", " credit ", "Charge"},
-        {"", "CREDIT", "Charge"},               {"", "\tCredit\n", "Charge"},    {"", "", "Utang / Credit"},
-        {"", "", "  UTANG-credit!"},            {"", "", "Utang Credit Card"},   {"card", "Credit Card", "Credit Card"},
-        {"cash", "Credit Card", "Cash"},        {"", "", "Charge to Account"},   {"", "Crédit", "Utang\u00a0Credit"},
-        {"gcash", "", "Utang / Credit"},        {"", "", "Cash"},
+        {"utang_credit", "", "Utang / Credit"},
+        {"UTANG_CREDIT ", "", "Charge"},
+        {"", " credit ", "Charge"},
+        {"", "CREDIT", "Charge"},
+        {"", "\tCredit\n", "Charge"},
+        {"", "", "Utang / Credit"},
+        {"", "", "  UTANG-credit!"},
+        {"", "", "Utang Credit Card"},
+        {"card", "Credit Card", "Credit Card"},
+        {"cash", "Credit Card", "Cash"},
+        {"", "", "Charge to Account"},
+        {"", "Crédit", "Utang\u00a0Credit"},
+        {"gcash", "", "Utang / Credit"},
+        {"", "", "Cash"},
     };
     ReportFixture fx;  // today is 2025-03-10
     QStringList expected;
@@ -638,7 +670,8 @@ TEST(ComplianceReportCredit, CreditReportsByPositionMatchTheWholeSaleRead) {
     int n = 0;
     for (const auto& c : cases) {
         // Stored in time order, three sales sharing each moment.
-        const QString at = QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + n / 5).arg(n / 3, 2, 10, QLatin1Char('0'));
+        const QString at =
+            QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + n / 5).arg(n / 3, 2, 10, QLatin1Char('0'));
         const auto t = fx.sale(at, 100 + n, [&](PosTransaction& p) {
             p.paymentMethodId = QString::fromUtf8(c.code);
             p.paymentType = QString::fromUtf8(c.type);
@@ -752,18 +785,24 @@ TEST(ComplianceReportCredit, CollectionsAndPaymentHistory) {
     EXPECT_EQ(fx.run(T::collections, method).rows.size(), 1);
     EXPECT_EQ(fx.run(T::paymentHistory, invoice).rows.size(), 3);
     const auto history = fx.run(T::paymentHistory);
-    EXPECT_EQ(history.columns, QStringList({"Date", "Customer", "Type", "Invoice", "Payment Method",
-                                            "Reference Number", "Amount", "Balance After"}));
+    EXPECT_EQ(history.columns, QStringList({"Date", "Customer", "Type", "Invoice", "Payment Method", "Reference Number",
+                                            "Amount", "Balance After"}));
     EXPECT_EQ(cell(history, 2, "Type").toString(), "debit");
 }
 
 TEST(ComplianceReportService, GrandAccumulatedHonoursOnlyTheDates) {
     ReportFixture fx;
     fx.db().insert("z_readings",
-                   {{"id", "z1"}, {"z_reading_number", "Z-0001"}, {"business_date", "2025-03-01"},
-                    {"closed_at", "2025-03-01T23:00:00.000"}, {"previous_accumulated_total", 1000.0},
-                    {"current_sales_total", 250.0}, {"current_accumulated_total", 1250.0},
-                    {"terminal_id", "T-1"}, {"created_at", "2025-03-01T23:00:00.000"}, {"updated_at", "2025-03-01T23:00:00.000"}},
+                   {{"id", "z1"},
+                    {"z_reading_number", "Z-0001"},
+                    {"business_date", "2025-03-01"},
+                    {"closed_at", "2025-03-01T23:00:00.000"},
+                    {"previous_accumulated_total", 1000.0},
+                    {"current_sales_total", 250.0},
+                    {"current_accumulated_total", 1250.0},
+                    {"terminal_id", "T-1"},
+                    {"created_at", "2025-03-01T23:00:00.000"},
+                    {"updated_at", "2025-03-01T23:00:00.000"}},
                    AppDatabase::Conflict::Abort);
     ComplianceReportFilter terminal;
     terminal.terminal = "other";

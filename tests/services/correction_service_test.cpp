@@ -180,8 +180,11 @@ TEST(Corrections, TheChosenApproverAndOnlyTheirPinApproves) {
         {"wrong PIN", CheckoutFixture::kCashier, {"m2", "9999"}, ManagerApprover::kFailed, ""},
         {"no PIN", CheckoutFixture::kCashier, {"m1", " "}, ManagerApprover::kPinRequired, ""},
         {"nobody chosen", CheckoutFixture::kCashier, {"", "1111"}, ManagerApprover::kApproverRequired, ""},
-        {"a cashier as approver", CheckoutFixture::kCashier, {CheckoutFixture::kCashier, "1111"},
-         ManagerApprover::kFailed, ""},
+        {"a cashier as approver",
+         CheckoutFixture::kCashier,
+         {CheckoutFixture::kCashier, "1111"},
+         ManagerApprover::kFailed,
+         ""},
         {"manager approves own request", "m1", {"m1", "1111"}, "", "m1"},
         {"owner needs no PIN", "o1", {}, "", "o1"},
     };
@@ -228,9 +231,10 @@ TEST(Corrections, PrintingADocumentTwiceKeepsTheCountFromTheReprintRecords) {
     f.corrections->recordPrint(v.id, v.voidReference, sale.transaction, "void", "u-cash", "Carla");
     EXPECT_EQ(f.row("void_transactions", "id = ?", {v.id}).value("reprint_count").toInt(), 0);
     // A reprint of the document is recorded by the reprint control; the count follows those records.
-    f.db().execute("INSERT INTO invoice_reprints (id, document_type, reference_number, created_at) "
-                   "VALUES ('r1', 'void', ?, '2025-01-06T09:01:00.000')",
-                   {v.voidReference});
+    f.db().execute(
+        "INSERT INTO invoice_reprints (id, document_type, reference_number, created_at) "
+        "VALUES ('r1', 'void', ?, '2025-01-06T09:01:00.000')",
+        {v.voidReference});
     f.clock.advance(std::chrono::minutes(5));
     f.corrections->recordPrint(v.id, v.voidReference, sale.transaction, "void", "u-cash", "Carla");
     const QVariantMap row = f.row("void_transactions", "id = ?", {v.id});

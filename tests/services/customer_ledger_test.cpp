@@ -3,8 +3,8 @@
 #include "local_db/app_database.h"
 #include "models/customer.h"
 #include "repositories/customer_repository.h"
-#include "services/customer_ledger_service.h"
 #include "repositories/stock_sync_hook.h"
+#include "services/customer_ledger_service.h"
 #include "support/catalog_fixture.h"
 #include "utils/clock.h"
 
@@ -32,43 +32,55 @@ struct LedgerFixture : CatalogFixture {
     LedgerFixture()
         : customerSync(db()),
           ledger({.db = db(), .audit = audit, .uuid = {}, .clock = &clock}),
-          customers({.db = db(), .audit = audit, .ledger = ledger, .user = &user, .sync = &customerSync, .uuid = {},
+          customers({.db = db(),
+                     .audit = audit,
+                     .ledger = ledger,
+                     .user = &user,
+                     .sync = &customerSync,
+                     .uuid = {},
                      .clock = &clock}) {
         db().ensureCustomerLedgerSchema();
     }
 
     void addCustomer(const QString& id, double limit, double balance, const QString& status = "active",
                      QVariant creditEnabled = 1) {
-        db().execute("INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
-                     "available_credit, credit_status, created_at) VALUES (?, ?, ?, ?, ?, 0, ?, '2025-01-01')",
-                     {id, "Cust " + id, creditEnabled, limit, balance, status});
+        db().execute(
+            "INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
+            "available_credit, credit_status, created_at) VALUES (?, ?, ?, ?, ?, 0, ?, '2025-01-01')",
+            {id, "Cust " + id, creditEnabled, limit, balance, status});
         if (balance > 0)
-            db().execute("INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
-                         "VALUES (?, ?, 'debit', ?, '2025-01-01T00:00:00.000')",
-                         {"opening-" + id, id, balance});
+            db().execute(
+                "INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
+                "VALUES (?, ?, 'debit', ?, '2025-01-01T00:00:00.000')",
+                {"opening-" + id, id, balance});
     }
 
     void addSale(const QString& id, const QString& customer, double due, const QString& createdAt,
                  const QString& status = "completed") {
-        db().execute("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, customer_id, subtotal, "
-                     "discount_total, tax_total, grand_total, payment_method, payment_type, cash_received, "
-                     "change_amount, status, sync_status, created_at, due_date, balance_status, payment_status, "
-                     "amount_due) VALUES (?, ?, 'u', 'U', ?, ?, 0, 0, ?, 'utang_credit', 'Credit', 0, 0, "
-                     "?, 'pending', ?, '2025-02-01', 'open', 'credit', ?)",
-                     {id, "INV-" + id, customer, due, due, status, createdAt, due});
+        db().execute(
+            "INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, customer_id, subtotal, "
+            "discount_total, tax_total, grand_total, payment_method, payment_type, cash_received, "
+            "change_amount, status, sync_status, created_at, due_date, balance_status, payment_status, "
+            "amount_due) VALUES (?, ?, 'u', 'U', ?, ?, 0, 0, ?, 'utang_credit', 'Credit', 0, 0, "
+            "?, 'pending', ?, '2025-02-01', 'open', 'credit', ?)",
+            {id, "INV-" + id, customer, due, due, status, createdAt, due});
     }
 
     CreditSale creditSale(const QString& customer, double total, const QString& saleId = "s-new") {
-        return CreditSale{.saleId = saleId, .invoiceNumber = "INV-9", .customerId = customer,
-                          .dueDate = "2025-02-01", .grandTotal = total, .paymentMethod = "utang_credit",
-                          .paymentType = "Credit", .paymentMethodName = "Utang / Credit", .cashierId = "c-1",
+        return CreditSale{.saleId = saleId,
+                          .invoiceNumber = "INV-9",
+                          .customerId = customer,
+                          .dueDate = "2025-02-01",
+                          .grandTotal = total,
+                          .paymentMethod = "utang_credit",
+                          .paymentType = "Credit",
+                          .paymentMethodName = "Utang / Credit",
+                          .cashierId = "c-1",
                           .cashierName = "Carla",
                           .createdAt = "2025-01-06T08:00:00.000"};
     }
 
-    QVariantMap row(const QString& table, const QString& id) {
-        return db().query(table, {}, "id = ?", {id}).value(0);
-    }
+    QVariantMap row(const QString& table, const QString& id) { return db().query(table, {}, "id = ?", {id}).value(0); }
 
     FakeClock clock;
     RecordingCustomerSync customerSync;
@@ -85,9 +97,15 @@ TEST(CustomerLedger, CreditIsRecognisedByTypeOrUtangCodeOnly) {
         bool credit;
     };
     const std::vector<Case> cases = {
-        {"utang_credit", "", true},      {"UTANG_CREDIT ", "Other", true}, {"gcash", "Credit", true},
-        {"card", " credit ", true},      {"Cash", "Cash", false},          {"Charge Account", "Other", false},
-        {"credit_card", "Card", false},  {"utang", "", false},             {"", "", false},
+        {"utang_credit", "", true},
+        {"UTANG_CREDIT ", "Other", true},
+        {"gcash", "Credit", true},
+        {"card", " credit ", true},
+        {"Cash", "Cash", false},
+        {"Charge Account", "Other", false},
+        {"credit_card", "Card", false},
+        {"utang", "", false},
+        {"", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CustomerLedgerService::isCreditPayment(c.method, c.type), c.credit) << c.method << "/" << c.type;
@@ -96,9 +114,8 @@ TEST(CustomerLedger, CreditIsRecognisedByTypeOrUtangCodeOnly) {
 TEST(CustomerLedger, CreditLimitIsCheckedInsideTheSaleTransaction) {
     LedgerFixture f;
     f.addCustomer("k", 1000, 500);
-    const QString refused = errorOf([&] {
-        f.db().transaction([&] { f.ledger.createCreditSaleEntry(f.creditSale("k", 600)); });
-    });
+    const QString refused =
+        errorOf([&] { f.db().transaction([&] { f.ledger.createCreditSaleEntry(f.creditSale("k", 600)); }); });
     EXPECT_EQ(refused,
               "Cannot continue because customer's credit limit will be exceeded. Current balance: PHP 500.00.");
     EXPECT_DOUBLE_EQ(f.ledger.currentBalance("k"), 500);
@@ -142,9 +159,10 @@ TEST(CustomerLedger, CreditLimitMessageRoundsTheBalanceAsMoney) {
         f.addCustomer("k", 100, 0);
         int n = 0;
         for (const auto& [type, amount] : c.entries)
-            f.db().execute("INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
-                           "VALUES (?, 'k', ?, ?, '2025-01-01T00:00:00.000')",
-                           {QString("e-%1").arg(++n), type, amount});
+            f.db().execute(
+                "INSERT INTO customer_ledger_entries (id, customer_id, entry_type, amount, created_at) "
+                "VALUES (?, 'k', ?, ?, '2025-01-01T00:00:00.000')",
+                {QString("e-%1").arg(++n), type, amount});
         EXPECT_EQ(errorOf([&] { f.db().transaction([&] { f.ledger.createCreditSaleEntry(f.creditSale("k", 200)); }); }),
                   "Cannot continue because customer's credit limit will be exceeded. Current balance: PHP " +
                       c.balanceText + ".");
@@ -193,10 +211,23 @@ TEST(CustomerLedger, CreditSaleRefusals) {
         {"active", 2, nullptr, "Customer credit is disabled. Enable credit before using Utang."},
         {"blocked", 1, nullptr, "Customer credit is blocked. Payment cannot be saved as Utang."},
         {"over_limit", 1, nullptr, "Customer credit status must be Active before using Utang / Credit."},
-        {"active", 1, [](CreditSale s) { s.customerId = " "; return s; },
+        {"active", 1,
+         [](CreditSale s) {
+             s.customerId = " ";
+             return s;
+         },
          "Customer is required for Utang / Credit sale."},
-        {"active", 1, [](CreditSale s) { s.dueDate = ""; return s; }, "Due date is required for Utang / Credit sale."},
-        {"active", 1, [](CreditSale s) { s.customerId = "nobody"; return s; },
+        {"active", 1,
+         [](CreditSale s) {
+             s.dueDate = "";
+             return s;
+         },
+         "Due date is required for Utang / Credit sale."},
+        {"active", 1,
+         [](CreditSale s) {
+             s.customerId = "nobody";
+             return s;
+         },
          "Customer record was not found for this credit sale."},
     };
     for (const Case& c : cases) {
@@ -299,8 +330,8 @@ TEST(CustomerRepository, NewCustomerGetsIdDerivedCreditAndSignedInAudit) {
     };
     for (const Case& c : std::vector<Case>{{1000, 200, 800}, {1000, 1500, 0}, {0, 0, 0}}) {
         LedgerFixture f;
-        const Customer saved =
-            f.customers.saveCustomer(Customer{.name = "Mang Juan", .creditLimit = c.limit, .currentBalance = c.balance});
+        const Customer saved = f.customers.saveCustomer(
+            Customer{.name = "Mang Juan", .creditLimit = c.limit, .currentBalance = c.balance});
         EXPECT_FALSE(saved.id.isEmpty());
         EXPECT_DOUBLE_EQ(f.row("customers", saved.id).value("available_credit").toDouble(), c.available);
         ASSERT_EQ(f.audit.calls.size(), 1);
@@ -341,8 +372,9 @@ TEST(CustomerRepository, EditKeepsTheLedgerBalancePostedMeanwhile) {
 
 TEST(CustomerRepository, ReadsAndOrdering) {
     LedgerFixture f;
-    f.db().execute("INSERT INTO customers (id, name, credit_enabled, created_at) VALUES "
-                   "('a', 'abaca shop', 0, 't'), ('z', 'Zeta Store', 2, 't')");
+    f.db().execute(
+        "INSERT INTO customers (id, name, credit_enabled, created_at) VALUES "
+        "('a', 'abaca shop', 0, 't'), ('z', 'Zeta Store', 2, 't')");
     const auto list = f.customers.getCustomers();
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].name, "Zeta Store");

@@ -43,9 +43,12 @@ TEST(CustomerUxPreferencesTest, LoadReadsTheDeviceKeysAndNotifiesOnce) {
 }
 
 TEST(CustomerUxPreferencesTest, OnlyTheExactTextAdvancedIsTheAdvancedMode) {
-    struct Case { const char* stored; bool advanced; };
-    const Case cases[] = {{"advanced", true}, {"Advanced", false}, {"ADVANCED", false},
-                          {" advanced", false}, {"basic", false}, {"", false}, {"expert", false}};
+    struct Case {
+        const char* stored;
+        bool advanced;
+    };
+    const Case cases[] = {{"advanced", true}, {"Advanced", false}, {"ADVANCED", false}, {" advanced", false},
+                          {"basic", false},   {"", false},         {"expert", false}};
     for (const auto& c : cases) {
         InMemoryPreferenceStore store;
         store.setValue("quorvel_pos_ui_mode", c.stored);
@@ -57,7 +60,7 @@ TEST(CustomerUxPreferencesTest, OnlyTheExactTextAdvancedIsTheAdvancedMode) {
 }
 
 TEST(CustomerUxPreferencesTest, ChecklistIdsAndTheirKeys) {
-    const QStringList expected = {"store_details",   "receipt_logo",    "printer_tested",   "products_added",
+    const QStringList expected = {"store_details",   "receipt_logo",      "printer_tested",  "products_added",
                                   "cashier_created", "first_sale_tested", "backup_exported", "low_stock_alerts"};
     EXPECT_EQ(CustomerUxPreferences::setupChecklistIds(), expected);
     EXPECT_EQ(CustomerUxPreferences::setupCheckKey("receipt_logo"), "quorvel_pos_setup_check_receipt_logo");

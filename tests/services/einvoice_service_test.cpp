@@ -23,15 +23,16 @@ TEST_F(EInvoice, JsonCarriesTheHashOfNumberAndTotalInOrderedMembers) {
     const QString json = render("s1", EInvoiceExportFormat::json);
     EXPECT_EQ(einvoice::exportHash("SI-001-0000001", 199),
               "75b3c69fb5c796ea01634e07cccaabdcc505336b73452a4b5f6b19fefba4149c");
-    EXPECT_TRUE(json.startsWith("{\n  \"schema\": \"quorvel_e_invoice_ready_v1\",\n  \"export_hash\": "
-                                "\"75b3c69fb5c796ea01634e07cccaabdcc505336b73452a4b5f6b19fefba4149c\",\n"
-                                "  \"seller_information\": {\n    \"business_name\": "))
+    EXPECT_TRUE(
+        json.startsWith("{\n  \"schema\": \"quorvel_e_invoice_ready_v1\",\n  \"export_hash\": "
+                        "\"75b3c69fb5c796ea01634e07cccaabdcc505336b73452a4b5f6b19fefba4149c\",\n"
+                        "  \"seller_information\": {\n    \"business_name\": "))
         << qPrintable(json);
     EXPECT_TRUE(json.contains("\n    \"grand_total\": 199.0\n  },\n"));
     EXPECT_TRUE(json.contains("\"item_details\": [],"));  // no lines
     EXPECT_TRUE(json.endsWith("\n}"));
-    const QStringList order{"seller_information", "buyer_information", "invoice_information", "tax_breakdown",
-                            "item_details", "payment_information", "terminal_information", "branch_information"};
+    const QStringList order{"seller_information", "buyer_information",   "invoice_information",  "tax_breakdown",
+                            "item_details",       "payment_information", "terminal_information", "branch_information"};
     qsizetype last = -1;
     for (const QString& key : order) {
         const qsizetype at = json.indexOf("\"" + key + "\"");
@@ -46,9 +47,10 @@ TEST_F(EInvoice, ItemsAreNestedTwoSpacesDeeperAndNumbersKeepTheirShortestForm) {
     addSale("s1", "SI-1", 1116.07);
     addItem("s1", "Coffee", 2, 64.5);
     const QString json = render("s1", EInvoiceExportFormat::json);
-    EXPECT_TRUE(json.contains("\"item_details\": [\n    {\n      \"description\": \"Coffee\",\n      \"quantity\": 2.0,\n"
-                              "      \"unit_price\": 64.5,\n      \"line_total\": 129.0,\n      \"variant_details\": \"\"\n"
-                              "    }\n  ],\n"))
+    EXPECT_TRUE(
+        json.contains("\"item_details\": [\n    {\n      \"description\": \"Coffee\",\n      \"quantity\": 2.0,\n"
+                      "      \"unit_price\": 64.5,\n      \"line_total\": 129.0,\n      \"variant_details\": \"\"\n"
+                      "    }\n  ],\n"))
         << qPrintable(json);
     EXPECT_TRUE(json.contains("\"grand_total\": 1116.07"));
 }
@@ -63,16 +65,18 @@ TEST_F(EInvoice, CsvQuotesEveryCellAndEndsWithoutALineBreak) {
     EXPECT_EQ(lines[0],
               "invoice_number,invoice_date,customer_name,item,quantity,unit_price,line_total,tax_total,discount_total,"
               "grand_total,payment_method,payment_reference,seller_tin");
-    EXPECT_EQ(lines[1], "\"SI-1\",\"2026-03-04\",\"Say \"\"hi\"\"\",\"Tea\",\"1.0\",\"199.0\",\"199.0\",\"0.0\","
-                        "\"0.0\",\"199.0\",\"cash\",\"\",\"\"");
+    EXPECT_EQ(lines[1],
+              "\"SI-1\",\"2026-03-04\",\"Say \"\"hi\"\"\",\"Tea\",\"1.0\",\"199.0\",\"199.0\",\"0.0\","
+              "\"0.0\",\"199.0\",\"cash\",\"\",\"\"");
 }
 
 TEST_F(EInvoice, XmlEscapesAmpersandFirstAndIsWellFormed) {
     addSale("s1", "SI-1", 199, "A&B \"x\" &lt; <o'k>");
     const QString xml = render("s1", EInvoiceExportFormat::xml);
     EXPECT_TRUE(xml.contains("<customer_name>A&amp;B &quot;x&quot; &amp;lt; &lt;o&apos;k&gt;</customer_name>\n"));
-    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvel_e_invoice "
-                               "schema=\"quorvel_e_invoice_ready_v1\">\n<seller_information>\n"));
+    EXPECT_TRUE(
+        xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvel_e_invoice "
+                       "schema=\"quorvel_e_invoice_ready_v1\">\n<seller_information>\n"));
     EXPECT_TRUE(xml.contains("<item_details>\n</item_details>\n"));
     EXPECT_TRUE(xml.endsWith("</quorvel_e_invoice>\n"));
     EXPECT_FALSE(xml.contains("export_hash"));
@@ -129,8 +133,9 @@ TEST_F(EInvoice, AnExportWritesTheFileThenAllItsRowsWithTheSignedInUser) {
     EXPECT_EQ(items[0]["retry_count"].toInt(), 0);
     EXPECT_EQ(items[0]["payload"].toString().toUtf8(), package.bytes);
     EXPECT_EQ(items[0]["export_id"], exports[0]["id"]);
-    EXPECT_EQ(rows("transmission_logs", "action = 'generated' AND queue_id = '' AND message = "
-                                        "'Structured CSV invoice export generated.'"),
+    EXPECT_EQ(rows("transmission_logs",
+                   "action = 'generated' AND queue_id = '' AND message = "
+                   "'Structured CSV invoice export generated.'"),
               1);
     EXPECT_EQ(rows("transmission_logs", "action = 'queued' AND queue_id <> ''"), 1);
     ASSERT_EQ(recorded.calls.size(), 2);
@@ -217,9 +222,10 @@ TEST_F(EInvoice, RetryAllResolvesOnlyTheFiftyNewestFailedRows) {
     db.ensureEInvoiceSchema();
     for (int i = 0; i < 60; ++i) {
         const QString n = QString::number(i).rightJustified(2, '0');
-        db.execute("INSERT INTO export_queue (id, invoice_number, status, retry_count, queued_at) "
-                   "VALUES (?, ?, 'failed', 'x', '2026-01-01')",
-                   {"Q" + n, "SI-" + n});
+        db.execute(
+            "INSERT INTO export_queue (id, invoice_number, status, retry_count, queued_at) "
+            "VALUES (?, ?, 'failed', 'x', '2026-01-01')",
+            {"Q" + n, "SI-" + n});
         db.execute("INSERT INTO failed_exports (id, queue_id, invoice_number, failed_at) VALUES (?, ?, ?, ?)",
                    {"F" + n, "Q" + n, "SI-" + n, "2026-01-01T00:00:" + n});
     }

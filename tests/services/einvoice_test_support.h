@@ -34,19 +34,22 @@ struct EInvoiceRig {
                                .clock = &clock,
                                .exportFolder = folder.filePath(QStringLiteral("exports"))}};
 
-    void addSale(const QString& id, const QString& invoice, double total, const QString& customer = QStringLiteral("Ana"),
+    void addSale(const QString& id, const QString& invoice, double total,
+                 const QString& customer = QStringLiteral("Ana"),
                  const QString& createdAt = QStringLiteral("2026-03-04T09:05:00.000")) {
-        db.execute(QStringLiteral("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, customer_name, "
-                                  "subtotal, discount_total, tax_total, grand_total, payment_method, payment_type, "
-                                  "cash_received, change_amount, status, sync_status, created_at) "
-                                  "VALUES (?, ?, 'c-1', 'Carla', ?, ?, 0, 0, ?, 'cash', 'full', ?, 0, 'completed', "
-                                  "'pending', ?)"),
-                   {id, invoice, customer, total, total, total, createdAt});
+        db.execute(
+            QStringLiteral("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, customer_name, "
+                           "subtotal, discount_total, tax_total, grand_total, payment_method, payment_type, "
+                           "cash_received, change_amount, status, sync_status, created_at) "
+                           "VALUES (?, ?, 'c-1', 'Carla', ?, ?, 0, 0, ?, 'cash', 'full', ?, 0, 'completed', "
+                           "'pending', ?)"),
+            {id, invoice, customer, total, total, total, createdAt});
     }
     void addItem(const QString& saleId, const QString& name, double qty, double price) {
-        db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, "
-                                  "price, discount, total) VALUES (?, ?, 'p', ?, ?, ?, 0, ?)"),
-                   {saleId + name, saleId, name, qty, price, qty * price});
+        db.execute(
+            QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, "
+                           "price, discount, total) VALUES (?, ?, 'p', ?, ?, ?, 0, ?)"),
+            {saleId + name, saleId, name, qty, price, qty * price});
     }
     qint64 rows(const QString& table, const QString& where = QStringLiteral("1")) {
         return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table + QStringLiteral(" WHERE ") + where)

@@ -12,12 +12,20 @@ TEST(FinancialReportService, CsvHasTheHeaderAndOneQuotedRowPerCashier) {
     EXPECT_EQ(FinancialReportService::buildCsv(report),
               "Cashier Name,Role,Transaction Count,Items Sold,Gross Sales,Discounts,Net Sales,COGS/Puhunan,"
               "Gross Profit/Ginansya,Cash Sales,Non-cash Sales,Open Shifts,Closed Shifts");
-    report.cashiers = {
-        CashierProfitRow{.cashierName = "Cruz, Ana \"A\"", .role = "cashier", .grossSales = 1234.5, .discounts = 0.005,
-                         .netSales = 1234.495, .cashSales = 1000, .nonCashSales = 234.495, .costOfGoods = 1300,
-                         .grossProfit = -65.505, .transactionCount = 3, .itemsSold = 2.5, .openShifts = 1,
-                         .closedShifts = 2},
-        CashierProfitRow{.cashierName = "=HYPERLINK(1)", .role = " ", .itemsSold = 1}};
+    report.cashiers = {CashierProfitRow{.cashierName = "Cruz, Ana \"A\"",
+                                        .role = "cashier",
+                                        .grossSales = 1234.5,
+                                        .discounts = 0.005,
+                                        .netSales = 1234.495,
+                                        .cashSales = 1000,
+                                        .nonCashSales = 234.495,
+                                        .costOfGoods = 1300,
+                                        .grossProfit = -65.505,
+                                        .transactionCount = 3,
+                                        .itemsSold = 2.5,
+                                        .openShifts = 1,
+                                        .closedShifts = 2},
+                       CashierProfitRow{.cashierName = "=HYPERLINK(1)", .role = " ", .itemsSold = 1}};
     const QByteArray csv = FinancialReportService::buildCsv(report);
     const QStringList rows = QString::fromUtf8(csv).split(u'\n');
     ASSERT_EQ(rows.size(), 3);

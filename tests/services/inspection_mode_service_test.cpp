@@ -26,13 +26,14 @@ struct Inspection : ::testing::Test {
     test::FakePermissions user;
     QTemporaryDir folder;
     int uuids = 0;
-    InspectionModeService service{{.db = db,
-                                   .audit = recorded,
-                                   .profiles = profiles,
-                                   .signedIn = &user,
-                                   .clock = &clock,
-                                   .uuid = [this] { return QStringLiteral("abcdef%1-0000").arg(++uuids, 2, 10, QChar('0')); },
-                                   .exportFolder = folder.path()}};
+    InspectionModeService service{
+        {.db = db,
+         .audit = recorded,
+         .profiles = profiles,
+         .signedIn = &user,
+         .clock = &clock,
+         .uuid = [this] { return QStringLiteral("abcdef%1-0000").arg(++uuids, 2, 10, QChar('0')); },
+         .exportFolder = folder.path()}};
 };
 
 TEST_F(Inspection, OpeningASessionTurnsTheStatusOpenAndIsAuditedWithTheUser) {

@@ -53,10 +53,12 @@ TEST_F(InspectionTest, TerminalDefaultsAndChecklist) {
     EXPECT_EQ(item("Audit Trail"), "Complete");
     EXPECT_EQ(item("Terminal Setup"), "Incomplete");
     EXPECT_EQ(item("Backup Status"), "Warning");
-    db.execute("INSERT INTO backup_logs (backup_id, backup_type, status, created_at) VALUES ('b', 'manual', 'created', 'x')");
+    db.execute(
+        "INSERT INTO backup_logs (backup_id, backup_type, status, created_at) VALUES ('b', 'manual', 'created', 'x')");
     EXPECT_EQ(item("Backup Status"), "Complete");
-    db.execute("INSERT INTO bir_profiles (id, registered_business_name, tin, branch_code, terminal_serial_number, "
-               "created_at, updated_at) VALUES ('p', 'Biz', '  ', 'B', 'S', 'x', 'x')");
+    db.execute(
+        "INSERT INTO bir_profiles (id, registered_business_name, tin, branch_code, terminal_serial_number, "
+        "created_at, updated_at) VALUES ('p', 'Biz', '  ', 'B', 'S', 'x', 'x')");
     EXPECT_EQ(item("BIR Profile"), "Incomplete");
 }
 

@@ -32,21 +32,27 @@ public:
 
 struct AlertFixture : CatalogFixture {
     AlertFixture()
-        : alerts({.db = db(), .notifier = &notifier,
-                  .showInAppAlert = [this](const QString& m) { inApp << m; }, .uuid = {}, .clock = &clock}) {}
+        : alerts({.db = db(),
+                  .notifier = &notifier,
+                  .showInAppAlert = [this](const QString& m) { inApp << m; },
+                  .uuid = {},
+                  .clock = &clock}) {}
     void setStock(const QString& id, double qty) {
         db().execute("UPDATE products SET stock_qty = ? WHERE id = ?", {qty, id});
     }
     void setting(const QString& column, const QVariant& value) {
-        if (db().rawQuery("SELECT 1 FROM settings").isEmpty()) db().execute("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
-                         "receipt_footer, tax_rate, currency, api_endpoint) VALUES ('s', '', '', '', '', '', 0, "
-                         "'PHP', '')");
+        if (db().rawQuery("SELECT 1 FROM settings").isEmpty())
+            db().execute(
+                "INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
+                "receipt_footer, tax_rate, currency, api_endpoint) VALUES ('s', '', '', '', '', '', 0, "
+                "'PHP', '')");
         db().execute(QStringLiteral("UPDATE settings SET \"%1\" = ?").arg(column), {value});
     }
     QStringList activeKinds(const QString& id) {
         QStringList out;
         for (const auto& r : db().rawQuery("SELECT alert_type FROM stock_alert_logs WHERE product_id = ? AND "
-                                           "is_active = 1 ORDER BY alert_type", {id}))
+                                           "is_active = 1 ORDER BY alert_type",
+                                           {id}))
             out << r.value("alert_type").toString();
         return out;
     }
@@ -111,10 +117,8 @@ TEST(InventoryAlertService, SettingsSwitches) {
         int expectedAlerts;  // over two checks of a low product
     };
     const std::vector<Case> cases = {
-        {"inventory_alert_once_until_restocked", 0, 2},
-        {"inventory_alert_once_until_restocked", "no", 2},
-        {"inventory_alert_once_until_restocked", "yes", 1},
-        {"enable_low_stock_notifications", "off", 0},
+        {"inventory_alert_once_until_restocked", 0, 2},     {"inventory_alert_once_until_restocked", "no", 2},
+        {"inventory_alert_once_until_restocked", "yes", 1}, {"enable_low_stock_notifications", "off", 0},
         {"enable_low_stock_notifications", 1, 1},
     };
     for (const Case& c : cases) {
@@ -142,12 +146,13 @@ TEST(InventoryAlertService, SwitchesComeFromThePreferredSettingsRow) {
     AlertFixture f;
     f.insertProduct(sugar());
     f.db().execute("DELETE FROM settings");
-    for (const auto& [id, endpoint, low] : {std::tuple<QString, QString, int>{"a", "", 1}, {"b", "https://b", 0},
-                                           {"c", "null", 1}})
-        f.db().execute("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
-                       "receipt_footer, tax_rate, currency, api_endpoint, enable_low_stock_notifications) "
-                       "VALUES (?, '', '', '', '', '', 0, 'PHP', ?, ?)",
-                       {id, endpoint, low});
+    for (const auto& [id, endpoint, low] :
+         {std::tuple<QString, QString, int>{"a", "", 1}, {"b", "https://b", 0}, {"c", "null", 1}})
+        f.db().execute(
+            "INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
+            "receipt_footer, tax_rate, currency, api_endpoint, enable_low_stock_notifications) "
+            "VALUES (?, '', '', '', '', '', 0, 'PHP', ?, ?)",
+            {id, endpoint, low});
     f.check({"sugar"});
     EXPECT_TRUE(f.inApp.isEmpty());
 }

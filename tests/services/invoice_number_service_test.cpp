@@ -122,8 +122,8 @@ TEST_F(InvoiceNumberTest, CollidingNumberIsSkippedAndLogged) {
     EXPECT_EQ(svc.reserveInvoiceNumber(), "SI-MAIN-001-0000003");
     EXPECT_EQ(readInt(seriesRow("default-series").value("current_number")), 3);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM invoice_series_logs WHERE action = 'skip_number'"), 2);
-    const auto first = db.rawQuery("SELECT * FROM invoice_number_logs WHERE invoice_number = ?",
-                                   {"SI-MAIN-001-0000001"});
+    const auto first =
+        db.rawQuery("SELECT * FROM invoice_number_logs WHERE invoice_number = ?", {"SI-MAIN-001-0000001"});
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(first[0].value("status").toString(), "used");
     EXPECT_EQ(first[0].value("transaction_id").toString(), "sale-a");
@@ -134,9 +134,10 @@ TEST_F(InvoiceNumberTest, TerminalAssignmentChoosesTheSeries) {
     auto svc = service();
     InvoiceNumberService::SeriesInput in = input("series-t1");
     svc.saveSeries(in);
-    db.execute("INSERT INTO terminals (id, name, code, branch_id, device_id, assigned_invoice_series_id, created_at, "
-               "updated_at) VALUES ('t1', 'Till', 'T1', 'B1', ?, ?, '', '')",
-               {deviceId, "series-t1"});
+    db.execute(
+        "INSERT INTO terminals (id, name, code, branch_id, device_id, assigned_invoice_series_id, created_at, "
+        "updated_at) VALUES ('t1', 'Till', 'T1', 'B1', ?, ?, '', '')",
+        {deviceId, "series-t1"});
     EXPECT_EQ(svc.reserveInvoiceNumber(), "SI-B1-T1-0000001");
 
     db.execute("UPDATE terminals SET assigned_invoice_series_id = ''");
@@ -161,8 +162,9 @@ TEST_F(InvoiceNumberTest, OldestActiveSeriesOnlyWhileNoTerminalIsRegistered) {
     EXPECT_EQ(svc.reserveInvoiceNumber(), "SI-MAIN-001-0000001");
     // Without a device identifier there is no terminal lookup at all.
     InvoiceNumberService anonymous({.db = db, .audit = &audit, .deviceId = {}, .uuid = {}, .clock = nullptr});
-    db.execute("INSERT INTO terminals (id, name, code, branch_id, device_id, assigned_invoice_series_id, created_at, "
-               "updated_at) VALUES ('t9', 'Other till', 'T9', 'B1', 'device-9', '', '', '')");
+    db.execute(
+        "INSERT INTO terminals (id, name, code, branch_id, device_id, assigned_invoice_series_id, created_at, "
+        "updated_at) VALUES ('t9', 'Other till', 'T9', 'B1', 'device-9', '', '', '')");
     EXPECT_EQ(anonymous.reserveInvoiceNumber(), "SI-MAIN-001-0000002");
     EXPECT_EQ(errorOf([&] { svc.reserveInvoiceNumber(); }), "No active invoice series is assigned to this terminal.");
 }
@@ -219,7 +221,8 @@ TEST_F(InvoiceNumberTest, SaveSeriesCleansItsInput) {
         QString ePolicy, eStatus;
     };
     const std::vector<Case> cases = {
-        {" main-branch ", "t 01", "si", 2, 0, -1, " ", "Closed ", "MAINBRANCH", "T01", "SI", 4, 1, 0, "never", "closed"},
+        {" main-branch ", "t 01", "si", 2, 0, -1, " ", "Closed ", "MAINBRANCH", "T01", "SI", 4, 1, 0, "never",
+         "closed"},
         {" -- ", "  ", "#!", 20, -5, 3, "yearly", "archived", "MAIN", "001", "SI", 12, 1, 3, "yearly", "active"},
         {"b2", "x9", "or", 8, 50, 0, "monthly", " INACTIVE", "B2", "X9", "OR", 8, 50, 0, "monthly", "inactive"},
     };
@@ -333,9 +336,10 @@ TEST_F(InvoiceNumberTest, Report) {
     EXPECT_EQ(svc.report("MAIN", "001"), InvoiceNumberReport{});
 
     auto log = [&](const QString& number, const QString& terminal, const QString& date, const QString& status) {
-        db.execute("INSERT INTO invoice_number_logs (id, invoice_number, series_id, log_date, terminal_id, status) "
-                   "VALUES (?, ?, 's', ?, ?, ?)",
-                   {number, number, date, terminal, status});
+        db.execute(
+            "INSERT INTO invoice_number_logs (id, invoice_number, series_id, log_date, terminal_id, status) "
+            "VALUES (?, ?, 's', ?, ?, ?)",
+            {number, number, date, terminal, status});
     };
     log("SI-MAIN2-001-0000001", "001", "2025-01-01T08:00:00.000", "used");
     log("SI-MAIN-001-0000005", "001", "2025-01-02T08:00:00.000", "Voided");

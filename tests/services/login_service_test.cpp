@@ -18,9 +18,10 @@ struct LoginTest : ::testing::Test {
     LoginService login{*f.users};
 
     void insertSynced(const QString& id, const QString& username, const QString& password, const QString& extra = {}) {
-        f.db.execute("INSERT INTO users (id, name, username, password, role, source, remote_user_id) VALUES "
-                     "(?, ?, ?, ?, 'cashier', 'synced', 'r-' || ?)",
-                     {id, username, username, f.hasher.hashPassword(password), id});
+        f.db.execute(
+            "INSERT INTO users (id, name, username, password, role, source, remote_user_id) VALUES "
+            "(?, ?, ?, ?, 'cashier', 'synced', 'r-' || ?)",
+            {id, username, username, f.hasher.hashPassword(password), id});
         if (!extra.isEmpty()) f.db.execute(QStringLiteral("UPDATE users SET %1 WHERE id = ?").arg(extra), {id});
     }
 };
@@ -156,8 +157,7 @@ TEST_F(LoginTest, ASharedPinSignsNobodyIn) {
 
     const auto result = login.loginWithPin("2468");
     EXPECT_FALSE(result.isSuccess());
-    EXPECT_EQ(result.message(),
-              "This PIN belongs to more than one user. Sign in with your user name and password.");
+    EXPECT_EQ(result.message(), "This PIN belongs to more than one user. Sign in with your user name and password.");
     EXPECT_EQ(f.session.getUserId(), "");
     EXPECT_EQ(host.pinCalls, 0);  // nobody else is asked either
     // The user name and password still sign each of them in.

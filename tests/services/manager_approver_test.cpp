@@ -24,11 +24,13 @@ TEST(ManagerApproverPins, OnlyTheChosenUsersPinInAnyStoredFormApproves) {
     const User oscar = f.addUser("Oscar", "oscar", "owner", "pass1", "3333");
     f.addUser("Ina", "ina", "manager", "pass1", "4444", false);
     const User carl = f.addUser("Carl", "carl", "cashier", "pass1", "7777");
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) "
-                 "VALUES ('leg', 'Leo', 'leo', 'x', 'Manager', '5555')");
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin_hash) "
-                 "VALUES ('dig', 'Dee', 'dee', 'x', 'admin', ?)",
-                 {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")});
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin) "
+        "VALUES ('leg', 'Leo', 'leo', 'x', 'Manager', '5555')");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin_hash) "
+        "VALUES ('dig', 'Dee', 'dee', 'x', 'admin', ?)",
+        {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")});
     UserPinVerifier pins(*f.users);
     FailedAttemptThrottle throttle;
     ManagerApprover approver({pins, f.audit, &throttle});
@@ -46,8 +48,8 @@ TEST(ManagerApproverPins, OnlyTheChosenUsersPinInAnyStoredFormApproves) {
         {"sha256 digest", "dig", "6666", "dig"},
         {"digest text typed as the PIN", "dig", QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666"), ""},
         {"another manager's PIN", mia.id, "3333", ""},
-        {"inactive manager", f.db.rawQuery("SELECT id FROM users WHERE username = 'ina'").value(0).value("id").toString(),
-         "4444", ""},
+        {"inactive manager",
+         f.db.rawQuery("SELECT id FROM users WHERE username = 'ina'").value(0).value("id").toString(), "4444", ""},
         {"cashier with the right PIN", carl.id, "7777", ""},
         {"unknown user", "nobody", "2222", ""},
     };

@@ -96,7 +96,8 @@ TEST(ProductCsvFormat, VariantObjectNamesComponentsOnlyAmongWrittenProducts) {
     Product shot{.id = "p2", .name = "Espresso", .barcode = "E1", .sku = "ES"};
     const QString with = product_csv::variantsExport(p, {{QStringLiteral("p2"), shot}});
     EXPECT_TRUE(with.contains("\"qty\":1.0,\"stock_qty\":0.0")) << with.toStdString();
-    EXPECT_TRUE(with.contains("\"component_product_name\":\"Espresso\",\"component_sku\":\"ES\",\"component_barcode\":\"E1\""));
+    EXPECT_TRUE(
+        with.contains("\"component_product_name\":\"Espresso\",\"component_sku\":\"ES\",\"component_barcode\":\"E1\""));
 }
 
 TEST(ProductCsvFormat, ParserHandlesQuotesRecordEndsAndBlankLines) {
@@ -232,8 +233,8 @@ TEST_F(ProductImportTest, ExportThenImportRoundTripsWhatTheFormatCarries) {
 }
 
 TEST_F(ProductImportTest, WholesaleOffKeepsStoredWholesalePrices) {
-    f.insertProduct({.id = "w", .name = "Rice", .barcode = "R1", .sellingPrice = 50, .wholesalePrice = 45,
-                     .wholesaleMinQty = 10});
+    f.insertProduct(
+        {.id = "w", .name = "Rice", .barcode = "R1", .sellingPrice = 50, .wholesalePrice = 45, .wholesaleMinQty = 10});
     import("barcode,name,retail_price,wholesale_price,wholesale_min_qty\nR1,Rice,52,1,1", DuplicateMode::update);
     const Product rice = *f.repo->getProductById("w");
     EXPECT_EQ(rice.sellingPrice, 52);
@@ -262,8 +263,8 @@ TEST_F(ProductImportTest, PermissionsAndImagePaths) {
 }
 
 TEST_F(ProductImportTest, VariantJsonCasesAndSeparatorRule) {
-    f.insertProduct({.id = "v", .name = "Tea", .barcode = "T1", .sellingPrice = 1, .hasVariants = true,
-                     .variantOptions = {"Hot"}});
+    f.insertProduct(
+        {.id = "v", .name = "Tea", .barcode = "T1", .sellingPrice = 1, .hasVariants = true, .variantOptions = {"Hot"}});
     // Text that is not JSON leaves variants as they are.
     import("barcode,name,retail_price,variants_json\nT1,Tea,2,not json", DuplicateMode::update);
     EXPECT_EQ(f.repo->getProductById("v")->variantOptions, QStringList{"Hot"});
@@ -274,7 +275,8 @@ TEST_F(ProductImportTest, VariantJsonCasesAndSeparatorRule) {
     // An unmatched component sets the sentence; a name with a separator is refused as the form refuses it.
     const auto s = import(
         "name,retail_price,variants_json\n"
-        "Combo,3,\"{\"\"variants\"\":[{\"\"name\"\":\"\"Ghost\"\",\"\"selection_mode\"\":\"\"product_component\"\"}]}\"\n"
+        "Combo,3,\"{\"\"variants\"\":[{\"\"name\"\":\"\"Ghost\"\",\"\"selection_mode\"\":\"\"product_component\"\"}]}"
+        "\"\n"
         "Bad,3,\"{\"\"variants\"\":[{\"\"name\"\":\"\"A|B\"\"}]}\"",
         DuplicateMode::update);
     EXPECT_EQ(s.created, 1);
@@ -284,8 +286,8 @@ TEST_F(ProductImportTest, VariantJsonCasesAndSeparatorRule) {
 }
 
 TEST_F(ProductImportTest, DuplicateNewBarcodeEndsTheRunEarlierSavesStay) {
-    ProductImportRun run(*f.repo, &f.user, product_csv::parseCsv("barcode,name,retail_price\nX1,A,1\nX1,B,1\n,C,1"),
-                         {}, {.mode = DuplicateMode::update});
+    ProductImportRun run(*f.repo, &f.user, product_csv::parseCsv("barcode,name,retail_price\nX1,A,1\nX1,B,1\n,C,1"), {},
+                         {.mode = DuplicateMode::update});
     EXPECT_FALSE(errorOf([&] { run.step(10); }).isEmpty());
     EXPECT_TRUE(byName("A"));
     EXPECT_FALSE(byName("C"));

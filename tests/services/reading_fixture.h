@@ -48,8 +48,8 @@ struct ReadingFixture : ShiftFixture {
         people.insert(QStringLiteral("u-owner"), {QStringLiteral("owner"), {}});
         people.insert(QStringLiteral("u-admin"), {QStringLiteral("admin"), {}});
         people.insert(QStringLiteral("u-mgr"),
-                      {QStringLiteral("manager"), {QStringLiteral("compliance.x_reading"),
-                                                   QStringLiteral("compliance.z_reading")}});
+                      {QStringLiteral("manager"),
+                       {QStringLiteral("compliance.x_reading"), QStringLiteral("compliance.z_reading")}});
         people.insert(QStringLiteral("u-ana"), {QStringLiteral("cashier"), {}});
         db.ensureInvoiceSeriesSchema();
         // Only this terminal's own series (the seeded one is set aside).
@@ -87,14 +87,17 @@ struct ReadingFixture : ShiftFixture {
     void addSeries(const QString& id, const QString& branch, const QString& terminal, const QString& status,
                    const QString& updatedAt) {
         db.insert(QStringLiteral("invoice_series"),
-                  {{"id", id}, {"branch_id", branch}, {"terminal_id", terminal}, {"status", status},
-                   {"created_at", updatedAt}, {"updated_at", updatedAt}},
+                  {{"id", id},
+                   {"branch_id", branch},
+                   {"terminal_id", terminal},
+                   {"status", status},
+                   {"created_at", updatedAt},
+                   {"updated_at", updatedAt}},
                   AppDatabase::Conflict::Abort);
     }
     // A completed sale of this terminal's clock time (or `at`) with its tax row.
-    void sale(const QString& id, double total, const QString& method = QStringLiteral("Cash"),
-              const QString& at = {}, const QString& status = QStringLiteral("completed"), double vatable = 0,
-              double vat = 0) {
+    void sale(const QString& id, double total, const QString& method = QStringLiteral("Cash"), const QString& at = {},
+              const QString& status = QStringLiteral("completed"), double vatable = 0, double vat = 0) {
         ShiftSale s;
         s.id = id;
         s.total = total;
@@ -104,29 +107,48 @@ struct ReadingFixture : ShiftFixture {
         s.cashierId = saleCashier;
         addSale(s);
         db.insert(QStringLiteral("tax_breakdowns"),
-                  {{"id", QStringLiteral("tb-") + id}, {"transaction_id", id}, {"vatable_sales", vatable},
-                   {"vat_amount", vat}, {"created_at", nowText()}, {"updated_at", nowText()}},
+                  {{"id", QStringLiteral("tb-") + id},
+                   {"transaction_id", id},
+                   {"vatable_sales", vatable},
+                   {"vat_amount", vat},
+                   {"created_at", nowText()},
+                   {"updated_at", nowText()}},
                   AppDatabase::Conflict::Abort);
     }
     void item(const QString& saleId, double quantity) {
         static int n = 0;
         db.insert(QStringLiteral("transaction_items"),
-                  {{"id", QStringLiteral("it-%1").arg(++n)}, {"transaction_id", saleId}, {"product_id", "p"},
-                   {"product_name", "P"}, {"quantity", quantity}, {"price", 1}, {"discount", 0}, {"total", quantity}},
+                  {{"id", QStringLiteral("it-%1").arg(++n)},
+                   {"transaction_id", saleId},
+                   {"product_id", "p"},
+                   {"product_name", "P"},
+                   {"quantity", quantity},
+                   {"price", 1},
+                   {"discount", 0},
+                   {"total", quantity}},
                   AppDatabase::Conflict::Abort);
     }
     void voidRow(const QString& saleId, const QString& at) {
         db.insert(QStringLiteral("void_transactions"),
-                  {{"id", QStringLiteral("v-") + saleId}, {"void_reference", QStringLiteral("VD-") + saleId},
-                   {"sale_id", saleId}, {"invoice_number", QStringLiteral("SI-") + saleId}, {"reason", "r"},
-                   {"approved_by", "m"}, {"voided_at", at}},
+                  {{"id", QStringLiteral("v-") + saleId},
+                   {"void_reference", QStringLiteral("VD-") + saleId},
+                   {"sale_id", saleId},
+                   {"invoice_number", QStringLiteral("SI-") + saleId},
+                   {"reason", "r"},
+                   {"approved_by", "m"},
+                   {"voided_at", at}},
                   AppDatabase::Conflict::Abort);
     }
     void refundRow(const QString& id, const QString& saleId, double amount, const QString& at) {
         db.insert(QStringLiteral("refund_transactions"),
-                  {{"id", id}, {"refund_reference", QStringLiteral("RF-") + id}, {"sale_id", saleId},
-                   {"invoice_number", QStringLiteral("SI-") + saleId}, {"refund_amount", amount}, {"reason", "r"},
-                   {"approved_by", "m"}, {"refunded_at", at}},
+                  {{"id", id},
+                   {"refund_reference", QStringLiteral("RF-") + id},
+                   {"sale_id", saleId},
+                   {"invoice_number", QStringLiteral("SI-") + saleId},
+                   {"refund_amount", amount},
+                   {"reason", "r"},
+                   {"approved_by", "m"},
+                   {"refunded_at", at}},
                   AppDatabase::Conflict::Abort);
     }
     void reprintRow(const QString& id, const QString& type, const QString& at) {

@@ -259,7 +259,8 @@ TEST_F(ReprintControl, HistoryFiltersByTypeAndSearchesNewestFirst) {
             out << row.value("document_type").toString() + ":" + row.value("reference_number").toString();
         return out;
     };
-    EXPECT_EQ(refs({}, {}), QStringList({"invoice:INV-2", "z_reading:ZR-2026-000001", "receipt:INV-1", "invoice:INV-1"}));
+    EXPECT_EQ(refs({}, {}),
+              QStringList({"invoice:INV-2", "z_reading:ZR-2026-000001", "receipt:INV-1", "invoice:INV-1"}));
     EXPECT_EQ(refs("z_reading", {}), QStringList({"z_reading:ZR-2026-000001"}));
     EXPECT_EQ(refs("invoice", "inv-1"), QStringList({"invoice:INV-1"}));
     EXPECT_EQ(refs(" ", "   "), refs({}, {}));

@@ -32,17 +32,22 @@ TEST(RolePermissionServiceTest, EffectivePermissionsCombineRoleAndOverrides) {
     EXPECT_EQ(RolePermissionService::permissionLabel("admin.backup_restore"), "Backup / Restore");
     test::putRole(f.db, "cashier", {"sales.create", "shift.open"});
     test::putRole(f.db, "viewer", {"financial.view_sales"}, {"inventory.adjust"});
-    f.db.execute("INSERT OR IGNORE INTO role_permissions (role_id, permission_id, allowed) VALUES ('viewer', 'legacy.key', 1)");
+    f.db.execute(
+        "INSERT OR IGNORE INTO role_permissions (role_id, permission_id, allowed) VALUES ('viewer', 'legacy.key', 1)");
 
     const User cashier = f.addUser("Cy", "cy", "cashier", "pass1");
     const User viewer = f.addUser("Vi", "vi", "Viewer", "pass1");
     User owner = f.addUser("Ow", "ow", "owner", "pass1");
-    f.db.execute("INSERT INTO user_permissions (user_id, permission_id, allowed, updated_at) VALUES (?, 'sales.create', 0, 'x')",
-                 {cashier.id});
-    f.db.execute("INSERT INTO user_permissions (user_id, permission_id, allowed, updated_at) VALUES (?, 'inventory.adjust', 1, 'x')",
-                 {viewer.id});
-    f.db.execute("INSERT INTO user_permissions (user_id, permission_id, allowed, updated_at) VALUES (?, 'sales.create', 0, 'x')",
-                 {owner.id});
+    f.db.execute(
+        "INSERT INTO user_permissions (user_id, permission_id, allowed, updated_at) VALUES (?, 'sales.create', 0, 'x')",
+        {cashier.id});
+    f.db.execute(
+        "INSERT INTO user_permissions (user_id, permission_id, allowed, updated_at) VALUES (?, 'inventory.adjust', 1, "
+        "'x')",
+        {viewer.id});
+    f.db.execute(
+        "INSERT INTO user_permissions (user_id, permission_id, allowed, updated_at) VALUES (?, 'sales.create', 0, 'x')",
+        {owner.id});
 
     EXPECT_EQ(granted(f.roles.effectivePermissions(std::nullopt)), 0);
     const int allKeys = int(RolePermissionService::permissionKeys().size());
@@ -76,7 +81,8 @@ TEST(RolePermissionServiceTest, SavingRolesIsAuditedAndGuarded) {
 
     f.roles.saveRole(admin, "Store Owner", {{"supplier_ledger.view", true}});
     const auto roles = f.roles.roles();
-    const auto it = std::find_if(roles.begin(), roles.end(), [](const QVariantMap& r) { return r.value("code") == "store_owner"; });
+    const auto it =
+        std::find_if(roles.begin(), roles.end(), [](const QVariantMap& r) { return r.value("code") == "store_owner"; });
     ASSERT_NE(it, roles.end());
     EXPECT_EQ(it->value("is_system").toInt(), 0);
     EXPECT_TRUE(f.roles.rolePermissions("Store Owner").value("supplier_ledger.view"));
@@ -95,7 +101,9 @@ TEST(RolePermissionServiceTest, SavingRolesIsAuditedAndGuarded) {
     const QString id = it->value("id").toString();
     EXPECT_EQ(stateError([&] { f.roles.saveRole(std::nullopt, "Store Owner", {}, id); }),
               "You do not have permission to manage roles.");
-    EXPECT_EQ(stateError([&] { f.roles.saveRole(std::nullopt, "Night Lead", {{"sales.create", true}}); }),
+    EXPECT_EQ(stateError([&] {
+                  f.roles.saveRole(std::nullopt, "Night Lead", {{"sales.create", true}});
+              }),
               "You do not have permission to manage roles.");
     EXPECT_TRUE(f.roles.rolePermissions("store_owner").value("supplier_ledger.view"));
     EXPECT_EQ(countRows(f.db, "roles", "code = 'night_lead'"), 0);
@@ -111,8 +119,11 @@ TEST(RolePermissionServiceTest, UserOverridesAndBranchScope) {
     const User admin = *f.users->findById(UserRepository::kAdminId);
     const User owner = f.addUser("Ow", "ow", "owner", "pass1");
     const User cashier = f.addUser("Cy", "cy", "cashier", "pass1");
-    EXPECT_EQ(stateError([&] { f.roles.saveUserPermissions(admin, {}, owner); }), "Owner permissions cannot be restricted.");
-    EXPECT_EQ(stateError([&] { f.roles.saveUserPermissions(cashier, {{"sales.create", true}}, cashier); }),
+    EXPECT_EQ(stateError([&] { f.roles.saveUserPermissions(admin, {}, owner); }),
+              "Owner permissions cannot be restricted.");
+    EXPECT_EQ(stateError([&] {
+                  f.roles.saveUserPermissions(cashier, {{"sales.create", true}}, cashier);
+              }),
               "You do not have permission to manage roles.");
     // The admin's grants are fixed, as AuthViewModel::can answers; nobody changes a higher role.
     const User secondAdmin = f.addUser("Ad", "ad", "admin", "pass1");
@@ -141,16 +152,17 @@ TEST(RolePermissionServiceTest, UserOverridesAndBranchScope) {
         bool allowed;
     };
     const Case cases[] = {
-        {"assigned", "B1", "[]", "B1", true}, {"assigned", "B1", "[]", "B2", false},
-        {"selected", "", "[3, 7]", "7", true}, {"selected", "", "[\"a\"]", "b", false},
+        {"assigned", "B1", "[]", "B1", true},     {"assigned", "B1", "[]", "B2", false},
+        {"selected", "", "[3, 7]", "7", true},    {"selected", "", "[\"a\"]", "b", false},
         {"selected", "", "not json", "7", false}, {"all", "", "", "x", true},
     };
     for (const auto& c : cases) {
-        f.db.execute("INSERT INTO user_access_scopes (user_id, branch_mode, assigned_branch_id, selected_branches_json, "
-                     "updated_at) VALUES (?, ?, ?, ?, 'x') ON CONFLICT(user_id) DO UPDATE SET "
-                     "branch_mode = excluded.branch_mode, assigned_branch_id = excluded.assigned_branch_id, "
-                     "selected_branches_json = excluded.selected_branches_json",
-                     {cashier.id, c.mode, c.assigned, c.selected});
+        f.db.execute(
+            "INSERT INTO user_access_scopes (user_id, branch_mode, assigned_branch_id, selected_branches_json, "
+            "updated_at) VALUES (?, ?, ?, ?, 'x') ON CONFLICT(user_id) DO UPDATE SET "
+            "branch_mode = excluded.branch_mode, assigned_branch_id = excluded.assigned_branch_id, "
+            "selected_branches_json = excluded.selected_branches_json",
+            {cashier.id, c.mode, c.assigned, c.selected});
         EXPECT_EQ(f.roles.isBranchAllowed(cashier.id, c.branch), c.allowed) << c.mode << " " << c.selected;
     }
 }
@@ -160,10 +172,13 @@ TEST(RolePermissionServiceTest, ManagerPinApproval) {
     const User mgr = f.addUser("Mia", "mia", "manager", "pass1", "2222");
     f.addUser("Ina", "ina", "manager", "pass1", "4444", false);
     const User cashier = f.addUser("Cy", "cy", "cashier", "pass1", "1111");
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin, pin_hash) VALUES "
-                 "('leg', 'Leo', 'leo', 'x', ' Owner ', '5555', '  ')");
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin_hash) VALUES ('dig', 'Dee', 'dee', 'x', 'admin', ?)",
-                 {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")});
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin, pin_hash) VALUES "
+        "('leg', 'Leo', 'leo', 'x', ' Owner ', '5555', '  ')");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin_hash) VALUES ('dig', 'Dee', 'dee', 'x', 'admin', "
+        "?)",
+        {QStringLiteral("sha256:") + CredentialHasher::sha256Hex("6666")});
 
     EXPECT_TRUE(f.roles.approve("void", " 2222 ", "wrong item", cashier, "INV-1"));
     auto logRow = f.db.query("approval_logs", {}, {}, {}, "rowid DESC", 1).first();

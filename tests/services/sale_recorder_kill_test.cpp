@@ -58,9 +58,7 @@ struct Till {
                            .ledger = ledger,
                            .audit = audit}};
 
-    int count(const QString& sql, const QVariantList& args = {}) {
-        return db.instance().scalar(sql, args).toInt();
-    }
+    int count(const QString& sql, const QVariantList& args = {}) { return db.instance().scalar(sql, args).toInt(); }
 };
 
 Product soda() {
@@ -147,10 +145,11 @@ TEST(SaleRecorderKilledRun, AKilledRunLeavesEverySaleWhole) {
         EXPECT_GE(sales, reported);
         EXPECT_LE(sales, reported + 1);  // the sale under way when killed is either whole or absent
         reported = sales;
-        EXPECT_EQ(next.count(QStringLiteral("SELECT count(*) FROM transactions t WHERE NOT EXISTS (SELECT 1 FROM "
-                                            "transaction_items i WHERE i.transaction_id = t.id) OR NOT EXISTS (SELECT 1 "
-                                            "FROM payments p WHERE p.transaction_id = t.id)")),
-                  0);
+        EXPECT_EQ(
+            next.count(QStringLiteral("SELECT count(*) FROM transactions t WHERE NOT EXISTS (SELECT 1 FROM "
+                                      "transaction_items i WHERE i.transaction_id = t.id) OR NOT EXISTS (SELECT 1 "
+                                      "FROM payments p WHERE p.transaction_id = t.id)")),
+            0);
         EXPECT_EQ(next.count(QStringLiteral("SELECT count(*) FROM transactions t WHERE NOT EXISTS (SELECT 1 FROM "
                                             "invoice_number_logs l WHERE l.invoice_number = t.invoice_number AND "
                                             "l.status = 'used' AND l.transaction_id = t.id)")),

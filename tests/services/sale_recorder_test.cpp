@@ -35,8 +35,8 @@ public:
     int stockPushes = 0;
 };
 
-const QStringList kSaleTables{"transactions",   "transaction_items", "payments",
-                              "tax_breakdowns", "tax_audit_logs",    "audit_logs",
+const QStringList kSaleTables{"transactions",         "transaction_items",       "payments",
+                              "tax_breakdowns",       "tax_audit_logs",          "audit_logs",
                               "offline_transactions", "customer_ledger_entries", "stock_movements",
                               "invoice_number_logs"};
 
@@ -45,9 +45,15 @@ struct SaleFixture : CatalogFixture, qpos::test::SaleServices {
         db().ensureCustomerLedgerSchema();
         db().ensureOpenBillSchema();
         db().ensureInvoiceSeriesSchema();
-        coke = insertProduct(Product{.id = "p-coke", .name = "Coke", .barcode = "4800", .sku = "CK-1",
-                                     .categoryId = "c-drinks", .categoryName = "Drinks", .costPrice = 12,
-                                     .sellingPrice = 20, .stockQty = 50});
+        coke = insertProduct(Product{.id = "p-coke",
+                                     .name = "Coke",
+                                     .barcode = "4800",
+                                     .sku = "CK-1",
+                                     .categoryId = "c-drinks",
+                                     .categoryName = "Drinks",
+                                     .costPrice = 12,
+                                     .sellingPrice = 20,
+                                     .stockQty = 50});
         Product latte{.id = "p-latte", .name = "Latte", .costPrice = 40, .sellingPrice = 120, .stockQty = 10};
         latte.hasVariants = true;
         latte.variantPrices.insert("Large", 15);
@@ -119,9 +125,7 @@ struct SaleFixture : CatalogFixture, qpos::test::SaleServices {
         p.cashierId = t.cashierId;
         return p;
     }
-    QList<CartItem> cokeCart(double qty = 2) {
-        return {CartItem{.product = coke, .quantity = qty, .unitPrice = 20}};
-    }
+    QList<CartItem> cokeCart(double qty = 2) { return {CartItem{.product = coke, .quantity = qty, .unitPrice = 20}}; }
     QString save(const PosTransaction& t, const QList<CartItem>& cart, const TaxBreakdown& tax = {}) {
         return sales->saveTransaction(cart, paymentOf(t), tax, t);
     }
@@ -162,14 +166,17 @@ TEST(SaleRecorderSave, CartRefusalsLeaveNothing) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, "Cart is empty. Add products before holding a bill."},
-        {"blank id", {CartItem{.product = Product{.id = "  ", .name = "X"}, .quantity = 1}},
+        {"blank id",
+         {CartItem{.product = Product{.id = "  ", .name = "X"}, .quantity = 1}},
          "Invalid product found in cart."},
-        {"blank name", {CartItem{.product = Product{.id = "p-coke", .name = " "}, .quantity = 1}},
+        {"blank name",
+         {CartItem{.product = Product{.id = "p-coke", .name = " "}, .quantity = 1}},
          "Invalid product found in cart."},
         {"zero quantity", f.cokeCart(0), "Invalid quantity for Coke."},
         {"negative quantity", f.cokeCart(-1), "Invalid quantity for Coke."},
         {"not a number", f.cokeCart(nan), "Invalid quantity for Coke."},
-        {"deleted product", {f.cokeCart().first(), CartItem{.product = ghost, .quantity = 1}},
+        {"deleted product",
+         {f.cokeCart().first(), CartItem{.product = ghost, .quantity = 1}},
          "A product in this bill no longer exists."},
     };
     const auto before = f.counts();
@@ -254,7 +261,8 @@ TEST(SaleRecorderSave, AuditEntriesFollowTheBuyer) {
              t.customerTin = "123-456";
              return t;
          },
-         {"COMPLETE_SALE", "CUSTOMER_INFO_ADDED", "PAYMENT_RECEIVED"}, 0},
+         {"COMPLETE_SALE", "CUSTOMER_INFO_ADDED", "PAYMENT_RECEIVED"},
+         0},
         {"selected customer",
          [](SaleFixture& f) {
              PosTransaction t = f.sale("s-1", "SI-1");
@@ -262,10 +270,12 @@ TEST(SaleRecorderSave, AuditEntriesFollowTheBuyer) {
              t.customerName = "Cust c-1";
              return t;
          },
-         {"COMPLETE_SALE", "CUSTOMER_INFO_ADDED", "INVOICE_CUSTOMER_CHANGED", "PAYMENT_RECEIVED"}, 0},
-        {"credit sale", [](SaleFixture& f) { return f.creditSale("s-1", "SI-1", "c-1", 40); },
-         {"COMPLETE_SALE", "UTANG_SALE_CREATED", "CUSTOMER_INFO_ADDED", "INVOICE_CUSTOMER_CHANGED",
-          "PAYMENT_RECEIVED"}, 1},
+         {"COMPLETE_SALE", "CUSTOMER_INFO_ADDED", "INVOICE_CUSTOMER_CHANGED", "PAYMENT_RECEIVED"},
+         0},
+        {"credit sale",
+         [](SaleFixture& f) { return f.creditSale("s-1", "SI-1", "c-1", 40); },
+         {"COMPLETE_SALE", "UTANG_SALE_CREATED", "CUSTOMER_INFO_ADDED", "INVOICE_CUSTOMER_CHANGED", "PAYMENT_RECEIVED"},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,8 +286,7 @@ TEST(SaleRecorderSave, AuditEntriesFollowTheBuyer) {
         // The credit posting comes before the sale's own entries; compare as sets plus the count.
         EXPECT_EQ(actions.size(), c.actions.size());
         EXPECT_EQ(QSet<QString>(actions.begin(), actions.end()), QSet<QString>(c.actions.begin(), c.actions.end()));
-        EXPECT_EQ(f.count("customer_ledger_entries", "sale_id = ? AND entry_type = 'debit'", {"s-1"}),
-                  c.ledgerDebits);
+        EXPECT_EQ(f.count("customer_ledger_entries", "sale_id = ? AND entry_type = 'debit'", {"s-1"}), c.ledgerDebits);
     }
 }
 
@@ -299,7 +308,8 @@ TEST(SaleRecorderSave, CreditLimitExceededLeavesNoTrace) {
     f.addCustomer("c-1", 120, 100);
     const auto before = f.counts();
     const QString message = errorOf([&] { f.save(f.creditSale("s-1", "SI-1", "c-1", 40), f.cokeCart()); });
-    EXPECT_EQ(message, "Cannot continue because customer's credit limit will be exceeded. Current balance: PHP 100.00.");
+    EXPECT_EQ(message,
+              "Cannot continue because customer's credit limit will be exceeded. Current balance: PHP 100.00.");
     EXPECT_EQ(f.counts(), before);
     EXPECT_EQ(f.row("customers", "id = ?", {"c-1"}).value("current_balance").toDouble(), 100);
     EXPECT_TRUE(f.alerts.isEmpty());
@@ -380,7 +390,10 @@ TEST(SaleRecorderSave, DuplicateInvoiceNumberFailsAndKeepsTheOlderSale) {
     const QVariantMap oldRow = f.row("transactions", "id = ?", {"s-old"});
     const auto before = f.counts();
 
-    struct Case { const char* name; QString id; };
+    struct Case {
+        const char* name;
+        QString id;
+    };
     for (const Case& c : {Case{"same number, new id", "s-new"}, Case{"same id again", "s-old"}}) {
         SCOPED_TRACE(c.name);
         PosTransaction again = f.sale(c.id, "SI-1", 99);
@@ -483,9 +496,9 @@ TEST(SaleRecorderSave, StartUpRepairMarksNumbersLeftReservedByAnInterruptedRun) 
     f.db().execute("DELETE FROM offline_transactions WHERE record_type = 'invoice'");
 
     EXPECT_EQ(f.sales->repairInterruptedSales(), QStringList{number});
-    EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = ? AND status = 'used' AND transaction_id = 's-1'",
-                      {number}),
-              1);
+    EXPECT_EQ(
+        f.count("invoice_number_logs", "invoice_number = ? AND status = 'used' AND transaction_id = 's-1'", {number}),
+        1);
     EXPECT_EQ(f.count("offline_transactions", "record_type = 'invoice' AND source_id = ?", {number}), 1);
     // A number reserved for a sale that was never stored stays reserved; a second pass repairs nothing.
     EXPECT_EQ(f.count("invoice_number_logs", "invoice_number = ? AND status = 'reserved'", {unsold}), 1);
@@ -502,7 +515,12 @@ TEST(SaleRecorderSave, BrokenNumberLogRefusesTheSale) {
 }
 
 TEST(SaleRecorderSave, AutoSyncDecision) {
-    struct Row { QVariant endpoint; QVariant backend; QVariant autoSales; QVariant onSale; };
+    struct Row {
+        QVariant endpoint;
+        QVariant backend;
+        QVariant autoSales;
+        QVariant onSale;
+    };
     struct Case {
         const char* name;
         QList<Row> rows;
@@ -525,10 +543,11 @@ TEST(SaleRecorderSave, AutoSyncDecision) {
         f.db().execute("DELETE FROM settings");
         int n = 0;
         for (const Row& r : c.rows) {
-            f.db().execute("INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
-                           "receipt_footer, tax_rate, currency, api_endpoint) VALUES (?, 'Shop', '', '', '', '', 0, "
-                           "'PHP', ?)",
-                           {QString("row-%1").arg(++n), r.endpoint});
+            f.db().execute(
+                "INSERT INTO settings (id, store_name, address, contact_number, receipt_header, "
+                "receipt_footer, tax_rate, currency, api_endpoint) VALUES (?, 'Shop', '', '', '', '', 0, "
+                "'PHP', ?)",
+                {QString("row-%1").arg(++n), r.endpoint});
             // A null switch keeps the column's default.
             if (!r.backend.isNull())
                 f.db().execute("UPDATE settings SET enable_backend_sync = ? WHERE rowid = last_insert_rowid()",
@@ -548,12 +567,15 @@ TEST(SaleRecorderSave, AutoSyncDecision) {
 }
 
 TEST(SaleRecorderSave, SettingsFlagReader) {
-    struct Case { QVariant value; bool fallback; bool expected; };
+    struct Case {
+        QVariant value;
+        bool fallback;
+        bool expected;
+    };
     const std::vector<Case> cases = {
-        {QVariant(), true, true},   {QVariant(), false, false}, {true, false, true},
-        {2, false, true},           {0.0, true, false},         {" ON ", false, true},
-        {"yes", false, true},       {"y", true, false},         {"2", true, false},
-        {"null", true, false},
+        {QVariant(), true, true}, {QVariant(), false, false}, {true, false, true},  {2, false, true},
+        {0.0, true, false},       {" ON ", false, true},      {"yes", false, true}, {"y", true, false},
+        {"2", true, false},       {"null", true, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SaleRecorder::settingsFlag(c.value, c.fallback), c.expected) << c.value.toString().toStdString();
@@ -599,4 +621,3 @@ TEST(SaleRecorderSave, WritesThroughTheHelpersItIsGiven) {
     EXPECT_EQ(f.counts(), before);
     EXPECT_EQ(f.row("products", "id = ?", {"p-coke"}).value("stock_qty").toDouble(), 48);
 }
-

@@ -109,8 +109,9 @@ TEST_F(SessionServiceTest, LoginContextAndAccessCache) {
     EXPECT_EQ(session.getBackendTenantId().value_or(""), "tenant-1");
     EXPECT_EQ(session.getBackendStoreId().value_or(""), "store-1");
     EXPECT_EQ(session.value("backend_permissions").value_or(""), "[]");
-    EXPECT_EQ(QJsonDocument::fromJson(session.value("backend_user").value_or("").toUtf8()).object().value("name").toString(),
-              "Ana");
+    EXPECT_EQ(
+        QJsonDocument::fromJson(session.value("backend_user").value_or("").toUtf8()).object().value("name").toString(),
+        "Ana");
     session.saveBackendLoginContext({}, "t", "s", "r", QVariantList{"sales.view", "shift.open"}, {});
     EXPECT_EQ(session.value("backend_permissions").value_or(""), "[\"sales.view\",\"shift.open\"]");
     EXPECT_EQ(session.value("backend_device_config").value_or(""), "{}");
@@ -133,7 +134,10 @@ TEST_F(SessionServiceTest, LoginContextAndAccessCache) {
 }
 
 TEST_F(SessionServiceTest, PromotionsAreNormalisedAndSorted) {
-    struct Case { QVariant value; QString stored; };
+    struct Case {
+        QVariant value;
+        QString stored;
+    };
     const QVariantMap promo{{"id", "p1"}, {"priority", 5}};
     const std::vector<Case> cases = {
         {QVariantMap{{"data", QVariantList{promo, 3, "x"}}}, "[{\"id\":\"p1\",\"priority\":5}]"},

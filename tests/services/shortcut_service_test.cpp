@@ -42,9 +42,9 @@ TEST(ShortcutServiceTest, ActionsAndDefaultsInTheirFixedOrder) {
     EXPECT_EQ(defaults.keys(), ShortcutService::keyNames());
     QStringList values;
     for (const auto& entry : defaults) values << entry.second;
-    EXPECT_EQ(values, QStringList({"none", "barcode_focus", "customer_select", "discount", "recall_hold", "hold_order",
-                                   "new_sale", "clear_cart", "payment", "print_receipt", "toggle_fullscreen",
-                                   "logout"}));
+    EXPECT_EQ(values,
+              QStringList({"none", "barcode_focus", "customer_select", "discount", "recall_hold", "hold_order",
+                           "new_sale", "clear_cart", "payment", "print_receipt", "toggle_fullscreen", "logout"}));
 }
 
 TEST(ShortcutServiceTest, ActionByIdFallsBackToNoAction) {
@@ -70,16 +70,17 @@ TEST(ShortcutServiceTest, LoadMendsWhatIsStored) {
         {"nothing stored", std::nullopt, defaults},
         {"blank text", QStringLiteral("  \n "), defaults},
         {"empty object", QStringLiteral("{}"), defaults},
-        {"unknown id and a number keep their defaults",
-         QStringLiteral(R"({"F1":"payment","F2":"bogus","F3":5})"), defaultsWith({{"F1", "payment"}})},
+        {"unknown id and a number keep their defaults", QStringLiteral(R"({"F1":"payment","F2":"bogus","F3":5})"),
+         defaultsWith({{"F1", "payment"}})},
         {"array", QStringLiteral(R"(["payment","none"])"), defaults},
         {"number", QStringLiteral("5"), defaults},
         {"unparsable", QStringLiteral(R"({"F1":"payment")"), defaults},
         {"none disables a key", QStringLiteral(R"({"F12":"none"})"), defaultsWith({{"F12", "none"}})},
         {"F1 payment", QStringLiteral(R"({"F1":"payment"})"), defaultsWith({{"F1", "payment"}})},
         {"other members, nulls, flags and nested values are ignored",
-         QStringLiteral(R"({"F13":"payment","f4":"payment","F4":null,"F5":true,"F6":{"id":"payment"},"F7":["new_sale"],)"
-                        R"("F8":"search_product"})"),
+         QStringLiteral(
+             R"({"F13":"payment","f4":"payment","F4":null,"F5":true,"F6":{"id":"payment"},"F7":["new_sale"],)"
+             R"("F8":"search_product"})"),
          defaultsWith({{"F8", "search_product"}})},
         {"keys stored out of order load in order", QStringLiteral(R"({"F11":"logout","F2":"payment"})"),
          defaultsWith({{"F11", "logout"}, {"F2", "payment"}})},

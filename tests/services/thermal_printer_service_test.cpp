@@ -26,9 +26,9 @@ struct ThermalPrinter : ::testing::Test {
 
 TEST_F(ThermalPrinter, SendsHeadingDividerAndPlainLineAsOneJob) {
     connectPrinter();
-    ASSERT_TRUE(service.printLines({QStringLiteral("SALES SUMMARY"), QStringLiteral("--------"),
-                                    QStringLiteral("Total: PHP 120.00")},
-                                   QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    ASSERT_TRUE(service.printLines(
+        {QStringLiteral("SALES SUMMARY"), QStringLiteral("--------"), QStringLiteral("Total: PHP 120.00")},
+        QStringLiteral("bluetooth"), QStringLiteral("58mm")));
     ASSERT_EQ(link.writes.size(), 1);
     QByteArray expected;
     expected += bytes({0x1B, '$', 0, 0, 0x1B, 'a', 0x31, 0x1B, 'E', 0x01, 0x1C, '.'}) + "SALES SUMMARY\n";
@@ -47,7 +47,8 @@ TEST_F(ThermalPrinter, NonLatinTextFailsTheWholeJobWithNothingSent) {
 }
 
 TEST_F(ThermalPrinter, BlankJobsAndUnconnectedOrUsbPrintersSendNothing) {
-    EXPECT_FALSE(service.printLines({QStringLiteral("   "), QString()}, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_FALSE(
+        service.printLines({QStringLiteral("   "), QString()}, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
     EXPECT_EQ(link.stateQuestions, 0);
     EXPECT_FALSE(service.printLines({QStringLiteral("A")}, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
     connectPrinter();
@@ -56,10 +57,13 @@ TEST_F(ThermalPrinter, BlankJobsAndUnconnectedOrUsbPrintersSendNothing) {
 }
 
 TEST(ThermalPrinterRules, HeadingsDividersAndPaper) {
-    struct Case { const char* line; bool heading; };
-    for (const Case& c : {Case{"SALES SUMMARY", true}, Case{"Item A x2", true}, Case{"Total: PHP 120.00", false},
-                          Case{"TOTAL DUE: PHP 120.00", true}, Case{"Grand total amount due today", false},
-                          Case{"", false}})
+    struct Case {
+        const char* line;
+        bool heading;
+    };
+    for (const Case& c :
+         {Case{"SALES SUMMARY", true}, Case{"Item A x2", true}, Case{"Total: PHP 120.00", false},
+          Case{"TOTAL DUE: PHP 120.00", true}, Case{"Grand total amount due today", false}, Case{"", false}})
         EXPECT_EQ(BluetoothPrinterService::_looksImportant(QString::fromUtf8(c.line)), c.heading) << c.line;
     EXPECT_TRUE(BluetoothPrinterService::_isDivider(QStringLiteral("--------")));
     EXPECT_TRUE(BluetoothPrinterService::_isDivider(QStringLiteral("- - - - -")));

@@ -37,15 +37,18 @@ TEST_F(XReadingTest, NumbersPerYearAndStoresADayWithoutSales) {
     EXPECT_EQ(x.generate(QStringLiteral("u-owner"), QStringLiteral("Olive")).xReadingNumber,
               QStringLiteral("XR-2027-000001"));
     EXPECT_EQ(db.rawQuery(QStringLiteral("SELECT current_number FROM x_reading_sequences WHERE year = 2026"))
-                  .value(0).value(QStringLiteral("current_number")).toInt(),
+                  .value(0)
+                  .value(QStringLiteral("current_number"))
+                  .toInt(),
               2);
 
     const auto audit = readings.auditRows(ReadingRepository::Kind::x, first.id);
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit.first().value(QStringLiteral("details")).toString(),
               QStringLiteral("0 completed transactions; no sales or shift state changed."));
-    const auto trail = db.rawQuery(QStringLiteral("SELECT * FROM audit_logs WHERE action = 'X_READING_GENERATED' "
-                                                  "AND reference_number = 'XR-2026-000001'"));
+    const auto trail =
+        db.rawQuery(QStringLiteral("SELECT * FROM audit_logs WHERE action = 'X_READING_GENERATED' "
+                                   "AND reference_number = 'XR-2026-000001'"));
     ASSERT_EQ(trail.size(), 1);
     EXPECT_EQ(trail.first().value(QStringLiteral("module")).toString(), QStringLiteral("compliance"));
     EXPECT_EQ(trail.first().value(QStringLiteral("user_id")).toString(), QStringLiteral("u-owner"));
@@ -93,9 +96,16 @@ TEST_F(XReadingTest, SumsTodaysCompletedSalesGroupedByPayment) {
         double total;
     };
     // One sale per method; the amounts are powers of two, so each group's sum names its members.
-    const Payment payments[] = {{"Cash", 1},         {" CASH ", 2},     {"Card", 4},         {"GCash", 8},
-                                {"maya", 16},        {"Bank Transfer", 32}, {"BDO BANK deposit", 64},
-                                {"Utang / Credit", 128}, {"", 256},     {"Cash and card", 512}};
+    const Payment payments[] = {{"Cash", 1},
+                                {" CASH ", 2},
+                                {"Card", 4},
+                                {"GCash", 8},
+                                {"maya", 16},
+                                {"Bank Transfer", 32},
+                                {"BDO BANK deposit", 64},
+                                {"Utang / Credit", 128},
+                                {"", 256},
+                                {"Cash and card", 512}};
     int n = 0;
     for (const Payment& p : payments)
         sale(QStringLiteral("s%1").arg(++n), p.total, QString::fromLatin1(p.method), {}, QStringLiteral("completed"),
@@ -214,10 +224,12 @@ TEST_F(XReadingTest, ReprintRaisesTheCountAndAnExportDoesNot) {
     EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = 'X_READING_REPRINTED'")), 1);
 
     setSwitch("reprint_mode", "disabled");
-    EXPECT_EQ(errorOf([&] { x.recordOutput(QStringLiteral("reprint"), r, QStringLiteral("u-mgr"), QStringLiteral("Mae")); }),
-              QString::fromLatin1(reading_support::kReprintDisabled));
+    EXPECT_EQ(
+        errorOf([&] { x.recordOutput(QStringLiteral("reprint"), r, QStringLiteral("u-mgr"), QStringLiteral("Mae")); }),
+        QString::fromLatin1(reading_support::kReprintDisabled));
     EXPECT_EQ(readings.findX(r.id)->reprintCount, 1);
-    x.recordOutput(QStringLiteral("export_pdf"), r, QStringLiteral("u-mgr"), QStringLiteral("Mae"));  // exports still allowed
+    x.recordOutput(QStringLiteral("export_pdf"), r, QStringLiteral("u-mgr"),
+                   QStringLiteral("Mae"));  // exports still allowed
 }
 
 TEST_F(XReadingTest, HistorySearchesAndBoundsByGenerationTime) {
@@ -232,12 +244,10 @@ TEST_F(XReadingTest, HistorySearchesAndBoundsByGenerationTime) {
     EXPECT_EQ(x.getHistory(std::nullopt, QStringLiteral(" manager ")).size(), 1);
     EXPECT_EQ(x.getHistory(std::nullopt, QStringLiteral("000001")).size(), 1);
     EXPECT_EQ(x.getHistory(std::nullopt, QStringLiteral("Front")).size(), 3);
-    EXPECT_EQ(x.getHistory(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), {},
-                           QDateTime(QDate(2026, 3, 2), QTime(9, 30)))
-                  .size(),
-              1);
+    EXPECT_EQ(
+        x.getHistory(QDateTime(QDate(2026, 3, 2), QTime(9, 0)), {}, QDateTime(QDate(2026, 3, 2), QTime(9, 30))).size(),
+        1);
 }
-
 
 TEST_F(XReadingTest, ADatabaseThatIsNotOpenIsReportedAsSuch) {
     AppDatabase closed(fresh.appData().path() + QStringLiteral("/never-opened.db"));

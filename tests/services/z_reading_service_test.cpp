@@ -1,11 +1,11 @@
 #include "services/z_reading_service.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 #include "services/reading_fixture.h"
 #include "utils/app_error.h"
@@ -124,8 +124,8 @@ TEST_F(ZReadingTest, WithoutSalesTheShiftStaysOpenAndNoNumberIsUsed) {
 
 TEST_F(ZReadingTest, GatesRefuseBeforeAnythingIsWritten) {
     const CashierShift s = shiftWithSales();
-    const CashierShift elsewhere = storeShift(QStringLiteral("far"), QStringLiteral("u-ana"),
-                                              QStringLiteral("device-B"), nowText());
+    const CashierShift elsewhere =
+        storeShift(QStringLiteral("far"), QStringLiteral("u-ana"), QStringLiteral("device-B"), nowText());
     struct Case {
         const char* name;
         std::function<void()> setUp;
@@ -294,8 +294,8 @@ TEST(ZReadingKill, AKilledGenerationLeavesAllOrNothing) {
             const int own = test::countRows(db, QStringLiteral("z_reading_audit_logs"));
             const int trail =
                 test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = 'Z_READING_GENERATED'"));
-            const int numbers = test::countRows(db, QStringLiteral("z_reading_sequences"),
-                                                QStringLiteral("current_number > 0"));
+            const int numbers =
+                test::countRows(db, QStringLiteral("z_reading_sequences"), QStringLiteral("current_number > 0"));
             const QString status =
                 db.rawQuery(QStringLiteral("SELECT status FROM cashier_shifts WHERE id = ?"), {shiftId})
                     .value(0)

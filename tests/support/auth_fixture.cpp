@@ -107,8 +107,7 @@ User makeUser(const QString& name, const QString& username, const QString& role,
     return u;
 }
 
-AuthFixture::AuthFixture(QString initialAdminPassword)
-    : db(fresh.db()), audit(db), roles(db, audit, hasher) {
+AuthFixture::AuthFixture(QString initialAdminPassword) : db(fresh.db()), audit(db), roles(db, audit, hasher) {
     ensureAuthTables(db);
     UserRepository::Options options;
     options.initialAdminPassword = [initialAdminPassword] { return initialAdminPassword; };
@@ -116,8 +115,8 @@ AuthFixture::AuthFixture(QString initialAdminPassword)
     users->ensureOfflineAdminUser();
 }
 
-User AuthFixture::addUser(const QString& name, const QString& username, const QString& role,
-                          const QString& password, const QString& pin, bool active) {
+User AuthFixture::addUser(const QString& name, const QString& username, const QString& role, const QString& password,
+                          const QString& pin, bool active) {
     User u = makeUser(name, username, role, pin);
     u.isActive = active;
     return users->saveUserLocally(u, password);

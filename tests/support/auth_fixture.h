@@ -15,13 +15,13 @@
 
 #include "local_db/app_database.h"
 #include "models/user.h"
+#include "repositories/auth_session_store.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "repositories/auth_session_store.h"
-#include "utils/credentials.h"
 #include "services/remote_login_clients.h"
 #include "services/role_permission_service.h"
 #include "support/temp_app_data.h"
+#include "utils/credentials.h"
 
 namespace qpos::test {
 

@@ -55,9 +55,10 @@ ProductRepository::Dependencies CatalogFixture::deps() {
         .deviceId = [] { return QStringLiteral("device-1"); },
         .uuid = {},
         .clock = nullptr,
-        .stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-            alertChecks << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
-        },
+        .stockAlertCheck =
+            [this](const QStringList& ids, const QString& source) {
+                alertChecks << source + QLatin1Char(':') + ids.join(QLatin1Char(','));
+            },
     };
 }
 

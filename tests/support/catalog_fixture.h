@@ -4,18 +4,18 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QList>
-#include <functional>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 #include "models/product.h"
-#include "repositories/product_repository.h"
-#include "services/audit_trail_service.h"
 #include "repositories/catalog_sync_hook.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
+#include "repositories/product_repository.h"
+#include "services/audit_trail_service.h"
 #include "support/temp_app_data.h"
 
 namespace qpos::test {
@@ -26,8 +26,7 @@ template <typename T>
 T waitResult(QFuture<T> future) {
     QElapsedTimer timer;
     timer.start();
-    while (!future.isFinished() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!future.isFinished() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return future.result();
 }
 

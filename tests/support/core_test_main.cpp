@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QtGlobal>
-#include <gtest/gtest.h>
 
 // The core and domain test executables run with a GUI application object
 // (no widgets) on the offscreen platform, so fonts, images and windows work

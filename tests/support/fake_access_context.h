@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSet>
-#include "support/qt_printers.h"
 #include <optional>
+#include "support/qt_printers.h"
 
 #include "viewmodels/access_context.h"
 

@@ -1,8 +1,8 @@
 #include "support/pos_flow_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/product_repository.h"
@@ -27,15 +27,20 @@ PosFlowFixture::PosFlowFixture() {
     db.ensureCustomerLedgerSchema();
     db.ensureOpenBillSchema();
     db.ensureInvoiceSeriesSchema();
-    coke = catalog.insertProduct(Product{.id = "p-coke", .name = "Coke", .barcode = "4800000000017", .sku = "CK-1",
-                                         .categoryName = "Drinks", .sellingPrice = 20, .stockQty = 50});
+    coke = catalog.insertProduct(Product{.id = "p-coke",
+                                         .name = "Coke",
+                                         .barcode = "4800000000017",
+                                         .sku = "CK-1",
+                                         .categoryName = "Drinks",
+                                         .sellingPrice = 20,
+                                         .stockQty = 50});
     latte = catalog.insertProduct(milkTeaWithOptions());
-    noStock = catalog.insertProduct(Product{.id = "p-empty", .name = "Sold Out Chips", .barcode = "4800000000031",
-                                            .sellingPrice = 35, .stockQty = 0});
-    catalog.insertProduct(Product{.id = "p-twin-a", .name = "Twin A", .barcode = "7777", .sellingPrice = 5,
-                                  .stockQty = 9});
-    catalog.insertProduct(Product{.id = "p-twin-b", .name = "Twin B", .barcode = "7777", .sellingPrice = 6,
-                                  .stockQty = 9});
+    noStock = catalog.insertProduct(Product{
+        .id = "p-empty", .name = "Sold Out Chips", .barcode = "4800000000031", .sellingPrice = 35, .stockQty = 0});
+    catalog.insertProduct(
+        Product{.id = "p-twin-a", .name = "Twin A", .barcode = "7777", .sellingPrice = 5, .stockQty = 9});
+    catalog.insertProduct(
+        Product{.id = "p-twin-b", .name = "Twin B", .barcode = "7777", .sellingPrice = 6, .stockQty = 9});
 
     services = std::make_unique<AppServices>(db);
     rights.userId = "u-cash";

@@ -3,8 +3,13 @@
 namespace qpos::test {
 
 Product milkTeaWithOptions() {
-    Product tea{.id = "p-tea", .name = "Milk Tea", .barcode = "4800000000024", .sku = "MT-1",
-                .categoryName = "Drinks", .sellingPrice = 100, .stockQty = 30};
+    Product tea{.id = "p-tea",
+                .name = "Milk Tea",
+                .barcode = "4800000000024",
+                .sku = "MT-1",
+                .categoryName = "Drinks",
+                .sellingPrice = 100,
+                .stockQty = 30};
     tea.hasVariants = true;
     tea.trackVariantQuantity = false;
     tea.variantOptions = {"Small", "Large", "Pearl", "Cheese"};

@@ -7,9 +7,7 @@
 namespace qpos::test {
 
 ReprintFixture::ReprintFixture()
-    : db(auth.db),
-      compliance(auth.db, auth.audit),
-      throttle([this] { return clock.nowDateTime(); }, 3, 30) {
+    : db(auth.db), compliance(auth.db, auth.audit), throttle([this] { return clock.nowDateTime(); }, 3, 30) {
     compliance.configuration.features.insert(QStringLiteral("reprint_tracking"), true);
     cashier = auth.addUser(QStringLiteral("Ana Cruz"), QStringLiteral("ana"), QStringLiteral("cashier"),
                            QStringLiteral("ana-pass"), QStringLiteral("1111"));

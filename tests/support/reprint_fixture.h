@@ -8,9 +8,9 @@
 #include <QString>
 #include <memory>
 
+#include "repositories/reprint_repository.h"
 #include "services/compliance_configuration_service.h"
 #include "services/failed_attempt_throttle.h"
-#include "repositories/reprint_repository.h"
 #include "services/reprint_control_service.h"
 #include "services/sale_document_printer.h"
 #include "support/auth_fixture.h"
@@ -47,7 +47,8 @@ struct ReprintFixture {
     QString addSale(const QString& id, const QString& invoiceNumber);
     // Writes the policy straight into its row.
     void setPolicy(const ReprintControlSettings& settings);
-    ReprintRequest request(const QString& type, const QString& reference, const QString& reason = QStringLiteral("Customer Lost Copy"));
+    ReprintRequest request(const QString& type, const QString& reference,
+                           const QString& reason = QStringLiteral("Customer Lost Copy"));
     QVariantMap saleRow(const QString& id);
     int rows(const QString& table, const QString& where = {}, const QVariantList& args = {});
 };
@@ -59,7 +60,8 @@ public:
         prompts << prompt;
         return answer;
     }
-    std::optional<ReprintAuthorizationInput> answer = ReprintAuthorizationInput{QStringLiteral("Printer Error"), {}, {}};
+    std::optional<ReprintAuthorizationInput> answer =
+        ReprintAuthorizationInput{QStringLiteral("Printer Error"), {}, {}};
     QList<ReprintPrompt> prompts;
 };
 

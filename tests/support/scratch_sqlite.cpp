@@ -63,7 +63,8 @@ QStringList ScratchSqlite::snapshotLines() {
 
 QStringList ScratchSqlite::tableNames() {
     QStringList names;
-    for (const auto& r : db().select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")))
+    for (const auto& r :
+         db().select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")))
         names << r.value("name").toString();
     return names;
 }
@@ -92,7 +93,9 @@ QStringList ScratchSqlite::indexColumns(const QString& index) {
 }
 
 bool ScratchSqlite::hasObject(const QString& type, const QString& name) {
-    return db().scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"), {type, name}).isValid();
+    return db()
+        .scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"), {type, name})
+        .isValid();
 }
 
 qint64 ScratchSqlite::totalChanges() { return db().scalar(QStringLiteral("SELECT total_changes()")).toLongLong(); }

@@ -3,13 +3,14 @@
 namespace qpos::test {
 
 SettingsEnv::SettingsEnv()
-    : repository(fresh.db(), session, audit, [this] { return QStringLiteral("uuid-%1").arg(++uuidCount); },
-                 &clock) {}
+    : repository(
+          fresh.db(), session, audit, [this] { return QStringLiteral("uuid-%1").arg(++uuidCount); }, &clock) {}
 
 int SettingsEnv::count(const QString& table, const QString& where) {
     return sql()
         .scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")
-                    .arg(SqlRunner::quoteIdentifier(table), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+                    .arg(SqlRunner::quoteIdentifier(table),
+                         where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
         .toInt();
 }
 

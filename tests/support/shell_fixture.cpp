@@ -12,9 +12,8 @@ namespace qpos::test {
 ShellFixture::ShellFixture() {
     OpenShiftPromptFlag::set(false);
     settings.loadSettings();
-    QObject::connect(&auth, &AuthViewModel::changed, &shifts, [this] {
-        shifts.setCurrentUser(auth.currentUser() ? auth.currentUser()->id : QString());
-    });
+    QObject::connect(&auth, &AuthViewModel::changed, &shifts,
+                     [this] { shifts.setCurrentUser(auth.currentUser() ? auth.currentUser()->id : QString()); });
     nav.setScreenFactory(QStringLiteral("/home"), [this](const QVariant&) -> QWidget* {
         HomeShellScreen::Dependencies deps;
         deps.navigator = &nav;

@@ -13,10 +13,10 @@
 #include <functional>
 #include <optional>
 
-#include "presentation/shell/navigator.h"
 #include "models/cashier_shift.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/shell/navigator.h"
 #include "repositories/settings_repository.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
@@ -30,8 +30,6 @@
 #include "viewmodels/settings_viewmodel.h"
 
 namespace qpos::test {
-
-
 
 struct ShellFixture {
     ShellFixture();

@@ -6,7 +6,8 @@ namespace qpos::test {
 
 void insertRow(SqlRunner& sql, const QString& table, const QVariantMap& values) {
     QVariantMap row = values;
-    for (const QVariantMap& col : sql.select(QStringLiteral("PRAGMA table_info(%1)").arg(SqlRunner::quoteIdentifier(table)))) {
+    for (const QVariantMap& col :
+         sql.select(QStringLiteral("PRAGMA table_info(%1)").arg(SqlRunner::quoteIdentifier(table)))) {
         const QString name = col.value(QStringLiteral("name")).toString();
         if (row.contains(name) || col.value(QStringLiteral("notnull")).toInt() == 0 ||
             !col.value(QStringLiteral("dflt_value")).isNull() || col.value(QStringLiteral("pk")).toInt() != 0)
@@ -23,9 +24,10 @@ void insertRow(SqlRunner& sql, const QString& table, const QVariantMap& values) 
         marks << QStringLiteral("?");
         args << it.value();
     }
-    sql.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                 .arg(SqlRunner::quoteIdentifier(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             args);
+    sql.exec(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(SqlRunner::quoteIdentifier(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        args);
 }
 
 }  // namespace qpos::test

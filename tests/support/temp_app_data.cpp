@@ -8,13 +8,17 @@ namespace qpos::test {
 
 namespace {
 void restore(const char* name, bool had, const QByteArray& value) {
-    if (had) qputenv(name, value);
-    else qunsetenv(name);
+    if (had)
+        qputenv(name, value);
+    else
+        qunsetenv(name);
 }
 }  // namespace
 
 TempAppData::TempAppData()
-    : oldAppData_(qgetenv("APPDATA")), oldLocalAppData_(qgetenv("LOCALAPPDATA")), oldTmp_(qgetenv("TMPDIR")),
+    : oldAppData_(qgetenv("APPDATA")),
+      oldLocalAppData_(qgetenv("LOCALAPPDATA")),
+      oldTmp_(qgetenv("TMPDIR")),
       hadAppData_(qEnvironmentVariableIsSet("APPDATA")),
       hadLocalAppData_(qEnvironmentVariableIsSet("LOCALAPPDATA")),
       hadTmp_(qEnvironmentVariableIsSet("TMPDIR")) {

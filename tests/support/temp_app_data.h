@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include "support/qt_printers.h"
 #include <memory>
+#include "support/qt_printers.h"
 
 #include "local_db/app_database.h"
 

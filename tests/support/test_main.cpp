@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QtGlobal>
-#include <gtest/gtest.h>
 
 #include "app/quorvel_application.h"
 

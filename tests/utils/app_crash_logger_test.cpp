@@ -26,10 +26,17 @@ TEST(AppCrashLoggerTest, RecordFormat) {
     const QString route = AppCrashLogger::instance().currentRoute();
     AppCrashLogger::instance().setCurrentRoute(QStringLiteral("/pos"));
 
-    struct Case { const char* source; const char* library; const char* context; const char* error; const char* stack;
-                  const char* tail; };
+    struct Case {
+        const char* source;
+        const char* library;
+        const char* context;
+        const char* error;
+        const char* stack;
+        const char* tail;
+    };
     const Case cases[] = {
-        {"zone", "", "", "Exception: boom", "", "\nlibrary=-\ncontext=-\nerror=Exception: boom\nstack=(not available)\n"},
+        {"zone", "", "", "Exception: boom", "",
+         "\nlibrary=-\ncontext=-\nerror=Exception: boom\nstack=(not available)\n"},
         {"qt", "widgets library", "while painting", "bad\nstate", "#0 main",
          "\nlibrary=widgets library\ncontext=while painting\nerror=bad\nstate\nstack=#0 main\n"},
         {"platform", "", "", "terminate", "", "\nlibrary=-\ncontext=-\nerror=terminate\nstack=(not available)\n"},

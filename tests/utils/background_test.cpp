@@ -33,7 +33,13 @@ bool spinUntil(Pred done, int msecs = 3000) {
 }  // namespace
 
 TEST(BackgroundTest, TasksRunLaterAndFailuresGoWhereTheModeSays) {
-    struct Case { const char* name; RunOn where; FailureMode mode; bool throws; int records; };
+    struct Case {
+        const char* name;
+        RunOn where;
+        FailureMode mode;
+        bool throws;
+        int records;
+    };
     const Case cases[] = {
         {"loop ok", RunOn::EventLoop, FailureMode::CrashLog, false, 0},
         {"loop debug", RunOn::EventLoop, FailureMode::DebugLine, true, 0},
@@ -45,11 +51,14 @@ TEST(BackgroundTest, TasksRunLaterAndFailuresGoWhereTheModeSays) {
         test::TempAppData appData;
         std::atomic<bool> ran{false};
         QThread* ranOn = nullptr;
-        runInBackground(QString::fromLatin1(c.name), [&, c] {
-            ranOn = QThread::currentThread();
-            ran = true;
-            if (c.throws) throw AppError::plain(QStringLiteral("boom in ") + QString::fromLatin1(c.name));
-        }, c.mode, c.where);
+        runInBackground(
+            QString::fromLatin1(c.name),
+            [&, c] {
+                ranOn = QThread::currentThread();
+                ran = true;
+                if (c.throws) throw AppError::plain(QStringLiteral("boom in ") + QString::fromLatin1(c.name));
+            },
+            c.mode, c.where);
         if (c.where == RunOn::EventLoop) {
             EXPECT_FALSE(ran) << c.name << ": ran before returning";
         }
@@ -67,9 +76,12 @@ TEST(BackgroundTest, TasksRunLaterAndFailuresGoWhereTheModeSays) {
 
 TEST(BackgroundTest, RunGuardedCatchesEveryKindOfException) {
     test::TempAppData appData;
-    EXPECT_TRUE(runGuarded(QStringLiteral("ok"), [] {}, FailureMode::CrashLog));
-    EXPECT_FALSE(runGuarded(QStringLiteral("std"), [] { throw std::runtime_error("plain std"); }, FailureMode::CrashLog));
-    EXPECT_FALSE(runGuarded(QStringLiteral("int"), [] { throw 42; }, FailureMode::CrashLog));
+    EXPECT_TRUE(runGuarded(
+        QStringLiteral("ok"), [] {}, FailureMode::CrashLog));
+    EXPECT_FALSE(runGuarded(
+        QStringLiteral("std"), [] { throw std::runtime_error("plain std"); }, FailureMode::CrashLog));
+    EXPECT_FALSE(runGuarded(
+        QStringLiteral("int"), [] { throw 42; }, FailureMode::CrashLog));
     const QString log = readLog(appData);
     EXPECT_TRUE(log.contains(QStringLiteral("\nerror=plain std\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\nerror=unknown exception\n")));
@@ -96,12 +108,17 @@ TEST(BackgroundTest, FailedFutureIsReported) {
 // came round, the owner takes its waiting tasks with it.
 TEST(BackgroundTest, OwnedTasksAreDroppedWithTheirOwner) {
     test::TempAppData appData;
-    struct Case { const char* name; bool destroyFirst; int runs; };
+    struct Case {
+        const char* name;
+        bool destroyFirst;
+        int runs;
+    };
     const Case cases[] = {{"owner alive", false, 1}, {"owner destroyed", true, 0}};
     for (const auto& c : cases) {
         int runs = 0;
         auto owner = std::make_unique<QObject>();
-        runInBackground(owner.get(), QString::fromLatin1(c.name), [&runs] { ++runs; }, FailureMode::CrashLog);
+        runInBackground(
+            owner.get(), QString::fromLatin1(c.name), [&runs] { ++runs; }, FailureMode::CrashLog);
         EXPECT_EQ(runs, 0) << c.name << ": ran before returning";
         if (c.destroyFirst) owner.reset();
         test::drainQueuedCalls();
@@ -109,8 +126,9 @@ TEST(BackgroundTest, OwnedTasksAreDroppedWithTheirOwner) {
     }
     // A failing owned task is handled as the mode says.
     QObject owner;
-    runInBackground(&owner, QStringLiteral("owned"), [] { throw AppError::plain(QStringLiteral("owned boom")); },
-                    FailureMode::CrashLog);
+    runInBackground(
+        &owner, QStringLiteral("owned"), [] { throw AppError::plain(QStringLiteral("owned boom")); },
+        FailureMode::CrashLog);
     test::drainQueuedCalls();
     EXPECT_TRUE(readLog(appData).contains(QStringLiteral("\nerror=Exception: owned boom\n")));
 }

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QAtomicInt>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <gtest/gtest.h>
 
-#include "utils/credentials.h"
 #include "support/qt_printers.h"
+#include "utils/credentials.h"
 
 using namespace qpos;
 
@@ -12,7 +12,8 @@ namespace {
 
 const QString kSalt = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kVector = QStringLiteral(
-    "pbkdf2_sha256:2:0123456789abcdef0123456789abcdef:02e446ea9aa29e17e8f518dba8d2f40c9d926082ebd5cf7a7bf4016698ea78a1");
+    "pbkdf2_sha256:2:0123456789abcdef0123456789abcdef:"
+    "02e446ea9aa29e17e8f518dba8d2f40c9d926082ebd5cf7a7bf4016698ea78a1");
 
 QString singleHmac(const QString& secret, const QByteArray& message) {
     return QString::fromLatin1(
@@ -80,9 +81,13 @@ TEST(CredentialsTest, IterationCountIsBounded) {
         EXPECT_FALSE(precomputed.pinMatches(stored, "1234")) << count;
     }
     // The bound itself is usable, one more is not.
-    struct Case { const char* count; int usable; };
-    const Case counts[] = {{"1", 1},       {"120000", 120000}, {"1200000", 1200000}, {"1200001", 0},
-                           {"2147483647", 0}, {"0", 0},         {"-1", 0},             {"x", 0}};
+    struct Case {
+        const char* count;
+        int usable;
+    };
+    const Case counts[] = {
+        {"1", 1}, {"120000", 120000}, {"1200000", 1200000}, {"1200001", 0}, {"2147483647", 0}, {"0", 0}, {"-1", 0},
+        {"x", 0}};
     for (const auto& c : counts) {
         const QString stored = QStringLiteral("pbkdf2_sha256:%1:%2:%3").arg(QLatin1String(c.count), kSalt, key);
         EXPECT_EQ(CredentialHasher::usableIterations(stored), c.usable) << c.count;

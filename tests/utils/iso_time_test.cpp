@@ -19,7 +19,11 @@ QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
 }  // namespace
 
 TEST(IsoTimeTest, WritesMillisecondsAlwaysAndMicrosecondsWhenNotZero) {
-    struct Case { QDateTime time; int micros; const char* text; };
+    struct Case {
+        QDateTime time;
+        int micros;
+        const char* text;
+    };
     const Case cases[] = {
         {local(2025, 2, 3, 9, 5), 0, "2025-02-03T09:05:00.000"},
         {local(2025, 2, 3, 9, 5), 123, "2025-02-03T09:05:00.000123"},
@@ -31,8 +35,8 @@ TEST(IsoTimeTest, WritesMillisecondsAlwaysAndMicrosecondsWhenNotZero) {
     };
     for (const auto& c : cases) {
         const LocalTimestamp t(c.time, c.micros);
-        const QString expected = c.text ? QString::fromLatin1(c.text)
-                                        : c.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        const QString expected =
+            c.text ? QString::fromLatin1(c.text) : c.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         EXPECT_EQ(t.toIso(), expected);
         if (c.time.isValid()) {
             EXPECT_EQ(t.extraMicros(), c.micros);
@@ -58,7 +62,11 @@ TEST(IsoTimeTest, TextSortsInTimeOrder) {
 }
 
 TEST(IsoTimeTest, LenientParser) {
-    struct Case { const char* text; QDateTime expected; int micros; };
+    struct Case {
+        const char* text;
+        QDateTime expected;
+        int micros;
+    };
     const Case cases[] = {
         {"2025-02-03T09:05:00.000", local(2025, 2, 3, 9, 5), 0},
         {"2025-02-03T09:05:00.000123", local(2025, 2, 3, 9, 5), 123},
@@ -83,10 +91,22 @@ TEST(IsoTimeTest, LenientParser) {
         EXPECT_EQ(t->extraMicros(), c.micros) << c.text;
         EXPECT_EQ(parseTimestamp(QString::fromLatin1(c.text)), c.expected) << c.text;
     }
-    const char* rejected[] = {"", "   ", "yesterday", "2025-02-30", "2025-13-01", "2025-2-3", "2025-02-03T",
-                              "2025-02-03T24:00:00", "2025-02-03T09:60", "2025-02-03T09:05:61", "2025-02-03T9:05",
-                              "2025-02-03T09:05:00.", "2025-02-03T09:05:00+8", "2025-02-03T09:05:00 junk",
-                              "2025-02-03T09:05:00+25:00", "20250203"};
+    const char* rejected[] = {"",
+                              "   ",
+                              "yesterday",
+                              "2025-02-30",
+                              "2025-13-01",
+                              "2025-2-3",
+                              "2025-02-03T",
+                              "2025-02-03T24:00:00",
+                              "2025-02-03T09:60",
+                              "2025-02-03T09:05:61",
+                              "2025-02-03T9:05",
+                              "2025-02-03T09:05:00.",
+                              "2025-02-03T09:05:00+8",
+                              "2025-02-03T09:05:00 junk",
+                              "2025-02-03T09:05:00+25:00",
+                              "20250203"};
     for (const char* text : rejected) {
         EXPECT_FALSE(LocalTimestamp::parse(QString::fromLatin1(text))) << text;
         EXPECT_FALSE(parseTimestamp(QString::fromLatin1(text)).isValid()) << text;
@@ -98,7 +118,10 @@ TEST(IsoTimeTest, LenientParser) {
 TEST(IsoTimeTest, EdgeInstantsRoundTrip) {
     const LocalTimestamp firstOfYear1(local(1, 1, 1, 0, 0));
     const LocalTimestamp lastOfYear9999 = LocalTimestamp(local(9999, 12, 31, 23, 59, 59, 999), 999);
-    struct Case { LocalTimestamp time; const char* text; };
+    struct Case {
+        LocalTimestamp time;
+        const char* text;
+    };
     const Case cases[] = {
         {firstOfYear1, "0001-01-01T00:00:00.000"},
         {firstOfYear1.addMicros(1), "0001-01-01T00:00:00.000001"},

@@ -8,7 +8,10 @@
 using namespace qpos;
 
 TEST(JsonUtilTest, CompactTextAndParsing) {
-    struct Case { QVariantMap map; const char* text; };
+    struct Case {
+        QVariantMap map;
+        const char* text;
+    };
     const Case cases[] = {
         {{}, "{}"},
         {{{"b", 2}, {"a", "x"}}, R"({"a":"x","b":2})"},
@@ -49,15 +52,19 @@ TEST(JsonUtilTest, OrderedWriterKeepsMemberOrderAndIndent) {
         {"list", QVariantList{1, "x", QVariant::fromValue(JsonFields{{"k", "v"}})}},
         {"name", QStringLiteral("Café")},
     };
-    struct Case { int indent; const char* text; };
+    struct Case {
+        int indent;
+        const char* text;
+    };
     const Case cases[] = {
         {-1, R"({"app":"quorvel_pos_mobile","backup_version":5,"amount":12.0,"rate":0.1,"big":1e+21,"bad":null,)"
              R"("ok":false,"none":null,"inner":{"z":1,"a":2},"sorted":{"b":2,"y":1},"list":[1,"x",{"k":"v"}],)"
              R"("name":"Café"})"},
-        {2, "{\n  \"app\": \"quorvel_pos_mobile\",\n  \"backup_version\": 5,\n  \"amount\": 12.0,\n  \"rate\": 0.1,\n"
-            "  \"big\": 1e+21,\n  \"bad\": null,\n  \"ok\": false,\n  \"none\": null,\n"
-            "  \"inner\": {\n    \"z\": 1,\n    \"a\": 2\n  },\n  \"sorted\": {\n    \"b\": 2,\n    \"y\": 1\n  },\n"
-            "  \"list\": [\n    1,\n    \"x\",\n    {\n      \"k\": \"v\"\n    }\n  ],\n  \"name\": \"Café\"\n}"},
+        {2,
+         "{\n  \"app\": \"quorvel_pos_mobile\",\n  \"backup_version\": 5,\n  \"amount\": 12.0,\n  \"rate\": 0.1,\n"
+         "  \"big\": 1e+21,\n  \"bad\": null,\n  \"ok\": false,\n  \"none\": null,\n"
+         "  \"inner\": {\n    \"z\": 1,\n    \"a\": 2\n  },\n  \"sorted\": {\n    \"b\": 2,\n    \"y\": 1\n  },\n"
+         "  \"list\": [\n    1,\n    \"x\",\n    {\n      \"k\": \"v\"\n    }\n  ],\n  \"name\": \"Café\"\n}"},
     };
     for (const auto& c : cases) EXPECT_EQ(writeOrdered(fields, c.indent), QString::fromUtf8(c.text)) << c.indent;
     EXPECT_EQ(writeOrdered(QVariantList{}, -1), QStringLiteral("[]"));

@@ -20,15 +20,38 @@ QVariant text(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 TEST(LenientTest, ReadFlagNeverReadsUnknownTextAsTrue) {
-    struct Case { QVariant value; bool expected; };
+    struct Case {
+        QVariant value;
+        bool expected;
+    };
     const Case cases[] = {
-        {true, true},          {false, false},       {1, true},           {0, false},
-        {qlonglong(1), true},  {2, false},           {-1, false},         {1.0, true},
-        {0.5, false},          {text("1"), true},    {text("true"), true}, {text("TRUE"), true},
-        {text(" yes "), true}, {text("y"), true},    {text("On"), true},  {text("0"), false},
-        {text("false"), false}, {text("no"), false}, {text("off"), false}, {text(""), false},
-        {text("active"), false}, {text("allowed"), false}, {text("null"), false}, {text("2"), false},
-        {text("1.0"), false},  {QByteArray("true"), true}, {QVariantMap{{"a", 1}}, false},
+        {true, true},
+        {false, false},
+        {1, true},
+        {0, false},
+        {qlonglong(1), true},
+        {2, false},
+        {-1, false},
+        {1.0, true},
+        {0.5, false},
+        {text("1"), true},
+        {text("true"), true},
+        {text("TRUE"), true},
+        {text(" yes "), true},
+        {text("y"), true},
+        {text("On"), true},
+        {text("0"), false},
+        {text("false"), false},
+        {text("no"), false},
+        {text("off"), false},
+        {text(""), false},
+        {text("active"), false},
+        {text("allowed"), false},
+        {text("null"), false},
+        {text("2"), false},
+        {text("1.0"), false},
+        {QByteArray("true"), true},
+        {QVariantMap{{"a", 1}}, false},
         {QDateTime::currentDateTime(), false},
     };
     for (const auto& c : cases) {
@@ -43,22 +66,39 @@ TEST(LenientTest, ReadFlagNeverReadsUnknownTextAsTrue) {
 }
 
 TEST(LenientTest, ReadIntAndDouble) {
-    struct Case { QVariant value; qint64 asInt; double asDouble; bool readable; };
+    struct Case {
+        QVariant value;
+        qint64 asInt;
+        double asDouble;
+        bool readable;
+    };
     const Case cases[] = {
-        {42, 42, 42.0, true},               {qlonglong(1) << 40, qlonglong(1) << 40, 1099511627776.0, true},
-        {12.7, 12, 12.7, true},             {-12.7, -12, -12.7, true},
-        {true, 1, 1.0, true},               {false, 0, 0.0, true},
-        {text("15"), 15, 15.0, true},       {text(" -3 "), -3, -3.0, true},
-        {text("12.50"), 12, 12.5, true},    {text("1,234.50"), 1234, 1234.5, true},
-        {text("-1,000"), -1000, -1000.0, true}, {text("1,234,567"), 1234567, 1234567.0, true},
-        {text("1,5"), 0, 0.0, false},       {text("12,34.5"), 0, 0.0, false},
-        {text("1.234,5"), 0, 0.0, false},   {text(",123"), 0, 0.0, false},
-        {text(""), 0, 0.0, false},          {text("null"), 0, 0.0, false},
-        {text("abc"), 0, 0.0, false},       {text("NaN"), 0, 0.0, false},
+        {42, 42, 42.0, true},
+        {qlonglong(1) << 40, qlonglong(1) << 40, 1099511627776.0, true},
+        {12.7, 12, 12.7, true},
+        {-12.7, -12, -12.7, true},
+        {true, 1, 1.0, true},
+        {false, 0, 0.0, true},
+        {text("15"), 15, 15.0, true},
+        {text(" -3 "), -3, -3.0, true},
+        {text("12.50"), 12, 12.5, true},
+        {text("1,234.50"), 1234, 1234.5, true},
+        {text("-1,000"), -1000, -1000.0, true},
+        {text("1,234,567"), 1234567, 1234567.0, true},
+        {text("1,5"), 0, 0.0, false},
+        {text("12,34.5"), 0, 0.0, false},
+        {text("1.234,5"), 0, 0.0, false},
+        {text(",123"), 0, 0.0, false},
+        {text(""), 0, 0.0, false},
+        {text("null"), 0, 0.0, false},
+        {text("abc"), 0, 0.0, false},
+        {text("NaN"), 0, 0.0, false},
         {std::numeric_limits<double>::quiet_NaN(), 0, 0.0, false},
         {std::numeric_limits<double>::infinity(), 0, 0.0, false},
-        {QByteArray("7"), 7, 7.0, true},    {QVariantList{1}, 0, 0.0, false},
-        {kSqlNull, 0, 0.0, false},          {kJsonNull, 0, 0.0, false},
+        {QByteArray("7"), 7, 7.0, true},
+        {QVariantList{1}, 0, 0.0, false},
+        {kSqlNull, 0, 0.0, false},
+        {kJsonNull, 0, 0.0, false},
         {QVariant(), 0, 0.0, false},
     };
     for (const auto& c : cases) {
@@ -76,7 +116,11 @@ TEST(LenientTest, ReadIntAndDouble) {
 }
 
 TEST(LenientTest, ReadTextAndNullableText) {
-    struct Case { QVariant value; QString text; std::optional<QString> nullable; };
+    struct Case {
+        QVariant value;
+        QString text;
+        std::optional<QString> nullable;
+    };
     const Case cases[] = {
         {text("Juan"), "Juan", "Juan"},
         {text("  padded  "), "  padded  ", "padded"},
@@ -104,37 +148,59 @@ TEST(LenientTest, ReadTextAndNullableText) {
 
 TEST(LenientTest, ReadTimestampMapAndList) {
     const QDateTime at(QDate(2025, 2, 3), QTime(9, 5));
-    struct TCase { QVariant value; QDateTime expected; };
+    struct TCase {
+        QVariant value;
+        QDateTime expected;
+    };
     const TCase times[] = {
-        {at, at}, {text("2025-02-03T09:05:00.000"), at}, {text("2025-02-03 09:05"), at},
+        {at, at},
+        {text("2025-02-03T09:05:00.000"), at},
+        {text("2025-02-03 09:05"), at},
         {QDate(2025, 2, 3), QDateTime(QDate(2025, 2, 3), QTime(0, 0))},
-        {text("soon"), QDateTime()}, {text(""), QDateTime()}, {kSqlNull, QDateTime()}, {42, QDateTime()},
+        {text("soon"), QDateTime()},
+        {text(""), QDateTime()},
+        {kSqlNull, QDateTime()},
+        {42, QDateTime()},
     };
     for (const auto& c : times) EXPECT_EQ(readTimestamp(c.value), c.expected) << c.value.toString().toStdString();
 
     const QVariantMap map{{"a", 1}, {"b", "x"}};
-    struct MCase { QVariant value; QVariantMap expected; };
+    struct MCase {
+        QVariant value;
+        QVariantMap expected;
+    };
     const MCase maps[] = {
         {map, map},
         {text("{\"a\":1,\"b\":\"x\"}"), map},
         {QVariantHash{{"a", 1}, {"b", "x"}}, map},
-        {text("[1,2]"), {}}, {text("{broken"), {}}, {text("null"), {}}, {kSqlNull, {}}, {7, {}},
+        {text("[1,2]"), {}},
+        {text("{broken"), {}},
+        {text("null"), {}},
+        {kSqlNull, {}},
+        {7, {}},
     };
     for (const auto& c : maps) EXPECT_EQ(readMap(c.value), c.expected) << c.value.toString().toStdString();
 
-    struct LCase { QVariant value; QVariantList expected; };
+    struct LCase {
+        QVariant value;
+        QVariantList expected;
+    };
     const LCase lists[] = {
         {QVariantList{1, "a"}, QVariantList{1, "a"}},
         {QStringList{"a", "b"}, QVariantList{"a", "b"}},
         {text("[1,\"a\"]"), QVariantList{1, "a"}},
-        {text("{\"a\":1}"), {}}, {text("not json"), {}}, {kJsonNull, {}},
+        {text("{\"a\":1}"), {}},
+        {text("not json"), {}},
+        {kJsonNull, {}},
     };
     for (const auto& c : lists) EXPECT_EQ(readList(c.value), c.expected) << c.value.toString().toStdString();
 }
 
 TEST(LenientTest, ValuesFromParsedJsonBodies) {
-    const QVariantMap body = QJsonDocument::fromJson(
-        R"({"active":true,"allowed":"maybe","count":3,"price":"12.50","note":null,"qty":2.0})").object().toVariantMap();
+    const QVariantMap body =
+        QJsonDocument::fromJson(R"({"active":true,"allowed":"maybe","count":3,"price":"12.50","note":null,"qty":2.0})")
+            .object()
+            .toVariantMap();
     EXPECT_TRUE(readFlag(body.value("active")));
     EXPECT_FALSE(readFlag(body.value("allowed"), true));
     EXPECT_EQ(readInt(body.value("count")), 3);
@@ -155,28 +221,50 @@ TEST(LenientTest, FlagReadersShareOneTableOfCases) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {QVariant(), "ddddddTF"},            {kSqlNull, "ddddddTF"},
-        {kJsonNull, "ddddddTF"},             {QVariant(QString()), "ddddddTF"},
-        {true, "TTTTTTTT"},                  {false, "FFFFFFFF"},
-        {1, "TTTTTTTT"},                     {0, "FFFFFFFF"},
-        {qlonglong(1), "TTTTTTTT"},          {2, "FTTTTTTT"},
-        {-1, "FTTTTTTT"},                    {0.5, "FTTTTTTT"},
-        {-1.5, "FTTTTTTT"},                  {0.0, "FFFFFFFF"},
-        {nan, "FFFdddFF"},                   {text("1"), "TTTTTTTT"},
-        {text("true"), "TTTTTTTT"},          {text("TRUE"), "TTTTTTTT"},
-        {text(" yes "), "TTTTTTTF"},         {text("YES"), "TTTTTTTF"},
-        {text("y"), "TFFdddFF"},             {text(" On "), "TTFdTTFF"},
-        {text("enabled"), "FFFdTTFF"},       {text("active"), "FFFddTTF"},
-        {text("allowed"), "FFFdddFF"},       {text("0"), "FFFFFFFF"},
-        {text("false"), "FFFFFFFF"},         {text("FALSE"), "FFFFFFFF"},
-        {text(" No "), "FFFFFFFF"},          {text("off"), "FFFdFFFF"},
-        {text("disabled"), "FFFdFFFF"},      {text("inactive"), "FFFddFFF"},
-        {text("maybe"), "FFFdddFF"},         {text("perhaps"), "FFFdddFF"},
-        {text(""), "FFFdddFF"},              {text("   "), "FFFdddFF"},
-        {text("null"), "FFFdddFF"},          {text("2"), "FFFdddFF"},
-        {text("1.0"), "FFFdddFF"},           {text("garbage"), "FFFdddFF"},
-        {QByteArray("true"), "TTTTTTTT"},    {QVariantList{}, "FFFdddFF"},
-        {QVariantMap{{"a", 1}}, "FFFdddFF"}, {QDateTime::currentDateTime(), "FFFdddFF"},
+        {QVariant(), "ddddddTF"},
+        {kSqlNull, "ddddddTF"},
+        {kJsonNull, "ddddddTF"},
+        {QVariant(QString()), "ddddddTF"},
+        {true, "TTTTTTTT"},
+        {false, "FFFFFFFF"},
+        {1, "TTTTTTTT"},
+        {0, "FFFFFFFF"},
+        {qlonglong(1), "TTTTTTTT"},
+        {2, "FTTTTTTT"},
+        {-1, "FTTTTTTT"},
+        {0.5, "FTTTTTTT"},
+        {-1.5, "FTTTTTTT"},
+        {0.0, "FFFFFFFF"},
+        {nan, "FFFdddFF"},
+        {text("1"), "TTTTTTTT"},
+        {text("true"), "TTTTTTTT"},
+        {text("TRUE"), "TTTTTTTT"},
+        {text(" yes "), "TTTTTTTF"},
+        {text("YES"), "TTTTTTTF"},
+        {text("y"), "TFFdddFF"},
+        {text(" On "), "TTFdTTFF"},
+        {text("enabled"), "FFFdTTFF"},
+        {text("active"), "FFFddTTF"},
+        {text("allowed"), "FFFdddFF"},
+        {text("0"), "FFFFFFFF"},
+        {text("false"), "FFFFFFFF"},
+        {text("FALSE"), "FFFFFFFF"},
+        {text(" No "), "FFFFFFFF"},
+        {text("off"), "FFFdFFFF"},
+        {text("disabled"), "FFFdFFFF"},
+        {text("inactive"), "FFFddFFF"},
+        {text("maybe"), "FFFdddFF"},
+        {text("perhaps"), "FFFdddFF"},
+        {text(""), "FFFdddFF"},
+        {text("   "), "FFFdddFF"},
+        {text("null"), "FFFdddFF"},
+        {text("2"), "FFFdddFF"},
+        {text("1.0"), "FFFdddFF"},
+        {text("garbage"), "FFFdddFF"},
+        {QByteArray("true"), "TTTTTTTT"},
+        {QVariantList{}, "FFFdddFF"},
+        {QVariantMap{{"a", 1}}, "FFFdddFF"},
+        {QDateTime::currentDateTime(), "FFFdddFF"},
     };
     const std::function<bool(const QVariant&, bool)> readers[] = {
         [](const QVariant& v, bool d) { return readFlag(v, d); },
@@ -188,8 +276,8 @@ TEST(LenientTest, FlagReadersShareOneTableOfCases) {
         [](const QVariant& v, bool) { return accessFlag(v); },
         [](const QVariant& v, bool) { return flagBit(v) == 1; },
     };
-    const char* names[] = {"readFlag", "flagOr", "plainFlagOr", "YesNo", "EnabledDisabled", "ActiveInactive",
-                           "accessFlag", "flagBit"};
+    const char* names[] = {"readFlag",        "flagOr",         "plainFlagOr", "YesNo",
+                           "EnabledDisabled", "ActiveInactive", "accessFlag",  "flagBit"};
     for (const auto& c : cases) {
         ASSERT_EQ(std::strlen(c.expected), std::size(readers));
         for (size_t r = 0; r < std::size(readers); ++r) {
@@ -215,24 +303,40 @@ TEST(LenientTest, ClampedIntsAndPlainDecimals) {
     const int maxInt = std::numeric_limits<int>::max();
     const int minInt = std::numeric_limits<int>::min();
     const Case cases[] = {
-        {QVariant(), {}, {}},                  {kSqlNull, {}, {}},
-        {kJsonNull, {}, {}},                   {30, 30, 30.0},
-        {30.7, 30, 30.7},                      {-30.7, -30, -30.7},
-        {30.0, 30, 30.0},                      {qlonglong(1) << 40, maxInt, 1099511627776.0},
-        {1e300, maxInt, 1e300},                {-1e300, minInt, -1e300},
-        {text("30.0"), {}, 30.0},              {text(" 42 "), 42, 42.0},
-        {text("-3"), -3, -3.0},                {text("99999999999"), maxInt, 99999999999.0},
-        {text("x"), {}, {}},                   {text(""), {}, {}},
-        {text("null"), {}, {}},                {text("1e3"), {}, 1000.0},
-        {text(" 12.25 "), {}, 12.25},          {text("12%"), {}, {}},
-        {text("1,234"), {}, {}},               {text("nan"), {}, {}},
-        {text("NaN"), {}, {}},                 {text("inf"), {}, {}},
-        {text("-inf"), {}, {}},                {text("Infinity"), {}, {}},
-        {text("1e400"), {}, {}},               {std::numeric_limits<double>::quiet_NaN(), {}, {}},
+        {QVariant(), {}, {}},
+        {kSqlNull, {}, {}},
+        {kJsonNull, {}, {}},
+        {30, 30, 30.0},
+        {30.7, 30, 30.7},
+        {-30.7, -30, -30.7},
+        {30.0, 30, 30.0},
+        {qlonglong(1) << 40, maxInt, 1099511627776.0},
+        {1e300, maxInt, 1e300},
+        {-1e300, minInt, -1e300},
+        {text("30.0"), {}, 30.0},
+        {text(" 42 "), 42, 42.0},
+        {text("-3"), -3, -3.0},
+        {text("99999999999"), maxInt, 99999999999.0},
+        {text("x"), {}, {}},
+        {text(""), {}, {}},
+        {text("null"), {}, {}},
+        {text("1e3"), {}, 1000.0},
+        {text(" 12.25 "), {}, 12.25},
+        {text("12%"), {}, {}},
+        {text("1,234"), {}, {}},
+        {text("nan"), {}, {}},
+        {text("NaN"), {}, {}},
+        {text("inf"), {}, {}},
+        {text("-inf"), {}, {}},
+        {text("Infinity"), {}, {}},
+        {text("1e400"), {}, {}},
+        {std::numeric_limits<double>::quiet_NaN(), {}, {}},
         {std::numeric_limits<double>::infinity(), {}, {}},
         {-std::numeric_limits<double>::infinity(), {}, {}},
-        {true, {}, {}},                        {false, {}, {}},
-        {QByteArray("7"), 7, 7.0},             {QVariantList{1}, {}, {}},
+        {true, {}, {}},
+        {false, {}, {}},
+        {QByteArray("7"), 7, 7.0},
+        {QVariantList{1}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());

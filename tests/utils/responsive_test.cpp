@@ -5,7 +5,12 @@
 using namespace qpos;
 
 TEST(ResponsiveTest, BreakpointsAndPaddings) {
-    struct Case { int width; DeviceType type; int padding; bool compactTablet; };
+    struct Case {
+        int width;
+        DeviceType type;
+        int padding;
+        bool compactTablet;
+    };
     const Case cases[] = {
         {0, DeviceType::mobile, 12, false},     {767, DeviceType::mobile, 12, false},
         {768, DeviceType::tablet, 18, true},    {1199, DeviceType::tablet, 18, true},
@@ -20,7 +25,10 @@ TEST(ResponsiveTest, BreakpointsAndPaddings) {
 }
 
 TEST(ResponsiveTest, NavigationLayoutFollowsWidthAndOrientation) {
-    struct Case { QSize size; AppNavigationLayout layout; };
+    struct Case {
+        QSize size;
+        AppNavigationLayout layout;
+    };
     const Case cases[] = {
         {{767, 1000}, AppNavigationLayout::mobileBottomNavigation},
         {{1000, 800}, AppNavigationLayout::persistentSidebar},
@@ -28,5 +36,6 @@ TEST(ResponsiveTest, NavigationLayoutFollowsWidthAndOrientation) {
         {{800, 1100}, AppNavigationLayout::tabletDrawer},
         {{1200, 1900}, AppNavigationLayout::persistentSidebar},
     };
-    for (const auto& c : cases) EXPECT_EQ(AppNavigation::layoutFor(c.size), c.layout) << c.size.width() << "x" << c.size.height();
+    for (const auto& c : cases)
+        EXPECT_EQ(AppNavigation::layoutFor(c.size), c.layout) << c.size.width() << "x" << c.size.height();
 }

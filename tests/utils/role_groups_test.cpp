@@ -12,12 +12,18 @@ TEST(RoleGroupsTest, GroupsFollowTheTrimmedLowerCasedRole) {
         bool orderDisplay;
     };
     const Case cases[] = {
-        {"cashier", ShellRoleGroup::cashierLike, false},         {" Staff ", ShellRoleGroup::cashierLike, false},
-        {"Laundry Cashier", ShellRoleGroup::laundry, false},     {"laundry_cashier", ShellRoleGroup::laundry, false},
-        {"LAUNDRY", ShellRoleGroup::laundry, false},             {" Kitchen", ShellRoleGroup::kitchen, false},
-        {"kds", ShellRoleGroup::administrative, false},          {"owner", ShellRoleGroup::administrative, false},
-        {"manager", ShellRoleGroup::administrative, false},      {"Head Cashier", ShellRoleGroup::administrative, false},
-        {"Order Display", ShellRoleGroup::administrative, true}, {"order_display ", ShellRoleGroup::administrative, true},
+        {"cashier", ShellRoleGroup::cashierLike, false},
+        {" Staff ", ShellRoleGroup::cashierLike, false},
+        {"Laundry Cashier", ShellRoleGroup::laundry, false},
+        {"laundry_cashier", ShellRoleGroup::laundry, false},
+        {"LAUNDRY", ShellRoleGroup::laundry, false},
+        {" Kitchen", ShellRoleGroup::kitchen, false},
+        {"kds", ShellRoleGroup::administrative, false},
+        {"owner", ShellRoleGroup::administrative, false},
+        {"manager", ShellRoleGroup::administrative, false},
+        {"Head Cashier", ShellRoleGroup::administrative, false},
+        {"Order Display", ShellRoleGroup::administrative, true},
+        {"order_display ", ShellRoleGroup::administrative, true},
         {"", ShellRoleGroup::administrative, false},
     };
     for (const Case& c : cases) {

@@ -23,8 +23,8 @@ std::optional<AppError> fetchFailure(const QUrl& url) {
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
-    return networkFailure(*reply, QStringLiteral("HTTP %1").arg(
-                                      reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()));
+    return networkFailure(
+        *reply, QStringLiteral("HTTP %1").arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()));
 }
 
 }  // namespace
@@ -62,8 +62,7 @@ TEST(TransportError, NetworkFailuresBecomeKindAndStatus) {
     // Transport failures carry the system's own words; HTTP errors the caller's message.
     EXPECT_EQ(networkFailure(QNetworkReply::TimeoutError, 0, "x")->message(), TransportText::kTimeout);
     EXPECT_EQ(networkFailure(QNetworkReply::HostNotFoundError, 0, "x")->message(), TransportText::kUnreachable);
-    EXPECT_EQ(networkFailure(QNetworkReply::ContentNotFoundError, 404, "HTTP 404: gone")->message(),
-              "HTTP 404: gone");
+    EXPECT_EQ(networkFailure(QNetworkReply::ContentNotFoundError, 404, "HTTP 404: gone")->message(), "HTTP 404: gone");
 }
 
 TEST(TransportError, TextOnlyFailuresAreClassifiedInOnePlace) {

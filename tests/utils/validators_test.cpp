@@ -5,8 +5,15 @@
 using namespace qpos;
 
 TEST(ValidatorsTest, RequiredAndPositiveNumber) {
-    struct Case { QString value; const char* label; std::optional<QString> required; std::optional<QString> positive; };
-    const auto req = [](const char* l) { return std::optional<QString>(QString::fromLatin1(l) + QStringLiteral(" is required")); };
+    struct Case {
+        QString value;
+        const char* label;
+        std::optional<QString> required;
+        std::optional<QString> positive;
+    };
+    const auto req = [](const char* l) {
+        return std::optional<QString>(QString::fromLatin1(l) + QStringLiteral(" is required"));
+    };
     const auto bad = [](const char* l) {
         return std::optional<QString>(QString::fromLatin1(l) + QStringLiteral(" must be a valid positive number"));
     };

@@ -15,12 +15,18 @@ PayloadRow row(const char* l, const char* v) { return {QString::fromUtf8(l), QSt
 
 TEST(AuditLabel, TurnsCodesIntoWords) {
     const std::pair<const char*, const char*> cases[] = {
-        {"BIR_PROFILE_CHANGED", "BIR Profile Changed"}, {"VOID_TRANSACTION", "Void Transaction"},
-        {"X_READING_OUTPUT", "X Reading Output"},       {"customer_ledger", "Customer Ledger"},
-        {"SUPPLIER_PAYMENT_ADDED", "Supplier Payment Added"}, {"  pin-reset  ", "Pin Reset"},
-        {"VAT_pin", "VAT Pin"},                          {"", ""}, {"  _ - ", ""},
+        {"BIR_PROFILE_CHANGED", "BIR Profile Changed"},
+        {"VOID_TRANSACTION", "Void Transaction"},
+        {"X_READING_OUTPUT", "X Reading Output"},
+        {"customer_ledger", "Customer Ledger"},
+        {"SUPPLIER_PAYMENT_ADDED", "Supplier Payment Added"},
+        {"  pin-reset  ", "Pin Reset"},
+        {"VAT_pin", "VAT Pin"},
+        {"", ""},
+        {"  _ - ", ""},
     };
-    for (const auto& [code, label] : cases) EXPECT_EQ(auditLabel(QString::fromUtf8(code)), QString::fromUtf8(label)) << code;
+    for (const auto& [code, label] : cases)
+        EXPECT_EQ(auditLabel(QString::fromUtf8(code)), QString::fromUtf8(label)) << code;
 }
 
 TEST(AuditPayload, FlattensObjectsInStoredOrder) {
@@ -29,8 +35,8 @@ TEST(AuditPayload, FlattensObjectsInStoredOrder) {
                                        row("Payment Method", "GCash")}));
     EXPECT_EQ(rows(R"({"customer":{"name":"X","tin":""}})"), (std::vector<PayloadRow>{row("Customer / Name", "X")}));
     EXPECT_EQ(rows(R"({"zeta":1,"totals":{"grand_total":12.5,"vat":"1.34"},"alpha":true})"),
-              (std::vector<PayloadRow>{row("Zeta", "1"), row("Totals / Grand Total", "12.5"), row("Totals / Vat", "1.34"),
-                                       row("Alpha", "Yes")}));
+              (std::vector<PayloadRow>{row("Zeta", "1"), row("Totals / Grand Total", "12.5"),
+                                       row("Totals / Vat", "1.34"), row("Alpha", "Yes")}));
     // An object stored as a JSON text (and a member holding one) is unwrapped.
     EXPECT_EQ(rows(R"("{\"qty\":3,\"inner\":\"{\\\"ok\\\":false}\"}")"),
               (std::vector<PayloadRow>{row("Qty", "3"), row("Inner / Ok", "No")}));
@@ -79,8 +85,10 @@ TEST(AuditInfoTiles, LeaveOutBlankValues) {
 }
 
 TEST(AuditTrailRules, WhoOpensTheScreen) {
-    for (const char* yes : {"Owner", "admin", " Super Admin "}) EXPECT_TRUE(audit_trail_rules::canOpenAuditTrail(yes)) << yes;
-    for (const char* no : {"manager", "auditor", "cashier", ""}) EXPECT_FALSE(audit_trail_rules::canOpenAuditTrail(no)) << no;
+    for (const char* yes : {"Owner", "admin", " Super Admin "})
+        EXPECT_TRUE(audit_trail_rules::canOpenAuditTrail(yes)) << yes;
+    for (const char* no : {"manager", "auditor", "cashier", ""})
+        EXPECT_FALSE(audit_trail_rules::canOpenAuditTrail(no)) << no;
 }
 
 TEST(AuditTrailRules, DateRangeCoversWholeDays) {

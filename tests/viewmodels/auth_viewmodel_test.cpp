@@ -36,8 +36,9 @@ struct AuthVmTest : ::testing::Test {
         QObject::connect(vm.get(), &AuthViewModel::changed, [this] { ++notified; });
     }
     User addSynced(const QString& id, const QString& username, const QString& password) {
-        f.db.execute("INSERT INTO users (id, name, username, password, role, source) VALUES (?, ?, ?, ?, 'cashier', 'synced')",
-                     {id, username, username, f.hasher.hashPassword(password)});
+        f.db.execute(
+            "INSERT INTO users (id, name, username, password, role, source) VALUES (?, ?, ?, ?, 'cashier', 'synced')",
+            {id, username, username, f.hasher.hashPassword(password)});
         return *f.users->findById(id);
     }
 };
@@ -140,7 +141,8 @@ TEST_F(AuthVmTest, AFailingAuditWriteClearsTheLoadingFlag) {
         {"success", [&] { return vm->login("ana", "pass1"); }},
         {"refusal", [&] { return vm->login("ana", "bad"); }},
         {"PIN refusal", [&] { return vm->loginWithPin("0000"); }},
-        {"database error while signing in", [&] {
+        {"database error while signing in",
+         [&] {
              f.db.execute("ALTER TABLE users RENAME TO users_away");
              return vm->login("ana", "pass1");
          }},
@@ -290,7 +292,9 @@ TEST_F(AuthVmTest, RestoreAndRefreshPerRevision) {
 
 TEST_F(AuthVmTest, AsyncSignInRunsTheDerivationsElsewhere) {
     const User ana = f.addUser("Ana", "ana", "cashier", "pass1", "4321");
-    f.db.execute("INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'oldpw', 'cashier', '5555')");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'oldpw', 'cashier', "
+        "'5555')");
     QFuture<bool> r = vm->loginAsync("ana", "pass1");
     ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
     EXPECT_TRUE(r.result());
@@ -308,7 +312,8 @@ TEST_F(AuthVmTest, AsyncSignInRunsTheDerivationsElsewhere) {
     r = vm->loginAsync("leo", "oldpw");
     ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
     EXPECT_TRUE(r.result());
-    EXPECT_TRUE(f.hasher.passwordMatches(f.db.query("users", {}, "id = 'leg'").first().value("password").toString(), "oldpw"));
+    EXPECT_TRUE(
+        f.hasher.passwordMatches(f.db.query("users", {}, "id = 'leg'").first().value("password").toString(), "oldpw"));
     vm->logout();
 
     r = vm->loginWithPinAsync("0000");

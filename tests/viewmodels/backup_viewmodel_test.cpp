@@ -26,7 +26,8 @@ struct BackupViewModelTest : ::testing::Test, test::BackupFixture {
 };
 
 TEST_F(BackupViewModelTest, ExportAndRestoreRunOnAWorkerAndReportProgress) {
-    test::insertRow(db.instance(), QStringLiteral("customers"), {{QStringLiteral("id"), QStringLiteral("c-1")}, {QStringLiteral("name"), QStringLiteral("Lito")}});
+    test::insertRow(db.instance(), QStringLiteral("customers"),
+                    {{QStringLiteral("id"), QStringLiteral("c-1")}, {QStringLiteral("name"), QStringLiteral("Lito")}});
     const QString path = QDir(fresh.appData().path()).filePath(QStringLiteral("vm.json"));
     QSignalSpy progress(&vm, &BackupViewModel::progressChanged);
     BackupExportOptions options;

@@ -13,7 +13,12 @@ ScanKeyPress press(int key, const QString& text = {}, Qt::KeyboardModifiers mods
 
 TEST(BarcodeScanRules, Normalisation) {
     const std::pair<const char*, const char*> cases[] = {
-        {"4800016\r\n", "4800016"}, {" \tABC-1 ", "ABC-1"}, {"48\x01" "00\x7f", "4800"}, {"\r\n\t", ""},
+        {"4800016\r\n", "4800016"},
+        {" \tABC-1 ", "ABC-1"},
+        {"48\x01"
+         "00\x7f",
+         "4800"},
+        {"\r\n\t", ""},
     };
     for (const auto& [raw, clean] : cases) EXPECT_EQ(normalizeBarcodeScannerInput(raw), clean) << raw;
     EXPECT_EQ(debugScanValue("a\rb\nc\td"), "a\\rb\\nc\\td");
@@ -62,11 +67,13 @@ namespace {
 
 TEST(BarcodeScanRules, LookupThroughTheCodeIndexFollowsTheCatalogue) {
     test::CatalogFixture catalog;
-    catalog.insertProduct(Product{.id = "a", .name = "Coke Zero", .barcode = "4800", .sku = "CK-0", .sellingPrice = 20,
-                                  .stockQty = 5});
+    catalog.insertProduct(
+        Product{.id = "a", .name = "Coke Zero", .barcode = "4800", .sku = "CK-0", .sellingPrice = 20, .stockQty = 5});
     catalog.insertProduct(Product{.id = "b", .name = "Twin One", .barcode = "7777", .sellingPrice = 5, .stockQty = 5});
-    catalog.insertProduct(Product{.id = "c", .name = "Twin Two", .barcode = " 7777 ", .sellingPrice = 6, .stockQty = 5});
-    catalog.insertProduct(Product{.id = "d", .name = "Empty Shelf", .barcode = "5000", .sellingPrice = 9, .stockQty = 0});
+    catalog.insertProduct(
+        Product{.id = "c", .name = "Twin Two", .barcode = " 7777 ", .sellingPrice = 6, .stockQty = 5});
+    catalog.insertProduct(
+        Product{.id = "d", .name = "Empty Shelf", .barcode = "5000", .sellingPrice = 9, .stockQty = 0});
     Product rice{.id = "e", .name = "Rice per kilo", .barcode = "6000", .sellingPrice = 50, .stockQty = 100};
     rice.requiresQuantityInput = true;
     catalog.insertProduct(rice);
@@ -83,9 +90,9 @@ TEST(BarcodeScanRules, LookupThroughTheCodeIndexFollowsTheCatalogue) {
         QStringList ids;
     };
     const Case cases[] = {
-        {"4800", K::add, {"a"}},           {"ck-0", K::add, {"a"}},     {"7777", K::several, {"b", "c"}},
-        {"5000", K::outOfStock, {"d"}},    {"6000", K::needsChoice, {"e"}},
-        {"zero", K::add, {"a"}},  // no code matches: the name search
+        {"4800", K::add, {"a"}},          {"ck-0", K::add, {"a"}},
+        {"7777", K::several, {"b", "c"}}, {"5000", K::outOfStock, {"d"}},
+        {"6000", K::needsChoice, {"e"}},  {"zero", K::add, {"a"}},  // no code matches: the name search
         {"9999", K::notFound, {}},
     };
     BarcodeLookup lookup;

@@ -91,7 +91,8 @@ TEST(BuyerDetailsRules, ValidationFollowsTheStore) {
         {{.name = "Ana", .tin = "123", .address = " "}, QStringLiteral("Customer address is required.")},
         {{.name = "Ana", .tin = "123", .address = "Cebu"}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(buyer_details::validationError(&s, c.buyer), c.error) << c.buyer.name.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(buyer_details::validationError(&s, c.buyer), c.error) << c.buyer.name.toStdString();
     EXPECT_EQ(buyer_details::sectionSubtitle(&s), "Required customer details must be completed.");
     s.customerInvoiceCheckoutEnabled = false;
     EXPECT_EQ(buyer_details::validationError(&s, {}), std::nullopt) << "section off: nothing required";
@@ -118,7 +119,8 @@ TEST(BuyerDetailsRules, SearchMatchAndSave) {
     EXPECT_FALSE(buyer_details::saveRequested(&s, {.name = "  "}));
     EXPECT_TRUE(buyer_details::saveRequested(&s, {.name = "Ana"}));
 
-    const Customer fresh = buyer_details::newCustomerFor({.name = " Ana ", .contact = " 0917 "}, "2026-12-15T10:00:00.000");
+    const Customer fresh =
+        buyer_details::newCustomerFor({.name = " Ana ", .contact = " 0917 "}, "2026-12-15T10:00:00.000");
     EXPECT_EQ(fresh.name, "Ana");
     EXPECT_EQ(fresh.mobileNumber, "0917");
     EXPECT_EQ(fresh.notes, QStringLiteral("Saved during checkout"));

@@ -27,8 +27,7 @@ CheckoutDialogState openWith(double total, const StoreSettings* settings = nullp
 
 TEST(CheckoutDialogRules, AmountFieldFilter) {
     const std::pair<const char*, const char*> cases[] = {
-        {"12.345", "12.34"}, {"1a2b", "12"}, {"1.2.3", "1.23"}, {".5", ".5"}, {"-40", "40"}, {"100", "100"},
-        {"", ""},
+        {"12.345", "12.34"}, {"1a2b", "12"}, {"1.2.3", "1.23"}, {".5", ".5"}, {"-40", "40"}, {"100", "100"}, {"", ""},
     };
     for (const auto& [typed, kept] : cases) EXPECT_EQ(filterAmountText(typed), kept) << typed;
 }
@@ -139,8 +138,8 @@ TEST(CheckoutDialogRules, CreditNeedsACustomerAndADueDate) {
     }
     // A credit method under another name is credit too; a typed due date stays.
     StoreSettings settings;
-    settings.paymentMethodConfigs = {PaymentMethodConfig{.name = "Store Account", .code = "store_account",
-                                                         .type = "Credit"}};
+    settings.paymentMethodConfigs = {
+        PaymentMethodConfig{.name = "Store Account", .code = "store_account", .type = "Credit"}};
     CheckoutDialogState s = openWith(80, &settings, true, 10);
     EXPECT_EQ(s.method, "Store Account");
     EXPECT_TRUE(s.isCredit());

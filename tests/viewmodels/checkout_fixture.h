@@ -86,7 +86,9 @@ public:
         corrections = std::make_unique<CorrectionService>(correctionDeps);
     }
 
-    void openShift(const QString& cashierId = kCashier) { shifts.openShift(QStringLiteral("Carla"), cashierId, {}, {}, 500); }
+    void openShift(const QString& cashierId = kCashier) {
+        shifts.openShift(QStringLiteral("Carla"), cashierId, {}, {}, 500);
+    }
 
     Product stocked(const QString& id, double price, double stock) {
         return insertProduct(Product{.id = id, .name = id, .sellingPrice = price, .stockQty = stock});
@@ -98,9 +100,7 @@ public:
         return c;
     }
     static PaymentMethodConfig cash() { return {.name = "Cash", .code = "cash", .type = "Cash"}; }
-    static PaymentMethodConfig utang() {
-        return {.name = "Utang / Credit", .code = "utang_credit", .type = "Credit"};
-    }
+    static PaymentMethodConfig utang() { return {.name = "Utang / Credit", .code = "utang_credit", .type = "Credit"}; }
     QString checkoutCash(double received) {
         return pos->checkout(kCashier, QStringLiteral("Carla"), {}, QStringLiteral("Cash"), cash(), received, {});
     }
@@ -116,7 +116,9 @@ public:
         return row(QStringLiteral("products"), QStringLiteral("id = ?"), {productId}).value("stock_qty").toDouble();
     }
     double ledgerBalance(const QString& customerId) { return ledger.currentBalance(customerId); }
-    int auditCount(const QString& action) { return count(QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {action}); }
+    int auditCount(const QString& action) {
+        return count(QStringLiteral("audit_logs"), QStringLiteral("action = ?"), {action});
+    }
     TransactionBundle bundle(const QString& saleId) { return *salesTables.getTransactionBundle(saleId); }
 
     FakePermissions cashier;
@@ -124,9 +126,15 @@ public:
     SessionService session{secrets};
     SettingsRepository settings{db(), session, trail};
     SwitchableCompliance compliance{db(), trail};
-    CashierShiftRepository shifts{CashierShiftRepository::Dependencies{
-        db(), trail, [] { return QStringLiteral("device-1"); }, [] { return QStringLiteral("Front Counter"); }, {}, {},
-        nullptr, newUuidV4, [this] { return clock.nowDateTime(); }}};
+    CashierShiftRepository shifts{CashierShiftRepository::Dependencies{db(),
+                                                                       trail,
+                                                                       [] { return QStringLiteral("device-1"); },
+                                                                       [] { return QStringLiteral("Front Counter"); },
+                                                                       {},
+                                                                       {},
+                                                                       nullptr,
+                                                                       newUuidV4,
+                                                                       [this] { return clock.nowDateTime(); }}};
     std::unique_ptr<SaleRecorder> recorder;
     std::unique_ptr<PosViewModel> pos;
     std::unique_ptr<OpenBillRepository> bills;

@@ -7,9 +7,9 @@ using namespace qpos::command_center_rules;
 
 TEST(CommandCenterRules, StatusTones) {
     const std::pair<const char*, Tone> cases[] = {
-        {"active", Tone::green},   {"Inactive", Tone::muted}, {"incomplete", Tone::muted}, {"closed", Tone::muted},
-        {"Generated", Tone::green}, {"pending", Tone::amber}, {"FAILED", Tone::red},        {"disabled", Tone::red},
-        {"complete", Tone::green}, {"", Tone::muted}};
+        {"active", Tone::green},    {"Inactive", Tone::muted}, {"incomplete", Tone::muted}, {"closed", Tone::muted},
+        {"Generated", Tone::green}, {"pending", Tone::amber},  {"FAILED", Tone::red},       {"disabled", Tone::red},
+        {"complete", Tone::green},  {"", Tone::muted}};
     for (const auto& [status, tone] : cases) EXPECT_EQ(statusTone(status), tone) << status;
 }
 

@@ -28,16 +28,32 @@ TEST(CustomerActivitySummary, OwedOverdueAndTodayFollowTheStoredRows) {
     };
     const QDate today(2026, 12, 15);
     const std::vector<Case> cases{
-        {"fully collected credit sale", {.id = "s", .customerId = "c", .amountDue = 0, .dueDate = "2026-12-01"}, 0, 0,
+        {"fully collected credit sale",
+         {.id = "s", .customerId = "c", .amountDue = 0, .dueDate = "2026-12-01"},
+         0,
+         0,
          std::nullopt},
-        {"owed and past due", {.id = "s", .customerId = "c", .amountDue = 60, .dueDate = "2026-12-14"}, 60, 60,
+        {"owed and past due",
+         {.id = "s", .customerId = "c", .amountDue = 60, .dueDate = "2026-12-14"},
+         60,
+         60,
          QDate(2026, 12, 14)},
         {"owed, due today", {.id = "s", .customerId = "c", .amountDue = 60, .dueDate = "2026-12-15"}, 60, 0, today},
-        {"voided credit sale", {.id = "s", .customerId = "c", .amountDue = 60, .dueDate = "2026-12-01", .status = "voided"},
-         0, 0, std::nullopt},
-        {"cash sale", {.id = "s", .customerId = "c", .amountDue = 0, .paymentMethod = "cash", .paymentType = "Cash"}, 0,
-         0, std::nullopt},
-        {"unparsable due date", {.id = "s", .customerId = "c", .amountDue = 60, .dueDate = "soon"}, 60, 0, std::nullopt},
+        {"voided credit sale",
+         {.id = "s", .customerId = "c", .amountDue = 60, .dueDate = "2026-12-01", .status = "voided"},
+         0,
+         0,
+         std::nullopt},
+        {"cash sale",
+         {.id = "s", .customerId = "c", .amountDue = 0, .paymentMethod = "cash", .paymentType = "Cash"},
+         0,
+         0,
+         std::nullopt},
+        {"unparsable due date",
+         {.id = "s", .customerId = "c", .amountDue = 60, .dueDate = "soon"},
+         60,
+         0,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -57,14 +73,29 @@ TEST(CustomerActivitySummary, SalesMatchByIdOrByNameOnlyWithoutAnId) {
     f.addCustomer({.id = "c", .name = "Corner Store", .balance = 0});
     f.addCustomer({.id = "d", .name = "Other", .balance = 0});
     f.addSale({.id = "byid", .customerId = "c", .grandTotal = 100, .paymentMethod = "cash", .paymentType = "Cash"});
-    f.addSale({.id = "byname", .customerName = " corner store ", .grandTotal = 40, .paymentMethod = "cash",
+    f.addSale({.id = "byname",
+               .customerName = " corner store ",
+               .grandTotal = 40,
+               .paymentMethod = "cash",
                .paymentType = "Cash"});
-    f.addSale({.id = "otherid", .customerId = "d", .customerName = "Corner Store", .grandTotal = 7,
-               .paymentMethod = "cash", .paymentType = "Cash"});
-    f.addSale({.id = "open", .customerId = "c", .grandTotal = 10, .status = "open", .paymentMethod = "cash",
+    f.addSale({.id = "otherid",
+               .customerId = "d",
+               .customerName = "Corner Store",
+               .grandTotal = 7,
+               .paymentMethod = "cash",
                .paymentType = "Cash"});
-    f.addSale({.id = "today", .customerId = "c", .grandTotal = 25, .createdAt = "2026-12-15T08:30:00.000",
-               .paymentMethod = "cash", .paymentType = "Cash"});
+    f.addSale({.id = "open",
+               .customerId = "c",
+               .grandTotal = 10,
+               .status = "open",
+               .paymentMethod = "cash",
+               .paymentType = "Cash"});
+    f.addSale({.id = "today",
+               .customerId = "c",
+               .grandTotal = 25,
+               .createdAt = "2026-12-15T08:30:00.000",
+               .paymentMethod = "cash",
+               .paymentType = "Cash"});
     const CustomerSummary s = summaryOf(f, "c");
     EXPECT_EQ(s.activityCount, 4);
     EXPECT_DOUBLE_EQ(s.totalPurchases, 165);  // completed only
@@ -84,7 +115,11 @@ TEST(CustomerActivitySummary, LaundryIsOwedApartFromTheLedger) {
     f.addCustomer({.id = "c", .name = "Lola", .creditLimit = 1000, .balance = 300});
     f.addLaundry({.id = "l1", .customerId = "c", .total = 200, .paid = 0, .pickupAt = "2026-12-14T17:00:00.000"});
     f.addLaundry({.id = "l2", .customerId = "c", .total = 80, .paid = 0, .status = "cancelled"});
-    f.addLaundry({.id = "l3", .customerId = "c", .total = 50, .paid = 0, .status = "Cancelled",
+    f.addLaundry({.id = "l3",
+                  .customerId = "c",
+                  .total = 50,
+                  .paid = 0,
+                  .status = "Cancelled",
                   .pickupAt = "2026-12-16T09:00:00.000"});
     f.addLaundry({.id = "l4", .customerName = "LOLA", .total = 90, .paid = 90});
     const CustomerSummary s = summaryOf(f, "c");
@@ -101,8 +136,12 @@ TEST(CustomerActivitySummary, CollectedTodayIsTodaysCollectionsNotTodaysSales) {
     CustomerFixture f;
     f.addCustomer({.id = "a", .name = "A", .balance = 500});
     f.addCustomer({.id = "b", .name = "B", .balance = 100});
-    f.addSale({.id = "sale", .customerId = "a", .grandTotal = 900, .createdAt = "2026-12-15T08:00:00.000",
-               .paymentMethod = "cash", .paymentType = "Cash"});
+    f.addSale({.id = "sale",
+               .customerId = "a",
+               .grandTotal = 900,
+               .createdAt = "2026-12-15T08:00:00.000",
+               .paymentMethod = "cash",
+               .paymentType = "Cash"});
     f.viewModel.recordLedgerPayment({}, "a", {}, "Cash", {}, 120.25, {});
     f.viewModel.recordLedgerPayment({}, "b", {}, "GCash", "REF1", 100, {});
     f.clock.set(QDateTime(QDate(2026, 12, 15), QTime(11, 0)));
@@ -129,7 +168,10 @@ TEST(CustomerActivitySummary, TypeAndClassification) {
                                   {"", "", 50, "active", "Credit Customer", false, false},
                                   {"", "", 0.01, "INACTIVE", "Regular", false, true}};
     for (const Case& c : cases) {
-        Customer customer{.name = "X", .businessName = c.business, .notes = c.notes, .currentBalance = c.balance,
+        Customer customer{.name = "X",
+                          .businessName = c.business,
+                          .notes = c.notes,
+                          .currentBalance = c.balance,
                           .creditStatus = c.status};
         const CustomerSummary s = CustomerSummary::build(customer, {});
         EXPECT_EQ(s.customerType(), c.type) << c.type;
@@ -147,10 +189,12 @@ TEST(CustomerDirectoryRules, FiltersAndHighBalance) {
     const QDate today(2026, 12, 15);
     const auto summary = [](double limit, double balance, std::optional<QDate> due = {}, double overdue = 0,
                             bool credit = false, QString status = "active") {
-        CustomerSummary s = CustomerSummary::build(
-            Customer{.name = "N", .creditEnabled = credit, .creditLimit = limit, .currentBalance = balance,
-                     .creditStatus = status},
-            {});
+        CustomerSummary s = CustomerSummary::build(Customer{.name = "N",
+                                                            .creditEnabled = credit,
+                                                            .creditLimit = limit,
+                                                            .currentBalance = balance,
+                                                            .creditStatus = status},
+                                                   {});
         s.nextDueDate = due;
         s.overdueAmount = overdue;
         return s;
@@ -202,9 +246,9 @@ TEST(CustomerViewModel, AccessFollowsTheRole) {
         QString role;
         bool signedIn, readOnly, manage, collect;
     };
-    const std::vector<Case> cases{{"owner", true, false, true, true},     {"Admin", true, false, true, true},
-                                  {"manager", true, false, false, true},  {"cashier", true, false, false, true},
-                                  {"viewer", true, true, false, false},   {" AUDITOR", true, true, false, false},
+    const std::vector<Case> cases{{"owner", true, false, true, true},    {"Admin", true, false, true, true},
+                                  {"manager", true, false, false, true}, {"cashier", true, false, false, true},
+                                  {"viewer", true, true, false, false},  {" AUDITOR", true, true, false, false},
                                   {"", false, true, false, false}};
     for (const Case& c : cases) {
         const auto a = CustomerAccess::forRole(c.signedIn, c.role);
@@ -238,11 +282,19 @@ TEST(CustomerViewModel, CashierCollectionSettlesOldestFirstReloadsAndBumps) {
     f.db().transaction([&] {
         for (const auto& [id, total, at] : std::vector<std::tuple<QString, double, QString>>{
                  {"old", 100, "2026-11-01T08:00:00.000"}, {"new", 80, "2026-12-01T08:00:00.000"}}) {
-            f.addSale({.id = id, .customerId = "c", .grandTotal = total, .amountDue = total, .dueDate = "2026-12-10",
+            f.addSale({.id = id,
+                       .customerId = "c",
+                       .grandTotal = total,
+                       .amountDue = total,
+                       .dueDate = "2026-12-10",
                        .createdAt = at});
-            f.ledger.createCreditSaleEntry(CreditSale{.saleId = id, .invoiceNumber = "INV-" + id, .customerId = "c",
-                                                      .dueDate = "2026-12-10", .grandTotal = total,
-                                                      .paymentMethod = "utang_credit", .paymentType = "Credit",
+            f.ledger.createCreditSaleEntry(CreditSale{.saleId = id,
+                                                      .invoiceNumber = "INV-" + id,
+                                                      .customerId = "c",
+                                                      .dueDate = "2026-12-10",
+                                                      .grandTotal = total,
+                                                      .paymentMethod = "utang_credit",
+                                                      .paymentType = "Credit",
                                                       .createdAt = at});
         }
     });
@@ -269,9 +321,8 @@ TEST(CustomerViewModel, SaveReloadsBeforeTheBumpAndKeepsAnInactiveStatus) {
     f.addCustomer({.id = "c", .name = "Ana", .creditLimit = 500, .balance = 100, .status = "inactive"});
     f.viewModel.loadCustomers();
     bool listedAtBump = false;
-    QObject::connect(&f.refresh, &AppRefreshController::revisionChanged, [&] {
-        listedAtBump = f.viewModel.allCustomers().size() == 2;
-    });
+    QObject::connect(&f.refresh, &AppRefreshController::revisionChanged,
+                     [&] { listedAtBump = f.viewModel.allCustomers().size() == 2; });
     const Customer added = f.viewModel.saveCustomer(Customer{.name = "Ben"});
     EXPECT_TRUE(listedAtBump);
     EXPECT_FALSE(added.id.isEmpty());

@@ -38,8 +38,13 @@ struct Fixture {
     Fixture() : clock(QDateTime(QDate(2026, 3, 10), QTime(12, 0))), repo(fresh.db(), clock), vm(repo, &clock) {}
     void sale(const QString& id, const QString& at, double total) {
         test::insertRow(fresh.db().instance(), "transactions",
-                        {{"id", id}, {"invoice_number", id}, {"cashier_name", "Carla"}, {"grand_total", total},
-                         {"subtotal", total}, {"status", "completed"}, {"created_at", at}});
+                        {{"id", id},
+                         {"invoice_number", id},
+                         {"cashier_name", "Carla"},
+                         {"grand_total", total},
+                         {"subtotal", total},
+                         {"status", "completed"},
+                         {"created_at", at}});
     }
     FreshDatabase fresh;
     FakeClock clock;
@@ -57,7 +62,7 @@ TEST(DashboardViewModel, LoadStatesAndOverlappingCalls) {
     f.repo.during = [&] {
         sawLoading = f.vm.isLoading() && !f.vm.isRefreshing();
         sawRefreshing = f.vm.isRefreshing() && !f.vm.isLoading();
-        f.vm.load();                              // a second load while one runs
+        f.vm.load();                               // a second load while one runs
         f.vm.setPeriod(QStringLiteral("7 Days"));  // dropped, not queued
         f.vm.refreshFromRevision(3);               // not kept
     };

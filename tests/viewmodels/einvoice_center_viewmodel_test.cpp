@@ -13,14 +13,18 @@ struct Center : ::testing::Test, test::EInvoiceRig {
     std::optional<QString> chosen;
     bool confirm = true;
     QStringList messages, titles;
-    EInvoiceCenterViewModel vm{queue,
-                               {.chooseSavePath =
-                                    [this](const QString& title, const QString& suggested, const QString& filter) {
-                                        titles << title + "|" + suggested + "|" + filter;
-                                        return chosen;
-                                    },
-                                .confirmCancel = [this](std::function<void()> yes) { if (confirm) yes(); },
-                                .message = [this](const QString& m, bool error) { messages << (error ? "!" : "") + m; }}};
+    EInvoiceCenterViewModel vm{
+        queue,
+        {.chooseSavePath =
+             [this](const QString& title, const QString& suggested, const QString& filter) {
+                 titles << title + "|" + suggested + "|" + filter;
+                 return chosen;
+             },
+         .confirmCancel =
+             [this](std::function<void()> yes) {
+                 if (confirm) yes();
+             },
+         .message = [this](const QString& m, bool error) { messages << (error ? "!" : "") + m; }}};
 };
 
 TEST_F(Center, ACancelledSaveStillQueuesTheExportAndRetryAndCancelWork) {
@@ -81,8 +85,8 @@ TEST(EInvoiceCenterRules, CompactDatesCardsAndPanels) {
     EInvoiceCenterData data;
     EXPECT_EQ(einvoice_center::panel(0, data).emptyText, "No completed sales available for export.");
     EXPECT_TRUE(einvoice_center::panel(3, data).action.isEmpty());  // no "Retry All" without failures
-    data.failed << QVariantMap{{"invoice_number", "SI-9"}, {"error_message", "boom"}, {"retry_count", 2},
-                               {"queue_id", "Q1"}};
+    data.failed << QVariantMap{
+        {"invoice_number", "SI-9"}, {"error_message", "boom"}, {"retry_count", 2}, {"queue_id", "Q1"}};
     const EInvoicePanelView failed = einvoice_center::panel(3, data);
     EXPECT_EQ(failed.action, "Retry All");
     EXPECT_EQ(failed.rows[0].detail, "boom - retries: 2");

@@ -73,7 +73,8 @@ TEST(InspectionRules, RowsFieldsAndChecklistChips) {
     EXPECT_EQ(inspection_rules::fieldValue(QString("  ")), "-");
     EXPECT_EQ(inspection_rules::terminalFields({}).size(), 8);
     EXPECT_EQ(inspection_rules::terminalFields({})[0].second, "-");
-    for (const char* state : {"Warning", "Incomplete", "complete"}) EXPECT_FALSE(inspection_rules::checklistComplete(state));
+    for (const char* state : {"Warning", "Incomplete", "complete"})
+        EXPECT_FALSE(inspection_rules::checklistComplete(state));
     EXPECT_TRUE(inspection_rules::checklistComplete("Complete"));
     EXPECT_EQ(inspection_rules::checklistChip("Audit Trail", "Complete"), "Audit Trail: Complete");
     const auto cards = inspection_rules::summaryCards({{"last_session", "  "}});

@@ -52,9 +52,14 @@ TEST(OpenBillsRules, SearchAndStatusFilter) {
         QStringList ids;
     };
     const Case cases[] = {
-        {"", "All", {"SI-1", "SI-2", "SI-3"}}, {"WALK-IN", "All", {"SI-1"}}, {"table 12", "All", {"SI-1"}},
-        {"preparing", "All", {"SI-2"}},         {"", "Kitchen Ready", {"SI-1"}}, {"jose", "Kitchen Ready", {}},
-        {"si-", "Kitchen Completed", {"SI-3"}}, {"", "Unpaid", {"SI-1", "SI-2", "SI-3"}},
+        {"", "All", {"SI-1", "SI-2", "SI-3"}},
+        {"WALK-IN", "All", {"SI-1"}},
+        {"table 12", "All", {"SI-1"}},
+        {"preparing", "All", {"SI-2"}},
+        {"", "Kitchen Ready", {"SI-1"}},
+        {"jose", "Kitchen Ready", {}},
+        {"si-", "Kitchen Completed", {"SI-3"}},
+        {"", "Unpaid", {"SI-1", "SI-2", "SI-3"}},
         {"nothing", "All", {}},
     };
     for (const Case& c : cases) {

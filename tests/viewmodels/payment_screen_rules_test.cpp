@@ -27,8 +27,12 @@ QStringList namesOf(const QList<PaymentMethodConfig>& list) {
 PaymentScreenState screenWith(double total, const StoreSettings* settings = nullptr, bool customer = false,
                               std::optional<int> dueDays = std::nullopt) {
     PaymentScreenState s;
-    s.follow({.settings = settings, .total = total, .hasLines = true, .hasCustomer = customer,
-              .customerDueDays = dueDays, .processing = false});
+    s.follow({.settings = settings,
+              .total = total,
+              .hasLines = true,
+              .hasCustomer = customer,
+              .customerDueDays = dueDays,
+              .processing = false});
     return s;
 }
 

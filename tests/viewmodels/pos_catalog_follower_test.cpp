@@ -31,14 +31,20 @@ struct FollowerFixture : test::CatalogFixture {
     FollowerFixture() {
         user.grantAll();
         insertProduct(Product{.id = "rice", .name = "Rice", .sellingPrice = 50, .stockQty = 10});
-        insertProduct(Product{.id = "meal", .name = "Meal", .sellingPrice = 120, .stockQty = 0, .productType = "combo"});
-        Product bowl{.id = "bowl", .name = "Bowl", .sellingPrice = 80, .stockQty = 5, .hasVariants = true,
+        insertProduct(
+            Product{.id = "meal", .name = "Meal", .sellingPrice = 120, .stockQty = 0, .productType = "combo"});
+        Product bowl{.id = "bowl",
+                     .name = "Bowl",
+                     .sellingPrice = 80,
+                     .stockQty = 5,
+                     .hasVariants = true,
                      .variantOptions = {"Extra Rice"}};
         bowl.variantComponentProductIds.insert("Extra Rice", "rice");
         insertProduct(bowl);
         insertProduct(Product{.id = "other", .name = "Other", .sellingPrice = 5, .stockQty = 3});
-        db().execute("INSERT INTO combo_components (id, combo_product_id, component_product_id, qty_used, created_at, "
-                     "updated_at) VALUES ('cc1', 'meal', 'rice', 1, 'now', 'now')");
+        db().execute(
+            "INSERT INTO combo_components (id, combo_product_id, component_product_id, qty_used, created_at, "
+            "updated_at) VALUES ('cc1', 'meal', 'rice', 1, 'now', 'now')");
         counting = std::make_unique<CountingRepository>(deps());
         catalog = std::make_unique<ProductViewModel>(*counting, &user);
         catalog->setRefreshController(&refresh);
@@ -47,7 +53,8 @@ struct FollowerFixture : test::CatalogFixture {
     void sellRice(double left) { db().execute("UPDATE products SET stock_qty = ? WHERE id = 'rice'", {left}); }
     QList<CartItem> cart() {
         QList<CartItem> lines;
-        for (const char* id : {"meal", "bowl"}) lines << CartItem{.product = *find(catalog->products(), id), .quantity = 1};
+        for (const char* id : {"meal", "bowl"})
+            lines << CartItem{.product = *find(catalog->products(), id), .quantity = 1};
         return lines;
     }
 

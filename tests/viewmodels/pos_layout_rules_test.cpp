@@ -31,7 +31,11 @@ QList<Product> numbered(int count) {
 }  // namespace
 
 TEST(PosLayoutRules, LayoutModeAndCartWidthFollowTheWindowWidth) {
-    struct Case { int width; CashierLayoutMode mode; const char* text; };
+    struct Case {
+        int width;
+        CashierLayoutMode mode;
+        const char* text;
+    };
     const Case cases[] = {
         {1200, CashierLayoutMode::desktop, "CashierLayoutMode.desktop"},
         {1199, CashierLayoutMode::tablet, "CashierLayoutMode.tablet"},
@@ -43,7 +47,10 @@ TEST(PosLayoutRules, LayoutModeAndCartWidthFollowTheWindowWidth) {
         EXPECT_EQ(layoutModeFor(c.width), c.mode);
         EXPECT_EQ(layoutModeText(c.mode), QString::fromLatin1(c.text));
     }
-    struct Width { int window; int panel; };
+    struct Width {
+        int window;
+        int panel;
+    };
     for (const Width& w : {Width{1200, 384}, Width{1375, 440}, Width{2000, 440}, Width{1000, 370}, Width{1300, 416}}) {
         SCOPED_TRACE(w.window);
         EXPECT_EQ(desktopCartPanelWidth(w.window), w.panel);
@@ -51,7 +58,12 @@ TEST(PosLayoutRules, LayoutModeAndCartWidthFollowTheWindowWidth) {
 }
 
 TEST(PosLayoutRules, OrderBandWidths) {
-    struct Case { double band; bool narrow; double search; double half; };
+    struct Case {
+        double band;
+        bool narrow;
+        double search;
+        double half;
+    };
     const Case cases[] = {
         {1059, true, 1059, 525.5},
         {1060, false, 360.4, 526},
@@ -67,10 +79,16 @@ TEST(PosLayoutRules, OrderBandWidths) {
 }
 
 TEST(PosLayoutRules, GridGeometryFollowsTheTable) {
-    struct Case { bool compact; double width; int columns; int height; int spacing; };
+    struct Case {
+        bool compact;
+        double width;
+        int columns;
+        int height;
+        int spacing;
+    };
     const Case cases[] = {
-        {true, 379, 2, 176, 8},  {true, 380, 2, 186, 8},   {true, 649, 2, 186, 8},   {true, 650, 3, 186, 8},
-        {true, 899, 3, 186, 8},  {true, 900, 4, 186, 8},   {false, 700, 4, 184, 10}, {false, 760, 4, 176, 10},
+        {true, 379, 2, 176, 8},   {true, 380, 2, 186, 8},    {true, 649, 2, 186, 8},    {true, 650, 3, 186, 8},
+        {true, 899, 3, 186, 8},   {true, 900, 4, 186, 8},    {false, 700, 4, 184, 10},  {false, 760, 4, 176, 10},
         {false, 999, 5, 176, 10}, {false, 1000, 5, 172, 10}, {false, 1250, 7, 168, 10}, {false, 1600, 9, 168, 10},
     };
     for (const Case& c : cases) {
@@ -93,7 +111,8 @@ TEST(PosLayoutRules, QuickFilters) {
     QStringList recent;
     for (const char* id : {"p1", "p2", "p1"}) recent = rememberRecent(recent, QString::fromLatin1(id));
     EXPECT_EQ(recent, (QStringList{"p1", "p2"}));
-    EXPECT_EQ(idsOf(quickFilteredCatalog(all, kFilterRecent, {}, recent + QStringList{"gone"})), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(idsOf(quickFilteredCatalog(all, kFilterRecent, {}, recent + QStringList{"gone"})),
+              (QStringList{"p1", "p2"}));
     for (int i = 0; i < 20; ++i) recent = rememberRecent(recent, QStringLiteral("x%1").arg(i));
     EXPECT_EQ(recent.size(), 12);
     EXPECT_EQ(recent.first(), "x19");
@@ -115,7 +134,12 @@ TEST(PosLayoutRules, CategoryNamesAreDistinctSortedAndStartWithAll) {
 }
 
 TEST(PosLayoutRules, OrderNotesAndTypedNumbers) {
-    struct Case { const char* type; const char* table; const char* note; const char* notes; };
+    struct Case {
+        const char* type;
+        const char* table;
+        const char* note;
+        const char* notes;
+    };
     const Case cases[] = {
         {"dine_in", "5", "no onions", "Table: 5 | no onions"},
         {"take_out", "5", "no onions", "no onions"},
@@ -140,12 +164,16 @@ TEST(PosLayoutRules, OrderNotesAndTypedNumbers) {
 }
 
 TEST(PosLayoutRules, TileStockTexts) {
-    struct Case { bool tracked; double stock; double low; StockState state; const char* line; };
+    struct Case {
+        bool tracked;
+        double stock;
+        double low;
+        StockState state;
+        const char* line;
+    };
     const Case cases[] = {
-        {false, -3, 5, StockState::inStock, "No stock tracking"},
-        {true, 0, 5, StockState::outOfStock, "Stock 0"},
-        {true, -2, 5, StockState::outOfStock, "Stock -2"},
-        {true, 5, 5, StockState::lowStock, "Stock 5"},
+        {false, -3, 5, StockState::inStock, "No stock tracking"}, {true, 0, 5, StockState::outOfStock, "Stock 0"},
+        {true, -2, 5, StockState::outOfStock, "Stock -2"},        {true, 5, 5, StockState::lowStock, "Stock 5"},
         {true, 5.5, 5, StockState::inStock, "Stock 5.5"},
     };
     for (const Case& c : cases) {

@@ -18,9 +18,12 @@ TEST(PosShortcutRules, KeysAndSearchFocus) {
         bool focuses;
     };
     const Case cases[] = {
-        {Qt::Key_F2, {}, true, true},           {Qt::Key_F, Qt::ControlModifier, true, true},
-        {Qt::Key_F, Qt::MetaModifier, false, true}, {Qt::Key_F, {}, false, false},
-        {Qt::Key_Slash, {}, false, true},       {Qt::Key_Slash, Qt::KeypadModifier, false, true},
+        {Qt::Key_F2, {}, true, true},
+        {Qt::Key_F, Qt::ControlModifier, true, true},
+        {Qt::Key_F, Qt::MetaModifier, false, true},
+        {Qt::Key_F, {}, false, false},
+        {Qt::Key_Slash, {}, false, true},
+        {Qt::Key_Slash, Qt::KeypadModifier, false, true},
         {Qt::Key_Slash, {}, true, false},
     };
     for (const Case& c : cases) EXPECT_EQ(isSearchFocusKey(c.key, c.mods, c.textField), c.focuses) << c.key;
@@ -34,10 +37,14 @@ TEST(PosShortcutRules, NumpadKeys) {
         A action;
     };
     const Case cases[] = {
-        {Qt::Key_Plus, Qt::KeypadModifier, A::increase}, {Qt::Key_Plus, {}, A::none},
-        {Qt::Key_Equal, {}, A::increase},                {Qt::Key_Minus, Qt::KeypadModifier, A::decrease},
-        {Qt::Key_Minus, {}, A::decrease},                {Qt::Key_Delete, {}, A::remove},
-        {Qt::Key_Asterisk, Qt::KeypadModifier, A::editQuantity}, {Qt::Key_5, Qt::KeypadModifier, A::none},
+        {Qt::Key_Plus, Qt::KeypadModifier, A::increase},
+        {Qt::Key_Plus, {}, A::none},
+        {Qt::Key_Equal, {}, A::increase},
+        {Qt::Key_Minus, Qt::KeypadModifier, A::decrease},
+        {Qt::Key_Minus, {}, A::decrease},
+        {Qt::Key_Delete, {}, A::remove},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, A::editQuantity},
+        {Qt::Key_5, Qt::KeypadModifier, A::none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(numpadActionFor(c.key, c.mods, false, false), c.action) << c.key;

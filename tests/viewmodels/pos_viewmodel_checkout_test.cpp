@@ -12,8 +12,9 @@ using qpos::test::errorOf;
 
 namespace {
 
-const QStringList kWrittenBySale{"transactions", "transaction_items", "payments", "tax_breakdowns",
-                                 "customer_ledger_entries", "stock_movements", "invoice_number_logs"};
+const QStringList kWrittenBySale{"transactions",       "transaction_items",       "payments",
+                                 "tax_breakdowns",     "customer_ledger_entries", "stock_movements",
+                                 "invoice_number_logs"};
 
 struct Counts {
     QMap<QString, int> rows;
@@ -179,8 +180,9 @@ TEST(PosCheckout, AFailedShiftLinkAfterTheSaleIsAWarningAndIsRetried) {
     CheckoutFixture f;
     f.openShift();
     f.pos->addToCartWithQuantity(f.stocked("p-1", 80, 10), 1);
-    f.db().execute("CREATE TEMP TRIGGER refuse_link BEFORE UPDATE OF shift_id ON transactions "
-                   "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    f.db().execute(
+        "CREATE TEMP TRIGGER refuse_link BEFORE UPDATE OF shift_id ON transactions "
+        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     QSignalSpy warnings(f.pos.get(), &PosViewModel::followUpWarning);
     QString id;
     EXPECT_EQ(errorOf([&] { id = f.checkoutCash(100); }), "");

@@ -30,7 +30,10 @@ FormInput validInput() {
 }
 
 TEST(ProductFormRules, WarrantyAndNumbers) {
-    struct Case { const char* days; int stored; };
+    struct Case {
+        const char* days;
+        int stored;
+    };
     for (const Case& c : {Case{"400.5", 401}, Case{"5000", 3650}, Case{"-3", 0}, Case{"0", 0}}) {
         FormInput in = validInput();
         in.isSerializedItem = true;
@@ -69,7 +72,8 @@ TEST(ProductFormRules, BranchesRefuseBadQuantitiesAndSumGoodOnes) {
 }
 
 TEST(ProductFormRules, BranchRowsOfNewAndAssignedProducts) {
-    const QList<QVariantMap> branches{{{"id", "A"}, {"name", "Annex"}}, {{"id", "MAIN"}, {"name", "Main Branch"}, {"code", "MAIN"}}};
+    const QList<QVariantMap> branches{{{"id", "A"}, {"name", "Annex"}},
+                                      {{"id", "MAIN"}, {"name", "Main Branch"}, {"code", "MAIN"}}};
     auto rows = branchRowsFrom(branches, {}, QStringLiteral("12"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].selected && rows[1].selected);
@@ -113,8 +117,10 @@ TEST(ProductFormRules, VariantConversion) {
 }
 
 TEST(ProductFormRules, ComponentCandidatesAndImages) {
-    const QList<Product> all{{.id = "p1", .name = "Cola"}, {.id = "p2", .name = "Chips"},
-                             {.id = "p3", .name = "Old", .isActive = false}, {.id = "me", .name = "Combo"}};
+    const QList<Product> all{{.id = "p1", .name = "Cola"},
+                             {.id = "p2", .name = "Chips"},
+                             {.id = "p3", .name = "Old", .isActive = false},
+                             {.id = "me", .name = "Combo"}};
     VariantDraft linked{.name = "Cola", .selectionMode = variant_mode::kProductComponent, .componentProductId = "p1"};
     VariantDraft row{.selectionMode = variant_mode::kProductComponent};
     auto c = componentCandidates(all, {linked, row}, 1, "me", {});
@@ -203,7 +209,8 @@ TEST_F(ProductFormSave, LaundryRowsAreStoredInTheFormTheSaleReads) {
     in.laundryVisible = in.isLaundryItem = true;
     in.laundryRecipe = {{"s1", "2", "Large"}, {"s1", "1", ""}};
     waitResult(form.save(in));
-    const auto rows = fx.db().rawQuery("SELECT variant_name FROM laundry_recipes WHERE product_id = 'lp' ORDER BY rowid");
+    const auto rows =
+        fx.db().rawQuery("SELECT variant_name FROM laundry_recipes WHERE product_id = 'lp' ORDER BY rowid");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].value("variant_name").toString(), QStringLiteral("per_kilo|washing|Large"));
     EXPECT_EQ(rows[1].value("variant_name").toString(), QStringLiteral("per_kilo|washing"));

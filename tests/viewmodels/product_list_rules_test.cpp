@@ -146,8 +146,7 @@ TEST(ProductMarkupRules, PreviewScopeAndTexts) {
               "PHP 99.99 -> PHP 109.99");
     EXPECT_EQ(markup::previewRows({cola}, "retail", "percentage", "nearest_1", 10).value(0).prices,
               "PHP 99.99 -> PHP 110.00");
-    EXPECT_EQ(markup::previewRows({cola}, "retail", "percentage", "none", 0).value(0).prices,
-              "PHP 99.99 -> PHP 99.99");
+    EXPECT_EQ(markup::previewRows({cola}, "retail", "percentage", "none", 0).value(0).prices, "PHP 99.99 -> PHP 99.99");
     EXPECT_EQ(markup::previewRows(numbered(30), "retail", "fixed", "none", 1).size(), 25);
     EXPECT_EQ(markup::previewHeading(30, 25), "Preview (30 affected, showing first 25)");
     const QList<Product> selected{cola, {.id = "x", .isActive = false}, {.id = "y"}};

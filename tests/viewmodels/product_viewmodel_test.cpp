@@ -70,7 +70,11 @@ TEST(ProductViewModel, SearchAndCategoryFilter) {
     t.vm.loadProducts();
     EXPECT_EQ(t.vm.filteredProducts().size(), 6);
 
-    struct Case { QString search; QString category; QStringList names; };
+    struct Case {
+        QString search;
+        QString category;
+        QStringList names;
+    };
     const std::vector<Case> cases = {
         {"  COKE ", "All", {"Chips", "Coke Zero", "Tea", "Water"}},
         {"", "Beverages", {"Juice"}},
@@ -100,7 +104,10 @@ TEST(ProductViewModel, FindByCodeInTheLoadedCatalogue) {
     t.f.insertProduct(a);
     t.f.insertProduct(b);
     t.vm.loadProducts();
-    struct Case { QString code; QString id; };
+    struct Case {
+        QString code;
+        QString id;
+    };
     const std::vector<Case> cases = {{"4800016", "a"}, {" brv-01 ", "b"}, {"nope", ""}, {"", ""}};
     for (const auto& c : cases) {
         const auto found = t.vm.findByCode(c.code);
@@ -149,8 +156,8 @@ TEST(ProductViewModel, OwnWriteBumpsWithoutReloadingItself) {
     for (const Product& p : t.vm.products()) names << p.name;
     EXPECT_EQ(names, (QStringList{"Apple", "banana", "Cherry"}));
     EXPECT_EQ(refresh.revision(), 1);
-    EXPECT_EQ(t.repo.loads, loads);    // took its own revision without a reload
-    EXPECT_EQ(otherRepo.loads, 1);     // the other view model reloaded
+    EXPECT_EQ(t.repo.loads, loads);  // took its own revision without a reload
+    EXPECT_EQ(otherRepo.loads, 1);   // the other view model reloaded
     EXPECT_EQ(t.vm.lastRefreshRevision(), 1);
 
     // The next revision from elsewhere reloads this one again.
@@ -189,23 +196,34 @@ TEST(ProductViewModel, WriteRights) {
         QString error;
     };
     const std::vector<Case> cases = {
-        {"add without right", {permission_keys::kEditProduct},
+        {"add without right",
+         {permission_keys::kEditProduct},
          [](VmFixture& t) { waitResult(t.vm.saveProduct(item("", "New"))); },
          "You do not have permission to add products."},
-        {"edit without right", {permission_keys::kAddProduct},
+        {"edit without right",
+         {permission_keys::kAddProduct},
          [](VmFixture& t) { waitResult(t.vm.saveProduct(item("1", "Renamed"))); },
          "You do not have permission to edit products."},
-        {"edit with right", {permission_keys::kEditProduct},
-         [](VmFixture& t) { waitResult(t.vm.saveProduct(item("1", "Renamed"))); }, ""},
-        {"delete without right", {permission_keys::kEditProduct}, [](VmFixture& t) { t.vm.deleteProduct("1"); },
+        {"edit with right",
+         {permission_keys::kEditProduct},
+         [](VmFixture& t) { waitResult(t.vm.saveProduct(item("1", "Renamed"))); },
+         ""},
+        {"delete without right",
+         {permission_keys::kEditProduct},
+         [](VmFixture& t) { t.vm.deleteProduct("1"); },
          "You do not have permission to delete products."},
         {"delete with right", {permission_keys::kDeleteProduct}, [](VmFixture& t) { t.vm.deleteProduct("1"); }, ""},
-        {"category without right", {}, [](VmFixture& t) { t.vm.saveCategory(Category{"", "X"}); },
-         "You do not have permission to edit categories."},
-        {"markup without right", {permission_keys::kAddProduct},
+        {"category without right",
+         {},
          [](VmFixture& t) {
-             t.vm.applyPriceMarkup({.markupType = "fixed", .markupValue = 1, .priceField = "retail",
-                                    .products = {item("1", "Coke")}});
+             t.vm.saveCategory(Category{"", "X"});
+         },
+         "You do not have permission to edit categories."},
+        {"markup without right",
+         {permission_keys::kAddProduct},
+         [](VmFixture& t) {
+             t.vm.applyPriceMarkup(
+                 {.markupType = "fixed", .markupValue = 1, .priceField = "retail", .products = {item("1", "Coke")}});
          },
          "You do not have permission to edit products."},
     };
@@ -251,9 +269,13 @@ TEST(ProductViewModel, MarkupReloadsAndBumps) {
     p.sellingPrice = 99.99;
     t.f.insertProduct(p);
     t.vm.loadProducts();
-    const QString batch = t.vm.applyPriceMarkup(
-        {.title = "Oct", .markupType = "percentage", .markupValue = 10, .targetType = "all", .priceField = "retail",
-         .roundingMode = "nearest_1", .products = t.vm.products()});
+    const QString batch = t.vm.applyPriceMarkup({.title = "Oct",
+                                                 .markupType = "percentage",
+                                                 .markupValue = 10,
+                                                 .targetType = "all",
+                                                 .priceField = "retail",
+                                                 .roundingMode = "nearest_1",
+                                                 .products = t.vm.products()});
     EXPECT_FALSE(batch.isEmpty());
     EXPECT_DOUBLE_EQ(t.vm.products().first().sellingPrice, 110);
     EXPECT_EQ(t.vm.lastLoadReason(), "apply_price_markup");
@@ -263,8 +285,8 @@ TEST(ProductViewModel, MarkupReloadsAndBumps) {
 
     t.f.user.userId.clear();
     EXPECT_EQ(errorOf([&] {
-                  t.vm.applyPriceMarkup({.markupType = "fixed", .markupValue = 1, .priceField = "retail",
-                                         .products = t.vm.products()});
+                  t.vm.applyPriceMarkup(
+                      {.markupType = "fixed", .markupValue = 1, .priceField = "retail", .products = t.vm.products()});
               }),
               "Sign in to apply a price markup.");
 }

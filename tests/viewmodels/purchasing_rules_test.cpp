@@ -51,7 +51,8 @@ TEST(PurchaseOrderCardActions, FollowTheStatusAndWhetherTheUserMayApprove) {
 }
 
 TEST(PurchaseOrderCardActions, OwnersAdministratorsAndManagersApproveInAnyLetterCase) {
-    for (const char* role : {"owner", "Owner", "admin", "MANAGER", "Manager"}) EXPECT_TRUE(userMayApprove(role)) << role;
+    for (const char* role : {"owner", "Owner", "admin", "MANAGER", "Manager"})
+        EXPECT_TRUE(userMayApprove(role)) << role;
     for (const char* role : {"cashier", "staff", "", "kitchen"}) EXPECT_FALSE(userMayApprove(role)) << role;
 }
 
@@ -62,8 +63,14 @@ TEST(PurchasingNumbers, GroupedFieldsDropCommasAndPlainFieldsDoNot) {
         double plain;
     };
     const QList<Case> cases = {
-        {"1,000", 1000, 0},   {"1,250.50", 1250.5, 0}, {" 12.5 ", 12.5, 12.5}, {"abc", 0, 0},
-        {"", 0, 0},           {"1,5", 15, 0},          {"-2", -2, -2},         {"1e3", 1000, 1000},
+        {"1,000", 1000, 0},
+        {"1,250.50", 1250.5, 0},
+        {" 12.5 ", 12.5, 12.5},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"1,5", 15, 0},
+        {"-2", -2, -2},
+        {"1e3", 1000, 1000},
         {"12,345,678.9", 12345678.9, 0},
     };
     for (const Case& c : cases) {

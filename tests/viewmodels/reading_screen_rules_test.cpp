@@ -8,19 +8,37 @@ using namespace qpos;
 using namespace qpos::reading_rules;
 
 TEST(ReadingScreenRules, OnlyOwnersAndAdminsAsWritten) {
-    struct Case { const char* role; bool admitted; };
-    for (const Case& c : std::vector<Case>{{"admin", true}, {"Admin", true}, {"OWNER", true}, {" admin", false},
-                                           {"owner ", false}, {"cashier", false}, {"manager", false},
-                                           {"auditor", false}, {"", false}}) {
+    struct Case {
+        const char* role;
+        bool admitted;
+    };
+    for (const Case& c : std::vector<Case>{{"admin", true},
+                                           {"Admin", true},
+                                           {"OWNER", true},
+                                           {" admin", false},
+                                           {"owner ", false},
+                                           {"cashier", false},
+                                           {"manager", false},
+                                           {"auditor", false},
+                                           {"", false}}) {
         SCOPED_TRACE(c.role);
         EXPECT_EQ(admits(QString::fromLatin1(c.role)), c.admitted);
     }
 }
 
 TEST(ReadingScreenRules, AmountFieldKeepsTheValidLeadingPart) {
-    struct Case { const char* text; const char* kept; };
-    for (const Case& c : std::vector<Case>{{"12.345", "12.34"}, {"1,250.505", "1"}, {"abc", ""}, {"-5", ""},
-                                           {"1.2.3", "1.2"}, {".", "."}, {"007", "007"}, {"12.", "12."}}) {
+    struct Case {
+        const char* text;
+        const char* kept;
+    };
+    for (const Case& c : std::vector<Case>{{"12.345", "12.34"},
+                                           {"1,250.505", "1"},
+                                           {"abc", ""},
+                                           {"-5", ""},
+                                           {"1.2.3", "1.2"},
+                                           {".", "."},
+                                           {"007", "007"},
+                                           {"12.", "12."}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(filterAmountInput(QString::fromLatin1(c.text)), QString::fromLatin1(c.kept));
     }
@@ -32,9 +50,17 @@ TEST(ReadingScreenRules, AmountFieldKeepsTheValidLeadingPart) {
 }
 
 TEST(ReadingScreenRules, ActualCashIsNeverReadFromNothing) {
-    struct Case { const char* text; std::optional<double> want; };
-    for (const Case& c : std::vector<Case>{{"", std::nullopt}, {"   ", std::nullopt}, {".", std::nullopt},
-                                           {"0", 0.0}, {"0.5", 0.5}, {"12.", 12.0}, {"1,000", std::nullopt},
+    struct Case {
+        const char* text;
+        std::optional<double> want;
+    };
+    for (const Case& c : std::vector<Case>{{"", std::nullopt},
+                                           {"   ", std::nullopt},
+                                           {".", std::nullopt},
+                                           {"0", 0.0},
+                                           {"0.5", 0.5},
+                                           {"12.", 12.0},
+                                           {"1,000", std::nullopt},
                                            {"1e3", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseActualCash(QString::fromLatin1(c.text)), c.want);

@@ -67,7 +67,8 @@ TEST(ReportPackRules, ChartTakesTheFirstEightRecordsWithANumber) {
     records << Record{{"Name", ""}, {"Who", ""}, {"Amount", 0.0}};
     records << Record{{"Name", "  "}, {"Who", "Ana"}, {"Amount", -30.0}};
     records << Record{{"Name", "no number"}, {"Who", "x"}, {"Amount", QVariant()}};
-    for (int i = 0; i < 8; ++i) records << Record{{"Name", QStringLiteral("r%1").arg(i)}, {"Who", ""}, {"Amount", double(i)}};
+    for (int i = 0; i < 8; ++i)
+        records << Record{{"Name", QStringLiteral("r%1").arg(i)}, {"Who", ""}, {"Amount", double(i)}};
     const auto bars = chartValues(ComplianceReportResult::fromRecords(T::discount, records));
     ASSERT_EQ(bars.size(), 7);  // 8 records looked at, one without a number
     EXPECT_EQ(bars.at(0), (ChartValue{"Record 1", 0.0}));
@@ -84,8 +85,10 @@ public:
     void run(ComplianceReportType type, const ComplianceReportFilter& filter,
              std::function<void(ComplianceReportResult)> done, std::function<void(QString)> failed) override {
         pending << [=, this] {
-            if (failNext) failed(QStringLiteral("disk I/O error"));
-            else done(service_.generate(type, filter));
+            if (failNext)
+                failed(QStringLiteral("disk I/O error"));
+            else
+                done(service_.generate(type, filter));
         };
     }
     void answer(int i) { pending.takeAt(i)(); }
@@ -166,13 +169,15 @@ TEST(ReportPackViewModel, ThreadedRunnerAnswersOnTheCallersThread) {
     fx.sale("2025-03-01T10:00:00.000", 10);
     ThreadedComplianceReportRunner runner(fx.db().databasePath());
     std::optional<ComplianceReportResult> got;
-    runner.run(T::invoiceRegister, {}, [&](ComplianceReportResult r) { got = std::move(r); }, [](QString) {});
+    runner.run(
+        T::invoiceRegister, {}, [&](ComplianceReportResult r) { got = std::move(r); }, [](QString) {});
     ASSERT_TRUE(test::waitFor([&] { return got.has_value(); }));
     EXPECT_EQ(got->rows.size(), 1);
 
     ThreadedComplianceReportRunner broken(fx.fresh.appData().path());  // a folder, not a database file
     QString error;
-    broken.run(T::dailySales, {}, [](ComplianceReportResult) {}, [&](QString e) { error = e; });
+    broken.run(
+        T::dailySales, {}, [](ComplianceReportResult) {}, [&](QString e) { error = e; });
     ASSERT_TRUE(test::waitFor([&] { return !error.isEmpty(); }));
 }
 

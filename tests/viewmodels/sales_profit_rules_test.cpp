@@ -10,8 +10,12 @@ using namespace qpos;
 namespace rules = qpos::sales_profit_rules;
 
 TEST(SalesProfitRules, ChipsNoteAndExportsFollowTheReport) {
-    FinancialReportSummary s{.grossSales = 1200, .discounts = 50, .netSales = 1150, .costOfGoods = 700,
-                             .grossProfit = 450, .itemsSold = 12.5};
+    FinancialReportSummary s{.grossSales = 1200,
+                             .discounts = 50,
+                             .netSales = 1150,
+                             .costOfGoods = 700,
+                             .grossProfit = 450,
+                             .itemsSold = 12.5};
     const QList<rules::MetricChip> chips = rules::metricChips(s);
     const QList<rules::MetricChip> expected = {{"Gross Sales", "PHP 1,200.00"},
                                                {"Discounts", "PHP 50.00"},
@@ -64,12 +68,18 @@ TEST(SalesProfitRules, FileNamesRangeLabelAndCashierCells) {
     EXPECT_FALSE(rules::needsWrite("content://com.android.providers/document/12"));
     EXPECT_TRUE(rules::needsWrite("/home/owner/report.csv"));
 
-    const CashierProfitRow row{.cashierName = "Carla", .netSales = 1150, .cashSales = 1000, .nonCashSales = 150,
-                               .costOfGoods = 700, .grossProfit = 450, .transactionCount = 4, .itemsSold = 1.25,
-                               .openShifts = 1, .closedShifts = 3};
-    EXPECT_EQ(rules::cashierCells(row),
-              QStringList({"Carla", "User", "4", "1.25", "PHP 1,150.00", "PHP 700.00", "PHP 450.00", "PHP 1,000.00",
-                           "PHP 150.00", "1 open / 3 closed"}));
+    const CashierProfitRow row{.cashierName = "Carla",
+                               .netSales = 1150,
+                               .cashSales = 1000,
+                               .nonCashSales = 150,
+                               .costOfGoods = 700,
+                               .grossProfit = 450,
+                               .transactionCount = 4,
+                               .itemsSold = 1.25,
+                               .openShifts = 1,
+                               .closedShifts = 3};
+    EXPECT_EQ(rules::cashierCells(row), QStringList({"Carla", "User", "4", "1.25", "PHP 1,150.00", "PHP 700.00",
+                                                     "PHP 450.00", "PHP 1,000.00", "PHP 150.00", "1 open / 3 closed"}));
     EXPECT_EQ(rules::cashierColumns().size(), rules::cashierCells(row).size());
 }
 
@@ -80,10 +90,10 @@ TEST(SalesProfitRules, SavingWritesThePathOrReportsWhyNot) {
         std::optional<QString> message;
         bool written;
     } cases[] = {
-        {std::nullopt, std::nullopt, false},                                   // cancelled: nothing at all
+        {std::nullopt, std::nullopt, false},  // cancelled: nothing at all
         {dir.filePath("r.csv"), QString("Sales & Profit CSV exported."), true},
         {QString("content://docs/1"), QString("Sales & Profit CSV exported."), false},  // the dialog wrote it
-        {dir.filePath("missing/r.csv"), std::nullopt, false},                  // a failure, see below
+        {dir.filePath("missing/r.csv"), std::nullopt, false},                           // a failure, see below
     };
     for (const Case& c : cases) {
         QString suggested;

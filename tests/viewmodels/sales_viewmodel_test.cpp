@@ -29,23 +29,39 @@ QString at(int month, int day, int hour, int minute = 0) { return isoTimestamp(o
 // the view model over them, on a clock standing at 13 December 2026 10:00.
 struct SalesFixture {
     SalesFixture() {
-        repo = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = fresh.db(), .clock = &clock});
+        repo = std::make_unique<TransactionRepository>(
+            TransactionRepository::Dependencies{.db = fresh.db(), .clock = &clock});
         vm = std::make_unique<SalesViewModel>(*repo, &clock);
     }
     void sale(const QString& id, const QString& createdAt, const QVariantMap& values = {}) {
-        QVariantMap row = {{"id", id},           {"invoice_number", "SI-" + id}, {"cashier_id", "c1"},
-                           {"cashier_name", "Carla"}, {"subtotal", 100.0},    {"discount_total", 0.0},
-                           {"tax_total", 0.0},   {"grand_total", 100.0},      {"payment_method", "Cash"},
-                           {"cash_received", 100.0}, {"change_amount", 0.0},  {"status", "completed"},
-                           {"created_at", createdAt}, {"sync_status", "local"}};
+        QVariantMap row = {{"id", id},
+                           {"invoice_number", "SI-" + id},
+                           {"cashier_id", "c1"},
+                           {"cashier_name", "Carla"},
+                           {"subtotal", 100.0},
+                           {"discount_total", 0.0},
+                           {"tax_total", 0.0},
+                           {"grand_total", 100.0},
+                           {"payment_method", "Cash"},
+                           {"cash_received", 100.0},
+                           {"change_amount", 0.0},
+                           {"status", "completed"},
+                           {"created_at", createdAt},
+                           {"sync_status", "local"}};
         for (auto it = values.cbegin(); it != values.cend(); ++it) row.insert(it.key(), it.value());
         insertRow(fresh.db().instance(), "transactions", row);
     }
     void line(const QString& saleId, const QString& category, double total = 100) {
         insertRow(fresh.db().instance(), "transaction_items",
-                  {{"id", QStringLiteral("line-%1").arg(++lines)}, {"transaction_id", saleId}, {"product_id", "p"},
-                   {"product_name", "Product"}, {"category_name", category}, {"quantity", 1.0}, {"price", total},
-                   {"discount", 0.0}, {"total", total}});
+                  {{"id", QStringLiteral("line-%1").arg(++lines)},
+                   {"transaction_id", saleId},
+                   {"product_id", "p"},
+                   {"product_name", "Product"},
+                   {"category_name", category},
+                   {"quantity", 1.0},
+                   {"price", total},
+                   {"discount", 0.0},
+                   {"total", total}});
     }
     QStringList ids() {
         QStringList out;
@@ -153,7 +169,8 @@ TEST(SalesViewModel, PeriodsFollowTheLocalCalendarAndTheRollingWeek) {
         {"This Week", {"garbled", "future", "today", "yesterday-late", "week-in"}},
         {"This Month", {"garbled", "future", "today", "yesterday-late", "week-in", "week-out", "month"}},
         {"This Year", {"garbled", "future", "today", "yesterday-late", "week-in", "week-out", "month", "year"}},
-        {"Custom", {"garbled", "future", "today", "yesterday-late", "week-in", "week-out", "month", "year", "last-year"}},
+        {"Custom",
+         {"garbled", "future", "today", "yesterday-late", "week-in", "week-out", "month", "year", "last-year"}},
     };
     for (const auto& c : cases) {
         f.vm->setFilter(c.period);
@@ -192,8 +209,8 @@ TEST(SalesViewModel, SearchStatusesCategoriesAndTotals) {
     const struct {
         const char* search;
         QStringList ids;
-    } searches[] = {{"REYES", {"a", "b"}}, {"123-456", {"a"}}, {"0917", {"c"}}, {"   ", {"a", "b", "c"}},
-                    {"reyes 123", {"a"}}, {"nobody", {}}};
+    } searches[] = {{"REYES", {"a", "b"}},    {"123-456", {"a"}},   {"0917", {"c"}},
+                    {"   ", {"a", "b", "c"}}, {"reyes 123", {"a"}}, {"nobody", {}}};
     for (const auto& s : searches) {
         f.vm->setQuery(s.search);
         EXPECT_EQ(f.ids(), s.ids) << s.search;
@@ -262,7 +279,8 @@ TEST(SalesViewModel, AFailedLoadLeavesTheViewModelReadyForTheNextRevision) {
 TEST(SalesViewModel, TheListModelPagesUpToItsCap) {
     SalesFixture f;
     f.fresh.db().transaction([&] {
-        for (int i = 0; i < 250; ++i) f.sale(QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), isoTimestamp(on(12, 13, 9).addSecs(i)));
+        for (int i = 0; i < 250; ++i)
+            f.sale(QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), isoTimestamp(on(12, 13, 9).addSecs(i)));
     });
     f.vm->loadTransactions();
     SalesHistoryListModel& model = *f.vm->listModel();
@@ -290,18 +308,15 @@ TEST(SalesHistoryRules, TodaySalesSummaryLines) {
         return t;
     };
     const QDateTime now(QDate(2026, 12, 13), QTime(18, 5));
-    const QList<PosTransaction> sales = {sale("SI-3", "Cash", 10.10, "2026-12-13T17:45:00.000"),
-                                         sale("SI-2", "GCash", 20.20, "2026-12-13T12:00:00.000"),
-                                         sale("SI-1", " Cash ", 0.05, "garbled"), sale("SI-0", "  ", 5, "2026-12-13T08:00:00.000")};
+    const QList<PosTransaction> sales = {
+        sale("SI-3", "Cash", 10.10, "2026-12-13T17:45:00.000"), sale("SI-2", "GCash", 20.20, "2026-12-13T12:00:00.000"),
+        sale("SI-1", " Cash ", 0.05, "garbled"), sale("SI-0", "  ", 5, "2026-12-13T08:00:00.000")};
     const QString rule(32, '-');
-    EXPECT_EQ(rules::todaySalesLines("  ", sales, now),
-              (QStringList{"TODAY SALES SUMMARY", "Dec 13, 2026", rule,
-                           "05:45 PM SI-3", "Cash PHP 10.10",
-                           "12:00 PM SI-2", "GCash PHP 20.20",
-                           "06:05 PM SI-1", " Cash  PHP 0.05",
-                           "08:00 AM SI-0", "   PHP 5.00",
-                           rule, "Transactions: 4", "Total Sales: PHP 35.35", "Payment Summary:",
-                           "Cash: PHP 10.15", "GCash: PHP 20.20", "Unknown: PHP 5.00",
-                           "Printed: Dec 13, 2026 06:05 PM"}));
+    EXPECT_EQ(
+        rules::todaySalesLines("  ", sales, now),
+        (QStringList{"TODAY SALES SUMMARY", "Dec 13, 2026", rule, "05:45 PM SI-3", "Cash PHP 10.10", "12:00 PM SI-2",
+                     "GCash PHP 20.20", "06:05 PM SI-1", " Cash  PHP 0.05", "08:00 AM SI-0", "   PHP 5.00", rule,
+                     "Transactions: 4", "Total Sales: PHP 35.35", "Payment Summary:", "Cash: PHP 10.15",
+                     "GCash: PHP 20.20", "Unknown: PHP 5.00", "Printed: Dec 13, 2026 06:05 PM"}));
     EXPECT_EQ(rules::todaySalesLines(" Corner Store ", {}, now).first(), "Corner Store");
 }

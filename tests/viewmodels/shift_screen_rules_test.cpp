@@ -9,7 +9,8 @@ using namespace qpos::shift_rules;
 
 namespace {
 
-CashierShift closedShift(double opening, double cashSales, double cashIn, double cashOut, std::optional<double> counted) {
+CashierShift closedShift(double opening, double cashSales, double cashIn, double cashOut,
+                         std::optional<double> counted) {
     CashierShift s;
     s.id = QStringLiteral("s1");
     s.status = QStringLiteral("closed");
@@ -28,20 +29,38 @@ QString iso(const QDateTime& t) { return isoTimestamp(t); }
 }  // namespace
 
 TEST(ShiftCashText, TrimmedPlainNumbersOnly) {
-    struct Case { const char* text; std::optional<double> want; };
-    for (const Case& c : std::vector<Case>{{"1500", 1500.0}, {"  20.5 ", 20.5}, {"0", 0.0}, {"", std::nullopt},
-                                           {"abc", std::nullopt}, {"-1", std::nullopt}, {"1,000", std::nullopt},
-                                           {"nan", std::nullopt}, {"inf", std::nullopt}, {".", std::nullopt}}) {
+    struct Case {
+        const char* text;
+        std::optional<double> want;
+    };
+    for (const Case& c : std::vector<Case>{{"1500", 1500.0},
+                                           {"  20.5 ", 20.5},
+                                           {"0", 0.0},
+                                           {"", std::nullopt},
+                                           {"abc", std::nullopt},
+                                           {"-1", std::nullopt},
+                                           {"1,000", std::nullopt},
+                                           {"nan", std::nullopt},
+                                           {"inf", std::nullopt},
+                                           {".", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseCashText(QString::fromLatin1(c.text)), c.want);
     }
 }
 
 TEST(ShiftBalance, ComparedInWholeCentavos) {
-    struct Case { double d; Balance want; };
-    for (const Case& c : std::vector<Case>{{0, Balance::balanced}, {-0.004, Balance::balanced}, {0.004, Balance::balanced},
-                                           {-0.01, Balance::shortage}, {-0.5, Balance::shortage}, {0.01, Balance::over},
-                                           {0.5, Balance::over}, {0.1 + 0.2 - 0.3, Balance::balanced},
+    struct Case {
+        double d;
+        Balance want;
+    };
+    for (const Case& c : std::vector<Case>{{0, Balance::balanced},
+                                           {-0.004, Balance::balanced},
+                                           {0.004, Balance::balanced},
+                                           {-0.01, Balance::shortage},
+                                           {-0.5, Balance::shortage},
+                                           {0.01, Balance::over},
+                                           {0.5, Balance::over},
+                                           {0.1 + 0.2 - 0.3, Balance::balanced},
                                            {std::nan(""), Balance::balanced}}) {
         SCOPED_TRACE(c.d);
         EXPECT_EQ(balanceOf(c.d), c.want);
@@ -59,7 +78,11 @@ TEST(ShiftFiguresRule, AddsUpAndShowsTheChip) {
     EXPECT_EQ(shiftStatusChip(shortBy).label, QStringLiteral("Short"));
     EXPECT_EQ(shiftStatusChip(shortBy).tone, StatusChip::Tone::red);
 
-    struct Case { double counted; const char* label; StatusChip::Tone tone; };
+    struct Case {
+        double counted;
+        const char* label;
+        StatusChip::Tone tone;
+    };
     for (const Case& c : std::vector<Case>{{99.996, "Balanced", StatusChip::Tone::green},
                                            {99.5, "Short", StatusChip::Tone::red},
                                            {99.99, "Short", StatusChip::Tone::red},
@@ -83,9 +106,17 @@ TEST(ShiftFiguresRule, AddsUpAndShowsTheChip) {
 }
 
 TEST(ShiftTexts, DurationsAndTimes) {
-    struct Case { qint64 minutes; const char* compact; const char* full; };
-    for (const Case& c : std::vector<Case>{{0, "0m", "0h 0m"}, {45, "45m", "0h 45m"}, {59, "59m", "0h 59m"},
-                                           {60, "1h 0m", "1h 0m"}, {125, "2h 5m", "2h 5m"}, {485, "8h 5m", "8h 5m"},
+    struct Case {
+        qint64 minutes;
+        const char* compact;
+        const char* full;
+    };
+    for (const Case& c : std::vector<Case>{{0, "0m", "0h 0m"},
+                                           {45, "45m", "0h 45m"},
+                                           {59, "59m", "0h 59m"},
+                                           {60, "1h 0m", "1h 0m"},
+                                           {125, "2h 5m", "2h 5m"},
+                                           {485, "8h 5m", "8h 5m"},
                                            {-125, "2h 5m", "2h 5m"}}) {
         SCOPED_TRACE(c.minutes);
         EXPECT_EQ(compactDuration(c.minutes * 60 + (c.minutes < 0 ? -30 : 30)), QString::fromLatin1(c.compact));
@@ -107,16 +138,16 @@ TEST(ShiftDayWindow, IncludesTheWholeLastSecond) {
 
 TEST(DrawerClosingTicket, TenLines) {
     const DrawerClosingSummary summary{QStringLiteral("Ana"), 3, 1250.5, 1000, 250.5};
-    const QStringList lines = drawerClosingTicket(QStringLiteral("Sari Store"), summary, QDate(2026, 3, 2),
-                                                  QStringLiteral("12:05 AM"));
+    const QStringList lines =
+        drawerClosingTicket(QStringLiteral("Sari Store"), summary, QDate(2026, 3, 2), QStringLiteral("12:05 AM"));
     EXPECT_EQ(lines, (QStringList{"CASH DRAWER CLOSING", "Sari Store", "Cashier: Ana", "Date: Mar 02, 2026",
                                   "Time: 12:05 AM", QString(30, QLatin1Char('-')), "Transactions: 3",
-                                  "Total Sales: PHP 1,250.50", "Cash Sales: PHP 1,000.00",
-                                  "Non-Cash: PHP 250.50"}));
+                                  "Total Sales: PHP 1,250.50", "Cash Sales: PHP 1,000.00", "Non-Cash: PHP 250.50"}));
 }
 
 TEST(ShiftHistoryFilterRule, TextAndDateTests) {
-    auto shift = [](const char* name, const char* user, const char* device, const char* deviceId, const QString& opened) {
+    auto shift = [](const char* name, const char* user, const char* device, const char* deviceId,
+                    const QString& opened) {
         CashierShift s;
         s.cashierName = QString::fromUtf8(name);
         s.cashierUserId = QString::fromLatin1(user);
@@ -132,7 +163,12 @@ TEST(ShiftHistoryFilterRule, TextAndDateTests) {
     const CashierShift next = shift("Ben", "u-ben", "Back", "dev-2", iso(QDateTime(day.addDays(1), QTime(0, 0))));
     const CashierShift unreadable = shift("Cy", "u-cy", "Back", "dev-2", QStringLiteral("garbage"));
 
-    struct Case { const char* what; ShiftHistoryFilter filter; CashierShift shift; bool kept; };
+    struct Case {
+        const char* what;
+        ShiftHistoryFilter filter;
+        CashierShift shift;
+        bool kept;
+    };
     const std::vector<Case> cases{
         {"no filter", {}, ana, true},
         {"cashier name any case", {.cashier = QStringLiteral(" CRUZ ")}, ana, true},
@@ -157,18 +193,25 @@ TEST(ShiftHistoryFilterRule, TextAndDateTests) {
 }
 
 TEST(DrawerLogRules, LabelsCountsAndCards) {
-    struct Label { const char* type; const char* label; };
-    for (const Label& l : std::vector<Label>{{"sale_trigger", "Sale Trigger Open"}, {"manual_open", "Manual Open"},
-                                             {"no_sale_open", "No Sale Open"}, {"test_open", "Test Open"},
-                                             {"forced_open", "Forced Open"}, {"permission_denied", "Permission Denied"},
-                                             {"drawer_jam_x", "drawer jam x"}, {"", ""}}) {
+    struct Label {
+        const char* type;
+        const char* label;
+    };
+    for (const Label& l : std::vector<Label>{{"sale_trigger", "Sale Trigger Open"},
+                                             {"manual_open", "Manual Open"},
+                                             {"no_sale_open", "No Sale Open"},
+                                             {"test_open", "Test Open"},
+                                             {"forced_open", "Forced Open"},
+                                             {"permission_denied", "Permission Denied"},
+                                             {"drawer_jam_x", "drawer jam x"},
+                                             {"", ""}}) {
         EXPECT_EQ(drawerActionLabel(QString::fromLatin1(l.type)), QString::fromLatin1(l.label));
     }
     ASSERT_EQ(drawerActionChoices().size(), 6);
     EXPECT_EQ(drawerActionChoices().first().value, QString());
 
-    const QVariantMap summary{{"a", 3}, {"b", 2.9}, {"c", QStringLiteral("7")}, {"d", QStringLiteral("x")},
-                              {"e", QVariant()}};
+    const QVariantMap summary{
+        {"a", 3}, {"b", 2.9}, {"c", QStringLiteral("7")}, {"d", QStringLiteral("x")}, {"e", QVariant()}};
     EXPECT_EQ(summaryCount(summary, "a"), 3);
     EXPECT_EQ(summaryCount(summary, "b"), 2);
     EXPECT_EQ(summaryCount(summary, "c"), 7);
@@ -177,9 +220,12 @@ TEST(DrawerLogRules, LabelsCountsAndCards) {
     EXPECT_EQ(summaryCount(summary, "missing"), 0);
 
     const QDateTime at(QDate(2026, 3, 2), QTime(9, 30));
-    const DrawerLogCard failed = drawerLogCard({{"action_type", "test_open"}, {"status", "failed"},
-                                                {"cashier_name", "Ana"}, {"terminal_id", "T-1"},
-                                                {"reason", "Drawer test"}, {"opened_at", iso(at)}});
+    const DrawerLogCard failed = drawerLogCard({{"action_type", "test_open"},
+                                                {"status", "failed"},
+                                                {"cashier_name", "Ana"},
+                                                {"terminal_id", "T-1"},
+                                                {"reason", "Drawer test"},
+                                                {"opened_at", iso(at)}});
     EXPECT_FALSE(failed.success);
     EXPECT_EQ(failed.title, QStringLiteral("Test Open"));
     EXPECT_EQ(failed.subtitle, QStringLiteral("Ana • T-1\nDrawer test"));

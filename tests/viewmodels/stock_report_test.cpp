@@ -6,12 +6,18 @@ using namespace qpos;
 using namespace qpos::stock_report;
 
 TEST(StockReport, PeriodWindows) {
-    struct Case { Range range; QDateTime now; QDateTime start; QDateTime end; };
+    struct Case {
+        Range range;
+        QDateTime now;
+        QDateTime start;
+        QDateTime end;
+    };
     const QDateTime sunday(QDate(2026, 12, 20), QTime(15, 0));
-    for (const Case& c : {Case{Range::today, sunday, QDateTime(QDate(2026, 12, 20), {}), QDateTime(QDate(2026, 12, 21), {})},
-                          Case{Range::yesterday, sunday, QDateTime(QDate(2026, 12, 19), {}), QDateTime(QDate(2026, 12, 20), {})},
-                          Case{Range::weekly, sunday, QDateTime(QDate(2026, 12, 14), {}), QDateTime(QDate(2026, 12, 21), {})},
-                          Case{Range::monthly, sunday, QDateTime(QDate(2026, 12, 1), {}), QDateTime(QDate(2027, 1, 1), {})}}) {
+    for (const Case& c :
+         {Case{Range::today, sunday, QDateTime(QDate(2026, 12, 20), {}), QDateTime(QDate(2026, 12, 21), {})},
+          Case{Range::yesterday, sunday, QDateTime(QDate(2026, 12, 19), {}), QDateTime(QDate(2026, 12, 20), {})},
+          Case{Range::weekly, sunday, QDateTime(QDate(2026, 12, 14), {}), QDateTime(QDate(2026, 12, 21), {})},
+          Case{Range::monthly, sunday, QDateTime(QDate(2026, 12, 1), {}), QDateTime(QDate(2027, 1, 1), {})}}) {
         const DateWindow w = windowFor(c.range, c.now);
         EXPECT_EQ(w.start, c.start.addSecs(0));
         EXPECT_EQ(w.end, c.end);
@@ -19,7 +25,13 @@ TEST(StockReport, PeriodWindows) {
 }
 
 TEST(StockReport, StatusesAndFilters) {
-    struct Case { bool tracked; double stock; QString status; bool inLow; bool inOut; };
+    struct Case {
+        bool tracked;
+        double stock;
+        QString status;
+        bool inLow;
+        bool inOut;
+    };
     for (const Case& c : {Case{true, 5, "Low Stock", true, false}, Case{true, 0, "Out of Stock", false, true},
                           Case{false, 0, "Not Tracked", false, false}, Case{true, 9, "Available", false, false}}) {
         Product p{.id = "p", .name = "P", .stockQty = c.stock, .lowStockLevel = 5};
@@ -36,7 +48,9 @@ TEST(StockReport, CsvQuotesEveryCellAndGuardsFormulas) {
     const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains("\"This Week Stock In\",\"This Week Stock Out\""));
-    EXPECT_EQ(lines[1], "\"Product\",\"'=HYPERLINK(\"\"x\"\")\",\"Uncategorized\",\"pc\",\"2.5\",\"3\",\"1\",\"1\",\"Available\"");
+    EXPECT_EQ(
+        lines[1],
+        "\"Product\",\"'=HYPERLINK(\"\"x\"\")\",\"Uncategorized\",\"pc\",\"2.5\",\"3\",\"1\",\"1\",\"Available\"");
     EXPECT_FALSE(bytes.endsWith('\n'));
 }
 

@@ -53,17 +53,27 @@ protected:
 
 TEST_F(AppMessengerTest, DuplicatesBlanksAndReplacement) {
     enum Kind { Message, Error, Toast };
-    struct Step { int advanceMs; Kind kind; const char* text; const char* shown; };
-    struct Case { const char* name; std::vector<Step> steps; };
+    struct Step {
+        int advanceMs;
+        Kind kind;
+        const char* text;
+        const char* shown;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
     const Case cases[] = {
         {"same error twice within 1 s shows once, again after 4 s",
-         {{0, Error, "Save failed", "Save failed"}, {500, Error, "Save failed", "Save failed"},
+         {{0, Error, "Save failed", "Save failed"},
+          {500, Error, "Save failed", "Save failed"},
           {3500, Error, "Save failed", "Save failed"}}},
         {"two different messages both show, the second replacing the first",
          {{0, Message, "One", "One"}, {10, Message, "Two", "Two"}}},
         {"blank message shows nothing", {{0, Message, "   ", "<none>"}}},
         {"blank toast shows an empty toast", {{0, Toast, "   ", ""}}},
-        {"toast then message with the same text within 3 s", {{0, Toast, "Synced", "Synced"}, {1000, Message, "Synced", "Synced"}}},
+        {"toast then message with the same text within 3 s",
+         {{0, Toast, "Synced", "Synced"}, {1000, Message, "Synced", "Synced"}}},
         {"message is trimmed before the check", {{0, Message, " Saved ", "Saved"}, {100, Message, "Saved", "Saved"}}},
     };
     for (const auto& c : cases) {
@@ -73,8 +83,10 @@ TEST_F(AppMessengerTest, DuplicatesBlanksAndReplacement) {
         for (const auto& s : c.steps) {
             clock.advance(milliseconds(s.advanceMs));
             const QString text = QString::fromLatin1(s.text);
-            if (s.kind == Toast) AppMessenger::showToast(text);
-            else AppMessenger::showMessage(text, s.kind == Error);
+            if (s.kind == Toast)
+                AppMessenger::showToast(text);
+            else
+                AppMessenger::showMessage(text, s.kind == Error);
             EXPECT_EQ(shownText(), QString::fromLatin1(s.shown)) << c.name;
             // A bar that is replaced is hidden at once.
             if (previous && previous != AppMessenger::currentBar()) {
@@ -96,9 +108,16 @@ TEST_F(AppMessengerTest, SecondBarOfDuplicateKeepsTheFirst) {
 }
 
 TEST_F(AppMessengerTest, ColoursAndPlacement) {
-    struct Case { const char* name; std::function<void()> show; const char* style; QColor background; bool floating; };
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        const char* style;
+        QColor background;
+        bool floating;
+    };
     const Case cases[] = {
-        {"error", [] { AppMessenger::showMessage(QStringLiteral("Wrong PIN"), true); }, "error", QColor(0xD3, 0x2F, 0x2F), false},
+        {"error", [] { AppMessenger::showMessage(QStringLiteral("Wrong PIN"), true); }, "error",
+         QColor(0xD3, 0x2F, 0x2F), false},
         {"toast", [] { AppMessenger::showToast(QStringLiteral("Printed")); }, "toast", QColor(0x0E, 0xA5, 0xE9), true},
         {"normal", [] { AppMessenger::showMessage(QStringLiteral("Saved")); }, "normal",
          QApplication::palette().color(QPalette::ToolTipBase), false},
@@ -175,9 +194,15 @@ TEST_F(AppMessengerTest, BarTextOfOwnContent) {
     nested->addWidget(new QLabel(QStringLiteral("Second ")));
     h->addLayout(nested);
     auto other = std::make_unique<QWidget>();
-    struct Case { const QWidget* content; const char* text; };
+    struct Case {
+        const QWidget* content;
+        const char* text;
+    };
     const Case cases[] = {
-        {plain.get(), "Plain"}, {rich.get(), ""}, {row.get(), "First Second"}, {other.get(), "QWidget"},
+        {plain.get(), "Plain"},
+        {rich.get(), ""},
+        {row.get(), "First Second"},
+        {other.get(), "QWidget"},
     };
     for (const auto& c : cases) EXPECT_EQ(AppMessenger::barText(c.content), QString::fromLatin1(c.text)) << c.text;
 

@@ -54,10 +54,15 @@ private:
 }  // namespace
 
 TEST(ItemLimitTest, ApplyItemLimitKeepsShortListsAndCutsLongOnes) {
-    struct Case { int records; ItemLimit limit; int shown; bool same; };
+    struct Case {
+        int records;
+        ItemLimit limit;
+        int shown;
+        bool same;
+    };
     const Case cases[] = {
-        {20, 20, 20, true}, {21, 20, 20, false}, {0, 10, 0, true},
-        {5000, std::nullopt, 5000, true}, {501, 500, 500, false},
+        {20, 20, 20, true},     {21, 20, 20, false}, {0, 10, 0, true}, {5000, std::nullopt, 5000, true},
+        {501, 500, 500, false},
     };
     for (const auto& c : cases) {
         QList<int> records;
@@ -76,11 +81,17 @@ TEST(ItemLimitTest, ApplyItemLimitKeepsShortListsAndCutsLongOnes) {
 TEST(ItemLimitTest, KeysTextsAndOptions) {
     EXPECT_EQ(itemLimitText(std::nullopt), "All");
     EXPECT_EQ(itemLimitText(50), "50");
-    struct KeyCase { const char* key; ItemLimit limit; };
+    struct KeyCase {
+        const char* key;
+        ItemLimit limit;
+    };
     const KeyCase keys[] = {{"all", std::nullopt}, {"100", 100}, {"30", 30}, {"", 20}, {"many", 20}, {"All", 20}};
     for (const auto& c : keys) EXPECT_EQ(itemLimitFromKey(c.key), c.limit) << '"' << c.key << '"';
 
-    struct OptionsCase { ItemLimit current; QStringList texts; };
+    struct OptionsCase {
+        ItemLimit current;
+        QStringList texts;
+    };
     const OptionsCase options[] = {
         {30, {"30", "10", "20", "50", "100", "500", "All"}},
         {20, {"10", "20", "50", "100", "500", "All"}},
@@ -103,7 +114,10 @@ TEST(ItemLimitDropdownTest, SelectionAndChoices) {
     EXPECT_EQ(all.selectedText(), "All");
     EXPECT_EQ(all.width(), 96);
 
-    struct Choice { const char* text; ItemLimit handed; };
+    struct Choice {
+        const char* text;
+        ItemLimit handed;
+    };
     for (const Choice& c : {Choice{"All", std::nullopt}, Choice{"100", 100}, Choice{"10", 10}}) {
         ItemLimitDropdown dropdown(20);
         QSignalSpy spy(&dropdown, &ItemLimitDropdown::limitChanged);
@@ -121,7 +135,10 @@ TEST(ItemLimitProxyModelTest, CapsTheRowsAModelShows) {
     CountingModel source(1000);
     ItemLimitProxyModel proxy;
     proxy.setSourceModel(&source);
-    struct Case { ItemLimit limit; int rows; };
+    struct Case {
+        ItemLimit limit;
+        int rows;
+    };
     for (const Case& c : {Case{20, 20}, Case{500, 500}, Case{std::nullopt, 1000}, Case{5000, 1000}}) {
         proxy.setLimit(c.limit);
         EXPECT_EQ(proxy.rowCount(), c.rows);
@@ -129,12 +146,16 @@ TEST(ItemLimitProxyModelTest, CapsTheRowsAModelShows) {
 }
 
 TEST(ResponsiveDataViewTest, FormByDeviceTypeAndAvailableWidth) {
-    struct Case { int rows; int window; int available; DataViewForm form; };
+    struct Case {
+        int rows;
+        int window;
+        int available;
+        DataViewForm form;
+    };
     const Case cases[] = {
-        {0, 1600, 1600, DataViewForm::empty},  {0, 500, 500, DataViewForm::empty},
-        {3, 1200, 600, DataViewForm::table},   {3, 1199, 900, DataViewForm::table},
-        {3, 1000, 899, DataViewForm::cards},   {3, 768, 768, DataViewForm::cards},
-        {3, 767, 767, DataViewForm::cards},    {3, 1000, 1000, DataViewForm::table},
+        {0, 1600, 1600, DataViewForm::empty}, {0, 500, 500, DataViewForm::empty},   {3, 1200, 600, DataViewForm::table},
+        {3, 1199, 900, DataViewForm::table},  {3, 1000, 899, DataViewForm::cards},  {3, 768, 768, DataViewForm::cards},
+        {3, 767, 767, DataViewForm::cards},   {3, 1000, 1000, DataViewForm::table},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ResponsiveDataView::formFor(c.rows, c.window, c.available), c.form)
@@ -230,7 +251,10 @@ TEST(NumericKeypadTest, KeysInOrderReportTheirTexts) {
 }
 
 TEST(NumericKeypadTest, KeyShapeFollowsTheCompactFlag) {
-    struct Case { bool compact; qreal ratio; };
+    struct Case {
+        bool compact;
+        qreal ratio;
+    };
     for (const Case& c : {Case{true, 2.1}, Case{false, 1.45}}) {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -254,7 +278,9 @@ TEST(AppTextFieldTest, NamesValidationAndCallbacks) {
     AppTextFieldOptions options;
     options.hint = "e.g. 12.50";
     options.keyboard = KeyboardType::decimal;
-    options.validator = [](const QString& t) { return t.trimmed().isEmpty() ? QStringLiteral("Price is required") : QString(); };
+    options.validator = [](const QString& t) {
+        return t.trimmed().isEmpty() ? QStringLiteral("Price is required") : QString();
+    };
     QWidget form;
     auto* layout = new QVBoxLayout(&form);
     auto* price = new AppTextField("Selling Price", options);

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -5,7 +6,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include "widgets/modal_panel.h"
 
@@ -87,7 +87,12 @@ TEST_F(ModalPanelTest, EscapeAndTheBarrierCloseItAndItDeletesItself) {
         bool closes;
     };
     const Case cases[] = {
-        {"Escape", [](ModalPanel* p) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); (void)p; }, true},
+        {"Escape",
+         [](ModalPanel* p) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             (void)p;
+         },
+         true},
         {"a tap on the barrier", [](ModalPanel* p) { QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(5, 5)); }, true},
         {"a tap inside the frame",
          [](ModalPanel* p) { QTest::mouseClick(p, Qt::LeftButton, {}, p->panelRect().center()); }, false},

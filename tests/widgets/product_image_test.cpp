@@ -99,12 +99,17 @@ ProductImageLoader::Lookup loadFully(ProductImageLoader& loader, const QString& 
 }  // namespace
 
 TEST(ProductImageTest, SourceChosenFromTheTrimmedPath) {
-    struct Case { const char* path; ImageSourceKind kind; const char* location; };
+    struct Case {
+        const char* path;
+        ImageSourceKind kind;
+        const char* location;
+    };
     const Case cases[] = {
         {"", ImageSourceKind::none, ""},
         {"    ", ImageSourceKind::none, ""},
         {"  https://cdn.example.com/a.jpg ", ImageSourceKind::network, "https://cdn.example.com/a.jpg"},
-        {"http://192.168.1.5:8456/local/media/a.jpg", ImageSourceKind::network, "http://192.168.1.5:8456/local/media/a.jpg"},
+        {"http://192.168.1.5:8456/local/media/a.jpg", ImageSourceKind::network,
+         "http://192.168.1.5:8456/local/media/a.jpg"},
         {"HTTPS://cdn.example.com/a.jpg", ImageSourceKind::localFile, "HTTPS://cdn.example.com/a.jpg"},
         {"file:///etc/passwd", ImageSourceKind::localFile, "file:///etc/passwd"},
         {"ftp://host/a.jpg", ImageSourceKind::localFile, "ftp://host/a.jpg"},
@@ -118,12 +123,19 @@ TEST(ProductImageTest, SourceChosenFromTheTrimmedPath) {
 }
 
 TEST(ProductImageTest, OnlyHttpAndHttpsAddressesAreFetched) {
-    struct Case { const char* url; bool allowed; };
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
     const Case cases[] = {
-        {"http://127.0.0.1:8456/a.png", true}, {"https://cdn.example.com/a.jpg", true},
-        {"file:///etc/passwd", false},         {"ftp://example.com/a.jpg", false},
-        {"data:image/png;base64,AAAA", false}, {"qrc:/images/a.png", false},
-        {"http://", false},                    {"https:///nohost.png", false},
+        {"http://127.0.0.1:8456/a.png", true},
+        {"https://cdn.example.com/a.jpg", true},
+        {"file:///etc/passwd", false},
+        {"ftp://example.com/a.jpg", false},
+        {"data:image/png;base64,AAAA", false},
+        {"qrc:/images/a.png", false},
+        {"http://", false},
+        {"https:///nohost.png", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ImageAccessPolicy::isAllowedUrl(QUrl(c.url)), c.allowed) << c.url;
 
@@ -149,7 +161,11 @@ TEST(ProductImageTest, LocalFilesOnlyFromTheMediaFoldersOfTheAppDataFolder) {
     const bool links = QFile::link(outsideDir + "/outside.jpg", root + "/product_images/link.jpg") &&
                        QFile::link(outsideDir, root + "/receipt_logos");
 
-    struct Case { QString path; bool allowed; bool needsLinks; };
+    struct Case {
+        QString path;
+        bool allowed;
+        bool needsLinks;
+    };
     const Case cases[] = {
         {root + "/product_images/p1.jpg", true, false},
         {root + "/local_host_product_images/p2.jpg", true, false},
@@ -188,7 +204,11 @@ TEST(ProductImageTest, PickedFileOutsideTheMediaFoldersCanBePreviewed) {
 
 TEST(ProductImageTest, DecodeRefusesTooManyBytesAndNonPictures) {
     const QByteArray png = pngBytes();
-    struct Case { QByteArray bytes; qint64 max; bool ok; };
+    struct Case {
+        QByteArray bytes;
+        qint64 max;
+        bool ok;
+    };
     const Case cases[] = {
         {png, png.size(), true},
         {png, png.size() - 1, false},
@@ -219,7 +239,12 @@ TEST(ProductImageTest, DownloadsCappedAndFailuresGiveThePlaceholder) {
     const QByteArray noisy = noisyPngBytes();  // a real picture of well over 64 KiB
     const qint64 cap = 64 * 1024;
     ASSERT_GT(noisy.size(), cap);
-    struct Case { const char* name; QByteArray response; qint64 maxBytes; bool ok; };
+    struct Case {
+        const char* name;
+        QByteArray response;
+        qint64 maxBytes;
+        bool ok;
+    };
     const Case cases[] = {
         {"picture", httpResponse("200 OK", png), cap, true},
         {"large picture within a larger cap", httpResponse("200 OK", noisy), noisy.size(), true},
@@ -266,7 +291,10 @@ TEST(ProductImageTest, DeletedFileShowsThePlaceholderWhenShownAgain) {
 }
 
 TEST(ProductImageTest, PlaceholderIconSizes) {
-    struct Case { std::optional<qreal> box; qreal icon; };
+    struct Case {
+        std::optional<qreal> box;
+        qreal icon;
+    };
     const Case cases[] = {{34, 18}, {52, 21.84}, {112, 32}, {std::nullopt, 28}, {60, 25.2}};
     for (const auto& c : cases) EXPECT_NEAR(placeholderIconSize(c.box), c.icon, 1e-9) << c.box.value_or(-1);
     ProductImage sized("", 112);

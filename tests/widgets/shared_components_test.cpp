@@ -47,7 +47,10 @@ TEST(LoadingSkeletonTest, ClockRunsWithTheSharedPeriodOnlyWhileShown) {
 }
 
 TEST(LoadingSkeletonTest, BandSweepsFromBeyondTheLeftToBeyondTheRightEdge) {
-    struct Case { qreal t; qreal centre; };
+    struct Case {
+        qreal t;
+        qreal centre;
+    };
     const Case cases[] = {{0.0, -1.2}, {0.25, -0.6}, {0.5, 0.0}, {1.0, 1.2}};
     const QRectF block(0, 0, 200, 20);
     const ColorTokens& light = AppTheme::tokens(false);
@@ -67,7 +70,10 @@ TEST(LoadingSkeletonTest, BandSweepsFromBeyondTheLeftToBeyondTheRightEdge) {
 }
 
 TEST(ResponsivePageTest, PaddingFollowsTheWindowWidthOnResize) {
-    struct Case { int width; int padding; };
+    struct Case {
+        int width;
+        int padding;
+    };
     const Case cases[] = {{767, 12}, {768, 18}, {1199, 18}, {1200, 24}, {500, 12}};
     QWidget window;
     auto* outer = new QVBoxLayout(&window);
@@ -82,7 +88,16 @@ TEST(ResponsivePageTest, PaddingFollowsTheWindowWidthOnResize) {
 }
 
 TEST(AppCardStyleTest, SurfaceDecorationInBothThemes) {
-    struct Case { bool dark; bool selected; QColor fill; QColor border; qreal borderWidth; QColor shadow; qreal offsetY; qreal blur; };
+    struct Case {
+        bool dark;
+        bool selected;
+        QColor fill;
+        QColor border;
+        qreal borderWidth;
+        QColor shadow;
+        qreal offsetY;
+        qreal blur;
+    };
     const QColor blue("#2563EB");
     QColor blue18 = blue;
     blue18.setAlphaF(0.18);
@@ -110,7 +125,10 @@ TEST(AppCardStyleTest, SurfaceDecorationInBothThemes) {
 }
 
 TEST(KpiCardTest, BlankSubtitleShowsNoLineAndLongValuesShrinkToOneLine) {
-    struct Case { const char* subtitle; bool line; };
+    struct Case {
+        const char* subtitle;
+        bool line;
+    };
     const Case cases[] = {{"", false}, {"   ", false}, {"vs yesterday", true}};
     for (const auto& c : cases) {
         KpiCard card("Sales today", "PHP 1,234.50", "cash", c.subtitle);
@@ -132,10 +150,16 @@ TEST(KpiCardTest, BlankSubtitleShowsNoLineAndLongValuesShrinkToOneLine) {
 }
 
 TEST(SectionCardTest, WideFormFromAWindowOf1024UnlessCompact) {
-    struct Case { int window; bool compact; int inset; bool medium; qreal radius; };
+    struct Case {
+        int window;
+        bool compact;
+        int inset;
+        bool medium;
+        qreal radius;
+    };
     const Case cases[] = {
-        {1023, false, 16, false, 16}, {1024, false, 20, true, 16},
-        {1024, true, 12, false, 12},  {1600, true, 12, false, 12}, {700, true, 12, false, 12},
+        {1023, false, 16, false, 16}, {1024, false, 20, true, 16}, {1024, true, 12, false, 12},
+        {1600, true, 12, false, 12},  {700, true, 12, false, 12},
     };
     for (const auto& c : cases) {
         const auto m = SectionCard::metricsFor(c.window, c.compact);
@@ -175,7 +199,10 @@ TEST(SectionCardTest, LongTitleIsCutAtTwoLinesAndTheTrailingControlStaysVisible)
 }
 
 TEST(SectionHeaderTest, SubtitleOnlyWhenNotBlank) {
-    struct Case { const char* subtitle; bool line; };
+    struct Case {
+        const char* subtitle;
+        bool line;
+    };
     for (const Case& c : {Case{"", false}, Case{"  ", false}, Case{"Today", true}}) {
         SectionHeader header("Inventory", c.subtitle);
         EXPECT_EQ(header.hasSubtitleLine(), c.line) << '"' << c.subtitle << '"';
@@ -206,8 +233,12 @@ TEST(InfoTileTest, LabelColumnIsExactly130Wide) {
 }
 
 TEST(SmartPanelTest, BottomSheetBelow768AndDialogFrom768) {
-    struct Case { int width; SmartPanel::Presentation presentation; };
-    const Case cases[] = {{767, SmartPanel::Presentation::bottomSheet}, {768, SmartPanel::Presentation::dialog},
+    struct Case {
+        int width;
+        SmartPanel::Presentation presentation;
+    };
+    const Case cases[] = {{767, SmartPanel::Presentation::bottomSheet},
+                          {768, SmartPanel::Presentation::dialog},
                           {1366, SmartPanel::Presentation::dialog}};
     for (const auto& c : cases) {
         EXPECT_EQ(SmartPanel::presentationFor(c.width), c.presentation) << c.width;
@@ -312,7 +343,8 @@ TEST(CardShadowTest, RenderedShadowIsDensestUnderTheCardAndFadesOut) {
     const QRect area = CardShadow::shadowRect(card, shadow);
     ASSERT_FALSE(image.isNull());
     auto alphaAt = [&](QPoint cardPoint) {
-        const QPointF rel(qreal(cardPoint.x() - area.left()) / area.width(), qreal(cardPoint.y() - area.top()) / area.height());
+        const QPointF rel(qreal(cardPoint.x() - area.left()) / area.width(),
+                          qreal(cardPoint.y() - area.top()) / area.height());
         return qAlpha(image.pixel(qBound(0, int(rel.x() * image.width()), image.width() - 1),
                                   qBound(0, int(rel.y() * image.height()), image.height() - 1)));
     };

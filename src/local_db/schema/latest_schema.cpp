@@ -146,7 +146,8 @@ void ensureLatestSchema(SqlRunner& db) {
     ensureSalesSyncSettingsSchema(db);
     ensureBackendModeSchema(db);
     requireOpen(db);
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS coffee_usage_logs %1").arg(QLatin1String(kCoffeeUsageLogsColumns)));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS coffee_usage_logs %1").arg(QLatin1String(kCoffeeUsageLogsColumns)));
     // A sale's payment and its refunds are read by the sale's id (receipts,
     // the kitchen display, the refunded-so-far amount of the summaries).
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_payments_transaction ON payments(transaction_id)"));

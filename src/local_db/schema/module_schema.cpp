@@ -10,22 +10,22 @@ namespace qpos::schema {
 
 void ensureOrderDisplayPromotionColumns(SqlRunner& db) {
     addColumns(db, {
-        {"settings", "order_display_promotions_enabled", "INTEGER NOT NULL DEFAULT 0"},
-        {"settings", "order_display_layout_mode", "TEXT NOT NULL DEFAULT 'orders_only'"},
-        {"settings", "order_display_media_fit_mode", "TEXT NOT NULL DEFAULT 'contain'"},
-        {"settings", "order_display_fallback_message", "TEXT NOT NULL DEFAULT 'Welcome to Quorvel POS'"},
-        {"settings", "order_display_media", "TEXT NOT NULL DEFAULT '[]'"},
-    });
+                       {"settings", "order_display_promotions_enabled", "INTEGER NOT NULL DEFAULT 0"},
+                       {"settings", "order_display_layout_mode", "TEXT NOT NULL DEFAULT 'orders_only'"},
+                       {"settings", "order_display_media_fit_mode", "TEXT NOT NULL DEFAULT 'contain'"},
+                       {"settings", "order_display_fallback_message", "TEXT NOT NULL DEFAULT 'Welcome to Quorvel POS'"},
+                       {"settings", "order_display_media", "TEXT NOT NULL DEFAULT '[]'"},
+                   });
 }
 
 void ensureCoffeeShopSchema(SqlRunner& db) {
     addColumns(db, {
-        {"settings", "enable_coffee_shop", "INTEGER NOT NULL DEFAULT 0"},
-        {"products", "is_coffee_item", "INTEGER NOT NULL DEFAULT 0"},
-        {"products", "coffee_grams_per_unit", "REAL NOT NULL DEFAULT 0"},
-        {"products", "milk_ml_per_unit", "REAL NOT NULL DEFAULT 0"},
-        {"products", "cups_per_unit", "REAL NOT NULL DEFAULT 0"},
-    });
+                       {"settings", "enable_coffee_shop", "INTEGER NOT NULL DEFAULT 0"},
+                       {"products", "is_coffee_item", "INTEGER NOT NULL DEFAULT 0"},
+                       {"products", "coffee_grams_per_unit", "REAL NOT NULL DEFAULT 0"},
+                       {"products", "milk_ml_per_unit", "REAL NOT NULL DEFAULT 0"},
+                       {"products", "cups_per_unit", "REAL NOT NULL DEFAULT 0"},
+                   });
     db.exec(createTableIfMissingSql(kCoffeeUsageLogsTable));
 }
 
@@ -34,38 +34,38 @@ void ensureCoffeeShopInventorySchema(SqlRunner& db) {
     db.exec(createTableIfMissingSql(kCoffeeRecipesTable));
     db.exec(createTableIfMissingSql(kCoffeeStockMovementsTable));
     addColumns(db, {
-        {"coffee_ingredients", "category", "TEXT NOT NULL DEFAULT 'other'"},
-        {"coffee_ingredients", "purchase_quantity", "REAL NOT NULL DEFAULT 0"},
-        {"coffee_ingredients", "purchase_unit", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_ingredients", "purchase_cost", "REAL NOT NULL DEFAULT 0"},
-        {"coffee_ingredients", "base_unit", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_ingredients", "unit_cost", "REAL NOT NULL DEFAULT 0"},
-        {"coffee_ingredients", "stock_unit", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_ingredients", "track_stock", "INTEGER NOT NULL DEFAULT 1"},
-        {"coffee_ingredients", "notes", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_ingredients", "created_at", "TEXT"},
-        {"coffee_ingredients", "updated_at", "TEXT"},
-        {"coffee_recipes", "unit", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_recipes", "recipe_name", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_recipes", "computed_cost", "REAL NOT NULL DEFAULT 0"},
-        {"coffee_recipes", "notes", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_recipes", "enabled", "INTEGER NOT NULL DEFAULT 1"},
-        {"coffee_recipes", "created_at", "TEXT"},
-        {"coffee_recipes", "updated_at", "TEXT"},
-        {"coffee_usage_logs", "ingredient_id", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_usage_logs", "ingredient_name", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_usage_logs", "ingredient_unit", "TEXT NOT NULL DEFAULT ''"},
-        {"coffee_usage_logs", "quantity_used", "REAL NOT NULL DEFAULT 0"},
-    });
+                       {"coffee_ingredients", "category", "TEXT NOT NULL DEFAULT 'other'"},
+                       {"coffee_ingredients", "purchase_quantity", "REAL NOT NULL DEFAULT 0"},
+                       {"coffee_ingredients", "purchase_unit", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_ingredients", "purchase_cost", "REAL NOT NULL DEFAULT 0"},
+                       {"coffee_ingredients", "base_unit", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_ingredients", "unit_cost", "REAL NOT NULL DEFAULT 0"},
+                       {"coffee_ingredients", "stock_unit", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_ingredients", "track_stock", "INTEGER NOT NULL DEFAULT 1"},
+                       {"coffee_ingredients", "notes", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_ingredients", "created_at", "TEXT"},
+                       {"coffee_ingredients", "updated_at", "TEXT"},
+                       {"coffee_recipes", "unit", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_recipes", "recipe_name", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_recipes", "computed_cost", "REAL NOT NULL DEFAULT 0"},
+                       {"coffee_recipes", "notes", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_recipes", "enabled", "INTEGER NOT NULL DEFAULT 1"},
+                       {"coffee_recipes", "created_at", "TEXT"},
+                       {"coffee_recipes", "updated_at", "TEXT"},
+                       {"coffee_usage_logs", "ingredient_id", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_usage_logs", "ingredient_name", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_usage_logs", "ingredient_unit", "TEXT NOT NULL DEFAULT ''"},
+                       {"coffee_usage_logs", "quantity_used", "REAL NOT NULL DEFAULT 0"},
+                   });
 }
 
 void ensureLaundrySchema(SqlRunner& db) {
     addColumns(db, {
-        {"settings", "enable_laundry_shop", "INTEGER NOT NULL DEFAULT 0"},
-        {"settings", "sync_group_key", "TEXT NOT NULL DEFAULT ''"},
-        {"settings", "sync_device_role", "TEXT NOT NULL DEFAULT ''"},
-        {"products", "is_laundry_item", "INTEGER NOT NULL DEFAULT 0"},
-    });
+                       {"settings", "enable_laundry_shop", "INTEGER NOT NULL DEFAULT 0"},
+                       {"settings", "sync_group_key", "TEXT NOT NULL DEFAULT ''"},
+                       {"settings", "sync_device_role", "TEXT NOT NULL DEFAULT ''"},
+                       {"products", "is_laundry_item", "INTEGER NOT NULL DEFAULT 0"},
+                   });
     run(db,
         "CREATE TABLE IF NOT EXISTS laundry_services ("
         "id TEXT PRIMARY KEY, "
@@ -120,35 +120,35 @@ void ensureLaundrySchema(SqlRunner& db) {
         "quantity_per_unit REAL NOT NULL DEFAULT 0, "
         "variant_name TEXT NOT NULL DEFAULT '')");
     addColumns(db, {
-        {"laundry_supply_logs", "product_id", "TEXT NOT NULL DEFAULT ''"},
-        {"laundry_supply_logs", "product_name", "TEXT NOT NULL DEFAULT ''"},
-        {"laundry_services", "turnaround_hours", "REAL NOT NULL DEFAULT 24"},
-        {"laundry_services", "billing_mode", "TEXT NOT NULL DEFAULT 'actual_weight'"},
-        {"laundry_services", "minimum_billable_weight", "REAL NOT NULL DEFAULT 1"},
-        {"laundry_services", "minimum_charge", "REAL NOT NULL DEFAULT 0"},
-        {"laundry_supplies", "cost_per_unit", "REAL NOT NULL DEFAULT 0"},
-        {"laundry_orders", "customer_id", "TEXT NOT NULL DEFAULT ''"},
-        {"laundry_orders", "quantity_type", "TEXT NOT NULL DEFAULT 'kilo'"},
-        {"laundry_orders", "quantity", "REAL NOT NULL DEFAULT 0"},
-        {"laundry_orders", "rate", "REAL NOT NULL DEFAULT 0"},
-        {"laundry_orders", "add_ons_json", "TEXT NOT NULL DEFAULT '[]'"},
-        {"laundry_orders", "paid_amount", "REAL NOT NULL DEFAULT 0"},
-        {"laundry_orders", "balance", "REAL NOT NULL DEFAULT 0"},
-        {"laundry_orders", "payment_method", "TEXT NOT NULL DEFAULT 'Cash'"},
-        {"laundry_orders", "payment_reference", "TEXT NOT NULL DEFAULT ''"},
-        {"laundry_orders", "washing_supplies_deducted", "INTEGER NOT NULL DEFAULT 0"},
-        {"laundry_orders", "packaging_supplies_deducted", "INTEGER NOT NULL DEFAULT 0"},
-        {"laundry_orders", "sales_transaction_id", "TEXT"},
-        {"laundry_orders", "updated_at", "TEXT"},
-        {"laundry_orders", "completed_at", "TEXT"},
-        {"laundry_orders", "cancelled_at", "TEXT"},
-        {"laundry_orders", "hidden_from_board_at", "TEXT"},
-        {"laundry_orders", "keep_on_board", "INTEGER NOT NULL DEFAULT 0"},
-        {"laundry_supply_logs", "cost", "REAL NOT NULL DEFAULT 0"},
-        {"laundry_supply_logs", "source_type", "TEXT NOT NULL DEFAULT ''"},
-        {"laundry_supply_logs", "source_id", "TEXT NOT NULL DEFAULT ''"},
-        {"laundry_supply_logs", "stage", "TEXT NOT NULL DEFAULT ''"},
-    });
+                       {"laundry_supply_logs", "product_id", "TEXT NOT NULL DEFAULT ''"},
+                       {"laundry_supply_logs", "product_name", "TEXT NOT NULL DEFAULT ''"},
+                       {"laundry_services", "turnaround_hours", "REAL NOT NULL DEFAULT 24"},
+                       {"laundry_services", "billing_mode", "TEXT NOT NULL DEFAULT 'actual_weight'"},
+                       {"laundry_services", "minimum_billable_weight", "REAL NOT NULL DEFAULT 1"},
+                       {"laundry_services", "minimum_charge", "REAL NOT NULL DEFAULT 0"},
+                       {"laundry_supplies", "cost_per_unit", "REAL NOT NULL DEFAULT 0"},
+                       {"laundry_orders", "customer_id", "TEXT NOT NULL DEFAULT ''"},
+                       {"laundry_orders", "quantity_type", "TEXT NOT NULL DEFAULT 'kilo'"},
+                       {"laundry_orders", "quantity", "REAL NOT NULL DEFAULT 0"},
+                       {"laundry_orders", "rate", "REAL NOT NULL DEFAULT 0"},
+                       {"laundry_orders", "add_ons_json", "TEXT NOT NULL DEFAULT '[]'"},
+                       {"laundry_orders", "paid_amount", "REAL NOT NULL DEFAULT 0"},
+                       {"laundry_orders", "balance", "REAL NOT NULL DEFAULT 0"},
+                       {"laundry_orders", "payment_method", "TEXT NOT NULL DEFAULT 'Cash'"},
+                       {"laundry_orders", "payment_reference", "TEXT NOT NULL DEFAULT ''"},
+                       {"laundry_orders", "washing_supplies_deducted", "INTEGER NOT NULL DEFAULT 0"},
+                       {"laundry_orders", "packaging_supplies_deducted", "INTEGER NOT NULL DEFAULT 0"},
+                       {"laundry_orders", "sales_transaction_id", "TEXT"},
+                       {"laundry_orders", "updated_at", "TEXT"},
+                       {"laundry_orders", "completed_at", "TEXT"},
+                       {"laundry_orders", "cancelled_at", "TEXT"},
+                       {"laundry_orders", "hidden_from_board_at", "TEXT"},
+                       {"laundry_orders", "keep_on_board", "INTEGER NOT NULL DEFAULT 0"},
+                       {"laundry_supply_logs", "cost", "REAL NOT NULL DEFAULT 0"},
+                       {"laundry_supply_logs", "source_type", "TEXT NOT NULL DEFAULT ''"},
+                       {"laundry_supply_logs", "source_id", "TEXT NOT NULL DEFAULT ''"},
+                       {"laundry_supply_logs", "stage", "TEXT NOT NULL DEFAULT ''"},
+                   });
     run(db,
         "CREATE TABLE IF NOT EXISTS laundry_sms_settings ("
         "id TEXT PRIMARY KEY, "
@@ -161,8 +161,8 @@ void ensureLaundrySchema(SqlRunner& db) {
         "shop_name TEXT NOT NULL DEFAULT 'Quorvel Laundry', "
         "footer TEXT NOT NULL DEFAULT 'Thank you for choosing us.')");
     addColumns(db, {
-        {"laundry_sms_settings", "completed_auto_remove_minutes", "INTEGER NOT NULL DEFAULT 15"},
-    });
+                       {"laundry_sms_settings", "completed_auto_remove_minutes", "INTEGER NOT NULL DEFAULT 15"},
+                   });
     run(db,
         "CREATE TABLE IF NOT EXISTS laundry_sms_logs ("
         "id TEXT PRIMARY KEY, "

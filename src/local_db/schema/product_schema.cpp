@@ -35,8 +35,7 @@ void ensureElectronicsProductSchema(SqlRunner& db) {
 void ensureStockMovementSyncColumns(SqlRunner& db) {
     // Movements written before these columns existed read "pending", so the
     // stock-movement push picks them up.
-    addColumns(db, "stock_movements",
-               {{"sync_status", "TEXT NOT NULL DEFAULT 'pending'"}, {"last_synced_at", "TEXT"}});
+    addColumns(db, "stock_movements", {{"sync_status", "TEXT NOT NULL DEFAULT 'pending'"}, {"last_synced_at", "TEXT"}});
 }
 
 void ensureInventoryAlertSchema(SqlRunner& db) {

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <initializer_list>
+#include <vector>
 
 #include "local_db/schema/schema.h"
 #include "local_db/schema/schema_support.h"
-#include "models/permission_catalog.h"
 #include "local_db/sql_runner.h"
+#include "models/permission_catalog.h"
 
 namespace qpos::schema {
 
@@ -31,10 +31,10 @@ const QList<PermissionDefinition>& seededPermissions() {
 
 const QStringList& cashierSet() {
     static const QStringList keys{
-        QStringLiteral("sales.create"),    QStringLiteral("sales.edit_draft"),
-        QStringLiteral("sales.complete"),  QStringLiteral("sales.open_bill"),
+        QStringLiteral("sales.create"),     QStringLiteral("sales.edit_draft"),
+        QStringLiteral("sales.complete"),   QStringLiteral("sales.open_bill"),
         QStringLiteral("sales.close_bill"), QStringLiteral("compliance.reprint_receipt"),
-        QStringLiteral("shift.open"),      QStringLiteral("shift.close"),
+        QStringLiteral("shift.open"),       QStringLiteral("shift.close"),
         QStringLiteral("cash_drawer.open"), QStringLiteral("printer.setup"),
     };
     return keys;
@@ -46,12 +46,11 @@ QStringList managerSet() {
          << QStringLiteral("sales.override_price") << QStringLiteral("compliance.void")
          << QStringLiteral("compliance.refund") << QStringLiteral("compliance.reprint")
          << QStringLiteral("compliance.reprint_x_reading") << QStringLiteral("compliance.reprint_z_reading")
-         << QStringLiteral("compliance.reprint_void_document")
-         << QStringLiteral("compliance.reprint_refund_document") << QStringLiteral("compliance.x_reading")
-         << QStringLiteral("compliance.z_reading") << QStringLiteral("inventory.adjust")
-         << QStringLiteral("financial.view_sales") << QStringLiteral("financial.view_cash_drawer")
-         << QStringLiteral("shift.approve_cash_in") << QStringLiteral("shift.approve_cash_out")
-         << QStringLiteral("shift.override_short_over");
+         << QStringLiteral("compliance.reprint_void_document") << QStringLiteral("compliance.reprint_refund_document")
+         << QStringLiteral("compliance.x_reading") << QStringLiteral("compliance.z_reading")
+         << QStringLiteral("inventory.adjust") << QStringLiteral("financial.view_sales")
+         << QStringLiteral("financial.view_cash_drawer") << QStringLiteral("shift.approve_cash_in")
+         << QStringLiteral("shift.approve_cash_out") << QStringLiteral("shift.override_short_over");
     return keys;
 }
 
@@ -99,9 +98,14 @@ const SystemRole* findSystemRole(const QString& code) {
     return nullptr;
 }
 
-constexpr std::array<const char*, 8> kApprovalActions{
-    "void", "refund", "discount_override", "price_override",
-    "inventory_adjustment", "drawer_open_without_sale", "z_reading", "backup_restore"};
+constexpr std::array<const char*, 8> kApprovalActions{"void",
+                                                      "refund",
+                                                      "discount_override",
+                                                      "price_override",
+                                                      "inventory_adjustment",
+                                                      "drawer_open_without_sale",
+                                                      "z_reading",
+                                                      "backup_restore"};
 
 QString placeholders(qsizetype count) {
     QStringList marks;
@@ -145,139 +149,140 @@ QString canonicalRoleCode(const QString& code) {
         return QStringLiteral("laundry_cashier");
     if (key == QLatin1String("kds") || key == QLatin1String("kitchen") || key == QLatin1String("kitchendisplay"))
         return QStringLiteral("kitchen");
-    if (key == QLatin1String("display") || key == QLatin1String("orderdisplay"))
-        return QStringLiteral("order_display");
-    if (key == QLatin1String("queue") || key == QLatin1String("queuecounter"))
-        return QStringLiteral("queue_counter");
+    if (key == QLatin1String("display") || key == QLatin1String("orderdisplay")) return QStringLiteral("order_display");
+    if (key == QLatin1String("queue") || key == QLatin1String("queuecounter")) return QStringLiteral("queue_counter");
     if (findSystemRole(code)) return code;
     return {};
 }
 
 // How many of the given ids a table already holds (ids are its primary key).
 int presentIds(SqlRunner& db, const QString& table, const QString& column, const QVariantList& ids) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (%3)")
-                         .arg(SqlRunner::quoteIdentifier(table), SqlRunner::quoteIdentifier(column),
-                              placeholders(ids.size())),
-                     ids)
+    return db
+        .scalar(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (%3)")
+                .arg(SqlRunner::quoteIdentifier(table), SqlRunner::quoteIdentifier(column), placeholders(ids.size())),
+            ids)
         .toInt();
 }
 
 }  // namespace
 
 void ensureUserMetadataColumns(SqlRunner& db) {
-    addColumns(db, "users", {
-        {"source", "TEXT NOT NULL DEFAULT 'local'"},
-        {"sync_status", "TEXT NOT NULL DEFAULT 'local'"},
-        {"created_at", "TEXT"},
-        {"updated_at", "TEXT"},
-        {"pin_hash", "TEXT NOT NULL DEFAULT ''"},
-        {"remote_user_id", "TEXT NOT NULL DEFAULT ''"},
-        {"tenant_id", "TEXT NOT NULL DEFAULT ''"},
-        {"store_id", "TEXT NOT NULL DEFAULT ''"},
-        {"backend_role", "TEXT NOT NULL DEFAULT ''"},
-        {"permissions_json", "TEXT NOT NULL DEFAULT '[]'"},
-        {"module_permissions_json", "TEXT NOT NULL DEFAULT '{}'"},
-        {"backend_status", "TEXT NOT NULL DEFAULT 'active'"},
-        {"sync_enabled", "INTEGER NOT NULL DEFAULT 1"},
-        {"disabled_at", "TEXT"},
-        {"last_synced_at", "TEXT"},
-        {"backend_updated_at", "TEXT"},
-        {"offline_login_allowed", "INTEGER NOT NULL DEFAULT 1"},
-        {"credential_status", "TEXT NOT NULL DEFAULT 'unknown'"},
-        {"offline_credential_hash", "TEXT NOT NULL DEFAULT ''"},
-    });
+    addColumns(db, "users",
+               {
+                   {"source", "TEXT NOT NULL DEFAULT 'local'"},
+                   {"sync_status", "TEXT NOT NULL DEFAULT 'local'"},
+                   {"created_at", "TEXT"},
+                   {"updated_at", "TEXT"},
+                   {"pin_hash", "TEXT NOT NULL DEFAULT ''"},
+                   {"remote_user_id", "TEXT NOT NULL DEFAULT ''"},
+                   {"tenant_id", "TEXT NOT NULL DEFAULT ''"},
+                   {"store_id", "TEXT NOT NULL DEFAULT ''"},
+                   {"backend_role", "TEXT NOT NULL DEFAULT ''"},
+                   {"permissions_json", "TEXT NOT NULL DEFAULT '[]'"},
+                   {"module_permissions_json", "TEXT NOT NULL DEFAULT '{}'"},
+                   {"backend_status", "TEXT NOT NULL DEFAULT 'active'"},
+                   {"sync_enabled", "INTEGER NOT NULL DEFAULT 1"},
+                   {"disabled_at", "TEXT"},
+                   {"last_synced_at", "TEXT"},
+                   {"backend_updated_at", "TEXT"},
+                   {"offline_login_allowed", "INTEGER NOT NULL DEFAULT 1"},
+                   {"credential_status", "TEXT NOT NULL DEFAULT 'unknown'"},
+                   {"offline_credential_hash", "TEXT NOT NULL DEFAULT ''"},
+               });
 }
 
 void ensureSignInGuardSchema(SqlRunner& db) {
-    run(db, {
-        // One row per throttled kind of attempt ("sign_in", ...): the failures
-        // in a row and the times that decide the lock, so a restart does not
-        // lift it.
-        "CREATE TABLE IF NOT EXISTS failed_attempt_throttles ("
-        "id TEXT PRIMARY KEY, "
-        "failure_count INTEGER NOT NULL DEFAULT 0, "
-        "first_failure_at TEXT, "
-        "last_failure_at TEXT, "
-        "locked_until TEXT, "
-        "updated_at TEXT NOT NULL)",
-        // A deterministic derivation of each user's PIN under one salt of this
-        // database, valid while the user's pin_hash is the one recorded with it:
-        // two users hold the same PIN exactly when their fingerprints are equal.
-        "CREATE TABLE IF NOT EXISTS user_pin_fingerprints ("
-        "user_id TEXT PRIMARY KEY, "
-        "pin_hash TEXT NOT NULL, "
-        "fingerprint TEXT NOT NULL, "
-        "updated_at TEXT NOT NULL)",
-        "CREATE INDEX IF NOT EXISTS idx_user_pin_fingerprints_fingerprint ON user_pin_fingerprints(fingerprint)",
-    });
+    run(db,
+        {
+            // One row per throttled kind of attempt ("sign_in", ...): the failures
+            // in a row and the times that decide the lock, so a restart does not
+            // lift it.
+            "CREATE TABLE IF NOT EXISTS failed_attempt_throttles ("
+            "id TEXT PRIMARY KEY, "
+            "failure_count INTEGER NOT NULL DEFAULT 0, "
+            "first_failure_at TEXT, "
+            "last_failure_at TEXT, "
+            "locked_until TEXT, "
+            "updated_at TEXT NOT NULL)",
+            // A deterministic derivation of each user's PIN under one salt of this
+            // database, valid while the user's pin_hash is the one recorded with it:
+            // two users hold the same PIN exactly when their fingerprints are equal.
+            "CREATE TABLE IF NOT EXISTS user_pin_fingerprints ("
+            "user_id TEXT PRIMARY KEY, "
+            "pin_hash TEXT NOT NULL, "
+            "fingerprint TEXT NOT NULL, "
+            "updated_at TEXT NOT NULL)",
+            "CREATE INDEX IF NOT EXISTS idx_user_pin_fingerprints_fingerprint ON user_pin_fingerprints(fingerprint)",
+        });
 }
 
 void ensureRolePermissionSchema(SqlRunner& db) {
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS roles ("
-        "id TEXT PRIMARY KEY, "
-        "name TEXT NOT NULL, "
-        "code TEXT NOT NULL UNIQUE, "
-        "is_system INTEGER NOT NULL DEFAULT 0, "
-        "is_active INTEGER NOT NULL DEFAULT 1, "
-        "created_at TEXT NOT NULL, "
-        "updated_at TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS permissions ("
-        "id TEXT PRIMARY KEY, "
-        "code TEXT NOT NULL UNIQUE, "
-        "name TEXT NOT NULL, "
-        "module TEXT NOT NULL DEFAULT '')"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS role_permissions ("
-        "role_id TEXT NOT NULL, "
-        "permission_id TEXT NOT NULL, "
-        "allowed INTEGER NOT NULL DEFAULT 0, "
-        "PRIMARY KEY(role_id, permission_id))"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS user_permissions ("
-        "user_id TEXT NOT NULL, "
-        "permission_id TEXT NOT NULL, "
-        "allowed INTEGER NOT NULL DEFAULT 0, "
-        "updated_at TEXT NOT NULL, "
-        "PRIMARY KEY(user_id, permission_id))"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS approval_logs ("
-        "id TEXT PRIMARY KEY, "
-        "action TEXT NOT NULL, "
-        "requester_id TEXT NOT NULL DEFAULT '', "
-        "requester_name TEXT NOT NULL DEFAULT '', "
-        "approver_id TEXT NOT NULL DEFAULT '', "
-        "approver_name TEXT NOT NULL DEFAULT '', "
-        "reference_number TEXT NOT NULL DEFAULT '', "
-        "reason TEXT NOT NULL DEFAULT '', "
-        "status TEXT NOT NULL, "
-        "created_at TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS manager_pins ("
-        "user_id TEXT PRIMARY KEY, "
-        "pin_hash TEXT NOT NULL DEFAULT '', "
-        "is_active INTEGER NOT NULL DEFAULT 1, "
-        "updated_at TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS approval_settings ("
-        "action TEXT PRIMARY KEY, "
-        "required INTEGER NOT NULL DEFAULT 1, "
-        "updated_at TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS user_access_scopes ("
-        "user_id TEXT PRIMARY KEY, "
-        "branch_mode TEXT NOT NULL DEFAULT 'all', "
-        "assigned_branch_id TEXT NOT NULL DEFAULT '', "
-        "selected_branches_json TEXT NOT NULL DEFAULT '[]', "
-        "terminal_mode TEXT NOT NULL DEFAULT 'all', "
-        "assigned_terminal_id TEXT NOT NULL DEFAULT '', "
-        "updated_at TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS session_control_settings ("
-        "id TEXT PRIMARY KEY, "
-        "one_device_per_user INTEGER NOT NULL DEFAULT 0, "
-        "updated_at TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS roles ("
+                       "id TEXT PRIMARY KEY, "
+                       "name TEXT NOT NULL, "
+                       "code TEXT NOT NULL UNIQUE, "
+                       "is_system INTEGER NOT NULL DEFAULT 0, "
+                       "is_active INTEGER NOT NULL DEFAULT 1, "
+                       "created_at TEXT NOT NULL, "
+                       "updated_at TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS permissions ("
+                       "id TEXT PRIMARY KEY, "
+                       "code TEXT NOT NULL UNIQUE, "
+                       "name TEXT NOT NULL, "
+                       "module TEXT NOT NULL DEFAULT '')"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS role_permissions ("
+                       "role_id TEXT NOT NULL, "
+                       "permission_id TEXT NOT NULL, "
+                       "allowed INTEGER NOT NULL DEFAULT 0, "
+                       "PRIMARY KEY(role_id, permission_id))"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS user_permissions ("
+                       "user_id TEXT NOT NULL, "
+                       "permission_id TEXT NOT NULL, "
+                       "allowed INTEGER NOT NULL DEFAULT 0, "
+                       "updated_at TEXT NOT NULL, "
+                       "PRIMARY KEY(user_id, permission_id))"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS approval_logs ("
+                       "id TEXT PRIMARY KEY, "
+                       "action TEXT NOT NULL, "
+                       "requester_id TEXT NOT NULL DEFAULT '', "
+                       "requester_name TEXT NOT NULL DEFAULT '', "
+                       "approver_id TEXT NOT NULL DEFAULT '', "
+                       "approver_name TEXT NOT NULL DEFAULT '', "
+                       "reference_number TEXT NOT NULL DEFAULT '', "
+                       "reason TEXT NOT NULL DEFAULT '', "
+                       "status TEXT NOT NULL, "
+                       "created_at TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS manager_pins ("
+                       "user_id TEXT PRIMARY KEY, "
+                       "pin_hash TEXT NOT NULL DEFAULT '', "
+                       "is_active INTEGER NOT NULL DEFAULT 1, "
+                       "updated_at TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS approval_settings ("
+                       "action TEXT PRIMARY KEY, "
+                       "required INTEGER NOT NULL DEFAULT 1, "
+                       "updated_at TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS user_access_scopes ("
+                       "user_id TEXT PRIMARY KEY, "
+                       "branch_mode TEXT NOT NULL DEFAULT 'all', "
+                       "assigned_branch_id TEXT NOT NULL DEFAULT '', "
+                       "selected_branches_json TEXT NOT NULL DEFAULT '[]', "
+                       "terminal_mode TEXT NOT NULL DEFAULT 'all', "
+                       "assigned_terminal_id TEXT NOT NULL DEFAULT '', "
+                       "updated_at TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS session_control_settings ("
+                       "id TEXT PRIMARY KEY, "
+                       "one_device_per_user INTEGER NOT NULL DEFAULT 0, "
+                       "updated_at TEXT NOT NULL)"));
 
     const QString now = schemaTimestamp();
 
@@ -295,28 +300,28 @@ void ensureRolePermissionSchema(SqlRunner& db) {
             const QString key = QString::fromLatin1(p.key);
             rows.append({key, key, QString::fromLatin1(p.label), key.section(QLatin1Char('.'), 0, 0)});
         }
-        insertOrIgnoreRows(db, QStringLiteral("permissions"),
-                           {QStringLiteral("id"), QStringLiteral("code"), QStringLiteral("name"),
-                            QStringLiteral("module")},
-                           rows);
+        insertOrIgnoreRows(
+            db, QStringLiteral("permissions"),
+            {QStringLiteral("id"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("module")}, rows);
     }
 
     if (presentIds(db, QStringLiteral("roles"), QStringLiteral("id"), codes) < codes.size()) {
         rows.clear();
         for (const auto& role : systemRoles()) rows.append({role.code, role.label, role.code, 1, 1, now, now});
-        insertOrIgnoreRows(db, QStringLiteral("roles"),
-                           {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("code"),
-                            QStringLiteral("is_system"), QStringLiteral("is_active"), QStringLiteral("created_at"),
-                            QStringLiteral("updated_at")},
-                           rows);
+        insertOrIgnoreRows(
+            db, QStringLiteral("roles"),
+            {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("code"), QStringLiteral("is_system"),
+             QStringLiteral("is_active"), QStringLiteral("created_at"), QStringLiteral("updated_at")},
+            rows);
     }
 
     // Every role gets a grant row for every catalogue key; grants that exist
     // (including a user's edits) keep their value.
     const int presentGrants =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id IN (%1) AND permission_id IN (%2)")
-                      .arg(placeholders(codes.size()), placeholders(keys.size())),
-                  codes + keys)
+        db.scalar(
+              QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id IN (%1) AND permission_id IN (%2)")
+                  .arg(placeholders(codes.size()), placeholders(keys.size())),
+              codes + keys)
             .toInt();
     if (presentGrants < codes.size() * keys.size()) {
         rows.clear();
@@ -372,10 +377,9 @@ void normalizeLegacyRoleDefinitions(SqlRunner& db) {
         // A legacy role: its allowed grants move to the canonical role, then it goes.
         // Grants on keys the seed does not cover (the service also stores keys
         // outside the catalogue) are added rather than lost.
-        db.exec(QStringLiteral(
-                    "INSERT INTO role_permissions (role_id, permission_id, allowed) "
-                    "SELECT ?, permission_id, 1 FROM role_permissions WHERE role_id = ? AND allowed = 1 "
-                    "ON CONFLICT(role_id, permission_id) DO UPDATE SET allowed = 1"),
+        db.exec(QStringLiteral("INSERT INTO role_permissions (role_id, permission_id, allowed) "
+                               "SELECT ?, permission_id, 1 FROM role_permissions WHERE role_id = ? AND allowed = 1 "
+                               "ON CONFLICT(role_id, permission_id) DO UPDATE SET allowed = 1"),
                 {canonical, id});
         db.exec(QStringLiteral("DELETE FROM role_permissions WHERE role_id = ?"), {id});
         db.exec(QStringLiteral("DELETE FROM roles WHERE id = ?"), {id});

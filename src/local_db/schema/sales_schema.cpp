@@ -17,141 +17,137 @@ void ensureInvoicePreparationSchema(SqlRunner& db) {
 }
 
 void ensureInvoiceSeriesSchema(SqlRunner& db) {
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS invoice_series ("
-        "id TEXT PRIMARY KEY, "
-        "branch_id TEXT NOT NULL, "
-        "terminal_id TEXT NOT NULL, "
-        "prefix TEXT NOT NULL DEFAULT 'SI', "
-        "starting_number INTEGER NOT NULL DEFAULT 1, "
-        "current_number INTEGER NOT NULL DEFAULT 0, "
-        "number_padding INTEGER NOT NULL DEFAULT 7, "
-        "reset_policy TEXT NOT NULL DEFAULT 'never', "
-        "status TEXT NOT NULL DEFAULT 'active', "
-        "created_by TEXT, "
-        "updated_by TEXT, "
-        "created_at TEXT NOT NULL, "
-        "updated_at TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS invoice_series_logs ("
-        "id TEXT PRIMARY KEY, "
-        "series_id TEXT NOT NULL, "
-        "log_date TEXT NOT NULL, "
-        "user_id TEXT, "
-        "user_name TEXT, "
-        "action TEXT NOT NULL, "
-        "old_value TEXT NOT NULL DEFAULT '', "
-        "new_value TEXT NOT NULL DEFAULT '', "
-        "reason TEXT NOT NULL DEFAULT '')"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS invoice_number_logs ("
-        "id TEXT PRIMARY KEY, "
-        "invoice_number TEXT NOT NULL UNIQUE, "
-        "series_id TEXT NOT NULL, "
-        "transaction_id TEXT, "
-        "log_date TEXT NOT NULL, "
-        "terminal_id TEXT NOT NULL DEFAULT '', "
-        "user_id TEXT, "
-        "user_name TEXT, "
-        "reason TEXT NOT NULL DEFAULT '', "
-        "status TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE UNIQUE INDEX IF NOT EXISTS idx_invoice_series_active_terminal "
-        "ON invoice_series(branch_id, terminal_id) WHERE status = 'active'"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS invoice_series ("
+                       "id TEXT PRIMARY KEY, "
+                       "branch_id TEXT NOT NULL, "
+                       "terminal_id TEXT NOT NULL, "
+                       "prefix TEXT NOT NULL DEFAULT 'SI', "
+                       "starting_number INTEGER NOT NULL DEFAULT 1, "
+                       "current_number INTEGER NOT NULL DEFAULT 0, "
+                       "number_padding INTEGER NOT NULL DEFAULT 7, "
+                       "reset_policy TEXT NOT NULL DEFAULT 'never', "
+                       "status TEXT NOT NULL DEFAULT 'active', "
+                       "created_by TEXT, "
+                       "updated_by TEXT, "
+                       "created_at TEXT NOT NULL, "
+                       "updated_at TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS invoice_series_logs ("
+                       "id TEXT PRIMARY KEY, "
+                       "series_id TEXT NOT NULL, "
+                       "log_date TEXT NOT NULL, "
+                       "user_id TEXT, "
+                       "user_name TEXT, "
+                       "action TEXT NOT NULL, "
+                       "old_value TEXT NOT NULL DEFAULT '', "
+                       "new_value TEXT NOT NULL DEFAULT '', "
+                       "reason TEXT NOT NULL DEFAULT '')"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS invoice_number_logs ("
+                       "id TEXT PRIMARY KEY, "
+                       "invoice_number TEXT NOT NULL UNIQUE, "
+                       "series_id TEXT NOT NULL, "
+                       "transaction_id TEXT, "
+                       "log_date TEXT NOT NULL, "
+                       "terminal_id TEXT NOT NULL DEFAULT '', "
+                       "user_id TEXT, "
+                       "user_name TEXT, "
+                       "reason TEXT NOT NULL DEFAULT '', "
+                       "status TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_invoice_series_active_terminal "
+                       "ON invoice_series(branch_id, terminal_id) WHERE status = 'active'"));
     // The start-up repair looks for reserved numbers (normally a handful).
-    db.exec(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_reserved "
-        "ON invoice_number_logs(invoice_number) WHERE status = 'reserved'"));
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_reserved "
+                       "ON invoice_number_logs(invoice_number) WHERE status = 'reserved'"));
 
     // A terminal must always be able to number a sale offline: when no series
     // is active, seed the default one. A row already holding the id (an old,
     // deactivated default series) is left as it is.
-    if (db.scalar(QStringLiteral("SELECT 1 FROM invoice_series WHERE status = 'active' LIMIT 1")).isValid())
-        return;
+    if (db.scalar(QStringLiteral("SELECT 1 FROM invoice_series WHERE status = 'active' LIMIT 1")).isValid()) return;
     const QString now = schemaTimestamp();
-    db.exec(QStringLiteral(
-                "INSERT INTO invoice_series (id, branch_id, terminal_id, prefix, starting_number, "
-                "current_number, number_padding, reset_policy, status, created_by, updated_by, "
-                "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                "ON CONFLICT(id) DO NOTHING"),
-            {QStringLiteral("default-series"), QStringLiteral("MAIN"), QStringLiteral("001"),
-             QStringLiteral("SI"), 1, 0, 7, QStringLiteral("never"), QStringLiteral("active"),
-             QStringLiteral("system"), QStringLiteral("system"), now, now});
-    db.exec(QStringLiteral(
-                "INSERT INTO invoice_series_logs (id, series_id, log_date, user_id, user_name, "
-                "action, old_value, new_value, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                "ON CONFLICT(id) DO NOTHING"),
-            {QStringLiteral("default-series-created"), QStringLiteral("default-series"), now,
-             QStringLiteral("system"), QStringLiteral("System"), QStringLiteral("created"),
-             QStringLiteral(""), QStringLiteral("SI-MAIN-001-0000001"),
-             QStringLiteral("Default invoice series for offline readiness.")});
+    db.exec(QStringLiteral("INSERT INTO invoice_series (id, branch_id, terminal_id, prefix, starting_number, "
+                           "current_number, number_padding, reset_policy, status, created_by, updated_by, "
+                           "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT(id) DO NOTHING"),
+            {QStringLiteral("default-series"), QStringLiteral("MAIN"), QStringLiteral("001"), QStringLiteral("SI"), 1,
+             0, 7, QStringLiteral("never"), QStringLiteral("active"), QStringLiteral("system"),
+             QStringLiteral("system"), now, now});
+    db.exec(QStringLiteral("INSERT INTO invoice_series_logs (id, series_id, log_date, user_id, user_name, "
+                           "action, old_value, new_value, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT(id) DO NOTHING"),
+            {QStringLiteral("default-series-created"), QStringLiteral("default-series"), now, QStringLiteral("system"),
+             QStringLiteral("System"), QStringLiteral("created"), QStringLiteral(""),
+             QStringLiteral("SI-MAIN-001-0000001"), QStringLiteral("Default invoice series for offline readiness.")});
 }
 
 void ensureCorrectionSchema(SqlRunner& db) {
     addColumns(db, "settings",
                {{"restore_stock_on_void", "INTEGER NOT NULL DEFAULT 1"},
                 {"restore_stock_on_refund", "INTEGER NOT NULL DEFAULT 1"}});
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS correction_sequences ("
-        "type TEXT NOT NULL, "
-        "year INTEGER NOT NULL, "
-        "current_number INTEGER NOT NULL DEFAULT 0, "
-        "PRIMARY KEY(type, year))"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS void_transactions ("
-        "id TEXT PRIMARY KEY, "
-        "void_reference TEXT NOT NULL UNIQUE, "
-        "sale_id TEXT NOT NULL UNIQUE, "
-        "invoice_number TEXT NOT NULL, "
-        "reason TEXT NOT NULL, "
-        "approved_by TEXT NOT NULL, "
-        "approved_by_id TEXT NOT NULL DEFAULT '', "
-        "cashier_id TEXT NOT NULL DEFAULT '', "
-        "cashier_name TEXT NOT NULL DEFAULT '', "
-        "terminal_id TEXT NOT NULL DEFAULT '', "
-        "voided_at TEXT NOT NULL, "
-        "restore_stock INTEGER NOT NULL DEFAULT 1, "
-        "reprint_count INTEGER NOT NULL DEFAULT 0, "
-        "last_reprinted_by TEXT NOT NULL DEFAULT '', "
-        "last_reprinted_at TEXT NOT NULL DEFAULT '')"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS refund_transactions ("
-        "id TEXT PRIMARY KEY, "
-        "refund_reference TEXT NOT NULL UNIQUE, "
-        "sale_id TEXT NOT NULL, "
-        "invoice_number TEXT NOT NULL, "
-        "refund_amount REAL NOT NULL DEFAULT 0, "
-        "refund_method TEXT NOT NULL DEFAULT '', "
-        "reason TEXT NOT NULL, "
-        "approved_by TEXT NOT NULL, "
-        "approved_by_id TEXT NOT NULL DEFAULT '', "
-        "cashier_id TEXT NOT NULL DEFAULT '', "
-        "cashier_name TEXT NOT NULL DEFAULT '', "
-        "terminal_id TEXT NOT NULL DEFAULT '', "
-        "refunded_at TEXT NOT NULL, "
-        "restore_stock INTEGER NOT NULL DEFAULT 0, "
-        "reprint_count INTEGER NOT NULL DEFAULT 0, "
-        "last_reprinted_by TEXT NOT NULL DEFAULT '', "
-        "last_reprinted_at TEXT NOT NULL DEFAULT '')"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS correction_audit_logs ("
-        "id TEXT PRIMARY KEY, "
-        "correction_type TEXT NOT NULL, "
-        "correction_id TEXT NOT NULL, "
-        "reference_number TEXT NOT NULL, "
-        "sale_id TEXT NOT NULL, "
-        "invoice_number TEXT NOT NULL, "
-        "action TEXT NOT NULL, "
-        "user_id TEXT NOT NULL DEFAULT '', "
-        "user_name TEXT NOT NULL DEFAULT '', "
-        "details TEXT NOT NULL DEFAULT '', "
-        "created_at TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_void_transactions_voided_at "
-        "ON void_transactions(voided_at DESC)"));
-    db.exec(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_refund_transactions_refunded_at "
-        "ON refund_transactions(refunded_at DESC)"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS correction_sequences ("
+                       "type TEXT NOT NULL, "
+                       "year INTEGER NOT NULL, "
+                       "current_number INTEGER NOT NULL DEFAULT 0, "
+                       "PRIMARY KEY(type, year))"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS void_transactions ("
+                       "id TEXT PRIMARY KEY, "
+                       "void_reference TEXT NOT NULL UNIQUE, "
+                       "sale_id TEXT NOT NULL UNIQUE, "
+                       "invoice_number TEXT NOT NULL, "
+                       "reason TEXT NOT NULL, "
+                       "approved_by TEXT NOT NULL, "
+                       "approved_by_id TEXT NOT NULL DEFAULT '', "
+                       "cashier_id TEXT NOT NULL DEFAULT '', "
+                       "cashier_name TEXT NOT NULL DEFAULT '', "
+                       "terminal_id TEXT NOT NULL DEFAULT '', "
+                       "voided_at TEXT NOT NULL, "
+                       "restore_stock INTEGER NOT NULL DEFAULT 1, "
+                       "reprint_count INTEGER NOT NULL DEFAULT 0, "
+                       "last_reprinted_by TEXT NOT NULL DEFAULT '', "
+                       "last_reprinted_at TEXT NOT NULL DEFAULT '')"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS refund_transactions ("
+                       "id TEXT PRIMARY KEY, "
+                       "refund_reference TEXT NOT NULL UNIQUE, "
+                       "sale_id TEXT NOT NULL, "
+                       "invoice_number TEXT NOT NULL, "
+                       "refund_amount REAL NOT NULL DEFAULT 0, "
+                       "refund_method TEXT NOT NULL DEFAULT '', "
+                       "reason TEXT NOT NULL, "
+                       "approved_by TEXT NOT NULL, "
+                       "approved_by_id TEXT NOT NULL DEFAULT '', "
+                       "cashier_id TEXT NOT NULL DEFAULT '', "
+                       "cashier_name TEXT NOT NULL DEFAULT '', "
+                       "terminal_id TEXT NOT NULL DEFAULT '', "
+                       "refunded_at TEXT NOT NULL, "
+                       "restore_stock INTEGER NOT NULL DEFAULT 0, "
+                       "reprint_count INTEGER NOT NULL DEFAULT 0, "
+                       "last_reprinted_by TEXT NOT NULL DEFAULT '', "
+                       "last_reprinted_at TEXT NOT NULL DEFAULT '')"));
+    db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS correction_audit_logs ("
+                       "id TEXT PRIMARY KEY, "
+                       "correction_type TEXT NOT NULL, "
+                       "correction_id TEXT NOT NULL, "
+                       "reference_number TEXT NOT NULL, "
+                       "sale_id TEXT NOT NULL, "
+                       "invoice_number TEXT NOT NULL, "
+                       "action TEXT NOT NULL, "
+                       "user_id TEXT NOT NULL DEFAULT '', "
+                       "user_name TEXT NOT NULL DEFAULT '', "
+                       "details TEXT NOT NULL DEFAULT '', "
+                       "created_at TEXT NOT NULL)"));
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_void_transactions_voided_at "
+                       "ON void_transactions(voided_at DESC)"));
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_refund_transactions_refunded_at "
+                       "ON refund_transactions(refunded_at DESC)"));
 }
 
 void ensureOpenBillSchema(SqlRunner& db) {
@@ -166,29 +162,29 @@ void ensureOpenBillSchema(SqlRunner& db) {
 
     // Sales left unpaid by releases without open bills become held open bills,
     // each under its own id.
-    db.exec(QStringLiteral(
-        "UPDATE transactions SET hold_bill_uuid = id "
-        "WHERE lower(trim(status)) = 'unpaid' AND trim(hold_bill_uuid) = ''"));
-    db.exec(QStringLiteral(
-        "UPDATE transactions SET bill_status = 'held' "
-        "WHERE lower(trim(status)) = 'unpaid' AND trim(bill_status) = ''"));
+    db.exec(
+        QStringLiteral("UPDATE transactions SET hold_bill_uuid = id "
+                       "WHERE lower(trim(status)) = 'unpaid' AND trim(hold_bill_uuid) = ''"));
+    db.exec(
+        QStringLiteral("UPDATE transactions SET bill_status = 'held' "
+                       "WHERE lower(trim(status)) = 'unpaid' AND trim(bill_status) = ''"));
     // Their stock was already deducted when some stock movement names the
     // invoice in its note. The invoice number is matched as plain text
     // (ASCII case ignored), never as a pattern: "%" or "_" inside it are
     // ordinary characters, and an empty number matches nothing.
-    db.exec(QStringLiteral(
-        "UPDATE transactions SET inventory_deducted_at = 'legacy_open_bill' "
-        "WHERE lower(trim(status)) = 'unpaid' AND trim(inventory_deducted_at) = '' "
-        "AND trim(invoice_number) <> '' "
-        "AND EXISTS (SELECT 1 FROM stock_movements m "
-        "WHERE instr(lower(m.note), lower(transactions.invoice_number)) > 0)"));
+    db.exec(
+        QStringLiteral("UPDATE transactions SET inventory_deducted_at = 'legacy_open_bill' "
+                       "WHERE lower(trim(status)) = 'unpaid' AND trim(inventory_deducted_at) = '' "
+                       "AND trim(invoice_number) <> '' "
+                       "AND EXISTS (SELECT 1 FROM stock_movements m "
+                       "WHERE instr(lower(m.note), lower(transactions.invoice_number)) > 0)"));
 
-    db.exec(QStringLiteral(
-        "CREATE UNIQUE INDEX IF NOT EXISTS idx_transactions_hold_bill_uuid "
-        "ON transactions(hold_bill_uuid) WHERE hold_bill_uuid <> ''"));
-    db.exec(QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS idx_transactions_open_bill_status "
-        "ON transactions(status, bill_status, created_at)"));
+    db.exec(
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_transactions_hold_bill_uuid "
+                       "ON transactions(hold_bill_uuid) WHERE hold_bill_uuid <> ''"));
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_open_bill_status "
+                       "ON transactions(status, bill_status, created_at)"));
 }
 
 void ensureTransactionItemCostSnapshot(SqlRunner& db) {

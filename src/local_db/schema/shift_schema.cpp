@@ -54,17 +54,14 @@ void ensureShiftCashRecordSchema(SqlRunner& db) {
 
     db.exec(createTableIfMissingSql(kCashierShiftCashMovementsTable));
     addColumns(db, "cashier_shift_cash_movements",
-               {{"approved_by_id", "TEXT NOT NULL DEFAULT ''"},
-                {"approved_by_name", "TEXT NOT NULL DEFAULT ''"}});
+               {{"approved_by_id", "TEXT NOT NULL DEFAULT ''"}, {"approved_by_name", "TEXT NOT NULL DEFAULT ''"}});
 
     run(db,
         "CREATE INDEX IF NOT EXISTS idx_cashier_shift_cash_movements_shift "
         "ON cashier_shift_cash_movements(shift_id)");
 
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cash_in_records (%1)")
-                .arg(QLatin1String(kCashRecordColumns)));
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cash_out_records (%1)")
-                .arg(QLatin1String(kCashRecordColumns)));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cash_in_records (%1)").arg(QLatin1String(kCashRecordColumns)));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS cash_out_records (%1)").arg(QLatin1String(kCashRecordColumns)));
     run(db,
         "CREATE TABLE IF NOT EXISTS shift_closing_reports ("
         "id TEXT PRIMARY KEY, "
@@ -97,8 +94,7 @@ void ensureShiftCashRecordSchema(SqlRunner& db) {
 void ensureCashierShiftSchema(SqlRunner& db) {
     db.exec(createTableIfMissingSql(kCashierShiftsTable));
     addColumns(db, "cashier_shifts", {{"expected_hours", "REAL"}});
-    addColumns(db, "transactions",
-               {{"shift_id", "TEXT"}, {"device_id", "TEXT"}, {"device_name", "TEXT"}});
+    addColumns(db, "transactions", {{"shift_id", "TEXT"}, {"device_id", "TEXT"}, {"device_name", "TEXT"}});
     // The shift totals read a shift's own sales by shift_id, and the sales not
     // yet linked to a shift by cashier or by device within the shift's hours.
     // Partial: sales stored before shifts existed (or by other paths) carry no
@@ -135,10 +131,9 @@ void ensureCashDrawerSchema(SqlRunner& db) {
         "opened_at TEXT NOT NULL, "
         "created_at TEXT NOT NULL)");
     // The id is the only key: an existing policy row is kept as the store set it.
-    db.exec(QStringLiteral(
-                "INSERT OR IGNORE INTO cash_drawer_settings "
-                "(id, allow_manual_open, require_manager_pin, require_reason, log_all_events, updated_at) "
-                "VALUES (?, 1, 1, 1, 1, ?)"),
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO cash_drawer_settings "
+                           "(id, allow_manual_open, require_manager_pin, require_reason, log_all_events, updated_at) "
+                           "VALUES (?, 1, 1, 1, 1, ?)"),
             {QStringLiteral("default"), schemaTimestamp()});
 }
 

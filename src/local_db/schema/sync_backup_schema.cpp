@@ -150,7 +150,8 @@ void ensureBackupComplianceSchema(SqlRunner& db) {
         "created_at TEXT NOT NULL, "
         "updated_at TEXT NOT NULL)");
     // The day of the month a monthly schedule runs on (0: the day it was saved).
-    db.ensureColumn(QStringLiteral("backup_schedules"), QStringLiteral("run_day"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+    db.ensureColumn(QStringLiteral("backup_schedules"), QStringLiteral("run_day"),
+                    QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
     run(db, "CREATE INDEX IF NOT EXISTS idx_backup_logs_created ON backup_logs(created_at DESC)");
     run(db, "CREATE INDEX IF NOT EXISTS idx_backup_logs_status ON backup_logs(status, created_at)");
     run(db, "CREATE INDEX IF NOT EXISTS idx_restore_logs_started ON restore_logs(started_at DESC)");
@@ -161,10 +162,9 @@ void ensureBackupComplianceSchema(SqlRunner& db) {
     const int destinations = rowCount(db, "backup_destinations");
     const QString now = schemaTimestamp();
     if (destinations == 0) {
-        db.exec(QStringLiteral(
-                    "INSERT OR IGNORE INTO backup_destinations "
-                    "(name, destination_type, path, enabled, cloud_provider, notes, created_at, updated_at) "
-                    "VALUES (?, ?, '', 1, '', ?, ?, ?)"),
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO backup_destinations "
+                               "(name, destination_type, path, enabled, cloud_provider, notes, created_at, updated_at) "
+                               "VALUES (?, ?, '', 1, '', ?, ?, ?)"),
                 {QStringLiteral("Local Storage"), QStringLiteral("local"),
                  QStringLiteral("Default local/manual backup destination."), now, now});
     }
@@ -173,11 +173,10 @@ void ensureBackupComplianceSchema(SqlRunner& db) {
         // table that is the seeded "Local Storage" with id 1; after every
         // destination was deleted and re-seeded its id is higher, and a fixed 1
         // would point at no destination.
-        db.exec(QStringLiteral(
-                    "INSERT OR IGNORE INTO backup_schedules "
-                    "(schedule_type, backup_time, retention_days, enabled, destination_id, "
-                    "encryption_enabled, last_run_at, next_run_at, created_at, updated_at) "
-                    "VALUES (?, ?, 30, 0, (SELECT MIN(id) FROM backup_destinations), 0, '', '', ?, ?)"),
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO backup_schedules "
+                               "(schedule_type, backup_time, retention_days, enabled, destination_id, "
+                               "encryption_enabled, last_run_at, next_run_at, created_at, updated_at) "
+                               "VALUES (?, ?, 30, 0, (SELECT MIN(id) FROM backup_destinations), 0, '', '', ?, ?)"),
                 {QStringLiteral("daily"), QStringLiteral("23:00"), now, now});
     }
 }

@@ -18,7 +18,10 @@ struct Upgrade {
 
 // In ascending order of the version they bring a file to.
 const std::array<Upgrade, 36> kUpgrades = {{
-    {2, [](SqlRunner& db) { addColumns(db, "settings", {{"receipt_logo_path", "TEXT NOT NULL DEFAULT ''"}}); }},
+    {2,
+     [](SqlRunner& db) {
+         addColumns(db, "settings", {{"receipt_logo_path", "TEXT NOT NULL DEFAULT ''"}});
+     }},
     {3,
      [](SqlRunner& db) {
          addColumns(db, "products", {{"is_weighted_item", "INTEGER NOT NULL DEFAULT 0"}});
@@ -29,8 +32,14 @@ const std::array<Upgrade, 36> kUpgrades = {{
          addColumns(db, "products", {{"has_variants", "INTEGER NOT NULL DEFAULT 0"}});
          addColumns(db, "products", {{"variant_options", "TEXT NOT NULL DEFAULT ''"}});
      }},
-    {5, [](SqlRunner& db) { addColumns(db, "products", {{"track_stock_quantity", "INTEGER NOT NULL DEFAULT 1"}}); }},
-    {6, [](SqlRunner& db) { addColumns(db, "products", {{"variant_prices", "TEXT NOT NULL DEFAULT ''"}}); }},
+    {5,
+     [](SqlRunner& db) {
+         addColumns(db, "products", {{"track_stock_quantity", "INTEGER NOT NULL DEFAULT 1"}});
+     }},
+    {6,
+     [](SqlRunner& db) {
+         addColumns(db, "products", {{"variant_prices", "TEXT NOT NULL DEFAULT ''"}});
+     }},
     {7,
      [](SqlRunner& db) {
          addColumns(db, "products", {{"variant_stocks", "TEXT NOT NULL DEFAULT ''"}});
@@ -41,8 +50,14 @@ const std::array<Upgrade, 36> kUpgrades = {{
          addColumns(db, "settings", {{"printer_name", "TEXT NOT NULL DEFAULT ''"}});
          addColumns(db, "settings", {{"printer_mac_address", "TEXT NOT NULL DEFAULT ''"}});
      }},
-    {9, [](SqlRunner& db) { addColumns(db, "products", {{"track_variant_quantity", "INTEGER NOT NULL DEFAULT 1"}}); }},
-    {10, [](SqlRunner& db) { addColumns(db, "users", {{"pin", "TEXT"}}); }},
+    {9,
+     [](SqlRunner& db) {
+         addColumns(db, "products", {{"track_variant_quantity", "INTEGER NOT NULL DEFAULT 1"}});
+     }},
+    {10,
+     [](SqlRunner& db) {
+         addColumns(db, "users", {{"pin", "TEXT"}});
+     }},
     {11,
      [](SqlRunner& db) {
          addColumns(db, "settings", {{"rider_partners", "TEXT NOT NULL DEFAULT ''"}});
@@ -55,14 +70,20 @@ const std::array<Upgrade, 36> kUpgrades = {{
          addColumns(db, "transactions", {{"partner_markup_percent", "REAL NOT NULL DEFAULT 0"}});
          addColumns(db, "transactions", {{"partner_markup_amount", "REAL NOT NULL DEFAULT 0"}});
      }},
-    {13, [](SqlRunner& db) { addColumns(db, "settings", {{"printer_paper_size", "TEXT NOT NULL DEFAULT '58mm'"}}); }},
+    {13,
+     [](SqlRunner& db) {
+         addColumns(db, "settings", {{"printer_paper_size", "TEXT NOT NULL DEFAULT '58mm'"}});
+     }},
     {14,
      [](SqlRunner& db) {
          addColumns(db, "transactions", {{"kitchen_status", "TEXT NOT NULL DEFAULT 'new'"}});
          addColumns(db, "transactions", {{"kitchen_sent_at", "TEXT"}});
          addColumns(db, "transactions", {{"kitchen_completed_at", "TEXT"}});
      }},
-    {15, [](SqlRunner& db) { addColumns(db, "settings", {{"enable_kitchen_display", "INTEGER NOT NULL DEFAULT 0"}}); }},
+    {15,
+     [](SqlRunner& db) {
+         addColumns(db, "settings", {{"enable_kitchen_display", "INTEGER NOT NULL DEFAULT 0"}});
+     }},
     {16,
      [](SqlRunner& db) {
          addColumns(db, "settings", {{"kds_connection_mode", "TEXT NOT NULL DEFAULT 'backend'"}});
@@ -70,13 +91,24 @@ const std::array<Upgrade, 36> kUpgrades = {{
          addColumns(db, "settings", {{"kds_host_ip", "TEXT NOT NULL DEFAULT ''"}});
          addColumns(db, "settings", {{"kds_port", "INTEGER NOT NULL DEFAULT 8456"}});
      }},
-    {17, [](SqlRunner& db) { addColumns(db, "settings", {{"kitchen_output_mode", "TEXT NOT NULL DEFAULT 'kitchen_device'"}}); }},
-    {18, [](SqlRunner& db) { addColumns(db, "transactions", {{"order_type", "TEXT NOT NULL DEFAULT 'dine_in'"}}); }},
+    {17,
+     [](SqlRunner& db) {
+         addColumns(db, "settings", {{"kitchen_output_mode", "TEXT NOT NULL DEFAULT 'kitchen_device'"}});
+     }},
+    {18,
+     [](SqlRunner& db) {
+         addColumns(db, "transactions", {{"order_type", "TEXT NOT NULL DEFAULT 'dine_in'"}});
+     }},
     {19,
-     [](SqlRunner& db) { addColumns(db, "settings", {{"kds_ready_auto_complete_seconds", "INTEGER NOT NULL DEFAULT 10"}}); }},
+     [](SqlRunner& db) {
+         addColumns(db, "settings", {{"kds_ready_auto_complete_seconds", "INTEGER NOT NULL DEFAULT 10"}});
+     }},
     {20, [](SqlRunner& db) { ensureCoffeeShopSchema(db); }},
     {21, [](SqlRunner& db) { ensureCoffeeShopInventorySchema(db); }},
-    {22, [](SqlRunner& db) { addColumns(db, "settings", {{"payment_methods", "TEXT NOT NULL DEFAULT '[]'"}}); }},
+    {22,
+     [](SqlRunner& db) {
+         addColumns(db, "settings", {{"payment_methods", "TEXT NOT NULL DEFAULT '[]'"}});
+     }},
     {23,
      [](SqlRunner& db) {
          addColumns(db, "settings", {{"enable_wholesale", "INTEGER NOT NULL DEFAULT 0"}});

@@ -2,11 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QHash>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "presentation/shell/window_width_watch.h"
 #include "services/customer_ux_preferences.h"
 #include "utils/responsive.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -28,7 +29,6 @@
 #include "widgets/icons.h"
 #include "widgets/search_field.h"
 #include "widgets/theme_context.h"
-#include "presentation/shell/window_width_watch.h"
 
 namespace qpos {
 
@@ -443,8 +443,10 @@ QList<DrawerGroupData> AppDrawer::visibleGroups() const { return filterDrawerGro
 
 void AppDrawer::toggleGroup(const QString& key) {
     const bool open = !expanded_.contains(key);
-    if (open) expanded_.insert(key);
-    else expanded_.remove(key);
+    if (open)
+        expanded_.insert(key);
+    else
+        expanded_.remove(key);
     if (GroupCard* card = parts_->cards.value(key)) card->setOpen(open, card->isVisible());
 }
 
@@ -498,9 +500,7 @@ void AppDrawer::onWindowResized() {
     }
 }
 
-QSize AppDrawer::sizeHint() const {
-    return {collapsed_ ? kRailWidth : kFullWidth, 600};
-}
+QSize AppDrawer::sizeHint() const { return {collapsed_ ? kRailWidth : kFullWidth, 600}; }
 
 void AppDrawer::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -655,10 +655,11 @@ void AppDrawer::applyColors() {
     s.collapseButton->setStyleSheet(buttonCss);
     s.expandButton->setStyleSheet(buttonCss);
     const QString scrollCss =
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(cssColor(t.dark ? t.outline : t.outlineVariant.darker(110)));
     s.fullScroll->setStyleSheet(scrollCss);
     s.railScroll->setStyleSheet(scrollCss);
@@ -749,7 +750,8 @@ CollapsibleAppSidebar::CollapsibleAppSidebar(const ShellEnvironment& environment
     QEasingCurve easeOut(QEasingCurve::BezierSpline);
     easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     animation_->setEasingCurve(easeOut);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setFixedWidth(v.toInt()); });
+    connect(animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setFixedWidth(v.toInt()); });
     setFixedWidth(targetWidth());
     apply(false);
 }
@@ -780,8 +782,10 @@ void CollapsibleAppSidebar::setOnLoggedOut(std::function<void()> onLoggedOut) {
 
 void CollapsibleAppSidebar::apply(bool animate) {
     drawer_->setCollapsed(isCollapsed());
-    if (collapsible_) drawer_->setOnToggleCollapsed([this] { toggleCollapsed(); });
-    else drawer_->setOnToggleCollapsed({});
+    if (collapsible_)
+        drawer_->setOnToggleCollapsed([this] { toggleCollapsed(); });
+    else
+        drawer_->setOnToggleCollapsed({});
     placeDrawer();
     animation_->stop();
     const int target = targetWidth();

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "presentation/shell/window_width_watch.h"
 #include "utils/responsive.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
-#include "presentation/shell/window_width_watch.h"
 
 namespace qpos {
 
@@ -157,9 +157,12 @@ QList<bool> compactTopbarChips(int available, const QList<int>& fullWidths, int 
     auto needed = [&](bool storeAtMinimum) {
         int total = spacing * (n - 1);
         for (int i = 0; i < n; ++i) {
-            if (compact[i]) total += compactWidth;
-            else if (i == 0 && storeAtMinimum) total += qMin(storeMinimum, fullWidths[0]);
-            else total += fullWidths[i];
+            if (compact[i])
+                total += compactWidth;
+            else if (i == 0 && storeAtMinimum)
+                total += qMin(storeMinimum, fullWidths[0]);
+            else
+                total += fullWidths[i];
         }
         return total;
     };
@@ -407,8 +410,8 @@ void AppTopbar::updateForWidth() {
 void AppTopbar::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     const bool mobile = Responsive::isMobile(watch_ ? watch_->width() : width());
-    titleLabel_->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 900; background: transparent;")
-                                   .arg(mobile ? 16 : 20));
+    titleLabel_->setStyleSheet(
+        QStringLiteral("font-size: %1px; font-weight: 900; background: transparent;").arg(mobile ? 16 : 20));
     titleLabel_->setColor(t.appBarText);
     for (QToolButton* b : {menu_, search_}) setIconButtonColor(b, t.appBarIcon);
     update();

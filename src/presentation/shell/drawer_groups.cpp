@@ -75,7 +75,8 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     QList<DrawerGroupData> groups;
     auto add = [&groups](const char* key, const char* title, const char* icon, QList<DrawerItemData> items) {
         if (items.isEmpty()) return;
-        groups.append({QString::fromLatin1(key), QString::fromUtf8(title), QString::fromLatin1(icon), std::move(items)});
+        groups.append(
+            {QString::fromLatin1(key), QString::fromUtf8(title), QString::fromLatin1(icon), std::move(items)});
     };
 
     QList<DrawerItemData> dashboard;
@@ -94,7 +95,8 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     if (f.backOffice) {
         inventory << item("/products", on("/products")) << item("/categories", on("/categories"))
                   << item("/inventory", on("/inventory"), "Stock & Low Stock")
-                  << item("/stock-transfers", on("/stock-transfers")) << item("/expiry-tracking", on("/expiry-tracking"))
+                  << item("/stock-transfers", on("/stock-transfers"))
+                  << item("/expiry-tracking", on("/expiry-tracking"))
                   << item("/purchase-orders", on("/purchase-orders")) << item("/receiving", on("/receiving"))
                   << item("/supplier-ledger", on("/supplier-ledger"));
     }

@@ -13,7 +13,7 @@ struct ShellInputs;
 // One entry of the navigation drawer. A disabled entry stays listed (with a
 // lock) but never navigates.
 struct DrawerItemData {
-    QString icon;   // glyph name of the icon font
+    QString icon;  // glyph name of the icon font
     QString label;
     QString route;
     bool enabled = true;

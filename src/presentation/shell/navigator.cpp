@@ -77,18 +77,19 @@ private:
             return makeMessagePage(QStringLiteral("permissionDeniedPage"), label, "lock-outline", QString(),
                                    QStringLiteral("Permission denied. Contact an Owner or Admin."), this);
         case Refusal::ModuleUnavailable:
-            return makeMessagePage(QStringLiteral("moduleUnavailablePage"), label, "inbox",
-                                   QStringLiteral("Module not available"),
-                                   QStringLiteral("This module is not enabled for this store. It can be enabled in Settings."),
-                                   this);
+            return makeMessagePage(
+                QStringLiteral("moduleUnavailablePage"), label, "inbox", QStringLiteral("Module not available"),
+                QStringLiteral("This module is not enabled for this store. It can be enabled in Settings."), this);
         case Refusal::SignInRequired: {
-            QWidget* page = makeMessagePage(QStringLiteral("signInRequiredPage"), QString(), "lock",
-                                            QStringLiteral("Sign in required"),
-                                            QStringLiteral("Sign in to continue."), this);
+            QWidget* page =
+                makeMessagePage(QStringLiteral("signInRequiredPage"), QString(), "lock",
+                                QStringLiteral("Sign in required"), QStringLiteral("Sign in to continue."), this);
             auto* go = new QPushButton(QStringLiteral("Go to login"), page);
             go->setObjectName(QStringLiteral("goToLogin"));
-            QObject::connect(go, &QPushButton::clicked, nav_, [nav = nav_] { nav->pushAndRemoveAll(QStringLiteral("/login")); });
-            if (auto* scaffold = qobject_cast<PageScaffold*>(page)) scaffold->body()->insertWidget(scaffold->body()->count() - 1, go, 0, Qt::AlignHCenter);
+            QObject::connect(go, &QPushButton::clicked, nav_,
+                             [nav = nav_] { nav->pushAndRemoveAll(QStringLiteral("/login")); });
+            if (auto* scaffold = qobject_cast<PageScaffold*>(page))
+                scaffold->body()->insertWidget(scaffold->body()->count() - 1, go, 0, Qt::AlignHCenter);
             return page;
         }
         }
@@ -121,7 +122,9 @@ bool isSubPageRoute(const QString& route) {
 Navigator::Navigator(QStackedWidget* stack, AccessContext* access, QObject* parent)
     : QObject(parent), stack_(stack), access_(access) {}
 
-void Navigator::setScreenFactory(const QString& route, ScreenFactory factory) { factories_.insert(route, std::move(factory)); }
+void Navigator::setScreenFactory(const QString& route, ScreenFactory factory) {
+    factories_.insert(route, std::move(factory));
+}
 
 bool Navigator::hasScreen(const QString& route) const { return factories_.contains(route); }
 

@@ -1,9 +1,9 @@
 #include "presentation/shell/shell_environment.h"
 
+#include "models/module_visibility.h"
 #include "services/customer_ux_preferences.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
-#include "models/module_visibility.h"
 #include "viewmodels/route_gates.h"
 #include "viewmodels/settings_viewmodel.h"
 

@@ -32,7 +32,7 @@ struct ShellInputs {
     // The signed-in user's role exactly as stored ("" when nobody is signed
     // in); each rule trims, lower-cases or normalises it as it needs.
     QString roleText{};
-    bool isAdmin = false;  // the normalised role is admin or owner
+    bool isAdmin = false;                                 // the normalised role is admin or owner
     std::function<bool(const QString&)> moduleEnabled{};  // absent: every module off
     std::function<bool(const QString&)> can{};            // absent: no permission
     std::optional<StoreSettings> settings{};              // absent: every flag off, texts empty

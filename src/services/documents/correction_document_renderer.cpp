@@ -36,7 +36,9 @@ BlockPtr CorrectionDocumentRenderer::_center(const QString& t, double size, bool
 }
 
 Document CorrectionDocumentRenderer::_render(const Values& v) {
-    std::vector<BlockPtr> b{_center(v.status, 12, true), _center(v.title, 12, true), space(8),
+    std::vector<BlockPtr> b{_center(v.status, 12, true),
+                            _center(v.title, 12, true),
+                            space(8),
                             labelled(v.referenceLabel, v.reference, true),
                             labelled(QStringLiteral("Original Invoice"), v.invoiceNumber, false),
                             labelled(QStringLiteral("Date / Time"), v.time, false),

@@ -27,7 +27,8 @@ BlockPtr cellText(const QString& t, bool bold = false, Align align = Align::left
 }
 
 BlockPtr labelled(const QString& label, const QString& value, bool bold = false) {
-    return row({{text(label, TextStyle{10, false, kMuted}), 1}, {space(0, 12)},
+    return row({{text(label, TextStyle{10, false, kMuted}), 1},
+                {space(0, 12)},
                 {text(value, TextStyle{10, bold}, Align::right)}});
 }
 
@@ -56,12 +57,15 @@ Document CustomerStatementRenderer::document(const CustomerStatement& s) const {
     b.push_back(space(12));
 
     QList<CustomerLedgerEntry> entries = s.entries;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const CustomerLedgerEntry& a, const CustomerLedgerEntry& z) { return a.createdAt < z.createdAt; });
+    std::stable_sort(entries.begin(), entries.end(), [](const CustomerLedgerEntry& a, const CustomerLedgerEntry& z) {
+        return a.createdAt < z.createdAt;
+    });
     DocTable t;
     t.columns = {{1.3}, {2.2}, {1.2}, {1.4, Align::right}, {1.4, Align::right}, {1.5, Align::right}};
-    t.header = {cellText(QStringLiteral("Date"), true), cellText(QStringLiteral("Reference"), true),
-                cellText(QStringLiteral("Type"), true), cellText(QStringLiteral("Debit"), true, Align::right),
+    t.header = {cellText(QStringLiteral("Date"), true),
+                cellText(QStringLiteral("Reference"), true),
+                cellText(QStringLiteral("Type"), true),
+                cellText(QStringLiteral("Debit"), true, Align::right),
                 cellText(QStringLiteral("Credit"), true, Align::right),
                 cellText(QStringLiteral("Balance"), true, Align::right)};
     t.borderWidth = 0.5;
@@ -74,14 +78,15 @@ Document CustomerStatementRenderer::document(const CustomerStatement& s) const {
         if (e.isCredit() && !e.paymentMethod.trimmed().isEmpty())
             reference = reference.isEmpty() ? e.paymentMethod.trimmed()
                                             : e.paymentMethod.trimmed() + QStringLiteral(" ") + reference;
-        QString type = e.isDebit() ? QStringLiteral("Credit sale")
+        QString type = e.isDebit()    ? QStringLiteral("Credit sale")
                        : e.isCredit() ? QStringLiteral("Payment")
                                       : e.entryType;
         if (e.isDebit() && !e.dueDate.trimmed().isEmpty()) type += QStringLiteral("\nDue ") + e.dueDate.trimmed();
         debit += qRound64(e.debit() * 100.0);
         credit += qRound64(e.credit() * 100.0);
-        t.rows.push_back({cellText(entryDate(e.createdAt)), cellText(reference.isEmpty() ? QStringLiteral("-") : reference),
-                          cellText(type), cellText(e.isDebit() ? money(e.amount) : QString(), false, Align::right),
+        t.rows.push_back({cellText(entryDate(e.createdAt)),
+                          cellText(reference.isEmpty() ? QStringLiteral("-") : reference), cellText(type),
+                          cellText(e.isDebit() ? money(e.amount) : QString(), false, Align::right),
                           cellText(e.isCredit() ? money(e.amount) : QString(), false, Align::right),
                           cellText(money(e.balanceAfter), false, Align::right)});
     }

@@ -15,10 +15,9 @@ QString safeFileStem(const QString& number, const QString& fallback) {
     QString out;
     out.reserve(number.size());
     for (const QChar c : number.trimmed()) {
-        const bool ok = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                        (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
-                        c == QLatin1Char('-');
+        const bool ok =
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
         out.append(ok ? c : QLatin1Char('_'));
     }
     return out.isEmpty() ? fallback : out;

@@ -9,10 +9,10 @@ namespace qpos::documents {
 // Points per millimetre and the paper widths of documents.
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double mm(double millimetres) { return millimetres * kPointsPerMm; }
-constexpr double kRoll80 = 80 * kPointsPerMm;   // 226.77 pt
-constexpr double kRoll58 = 58 * kPointsPerMm;   // 164.41 pt
-constexpr double kRoll57 = 57 * kPointsPerMm;   // 161.57 pt
-constexpr double kRoll50 = 50 * kPointsPerMm;   // 141.73 pt
+constexpr double kRoll80 = 80 * kPointsPerMm;     // 226.77 pt
+constexpr double kRoll58 = 58 * kPointsPerMm;     // 164.41 pt
+constexpr double kRoll57 = 57 * kPointsPerMm;     // 161.57 pt
+constexpr double kRoll50 = 50 * kPointsPerMm;     // 141.73 pt
 constexpr double kA4Width = 210 * kPointsPerMm;   // 595.28 pt
 constexpr double kA4Height = 297 * kPointsPerMm;  // 841.89 pt
 

@@ -25,14 +25,13 @@ BlockPtr InvoiceRenderer::_line(const QString& label, const QString& value, doub
     return row({{text(label, s), 1}, {space(0, 8)}, {text(value, s, Align::right)}}, VAlign::center);
 }
 
-BlockPtr InvoiceRenderer::_divider() {
-    return pad(_center(QString(32, QLatin1Char('-')), 12), 6, 6);
-}
+BlockPtr InvoiceRenderer::_divider() { return pad(_center(QString(32, QLatin1Char('-')), 12), 6, 6); }
 
 BlockPtr InvoiceRenderer::_row(const QString& label, const QString& value, bool bold) {
     const TextStyle s{12, bold};
-    return pad(row({{text(label, s)}, {space(0, 10)}, {text(blank(value) ? QStringLiteral("-") : value, s, Align::right), 1}}),
-               2, 2);
+    return pad(
+        row({{text(label, s)}, {space(0, 10)}, {text(blank(value) ? QStringLiteral("-") : value, s, Align::right), 1}}),
+        2, 2);
 }
 
 bool InvoiceRenderer::_hasCustomerInfo(const InvoiceData& d) {
@@ -66,23 +65,25 @@ std::vector<BlockPtr> InvoiceRenderer::_thermalInvoice(const QString& title, con
     b.push_back(line(QStringLiteral("Time"), d.invoiceTime));
     b.push_back(line(QStringLiteral("Cashier"), d.cashierName));
     const std::pair<const char*, const QString*> optional[] = {{"Terminal", &d.terminalId},
-                                                              {"Terminal No.", &d.terminalNumber},
-                                                              {"Machine No.", &d.machineNumber},
-                                                              {"Branch", &d.branchId}};
+                                                               {"Terminal No.", &d.terminalNumber},
+                                                               {"Machine No.", &d.machineNumber},
+                                                               {"Branch", &d.branchId}};
     for (const auto& [label, value] : optional)
         if (!blank(*value)) b.push_back(line(QString::fromLatin1(label), *value));
     if (d.showCustomerInfo && _hasCustomerInfo(d)) {
         b.push_back(_divider());
         const std::pair<const char*, const QString*> buyer[] = {
-            {"Customer", &d.customerName}, {"TIN", &d.customerTin},  {"Address", &d.customerAddress},
-            {"Contact", &d.customerContact}, {"Business", &d.customerBusinessName}, {"Email", &d.customerEmail}};
+            {"Customer", &d.customerName},         {"TIN", &d.customerTin},
+            {"Address", &d.customerAddress},       {"Contact", &d.customerContact},
+            {"Business", &d.customerBusinessName}, {"Email", &d.customerEmail}};
         for (const auto& [label, value] : buyer)
             if (!blank(*value)) b.push_back(line(QString::fromLatin1(label), *value));
     }
     b.push_back(_divider());
     for (const InvoiceLineItem& item : d.lineItems) {
         b.push_back(text(item.description, TextStyle{S}));
-        if (!blank(item.variantDetails)) b.push_back(pad(text(item.variantDetails.trimmed(), TextStyle{S - 1}), 1, 0, 8));
+        if (!blank(item.variantDetails))
+            b.push_back(pad(text(item.variantDetails.trimmed(), TextStyle{S - 1}), 1, 0, 8));
         b.push_back(line(AppFormatters::quantity(item.quantity) + QStringLiteral(" x ") + money(item.unitPrice),
                          money(item.amount)));
     }
@@ -112,14 +113,15 @@ BlockPtr InvoiceRenderer::_invoiceMeta(const InvoiceData& d) {
                    _row(QStringLiteral("Time"), d.invoiceTime), _row(QStringLiteral("Cashier"), d.cashierName),
                    _row(QStringLiteral("Terminal Number"), d.terminalId),
                    _row(QStringLiteral("Terminal Serial"), d.terminalNumber),
-                   _row(QStringLiteral("Machine Number"), d.machineNumber), _row(QStringLiteral("Branch ID"), d.branchId)});
+                   _row(QStringLiteral("Machine Number"), d.machineNumber),
+                   _row(QStringLiteral("Branch ID"), d.branchId)});
 }
 
 BlockPtr InvoiceRenderer::_customerBlock(const InvoiceData& d) {
     std::vector<BlockPtr> b{text(QStringLiteral("Customer Information"), TextStyle{12, true}), space(6)};
     const std::pair<const char*, const QString*> rows[] = {
-        {"Customer Name", &d.customerName},       {"Customer TIN", &d.customerTin},
-        {"Customer Address", &d.customerAddress}, {"Contact Number", &d.customerContact},
+        {"Customer Name", &d.customerName},         {"Customer TIN", &d.customerTin},
+        {"Customer Address", &d.customerAddress},   {"Contact Number", &d.customerContact},
         {"Business Name", &d.customerBusinessName}, {"Email", &d.customerEmail}};
     for (const auto& [label, value] : rows)
         if (!blank(*value)) b.push_back(_row(QString::fromLatin1(label), *value));
@@ -131,7 +133,8 @@ BlockPtr InvoiceRenderer::_cell(const QString& t, bool bold) { return text(t, Te
 BlockPtr InvoiceRenderer::_itemsTable(const InvoiceData& d) {
     DocTable t;
     t.columns = {{4}, {1}, {1.5}, {1.5}};
-    for (const char* h : {"Items", "Qty", "Unit Price", "Line Total"}) t.header.push_back(_cell(QString::fromLatin1(h), true));
+    for (const char* h : {"Items", "Qty", "Unit Price", "Line Total"})
+        t.header.push_back(_cell(QString::fromLatin1(h), true));
     for (const InvoiceLineItem& item : d.lineItems) {
         QString desc = item.description;
         if (!blank(item.variantDetails)) desc += QLatin1Char('\n') + item.variantDetails.trimmed();
@@ -148,18 +151,20 @@ BlockPtr InvoiceRenderer::_itemsTable(const InvoiceData& d) {
 
 BlockPtr InvoiceRenderer::_vatBreakdown(const InvoiceData& d) {
     auto t = [](const QString& label, double v) { return text(label + money(v)); };
-    return box(column({text(QStringLiteral("VAT Breakdown"), TextStyle{12, true}), space(5),
-                       t(QStringLiteral("VATable Sales: "), d.vatableSales), t(QStringLiteral("VAT Amount: "), d.taxTotal),
-                       t(QStringLiteral("VAT Exempt Sales: "), d.vatExemptSales),
-                       t(QStringLiteral("Zero-rated Sales: "), d.zeroRatedSales),
-                       t(QStringLiteral("Non-VAT Sales: "), d.nonVatSales)}),
-               10, 0.5, kGrey);
+    return box(
+        column({text(QStringLiteral("VAT Breakdown"), TextStyle{12, true}), space(5),
+                t(QStringLiteral("VATable Sales: "), d.vatableSales), t(QStringLiteral("VAT Amount: "), d.taxTotal),
+                t(QStringLiteral("VAT Exempt Sales: "), d.vatExemptSales),
+                t(QStringLiteral("Zero-rated Sales: "), d.zeroRatedSales),
+                t(QStringLiteral("Non-VAT Sales: "), d.nonVatSales)}),
+        10, 0.5, kGrey);
 }
 
 BlockPtr InvoiceRenderer::_totals(const InvoiceData& d) {
-    return column({_row(QStringLiteral("Subtotal"), money(d.subtotal)), _row(QStringLiteral("Gross Sales"), money(d.grossSales)),
-                   _row(QStringLiteral("Discount"), money(d.discountTotal)), _row(QStringLiteral("VAT"), money(d.taxTotal)),
-                   _row(QStringLiteral("Net Amount Due"), money(d.grandTotal), true)});
+    return column(
+        {_row(QStringLiteral("Subtotal"), money(d.subtotal)), _row(QStringLiteral("Gross Sales"), money(d.grossSales)),
+         _row(QStringLiteral("Discount"), money(d.discountTotal)), _row(QStringLiteral("VAT"), money(d.taxTotal)),
+         _row(QStringLiteral("Net Amount Due"), money(d.grandTotal), true)});
 }
 
 BlockPtr InvoiceRenderer::_paymentBlock(const InvoiceData& d) {

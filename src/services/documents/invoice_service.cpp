@@ -7,8 +7,9 @@ namespace qpos {
 InvoiceService::InvoiceService(AppDatabase& db, const InvoiceRenderer& renderer) : db_(db), renderer_(renderer) {}
 
 std::optional<TaxBreakdown> InvoiceService::taxBreakdownFor(const QString& transactionId) const {
-    const QList<QVariantMap> rows = db_.query(QStringLiteral("tax_breakdowns"), {}, QStringLiteral("transaction_id = ?"),
-                                              {transactionId}, QStringLiteral("rowid"), 1);
+    const QList<QVariantMap> rows =
+        db_.query(QStringLiteral("tax_breakdowns"), {}, QStringLiteral("transaction_id = ?"), {transactionId},
+                  QStringLiteral("rowid"), 1);
     if (rows.isEmpty()) return std::nullopt;
     return TaxBreakdown::fromMap(rows.first());
 }

@@ -26,8 +26,8 @@ ProductLabelOptions ProductLabelOptions::fromSettings(const StoreSettings& s) {
     o.size = s.labelDefaultSize == QLatin1String("40x30")   ? ProductLabelSize::small40x30
              : s.labelDefaultSize == QLatin1String("60x40") ? ProductLabelSize::large60x40
                                                             : ProductLabelSize::medium50x30;
-    o.paperType = s.labelDefaultPaperType == QLatin1String("a4") ? ProductLabelPaperType::a4
-                                                                 : ProductLabelPaperType::thermal;
+    o.paperType =
+        s.labelDefaultPaperType == QLatin1String("a4") ? ProductLabelPaperType::a4 : ProductLabelPaperType::thermal;
     o.copies = s.labelDefaultCopies > 0 ? s.labelDefaultCopies : 1;
     o.showPrice = s.labelShowPrice;
     o.showBarcodeNumber = s.labelShowBarcodeNumber;
@@ -67,7 +67,10 @@ QString ProductLabelService::_shortName(const QString& name) {
 }
 
 QString ProductLabelService::summaryText(int productCount, int copies) {
-    return QStringLiteral("%1 product(s) x %2 copy = %3 label(s)").arg(productCount).arg(copies).arg(productCount * copies);
+    return QStringLiteral("%1 product(s) x %2 copy = %3 label(s)")
+        .arg(productCount)
+        .arg(copies)
+        .arg(productCount * copies);
 }
 
 QString ProductLabelService::paperText(const ProductLabelOptions& options) {
@@ -111,8 +114,8 @@ Document ProductLabelService::labelDocument(const ProductLabelOptions& o, const 
     if (o.paperType == ProductLabelPaperType::thermal) {
         for (BlockPtr& label : labels) {
             // Content centred on the label, vertically too.
-            BlockPtr centred = box(label, 0, 0, Qt::black, Qt::transparent, format.size.width() - 6,
-                                   format.size.height() - 6);
+            BlockPtr centred =
+                box(label, 0, 0, Qt::black, Qt::transparent, format.size.width() - 6, format.size.height() - 6);
             Section s{format.size.width(), format.size.height(), QMarginsF(3, 3, 3, 3), {centred}};
             s.singlePage = true;
             d.addSection(std::move(s));
@@ -123,7 +126,9 @@ Document ProductLabelService::labelDocument(const ProductLabelOptions& o, const 
     const QColor grey = QColor::fromRgbF(0.62f, 0.62f, 0.62f);
     for (BlockPtr& label : labels)
         boxes.push_back(box(label, 3, 0.35, grey, Qt::transparent, format.size.width(), format.size.height()));
-    d.addSection({documents::kA4Width, documents::kA4Height, QMarginsF(20, 20, 20, 20),
+    d.addSection({documents::kA4Width,
+                  documents::kA4Height,
+                  QMarginsF(20, 20, 20, 20),
                   {wrap(std::move(boxes), format.size.width(), format.size.height(), 8, 8)}});
     return d;
 }

@@ -82,9 +82,7 @@ public:
     }
     void count(const QString& label, qint64 n) { row(label, QString::number(n)); }
     void section(const QString& title) { blocks_.push_back(pad(text(title, TextStyle{12, true}), 7, 2)); }
-    void center(const QString& t, bool bold = false) {
-        blocks_.push_back(text(t, TextStyle{12, bold}, Align::center));
-    }
+    void center(const QString& t, bool bold = false) { blocks_.push_back(text(t, TextStyle{12, bold}, Align::center)); }
     void divider() { blocks_.push_back(rule(1, 9)); }
 
     Document finish(double rollHeightMm) {
@@ -343,8 +341,8 @@ QByteArray ZReadingRenderer::csv(const ZReading& r) {
     c.real("Maya Total", r.mayaTotal);
     c.real("Bank Transfer Total", r.bankTransferTotal);
     c.real("Other Payment Total", r.otherPaymentTotal);
-    c.real("Grand Total Payments", paymentTotal(r.cashTotal, r.cardTotal, r.gcashTotal, r.mayaTotal,
-                                                r.bankTransferTotal, r.otherPaymentTotal));
+    c.real("Grand Total Payments",
+           paymentTotal(r.cashTotal, r.cardTotal, r.gcashTotal, r.mayaTotal, r.bankTransferTotal, r.otherPaymentTotal));
     c.real("Opening Cash", r.openingCash);
     c.real("Expected Cash", r.expectedCash);
     c.real("Actual Cash", r.actualCash);

@@ -34,8 +34,8 @@ QString ReceiptLogoStore::importLogo(const QString& sourcePath) const {
     const bool jpeg = bytes.startsWith("\xFF\xD8");
     if (probe.isNull() || !(png || jpeg)) throw AppError::state(QStringLiteral("Use PNG or JPG logos only."));
     if (ProductImageStore::isInsideAppData(source)) return info.canonicalFilePath();
-    const QString target =
-        QDir(folder()).filePath(QStringLiteral("receipt_logo") + (png ? QStringLiteral(".png") : QStringLiteral(".jpg")));
+    const QString target = QDir(folder()).filePath(QStringLiteral("receipt_logo") +
+                                                   (png ? QStringLiteral(".png") : QStringLiteral(".jpg")));
     QFile out(target + QStringLiteral(".tmp"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
         throw AppError::state(QStringLiteral("Unable to store the logo."));

@@ -111,9 +111,9 @@ QString ReceiptPdfService::paymentStatusText(const PosTransaction& sale) {
 }
 
 BlockPtr ReceiptPdfService::_line(const QString& label, const QString& value, bool bold, double size) {
-    return pad(row({{text(label, style(size, bold)), 1}, {fixedSpace(8)},
-                    {text(value, style(size, bold), Align::right), 1}}),
-               1.5, 1.5);
+    return pad(
+        row({{text(label, style(size, bold)), 1}, {fixedSpace(8)}, {text(value, style(size, bold), Align::right), 1}}),
+        1.5, 1.5);
 }
 
 BlockPtr ReceiptPdfService::_center(const QString& t, bool bold, double size) {
@@ -132,8 +132,8 @@ BlockPtr ReceiptPdfService::_receiptItem(const TransactionItem& item, bool compa
     if (!variant.isEmpty()) parts.push_back(pad(text(variant, style(detailSize)), 1, 0, 8));
     if (detailed && !item.sku.trimmed().isEmpty())
         parts.push_back(pad(text(QStringLiteral("SKU: ") + item.sku, style(detailSize)), 1, 0, 8));
-    parts.push_back(text(AppFormatters::quantity(item.quantity) + QStringLiteral(" x ") + money(item.price),
-                         style(detailSize)));
+    parts.push_back(
+        text(AppFormatters::quantity(item.quantity) + QStringLiteral(" x ") + money(item.price), style(detailSize)));
     parts.push_back(_line(QString(), money(item.total), false, totalSize));
     parts.push_back(space(compact ? 3 : 6));
     return column(std::move(parts));
@@ -257,11 +257,11 @@ std::vector<BlockPtr> ReceiptPdfService::_a4Receipt(const StoreSettings& setting
     const QString tpl = _a4Template(settings.receiptTemplate);
     const bool sales = tpl == QLatin1String("a4_sales");
     const bool extended = !sales;
-    const QString title = reprint                                  ? QStringLiteral("REPRINT COPY")
+    const QString title = reprint                               ? QStringLiteral("REPRINT COPY")
                           : tpl == QLatin1String("a4_service")  ? QStringLiteral("SERVICE INVOICE")
                           : tpl == QLatin1String("a4_computer") ? QStringLiteral("COMPUTER SHOP RECEIPT")
                           : tpl == QLatin1String("a4_detailed") ? QStringLiteral("DETAILED INVOICE")
-                                                                 : QStringLiteral("SALES RECEIPT");
+                                                                : QStringLiteral("SALES RECEIPT");
     const QDateTime createdAt = documents::parseIsoDateTimeStrict(sale.createdAt);
     const double detailsSize = _storeDetailsFontSize(settings, false);
     const bool detailsBold = settings.receiptStoreDetailsFontSize.trimmed() != QLatin1String("small");
@@ -344,7 +344,8 @@ std::vector<BlockPtr> ReceiptPdfService::_a4Receipt(const StoreSettings& setting
     totals.push_back(_a4TotalLine(QStringLiteral("TOTAL"), money(sale.grandTotal), true));
     const QString footer = settings.receiptFooter.trimmed().isEmpty() ? QStringLiteral("Thank you for your purchase.")
                                                                       : settings.receiptFooter.trimmed();
-    b.push_back(row({{text(footer, style(12), Align::center), 1}, {fixedSpace(24)}, {column(std::move(totals)), 0, 220}}));
+    b.push_back(
+        row({{text(footer, style(12), Align::center), 1}, {fixedSpace(24)}, {column(std::move(totals)), 0, 220}}));
     if (extended) {
         b.push_back(space(32));
         b.push_back(row({{_signatureLine(QStringLiteral("Prepared by")), 1},
@@ -401,7 +402,8 @@ std::vector<BlockPtr> ReceiptPdfService::_kot(const TransactionBundle& bundle, c
     if (present(sale.customerName)) b.push_back(_line(QStringLiteral("Customer"), *sale.customerName));
     b.push_back(_divider());
     for (const TransactionItem& item : bundle.items) {
-        QString t = QStringLiteral("x") + AppFormatters::quantity(item.quantity) + QStringLiteral("  ") + item.productName;
+        QString t =
+            QStringLiteral("x") + AppFormatters::quantity(item.quantity) + QStringLiteral("  ") + item.productName;
         const QString variant = variantText(item);
         if (!variant.isEmpty()) t += QStringLiteral(" - ") + variant;
         b.push_back(pad(text(t, style(11, true)), 0, 4));
@@ -425,16 +427,16 @@ QByteArray ReceiptPdfService::buildKotPdf(const TransactionBundle& bundle, const
 Document ReceiptPdfService::temporaryBillDocument(const TransactionBundle& bundle, const QString& kitchenStatusLabel,
                                                   const StoreSettings& settings, const QString& tableLabel) const {
     const PosTransaction& sale = bundle.transaction;
-    std::vector<BlockPtr> b{_center(QStringLiteral("TEMPORARY BILL"), true, 12),
-                            _center(settings.storeName, true, 9),
-                            _center(sale.invoiceNumber, false, 9),
-                            _divider(),
-                            _line(QStringLiteral("Table"), tableLabel),
-                            _line(QStringLiteral("Customer"),
-                                  present(sale.customerName) ? *sale.customerName : QStringLiteral("Walk-in")),
-                            _line(QStringLiteral("Status"), QStringLiteral("UNPAID / BILL OUT")),
-                            _line(QStringLiteral("Kitchen"), kitchenStatusLabel),
-                            _divider()};
+    std::vector<BlockPtr> b{
+        _center(QStringLiteral("TEMPORARY BILL"), true, 12),
+        _center(settings.storeName, true, 9),
+        _center(sale.invoiceNumber, false, 9),
+        _divider(),
+        _line(QStringLiteral("Table"), tableLabel),
+        _line(QStringLiteral("Customer"), present(sale.customerName) ? *sale.customerName : QStringLiteral("Walk-in")),
+        _line(QStringLiteral("Status"), QStringLiteral("UNPAID / BILL OUT")),
+        _line(QStringLiteral("Kitchen"), kitchenStatusLabel),
+        _divider()};
     for (const TransactionItem& item : bundle.items) b.push_back(_receiptItem(item, true, true));
     b.push_back(_divider());
     b.push_back(_line(QStringLiteral("Total"), money(sale.grandTotal), true, 11));
@@ -474,7 +476,8 @@ Document ReceiptPdfService::windowsTestDocument(const StoreSettings& settings, c
     b.push_back(_line(QStringLiteral("Printer path"), QStringLiteral("Windows print dialog")));
     b.push_back(_line(QStringLiteral("Paper"), settings.printerPaperSize));
     b.push_back(_line(QStringLiteral("Template"), settings.receiptTemplate));
-    b.push_back(_line(QStringLiteral("Date"), AppFormatters::dateTime((clock ? *clock : Clock::system()).nowDateTime())));
+    b.push_back(
+        _line(QStringLiteral("Date"), AppFormatters::dateTime((clock ? *clock : Clock::system()).nowDateTime())));
     b.push_back(bar());
     b.push_back(_center(QStringLiteral("If this prints, Windows driver printing is working."), false, 9));
     return singlePage(settings, std::move(b));

@@ -1,8 +1,8 @@
 #include "utils/doc_layout/barcode_symbol.h"
 
+#include <zint.h>
 #include <QPainter>
 #include <algorithm>
-#include <zint.h>
 
 namespace qpos::doc {
 

@@ -52,8 +52,8 @@ const Metrics& metricsFor(const TextStyle& style) {
     auto it = cache.find(key);
     if (it == cache.end()) {
         QFontMetricsF fm(measureFont(style));
-        auto m = std::make_shared<Metrics>(Metrics{fm, fm.ascent() / kMeasureScale,
-                                                   (fm.ascent() + fm.descent()) / kMeasureScale});
+        auto m = std::make_shared<Metrics>(
+            Metrics{fm, fm.ascent() / kMeasureScale, (fm.ascent() + fm.descent()) / kMeasureScale});
         it = cache.insert(key, m);
     }
     return *it.value();
@@ -82,7 +82,8 @@ public:
         const double lh = metricsFor(style_).lineHeight;
         for (const QString& line : ls) {
             auto self = this;
-            out.push_back(Piece{lh, [self, line](QPainter& p, const QRectF& r) { self->paintLine(p, r, line, 0); }, nullptr});
+            out.push_back(
+                Piece{lh, [self, line](QPainter& p, const QRectF& r) { self->paintLine(p, r, line, 0); }, nullptr});
         }
     }
 
@@ -91,8 +92,10 @@ private:
         const Metrics& m = metricsFor(style_);
         const double w = m.advance(line);
         double x = rect.left();
-        if (align_ == Align::center) x += (rect.width() - w) / 2;
-        else if (align_ == Align::right) x += rect.width() - w;
+        if (align_ == Align::center)
+            x += (rect.width() - w) / 2;
+        else if (align_ == Align::right)
+            x += rect.width() - w;
         // Painted with the measuring font scaled down, so every device places
         // the glyphs exactly where the layout measured them.
         painter.save();
@@ -206,9 +209,7 @@ public:
         const double l = l_, r = r_;
         for (Piece& p : inside) {
             auto paint = p.paint;
-            p.paint = [paint, l, r](QPainter& painter, const QRectF& rc) {
-                paint(painter, rc.adjusted(l, 0, -r, 0));
-            };
+            p.paint = [paint, l, r](QPainter& painter, const QRectF& rc) { paint(painter, rc.adjusted(l, 0, -r, 0)); };
             out.push_back(std::move(p));
         }
         if (b_ > 0) out.push_back(Piece{b_, [](QPainter&, const QRectF&) {}, nullptr, true});
@@ -280,16 +281,22 @@ private:
         double used = 0, flex = 0;
         for (size_t i = 0; i < cells_.size(); ++i) {
             const Cell& c = cells_[i];
-            if (c.fixedWidth >= 0) ws[i] = c.fixedWidth;
-            else if (c.flex > 0) { flex += c.flex; continue; }
-            else ws[i] = c.block->naturalWidth();
+            if (c.fixedWidth >= 0)
+                ws[i] = c.fixedWidth;
+            else if (c.flex > 0) {
+                flex += c.flex;
+                continue;
+            } else
+                ws[i] = c.block->naturalWidth();
             used += ws[i];
         }
         // Natural widths wider than the row shrink together (their text wraps).
         double fixed = 0, natural = 0;
         for (size_t i = 0; i < cells_.size(); ++i) {
-            if (cells_[i].fixedWidth >= 0) fixed += ws[i];
-            else if (cells_[i].flex <= 0) natural += ws[i];
+            if (cells_[i].fixedWidth >= 0)
+                fixed += ws[i];
+            else if (cells_[i].flex <= 0)
+                natural += ws[i];
         }
         if (used > width && natural > 0) {
             const double factor = std::max(0.0, width - fixed) / natural;
@@ -308,17 +315,19 @@ private:
 
 class BoxBlock : public Block {
 public:
-    BoxBlock(BlockPtr child, double padding, double border, QColor borderColor, QColor background, double fw,
-             double fh)
-        : child_(std::move(child)), padding_(padding), border_(border), borderColor_(borderColor),
-          background_(background), fw_(fw), fh_(fh) {}
+    BoxBlock(BlockPtr child, double padding, double border, QColor borderColor, QColor background, double fw, double fh)
+        : child_(std::move(child)),
+          padding_(padding),
+          border_(border),
+          borderColor_(borderColor),
+          background_(background),
+          fw_(fw),
+          fh_(fh) {}
     double height(double width) const override {
         if (fh_ >= 0) return fh_;
         return child_->height(inner(width)) + 2 * (padding_ + border_);
     }
-    double naturalWidth() const override {
-        return fw_ >= 0 ? fw_ : child_->naturalWidth() + 2 * (padding_ + border_);
-    }
+    double naturalWidth() const override { return fw_ >= 0 ? fw_ : child_->naturalWidth() + 2 * (padding_ + border_); }
     void paint(QPainter& painter, const QRectF& rect) const override {
         const double w = fw_ >= 0 ? fw_ : rect.width();
         const QRectF outer(rect.left(), rect.top(), w, height(w));
@@ -339,9 +348,7 @@ public:
     }
 
 private:
-    double inner(double width) const {
-        return std::max(0.0, (fw_ >= 0 ? fw_ : width) - 2 * (padding_ + border_));
-    }
+    double inner(double width) const { return std::max(0.0, (fw_ >= 0 ? fw_ : width) - 2 * (padding_ + border_)); }
     BlockPtr child_;
     double padding_, border_;
     QColor borderColor_, background_;
@@ -357,8 +364,8 @@ public:
         if (image_.isNull()) return;
         const QRectF boxRect(rect.left() + (rect.width() - bw_) / 2, rect.top(), bw_, bh_);
         QSizeF s = QSizeF(image_.size()).scaled(boxRect.size(), Qt::KeepAspectRatio);
-        const QRectF target(boxRect.center().x() - s.width() / 2, boxRect.center().y() - s.height() / 2,
-                            s.width(), s.height());
+        const QRectF target(boxRect.center().x() - s.width() / 2, boxRect.center().y() - s.height() / 2, s.width(),
+                            s.height());
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image_);
@@ -406,7 +413,8 @@ public:
         for (int r = 0; r < rows; ++r) {
             if (r > 0) out.push_back(Piece{vg_, [](QPainter&, const QRectF&) {}, nullptr, true});
             auto self = this;
-            out.push_back(Piece{ih_, [self, r, per](QPainter& p, const QRectF& rc) { self->paintRow(p, rc, r, per); }, nullptr});
+            out.push_back(
+                Piece{ih_, [self, r, per](QPainter& p, const QRectF& rc) { self->paintRow(p, rc, r, per); }, nullptr});
         }
     }
 
@@ -456,16 +464,16 @@ public:
         std::shared_ptr<const Piece> header;
         if (!table_.header.empty()) {
             Piece h{rowHeight(table_.header, width),
-                    [self](QPainter& p, const QRectF& rc) { self->paintRow(p, rc, self->table_.header, true); }, nullptr};
+                    [self](QPainter& p, const QRectF& rc) { self->paintRow(p, rc, self->table_.header, true); },
+                    nullptr};
             out.push_back(h);
             if (table_.repeatHeader) header = std::make_shared<const Piece>(h);
         }
         for (size_t i = 0; i < table_.rows.size(); ++i) {
-            out.push_back(Piece{rowHeight(table_.rows[i], width),
-                                [self, i](QPainter& p, const QRectF& rc) {
-                                    self->paintRow(p, rc, self->table_.rows[i], false);
-                                },
-                                header});
+            out.push_back(
+                Piece{rowHeight(table_.rows[i], width),
+                      [self, i](QPainter& p, const QRectF& rc) { self->paintRow(p, rc, self->table_.rows[i], false); },
+                      header});
         }
     }
 
@@ -491,8 +499,8 @@ private:
         for (size_t i = 0; i < ws.size(); ++i) {
             if (i < cells.size() && cells[i]) {
                 const double w = std::max(0.0, ws[i] - 2 * table_.cellPadding);
-                cells[i]->paint(painter, QRectF(x + table_.cellPadding, rect.top() + table_.cellPadding, w,
-                                                cells[i]->height(w)));
+                cells[i]->paint(
+                    painter, QRectF(x + table_.cellPadding, rect.top() + table_.cellPadding, w, cells[i]->height(w)));
             }
             x += ws[i];
         }
@@ -535,7 +543,8 @@ QByteArray emptyPdf() {
     out += QByteArrayLiteral("2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n");
     const qsizetype xref = out.size();
     out += QByteArrayLiteral("xref\n0 3\n0000000000 65535 f \n");
-    for (qsizetype o : {o1, o2}) out += QByteArray::number(o).rightJustified(10, '0') + QByteArrayLiteral(" 00000 n \n");
+    for (qsizetype o : {o1, o2})
+        out += QByteArray::number(o).rightJustified(10, '0') + QByteArrayLiteral(" 00000 n \n");
     out += QByteArrayLiteral("trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n") + QByteArray::number(xref) +
            QByteArrayLiteral("\n%%EOF\n");
     return out;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QColor>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QMarginsF>
@@ -108,7 +108,7 @@ struct TableColumn {
 };
 struct DocTable {
     std::vector<TableColumn> columns;
-    std::vector<BlockPtr> header;               // empty: no header row
+    std::vector<BlockPtr> header;  // empty: no header row
     std::vector<std::vector<BlockPtr>> rows;
     double cellPadding = 5;
     double borderWidth = 1;

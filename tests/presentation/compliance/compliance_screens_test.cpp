@@ -59,10 +59,14 @@ TEST_F(ComplianceScreens, TheCenterExportsFromARowAndCancelsAfterConfirmation) {
 }
 
 TEST_F(ComplianceScreens, InspectionOpensASessionAndPreviewsASample) {
-    InspectionModeService inspection{{.db = db, .audit = trail, .profiles = profiles, .signedIn = &user,
-                                      .clock = &clock, .exportFolder = folder.filePath("inspection")}};
-    std::unique_ptr<InspectionModeScreen> screen(
-        InspectionModeScreen::create(inspection, [this] { return profiles.getProfile(); }, chooser));
+    InspectionModeService inspection{{.db = db,
+                                      .audit = trail,
+                                      .profiles = profiles,
+                                      .signedIn = &user,
+                                      .clock = &clock,
+                                      .exportFolder = folder.filePath("inspection")}};
+    std::unique_ptr<InspectionModeScreen> screen(InspectionModeScreen::create(
+        inspection, [this] { return profiles.getProfile(); }, chooser));
     AppMessenger::attachHost(screen.get());
     screen->resize(1366, 768);
     screen->show();

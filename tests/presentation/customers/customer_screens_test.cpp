@@ -2,13 +2,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QFile>
 
 #include "presentation/screens/customers/customer_directory_screen.h"
 #include "presentation/screens/customers/customer_form_screen.h"
@@ -30,7 +30,11 @@ void seed(CustomerFixture& f) {
     f.addCustomer({.id = "b", .name = "Ben", .balance = 0});
     f.addCustomer({.id = "c", .name = "Cora", .creditLimit = 1000, .balance = 300});
     f.addLaundry({.id = "l", .customerId = "c", .total = 200, .paid = 0});
-    f.addSale({.id = "s1", .customerId = "b", .grandTotal = 50, .paymentMethod = "cash", .paymentType = "Cash",
+    f.addSale({.id = "s1",
+               .customerId = "b",
+               .grandTotal = 50,
+               .paymentMethod = "cash",
+               .paymentType = "Cash",
                .invoiceNumber = "SI-000777"});
     f.viewModel.loadCustomers();
 }
@@ -83,8 +87,8 @@ TEST(CustomerProfilePanel, RolesDecideCollectAndEdit) {
         QString role;
         bool collect, edit;
     };
-    for (const Case& c : std::vector<Case>{{"owner", true, true}, {"cashier", true, false},
-                                           {"viewer", false, false}, {"auditor", false, false}}) {
+    for (const Case& c : std::vector<Case>{
+             {"owner", true, true}, {"cashier", true, false}, {"viewer", false, false}, {"auditor", false, false}}) {
         CustomerFixture f;
         seed(f);
         f.signInAs(c.role);

@@ -21,14 +21,22 @@ TEST(DashboardPresentationPolicy, RolesMapToAudiences) {
         const char* role;
         DashboardAudience audience;
     } cases[] = {
-        {"owner", DashboardAudience::owner},          {"Manager", DashboardAudience::owner},
-        {" admin ", DashboardAudience::owner},        {"quorveladmin", DashboardAudience::owner},
-        {"store manager", DashboardAudience::cashier}, {"", DashboardAudience::cashier},
-        {"auditor", DashboardAudience::cashier},      {"queue_counter", DashboardAudience::cashier},
-        {"kds", DashboardAudience::cashier},          {"kitchen display", DashboardAudience::cashier},
-        {"kitchen", DashboardAudience::kitchen},      {"Order_Display", DashboardAudience::display},
-        {"  order display ", DashboardAudience::display}, {"display", DashboardAudience::display},
-        {"laundry_cashier", DashboardAudience::laundry}, {"Laundry", DashboardAudience::laundry},
+        {"owner", DashboardAudience::owner},
+        {"Manager", DashboardAudience::owner},
+        {" admin ", DashboardAudience::owner},
+        {"quorveladmin", DashboardAudience::owner},
+        {"store manager", DashboardAudience::cashier},
+        {"", DashboardAudience::cashier},
+        {"auditor", DashboardAudience::cashier},
+        {"queue_counter", DashboardAudience::cashier},
+        {"kds", DashboardAudience::cashier},
+        {"kitchen display", DashboardAudience::cashier},
+        {"kitchen", DashboardAudience::kitchen},
+        {"Order_Display", DashboardAudience::display},
+        {"  order display ", DashboardAudience::display},
+        {"display", DashboardAudience::display},
+        {"laundry_cashier", DashboardAudience::laundry},
+        {"Laundry", DashboardAudience::laundry},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DashboardPresentationPolicy::audienceForRole(QString::fromLatin1(c.role)), c.audience) << c.role;
@@ -41,7 +49,8 @@ TEST(DashboardPresentationPolicy, VisibleKpisFollowAudienceAndModules) {
         QMap<QString, bool> modules;
         QStringList keys;
     } cases[] = {
-        {A::owner, modules({"inventory", "customers"}),
+        {A::owner,
+         modules({"inventory", "customers"}),
          {"sales", "transactions", "profit", "low_stock", "pending_ledger", "sync"}},
         {A::owner, modules({"customers"}), {"sales", "transactions", "profit", "pending_ledger", "sync"}},
         {A::owner, {{"inventory", false}}, {"sales", "transactions", "profit", "sync"}},
@@ -53,7 +62,8 @@ TEST(DashboardPresentationPolicy, VisibleKpisFollowAudienceAndModules) {
         {A::display, modules({"open_bills", "inventory"}), {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DashboardPresentationPolicy::visibleKpis(c.audience, c.modules), c.keys) << c.keys.join(',').toStdString();
+        EXPECT_EQ(DashboardPresentationPolicy::visibleKpis(c.audience, c.modules), c.keys)
+            << c.keys.join(',').toStdString();
 }
 
 TEST(DashboardRules, KpiCardTexts) {
@@ -81,7 +91,8 @@ TEST(DashboardRules, KpiCardTexts) {
         {"sales", none, "Month", offline, "Month Sales", "PHP 0.00", "No sales yet today", Accent::blue},
         {"transactions", some, "Today", offline, "Transactions", "3", "Average PHP 411.50", Accent::skyBlue},
         {"transactions", none, "Today", offline, "Transactions", "0", "Average PHP 0.00", Accent::skyBlue},
-        {"profit", some, "Today", offline, "Gross Profit", "PHP 400.00", "Based on recorded product cost", Accent::green},
+        {"profit", some, "Today", offline, "Gross Profit", "PHP 400.00", "Based on recorded product cost",
+         Accent::green},
         {"low_stock", some, "Today", offline, "Low Stock", "2", "1 out of stock", Accent::amber},
         {"low_stock", none, "Today", offline, "Low Stock", "0", "0 out of stock", Accent::green},
         {"pending_ledger", some, "Today", offline, "Pending Ledger", "PHP 845.50", "Outstanding customer balance",
@@ -90,7 +101,8 @@ TEST(DashboardRules, KpiCardTexts) {
          Accent::green},
         {"sync", none, "Today", offline, "Sync Status", "Offline", "No completed sync yet", Accent::red},
         {"open_bills", none, "Today", offline, "Open Bills", "View", "Open Bills module", Accent::skyBlue},
-        {"kds", none, "Today", offline, "Kitchen Display", "Open KDS", "View active production orders", Accent::primary},
+        {"kds", none, "Today", offline, "Kitchen Display", "Open KDS", "View active production orders",
+         Accent::primary},
     };
     for (const auto& c : cases) {
         const auto card = kpiCard(QString::fromLatin1(c.key), c.m, QString::fromLatin1(c.period), c.sync);
@@ -111,8 +123,8 @@ TEST(DashboardRules, KpiCardTexts) {
 TEST(DashboardRules, GridColumnsAndCardWidths) {
     const struct {
         int width, columns, skeleton;
-    } cases[] = {{1300, 3, 4}, {1100, 3, 2}, {1050, 3, 2}, {1049, 2, 2}, {768, 2, 2}, {700, 2, 1}, {620, 2, 1},
-                 {619, 1, 1}, {342, 1, 1}};
+    } cases[] = {{1300, 3, 4}, {1100, 3, 2}, {1050, 3, 2}, {1049, 2, 2}, {768, 2, 2},
+                 {700, 2, 1},  {620, 2, 1},  {619, 1, 1},  {342, 1, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(kpiColumns(c.width), c.columns) << c.width;
         EXPECT_EQ(skeletonColumns(c.width), c.skeleton) << c.width;
@@ -138,20 +150,20 @@ TEST(DashboardRules, PageSectionsByRoleWidthAndFigures) {
         const DashboardMetrics& m;
         bool store, alertTop, noSales, noProducts, analytics, sideBySide, row, alertBelow, compact;
     } cases[] = {
-        {"owner desktop", 1366, 1100, DashboardAudience::owner, true, all, busy,
-         true, false, false, false, true, true, true, false, false},
-        {"owner quiet tablet", 1024, 800, DashboardAudience::owner, true, all, quiet,
-         true, false, true, true, true, false, false, true, false},
-        {"owner phone, offline", 390, 390, DashboardAudience::owner, false, all, quiet,
-         false, true, true, true, true, false, false, false, true},
-        {"owner phone, healthy", 390, 390, DashboardAudience::owner, true, all, quiet,
-         false, false, true, true, true, false, false, false, true},
-        {"owner phone, low stock", 390, 390, DashboardAudience::owner, true, all, busy,
-         false, true, false, false, true, false, false, false, true},
-        {"cashier desktop", 1366, 1366, DashboardAudience::cashier, true, all, quiet,
-         false, false, true, false, false, true, true, false, false},
-        {"owner without modules", 1366, 1366, DashboardAudience::owner, true, none, quiet,
-         true, false, false, false, false, true, true, false, false},
+        {"owner desktop", 1366, 1100, DashboardAudience::owner, true, all, busy, true, false, false, false, true, true,
+         true, false, false},
+        {"owner quiet tablet", 1024, 800, DashboardAudience::owner, true, all, quiet, true, false, true, true, true,
+         false, false, true, false},
+        {"owner phone, offline", 390, 390, DashboardAudience::owner, false, all, quiet, false, true, true, true, true,
+         false, false, false, true},
+        {"owner phone, healthy", 390, 390, DashboardAudience::owner, true, all, quiet, false, false, true, true, true,
+         false, false, false, true},
+        {"owner phone, low stock", 390, 390, DashboardAudience::owner, true, all, busy, false, true, false, false, true,
+         false, false, false, true},
+        {"cashier desktop", 1366, 1366, DashboardAudience::cashier, true, all, quiet, false, false, true, false, false,
+         true, true, false, false},
+        {"owner without modules", 1366, 1366, DashboardAudience::owner, true, none, quiet, true, false, false, false,
+         false, true, true, false, false},
     };
     for (const auto& c : cases) {
         const PageLayout l = pageLayout({c.window, c.screen, c.audience, c.online, c.modules}, c.m);

@@ -65,7 +65,8 @@ TEST_F(DashboardScreenTest, EmptyUntilLoadedThenCardsShowTheFiguresAndThePeriodS
     vm.load();
     QCoreApplication::processEvents();
     ASSERT_EQ(screen->currentBody(), dashboard::Body::page);
-    EXPECT_EQ(screen->kpiKeys(), QStringList({"sales", "transactions", "profit", "low_stock", "pending_ledger", "sync"}));
+    EXPECT_EQ(screen->kpiKeys(),
+              QStringList({"sales", "transactions", "profit", "low_stock", "pending_ledger", "sync"}));
     EXPECT_EQ(kpi(*screen, "dashboard-kpi-sales"), "PHP 400.00");
     EXPECT_EQ(kpi(*screen, "dashboard-kpi-transactions"), "2");
     EXPECT_EQ(kpi(*screen, "dashboard-kpi-sync"), "Offline");

@@ -1,17 +1,17 @@
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "models/store_settings.h"
 #include "presentation/screens/open_bills/open_bills_screen.h"
-#include "utils/app_error.h"
 #include "presentation/screens/payment/payment_screen.h"
 #include "presentation/screens/pos/buyer_details_section.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
+#include "utils/app_error.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
 #include "widgets/numeric_keypad.h"
@@ -63,7 +63,8 @@ TEST_F(PaymentScreenTest, CashSaleThroughTheKeypadStoresItAndOpensThePreview) {
     f.pos->addToCartWithQuantity(f.coke, 2);
     open();
     ASSERT_FALSE(screen->confirmButton()->isEnabled() && screen->state().cashText.isEmpty() && f.pos->total() > 0);
-    for (const char* key : {"5", "0", "0"}) screen->keypad()->findChild<QPushButton*>(NumericKeypad::objectNameForKey(key))->click();
+    for (const char* key : {"5", "0", "0"})
+        screen->keypad()->findChild<QPushButton*>(NumericKeypad::objectNameForKey(key))->click();
     EXPECT_EQ(screen->state().cashText, "500");
     ASSERT_TRUE(screen->state().canConfirm());
     const double total = f.pos->total();

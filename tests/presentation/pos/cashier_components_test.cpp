@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/pos_catalog_view.h"

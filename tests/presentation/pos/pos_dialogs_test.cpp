@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/pos/open_shift_dialog.h"
 #include "presentation/screens/pos/variant_selection_dialog.h"
@@ -167,7 +167,8 @@ TEST(PosWiring, HomeShellOpenShiftAndTheReceiptPrinter) {
     EXPECT_EQ(closed, 1);
 
     std::optional<SaleReceiptPrinter::Outcome> outcome;
-    f.services->saleReceiptPrinter().printSaleReceipt("no-such-sale", [&](SaleReceiptPrinter::Outcome o) { outcome = o; });
+    f.services->saleReceiptPrinter().printSaleReceipt("no-such-sale",
+                                                      [&](SaleReceiptPrinter::Outcome o) { outcome = o; });
     EXPECT_EQ(outcome, SaleReceiptPrinter::Outcome::failed);
 }
 

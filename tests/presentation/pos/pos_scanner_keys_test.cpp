@@ -1,16 +1,16 @@
+#include <gtest/gtest.h>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
-#include <gtest/gtest.h>
 
 #include "models/store_settings.h"
-#include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "platform/preference_store.h"
+#include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "services/shortcut_service.h"
-#include "widgets/app_text_field.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
+#include "widgets/app_text_field.h"
 
 using namespace qpos;
 using namespace std::chrono_literals;

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -5,13 +6,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
-#include <gtest/gtest.h>
 
+#include "app/quorvel_pos_app.h"
 #include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/pos_cart_panel.h"
 #include "presentation/screens/pos/pos_catalog_view.h"
 #include "presentation/screens/pos/pos_order_controls.h"
-#include "app/quorvel_pos_app.h"
 #include "support/event_loop.h"
 #include "support/pos_screen_fixture.h"
 #include "support/qt_printers.h"
@@ -89,7 +89,10 @@ protected:
 
 TEST_F(PosScreenTest, LayoutFollowsTheWindowWidth) {
     fx.setProducts(numbered(3));
-    struct Case { int width; CashierLayoutMode mode; };
+    struct Case {
+        int width;
+        CashierLayoutMode mode;
+    };
     for (const Case& c : {Case{1200, CashierLayoutMode::desktop}, Case{1199, CashierLayoutMode::tablet},
                           Case{768, CashierLayoutMode::tablet}, Case{767, CashierLayoutMode::mobile}}) {
         SCOPED_TRACE(c.width);
@@ -167,7 +170,8 @@ TEST_F(PosScreenTest, TappingTilesAddsAsTheStockAndVariantsAllow) {
     EXPECT_FALSE(openPanel("posQuantityDialog"));
 
     // Variants go to the variant flow; nothing is added or remembered until it answers.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(grid->catalogModel()->rowOf("tea")).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->cellRect(grid->catalogModel()->rowOf("tea")).center());
     EXPECT_EQ(fx.flows.variantsAsked, QStringList{"tea"});
     EXPECT_EQ(fx.pos->cart().size(), 1);
     EXPECT_EQ(screen->recentProductIds(), QStringList{"cola"});

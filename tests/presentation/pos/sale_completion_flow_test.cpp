@@ -1,15 +1,15 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "models/store_settings.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "support/event_loop.h"
-#include "utils/app_error.h"
 #include "support/pos_flow_fixture.h"
+#include "utils/app_error.h"
 #include "viewmodels/checkout_dialog_rules.h"
 #include "widgets/app_text_field.h"
 
@@ -57,7 +57,9 @@ TEST_F(SaleCompletionFlowTest, KeyboardOnlyCashSale) {
     PosCheckoutDialog* dialog = f.flow->checkoutDialog();
     EXPECT_EQ(dialog->amountField()->text(), "20.00");
     QLineEdit* amount = dialog->amountField()->lineEdit();
-    ASSERT_TRUE(amount->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    ASSERT_TRUE(amount->hasFocus()) << (QApplication::focusWidget()
+                                            ? QApplication::focusWidget()->objectName().toStdString()
+                                            : std::string("none"));
     QTest::keyClicks(amount, "100");
     EXPECT_EQ(dialog->changeLabel()->text(), "PHP 80.00");
     QTest::keyClick(amount, Qt::Key_Return);
@@ -82,8 +84,10 @@ TEST_F(SaleCompletionFlowTest, SuccessDialogOpensTheReceiptByButtonOrF10) {
         button("checkoutComplete")->click();
         ASSERT_NE(f.panel("saleSuccessPanel"), nullptr);
         const QString saleId = *f.pos->lastTransactionId();
-        if (byKey) QTest::keyClick(button("saleSuccessViewReceipt"), Qt::Key_F10);
-        else button("saleSuccessViewReceipt")->click();
+        if (byKey)
+            QTest::keyClick(button("saleSuccessViewReceipt"), Qt::Key_F10);
+        else
+            button("saleSuccessViewReceipt")->click();
         EXPECT_EQ(f.panel("saleSuccessPanel"), nullptr);
         ASSERT_FALSE(f.routes.isEmpty());
         EXPECT_EQ(f.routes.last().first, "/receipt-preview");
@@ -127,9 +131,10 @@ TEST_F(SaleCompletionFlowTest, InsufficientCashBlocksAndReferenceFieldsFollowThe
 
 TEST_F(SaleCompletionFlowTest, CreditSaleTakesTheCustomersDueDays) {
     f.openShift();
-    f.catalog.db().execute("INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
-                           "available_credit, credit_status, default_due_days, created_at) "
-                           "VALUES ('c-1', 'Dina', 1, 5000, 0, 5000, 'active', 15, '2025-01-01')");
+    f.catalog.db().execute(
+        "INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
+        "available_credit, credit_status, default_due_days, created_at) "
+        "VALUES ('c-1', 'Dina', 1, 5000, 0, 5000, 'active', 15, '2025-01-01')");
     Customer dina;
     dina.id = "c-1";
     dina.name = "Dina";

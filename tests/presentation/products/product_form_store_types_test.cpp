@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include <QLabel>
 #include "presentation/screens/products/product_form_screen.h"
 #include "repositories/product_recipe_repository.h"
 #include "support/catalog_fixture.h"
@@ -23,7 +24,6 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
-#include <QLabel>
 #include "widgets/section_card.h"
 
 using namespace qpos;
@@ -160,7 +160,6 @@ public:
 // An owner always has the main branch, so the branch section shows in every store.
 const QStringList kCommon{"Basic Details", "Pricing and Stock", "Branch Availability", "Options", "Image"};
 
-
 QList<StoreCase> storeCases() {
     return {
         {"retail",
@@ -246,10 +245,12 @@ QList<StoreCase> storeCases() {
              d.type("sellingPriceField", "1");
              d.type("branchStockField_0", "5000");
          },
-         "name = 'Fabric Softener' AND is_laundry_item = 1 AND unit = 'g' AND is_weighted_item = 1 AND stock_qty = 5000",
+         "name = 'Fabric Softener' AND is_laundry_item = 1 AND unit = 'g' AND is_weighted_item = 1 AND stock_qty = "
+         "5000",
          [](ProductFormStoreTypes& t) {
-             EXPECT_EQ(t.fx.count("laundry_recipes", "supply_id = 'soap' AND quantity_per_unit = 2 AND "
-                                                         "variant_name = 'per_kilo|washing'"),
+             EXPECT_EQ(t.fx.count("laundry_recipes",
+                                  "supply_id = 'soap' AND quantity_per_unit = 2 AND "
+                                  "variant_name = 'per_kilo|washing'"),
                        1);
          }},
         {"electronics",
@@ -314,8 +315,8 @@ TEST_P(ProductFormStoreTypes, ANewProductShowsItsDefaultsSectionsAndReactionsAnd
     EXPECT_EQ(fieldText("lowStockAlertField"), "5");
     EXPECT_EQ(fieldText("costPriceField"), "");
     EXPECT_TRUE(switchOn("trackStockQuantitySwitch"));
-    for (const char* off : {"weightedItemSwitch", "requireQuantityInputSwitch", "hasVariantsSwitch",
-                            "trackExpiryDateSwitch"})
+    for (const char* off :
+         {"weightedItemSwitch", "requireQuantityInputSwitch", "hasVariantsSwitch", "trackExpiryDateSwitch"})
         EXPECT_FALSE(switchOn(off)) << off;
     EXPECT_FALSE(has("trackVariantQuantitySwitch"));
     EXPECT_TRUE(screen->state().trackVariantQuantity);
@@ -338,7 +339,8 @@ TEST_F(ProductFormStoreTypes, ElectronicsSectionFollowsTheStoreSwitchForAWarrant
         SCOPED_TRACE(storeOn);
         delete screen;
         screen = nullptr;
-        open([storeOn](StoreSettings& s) { s.enableElectronicsAppliances = storeOn; }, {"inventory", "warranty_serial_tracking"});
+        open([storeOn](StoreSettings& s) { s.enableElectronicsAppliances = storeOn; },
+             {"inventory", "warranty_serial_tracking"});
         EXPECT_EQ(sections().contains("Electronics / Warranty"), storeOn);
         EXPECT_EQ(has("serialItemSwitch"), storeOn);
     }

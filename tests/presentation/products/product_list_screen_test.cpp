@@ -62,7 +62,8 @@ protected:
         for (int i = 0; i < n; ++i)
             fx.insertProduct(Product{.id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
                                      .name = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')),
-                                     .sku = QStringLiteral("S%1").arg(i), .sellingPrice = 10});
+                                     .sku = QStringLiteral("S%1").arg(i),
+                                     .sellingPrice = 10});
     }
 
     test::CatalogFixture fx;
@@ -190,8 +191,8 @@ TEST_F(ProductListFlow, DeleteAsksFirstAndRefusalsShow) {
 
 TEST_F(ProductListFlow, CategoriesRenameReachesProductsAndDeleteAsks) {
     const Category drinks = fx.repo->saveCategory(Category{.name = "Drinks"});
-    fx.insertProduct(Product{.id = "a", .name = "Cola", .categoryId = drinks.id, .categoryName = "Drinks",
-                             .sellingPrice = 1});
+    fx.insertProduct(
+        Product{.id = "a", .name = "Cola", .categoryId = drinks.id, .categoryName = "Drinks", .sellingPrice = 1});
     vm.loadProducts();
     LookupListScreen screen(LookupListScreen::Kind::categories, vm, hooks);
     EXPECT_EQ(screen.saveName({}, "   "), "Category name is required.");

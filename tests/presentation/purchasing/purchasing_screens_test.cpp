@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -6,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "presentation/screens/purchasing/purchase_order_editor.h"
@@ -15,9 +15,9 @@
 #include "presentation/screens/purchasing/receiving_sheets.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
 #include "repositories/permission_checker.h"
-#include "utils/app_formatters.h"
 #include "repositories/purchasing_fixture.h"
 #include "support/event_loop.h"
+#include "utils/app_formatters.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/receiving_viewmodel.h"
@@ -102,9 +102,7 @@ protected:
         emit box->activated(index);
         QCoreApplication::processEvents();
     }
-    PurchaseOrdersScreen* ordersScreen() {
-        return show(new PurchaseOrdersScreen({&orderVm, &productVm, actor}));
-    }
+    PurchaseOrdersScreen* ordersScreen() { return show(new PurchaseOrdersScreen({&orderVm, &productVm, actor})); }
     void dropMessages() { AppMessenger::reset(); }
 
     std::unique_ptr<QWidget> host;
@@ -145,8 +143,7 @@ TEST_F(PurchasingScreens, AnOrderIsCreatedSubmittedAndApprovedFromTheScreen) {
     QCoreApplication::processEvents();
     EXPECT_EQ(barText(), "PO submitted for approval.");
     EXPECT_EQ(statusOf(orderVm.orders()[0].id), purchase_order_status::kPendingApproval);
-    EXPECT_EQ(buttonLabels(screen->list()->model().cards()[0]),
-              QStringList({"Edit", "Approve", "Print", "Cancel"}));
+    EXPECT_EQ(buttonLabels(screen->list()->model().cards()[0]), QStringList({"Edit", "Approve", "Print", "Cancel"}));
     screen->runAction(orderVm.orders()[0].id, purchasing::PoAction::approve);
     EXPECT_EQ(barText(), "PO approved.");
     EXPECT_EQ(buttonLabels(screen->list()->model().cards()[0]), QStringList({"Print", "Close", "Cancel"}));

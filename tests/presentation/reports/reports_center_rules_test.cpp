@@ -46,16 +46,20 @@ TEST(ReportsCenterRules, ListsTheReportsTheAccessAllows) {
         Access access;
         QStringList expected;
     } cases[] = {
-        {"sales without audit, modules off", accessOf({"financial.view_sales"}, {}, true),
+        {"sales without audit, modules off",
+         accessOf({"financial.view_sales"}, {}, true),
          {"Sales Report", "Payment Report", "Shift Report", "Compliance Reports"}},
         {"customers without the ledger permission", accessOf({}, {"customers"}, false), {"Customer Report"}},
-        {"owner with the laundry switch off", accessOf(all, modules, false),
+        {"owner with the laundry switch off",
+         accessOf(all, modules, false),
          {"Sales Report", "Payment Report", "Inventory Report", "Customer Report", "Ledger Report", "Shift Report",
           "Compliance Reports", "Audit Report"}},
-        {"owner with the laundry switch on", accessOf(all, modules, true),
+        {"owner with the laundry switch on",
+         accessOf(all, modules, true),
          {"Sales Report", "Payment Report", "Inventory Report", "Customer Report", "Ledger Report", "Shift Report",
           "Laundry Report", "Compliance Reports", "Audit Report"}},
-        {"laundry switch without the module", accessOf(all, {}, true),
+        {"laundry switch without the module",
+         accessOf(all, {}, true),
          {"Sales Report", "Payment Report", "Shift Report", "Compliance Reports", "Audit Report"}},
         {"nothing held", accessOf({}, {}, true), {}},
         {"no access functions", Access{}, {}},
@@ -90,8 +94,9 @@ TEST(ReportsCenterRules, LayoutBreakpoints) {
 }
 
 TEST(ReportsCenterRules, PaymentFiguresShowTheFirstFourMethods) {
-    const QList<PosTransaction> sales = {sale("Cash", 100), sale("GCash", 50), sale(" Cash ", 25), sale("Maya", 10),
-                                         sale("Card", 5),   sale("Bank Transfer", 999), sale("  ", 7)};
+    const QList<PosTransaction> sales = {sale("Cash", 100), sale("GCash", 50), sale(" Cash ", 25),
+                                         sale("Maya", 10),  sale("Card", 5),   sale("Bank Transfer", 999),
+                                         sale("  ", 7)};
     EXPECT_EQ(texts(paymentMetrics(sales)),
               (QStringList{"Cash=" + money(125), "GCash=" + money(50), "Maya=" + money(10), "Card=" + money(5)}));
     EXPECT_EQ(texts(paymentMetrics({sale("", 7), sale("Cash", 3)})),
@@ -115,9 +120,8 @@ TEST(ReportsCenterRules, FiguresByArea) {
     Customer b;
     b.currentBalance = 49.75;
     s.customers = {a, b};
-    EXPECT_EQ(texts(metricsFor(ReportArea::sales, s)),
-              (QStringList{"Gross Sales=" + money(100), "Transactions=2", "Discounts=" + money(7),
-                           "Tax=" + money(14.5)}));
+    EXPECT_EQ(texts(metricsFor(ReportArea::sales, s)), (QStringList{"Gross Sales=" + money(100), "Transactions=2",
+                                                                    "Discounts=" + money(7), "Tax=" + money(14.5)}));
     EXPECT_EQ(texts(metricsFor(ReportArea::inventory, s)), (QStringList{"Movements=12", "Low Stock=3"}));
     for (ReportArea area : {ReportArea::customers, ReportArea::ledger})
         EXPECT_EQ(texts(metricsFor(area, s)), (QStringList{"Customers=2", "Receivable=" + money(200)}));

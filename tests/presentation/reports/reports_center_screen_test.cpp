@@ -14,9 +14,7 @@ namespace {
 
 ReportsCenterScreen::Dependencies depsFor(std::function<bool(const QString&)> can, QStringList* opened) {
     ReportsCenterScreen::Dependencies d;
-    d.access = [can] {
-        return Access{can, [](const QString& module) { return module != "laundry_shop"; }, false};
-    };
+    d.access = [can] { return Access{can, [](const QString& module) { return module != "laundry_shop"; }, false}; };
     d.openRoute = [opened](const QString& route) { *opened << route; };
     return d;
 }

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "support/reprint_fixture.h"
@@ -16,7 +16,6 @@
 using namespace qpos;
 
 namespace {
-
 
 struct ReceiptPreviewScreenTest : ::testing::Test, test::SalePrintFixture {
     std::unique_ptr<ReceiptPreviewScreen> screen;
@@ -99,8 +98,7 @@ TEST_F(ReceiptPreviewScreenTest, PrintsReceiptInvoiceAndKitchenTicketUnderTheirJ
     EXPECT_TRUE(find<QLabel>("receiptPreviewChip")->text().endsWith(QStringLiteral("Reprint")));
     find<QPushButton>("receiptPreviewInvoiceButton")->click();
     find<QPushButton>("receiptPreviewKotButton")->click();
-    EXPECT_EQ(printService.jobNames,
-              QStringList({"receipt_SI-1.pdf", "sales_invoice_SI-1.pdf", "kot_SI-1.pdf"}));
+    EXPECT_EQ(printService.jobNames, QStringList({"receipt_SI-1.pdf", "sales_invoice_SI-1.pdf", "kot_SI-1.pdf"}));
     EXPECT_EQ(authorizer.prompts.size(), 1);  // the invoice of a printed sale is a reprint
     EXPECT_EQ(invoiceTypes, QStringList({"reprint"}));
     find<QPushButton>("receiptPreviewBackButton")->click();

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
@@ -66,7 +66,8 @@ TEST(ReprintAuthorizationDialogTest, TheAuthorizerWaitsForContinueOrCancel) {
     host.show();
     DialogReprintAuthorizer authorizer([&host] { return &host; });
     authorizer.opened = [](ModalPanel* panel) {
-        panel->findChild<QComboBox*>(QStringLiteral("reprintReasonBox"))->setCurrentText(QStringLiteral("Printer Error"));
+        panel->findChild<QComboBox*>(QStringLiteral("reprintReasonBox"))
+            ->setCurrentText(QStringLiteral("Printer Error"));
         panel->findChild<QPushButton*>(QStringLiteral("reprintContinueButton"))->click();
     };
     const auto answer = authorizer.askForReprint(promptFor(false));
@@ -82,9 +83,7 @@ TEST(ReprintAuthorizationDialogTest, TheAuthorizerWaitsForContinueOrCancel) {
 
 struct ReprintHistoryScreenTest : ::testing::Test, test::ReprintFixture {
     std::unique_ptr<ReprintHistoryViewModel> history = std::make_unique<ReprintHistoryViewModel>(*service);
-    QWidget* shown(ReprintHistoryScreen& screen) {
-        return screen.findChild<QStackedWidget*>()->currentWidget();
-    }
+    QWidget* shown(ReprintHistoryScreen& screen) { return screen.findChild<QStackedWidget*>()->currentWidget(); }
 };
 
 TEST_F(ReprintHistoryScreenTest, EmptyStateThenFilteredAndSearchedCards) {

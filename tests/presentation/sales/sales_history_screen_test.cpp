@@ -1,23 +1,23 @@
+#include <gtest/gtest.h>
 #include <QComboBox>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/sales/sale_correction_dialog.h"
 #include "presentation/screens/sales/sales_history_screen.h"
 #include "presentation/screens/sales/sales_profit_section.h"
-#include "services/financial_report_service.h"
 #include "presentation/screens/sales/today_sales_print.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
-#include "services/thermal_printer_service.h"
 #include "services/failed_attempt_throttle.h"
+#include "services/financial_report_service.h"
 #include "services/manager_approver.h"
 #include "services/privileged_fakes.h"
+#include "services/thermal_printer_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
@@ -297,7 +297,7 @@ TEST(SalesHistoryScreen, TheLimitTheTodayButtonAndTheCategoryCards) {
     EXPECT_EQ(f.screen->showingLabel()->text(), "Showing 23 of 23 receipts");
     EXPECT_EQ(f.screen->list()->model()->rowCount(), 23);
 
-    EXPECT_EQ(f.screen->printTodayButton(), nullptr);  // no print path given
+    EXPECT_EQ(f.screen->printTodayButton(), nullptr);                            // no print path given
     EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 1);  // "Uncategorized"
     f.sales->setCategoryFilter("Uncategorized");
     EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 1);

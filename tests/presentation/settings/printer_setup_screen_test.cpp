@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "presentation/screens/settings/printer_setup_screen.h"

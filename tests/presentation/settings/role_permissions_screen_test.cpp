@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <gtest/gtest.h>
 
 #include "local_db/app_database.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
@@ -32,11 +32,11 @@ protected:
         f.addUser("Olivia", "olivia", "owner", "owner-pass");
         auth->restoreSession();  // as the splash does: refreshes reload the access snapshot from now on
         ASSERT_TRUE(auth->login("olivia", "owner-pass"));
-        screen = std::make_unique<RolePermissionsScreen>(RolePermissionsScreen::Dependencies{
-            auth.get(), &f.roles, [this] {
-                ++bumps;
-                auth->refreshFromRevision(bumps);
-            }});
+        screen = std::make_unique<RolePermissionsScreen>(
+            RolePermissionsScreen::Dependencies{auth.get(), &f.roles, [this] {
+                                                    ++bumps;
+                                                    auth->refreshFromRevision(bumps);
+                                                }});
         screen->resize(1366, 768);
         screen->show();
         AppMessenger::attachHost(screen.get());

@@ -10,13 +10,13 @@
 #include <QSet>
 #include <QToolButton>
 
+#include "presentation/shell/app_drawer.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
 #include "support/settings_env.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "presentation/shell/app_drawer.h"
 #include "widgets/app_messenger.h"
 #include "widgets/elided_label.h"
 
@@ -24,10 +24,11 @@ using namespace qpos;
 
 namespace {
 
-const QStringList kAllModules = {"pos_sales",      "customers",      "products",          "inventory",
-                                 "open_bills",     "restaurant_features", "coffee_shop",  "laundry_shop",
-                                 "electronics_appliances", "order_display", "queueing_system",
-                                 "self_service_kiosk", "receipt_printer", "reports", "settings"};
+const QStringList kAllModules = {"pos_sales",       "customers",       "products",
+                                 "inventory",       "open_bills",      "restaurant_features",
+                                 "coffee_shop",     "laundry_shop",    "electronics_appliances",
+                                 "order_display",   "queueing_system", "self_service_kiosk",
+                                 "receipt_printer", "reports",         "settings"};
 const QStringList kAllPermissions = {"printer.setup", "financial.view_sales"};
 
 StoreSettings allFlags() {
@@ -67,7 +68,8 @@ ShellInputs makeInputs(Who who, const QStringList& modules, const QStringList& p
 }
 
 ShellInputs ownerWithEverything() {
-    return makeInputs({"owner", true}, kAllModules, kAllPermissions, allFlags(), QStringLiteral("queueing_system"), true);
+    return makeInputs({"owner", true}, kAllModules, kAllPermissions, allFlags(), QStringLiteral("queueing_system"),
+                      true);
 }
 
 // "key: Label; Locked label (locked)" per group, groups joined by " | ".
@@ -75,7 +77,8 @@ QString describe(const QList<DrawerGroupData>& groups) {
     QStringList out;
     for (const DrawerGroupData& g : groups) {
         QStringList items;
-        for (const DrawerItemData& i : g.items) items << i.label + (i.enabled ? QString() : QStringLiteral(" (locked)"));
+        for (const DrawerItemData& i : g.items)
+            items << i.label + (i.enabled ? QString() : QStringLiteral(" (locked)"));
         out << g.key + QStringLiteral(": ") + items.join(QStringLiteral("; "));
     }
     return out.join(QStringLiteral(" | "));
@@ -135,7 +138,8 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
         {"owner with every module, flag and permission", ownerWithEverything(),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills; Customers | ") + kInventoryAll +
              " | business: Coffee Shop; Laundry Shop; Electronics; Order Display; Queueing System; Self-Service Kiosk"
-             " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode | management: Users; Roles & Permissions; Devices, Branches & Terminals"
+             " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode | management: Users; "
+             "Roles & Permissions; Devices, Branches & Terminals"
              " | settings: Settings"},
         {"admin with no modules and no settings: entries locked, Settings open to admins",
          makeInputs({"admin", true}, {}, {}, std::nullopt),
@@ -149,13 +153,14 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
         {"manager: no Management, Settings locked without the settings module, Open Bills locked",
          makeInputs({"manager"}, {"pos_sales", "restaurant_features", "reports"}, {"financial.view_sales"}, flags),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills (locked); Customers (locked) | ") +
-             kInventoryLocked + " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode | settings: Settings (locked)"},
+             kInventoryLocked +
+             " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode | settings: Settings "
+             "(locked)"},
         {"manager with open bills and settings modules",
          makeInputs({"manager"}, {"pos_sales", "restaurant_features", "open_bills", "settings"}, {}, flags),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills; Customers (locked) | ") +
              kInventoryLocked + " | reports: Reports Center (locked) | settings: Settings"},
-        {"reports need the permission as well as the module",
-         makeInputs({"manager"}, {"reports"}, {}, std::nullopt),
+        {"reports need the permission as well as the module", makeInputs({"manager"}, {"reports"}, {}, std::nullopt),
          QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
              " | reports: Reports Center (locked) | settings: Settings (locked)"},
         {"cashier: Dashboard locked, Operations, no Settings without the module or printing",
@@ -184,13 +189,12 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
         {"order display role in both spellings",
          makeInputs({"order_display"}, {"receipt_printer"}, {"printer.setup"}, flags),
          "settings: Printer Setup; Settings (locked)"},
-        {"order display role with a blank", makeInputs({"Order Display"}, kAllModules, {}, flags), "settings: Settings"},
-        {"nobody signed in: back office but not owner",
-         makeInputs({nullptr}, {}, {}, std::nullopt),
+        {"order display role with a blank", makeInputs({"Order Display"}, kAllModules, {}, flags),
+         "settings: Settings"},
+        {"nobody signed in: back office but not owner", makeInputs({nullptr}, {}, {}, std::nullopt),
          QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
              " | reports: Reports Center (locked) | settings: Settings (locked)"},
-        {"pay later off: no Open Bills even for the owner",
-         makeInputs({"owner", true}, kAllModules, {}, payLaterOff),
+        {"pay later off: no Open Bills even for the owner", makeInputs({"owner", true}, kAllModules, {}, payLaterOff),
          QStringLiteral("dashboard: Dashboard | operations: POS; Customers | ") + kInventoryAll +
              " | business: Coffee Shop; Laundry Shop; Electronics; Order Display"
              " | reports: Reports Center (locked) | management: Users; Roles & Permissions; "
@@ -266,7 +270,8 @@ TEST(DrawerGroupsTest, SearchKeepsMatchingTitlesOrEntriesInTheFixedOrder) {
         {"   ", describe(groups)},
         {"", describe(groups)},
     };
-    for (const Case& c : cases) EXPECT_EQ(describe(filterDrawerGroups(groups, QString::fromUtf8(c.query))), c.expected) << c.query;
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(filterDrawerGroups(groups, QString::fromUtf8(c.query))), c.expected) << c.query;
 
     // Whatever order the groups come in, the result follows the fixed key order.
     QList<DrawerGroupData> reversed(groups.rbegin(), groups.rend());
@@ -283,7 +288,10 @@ TEST(DrawerGroupsTest, ActiveGroupsCountsAndRailTargets) {
         << "a locked entry still marks its group";
     EXPECT_TRUE(activeGroupIds(owner, QStringLiteral("/nowhere")).isEmpty());
 
-    struct Count { int n; const char* text; };
+    struct Count {
+        int n;
+        const char* text;
+    };
     for (const Count& c : {Count{0, "0 items"}, Count{1, "1 item"}, Count{2, "2 items"}, Count{8, "8 items"}})
         EXPECT_EQ(drawerItemCountText(c.n), QString::fromLatin1(c.text));
     EXPECT_EQ(drawerItemCountText(int(owner.first().items.size())), QStringLiteral("1 item"));
@@ -354,8 +362,8 @@ TEST_F(AppDrawerWidgetTest, DisabledEntryShowsTheMessageAndNeverNavigates) {
 TEST_F(AppDrawerWidgetTest, ActiveGroupOpensAtFirstAndAgainOnEveryChange) {
     AppDrawer* drawer = addDrawer(ownerWithEverything);
     EXPECT_EQ(drawer->expandedGroupIds(), QSet<QString>{QStringLiteral("dashboard")});
-    EXPECT_EQ(shownCards(*drawer), (QStringList{"dashboard", "operations", "inventory", "business", "reports",
-                                                "management", "settings"}));
+    EXPECT_EQ(shownCards(*drawer),
+              (QStringList{"dashboard", "operations", "inventory", "business", "reports", "management", "settings"}));
     auto* items = drawer->findChild<QWidget*>(QStringLiteral("drawerGroupItems:inventory"));
     ASSERT_NE(items, nullptr);
     EXPECT_TRUE(items->isHidden());
@@ -463,8 +471,7 @@ TEST_F(AppDrawerWidgetTest, LogoutSignsOutThenCallsBackOnlyWhileTheDrawerExists)
         int loggedOut = 0;
         drawer->setOnLoggedOut([&loggedOut] { ++loggedOut; });
         QMetaObject::Connection c;
-        if (deleteOnLogout)
-            c = QObject::connect(&auth, &AuthViewModel::changed, [drawer] { delete drawer.data(); });
+        if (deleteOnLogout) c = QObject::connect(&auth, &AuthViewModel::changed, [drawer] { delete drawer.data(); });
         drawer->findChild<QAbstractButton*>(QStringLiteral("drawerLogoutTile"))->click();
         QObject::disconnect(c);
         EXPECT_FALSE(auth.currentUser().has_value());
@@ -475,10 +482,12 @@ TEST_F(AppDrawerWidgetTest, LogoutSignsOutThenCallsBackOnlyWhileTheDrawerExists)
 }
 
 TEST_F(AppDrawerWidgetTest, SidebarCollapsesOnlyWhenCollapsible) {
-    auto* fixed = new SidebarMenu({}, QStringLiteral("/home"), [](const QString&) {}, false);
+    auto* fixed = new SidebarMenu(
+        {}, QStringLiteral("/home"), [](const QString&) {}, false);
     fixed->drawer()->setInputsProvider(ownerWithEverything);
     window.layout()->addWidget(fixed);
-    auto* sidebar = new SidebarMenu({}, QStringLiteral("/home"), [](const QString&) {}, true);
+    auto* sidebar = new SidebarMenu(
+        {}, QStringLiteral("/home"), [](const QString&) {}, true);
     sidebar->drawer()->setInputsProvider(ownerWithEverything);
     window.layout()->addWidget(sidebar);
     window.show();

@@ -5,14 +5,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
-#include <QHelpEvent>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include "presentation/shell/app_shell.h"
 #include "widgets/elided_label.h"
@@ -97,14 +97,22 @@ TEST(AppTopbarTest, StatusChipTextsAndColours) {
     };
     const QColor green(0x22, 0xC5, 0x5E), sky(0x0E, 0xA5, 0xE9), amber(0xF5, 0x9E, 0x0B);
     const Case cases[] = {
-        {"blank names", {QString(), QStringLiteral("   "), QStringLiteral("Offline"), ShellConnectionState::offline, false},
-         {"Store", "Terminal", "Offline", "Printer Missing"}, amber, amber},
+        {"blank names",
+         {QString(), QStringLiteral("   "), QStringLiteral("Offline"), ShellConnectionState::offline, false},
+         {"Store", "Terminal", "Offline", "Printer Missing"},
+         amber,
+         amber},
         {"named store online",
          {QStringLiteral("Aling Nena Store"), QStringLiteral("Counter 1"), QStringLiteral("Online"),
           ShellConnectionState::online, true},
-         {"Aling Nena Store", "Counter 1", "Online", "Printer Ready"}, green, green},
-        {"syncing", {QStringLiteral("Mart"), QString(), QStringLiteral("Syncing"), ShellConnectionState::syncing, true},
-         {"Mart", "Terminal", "Syncing", "Printer Ready"}, sky, green},
+         {"Aling Nena Store", "Counter 1", "Online", "Printer Ready"},
+         green,
+         green},
+        {"syncing",
+         {QStringLiteral("Mart"), QString(), QStringLiteral("Syncing"), ShellConnectionState::syncing, true},
+         {"Mart", "Terminal", "Syncing", "Printer Ready"},
+         sky,
+         green},
     };
     for (const Case& c : cases) {
         AppTopbar bar(QStringLiteral("Home"));
@@ -149,11 +157,10 @@ TEST(AppTopbarTest, ChipsGiveWayFromTheLastOneAndTheStoreNameIsCutLast) {
     };
     const Case cases[] = {
         {470, {false, false, false, false}},  // all fit: 440 + 3 * 8
-        {463, {false, false, false, true}},
-        {380, {false, false, true, true}},
-        {300, {false, true, true, true}},     // store full: 150 + 3*36 + 24 = 282
-        {260, {false, true, true, true}},     // store cut to 128
-        {227, {true, true, true, true}},      // under 96 + 108 + 24 = 228
+        {463, {false, false, false, true}},  {380, {false, false, true, true}},
+        {300, {false, true, true, true}},  // store full: 150 + 3*36 + 24 = 282
+        {260, {false, true, true, true}},  // store cut to 128
+        {227, {true, true, true, true}},   // under 96 + 108 + 24 = 228
         {0, {true, true, true, true}},
     };
     for (const Case& c : cases)
@@ -222,7 +229,8 @@ TEST(PageHeaderTest, OneRowFrom680ElseStacked) {
     const Case cases[] = {{679, true, false}, {680, true, true}, {1000, true, true}, {400, false, false}};
     for (const Case& c : cases) {
         QList<QWidget*> actions;
-        if (c.withActions) actions << new QPushButton(QStringLiteral("Export")) << new QPushButton(QStringLiteral("Add"));
+        if (c.withActions)
+            actions << new QPushButton(QStringLiteral("Export")) << new QPushButton(QStringLiteral("Add"));
         PageHeader header(QStringLiteral("Products"), QStringLiteral("Everything you sell"), QStringLiteral("CATALOG"),
                           c.withActions ? new QPushButton(QStringLiteral("More")) : nullptr, actions);
         header.resize(c.width, header.heightForWidth(c.width));
@@ -301,10 +309,12 @@ TEST(AppShellTest, SlotsInOrderAndTheDrawerSlidesOverTheBody) {
 TEST(AppShellTest, APartMayReplaceItselfFromItsOwnSignal) {
     AppShell shell;
     auto* body = new QPushButton(QStringLiteral("Next page"));
-    QObject::connect(body, &QPushButton::clicked, &shell, [&shell] { shell.setBody(new QLabel(QStringLiteral("page 2"))); });
+    QObject::connect(body, &QPushButton::clicked, &shell,
+                     [&shell] { shell.setBody(new QLabel(QStringLiteral("page 2"))); });
     shell.setBody(body);
     auto* drawer = new QPushButton(QStringLiteral("Swap drawer"));
-    QObject::connect(drawer, &QPushButton::clicked, &shell, [&shell] { shell.setDrawer(new QLabel(QStringLiteral("new"))); });
+    QObject::connect(drawer, &QPushButton::clicked, &shell,
+                     [&shell] { shell.setDrawer(new QLabel(QStringLiteral("new"))); });
     shell.setDrawer(drawer);
     shell.resize(800, 600);
     shell.show();

@@ -1,14 +1,14 @@
+#include <gtest/gtest.h>
 #include <QLabel>
-#include <memory>
 #include <QStackedWidget>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <memory>
 
-#include "presentation/shell/navigator.h"
 #include "presentation/screens/home/home_shell_panels.h"
 #include "presentation/screens/splash/splash_screen.h"
-#include "widgets/notice_panel.h"
+#include "presentation/shell/navigator.h"
 #include "support/fake_access_context.h"
+#include "widgets/notice_panel.h"
 
 using namespace qpos;
 using test::FakeAccessContext;

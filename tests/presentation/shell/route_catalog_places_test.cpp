@@ -88,24 +88,69 @@ TEST(RouteCatalogPlacesTest, EachPlaceKeepsItsOwnRule) {
         Shown drawer, more, search;
     };
     const Case cases[] = {
-        {"reports module without the permission", {"manager", {"reports"}, {}}, "/reports-center",
-         Refusal::PermissionDenied, Shown::locked, Shown::locked, Shown::open},
-        {"the permission without the reports module", {"manager", {}, viewSales}, "/reports-center",
-         Refusal::ModuleUnavailable, Shown::locked, Shown::locked, Shown::locked},
-        {"settings module without the permission", {"manager", {"settings"}, {}}, "/settings",
-         Refusal::PermissionDenied, Shown::open, Shown::open, Shown::open},
-        {"settings permission without the module", {"manager", {}, manageSettings}, "/settings",
-         Refusal::ModuleUnavailable, Shown::locked, Shown::locked, Shown::locked},
-        {"an owner without the settings module", {"owner", {}, {}}, "/settings", Refusal::ModuleUnavailable,
-         Shown::open, Shown::locked, Shown::locked},
-        {"a cashier's open bills ride on pos_sales", {" Cashier ", {"pos_sales", "restaurant_features"}, {}, true},
-         "/open-bills", Refusal::None, Shown::open, Shown::absent, Shown::open},
-        {"a manager's open bills need their module", {"manager", {"pos_sales", "restaurant_features"}, {}, true},
-         "/open-bills", Refusal::ModuleUnavailable, Shown::locked, Shown::absent, Shown::locked},
-        {"users follow the settings module in the drawer", {"owner", {"user_management"}, {}}, "/user-management",
-         Refusal::None, Shown::locked, Shown::absent, Shown::absent},
-        {"compliance needs only the permission in the More sheet", {"manager", {}, viewSales},
-         "/compliance-command-center", Refusal::ModuleUnavailable, Shown::absent, Shown::open, Shown::absent},
+        {"reports module without the permission",
+         {"manager", {"reports"}, {}},
+         "/reports-center",
+         Refusal::PermissionDenied,
+         Shown::locked,
+         Shown::locked,
+         Shown::open},
+        {"the permission without the reports module",
+         {"manager", {}, viewSales},
+         "/reports-center",
+         Refusal::ModuleUnavailable,
+         Shown::locked,
+         Shown::locked,
+         Shown::locked},
+        {"settings module without the permission",
+         {"manager", {"settings"}, {}},
+         "/settings",
+         Refusal::PermissionDenied,
+         Shown::open,
+         Shown::open,
+         Shown::open},
+        {"settings permission without the module",
+         {"manager", {}, manageSettings},
+         "/settings",
+         Refusal::ModuleUnavailable,
+         Shown::locked,
+         Shown::locked,
+         Shown::locked},
+        {"an owner without the settings module",
+         {"owner", {}, {}},
+         "/settings",
+         Refusal::ModuleUnavailable,
+         Shown::open,
+         Shown::locked,
+         Shown::locked},
+        {"a cashier's open bills ride on pos_sales",
+         {" Cashier ", {"pos_sales", "restaurant_features"}, {}, true},
+         "/open-bills",
+         Refusal::None,
+         Shown::open,
+         Shown::absent,
+         Shown::open},
+        {"a manager's open bills need their module",
+         {"manager", {"pos_sales", "restaurant_features"}, {}, true},
+         "/open-bills",
+         Refusal::ModuleUnavailable,
+         Shown::locked,
+         Shown::absent,
+         Shown::locked},
+        {"users follow the settings module in the drawer",
+         {"owner", {"user_management"}, {}},
+         "/user-management",
+         Refusal::None,
+         Shown::locked,
+         Shown::absent,
+         Shown::absent},
+        {"compliance needs only the permission in the More sheet",
+         {"manager", {}, viewSales},
+         "/compliance-command-center",
+         Refusal::ModuleUnavailable,
+         Shown::absent,
+         Shown::open,
+         Shown::absent},
     };
     for (const Case& c : cases) {
         const QString route = QString::fromLatin1(c.route);
@@ -145,7 +190,8 @@ TEST(RouteCatalogPlacesTest, MenusTakeTheCataloguesIconsAndLabels) {
         for (const DrawerItemData& i : g.items) check(i.route, i.icon, i.label, "drawer");
     for (const MoreMenuSection& sec : moreMenuSections(everything))
         for (const MoreMenuAction& a : sec.actions) check(a.route, QString::fromLatin1(a.icon), a.label, "more");
-    for (const MoreMenuAction& a : searchEntries(everything)) check(a.route, QString::fromLatin1(a.icon), a.label, "search");
+    for (const MoreMenuAction& a : searchEntries(everything))
+        check(a.route, QString::fromLatin1(a.icon), a.label, "search");
     for (const MoreMenuSection& sec : adminToolsSections(everything))
         for (const MoreMenuAction& a : sec.actions) check(a.route, QString::fromLatin1(a.icon), a.label, "admin tools");
     for (const MoreMenuAction& a : adminHeaderActions(1400, false))
@@ -154,5 +200,6 @@ TEST(RouteCatalogPlacesTest, MenusTakeTheCataloguesIconsAndLabels) {
 }
 
 TEST(RouteCatalogPlacesTest, EveryCatalogueIconIsInTheIconFont) {
-    for (const RouteDefinition& r : routeTable()) EXPECT_NE(iconCode(r.icon), 0u) << r.name.toStdString() << " " << r.icon;
+    for (const RouteDefinition& r : routeTable())
+        EXPECT_NE(iconCode(r.icon), 0u) << r.name.toStdString() << " " << r.icon;
 }

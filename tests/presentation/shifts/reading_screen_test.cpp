@@ -1,8 +1,8 @@
 #include "presentation/screens/shifts/reading_screen.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "presentation/shifts/shift_test_support.h"
 #include "services/login_service.h"

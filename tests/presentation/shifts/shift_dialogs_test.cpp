@@ -37,7 +37,8 @@ struct ShiftDialogsTest : ::testing::Test, ShiftFixture {
         AppMessenger::attachHost(&host);
         host.resize(1024, 768);
         host.show();
-        authDb.addUser(QStringLiteral("Ana Cruz"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("pass1"));
+        authDb.addUser(QStringLiteral("Ana Cruz"), QStringLiteral("ana"), QStringLiteral("cashier"),
+                       QStringLiteral("pass1"));
         auth.login(QStringLiteral("ana"), QStringLiteral("pass1"));
         shifts.loadForUser(auth.currentUser());
         store.storeName = QStringLiteral("Sari Store");
@@ -156,9 +157,9 @@ TEST_F(ShiftDialogsTest, DrawerClosingTicketPrintsThroughTheThermalPrinter) {
     EXPECT_EQ(barText(), QStringLiteral("Drawer summary sent to printer"));
     ASSERT_EQ(link.writes.size(), 1);
     const QByteArray job = link.writes.first();
-    for (const char* line : {"CASH DRAWER CLOSING", "Sari Store", "Cashier: Ana Cruz", "Date: Mar 02, 2026",
-                             "Time: 12:05 AM", "Transactions: 2", "Total Sales: PHP 300.00", "Cash Sales: PHP 200.00",
-                             "Non-Cash: PHP 100.00"})
+    for (const char* line :
+         {"CASH DRAWER CLOSING", "Sari Store", "Cashier: Ana Cruz", "Date: Mar 02, 2026", "Time: 12:05 AM",
+          "Transactions: 2", "Total Sales: PHP 300.00", "Cash Sales: PHP 200.00", "Non-Cash: PHP 100.00"})
         EXPECT_TRUE(job.contains(line)) << line;
     EXPECT_FALSE(panel->isClosed());
 

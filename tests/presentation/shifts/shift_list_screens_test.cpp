@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/shifts/cash_drawer_logs_screen.h"
 #include "presentation/screens/shifts/shift_history_screen.h"
@@ -78,7 +78,9 @@ struct ShiftHistoryTest : ::testing::Test {
         for (const CashierShift& s : screen->shifts()) out << s.id;
         return out;
     }
-    void settle() { ASSERT_TRUE(waitFor([this] { return !screen->isLoading(); })); }
+    void settle() {
+        ASSERT_TRUE(waitFor([this] { return !screen->isLoading(); }));
+    }
 };
 
 }  // namespace
@@ -122,8 +124,8 @@ TEST_F(ShiftHistoryTest, FailedLoadShowsRetryAndCardsPrintTheirReport) {
     // A click on the first card's "Print" button.
     MobileCardList* list = screen->list();
     const QRect card = list->visualRect(list->model()->index(0, 0));
-    const QRect printButton = ShiftCardDelegate::buttonRect(ShiftCardDelegate::contentRect(card),
-                                                            ShiftCardDelegate::Action::print);
+    const QRect printButton =
+        ShiftCardDelegate::buttonRect(ShiftCardDelegate::contentRect(card), ShiftCardDelegate::Action::print);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, printButton.center());
     EXPECT_EQ(print.jobNames, QStringList{QStringLiteral("shift_report_s3.pdf")});
 }
@@ -131,8 +133,11 @@ TEST_F(ShiftHistoryTest, FailedLoadShowsRetryAndCardsPrintTheirReport) {
 namespace {
 
 struct DrawerLogsTest : ::testing::Test {
-    QList<QVariantMap> rows{{{"action_type", "test_open"}, {"status", "failed"}, {"cashier_name", "Ana"},
-                             {"terminal_id", "T-1"}, {"reason", "Drawer test"}},
+    QList<QVariantMap> rows{{{"action_type", "test_open"},
+                             {"status", "failed"},
+                             {"cashier_name", "Ana"},
+                             {"terminal_id", "T-1"},
+                             {"reason", "Drawer test"}},
                             {{"action_type", "no_sale_open"}, {"status", "success"}, {"terminal_id", "T-2"}}};
     QVariantMap summary{{"total_opens", 2}, {"manual_opens", 1}, {"no_sale_opens", 1}, {"alerts", 1}};
     QStringList asked;
@@ -189,7 +194,11 @@ TEST_F(DrawerLogsTest, CountsFiltersAndRetry) {
 }
 
 TEST(ShiftRouteGates, TheirPermissionsAndModulesDecide) {
-    struct Case { const char* route; const char* permission; const char* module; };
+    struct Case {
+        const char* route;
+        const char* permission;
+        const char* module;
+    };
     for (const Case& c : std::vector<Case>{{"/cash-drawer-logs", "financial.view_cash_drawer", "reports"},
                                            {"/shift-history", "financial.view_sales", "reports"},
                                            {"/x-reading", "compliance.x_reading", "sales_history"},

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
-#include <gtest/gtest.h>
 
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/users/user_management_rules.h"
@@ -201,7 +201,8 @@ TEST_F(UserManagementFlow, AManagerCanNeitherAssignNorChangeAHigherRole) {
     ASSERT_TRUE(auth->login("mia", "mia-pass"));
 
     User admin = test::makeUser("Al", "al", "admin");
-    EXPECT_EQ(auth->saveUser(admin, QStringLiteral("al-pass")).value_or(""), "You cannot assign a role above your own.");
+    EXPECT_EQ(auth->saveUser(admin, QStringLiteral("al-pass")).value_or(""),
+              "You cannot assign a role above your own.");
     User promoted = ben;
     promoted.role = "owner";
     EXPECT_EQ(auth->saveUser(promoted).value_or(""), "You cannot assign a role above your own.");

@@ -26,8 +26,10 @@ TEST(ComplianceReportRenderer, CsvQuotesOnlyWhereNeededAndGuardsFormulas) {
     struct Case {
         const char* text;
         const char* field;
-    } cases[] = {{"plain", "plain"},          {"12, Main Street", "\"12, Main Street\""},
-                 {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"line\nbreak", "\"line\nbreak\""},
+    } cases[] = {{"plain", "plain"},
+                 {"12, Main Street", "\"12, Main Street\""},
+                 {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                 {"line\nbreak", "\"line\nbreak\""},
                  {"carriage\rreturn", "carriage\rreturn"}};
     for (const auto& c : cases) EXPECT_EQ(renderer::csvCell(c.text), c.field) << c.text;
 
@@ -56,8 +58,9 @@ TEST(ComplianceReportRenderer, EmptyResultsHaveTheirOwnOutput) {
 TEST(ComplianceReportRenderer, SpreadsheetEscapesAndTypesEveryCellAsText) {
     const QString xml = QString::fromUtf8(renderer::buildExcel(sample()));
     EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\"?><?mso-application progid=\"Excel.Sheet\"?><Workbook "));
-    EXPECT_TRUE(xml.contains("<Worksheet ss:Name=\"Compliance Report\"><Table><Row><Cell><Data ss:Type=\"String\">"
-                             "Name</Data></Cell>"));
+    EXPECT_TRUE(
+        xml.contains("<Worksheet ss:Name=\"Compliance Report\"><Table><Row><Cell><Data ss:Type=\"String\">"
+                     "Name</Data></Cell>"));
     EXPECT_TRUE(xml.contains(">A&amp;B&lt;C&gt;</Data>"));
     EXPECT_TRUE(xml.contains(">100.0</Data>"));
     EXPECT_TRUE(xml.contains(">say &quot;hi&quot;</Data>"));

@@ -19,9 +19,14 @@ protected:
         return b;
     }
     static QVariantMap refund(double amount) {
-        return {{"refund_reference", "RF-2025-0001"}, {"invoice_number", "SI-MAIN-001-0000042"},
-                {"refund_amount", amount}, {"refund_method", "Cash"}, {"reason", "Damaged item"},
-                {"approved_by", "Manager Mae"}, {"cashier_name", "Ana Cruz"}, {"terminal_id", "T-01"},
+        return {{"refund_reference", "RF-2025-0001"},
+                {"invoice_number", "SI-MAIN-001-0000042"},
+                {"refund_amount", amount},
+                {"refund_method", "Cash"},
+                {"reason", "Damaged item"},
+                {"approved_by", "Manager Mae"},
+                {"cashier_name", "Ana Cruz"},
+                {"terminal_id", "T-01"},
                 {"refunded_at", "2025-02-03T10:00:00.000"}};
     }
     CorrectionDocumentRenderer renderer;
@@ -29,7 +34,10 @@ protected:
 
 TEST_F(CorrectionDocumentTest, RefundShowsTheRemainingAmountNeverBelowZero) {
     QPOS_REQUIRE_TOOL("pdftotext");
-    struct Case { double total, refunded; const char* remaining; };
+    struct Case {
+        double total, refunded;
+        const char* remaining;
+    };
     for (const Case& c : {Case{1000, 150, "Remaining PHP 850.00"}, Case{1000, 1000, "Remaining PHP 0.00"},
                           Case{0.3, 0.1, "Remaining PHP 0.20"}, Case{100, 250, "Remaining PHP 0.00"}}) {
         const QStringList lines = test::pdfLines(renderer.renderRefund(refund(c.refunded), sale(c.total)));
@@ -42,13 +50,17 @@ TEST_F(CorrectionDocumentTest, RefundShowsTheRemainingAmountNeverBelowZero) {
     EXPECT_TRUE(lines.contains(QStringLiteral("Refund Reference RF-2025-0001")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Refund Method Cash")));
     // The closing sentence wraps on the roll.
-    EXPECT_TRUE(lines.join(QLatin1Char(' ')).contains(QStringLiteral("Correction documents are traceable and audit logged.")));
+    EXPECT_TRUE(
+        lines.join(QLatin1Char(' ')).contains(QStringLiteral("Correction documents are traceable and audit logged.")));
 }
 
 TEST_F(CorrectionDocumentTest, VoidShowsTheOriginalAmountAndDashesForMissingPeople) {
     QPOS_REQUIRE_TOOL("pdftotext");
-    const QVariantMap v{{"void_reference", "VD-1"}, {"invoice_number", "SI-1"}, {"reason", "Wrong item"},
-                        {"approved_by", "   "}, {"voided_at", "yesterday"}};
+    const QVariantMap v{{"void_reference", "VD-1"},
+                        {"invoice_number", "SI-1"},
+                        {"reason", "Wrong item"},
+                        {"approved_by", "   "},
+                        {"voided_at", "yesterday"}};
     const QStringList lines = test::pdfLines(renderer.renderVoid(v, sale(1234.5)));
     EXPECT_EQ(lines.value(0), QStringLiteral("VOIDED"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Original Amount PHP 1,234.50")));
@@ -75,7 +87,8 @@ TEST_F(CorrectionDocumentTest, TimesAreShownInLocalTime) {
 TEST_F(CorrectionDocumentTest, LongReasonContinuesOnFurther360mmPages) {
     QPOS_REQUIRE_TOOL("qpdf");
     QVariantMap r = refund(10);
-    r[QStringLiteral("reason")] = QStringLiteral("The customer returned the item because it was damaged. ").repeated(60);
+    r[QStringLiteral("reason")] =
+        QStringLiteral("The customer returned the item because it was damaged. ").repeated(60);
     const QByteArray pdf = renderer.renderRefund(r, sale(100));
     const QList<QSizeF> boxes = test::mediaBoxes(pdf);
     ASSERT_GE(boxes.size(), 2);

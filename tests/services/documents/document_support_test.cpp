@@ -1,10 +1,10 @@
 #include "services/documents/document_support.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <gtest/gtest.h>
 
 #include "services/documents/receipt_logo_store.h"
 #include "support/temp_app_data.h"
@@ -15,10 +15,13 @@ using namespace qpos;
 namespace {
 
 TEST(DocumentSupport, FileNamesKeepOnlySafeCharacters) {
-    struct Case { const char* number; const char* stem; };
-    for (const Case& c : {Case{"SI-MAIN-001-0000042", "SI-MAIN-001-0000042"}, Case{"../../etc/passwd", "______etc_passwd"},
-                          Case{"INV 7/2025", "INV_7_2025"}, Case{"a\\b:c*?.pdf", "a_b_c___pdf"}, Case{"  ", "document"},
-                          Case{"Niño_1", "Ni_o_1"}}) {
+    struct Case {
+        const char* number;
+        const char* stem;
+    };
+    for (const Case& c : {Case{"SI-MAIN-001-0000042", "SI-MAIN-001-0000042"},
+                          Case{"../../etc/passwd", "______etc_passwd"}, Case{"INV 7/2025", "INV_7_2025"},
+                          Case{"a\\b:c*?.pdf", "a_b_c___pdf"}, Case{"  ", "document"}, Case{"Niño_1", "Ni_o_1"}}) {
         EXPECT_EQ(documents::safeFileStem(QString::fromUtf8(c.number)), QString::fromLatin1(c.stem)) << c.number;
     }
     EXPECT_EQ(documents::documentFileName(QStringLiteral("receipt"), QStringLiteral("SI/../1")),
@@ -48,7 +51,8 @@ TEST(ReceiptLogoStore, ImportCopiesIntoTheAppDataFolderAndRefusesNonImages) {
     ReceiptLogoStore store;
     const QString stored = store.importLogo(jpg);
     EXPECT_EQ(QFileInfo(stored).fileName(), QStringLiteral("receipt_logo.jpg"));
-    EXPECT_TRUE(QFileInfo(stored).canonicalFilePath().startsWith(QFileInfo(appData.appDataFolder()).canonicalFilePath()));
+    EXPECT_TRUE(
+        QFileInfo(stored).canonicalFilePath().startsWith(QFileInfo(appData.appDataFolder()).canonicalFilePath()));
     EXPECT_TRUE(ReceiptLogoStore::load(stored).has_value());
     // Importing a file that is already stored keeps it where it is.
     EXPECT_EQ(QFileInfo(store.importLogo(stored)).canonicalFilePath(), QFileInfo(stored).canonicalFilePath());

@@ -26,21 +26,34 @@ std::vector<Built> everyDocument(const TransactionBundle& sale) {
     for (const char* tpl : {"compact", "standard", "detailed", "premium"})
         for (const char* paper : {"58mm", "80mm", "50mm"})
             out.push_back({std::string("receipt ") + tpl + " " + paper,
-                           receipts.receiptDocument(sale, test::sampleSettings(QString::fromLatin1(paper), QString::fromLatin1(tpl))), true});
+                           receipts.receiptDocument(
+                               sale, test::sampleSettings(QString::fromLatin1(paper), QString::fromLatin1(tpl))),
+                           true});
     for (const char* tpl : {"a4_sales", "a4_service", "a4_computer", "a4_detailed"})
-        out.push_back({std::string("receipt ") + tpl,
-                       receipts.receiptDocument(sale, test::sampleSettings(QStringLiteral("A4"), QString::fromLatin1(tpl)), true), false});
+        out.push_back(
+            {std::string("receipt ") + tpl,
+             receipts.receiptDocument(sale, test::sampleSettings(QStringLiteral("A4"), QString::fromLatin1(tpl)), true),
+             false});
     out.push_back({"kitchen ticket", receipts.kotDocument(sale, test::sampleSettings()), true});
-    out.push_back({"temporary bill", receipts.temporaryBillDocument(sale, QStringLiteral("No KDS"), test::sampleSettings(), QStringLiteral("Table 2")), true});
-    out.push_back({"test page", receipts.windowsTestDocument(test::sampleSettings(QStringLiteral("80mm"), QStringLiteral("premium"))), true});
+    out.push_back({"temporary bill",
+                   receipts.temporaryBillDocument(sale, QStringLiteral("No KDS"), test::sampleSettings(),
+                                                  QStringLiteral("Table 2")),
+                   true});
+    out.push_back(
+        {"test page",
+         receipts.windowsTestDocument(test::sampleSettings(QStringLiteral("80mm"), QStringLiteral("premium"))), true});
     InvoiceRenderer invoices;
     const InvoiceData data = InvoiceData::fromTransactionBundle(sale, {}, test::sampleSettings());
     for (const char* paper : {"58mm", "80mm"})
-        out.push_back({std::string("invoice ") + paper, invoices.invoiceDocument(QString(), data, QString::fromLatin1(paper)), true});
+        out.push_back({std::string("invoice ") + paper,
+                       invoices.invoiceDocument(QString(), data, QString::fromLatin1(paper)), true});
     out.push_back({"invoice A4", invoices.invoiceDocument(QString(), data, QStringLiteral("A4")), false});
     CorrectionDocumentRenderer corrections;
-    const QVariantMap record{{"void_reference", "VD-1"}, {"refund_reference", "RF-1"}, {"invoice_number", sale.transaction.invoiceNumber},
-                             {"refund_amount", 10.0}, {"reason", "Customer changed mind"}};
+    const QVariantMap record{{"void_reference", "VD-1"},
+                             {"refund_reference", "RF-1"},
+                             {"invoice_number", sale.transaction.invoiceNumber},
+                             {"refund_amount", 10.0},
+                             {"reason", "Customer changed mind"}};
     out.push_back({"void", corrections.voidDocument(record, sale), false});
     out.push_back({"refund", corrections.refundDocument(record, sale), false});
     return out;

@@ -46,21 +46,32 @@ protected:
 };
 
 TEST_F(InvoiceDocumentTest, PaperAndTitleRules) {
-    struct Paper { const char* setting; InvoicePaperSize paper; double width; };
-    for (const Paper& c : {Paper{"A4", InvoicePaperSize::a4, 595.28}, Paper{" my a4 sheet", InvoicePaperSize::a4, 595.28},
-                           Paper{" 80mm ", InvoicePaperSize::thermal80, 226.77}, Paper{"80MM", InvoicePaperSize::thermal80, 226.77},
-                           Paper{"58mm", InvoicePaperSize::thermal58, 161.57}, Paper{"50mm", InvoicePaperSize::thermal58, 161.57},
-                           Paper{"Bond", InvoicePaperSize::thermal58, 161.57}, Paper{"", InvoicePaperSize::thermal58, 161.57}}) {
-        EXPECT_EQ(InvoiceTemplateManager::paperSizeFromPrinterSetting(QString::fromLatin1(c.setting)), c.paper) << c.setting;
-        const QList<QSizeF> boxes =
-            test::mediaBoxes(renderer.buildInvoicePdf(QStringLiteral("SALES INVOICE"), data(buyerSale()), QString::fromLatin1(c.setting)));
+    struct Paper {
+        const char* setting;
+        InvoicePaperSize paper;
+        double width;
+    };
+    for (const Paper& c :
+         {Paper{"A4", InvoicePaperSize::a4, 595.28}, Paper{" my a4 sheet", InvoicePaperSize::a4, 595.28},
+          Paper{" 80mm ", InvoicePaperSize::thermal80, 226.77}, Paper{"80MM", InvoicePaperSize::thermal80, 226.77},
+          Paper{"58mm", InvoicePaperSize::thermal58, 161.57}, Paper{"50mm", InvoicePaperSize::thermal58, 161.57},
+          Paper{"Bond", InvoicePaperSize::thermal58, 161.57}, Paper{"", InvoicePaperSize::thermal58, 161.57}}) {
+        EXPECT_EQ(InvoiceTemplateManager::paperSizeFromPrinterSetting(QString::fromLatin1(c.setting)), c.paper)
+            << c.setting;
+        const QList<QSizeF> boxes = test::mediaBoxes(renderer.buildInvoicePdf(
+            QStringLiteral("SALES INVOICE"), data(buyerSale()), QString::fromLatin1(c.setting)));
         ASSERT_EQ(boxes.size(), 1) << c.setting;
         EXPECT_NEAR(boxes[0].width(), c.width, 0.005) << c.setting;
     }
-    struct Title { const char* type; const char* tpl; const char* title; };
-    for (const Title& c : {Title{"reprint", "OFFICIAL INVOICE", "REPRINT COPY"}, Title{" Voided ", "", "VOIDED"},
-                           Title{"VOID", "x", "VOIDED"}, Title{"refunded", "x", "REFUNDED"},
-                           Title{"normal", "  ", "SALES INVOICE"}, Title{"normal", " Billing Statement ", "Billing Statement"}}) {
+    struct Title {
+        const char* type;
+        const char* tpl;
+        const char* title;
+    };
+    for (const Title& c :
+         {Title{"reprint", "OFFICIAL INVOICE", "REPRINT COPY"}, Title{" Voided ", "", "VOIDED"},
+          Title{"VOID", "x", "VOIDED"}, Title{"refunded", "x", "REFUNDED"}, Title{"normal", "  ", "SALES INVOICE"},
+          Title{"normal", " Billing Statement ", "Billing Statement"}}) {
         EXPECT_EQ(InvoiceTemplateManager::titleForType(QString::fromLatin1(c.type), QString::fromLatin1(c.tpl)),
                   QString::fromLatin1(c.title))
             << c.type;
@@ -102,7 +113,8 @@ TEST_F(InvoiceDocumentTest, InvoiceDataFromASale) {
 
     b.transaction.createdAt = QStringLiteral("not a time");
     FakeClock clock(QDateTime(QDate(2025, 7, 1), QTime(18, 45)));
-    const InvoiceData late = InvoiceData::fromTransactionBundle(b, profile(), s, QStringLiteral("normal"), std::nullopt, &clock);
+    const InvoiceData late =
+        InvoiceData::fromTransactionBundle(b, profile(), s, QStringLiteral("normal"), std::nullopt, &clock);
     EXPECT_EQ(late.invoiceDate, QStringLiteral("2025-07-01"));
     EXPECT_EQ(late.invoiceTime, QStringLiteral("18:45"));
 }
@@ -119,8 +131,8 @@ TEST_F(InvoiceDocumentTest, RollInvoiceShowsHeaderVatLinesAndBuyerWhenAsked) {
     TransactionBundle b = buyerSale();
     b.transaction.taxTotal = 108;
     for (bool show : {true, false}) {
-        const QStringList lines = test::pdfLines(
-            renderer.buildInvoicePdf(QStringLiteral("SALES INVOICE"), data(b, QStringLiteral("normal"), tb, show), QStringLiteral("80mm")));
+        const QStringList lines = test::pdfLines(renderer.buildInvoicePdf(
+            QStringLiteral("SALES INVOICE"), data(b, QStringLiteral("normal"), tb, show), QStringLiteral("80mm")));
         EXPECT_TRUE(lines.contains(QStringLiteral("SALES INVOICE")));
         EXPECT_TRUE(lines.contains(QStringLiteral("Niña Trading Corp.")));
         EXPECT_TRUE(lines.contains(QStringLiteral("Tindahan ni Niña")));
@@ -139,8 +151,8 @@ TEST_F(InvoiceDocumentTest, RollInvoiceShowsHeaderVatLinesAndBuyerWhenAsked) {
         EXPECT_EQ(lines.contains(QStringLiteral("TIN 987-654-321-000")), show) << show;
         EXPECT_FALSE(lines.contains(QStringLiteral("Terminal No.")));
     }
-    const QStringList voided =
-        test::pdfLines(renderer.buildInvoicePdf(QStringLiteral("SALES INVOICE"), data(b, QStringLiteral(" Voided ")), QStringLiteral("58mm")));
+    const QStringList voided = test::pdfLines(renderer.buildInvoicePdf(
+        QStringLiteral("SALES INVOICE"), data(b, QStringLiteral(" Voided ")), QStringLiteral("58mm")));
     EXPECT_EQ(voided.value(0), QStringLiteral("VOIDED"));
 }
 
@@ -149,7 +161,9 @@ TEST_F(InvoiceDocumentTest, SameTradeAndBusinessNamePrintOnce) {
     InvoiceTaxpayerHeader p = profile();
     p.tradeName = QStringLiteral("  Niña Trading Corp. ");
     const InvoiceData d = InvoiceData::fromTransactionBundle(buyerSale(), p, test::sampleSettings());
-    EXPECT_EQ(test::pdfText(renderer.buildInvoicePdf(QString(), d, QStringLiteral("80mm"))).count(QStringLiteral("Niña Trading Corp.")), 1);
+    EXPECT_EQ(test::pdfText(renderer.buildInvoicePdf(QString(), d, QStringLiteral("80mm")))
+                  .count(QStringLiteral("Niña Trading Corp.")),
+              1);
 }
 
 TEST_F(InvoiceDocumentTest, A4InvoiceBlocksAndItemTableWithoutRepeatedHeader) {
@@ -171,7 +185,8 @@ TEST_F(InvoiceDocumentTest, A4InvoiceBlocksAndItemTableWithoutRepeatedHeader) {
     EXPECT_TRUE(serialDash);
 
     d.showCustomerInfo = false;
-    EXPECT_FALSE(test::pdfText(renderer.buildInvoicePdf(QString(), d, QStringLiteral("A4"))).contains(QStringLiteral("Customer Information")));
+    EXPECT_FALSE(test::pdfText(renderer.buildInvoicePdf(QString(), d, QStringLiteral("A4")))
+                     .contains(QStringLiteral("Customer Information")));
 }
 
 TEST_F(InvoiceDocumentTest, ServiceReadsTheStoredTaxBreakdownOfTheSale) {
@@ -181,13 +196,16 @@ TEST_F(InvoiceDocumentTest, ServiceReadsTheStoredTaxBreakdownOfTheSale) {
     tb.grossSales = 560;
     tb.vatableSales = 500;
     tb.vatAmount = 60;
-    fresh.db().insert(QStringLiteral("tax_breakdowns"), tb.toMap(QStringLiteral("tb-1"), QStringLiteral("sale-1"), QStringLiteral("2025-02-03T09:05:00.000")),
-                      AppDatabase::Conflict::Abort);
+    fresh.db().insert(
+        QStringLiteral("tax_breakdowns"),
+        tb.toMap(QStringLiteral("tb-1"), QStringLiteral("sale-1"), QStringLiteral("2025-02-03T09:05:00.000")),
+        AppDatabase::Conflict::Abort);
     InvoiceService service(fresh.db(), renderer);
     const TransactionBundle b = buyerSale();
     ASSERT_TRUE(service.taxBreakdownFor(QStringLiteral("sale-1")).has_value());
     EXPECT_FALSE(service.taxBreakdownFor(QStringLiteral("other")).has_value());
-    const QStringList lines = test::pdfLines(service.buildInvoicePdf(b, QStringLiteral("reprint"), test::sampleSettings(), profile()));
+    const QStringList lines =
+        test::pdfLines(service.buildInvoicePdf(b, QStringLiteral("reprint"), test::sampleSettings(), profile()));
     EXPECT_EQ(lines.value(0), QStringLiteral("REPRINT COPY"));
     EXPECT_TRUE(lines.contains(QStringLiteral("VATable Sales PHP 500.00")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Gross Sales PHP 560.00")));

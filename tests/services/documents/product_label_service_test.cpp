@@ -26,7 +26,10 @@ protected:
 
 TEST_F(ProductLabelTest, OptionsFromSettings) {
     StoreSettings s;
-    struct Size { const char* text; ProductLabelSize size; };
+    struct Size {
+        const char* text;
+        ProductLabelSize size;
+    };
     for (const Size& c : {Size{"40x30", ProductLabelSize::small40x30}, Size{" 40x30", ProductLabelSize::medium50x30},
                           Size{"40X30", ProductLabelSize::medium50x30}, Size{"60x40", ProductLabelSize::large60x40},
                           Size{"", ProductLabelSize::medium50x30}}) {
@@ -50,7 +53,8 @@ TEST_F(ProductLabelTest, OptionsFromSettings) {
 
 TEST_F(ProductLabelTest, CodesNamesAndSummary) {
     EXPECT_EQ(labelCodeForProduct(product(QStringLiteral("A"), QStringLiteral(" 4800 "))), QStringLiteral("4800"));
-    EXPECT_EQ(labelCodeForProduct(product(QStringLiteral("A"), QStringLiteral("  "), QStringLiteral(" ABC-1"))), QStringLiteral("ABC-1"));
+    EXPECT_EQ(labelCodeForProduct(product(QStringLiteral("A"), QStringLiteral("  "), QStringLiteral(" ABC-1"))),
+              QStringLiteral("ABC-1"));
     EXPECT_EQ(labelCodeForProduct(product(QStringLiteral("A"), QString(), QStringLiteral(" "))), QString());
     const QString forty = QStringLiteral("0123456789012345678901234567890123456789");
     EXPECT_EQ(ProductLabelService::_shortName(forty), forty.left(31) + QStringLiteral("..."));
@@ -59,15 +63,20 @@ TEST_F(ProductLabelTest, CodesNamesAndSummary) {
     EXPECT_EQ(ProductLabelService::summaryText(4, 2), QStringLiteral("4 product(s) x 2 copy = 8 label(s)"));
     ProductLabelOptions o;
     EXPECT_EQ(ProductLabelService::paperText(o), QStringLiteral("Medium 50mm x 30mm"));
-    EXPECT_EQ(ProductLabelService::paperText(o.copyWith(std::nullopt, ProductLabelPaperType::a4)), QStringLiteral("A4 Sticker Sheet"));
+    EXPECT_EQ(ProductLabelService::paperText(o.copyWith(std::nullopt, ProductLabelPaperType::a4)),
+              QStringLiteral("A4 Sticker Sheet"));
     EXPECT_EQ(ProductLabelService::fileName(1738544700000), QStringLiteral("product_labels_1738544700000.pdf"));
 }
 
 TEST_F(ProductLabelTest, ThermalLabelsArePagesOfTheLabelSizeInProductOrder) {
     QPOS_REQUIRE_TOOL("pdftotext");
-    struct Case { ProductLabelSize size; double w, h; };
-    for (const Case& c : {Case{ProductLabelSize::small40x30, 113.39, 85.04}, Case{ProductLabelSize::medium50x30, 141.73, 85.04},
-                          Case{ProductLabelSize::large60x40, 170.08, 113.39}}) {
+    struct Case {
+        ProductLabelSize size;
+        double w, h;
+    };
+    for (const Case& c :
+         {Case{ProductLabelSize::small40x30, 113.39, 85.04}, Case{ProductLabelSize::medium50x30, 141.73, 85.04},
+          Case{ProductLabelSize::large60x40, 170.08, 113.39}}) {
         ProductLabelOptions o;
         o.size = c.size;
         o.copies = 3;
@@ -81,7 +90,9 @@ TEST_F(ProductLabelTest, ThermalLabelsArePagesOfTheLabelSizeInProductOrder) {
         }
         QStringList names;
         for (const QString& page : test::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts))
-            names << (page.contains(QStringLiteral("Alpha")) ? QStringLiteral("A") : page.contains(QStringLiteral("Bravo")) ? QStringLiteral("B") : QStringLiteral("?"));
+            names << (page.contains(QStringLiteral("Alpha"))   ? QStringLiteral("A")
+                      : page.contains(QStringLiteral("Bravo")) ? QStringLiteral("B")
+                                                               : QStringLiteral("?"));
         EXPECT_EQ(names, (QStringList{"A", "A", "A", "B", "B", "B"}));
     }
 }
@@ -96,7 +107,8 @@ TEST_F(ProductLabelTest, LabelContentFollowsTheOptions) {
     EXPECT_TRUE(text.contains(QStringLiteral("Aling Niña Store")));
     EXPECT_TRUE(text.contains(QStringLiteral("PHP 1,234.50")));
     EXPECT_TRUE(text.contains(QStringLiteral("4800016644290")));
-    EXPECT_TRUE(text.simplified().contains(forty.left(31).simplified().section(QLatin1Char(' '), -1) + QStringLiteral("...")));
+    EXPECT_TRUE(
+        text.simplified().contains(forty.left(31).simplified().section(QLatin1Char(' '), -1) + QStringLiteral("...")));
 
     o.storeName = QStringLiteral("  ");
     o.showPrice = false;
@@ -107,7 +119,8 @@ TEST_F(ProductLabelTest, LabelContentFollowsTheOptions) {
 
     // Neither barcode nor SKU: no barcode and no code text even when both are on.
     ProductLabelOptions all;
-    const QByteArray none = service.buildPdf(all, {product(QStringLiteral("Nocode"), QStringLiteral(" "), QStringLiteral(""))});
+    const QByteArray none =
+        service.buildPdf(all, {product(QStringLiteral("Nocode"), QStringLiteral(" "), QStringLiteral(""))});
     EXPECT_TRUE(test::pdfText(none).contains(QStringLiteral("Nocode")));
     if (test::hasTool("zbarimg")) {
         EXPECT_TRUE(test::decodeBarcodes(none).isEmpty());
@@ -117,11 +130,13 @@ TEST_F(ProductLabelTest, LabelContentFollowsTheOptions) {
 TEST_F(ProductLabelTest, Code128OnLabelsDecodes) {
     QPOS_REQUIRE_TOOL("zbarimg");
     QPOS_REQUIRE_TOOL("pdftoppm");
-    for (ProductLabelSize size : {ProductLabelSize::small40x30, ProductLabelSize::medium50x30, ProductLabelSize::large60x40}) {
+    for (ProductLabelSize size :
+         {ProductLabelSize::small40x30, ProductLabelSize::medium50x30, ProductLabelSize::large60x40}) {
         ProductLabelOptions o;
         o.size = size;
-        const QByteArray pdf = service.buildPdf(o, {product(QStringLiteral("Sardines"), QString(), QStringLiteral("ABC-1")),
-                                                    product(QStringLiteral("Coke"), QStringLiteral("4800016644290"))});
+        const QByteArray pdf =
+            service.buildPdf(o, {product(QStringLiteral("Sardines"), QString(), QStringLiteral("ABC-1")),
+                                 product(QStringLiteral("Coke"), QStringLiteral("4800016644290"))});
         EXPECT_EQ(test::decodeBarcodes(pdf, 1), QStringList{QStringLiteral("ABC-1")});
         EXPECT_EQ(test::decodeBarcodes(pdf, 2), QStringList{QStringLiteral("4800016644290")});
     }

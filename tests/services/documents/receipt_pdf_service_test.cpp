@@ -1,9 +1,9 @@
 #include "services/documents/receipt_pdf_service.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <gtest/gtest.h>
 
 #include "services/documents/document_samples.h"
 #include "services/documents/receipt_logo_store.h"
@@ -33,12 +33,16 @@ int indexOf(const QStringList& lines, const QString& prefix) {
 
 TEST_F(ReceiptPdfTest, PaperSettingPicksTheRollWidthOrA4) {
     QPOS_REQUIRE_TOOL("qpdf");
-    struct Case { const char* paper; double w, h; };
-    for (const Case& c : {Case{"80mm", 226.77, 0}, Case{" 80mm ", 226.77, 0}, Case{"80MM", 164.41, 0},
-                          Case{"50mm", 141.73, 0}, Case{"58mm", 164.41, 0}, Case{"", 164.41, 0},
-                          Case{"thermal", 164.41, 0}, Case{"A4", 595.28, 841.89}, Case{"Bond", 595.28, 841.89},
-                          Case{" bondpaper", 595.28, 841.89}}) {
-        const QByteArray pdf = service.buildReceiptPdf(test::sampleSale(), test::sampleSettings(QString::fromLatin1(c.paper)));
+    struct Case {
+        const char* paper;
+        double w, h;
+    };
+    for (const Case& c :
+         {Case{"80mm", 226.77, 0}, Case{" 80mm ", 226.77, 0}, Case{"80MM", 164.41, 0}, Case{"50mm", 141.73, 0},
+          Case{"58mm", 164.41, 0}, Case{"", 164.41, 0}, Case{"thermal", 164.41, 0}, Case{"A4", 595.28, 841.89},
+          Case{"Bond", 595.28, 841.89}, Case{" bondpaper", 595.28, 841.89}}) {
+        const QByteArray pdf =
+            service.buildReceiptPdf(test::sampleSale(), test::sampleSettings(QString::fromLatin1(c.paper)));
         const QList<QSizeF> boxes = test::mediaBoxes(pdf);
         ASSERT_EQ(boxes.size(), 1) << c.paper;
         EXPECT_NEAR(boxes[0].width(), c.w, 0.005) << c.paper;
@@ -85,11 +89,15 @@ TEST_F(ReceiptPdfTest, TemplatesDecideTheOrderTypeSkuAndPremiumLines) {
     TransactionBundle takeOut = test::sampleSale();
     takeOut.transaction.orderType = QStringLiteral("take_out");
     takeOut.transaction.deliveryPartner = QStringLiteral("FoodPanda");
-    struct Case { const char* tpl; bool orderType, sku, premium, address; };
+    struct Case {
+        const char* tpl;
+        bool orderType, sku, premium, address;
+    };
     for (const Case& c : {Case{"compact", false, false, false, false}, Case{"standard", false, false, false, true},
                           Case{"a4_service", false, false, false, true}, Case{"detailed", true, true, false, true},
                           Case{"PREMIUM ", true, true, true, true}}) {
-        const QStringList lines = receiptLines(takeOut, test::sampleSettings(QStringLiteral("80mm"), QString::fromLatin1(c.tpl)));
+        const QStringList lines =
+            receiptLines(takeOut, test::sampleSettings(QStringLiteral("80mm"), QString::fromLatin1(c.tpl)));
         EXPECT_EQ(lines.contains(QStringLiteral("Order Type Take-out")), c.orderType) << c.tpl;
         EXPECT_EQ(lines.contains(QStringLiteral("Delivery FoodPanda")), c.orderType) << c.tpl;
         EXPECT_EQ(indexOf(lines, QStringLiteral("SKU: SKU-1")) >= 0, c.sku) << c.tpl;
@@ -100,8 +108,9 @@ TEST_F(ReceiptPdfTest, TemplatesDecideTheOrderTypeSkuAndPremiumLines) {
         EXPECT_TRUE(lines.contains(QStringLiteral("0917 123 4567"))) << c.tpl;
     }
     // A dine-in sale shows its order type in every template.
-    EXPECT_TRUE(receiptLines(test::sampleSale(), test::sampleSettings(QStringLiteral("58mm"), QStringLiteral("compact")))
-                    .contains(QStringLiteral("Order Type Dine-in")));
+    EXPECT_TRUE(
+        receiptLines(test::sampleSale(), test::sampleSettings(QStringLiteral("58mm"), QStringLiteral("compact")))
+            .contains(QStringLiteral("Order Type Dine-in")));
 }
 
 TEST_F(ReceiptPdfTest, PaymentLinesFollowTheKindOfSale) {
@@ -162,18 +171,25 @@ TEST_F(ReceiptPdfTest, CreatedAtThatIsNotIsoFailsTheReceiptAndTheKitchenTicket) 
         }
     }
     EXPECT_THROW(service.buildKotPdf(bad, test::sampleSettings()), AppError);
-    EXPECT_FALSE(service.buildTemporaryBillPdf(bad, QStringLiteral("No KDS"), test::sampleSettings(), QStringLiteral("Table 1"))
-                     .isEmpty());
+    EXPECT_FALSE(
+        service.buildTemporaryBillPdf(bad, QStringLiteral("No KDS"), test::sampleSettings(), QStringLiteral("Table 1"))
+            .isEmpty());
 }
 
 TEST_F(ReceiptPdfTest, A4TemplatesTitlesBlocksAndRepeatedTableHeader) {
     QPOS_REQUIRE_TOOL("pdftotext");
     TransactionBundle sale = test::sampleSale(60);
     sale.transaction.riderName = QStringLiteral("Jun");
-    struct Case { const char* tpl; bool reprint; const char* title; bool extended; };
-    for (const Case& c : {Case{"premium", false, "SALES RECEIPT", false}, Case{"a4_sales", false, "SALES RECEIPT", false},
-                          Case{"a4_service", true, "REPRINT COPY", true}, Case{"a4_computer", false, "COMPUTER SHOP RECEIPT", true},
-                          Case{"a4_detailed", false, "DETAILED INVOICE", true}}) {
+    struct Case {
+        const char* tpl;
+        bool reprint;
+        const char* title;
+        bool extended;
+    };
+    for (const Case& c :
+         {Case{"premium", false, "SALES RECEIPT", false}, Case{"a4_sales", false, "SALES RECEIPT", false},
+          Case{"a4_service", true, "REPRINT COPY", true}, Case{"a4_computer", false, "COMPUTER SHOP RECEIPT", true},
+          Case{"a4_detailed", false, "DETAILED INVOICE", true}}) {
         StoreSettings s = test::sampleSettings(QStringLiteral("A4"), QString::fromLatin1(c.tpl));
         s.receiptFooter.clear();
         const QByteArray pdf = service.buildReceiptPdf(sale, s, c.reprint);
@@ -189,7 +205,8 @@ TEST_F(ReceiptPdfTest, A4TemplatesTitlesBlocksAndRepeatedTableHeader) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.title))) << c.tpl;
         EXPECT_EQ(text.contains(QStringLiteral("Received by / Customer Signature")), c.extended) << c.tpl;
         EXPECT_EQ(text.contains(QStringLiteral("Rider")), c.extended) << c.tpl;
-        EXPECT_EQ(text.contains(QStringLiteral("warranty")), QLatin1String(c.tpl) == QLatin1String("a4_computer")) << c.tpl;
+        EXPECT_EQ(text.contains(QStringLiteral("warranty")), QLatin1String(c.tpl) == QLatin1String("a4_computer"))
+            << c.tpl;
         EXPECT_TRUE(text.contains(QStringLiteral("Thank you for your purchase."))) << c.tpl;
         EXPECT_FALSE(text.contains(QStringLiteral("ORDER NO"))) << c.tpl;
         EXPECT_FALSE(text.contains(QStringLiteral("Powered by"))) << c.tpl;
@@ -215,8 +232,8 @@ TEST_F(ReceiptPdfTest, KitchenTicketTemporaryBillAndTestPage) {
     sale.transaction.notes = QStringLiteral("   ");
     EXPECT_FALSE(test::pdfLines(service.buildKotPdf(sale, test::sampleSettings())).contains(QStringLiteral("NOTES:")));
 
-    const QStringList bill = test::pdfLines(
-        service.buildTemporaryBillPdf(sale, QStringLiteral("Preparing"), test::sampleSettings(), QStringLiteral("Table 4")));
+    const QStringList bill = test::pdfLines(service.buildTemporaryBillPdf(
+        sale, QStringLiteral("Preparing"), test::sampleSettings(), QStringLiteral("Table 4")));
     EXPECT_TRUE(bill.contains(QStringLiteral("Customer Walk-in")));
     EXPECT_TRUE(bill.contains(QStringLiteral("Status UNPAID / BILL OUT")));
     EXPECT_TRUE(bill.contains(QStringLiteral("Kitchen Preparing")));
@@ -238,9 +255,10 @@ TEST_F(ReceiptPdfTest, ShortDocumentsOnA4AreOneA4PageWithoutRepeating) {
     QPOS_REQUIRE_TOOL("qpdf");
     const StoreSettings a4 = test::sampleSettings(QStringLiteral("A4"));
     const TransactionBundle big = test::sampleSale(200);
-    for (const QByteArray& pdf : {service.buildKotPdf(big, a4),
-                                  service.buildTemporaryBillPdf(big, QStringLiteral("No KDS"), a4, QStringLiteral("Dine-in")),
-                                  service.buildWindowsTestPdf(a4)}) {
+    for (const QByteArray& pdf :
+         {service.buildKotPdf(big, a4),
+          service.buildTemporaryBillPdf(big, QStringLiteral("No KDS"), a4, QStringLiteral("Dine-in")),
+          service.buildWindowsTestPdf(a4)}) {
         EXPECT_EQ(test::pdfPageCount(pdf), 1);
         ASSERT_EQ(test::mediaBoxes(pdf).size(), 1);
         EXPECT_NEAR(test::mediaBoxes(pdf)[0].height(), 841.89, 0.005);
@@ -274,8 +292,9 @@ TEST_F(ReceiptPdfTest, LogoIsReadOnlyFromInsideTheAppDataFolder) {
     s.printerPaperSize = QStringLiteral("80mm");
 
     // A path that climbs out of the folder, an empty file and a missing file give no logo.
-    s.receiptLogoPath = QDir(appData.appDataFolder()).filePath(QStringLiteral("../../") + QFileInfo(elsewhere.path()).fileName() +
-                                                             QStringLiteral("/logo.png"));
+    s.receiptLogoPath =
+        QDir(appData.appDataFolder())
+            .filePath(QStringLiteral("../../") + QFileInfo(elsewhere.path()).fileName() + QStringLiteral("/logo.png"));
     EXPECT_FALSE(ReceiptPdfService::_loadReceiptLogo(s).has_value());
     QFile empty(QDir(appData.appDataFolder()).filePath(QStringLiteral("empty.png")));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));

@@ -46,12 +46,26 @@ TEST(ShiftReportPdf, OneRollPageWhoseCashLinesAddUp) {
     // first line sits beside the value.
     const QString all = lines.join(QLatin1Char(' '));
     // 1000 + 2500.25 + 300 - 150.25 = 3650; counted 3600 is 50 short.
-    for (const char* want : {"QUORVEL POS", "SHIFT CLOSING REPORT", "Cashier Ana Cruz", "Device Front Counter",
-                             "Status CLOSED", "Opened Mar 02, 2026 08:00 AM", "Closed Mar 02, 2026 04:05 PM",
-                             "Duration 8h 5m", "Opening Cash PHP 1,000.00", "Cash Sales PHP 2,500.25",
-                             "Non-Cash PHP 800.00", "Cash In PHP 300.00", "Cash Out PHP 150.25",
-                             "Expected PHP 3,650.00", "Actual Cash PHP 3,600.00", "Short / Over -PHP 50.00",
-                             "Transactions 42", "Closing Notes Counted twice", "Prepared by cashier", "Signature"}) {
+    for (const char* want : {"QUORVEL POS",
+                             "SHIFT CLOSING REPORT",
+                             "Cashier Ana Cruz",
+                             "Device Front Counter",
+                             "Status CLOSED",
+                             "Opened Mar 02, 2026 08:00 AM",
+                             "Closed Mar 02, 2026 04:05 PM",
+                             "Duration 8h 5m",
+                             "Opening Cash PHP 1,000.00",
+                             "Cash Sales PHP 2,500.25",
+                             "Non-Cash PHP 800.00",
+                             "Cash In PHP 300.00",
+                             "Cash Out PHP 150.25",
+                             "Expected PHP 3,650.00",
+                             "Actual Cash PHP 3,600.00",
+                             "Short / Over -PHP 50.00",
+                             "Transactions 42",
+                             "Closing Notes Counted twice",
+                             "Prepared by cashier",
+                             "Signature"}) {
         EXPECT_TRUE(all.contains(QString::fromUtf8(want))) << want << "\n" << all.toStdString();
     }
     EXPECT_FALSE(all.contains(QStringLiteral("Opening Notes")));

@@ -12,7 +12,8 @@ StockReportPrintout printoutOf(int products, int ingredients) {
     p.periodLabel = "Today";
     p.printedAt = QDateTime(QDate(2025, 1, 6), QTime(9, 0));
     for (int i = 0; i < products; ++i)
-        p.rows.append({"Product", QStringLiteral("Item %1").arg(i), "Snacks", "pc", 4, 5, "Low Stock", true, false, 1, 2});
+        p.rows.append(
+            {"Product", QStringLiteral("Item %1").arg(i), "Snacks", "pc", 4, 5, "Low Stock", true, false, 1, 2});
     for (int i = 0; i < ingredients; ++i)
         p.rows.append({"Coffee Ingredient", QStringLiteral("Beans %1").arg(i), "Coffee Shop", "g", 900, 100,
                        "Available", false, false, 0, 0});

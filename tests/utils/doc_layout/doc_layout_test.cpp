@@ -1,7 +1,7 @@
 #include "utils/doc_layout/doc_layout.h"
 
-#include <QPrinter>
 #include <gtest/gtest.h>
+#include <QPrinter>
 
 #include "support/qt_printers.h"
 #include "utils/doc_layout/barcode_symbol.h"
@@ -23,7 +23,9 @@ Section rollSection(std::vector<BlockPtr> blocks, double width = 226.77) {
 
 TEST_F(DocLayoutTest, PageSizesAreExactToTheHundredthOfAPointAndTheFilePassesQpdf) {
     QPOS_REQUIRE_TOOL("qpdf");
-    struct Case { double w, h; };
+    struct Case {
+        double w, h;
+    };
     for (const Case c : {Case{226.77, 1020.47}, Case{141.73, 999.7}, Case{164.41, 99.6}, Case{595.28, 841.89}}) {
         Document d;
         d.addSection({c.w, c.h, QMarginsF(8, 8, 8, 8), {text(QStringLiteral("Total"))}});
@@ -51,7 +53,8 @@ TEST_F(DocLayoutTest, LongTextWrapsAndContinuesOnFurtherPagesOfTheSameSize) {
     QStringList words;
     for (int i = 0; i < 600; ++i) words << QStringLiteral("word%1").arg(i);
     Document d;
-    d.addSection({226.77, 300, QMarginsF(8, 8, 8, 8), {text(QStringLiteral("Reason")), text(words.join(QLatin1Char(' ')))}});
+    d.addSection(
+        {226.77, 300, QMarginsF(8, 8, 8, 8), {text(QStringLiteral("Reason")), text(words.join(QLatin1Char(' ')))}});
     ASSERT_GT(d.pageCount(), 3);
     for (const LaidOutPage& p : d.pages()) {
         EXPECT_EQ(p.size, QSizeF(226.77, 300));
@@ -73,7 +76,8 @@ TEST_F(DocLayoutTest, TableHeaderRepeatsOnNewPagesOnlyWhenAsked) {
         DocTable t;
         t.columns = {{3}, {1, Align::right}};
         t.header = {text(QStringLiteral("Item Header")), text(QStringLiteral("Qty"))};
-        for (int i = 0; i < 120; ++i) t.rows.push_back({text(QStringLiteral("Row %1").arg(i)), text(QStringLiteral("1"))});
+        for (int i = 0; i < 120; ++i)
+            t.rows.push_back({text(QStringLiteral("Row %1").arg(i)), text(QStringLiteral("1"))});
         t.repeatHeader = repeat;
         Document d;
         d.addSection({595.28, 841.89, QMarginsF(32, 32, 32, 32), {table(std::move(t))}});
@@ -87,7 +91,8 @@ TEST_F(DocLayoutTest, TableHeaderRepeatsOnNewPagesOnlyWhenAsked) {
 TEST_F(DocLayoutTest, TextIsEmbeddedInLiberationSansAndKeepsNonAsciiLetters) {
     QPOS_REQUIRE_TOOL("pdftotext");
     Document d;
-    d.addSection(rollSection({text(QStringLiteral("Niño Señor Café")), text(QStringLiteral("Bold"), TextStyle{9, true})}));
+    d.addSection(
+        rollSection({text(QStringLiteral("Niño Señor Café")), text(QStringLiteral("Bold"), TextStyle{9, true})}));
     const QByteArray pdf = d.toPdf();
     EXPECT_TRUE(pdf.contains("LiberationSans"));
     EXPECT_TRUE(test::pdfText(pdf).contains(QStringLiteral("Niño Señor Café")));
@@ -96,7 +101,8 @@ TEST_F(DocLayoutTest, TextIsEmbeddedInLiberationSansAndKeepsNonAsciiLetters) {
 TEST_F(DocLayoutTest, RowGivesFlexCellsTheRestAndRightAlignsValues) {
     QPOS_REQUIRE_TOOL("pdftotext");
     Document d;
-    d.addSection(rollSection({row({{text(QStringLiteral("Subtotal")), 1}, {space(0, 8)},
+    d.addSection(rollSection({row({{text(QStringLiteral("Subtotal")), 1},
+                                   {space(0, 8)},
                                    {text(QStringLiteral("PHP 1,234.50"), TextStyle{}, Align::right), 1}})}));
     EXPECT_TRUE(test::pdfLines(d.toPdf()).contains(QStringLiteral("Subtotal PHP 1,234.50")));
 }
@@ -104,7 +110,8 @@ TEST_F(DocLayoutTest, RowGivesFlexCellsTheRestAndRightAlignsValues) {
 TEST_F(DocLayoutTest, ANaturalValueWiderThanTheRowWrapsInsideThePage) {
     QPOS_REQUIRE_TOOL("pdftotext");
     const QString longValue = QStringLiteral("Maria Clara de los Santos y Ibarra, Officer in Charge");
-    auto r = row({{text(QStringLiteral("Approved By")), 1}, {space(0, 8)}, {text(longValue, TextStyle{}, Align::right)}});
+    auto r =
+        row({{text(QStringLiteral("Approved By")), 1}, {space(0, 8)}, {text(longValue, TextStyle{}, Align::right)}});
     EXPECT_GT(r->height(210), r->height(2000) * 1.5);
     Document d;
     d.addSection({226.77, 0, QMarginsF(8, 8, 8, 8), {r}});
@@ -146,7 +153,11 @@ TEST_F(DocLayoutTest, PrintsOnAPrinterPageByPage) {
 TEST_F(DocLayoutTest, BarcodesDecodeToTheValueTheyCarry) {
     QPOS_REQUIRE_TOOL("zbarimg");
     QPOS_REQUIRE_TOOL("pdftoppm");
-    struct Case { int symbology; QString data; double w, h; };
+    struct Case {
+        int symbology;
+        QString data;
+        double w, h;
+    };
     for (const Case& c : {Case{BarcodeSymbol::kCode128, QStringLiteral("4800016644290"), 180, 40},
                           Case{BarcodeSymbol::kCode128, QStringLiteral("ABC-1"), 120, 30},
                           Case{BarcodeSymbol::kQrCode, QStringLiteral("SI-MAIN-001-0000042"), 100, 100}}) {
@@ -158,7 +169,8 @@ TEST_F(DocLayoutTest, BarcodesDecodeToTheValueTheyCarry) {
 
 TEST_F(DocLayoutTest, DataTheSymbologyCannotEncodeDrawsNothing) {
     EXPECT_FALSE(BarcodeSymbol::encode(BarcodeSymbol::kCode128, QString()).isValid());
-    EXPECT_FALSE(BarcodeSymbol::encode(BarcodeSymbol::kCode128, QString(200, QLatin1Char('9')) + QStringLiteral("x")).isValid());
+    EXPECT_FALSE(
+        BarcodeSymbol::encode(BarcodeSymbol::kCode128, QString(200, QLatin1Char('9')) + QStringLiteral("x")).isValid());
     EXPECT_TRUE(BarcodeSymbol::encode(BarcodeSymbol::kQrCode, QStringLiteral("x")).isTwoDimensional());
 }
 

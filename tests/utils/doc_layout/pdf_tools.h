@@ -4,6 +4,7 @@
 // installs (pdftotext, pdftoppm, qpdf, zbarimg). A test that needs a missing
 // tool skips.
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace qpos::test {
 
@@ -26,9 +26,7 @@ inline void ensureDocumentFont() {
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/liberation/") + QLatin1String(f));
 }
 
-inline bool hasTool(const char* name) {
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
+inline bool hasTool(const char* name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
 #define QPOS_REQUIRE_TOOL(name) \
     if (!::qpos::test::hasTool(name)) GTEST_SKIP() << name << " is not installed"
@@ -48,7 +46,8 @@ inline ToolRun runTool(const QString& program, const QStringList& args) {
 }
 
 // Writes the bytes to a file in `dir` and returns its path.
-inline QString writePdf(const QTemporaryDir& dir, const QByteArray& pdf, const QString& name = QStringLiteral("doc.pdf")) {
+inline QString writePdf(const QTemporaryDir& dir, const QByteArray& pdf,
+                        const QString& name = QStringLiteral("doc.pdf")) {
     const QString path = dir.filePath(name);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -60,7 +59,8 @@ inline QString writePdf(const QTemporaryDir& dir, const QByteArray& pdf, const Q
 // label and its value stay on one line).
 inline QString pdfText(const QByteArray& pdf) {
     QTemporaryDir dir;
-    const ToolRun r = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), writePdf(dir, pdf), QStringLiteral("-")});
+    const ToolRun r =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), writePdf(dir, pdf), QStringLiteral("-")});
     return QString::fromUtf8(r.out);
 }
 
@@ -105,10 +105,11 @@ inline QStringList decodeBarcodes(const QByteArray& pdf, int page = 1, int dpi =
     QTemporaryDir dir;
     const QString file = writePdf(dir, pdf);
     const QString prefix = dir.filePath(QStringLiteral("page"));
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
-                                         QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
-                                         QStringLiteral("-singlefile"), file, prefix});
-    const ToolRun r = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), prefix + QStringLiteral(".png")});
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                         QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), file, prefix});
+    const ToolRun r = runTool(QStringLiteral("zbarimg"),
+                              {QStringLiteral("--quiet"), QStringLiteral("--raw"), prefix + QStringLiteral(".png")});
     QStringList out;
     for (const QString& l : QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out << l.trimmed();
     return out;

@@ -8,13 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
@@ -63,7 +63,9 @@ QWidget* payloadSection(const QString& title, const QString& payload, bool narro
     grid->setContentsMargins(10, 8, 10, 8);
     grid->setHorizontalSpacing(10);
     const auto rows = ap::payloadRows(payload);
-    if (rows.empty()) grid->addWidget(themedLabel(QStringLiteral("No recorded values."), TextStyle::bodyMedium, 400, true, box), 0, 0);
+    if (rows.empty())
+        grid->addWidget(themedLabel(QStringLiteral("No recorded values."), TextStyle::bodyMedium, 400, true, box), 0,
+                        0);
     int r = 0;
     for (const auto& [label, value] : rows) {
         auto* l = themedLabel(label, TextStyle::bodySmall, 700, false, box);
@@ -106,7 +108,8 @@ public:
         const bool security = index.data(AuditEntriesModel::SecurityRole).toBool();
         p->setFont(iconFont(22));
         p->setPen(security ? t.error : t.primary);
-        p->drawText(QRect(r.left() + 10, r.top(), 30, r.height()), Qt::AlignCenter, iconText(security ? "shield-outline" : "history"));
+        p->drawText(QRect(r.left() + 10, r.top(), 30, r.height()), Qt::AlignCenter,
+                    iconText(security ? "shield-outline" : "history"));
         p->drawText(QRect(r.right() - 30, r.top(), 24, r.height()), Qt::AlignCenter, iconText("chevron-right"));
         const QRect text(r.left() + 50, r.top() + 8, r.width() - 90, r.height() - 16);
         QFont title = option.font;
@@ -114,7 +117,8 @@ public:
         p->setFont(title);
         p->setPen(t.onSurface);
         p->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(title).elidedText(index.data(AuditEntriesModel::TitleRole).toString(), Qt::ElideRight, text.width()));
+                    QFontMetrics(title).elidedText(index.data(AuditEntriesModel::TitleRole).toString(), Qt::ElideRight,
+                                                   text.width()));
         QFont small = option.font;
         small.setPixelSize(12);
         p->setFont(small);
@@ -154,15 +158,17 @@ QVariant AuditEntriesModel::data(const QModelIndex& index, int role) const {
         if (index.column() == 5) return toneColor(ap::statusTone(e.status));
         return {};
     case TitleRole: return ap::auditLabel(e.action);
-    case SubtitleRole: return e.userName + QStringLiteral(" - ") + ap::auditLabel(e.module) + QLatin1Char('\n') + e.createdAt;
+    case SubtitleRole:
+        return e.userName + QStringLiteral(" - ") + ap::auditLabel(e.module) + QLatin1Char('\n') + e.createdAt;
     case SecurityRole: return e.isSecurityEvent;
     }
     return {};
 }
 
 QVariant AuditEntriesModel::headerData(int section, Qt::Orientation o, int role) const {
-    static const QStringList heads = {QStringLiteral("Timestamp"), QStringLiteral("User"),      QStringLiteral("Action"),
-                                      QStringLiteral("Module"),    QStringLiteral("Reference"), QStringLiteral("Status")};
+    static const QStringList heads = {QStringLiteral("Timestamp"), QStringLiteral("User"),
+                                      QStringLiteral("Action"),    QStringLiteral("Module"),
+                                      QStringLiteral("Reference"), QStringLiteral("Status")};
     if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < heads.size()) return heads[section];
     return {};
 }
@@ -190,11 +196,13 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     exportPdf_->setToolTip(QStringLiteral("Export PDF"));
     exportPdf_->setProperty("variant", QStringLiteral("filled"));
     connect(exportPdf_, &QPushButton::clicked, this, [this] { exportAs(QStringLiteral("pdf")); });
-    more_ = appBarIconButton("dots-vertical", QStringLiteral("More report actions"), QStringLiteral("auditMoreActionsButton"), page);
+    more_ = appBarIconButton("dots-vertical", QStringLiteral("More report actions"),
+                             QStringLiteral("auditMoreActionsButton"), page);
     connect(more_, &QToolButton::clicked, this, &AuditTrailScreen::showExportChoices);
     auto* refresh = appBarIconButton("refresh", QStringLiteral("Refresh"), QStringLiteral("auditRefreshButton"), page);
     connect(refresh, &QToolButton::clicked, this, &AuditTrailScreen::load);
-    auto* retention = appBarIconButton("archive", QStringLiteral("Log retention"), QStringLiteral("auditRetentionButton"), page);
+    auto* retention =
+        appBarIconButton("archive", QStringLiteral("Log retention"), QStringLiteral("auditRetentionButton"), page);
     auto* menu = new QMenu(retention);
     menu->setObjectName(QStringLiteral("auditRetentionMenu"));
     for (const auto& [label, value] : rules::retentionChoices()) {
@@ -285,9 +293,10 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     auto* clearAgain = new QPushButton(QStringLiteral("Clear Filters"));
     clearAgain->setObjectName(QStringLiteral("auditEmptyClearButton"));
     connect(clearAgain, &QPushButton::clicked, this, &AuditTrailScreen::clearFilters);
-    auto* empty = new EmptyState(QStringLiteral("No audit logs found"),
-                                 QStringLiteral("No audit logs match the selected filters. Clear filters or choose another date range."),
-                                 "history", clearAgain, states_);
+    auto* empty = new EmptyState(
+        QStringLiteral("No audit logs found"),
+        QStringLiteral("No audit logs match the selected filters. Clear filters or choose another date range."),
+        "history", clearAgain, states_);
     empty->setObjectName(QStringLiteral("auditEmptyState"));
     states_->addWidget(empty);
     errorView_ = new QWidget(states_);
@@ -311,7 +320,8 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: %1; font-weight: 600; }").arg(cssColor(withOpacity(QColor(0xFF2563EB), 0.08))));
+        QStringLiteral("QHeaderView::section { background: %1; font-weight: 600; }")
+            .arg(cssColor(withOpacity(QColor(0xFF2563EB), 0.08))));
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& i) { showDetails(i.row()); });
     states_->addWidget(table_);
     cards_ = new QListView(states_);
@@ -327,8 +337,9 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     body->addWidget(events, 1);
 
     for (QFrame* card : {filters, events})
-        card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                                .arg(card->objectName(), cssColor(currentTokens().card), cssColor(currentTokens().outlineVariant)));
+        card->setStyleSheet(
+            QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                .arg(card->objectName(), cssColor(currentTokens().card), cssColor(currentTokens().outlineVariant)));
     place();
     follow();
     load();
@@ -358,12 +369,15 @@ void AuditTrailScreen::follow() {
     count_->setText(rules::recordsText(loading_ ? 0 : n));
     exportPdf_->setEnabled(!loading_ && n > 0);
     more_->setEnabled(!loading_ && n > 0);
-    if (loading_) states_->setCurrentIndex(0);
+    if (loading_)
+        states_->setCurrentIndex(0);
     else if (!error_.isEmpty()) {
         errorText_->setText(error_);
         states_->setCurrentWidget(errorView_);
-    } else if (n == 0) states_->setCurrentIndex(1);
-    else states_->setCurrentWidget(Responsive::isTabletOrDesktop(width()) ? static_cast<QWidget*>(table_) : cards_);
+    } else if (n == 0)
+        states_->setCurrentIndex(1);
+    else
+        states_->setCurrentWidget(Responsive::isTabletOrDesktop(width()) ? static_cast<QWidget*>(table_) : cards_);
 }
 
 void AuditTrailScreen::place() {
@@ -415,7 +429,8 @@ void AuditTrailScreen::setRetention(const QString& policy) {
 void AuditTrailScreen::exportAs(const QString& format) {
     const QList<AuditLog> entries = model_->entries();
     const QDate today = deps_.today ? deps_.today() : QDate::currentDate();
-    const QString path = deps_.chooseSavePath ? deps_.chooseSavePath(rules::exportFileName(today, format), format) : QString();
+    const QString path =
+        deps_.chooseSavePath ? deps_.chooseSavePath(rules::exportFileName(today, format), format) : QString();
     if (path.isEmpty()) return;
     QPointer<AuditTrailScreen> self(this);
     runInBackground(this, QStringLiteral("audit trail export"), [this, entries, format, path] {
@@ -436,11 +451,17 @@ void AuditTrailScreen::showExportChoices() {
     content->setObjectName(QStringLiteral("auditExportChoices"));
     auto* v = new QVBoxLayout(content);
     v->addWidget(themedLabel(QStringLiteral("More report actions"), TextStyle::titleMedium, 700, false, content));
-    struct Choice { const char* icon; QString label; QString name; QString format; };
-    const Choice choices[] = {{"file-pdf", QStringLiteral("Export PDF"), QStringLiteral("auditChoicePdf"), QStringLiteral("pdf")},
-                              {"file-document", QStringLiteral("Export CSV"), QStringLiteral("auditChoiceCsv"), QStringLiteral("csv")},
-                              {"file-excel", QStringLiteral("Export Excel"), QStringLiteral("auditChoiceExcel"), QStringLiteral("xls")},
-                              {"refresh", QStringLiteral("Refresh"), QStringLiteral("auditChoiceRefresh"), QString()}};
+    struct Choice {
+        const char* icon;
+        QString label;
+        QString name;
+        QString format;
+    };
+    const Choice choices[] = {
+        {"file-pdf", QStringLiteral("Export PDF"), QStringLiteral("auditChoicePdf"), QStringLiteral("pdf")},
+        {"file-document", QStringLiteral("Export CSV"), QStringLiteral("auditChoiceCsv"), QStringLiteral("csv")},
+        {"file-excel", QStringLiteral("Export Excel"), QStringLiteral("auditChoiceExcel"), QStringLiteral("xls")},
+        {"refresh", QStringLiteral("Refresh"), QStringLiteral("auditChoiceRefresh"), QString()}};
     ModalPanel* panel = nullptr;
     for (const Choice& c : choices) {
         auto* b = new QPushButton(iconText(c.icon) + QStringLiteral("   ") + c.label, content);
@@ -451,8 +472,10 @@ void AuditTrailScreen::showExportChoices() {
         const QString format = c.format;
         connect(b, &QPushButton::clicked, this, [this, format, content] {
             if (auto* p = ModalPanel::enclosing(content)) p->accept();
-            if (format.isEmpty()) load();
-            else exportAs(format);
+            if (format.isEmpty())
+                load();
+            else
+                exportAs(format);
         });
     }
     panel = openPanel(this, content, QStringLiteral("auditExportChoicesPanel"), 360);
@@ -521,8 +544,10 @@ void AuditTrailScreen::showAdvancedFilters() {
     connect(panel, &ModalPanel::finished, this, [this, self, panel, branch, terminal, role, action, clear, apply](int) {
         if (!self) return;
         rules::AdvancedAnswer answer = rules::AdvancedAnswer::dismissed;
-        if (panel->property("answer").toString() == QLatin1String("apply")) answer = rules::AdvancedAnswer::apply;
-        else if (panel->property("answer").toString() == QLatin1String("clear")) answer = rules::AdvancedAnswer::clear;
+        if (panel->property("answer").toString() == QLatin1String("apply"))
+            answer = rules::AdvancedAnswer::apply;
+        else if (panel->property("answer").toString() == QLatin1String("clear"))
+            answer = rules::AdvancedAnswer::clear;
         const auto outcome =
             rules::applyAdvanced(state_, answer, {branch->text(), terminal->text(), role->text(), action->text()});
         state_ = outcome.state;

@@ -95,8 +95,8 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     welcome->setStyleSheet(QStringLiteral("font-style: italic;"));
     col->addWidget(welcome);
     col->addWidget(makeLabel(QStringLiteral("Quorvel POS"), "headline", card_, "loginProductName"));
-    col->addWidget(makeLabel(QStringLiteral("Smart retail operations for\nmodern businesses"), "muted", card_,
-                             "loginTagline"));
+    col->addWidget(
+        makeLabel(QStringLiteral("Smart retail operations for\nmodern businesses"), "muted", card_, "loginTagline"));
     col->addSpacing(8);
 
     auto* title = makeLabel(QStringLiteral("Login to your account"), "title", card_, "loginTitle");
@@ -214,9 +214,7 @@ bool LoginScreen::isLocalHostClient(const StoreSettings* s) {
            !s->kdsHostIp.trimmed().isEmpty();
 }
 
-bool LoginScreen::pinAvailable(const StoreSettings* s) {
-    return isLocalHostClient(s) || (s && s->enableBackendSync);
-}
+bool LoginScreen::pinAvailable(const StoreSettings* s) { return isLocalHostClient(s) || (s && s->enableBackendSync); }
 
 void LoginScreen::setMode(Mode mode) {
     if (mode_ == mode) {
@@ -250,7 +248,8 @@ void LoginScreen::refreshState() {
 
     QString hint;
     if (pinActive)
-        hint = hostClient ? QStringLiteral("Use PIN login from the local host.") : QStringLiteral("Use your synced POS PIN.");
+        hint = hostClient ? QStringLiteral("Use PIN login from the local host.")
+                          : QStringLiteral("Use your synced POS PIN.");
     else if (auth_.users().isEmpty())
         hint = QStringLiteral("Use a backend-created account to continue.");
     else if (hostClient)
@@ -279,16 +278,19 @@ void LoginScreen::refreshState() {
     pin_->setVisible(pinActive);
 
     const bool loading = auth_.isLoading();
-    loginButton_->setText(loading      ? QStringLiteral("Signing in...")
+    loginButton_->setText(loading     ? QStringLiteral("Signing in...")
                           : pinActive ? QStringLiteral("Login with PIN")
                                       : QStringLiteral("Login"));
     loginButton_->setEnabled(!loading && !submitting_ && !handOverPending_);
     loginButton_->setCursor(loginButton_->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
     QString status;
-    if (syncOn) status = QStringLiteral("Offline-ready synced users can login.");
-    else if (hostClient) status = QStringLiteral("Local Host network ready. PIN login is available.");
-    else status = QStringLiteral("Using Offline Only local POS users.");
+    if (syncOn)
+        status = QStringLiteral("Offline-ready synced users can login.");
+    else if (hostClient)
+        status = QStringLiteral("Local Host network ready. PIN login is available.");
+    else
+        status = QStringLiteral("Using Offline Only local POS users.");
     status_->setText(status);
 }
 
@@ -313,7 +315,8 @@ void LoginScreen::submit() {
 
     QFuture<bool> attempt;
     try {
-        attempt = byPin ? auth_.loginWithPinAsync(pin_->text()) : auth_.loginAsync(username_->text(), password_->text());
+        attempt =
+            byPin ? auth_.loginWithPinAsync(pin_->text()) : auth_.loginAsync(username_->text(), password_->text());
     } catch (...) {
         endSubmit();
         throw;
@@ -414,31 +417,38 @@ void LoginScreen::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     const int side = layoutSize_ == LayoutSize::wide ? 86 : 74;
     logo_->setFixedSize(side, side);
-    logo_->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #2563EB, stop:1 #0EA5E9);"
-                                        " border-radius: %1px; color: white; font-family: \"%2\"; font-size: %3px;")
-                             .arg(side * 28 / 100)
-                             .arg(iconFont(side / 2).family())
-                             .arg(side / 2));
+    logo_->setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #2563EB, stop:1 #0EA5E9);"
+                       " border-radius: %1px; color: white; font-family: \"%2\"; font-size: %3px;")
+            .arg(side * 28 / 100)
+            .arg(iconFont(side / 2).family())
+            .arg(side / 2));
     const bool compact = layoutSize_ == LayoutSize::compact;
-    card_->setStyleSheet(QStringLiteral("QFrame#loginCard { background: %1; border: %2; border-radius: %3px; }")
-                             .arg(cssColor(t.card),
-                                  compact ? QStringLiteral("none")
-                                          : QStringLiteral("1px solid %1").arg(cssColor(t.dark ? t.outline : t.outlineVariant)),
-                                  compact ? QStringLiteral("0") : QStringLiteral("24")));
+    card_->setStyleSheet(
+        QStringLiteral("QFrame#loginCard { background: %1; border: %2; border-radius: %3px; }")
+            .arg(cssColor(t.card),
+                 compact ? QStringLiteral("none")
+                         : QStringLiteral("1px solid %1").arg(cssColor(t.dark ? t.outline : t.outlineVariant)),
+                 compact ? QStringLiteral("0") : QStringLiteral("24")));
     adminSetupBox_->setStyleSheet(
         QStringLiteral("QFrame#loginAdminSetup { background: %1; border: 1px solid %2; border-radius: 12px; }"
                        " QLabel#loginAdminSetupText { color: %3; background: transparent; }")
-            .arg(cssColor(withOpacity(t.primary, 0.08)), cssColor(withOpacity(t.primary, 0.26)), cssColor(t.onSurface)));
-    if (compact) removeShadow(card_);
-    else applyShadow(card_, AppShadows::medium(t.dark), 24);
+            .arg(cssColor(withOpacity(t.primary, 0.08)), cssColor(withOpacity(t.primary, 0.26)),
+                 cssColor(t.onSurface)));
+    if (compact)
+        removeShadow(card_);
+    else
+        applyShadow(card_, AppShadows::medium(t.dark), 24);
 }
 
 void LoginScreen::applyLayout() {
     const int windowWidth = window() ? window()->width() : width();
     const int available = width();
     LayoutSize size = LayoutSize::wide;
-    if (Responsive::isMobile(windowWidth) || available < kCompactBelow) size = LayoutSize::compact;
-    else if (available < Responsive::kDesktopWidth) size = LayoutSize::medium;
+    if (Responsive::isMobile(windowWidth) || available < kCompactBelow)
+        size = LayoutSize::compact;
+    else if (available < Responsive::kDesktopWidth)
+        size = LayoutSize::medium;
     const bool changedSize = size != layoutSize_;
     layoutSize_ = size;
 

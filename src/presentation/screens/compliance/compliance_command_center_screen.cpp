@@ -65,7 +65,8 @@ QLabel* pill(const QString& status, QColor color, QWidget* parent) {
 }
 
 // A record line: icon badge, title over a two-line subtitle, a trailing widget.
-QWidget* recordLine(const char* icon, const QString& title, const QString& subtitle, QWidget* trailing, QWidget* parent) {
+QWidget* recordLine(const char* icon, const QString& title, const QString& subtitle, QWidget* trailing,
+                    QWidget* parent) {
     auto* row = new QFrame(parent);
     row->setObjectName(QStringLiteral("complianceRow"));
     row->setStyleSheet(QStringLiteral("#complianceRow { border: 1px solid %1; border-radius: 12px; }")
@@ -129,7 +130,9 @@ QWidget* detailGrid(const QList<QPair<QString, QPair<QString, QColor>>>& items, 
         v->setContentsMargins(10, 8, 10, 8);
         v->addWidget(themedLabel(label, TextStyle::bodySmall, 700, true, tile));
         auto* val = themedLabel(cc::shownValue(value.first), TextStyle::bodyMedium, 700, false, tile);
-        if (value.second.isValid()) val->setStyleSheet(val->styleSheet() + QStringLiteral(" QLabel { color: %1; }").arg(cssColor(value.second)));
+        if (value.second.isValid())
+            val->setStyleSheet(val->styleSheet() +
+                               QStringLiteral(" QLabel { color: %1; }").arg(cssColor(value.second)));
         v->addWidget(val);
         g->addWidget(tile, twoPerRow ? i / 2 : i, twoPerRow ? i % 2 : 0);
         ++i;
@@ -137,7 +140,9 @@ QWidget* detailGrid(const QList<QPair<QString, QPair<QString, QColor>>>& items, 
     return w;
 }
 
-QBoxLayout* sideBySide(bool desktop) { return new QBoxLayout(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom); }
+QBoxLayout* sideBySide(bool desktop) {
+    return new QBoxLayout(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
 
 }  // namespace
 
@@ -193,9 +198,10 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     auto* hv = new QVBoxLayout(hero);
     hv->setContentsMargins(16, 14, 16, 14);
     hv->addWidget(themedLabel(QStringLiteral("Compliance Command Center"), TextStyle::titleLarge, 800, false, hero));
-    hv->addWidget(themedLabel(QStringLiteral("BIR-Ready Mode workspace for profile readiness, invoice series, readings, "
-                                             "audit trail, terminals, backup, and sync health."),
-                              TextStyle::bodyMedium, 400, true, hero));
+    hv->addWidget(
+        themedLabel(QStringLiteral("BIR-Ready Mode workspace for profile readiness, invoice series, readings, "
+                                   "audit trail, terminals, backup, and sync health."),
+                    TextStyle::bodyMedium, 400, true, hero));
     auto* controls = new QHBoxLayout;
     autoChip_ = new QPushButton(QStringLiteral("Auto Refresh"), hero);
     autoChip_->setObjectName(QStringLiteral("complianceAutoRefreshChip"));
@@ -206,7 +212,8 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     interval_->setObjectName(QStringLiteral("complianceIntervalBox"));
     for (const auto& [label, seconds] : cc::intervals()) interval_->addItem(label, seconds);
     interval_->setCurrentIndex(1);
-    connect(interval_, &QComboBox::activated, this, [this](int i) { setIntervalSeconds(interval_->itemData(i).toInt()); });
+    connect(interval_, &QComboBox::activated, this,
+            [this](int i) { setIntervalSeconds(interval_->itemData(i).toInt()); });
     search_ = new SearchField(QStringLiteral("Search invoice, audit, terminal"), hero);
     search_->setObjectName(QStringLiteral("complianceSearchField"));
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
@@ -218,11 +225,12 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     hv->addWidget(search_);
     v->addWidget(hero);
 
-    auto* advisory = themedLabel(iconText("information-outline") +
-                                     QStringLiteral("  This feature helps prepare POS records and reports for compliance "
-                                                    "workflows. Please verify requirements with your accountant or "
-                                                    "authorized compliance adviser."),
-                                 TextStyle::bodySmall, 500, true, content);
+    auto* advisory =
+        themedLabel(iconText("information-outline") +
+                        QStringLiteral("  This feature helps prepare POS records and reports for compliance "
+                                       "workflows. Please verify requirements with your accountant or "
+                                       "authorized compliance adviser."),
+                    TextStyle::bodySmall, 500, true, content);
     advisory->setObjectName(QStringLiteral("complianceAdvisory"));
     v->addWidget(advisory);
 
@@ -366,7 +374,8 @@ void ComplianceCommandCenterScreen::rebuild() {
         p->setAccessibleName(QStringLiteral("Compliance Alerts"));
         if (s.alerts.isEmpty()) {
             v->addWidget(recordLine("check-circle", QStringLiteral("No compliance alerts"),
-                                    QStringLiteral("Profile, series, terminal, backup, and sync checks are clear."), nullptr, p));
+                                    QStringLiteral("Profile, series, terminal, backup, and sync checks are clear."),
+                                    nullptr, p));
         } else {
             auto* wrap = new QWidget(p);
             auto* g = new QGridLayout(wrap);
@@ -389,12 +398,16 @@ void ComplianceCommandCenterScreen::rebuild() {
         QVBoxLayout* v = nullptr;
         auto* p = panel("account-card-details", QStringLiteral("BIR-Ready Mode Profile"), host, &v);
         const bool two = w >= 1040 || (!desktop && w >= 520);
-        auto* edit = new QPushButton(s.profile.isEmpty() ? QStringLiteral("Edit Profile") : QStringLiteral("View Details"), p);
+        auto* edit =
+            new QPushButton(s.profile.isEmpty() ? QStringLiteral("Edit Profile") : QStringLiteral("View Details"), p);
         edit->setObjectName(QStringLiteral("complianceProfileButton"));
-        connect(edit, &QPushButton::clicked, this, [this] { if (deps_.open) deps_.open(QStringLiteral("/settings")); });
+        connect(edit, &QPushButton::clicked, this, [this] {
+            if (deps_.open) deps_.open(QStringLiteral("/settings"));
+        });
         if (s.profile.isEmpty()) {
-            v->addWidget(emptyLine(QStringLiteral("Profile not set"),
-                                   QStringLiteral("Complete registered business, branch, and terminal details in Settings."), p));
+            v->addWidget(emptyLine(
+                QStringLiteral("Profile not set"),
+                QStringLiteral("Complete registered business, branch, and terminal details in Settings."), p));
         } else {
             auto val = [&](const char* key) { return orderedValue(s.profile, QString::fromLatin1(key)).toString(); };
             const QVariant lock = orderedValue(s.profile, QStringLiteral("compliance_lock_enabled"));
@@ -406,8 +419,9 @@ void ComplianceCommandCenterScreen::rebuild() {
                                      {QStringLiteral("Branch"), {val("branch_code"), {}}},
                                      {QStringLiteral("Terminal"), {val("terminal_serial_number"), {}}},
                                      {QStringLiteral("Machine ID"), {val("machine_identification_number"), {}}},
-                                     {QStringLiteral("Lock"), {locked ? QStringLiteral("Enabled") : QStringLiteral("Disabled"),
-                                                               toneColor(locked ? cc::Tone::green : cc::Tone::amber)}}},
+                                     {QStringLiteral("Lock"),
+                                      {locked ? QStringLiteral("Enabled") : QStringLiteral("Disabled"),
+                                       toneColor(locked ? cc::Tone::green : cc::Tone::amber)}}},
                                     two, p));
         }
         v->addWidget(edit, 0, Qt::AlignLeft);
@@ -417,7 +431,8 @@ void ComplianceCommandCenterScreen::rebuild() {
         const auto rows = cc::filteredRows(s.invoiceSeriesRows, search);
         if (rows.isEmpty())
             sv->addWidget(emptyLine(QStringLiteral("No active invoice series"),
-                                    QStringLiteral("Create or activate a series before issuing sales invoices."), series));
+                                    QStringLiteral("Create or activate a series before issuing sales invoices."),
+                                    series));
         for (const QVariantMap& r : rows) {
             const QString title = field(r, "prefix", QStringLiteral("SI")) + QLatin1Char('-') + field(r, "branch_id") +
                                   QLatin1Char('-') + field(r, "terminal_id");
@@ -440,8 +455,10 @@ void ComplianceCommandCenterScreen::rebuild() {
         for (const cc::HealthItem& item : cc::healthItems(s)) {
             const cc::Tone tone = item.state == QLatin1String("Healthy")   ? cc::Tone::green
                                   : item.state == QLatin1String("Warning") ? cc::Tone::amber
-                                                                            : cc::Tone::red;
-            const char* icon = tone == cc::Tone::green ? "check-circle" : tone == cc::Tone::amber ? "alert" : "alert-circle";
+                                                                           : cc::Tone::red;
+            const char* icon = tone == cc::Tone::green   ? "check-circle"
+                               : tone == cc::Tone::amber ? "alert"
+                                                         : "alert-circle";
             v->addWidget(recordLine(icon, item.label, QString(), pill(item.state, toneColor(tone), nullptr), p));
         }
         row->addWidget(p, 6);
@@ -455,7 +472,9 @@ void ComplianceCommandCenterScreen::rebuild() {
             b->setObjectName(QStringLiteral("complianceQuick") + QString(a.label).remove(QLatin1Char(' ')));
             b->setMinimumHeight(44);
             const QString route = a.route;
-            connect(b, &QPushButton::clicked, this, [this, route] { if (deps_.open) deps_.open(route); });
+            connect(b, &QPushButton::clicked, this, [this, route] {
+                if (deps_.open) deps_.open(route);
+            });
             grid->addWidget(b, i / 2, i % 2);
             ++i;
         }
@@ -475,11 +494,11 @@ void ComplianceCommandCenterScreen::rebuild() {
             if (rows.isEmpty()) v->addWidget(emptyLine(name, QStringLiteral("No readings found."), p));
             for (const QVariantMap& r : rows) {
                 const QString terminal = field(r, "terminal_name", field(r, "terminal_id"));
-                const QString sub = QStringLiteral("Terminal: ") + terminal + QStringLiteral(" | Cashier: ") + field(r, "cashier") +
-                                    QLatin1Char('\n') + field(r, "date");
-                v->addWidget(recordLine("file-document", field(r, "number"), sub,
-                                        themedLabel(money(r.value(QStringLiteral("net_sales"))), TextStyle::bodyMedium, 700, false),
-                                        p));
+                const QString sub = QStringLiteral("Terminal: ") + terminal + QStringLiteral(" | Cashier: ") +
+                                    field(r, "cashier") + QLatin1Char('\n') + field(r, "date");
+                v->addWidget(recordLine(
+                    "file-document", field(r, "number"), sub,
+                    themedLabel(money(r.value(QStringLiteral("net_sales"))), TextStyle::bodyMedium, 700, false), p));
             }
         };
         list(QStringLiteral("Latest X Readings"), cc::filteredRows(s.recentXReadings, search));
@@ -495,12 +514,14 @@ void ComplianceCommandCenterScreen::rebuild() {
         QVBoxLayout* v = nullptr;
         auto* p = panel("format-list-bulleted", QStringLiteral("Invoice Register"), host, &v);
         const auto invoices = cc::filteredRows(s.recentInvoices, search);
-        if (invoices.isEmpty()) v->addWidget(emptyLine(QStringLiteral("Invoice Register"), QStringLiteral("No invoices found."), p));
+        if (invoices.isEmpty())
+            v->addWidget(emptyLine(QStringLiteral("Invoice Register"), QStringLiteral("No invoices found."), p));
         for (const QVariantMap& r : invoices) {
             const QString sub = field(r, "customer_name", QStringLiteral("Walk-in")) + QStringLiteral(" | ") +
                                 field(r, "cashier_name") + QLatin1Char('\n') + field(r, "created_at");
-            auto* end = themedLabel(money(r.value(QStringLiteral("grand_total"))) + QLatin1Char('\n') + field(r, "status"),
-                                    TextStyle::bodySmall, 700, false);
+            auto* end =
+                themedLabel(money(r.value(QStringLiteral("grand_total"))) + QLatin1Char('\n') + field(r, "status"),
+                            TextStyle::bodySmall, 700, false);
             end->setAlignment(Qt::AlignRight);
             v->addWidget(recordLine("receipt", field(r, "invoice_number"), sub, end, p));
         }
@@ -508,13 +529,16 @@ void ComplianceCommandCenterScreen::rebuild() {
         QVBoxLayout* tv = nullptr;
         auto* t = panel("monitor", QStringLiteral("Terminal Management"), host, &tv);
         const auto terminals = cc::filteredRows(s.terminalRows, search);
-        if (terminals.isEmpty()) tv->addWidget(emptyLine(QStringLiteral("Terminal Management"), QStringLiteral("No terminals registered."), t));
+        if (terminals.isEmpty())
+            tv->addWidget(
+                emptyLine(QStringLiteral("Terminal Management"), QStringLiteral("No terminals registered."), t));
         for (const QVariantMap& r : terminals) {
             const QString st = field(r, "status");
             const QString sub = field(r, "branch_name") + QStringLiteral(" | ") + field(r, "device_type") +
-                                QStringLiteral("\nSeries: ") + field(r, "series_prefix") + QStringLiteral(" | Last sync: ") +
-                                field(r, "last_sync_at", field(r, "last_seen_at"));
-            tv->addWidget(recordLine("monitor", field(r, "name") + QStringLiteral(" (") + field(r, "code") + QLatin1Char(')'), sub,
+                                QStringLiteral("\nSeries: ") + field(r, "series_prefix") +
+                                QStringLiteral(" | Last sync: ") + field(r, "last_sync_at", field(r, "last_seen_at"));
+            tv->addWidget(recordLine("monitor",
+                                     field(r, "name") + QStringLiteral(" (") + field(r, "code") + QLatin1Char(')'), sub,
                                      pill(st, toneColor(cc::statusTone(st)), nullptr), t));
         }
         row->addWidget(t, 1);
@@ -527,11 +551,14 @@ void ComplianceCommandCenterScreen::rebuild() {
         grid->setSpacing(14);
         int n = 0;
         auto add = [&](QWidget* p) {
-            if (desktop) grid->addWidget(p, n / 2, n % 2);
-            else grid->addWidget(p, n, 0);
+            if (desktop)
+                grid->addWidget(p, n / 2, n % 2);
+            else
+                grid->addWidget(p, n, 0);
             ++n;
         };
-        auto records = [&](const char* icon, const QString& title, const QList<QVariantMap>& rows, const QString& emptyText,
+        auto records = [&](const char* icon, const QString& title, const QList<QVariantMap>& rows,
+                           const QString& emptyText,
                            const std::function<QWidget*(const QVariantMap&, QWidget*)>& line) {
             QVBoxLayout* v = nullptr;
             auto* p = panel(icon, title, host, &v);
@@ -540,12 +567,14 @@ void ComplianceCommandCenterScreen::rebuild() {
             v->addStretch(1);
             add(p);
         };
-        records("format-list-bulleted", QStringLiteral("Invoice Number Logs"), cc::filteredRows(s.invoiceNumberLogs, search),
-                QStringLiteral("No invoice number logs found."), [](const QVariantMap& r, QWidget* p) {
+        records("format-list-bulleted", QStringLiteral("Invoice Number Logs"),
+                cc::filteredRows(s.invoiceNumberLogs, search), QStringLiteral("No invoice number logs found."),
+                [](const QVariantMap& r, QWidget* p) {
                     const QString st = field(r, "status");
                     return recordLine("receipt", field(r, "invoice_number"),
-                                      QStringLiteral("Terminal ") + field(r, "terminal_id") + QStringLiteral(" - User ") +
-                                          field(r, "user_name") + QLatin1Char('\n') + field(r, "log_date"),
+                                      QStringLiteral("Terminal ") + field(r, "terminal_id") +
+                                          QStringLiteral(" - User ") + field(r, "user_name") + QLatin1Char('\n') +
+                                          field(r, "log_date"),
                                       pill(st, toneColor(cc::statusTone(st)), nullptr), p);
                 });
         records("undo", QStringLiteral("Void / Refund Records"), cc::filteredRows(s.correctionRows, search),
@@ -553,16 +582,17 @@ void ComplianceCommandCenterScreen::rebuild() {
                     const QString type = field(r, "type");
                     const bool isVoid = type == QLatin1String("Void");
                     return recordLine(isVoid ? "close" : "undo", field(r, "invoice_number"),
-                                      type + QStringLiteral(" - ") + money(r.value(QStringLiteral("amount"))) + QLatin1Char('\n') +
-                                          field(r, "reason") + QStringLiteral(" - ") + field(r, "date"),
+                                      type + QStringLiteral(" - ") + money(r.value(QStringLiteral("amount"))) +
+                                          QLatin1Char('\n') + field(r, "reason") + QStringLiteral(" - ") +
+                                          field(r, "date"),
                                       pill(type, toneColor(isVoid ? cc::Tone::red : cc::Tone::amber), nullptr), p);
                 });
         records("printer", QStringLiteral("Reprint Control"), cc::filteredRows(s.reprintRows, search),
                 QStringLiteral("No reprint records found."), [](const QVariantMap& r, QWidget* p) {
                     return recordLine("printer", field(r, "reference_number"),
-                                      cc::titleCase(field(r, "document_type", QStringLiteral("document"))) + QStringLiteral(" - ") +
-                                          field(r, "reason") + QStringLiteral("\nUser ") + field(r, "user_name") +
-                                          QStringLiteral(" - ") + field(r, "created_at"),
+                                      cc::titleCase(field(r, "document_type", QStringLiteral("document"))) +
+                                          QStringLiteral(" - ") + field(r, "reason") + QStringLiteral("\nUser ") +
+                                          field(r, "user_name") + QStringLiteral(" - ") + field(r, "created_at"),
                                       pill(field(r, "reprint_count", QStringLiteral("0")) + QStringLiteral(" prints"),
                                            QColor(0x03, 0x69, 0xA1), nullptr),
                                       p);
@@ -570,16 +600,20 @@ void ComplianceCommandCenterScreen::rebuild() {
         records("export", QStringLiteral("Compliance Exports"), cc::filteredRows(s.exportRows, search),
                 QStringLiteral("No compliance exports queued."), [](const QVariantMap& r, QWidget* p) {
                     const QString st = field(r, "status");
-                    return recordLine("export", field(r, "export_type") + QStringLiteral(" - ") + field(r, "invoice_number"),
-                                      field(r, "file_name", field(r, "error_message")) + QLatin1Char('\n') + field(r, "created_at"),
-                                      pill(st, toneColor(cc::statusTone(st)), nullptr), p);
+                    return recordLine(
+                        "export", field(r, "export_type") + QStringLiteral(" - ") + field(r, "invoice_number"),
+                        field(r, "file_name", field(r, "error_message")) + QLatin1Char('\n') + field(r, "created_at"),
+                        pill(st, toneColor(cc::statusTone(st)), nullptr), p);
                 });
         QVBoxLayout* v = nullptr;
         auto* conf = panel("settings", QStringLiteral("Configuration"), host, &v);
         if (s.configuration.isEmpty()) {
-            v->addWidget(emptyLine(QStringLiteral("Compliance Configuration"), QStringLiteral("No configuration record found."), conf));
+            v->addWidget(emptyLine(QStringLiteral("Compliance Configuration"),
+                                   QStringLiteral("No configuration record found."), conf));
         } else {
-            auto val = [&](const char* key) { return cc::titleCase(orderedValue(s.configuration, QString::fromLatin1(key)).toString()); };
+            auto val = [&](const char* key) {
+                return cc::titleCase(orderedValue(s.configuration, QString::fromLatin1(key)).toString());
+            };
             v->addWidget(detailGrid({{QStringLiteral("Mode"), {val("compliance_mode"), {}}},
                                      {QStringLiteral("Invoice"), {val("invoice_mode"), {}}},
                                      {QStringLiteral("Audit"), {val("audit_mode"), {}}},
@@ -589,7 +623,9 @@ void ComplianceCommandCenterScreen::rebuild() {
                                     w >= 1040 || (!desktop && w >= 520), conf));
             auto* open = new QPushButton(QStringLiteral("Open Settings"), conf);
             open->setObjectName(QStringLiteral("complianceOpenSettings"));
-            connect(open, &QPushButton::clicked, this, [this] { if (deps_.open) deps_.open(QStringLiteral("/settings")); });
+            connect(open, &QPushButton::clicked, this, [this] {
+                if (deps_.open) deps_.open(QStringLiteral("/settings"));
+            });
             v->addWidget(open, 0, Qt::AlignLeft);
         }
         add(conf);
@@ -601,14 +637,17 @@ void ComplianceCommandCenterScreen::rebuild() {
         QVBoxLayout* v = nullptr;
         auto* p = panel("history", QStringLiteral("Audit Trail Timeline"), host, &v);
         const auto rows = cc::filteredRows(s.recentAudit, search);
-        if (rows.isEmpty()) v->addWidget(emptyLine(QStringLiteral("Audit Trail"), QStringLiteral("No audit events found."), p));
+        if (rows.isEmpty())
+            v->addWidget(emptyLine(QStringLiteral("Audit Trail"), QStringLiteral("No audit events found."), p));
         for (const QVariantMap& r : rows) {
             const QString st = field(r, "status");
             auto* end = themedLabel(QStringLiteral("● ") + st, TextStyle::bodySmall, 700, false);
-            end->setStyleSheet(end->styleSheet() + QStringLiteral(" QLabel { color: %1; }").arg(cssColor(toneColor(cc::statusTone(st)))));
+            end->setStyleSheet(end->styleSheet() +
+                               QStringLiteral(" QLabel { color: %1; }").arg(cssColor(toneColor(cc::statusTone(st)))));
             v->addWidget(recordLine("history", field(r, "action"),
-                                    field(r, "user_name") + QStringLiteral(" | ") + field(r, "module") + QStringLiteral(" | Ref: ") +
-                                        field(r, "reference_number") + QLatin1Char('\n') + field(r, "created_at"),
+                                    field(r, "user_name") + QStringLiteral(" | ") + field(r, "module") +
+                                        QStringLiteral(" | Ref: ") + field(r, "reference_number") + QLatin1Char('\n') +
+                                        field(r, "created_at"),
                                     end, p));
         }
         sectionsLayout_->addWidget(p);

@@ -2,10 +2,9 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
-#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +12,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "presentation/screens/customers/customer_profile_panel.h"
@@ -123,8 +123,10 @@ void CustomerDirectoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& o
     if (!model || index.row() >= model->summaries().size()) return;
     const CustomerSummary& s = model->summaries().at(index.row());
     const bool selected = option.state & QStyle::State_HasFocus;
-    if (mode_ == CustomerViewMode::cards) paintCard(p, option.rect, s, selected);
-    else paintTile(p, option.rect, s, selected);
+    if (mode_ == CustomerViewMode::cards)
+        paintCard(p, option.rect, s, selected);
+    else
+        paintTile(p, option.rect, s, selected);
 }
 
 void CustomerDirectoryDelegate::paintCard(QPainter* p, const QRect& rect, const CustomerSummary& s,
@@ -161,7 +163,8 @@ void CustomerDirectoryDelegate::paintCard(QPainter* p, const QRect& rect, const 
     const bool active = s.isActive();
     const QString activity = active ? QStringLiteral("Active") : QStringLiteral("No activity");
     QRect chip2(chip.right() + 8, y, chipWidth(activity, true), 24);
-    paintChip(p, chip2, activity, active ? "check-circle" : "clock", active ? customer_ui::success(t) : mutedText(t), t);
+    paintChip(p, chip2, activity, active ? "check-circle" : "clock", active ? customer_ui::success(t) : mutedText(t),
+              t);
 
     // Figures.
     y += 34;
@@ -245,9 +248,12 @@ bool CustomerDirectoryDelegate::editorEvent(QEvent* event, QAbstractItemModel*, 
     if (me->button() != Qt::LeftButton) return false;
     const QPoint pos = me->position().toPoint();
     const bool onAction = actionRect(option.rect).contains(pos);
-    if (onAction && mode_ == CustomerViewMode::cards) emit actionsRequested(index.row(), me->globalPosition().toPoint());
-    else if (onAction && mayManage_) emit editRequested(index.row());
-    else emit openRequested(index.row());
+    if (onAction && mode_ == CustomerViewMode::cards)
+        emit actionsRequested(index.row(), me->globalPosition().toPoint());
+    else if (onAction && mayManage_)
+        emit editRequested(index.row());
+    else
+        emit openRequested(index.row());
     return true;
 }
 
@@ -282,9 +288,9 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
                                   {}, nullptr, {addButton_, refreshButton}, content_);
     v->addWidget(header);
 
-    const QString cardCss =
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }"
-                       " QFrame#%1 > QLabel { background: transparent; border: none; }");
+    const QString cardCss = QStringLiteral(
+        "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }"
+        " QFrame#%1 > QLabel { background: transparent; border: none; }");
     auto* overview = new QFrame(content_);
     overview->setObjectName(QStringLiteral("customerOverviewCard"));
     overview->setStyleSheet(cardCss.arg(overview->objectName(), cssColor(t.card), cssColor(cardOutline(t))));
@@ -408,8 +414,8 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     failed_ = new EmptyState(QStringLiteral("Customers unavailable"), {}, "alert-circle-outline", retry, stack_);
     failed_->setObjectName(QStringLiteral("customersLoadFailed"));
     empty_ = new EmptyState(QStringLiteral("No matching customers"),
-                            QStringLiteral("Try another search or filter, or add a customer profile."), "account-search",
-                            nullptr, stack_);
+                            QStringLiteral("Try another search or filter, or add a customer profile."),
+                            "account-search", nullptr, stack_);
     empty_->setObjectName(QStringLiteral("customersEmptyState"));
     list_ = new QListView(stack_);
     list_->setObjectName(QStringLiteral("customersDirectoryList"));
@@ -424,8 +430,9 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; } QListView::item { background: "
-                                        "transparent; border: none; }"));
+    list_->setStyleSheet(
+        QStringLiteral("QListView { background: transparent; } QListView::item { background: "
+                       "transparent; border: none; }"));
     stack_->addWidget(loading_);
     stack_->addWidget(failed_);
     stack_->addWidget(empty_);
@@ -487,8 +494,7 @@ void CustomerListScreen::applyFilter() {
     model_.setSummaries(std::move(visible));
     count_->setText(countText());
     const Body b = body();
-    if (b == Body::failed)
-        failed_->messageLabel()->setText(deps_.customers->loadError());
+    if (b == Body::failed) failed_->messageLabel()->setText(deps_.customers->loadError());
     stack_->setCurrentIndex(int(b));
 }
 

@@ -68,7 +68,8 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new PageScaffold(editing ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"), true, this);
+    auto* page =
+        new PageScaffold(editing ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"), true, this);
     outer->addWidget(page);
     connect(page->appBar(), &AppBar::backRequested, this, [this] {
         if (deps_.close) deps_.close();
@@ -91,21 +92,26 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     v->setSpacing(14);
 
     v->addWidget(new PageHeader(editing ? QStringLiteral("Edit Profile") : QStringLiteral("New Customer"),
-                                QStringLiteral("Keep contact and invoice information accurate for faster checkout."), {},
-                                nullptr, {}, content_));
+                                QStringLiteral("Keep contact and invoice information accurate for faster checkout."),
+                                {}, nullptr, {}, content_));
 
     QGridLayout* grid = nullptr;
     v->addWidget(card(QStringLiteral("Contact Information"), grid, content_));
-    name_ = makeField(QStringLiteral("Customer Name"), QStringLiteral("customerNameField"), KeyboardType::text, 1, content_);
+    name_ = makeField(QStringLiteral("Customer Name"), QStringLiteral("customerNameField"), KeyboardType::text, 1,
+                      content_);
     name_->setValidator([](const QString& text) { return customer_rules::nameError(text); });
-    mobile_ = makeField(QStringLiteral("Mobile Number"), QStringLiteral("customerMobileField"), KeyboardType::phone, 1, content_);
+    mobile_ = makeField(QStringLiteral("Mobile Number"), QStringLiteral("customerMobileField"), KeyboardType::phone, 1,
+                        content_);
     email_ = makeField(QStringLiteral("Email"), QStringLiteral("customerEmailField"), KeyboardType::email, 1, content_);
-    address_ = makeField(QStringLiteral("Address"), QStringLiteral("customerAddressField"), KeyboardType::multiline, 2, content_);
+    address_ = makeField(QStringLiteral("Address"), QStringLiteral("customerAddressField"), KeyboardType::multiline, 2,
+                         content_);
     grids_.append({grid, {name_, mobile_, email_, address_}});
 
     v->addWidget(card(QStringLiteral("Business & Invoice Information"), grid, content_));
-    business_ = makeField(QStringLiteral("Business Name"), QStringLiteral("customerBusinessField"), KeyboardType::text, 1, content_);
-    tin_ = makeField(QStringLiteral("Customer TIN"), QStringLiteral("customerTinField"), KeyboardType::text, 1, content_);
+    business_ = makeField(QStringLiteral("Business Name"), QStringLiteral("customerBusinessField"), KeyboardType::text,
+                          1, content_);
+    tin_ =
+        makeField(QStringLiteral("Customer TIN"), QStringLiteral("customerTinField"), KeyboardType::text, 1, content_);
     grids_.append({grid, {business_, tin_}});
 
     QFrame* creditCard = card(QStringLiteral("Customer Credit"), grid, content_);
@@ -128,9 +134,11 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     credit_->setChecked(in.creditEnabled);
     sh->addWidget(credit_);
     grid->addWidget(switchRow, 0, 0, 1, 2);
-    limit_ = makeField(QStringLiteral("Credit Limit"), QStringLiteral("customerCreditLimitField"), KeyboardType::decimal, 1, content_);
+    limit_ = makeField(QStringLiteral("Credit Limit"), QStringLiteral("customerCreditLimitField"),
+                       KeyboardType::decimal, 1, content_);
     limit_->setValidator([](const QString& text) { return customer_rules::creditLimitError(text); });
-    dueDays_ = makeField(QStringLiteral("Default Due Days"), QStringLiteral("customerDueDaysField"), KeyboardType::number, 1, content_);
+    dueDays_ = makeField(QStringLiteral("Default Due Days"), QStringLiteral("customerDueDaysField"),
+                         KeyboardType::number, 1, content_);
     auto* statusBox = new QWidget(content_);
     auto* sv = new QVBoxLayout(statusBox);
     sv->setContentsMargins(0, 0, 0, 0);
@@ -146,13 +154,15 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     sv->addWidget(statusLabel);
     sv->addWidget(status_);
     sv->addStretch(1);
-    balance_ = makeField(QStringLiteral("Current Balance"), QStringLiteral("customerBalanceField"), KeyboardType::text, 1, content_);
+    balance_ = makeField(QStringLiteral("Current Balance"), QStringLiteral("customerBalanceField"), KeyboardType::text,
+                         1, content_);
     balance_->setText(QStringLiteral("PHP ") + fixedText(deps_.customer ? deps_.customer->currentBalance : 0, 2));
     balance_->setReadOnly(true);
     grids_.append({grid, {limit_, dueDays_, statusBox, balance_}});
 
     v->addWidget(card(QStringLiteral("Notes"), grid, content_));
-    notes_ = makeField(QStringLiteral("Customer Notes"), QStringLiteral("customerNotesField"), KeyboardType::multiline, 4, content_);
+    notes_ = makeField(QStringLiteral("Customer Notes"), QStringLiteral("customerNotesField"), KeyboardType::multiline,
+                       4, content_);
     grids_.append({grid, {notes_}});
 
     name_->setText(in.name);
@@ -200,8 +210,10 @@ void CustomerFormScreen::placeFields() {
         for (QWidget* w : widgets) grid->removeWidget(w);
         for (int i = 0; i < widgets.size(); ++i) {
             const bool wideField = widgets.size() == 1;
-            if (two && !wideField) grid->addWidget(widgets[i], firstRow + i / 2, i % 2);
-            else grid->addWidget(widgets[i], firstRow + i, 0, 1, two ? 2 : 1);
+            if (two && !wideField)
+                grid->addWidget(widgets[i], firstRow + i / 2, i % 2);
+            else
+                grid->addWidget(widgets[i], firstRow + i, 0, 1, two ? 2 : 1);
         }
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, two ? 1 : 0);

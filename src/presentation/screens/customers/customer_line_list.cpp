@@ -50,7 +50,8 @@ void CustomerLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     QFont small = option.font;
     small.setPixelSize(12);
     const QFontMetrics bm(bold);
-    const int trailingW = std::max({bm.horizontalAdvance(l.trailing), QFontMetrics(small).horizontalAdvance(l.trailingSub)}) + 8;
+    const int trailingW =
+        std::max({bm.horizontalAdvance(l.trailing), QFontMetrics(small).horizontalAdvance(l.trailingSub)}) + 8;
     const int textW = r.right() - 8 - trailingW - x;
     const int mid = r.center().y();
     p->setFont(bold);

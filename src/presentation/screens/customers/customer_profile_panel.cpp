@@ -120,9 +120,10 @@ CustomerProfilePanel::CustomerProfilePanel(Dependencies deps, QWidget* parent)
     v->addWidget(laundryNote_);
 
     auto* buttons = new QHBoxLayout;
-    collect_ = customer_ui::iconButton(QStringLiteral("customerCollectPaymentButton"), QStringLiteral("Collect Payment"),
-                                       "cash-multiple", true, this);
-    edit_ = customer_ui::iconButton(QStringLiteral("customerEditButton"), QStringLiteral("Edit"), "pencil", false, this);
+    collect_ = customer_ui::iconButton(QStringLiteral("customerCollectPaymentButton"),
+                                       QStringLiteral("Collect Payment"), "cash-multiple", true, this);
+    edit_ =
+        customer_ui::iconButton(QStringLiteral("customerEditButton"), QStringLiteral("Edit"), "pencil", false, this);
     connect(collect_, &QPushButton::clicked, this, &CustomerProfilePanel::collectPayment);
     connect(edit_, &QPushButton::clicked, this, [this] {
         if (!deps_.customers->access().mayManage || !deps_.hooks.openForm) return;
@@ -238,12 +239,14 @@ QWidget* CustomerProfilePanel::buildOverview() {
     auto* tiles = new WrapLayout(10, 10, tilesBox);
     tiles->setContentsMargins(0, 0, 0, 0);
     using E = customer_directory::OverviewTile::Emphasis;
-    tiles->addWidget(new CustomerFigureTile({QStringLiteral("Total Purchases"), money(summary_.totalPurchases), "cash",
-                                             E::none}, tilesBox));
+    tiles->addWidget(new CustomerFigureTile(
+        {QStringLiteral("Total Purchases"), money(summary_.totalPurchases), "cash", E::none}, tilesBox));
     tiles->addWidget(new CustomerFigureTile({QStringLiteral("Outstanding"), money(summary_.outstandingBalance),
-                                             "cash-multiple", summary_.owes() ? E::danger : E::none}, tilesBox));
-    tiles->addWidget(new CustomerFigureTile({QStringLiteral("Activities"), QString::number(summary_.activityCount),
-                                             "format-list-bulleted", E::none}, tilesBox));
+                                             "cash-multiple", summary_.owes() ? E::danger : E::none},
+                                            tilesBox));
+    tiles->addWidget(new CustomerFigureTile(
+        {QStringLiteral("Activities"), QString::number(summary_.activityCount), "format-list-bulleted", E::none},
+        tilesBox));
     v->addWidget(tilesBox);
     auto* contact = new CustomerInfoCard(QStringLiteral("Contact Information"), w);
     contact->addRow(QStringLiteral("Phone"), c.mobileNumber);
@@ -259,8 +262,9 @@ QWidget* CustomerProfilePanel::buildOverview() {
     credit->addRow(QStringLiteral("Available Credit"),
                    c.creditLimit > 0 ? money(c.availableCredit) : QStringLiteral("Unlimited"));
     credit->addRow(QStringLiteral("Total Utang"), money(c.currentBalance));
-    credit->addRow(QStringLiteral("Laundry Balance"),
-                   summary_.laundryBalance > CustomerSummary::kOwingThreshold ? money(summary_.laundryBalance) : QString());
+    credit->addRow(QStringLiteral("Laundry Balance"), summary_.laundryBalance > CustomerSummary::kOwingThreshold
+                                                          ? money(summary_.laundryBalance)
+                                                          : QString());
     credit->addRow(QStringLiteral("Overdue Amount"), money(summary_.overdueAmount));
     credit->addRow(QStringLiteral("Next Due"),
                    summary_.nextDueDate ? customerDateLabel(summary_.nextDueDate) : QStringLiteral("-"));
@@ -279,17 +283,24 @@ QWidget* CustomerProfilePanel::buildLedger() {
         const bool open = owed > CustomerSummary::kOwingThreshold &&
                           s.status.trimmed().toLower() != QStringLiteral("voided") &&
                           s.status.trimmed().toLower() != QStringLiteral("refunded");
-        lines.append({"wallet", customer_ui::warning(t), s.invoiceNumber + QStringLiteral(" - POS Credit"),
+        lines.append({"wallet",
+                      customer_ui::warning(t),
+                      s.invoiceNumber + QStringLiteral(" - POS Credit"),
                       dateOf(s.createdAt) + QStringLiteral(" | Due ") +
                           (s.dueDate.trimmed().isEmpty() ? QStringLiteral("not set") : s.dueDate.trimmed()),
-                      open ? money(owed) : QStringLiteral("Paid"), open ? QColor() : customer_ui::success(t),
-                      QStringLiteral("Total ") + money(s.grandTotal), {}});
+                      open ? money(owed) : QStringLiteral("Paid"),
+                      open ? QColor() : customer_ui::success(t),
+                      QStringLiteral("Total ") + money(s.grandTotal),
+                      {}});
     }
     for (const CustomerLaundryLine& o : laundry_) {
         const bool open = o.balance > CustomerSummary::kOwingThreshold;
-        lines.append({open ? "clock" : "check-circle", open ? customer_ui::warning(t) : customer_ui::success(t),
+        lines.append({open ? "clock" : "check-circle",
+                      open ? customer_ui::warning(t) : customer_ui::success(t),
                       o.orderNumber + QStringLiteral(" - ") + o.serviceName,
-                      dateOf(o.createdAt) + QStringLiteral(" | Paid ") + money(o.paidAmount), money(o.total), {},
+                      dateOf(o.createdAt) + QStringLiteral(" | Paid ") + money(o.paidAmount),
+                      money(o.total),
+                      {},
                       open ? QStringLiteral("Balance ") + money(o.balance) : QStringLiteral("Paid"),
                       open ? customer_ui::warning(t) : customer_ui::success(t)});
     }
@@ -360,10 +371,14 @@ QWidget* CustomerProfilePanel::buildPayments() {
         cell(2, method.isEmpty() ? QStringLiteral("Payment") : method, false);
         cell(3, money(e.amount), true);
         cell(4, money(e.balanceAfter), true);
-        cards.append({"cash-multiple", customer_ui::success(t),
+        cards.append({"cash-multiple",
+                      customer_ui::success(t),
                       method.isEmpty() ? QStringLiteral("Customer payment") : method,
                       dateOf(e.createdAt) + (ref.isEmpty() ? QString() : QStringLiteral(" | Ref ") + ref),
-                      money(e.amount), customer_ui::success(t), QStringLiteral("Bal ") + money(e.balanceAfter), {}});
+                      money(e.amount),
+                      customer_ui::success(t),
+                      QStringLiteral("Bal ") + money(e.balanceAfter),
+                      {}});
     }
     auto* list = new CustomerLineList(stack);
     list->setObjectName(QStringLiteral("customerPaymentsCards"));
@@ -389,8 +404,14 @@ QWidget* CustomerProfilePanel::buildPurchases() {
     auto [w, v] = tabPage(QStringLiteral("customerPurchasesTab"));
     QList<CustomerLine> lines;
     for (const CustomerSaleLine& s : sales_)
-        lines.append({"receipt", {}, s.invoiceNumber, dateOf(s.createdAt) + QStringLiteral(" | ") + s.paymentMethod,
-                      money(s.grandTotal), {}, {}, {}});
+        lines.append({"receipt",
+                      {},
+                      s.invoiceNumber,
+                      dateOf(s.createdAt) + QStringLiteral(" | ") + s.paymentMethod,
+                      money(s.grandTotal),
+                      {},
+                      {},
+                      {}});
     if (lines.isEmpty()) {
         v->addWidget(emptyState(QStringLiteral("customerPurchasesEmpty"), QStringLiteral("No transactions"),
                                 QStringLiteral("Customer-linked POS transactions will appear here."), w));
@@ -425,8 +446,10 @@ QWidget* CustomerProfilePanel::buildStatement() {
     connect(pdf, &QPushButton::clicked, this, [this] {
         const QString path = deps_.hooks.choosePdfPath(CustomerStatementRenderer::fileName(summary_.customer));
         if (path.isEmpty()) return;
-        if (saveStatement(path)) AppMessenger::showMessage(QStringLiteral("Statement saved."));
-        else AppMessenger::showMessage(QStringLiteral("Unable to save the statement."), true);
+        if (saveStatement(path))
+            AppMessenger::showMessage(QStringLiteral("Statement saved."));
+        else
+            AppMessenger::showMessage(QStringLiteral("Unable to save the statement."), true);
     });
     top->addWidget(pdf, 0, Qt::AlignTop);
     v->addLayout(top);
@@ -436,12 +459,14 @@ QWidget* CustomerProfilePanel::buildStatement() {
     auto* tilesBox = new QWidget(w);
     auto* tiles = new WrapLayout(10, 10, tilesBox);
     tiles->setContentsMargins(0, 0, 0, 0);
-    tiles->addWidget(new CustomerFigureTile({QStringLiteral("Total Debit"), money(totals.debit), "arrow-up",
-                                             totals.debit > 0.01 ? E::danger : E::none}, tilesBox));
-    tiles->addWidget(
-        new CustomerFigureTile({QStringLiteral("Total Credit"), money(totals.credit), "arrow-down", E::none}, tilesBox));
-    tiles->addWidget(new CustomerFigureTile({QStringLiteral("Ending Balance"), money(summary_.ledgerBalance), "scale-balance",
-                                             summary_.ledgerBalance > 0.01 ? E::danger : E::none}, tilesBox));
+    tiles->addWidget(new CustomerFigureTile(
+        {QStringLiteral("Total Debit"), money(totals.debit), "arrow-up", totals.debit > 0.01 ? E::danger : E::none},
+        tilesBox));
+    tiles->addWidget(new CustomerFigureTile(
+        {QStringLiteral("Total Credit"), money(totals.credit), "arrow-down", E::none}, tilesBox));
+    tiles->addWidget(new CustomerFigureTile({QStringLiteral("Ending Balance"), money(summary_.ledgerBalance),
+                                             "scale-balance", summary_.ledgerBalance > 0.01 ? E::danger : E::none},
+                                            tilesBox));
     if (summary_.laundryBalance > CustomerSummary::kOwingThreshold)
         tiles->addWidget(new CustomerFigureTile(
             {QStringLiteral("Laundry Balance"), money(summary_.laundryBalance), "clock", E::warning}, tilesBox));
@@ -454,11 +479,14 @@ QWidget* CustomerProfilePanel::buildStatement() {
         QList<CustomerLine> lines;
         for (const CustomerLedgerEntry& e : entries_) {
             const bool debit = e.isDebit();
-            lines.append({debit ? "arrow-up" : "arrow-down", debit ? customer_ui::warning(t) : customer_ui::success(t),
-                          customer_rules::statementEntryTitle(e), dateOf(e.createdAt),
+            lines.append({debit ? "arrow-up" : "arrow-down",
+                          debit ? customer_ui::warning(t) : customer_ui::success(t),
+                          customer_rules::statementEntryTitle(e),
+                          dateOf(e.createdAt),
                           debit ? money(e.amount) : QStringLiteral("-") + money(e.credit()),
                           debit ? customer_ui::warning(t) : customer_ui::success(t),
-                          QStringLiteral("Bal ") + money(e.balanceAfter), {}});
+                          QStringLiteral("Bal ") + money(e.balanceAfter),
+                          {}});
         }
         auto* list = new CustomerLineList(w);
         list->setObjectName(QStringLiteral("customerStatementList"));
@@ -475,7 +503,8 @@ QWidget* CustomerProfilePanel::buildNotes() {
     notes->addRow(QStringLiteral("Notes"), text.isEmpty() ? QStringLiteral("No notes added.") : text);
     v->addWidget(notes);
     auto* docs = new CustomerInfoCard(QStringLiteral("Documents & Reminders"), w);
-    docs->addRow(QStringLiteral("Status"), QStringLiteral("Document attachments and reminder schedules are not configured."));
+    docs->addRow(QStringLiteral("Status"),
+                 QStringLiteral("Document attachments and reminder schedules are not configured."));
     v->addWidget(docs);
     v->addStretch(1);
     return w;

@@ -45,7 +45,8 @@ bool exceedsBalance(double amount, double balance) {
 
 QString amountFieldError(const PaymentInput& input) {
     const double amount = parseAmount(input.amountText).value_or(0);
-    if (exceedsBalance(amount, input.ledgerBalance)) return QStringLiteral("Payment cannot exceed the current balance.");
+    if (exceedsBalance(amount, input.ledgerBalance))
+        return QStringLiteral("Payment cannot exceed the current balance.");
     return {};
 }
 
@@ -58,7 +59,8 @@ QString referenceFieldError(const PaymentInput& input) {
 std::optional<QString> paymentRefusal(const PaymentInput& input) {
     const double amount = parseAmount(input.amountText).value_or(0);
     if (!(amount > 0)) return QStringLiteral("Enter a valid payment amount.");
-    if (exceedsBalance(amount, input.ledgerBalance)) return QStringLiteral("Payment cannot exceed the current balance.");
+    if (exceedsBalance(amount, input.ledgerBalance))
+        return QStringLiteral("Payment cannot exceed the current balance.");
     if (input.method.requiresReferenceNumber && input.reference.trimmed().isEmpty()) {
         const QString label = input.method.referenceLabel.trimmed().isEmpty() ? QStringLiteral("Reference number")
                                                                               : input.method.referenceLabel.trimmed();

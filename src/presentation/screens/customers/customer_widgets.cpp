@@ -75,17 +75,17 @@ void CustomerAvatar::paintEvent(QPaintEvent*) {
     customer_ui::paintAvatar(p, QRectF(rect()), name_, currentTokens());
 }
 
-CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& tile, QWidget* parent)
-    : QFrame(parent) {
+CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& tile, QWidget* parent) : QFrame(parent) {
     const ColorTokens& t = currentTokens();
     setObjectName(QStringLiteral("customerFigureTile"));
     // 176 wide; a row that lacks room narrows its tiles a little before it scrolls.
     setMinimumWidth(kMinWidth);
     setMaximumWidth(kWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("QFrame#customerFigureTile { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                                 " QLabel { background: transparent; border: none; }")
-                      .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setStyleSheet(
+        QStringLiteral("QFrame#customerFigureTile { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       " QLabel { background: transparent; border: none; }")
+            .arg(cssColor(t.card), cssColor(cardOutline(t))));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(10, 8, 10, 8);
     h->setSpacing(8);
@@ -111,9 +111,10 @@ QSize CustomerFigureTile::sizeHint() const { return {kWidth, QFrame::sizeHint().
 CustomerInfoCard::CustomerInfoCard(const QString& title, QWidget* parent) : QFrame(parent) {
     const ColorTokens& t = currentTokens();
     setObjectName(QStringLiteral("customerInfoCard"));
-    setStyleSheet(QStringLiteral("QFrame#customerInfoCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                                 " QLabel { background: transparent; border: none; }")
-                      .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setStyleSheet(
+        QStringLiteral("QFrame#customerInfoCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       " QLabel { background: transparent; border: none; }")
+            .arg(cssColor(t.card), cssColor(cardOutline(t))));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(14, 12, 14, 12);
     layout_->setSpacing(6);

@@ -33,14 +33,16 @@ RecordPaymentDialog::RecordPaymentDialog(CustomerViewModel* customers, const Cus
     auto* name = new QLabel(summary_.customer.name, this);
     name->setStyleSheet(textCss(TextStyle::bodyLarge, 800, t.onSurface));
     v->addWidget(name);
-    auto* balance = new QLabel(QStringLiteral("Current balance: ") + AppFormatters::currency(summary_.ledgerBalance), this);
+    auto* balance =
+        new QLabel(QStringLiteral("Current balance: ") + AppFormatters::currency(summary_.ledgerBalance), this);
     balance->setObjectName(QStringLiteral("recordPaymentBalance"));
     balance->setStyleSheet(textCss(TextStyle::bodyMedium, 500, mutedText(t)));
     v->addWidget(balance);
     if (summary_.laundryBalance > CustomerSummary::kOwingThreshold) {
-        auto* laundry = new QLabel(QStringLiteral("Laundry balance of ") + AppFormatters::currency(summary_.laundryBalance) +
-                                       QStringLiteral(" is paid with the laundry orders."),
-                                   this);
+        auto* laundry =
+            new QLabel(QStringLiteral("Laundry balance of ") + AppFormatters::currency(summary_.laundryBalance) +
+                           QStringLiteral(" is paid with the laundry orders."),
+                       this);
         laundry->setObjectName(QStringLiteral("recordPaymentLaundryNote"));
         laundry->setWordWrap(true);
         laundry->setStyleSheet(textCss(TextStyle::bodySmall, 500, customer_ui::warning(t)));
@@ -144,9 +146,9 @@ void RecordPaymentDialog::refreshState() {
 
 void RecordPaymentDialog::setSaving(bool saving) {
     saving_ = saving;
-    for (QWidget* w : {static_cast<QWidget*>(method_), static_cast<QWidget*>(amount_),
-                       static_cast<QWidget*>(reference_), static_cast<QWidget*>(notes_),
-                       static_cast<QWidget*>(cancel_), static_cast<QWidget*>(saveButton_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(method_), static_cast<QWidget*>(amount_), static_cast<QWidget*>(reference_),
+          static_cast<QWidget*>(notes_), static_cast<QWidget*>(cancel_), static_cast<QWidget*>(saveButton_)})
         w->setEnabled(!saving);
     saveButton_->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Payment"));
 }

@@ -161,9 +161,9 @@ QWidget* salesPerformanceCard(DashboardViewModel& vm, const QList<int>& shownBar
     QWidget* body;
     const auto& trend = vm.metrics() ? vm.metrics()->salesTrend : QList<DashboardTrendPoint>{};
     if (trend.isEmpty()) {
-        auto* empty = new EmptyState(QStringLiteral("No sales in this period"),
-                                     QStringLiteral("Sales performance will appear after completed sales."),
-                                     "chart-bar");
+        auto* empty =
+            new EmptyState(QStringLiteral("No sales in this period"),
+                           QStringLiteral("Sales performance will appear after completed sales."), "chart-bar");
         empty->setObjectName(QStringLiteral("dashboardSalesEmpty"));
         body = empty;
     } else {
@@ -218,9 +218,9 @@ QWidget* alertCenterCard(qint64 lowStockCount, bool online, bool printer, const 
     const QList<Alert> list = alerts(lowStockCount, online, printer);
     QWidget* body;
     if (list.isEmpty()) {
-        auto* empty = new EmptyState(QStringLiteral("No active alerts"),
-                                     QStringLiteral("Inventory, sync, and printer status look healthy."),
-                                     "check-circle-outline");
+        auto* empty =
+            new EmptyState(QStringLiteral("No active alerts"),
+                           QStringLiteral("Inventory, sync, and printer status look healthy."), "check-circle-outline");
         empty->setObjectName(QStringLiteral("dashboardAlertsEmpty"));
         body = empty;
     } else {
@@ -231,11 +231,12 @@ QWidget* alertCenterCard(qint64 lowStockCount, bool online, bool printer, const 
             row->setObjectName(QStringLiteral("dashboardAlert"));
             row->setAccessibleName(a.message);
             row->setProperty("route", a.route);
-            row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; "
-                                              "min-height: 48px; padding: 0; text-align: left; } "
-                                              "QPushButton:hover, QPushButton:focus { background: %3; }")
-                                   .arg(cssColor(withOpacity(colour, 0.08)), cssColor(withOpacity(colour, 0.35)),
-                                        cssColor(withOpacity(colour, 0.16))));
+            row->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; "
+                               "min-height: 48px; padding: 0; text-align: left; } "
+                               "QPushButton:hover, QPushButton:focus { background: %3; }")
+                    .arg(cssColor(withOpacity(colour, 0.08)), cssColor(withOpacity(colour, 0.35)),
+                         cssColor(withOpacity(colour, 0.16))));
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(12, 6, 10, 6);
             h->setSpacing(10);
@@ -244,8 +245,8 @@ QWidget* alertCenterCard(qint64 lowStockCount, bool online, bool printer, const 
             auto* message = text(a.message, TextStyle::bodyMedium, 600, false, row);
             auto* chevron = new IconLabel("chevron-right", 20, row);
             chevron->setColor(mutedText(t));
-            for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(message),
-                               static_cast<QWidget*>(chevron)})
+            for (QWidget* w :
+                 {static_cast<QWidget*>(icon), static_cast<QWidget*>(message), static_cast<QWidget*>(chevron)})
                 w->setAttribute(Qt::WA_TransparentForMouseEvents);
             h->addWidget(icon);
             h->addWidget(message, 1);

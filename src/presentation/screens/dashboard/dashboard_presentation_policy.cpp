@@ -13,8 +13,7 @@ DashboardAudience DashboardPresentationPolicy::audienceForRole(const QString& ro
     return DashboardAudience::cashier;
 }
 
-QStringList DashboardPresentationPolicy::visibleKpis(DashboardAudience audience,
-                                                     const QMap<QString, bool>& modules) {
+QStringList DashboardPresentationPolicy::visibleKpis(DashboardAudience audience, const QMap<QString, bool>& modules) {
     const auto on = [&](const char* key) { return modules.value(QString::fromLatin1(key), false); };
     QStringList keys;
     switch (audience) {

@@ -28,46 +28,86 @@ Body bodyFor(bool isLoading, bool hasMetrics) {
 }
 
 std::optional<KpiCardContent> kpiCard(const QString& key, const DashboardMetrics& m, const QString& period,
-                                   const SyncFacts& sync) {
+                                      const SyncFacts& sync) {
     const auto money = [](double v) { return AppFormatters::currency(v); };
     KpiCardContent c;
     c.key = key;
     if (key == QLatin1String("sales")) {
-        c = {key, "dashboard-kpi-sales", period + QStringLiteral(" Sales"), money(m.totalSales),
+        c = {key,
+             "dashboard-kpi-sales",
+             period + QStringLiteral(" Sales"),
+             money(m.totalSales),
              m.transactionCount > 0 ? QString::number(m.transactionCount) + QStringLiteral(" completed transactions")
                                     : QStringLiteral("No sales yet today"),
-             "cash-multiple", Accent::blue};
+             "cash-multiple",
+             Accent::blue};
     } else if (key == QLatin1String("transactions")) {
         const double average = m.transactionCount > 0 ? m.periodSales / double(m.transactionCount) : 0;
-        c = {key, "dashboard-kpi-transactions", QStringLiteral("Transactions"), QString::number(m.transactionCount),
-             QStringLiteral("Average ") + money(average), "receipt", Accent::skyBlue};
+        c = {key,
+             "dashboard-kpi-transactions",
+             QStringLiteral("Transactions"),
+             QString::number(m.transactionCount),
+             QStringLiteral("Average ") + money(average),
+             "receipt",
+             Accent::skyBlue};
     } else if (key == QLatin1String("profit")) {
-        c = {key, "dashboard-kpi-profit", QStringLiteral("Gross Profit"), money(m.grossProfit),
-             QStringLiteral("Based on recorded product cost"), "trending-up", Accent::green};
+        c = {key,
+             "dashboard-kpi-profit",
+             QStringLiteral("Gross Profit"),
+             money(m.grossProfit),
+             QStringLiteral("Based on recorded product cost"),
+             "trending-up",
+             Accent::green};
     } else if (key == QLatin1String("low_stock")) {
-        c = {key, "dashboard-kpi-low-stock", QStringLiteral("Low Stock"), QString::number(m.lowStockCount),
-             QString::number(m.outOfStockCount) + QStringLiteral(" out of stock"), "package-variant",
+        c = {key,
+             "dashboard-kpi-low-stock",
+             QStringLiteral("Low Stock"),
+             QString::number(m.lowStockCount),
+             QString::number(m.outOfStockCount) + QStringLiteral(" out of stock"),
+             "package-variant",
              m.lowStockCount < 1 ? Accent::green : Accent::amber};
     } else if (key == QLatin1String("pending_ledger")) {
-        c = {key, "dashboard-kpi-ledger", QStringLiteral("Pending Ledger"), money(m.pendingLedgerBalance),
-             QStringLiteral("Outstanding customer balance"), "book-open-variant",
+        c = {key,
+             "dashboard-kpi-ledger",
+             QStringLiteral("Pending Ledger"),
+             money(m.pendingLedgerBalance),
+             QStringLiteral("Outstanding customer balance"),
+             "book-open-variant",
              m.pendingLedgerBalance > 0 ? Accent::amber : Accent::green};
     } else if (key == QLatin1String("sync")) {
         const bool last = sync.lastSyncAt && sync.lastSyncAt->isValid();
-        c = {key, "dashboard-kpi-sync", QStringLiteral("Sync Status"),
+        c = {key,
+             "dashboard-kpi-sync",
+             QStringLiteral("Sync Status"),
              sync.online ? QStringLiteral("Connected") : QStringLiteral("Offline"),
              last ? QStringLiteral("Last ") + AppFormatters::dateTime(*sync.lastSyncAt)
                   : QStringLiteral("No completed sync yet"),
-             sync.online ? "cloud-check" : "cloud-outline-off", sync.online ? Accent::green : Accent::red};
+             sync.online ? "cloud-check" : "cloud-outline-off",
+             sync.online ? Accent::green : Accent::red};
     } else if (key == QLatin1String("open_bills")) {
-        c = {key, "dashboard-kpi-open-bills", QStringLiteral("Open Bills"), QStringLiteral("View"),
-             QStringLiteral("Open Bills module"), "clipboard-text", Accent::skyBlue};
+        c = {key,
+             "dashboard-kpi-open-bills",
+             QStringLiteral("Open Bills"),
+             QStringLiteral("View"),
+             QStringLiteral("Open Bills module"),
+             "clipboard-text",
+             Accent::skyBlue};
     } else if (key == QLatin1String("laundry")) {
-        c = {key, "dashboard-kpi-laundry", QStringLiteral("Laundry Operations"), QStringLiteral("Open Board"),
-             QStringLiteral("Orders, ready items, and unpaid balances"), "tshirt-crew", Accent::blue};
+        c = {key,
+             "dashboard-kpi-laundry",
+             QStringLiteral("Laundry Operations"),
+             QStringLiteral("Open Board"),
+             QStringLiteral("Orders, ready items, and unpaid balances"),
+             "tshirt-crew",
+             Accent::blue};
     } else if (key == QLatin1String("kds")) {
-        c = {key, "dashboard-kpi-kds", QStringLiteral("Kitchen Display"), QStringLiteral("Open KDS"),
-             QStringLiteral("View active production orders"), "silverware-variant", Accent::primary};
+        c = {key,
+             "dashboard-kpi-kds",
+             QStringLiteral("Kitchen Display"),
+             QStringLiteral("Open KDS"),
+             QStringLiteral("View active production orders"),
+             "silverware-variant",
+             Accent::primary};
     } else {
         return std::nullopt;
     }
@@ -75,7 +115,7 @@ std::optional<KpiCardContent> kpiCard(const QString& key, const DashboardMetrics
 }
 
 QList<KpiCardContent> kpiCards(const QStringList& keys, const DashboardMetrics& metrics, const QString& period,
-                            const SyncFacts& sync) {
+                               const SyncFacts& sync) {
     QList<KpiCardContent> cards;
     for (const QString& key : keys)
         if (auto card = kpiCard(key, metrics, period, sync)) cards << *card;
@@ -193,8 +233,7 @@ RecentTile recentTile(const PosTransaction& sale) {
     const QString customer = sale.customerName ? sale.customerName->trimmed() : QString();
     const QDateTime when = parseTimestamp(sale.createdAt);
     t.details = QStringList{customer.isEmpty() ? QStringLiteral("Walk-in Customer") : customer, sale.cashierName,
-                            sale.paymentMethod,
-                            when.isValid() ? AppFormatters::dateTime(when) : sale.createdAt}
+                            sale.paymentMethod, when.isValid() ? AppFormatters::dateTime(when) : sale.createdAt}
                     .join(QStringLiteral(" - "));
     t.amount = AppFormatters::currency(sale.grandTotal);
     return t;

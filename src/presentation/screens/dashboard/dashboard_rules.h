@@ -52,9 +52,9 @@ struct KpiCardContent {
 };
 // The card of one KPI key; nothing for an unknown key.
 std::optional<KpiCardContent> kpiCard(const QString& key, const DashboardMetrics& metrics, const QString& period,
-                                   const SyncFacts& sync);
+                                      const SyncFacts& sync);
 QList<KpiCardContent> kpiCards(const QStringList& keys, const DashboardMetrics& metrics, const QString& period,
-                            const SyncFacts& sync);
+                               const SyncFacts& sync);
 
 // KPI grid: 3 columns from 1050 of available width, 2 from 620, else 1.
 int kpiColumns(int availableWidth);

@@ -67,7 +67,8 @@ DashboardScreen::DashboardScreen(Dependencies deps, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     root->addWidget(scroll_);
-    if (deps_.dashboard) connect(deps_.dashboard, &DashboardViewModel::changed, this, &DashboardScreen::scheduleRebuild);
+    if (deps_.dashboard)
+        connect(deps_.dashboard, &DashboardViewModel::changed, this, &DashboardScreen::scheduleRebuild);
     if (deps_.auth) connect(deps_.auth, &AuthViewModel::changed, this, &DashboardScreen::scheduleRebuild);
     if (deps_.settings) connect(deps_.settings, &SettingsViewModel::changed, this, &DashboardScreen::scheduleRebuild);
     if (deps_.sync) connect(deps_.sync, &BackendSyncViewModel::changed, this, &DashboardScreen::scheduleRebuild);
@@ -214,7 +215,8 @@ QWidget* DashboardScreen::kpiGrid(const QList<KpiCardContent>& cards, int column
     for (int c = 0; c < columns; ++c) g->setColumnStretch(c, 1);
     for (int i = 0; i < cards.size(); ++i) {
         const KpiCardContent& content = cards.at(i);
-        auto* card = new KpiCard(content.label, content.value, content.icon, content.note, accentColor(content.accent, t));
+        auto* card =
+            new KpiCard(content.label, content.value, content.icon, content.note, accentColor(content.accent, t));
         card->setObjectName(content.objectName);
         g->addWidget(card, i / columns, i % columns);
     }
@@ -325,8 +327,10 @@ QWidget* DashboardScreen::buildPage(const Shape& shape) {
                                         "dashboardAddProductButton", QStringLiteral("Add Product"), "/product-form"));
     if (layout_.analytics) {
         QWidget* sales = salesPerformanceCard(vm, shownBars_);
-        if (auto* bars = sales->findChild<SalesBars*>()) shownBars_ = bars->targetHeights();
-        else shownBars_.clear();
+        if (auto* bars = sales->findChild<SalesBars*>())
+            shownBars_ = bars->targetHeights();
+        else
+            shownBars_.clear();
         QWidget* payments = paymentBreakdownCard(m);
         if (layout_.analyticsSideBySide) {
             v->addWidget(sevenFour(sales, payments));
@@ -338,8 +342,8 @@ QWidget* DashboardScreen::buildPage(const Shape& shape) {
     v->addWidget(new SectionHeader(QStringLiteral("Recent Activity & Alerts"),
                                    QStringLiteral("Latest transactions and issues needing attention")));
     if (layout_.activityRow) {
-        v->addWidget(sevenFour(recentTransactionsCard(m, false),
-                               alertCenterCard(m.lowStockCount, online, printer, openRoute)));
+        v->addWidget(
+            sevenFour(recentTransactionsCard(m, false), alertCenterCard(m.lowStockCount, online, printer, openRoute)));
     } else {
         v->addWidget(recentTransactionsCard(m, layout_.compactRecent));
         if (layout_.alertCenterBelow) v->addWidget(alertCenterCard(m.lowStockCount, online, printer, openRoute));

@@ -30,9 +30,9 @@ class DashboardScreen : public QWidget {
 public:
     struct Dependencies {
         DashboardViewModel* dashboard = nullptr;
-        AuthViewModel* auth = nullptr;           // null: nobody signed in
-        SettingsViewModel* settings = nullptr;   // null: no settings loaded
-        BackendSyncViewModel* sync = nullptr;    // null: offline
+        AuthViewModel* auth = nullptr;          // null: nobody signed in
+        SettingsViewModel* settings = nullptr;  // null: no settings loaded
+        BackendSyncViewModel* sync = nullptr;   // null: offline
         // Opens a named route ("/pos", "/inventory", …).
         std::function<void(const QString& route)> openRoute;
     };

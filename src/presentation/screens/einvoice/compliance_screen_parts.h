@@ -33,8 +33,8 @@ QWidget* emptyText(const QString& text, QWidget* parent);
 // A selectable monospaced text (size 12) in a dialog with the title and "Close".
 void showTextDialog(QWidget* host, const QString& title, const QString& text, const QString& objectName);
 // A yes/no dialog; `yes` runs only on the confirm button.
-void confirm(QWidget* host, const QString& title, const QString& text, const QString& noText,
-             const QString& yesText, const QString& objectName, std::function<void()> yes);
+void confirm(QWidget* host, const QString& title, const QString& text, const QString& noText, const QString& yesText,
+             const QString& objectName, std::function<void()> yes);
 
 }  // namespace compliance_parts
 

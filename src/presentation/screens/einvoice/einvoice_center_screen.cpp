@@ -87,8 +87,9 @@ void EInvoiceCenterScreen::rebuild() {
     for (const auto& [caption, value] : einvoice_center::statusCards(center_->data().summary))
         cards << parts::statusCard(caption, value, 250, phone_, QStringLiteral("eInvoiceCard%1").arg(i++), nullptr);
     v->addWidget(parts::cardStrip(cards, phone_, content));
-    v->addWidget(parts::chipRow(einvoice_center::kTabs, center_->tab(), QStringLiteral("eInvoiceTab"),
-                                [this](int tab) { center_->selectTab(tab); }, content));
+    v->addWidget(parts::chipRow(
+        einvoice_center::kTabs, center_->tab(), QStringLiteral("eInvoiceTab"),
+        [this](int tab) { center_->selectTab(tab); }, content));
     if (busy) {
         auto* bar = new QProgressBar(content);
         bar->setObjectName(QStringLiteral("eInvoiceProgress"));

@@ -1,9 +1,9 @@
 #include "presentation/screens/home/cashier_operational_shell.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QAbstractButton>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -113,9 +113,7 @@ void CashierOperationalShell::buildBody() {
         if (!w) w = makeNotAvailableYetPanel(QStringLiteral("Laundry"));
         break;
     case BodyKind::unavailable:
-    case BodyKind::none:
-        w = makeModuleUnavailablePanel();
-        break;
+    case BodyKind::none: w = makeModuleUnavailablePanel(); break;
     }
     w->setParent(this);
     body_ = w;
@@ -189,18 +187,20 @@ void CashierOperationalShell::showPriceModePicker(QWidget* context, std::functio
     line->setWordWrap(true);
     line->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));
     v->addWidget(line);
-    auto* dialog = new SmartPanelDialog(window, content,
-                                        sheet ? SmartPanel::Presentation::bottomSheet : SmartPanel::Presentation::dialog);
+    auto* dialog = new SmartPanelDialog(
+        window, content, sheet ? SmartPanel::Presentation::bottomSheet : SmartPanel::Presentation::dialog);
     dialog->setObjectName(QStringLiteral("priceModePrompt"));
     dialog->setWindowTitle(QStringLiteral("Select Price Mode"));
     QPointer<SmartPanelDialog> guard(dialog);
     QAbstractButton* retail = priceModeOption(content, "store", QStringLiteral("Retail"),
-                                          QStringLiteral("Use standard selling prices."),
-                                          [guard] { if (guard) guard->finishWith(false); });
+                                              QStringLiteral("Use standard selling prices."), [guard] {
+                                                  if (guard) guard->finishWith(false);
+                                              });
     retail->setObjectName(QStringLiteral("priceModeRetail"));
     QAbstractButton* wholesale = priceModeOption(content, "package-variant-closed", QStringLiteral("Wholesale"),
-                                             QStringLiteral("Use wholesale pricing where available."),
-                                             [guard] { if (guard) guard->finishWith(true); });
+                                                 QStringLiteral("Use wholesale pricing where available."), [guard] {
+                                                     if (guard) guard->finishWith(true);
+                                                 });
     wholesale->setObjectName(QStringLiteral("priceModeWholesale"));
     v->addWidget(retail);
     v->addWidget(wholesale);

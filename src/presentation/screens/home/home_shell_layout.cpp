@@ -24,14 +24,13 @@ bool HomeShellLayout::operator==(const HomeShellLayout& o) const {
     };
     return group == o.group && posOn == o.posOn && wholesaleOn == o.wholesaleOn && laundryOn == o.laundryOn &&
            kitchenDisplayAllowed == o.kitchenDisplayAllowed && kioskDevice == o.kioskDevice &&
-           sidebarLayout == o.sidebarLayout && mobile == o.mobile && shortcutsOn == o.shortcutsOn &&
-           body == o.body && sidebar == o.sidebar && sidebarCollapsible == o.sidebarCollapsible &&
-           drawer == o.drawer && bottomNavigation == o.bottomNavigation && cashierTabs == o.cashierTabs &&
-           title == o.title && storeName == o.storeName && terminalText == o.terminalText &&
-           connectionText == o.connectionText && connection == o.connection && printerReady == o.printerReady &&
-           actionsGap == o.actionsGap && adminActions == o.adminActions &&
-           syncIndicatorAndBell == o.syncIndicatorAndBell && wideAdminActions == o.wideAdminActions &&
-           sameButtons() && altLetters == o.altLetters;
+           sidebarLayout == o.sidebarLayout && mobile == o.mobile && shortcutsOn == o.shortcutsOn && body == o.body &&
+           sidebar == o.sidebar && sidebarCollapsible == o.sidebarCollapsible && drawer == o.drawer &&
+           bottomNavigation == o.bottomNavigation && cashierTabs == o.cashierTabs && title == o.title &&
+           storeName == o.storeName && terminalText == o.terminalText && connectionText == o.connectionText &&
+           connection == o.connection && printerReady == o.printerReady && actionsGap == o.actionsGap &&
+           adminActions == o.adminActions && syncIndicatorAndBell == o.syncIndicatorAndBell &&
+           wideAdminActions == o.wideAdminActions && sameButtons() && altLetters == o.altLetters;
 }
 
 HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const ShellShiftState& shift,
@@ -52,12 +51,12 @@ HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const
     l.laundryOn = in.module(QStringLiteral("laundry_shop")) && haveSettings && s.enableLaundryShop;
     const QString outputMode =
         haveSettings && !s.kitchenOutputMode.isEmpty() ? s.kitchenOutputMode : QStringLiteral("kitchen_device");
-    l.kitchenDisplayAllowed = in.module(QStringLiteral("kitchen_display")) && haveSettings &&
-                              s.enableKitchenDisplay && outputMode != QLatin1String("print_kot");
+    l.kitchenDisplayAllowed = in.module(QStringLiteral("kitchen_display")) && haveSettings && s.enableKitchenDisplay &&
+                              outputMode != QLatin1String("print_kot");
     l.kioskDevice = in.module(QStringLiteral("self_service_kiosk")) && haveSettings &&
                     s.syncDeviceRole.toLower().contains(QLatin1String("kiosk"));
-    l.sidebarLayout = AppNavigation::layoutFor(window) == AppNavigationLayout::persistentSidebar && !operational &&
-                      !kitchen;
+    l.sidebarLayout =
+        AppNavigation::layoutFor(window) == AppNavigationLayout::persistentSidebar && !operational && !kitchen;
     l.mobile = Responsive::isMobile(width);
     l.shortcutsOn = haveSettings && s.enableKeyboardShortcuts;
 
@@ -111,7 +110,8 @@ HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const
             }
         }
         if (l.group == ShellRoleGroup::laundry && l.posOn)
-            l.headerButtons.append({A::posSales, QStringLiteral("POS Sales"), catalogRoute(QStringLiteral("/pos")).icon});
+            l.headerButtons.append(
+                {A::posSales, QStringLiteral("POS Sales"), catalogRoute(QStringLiteral("/pos")).icon});
         const RouteDefinition& printer = catalogRoute(QStringLiteral("/printer-setup"));
         l.headerButtons.append({A::printerSetup, printer.label, printer.icon});
         l.headerButtons.append({A::help, QStringLiteral("Help"), "help-circle-outline"});

@@ -107,7 +107,8 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
         {QStringLiteral("Operations"),
          {route("/coffee-shop", {.visible = on("/coffee-shop") && (advanced || type == QLatin1String("coffee_shop"))}),
           route("/laundry-shop", {.visible = on("/laundry-shop") && (advanced || type == QLatin1String("laundry"))}),
-          route("/electronics", {.visible = on("/electronics") && (advanced || type == QLatin1String("computer_shop"))}),
+          route("/electronics",
+                {.visible = on("/electronics") && (advanced || type == QLatin1String("computer_shop"))}),
           route("/order-display", {.enabled = on("/order-display"),
                                    .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
           route("/queueing-system",
@@ -116,13 +117,13 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
                 "Queueing"),
           route("/self-service-kiosk", {.visible = m("self_service_kiosk") && (advanced || kioskDevice)}, "Kiosk")}});
     if (!counter) {
-        sections.push_back({QStringLiteral("Inventory"),
-                            {route("/products", {.enabled = on("/products")}),
-                             route("/inventory", {.enabled = on("/inventory")}),
-                             route("/stock-transfers", {.enabled = on("/stock-transfers")}),
-                             route("/purchase-orders", {.enabled = on("/purchase-orders")}),
-                             route("/receiving", {.enabled = on("/receiving")}),
-                             route("/supplier-ledger", {.enabled = on("/supplier-ledger")}, "Suppliers")}});
+        sections.push_back(
+            {QStringLiteral("Inventory"),
+             {route("/products", {.enabled = on("/products")}), route("/inventory", {.enabled = on("/inventory")}),
+              route("/stock-transfers", {.enabled = on("/stock-transfers")}),
+              route("/purchase-orders", {.enabled = on("/purchase-orders")}),
+              route("/receiving", {.enabled = on("/receiving")}),
+              route("/supplier-ledger", {.enabled = on("/supplier-ledger")}, "Suppliers")}});
         // The reports entry asks the route's permission as well as its module.
         sections.push_back(
             {QStringLiteral("Reports"),
@@ -184,14 +185,9 @@ std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
         return routeAction(r, std::move(options));
     };
     std::vector<MoreMenuAction> all = {
-        route("/home"),
-        route("/pos"),
-        route("/open-bills", {.visible = s && s->enablePayLater}),
-        route("/customers"),
-        route("/products"),
-        route("/inventory"),
-        route("/reports-center"),
-        route("/settings"),
+        route("/home"),           route("/pos"),      route("/open-bills", {.visible = s && s->enablePayLater}),
+        route("/customers"),      route("/products"), route("/inventory"),
+        route("/reports-center"), route("/settings"),
     };
     std::vector<MoreMenuAction> out;
     for (MoreMenuAction& a : all)
@@ -229,11 +225,13 @@ bool showsLabelledAdminActions(int windowWidth, bool mobile) {
 
 std::vector<MoreMenuAction> adminHeaderActions(int windowWidth, bool mobile, const ShellMenuEffects& effects) {
     if (showsLabelledAdminActions(windowWidth, mobile))
-        return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
-                moreAction("account-settings-variant", QStringLiteral("Shifts"), {.onTap = effects.showAdminShiftReport}),
-                routeAction(QStringLiteral("/mobile-owner"), {}, QStringLiteral("Owner")),
-                moreAction("receipt", QStringLiteral("Closing"), {.onTap = effects.showDrawerClosing}),
-                routeAction(QStringLiteral("/inventory")), routeAction(QStringLiteral("/customers"))};
+        return {
+            moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
+            moreAction("account-settings-variant", QStringLiteral("Shifts"), {.onTap = effects.showAdminShiftReport}),
+            routeAction(QStringLiteral("/mobile-owner"), {}, QStringLiteral("Owner")),
+            moreAction("receipt", QStringLiteral("Closing"), {.onTap = effects.showDrawerClosing}),
+            routeAction(QStringLiteral("/inventory")),
+            routeAction(QStringLiteral("/customers"))};
     return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
             moreAction("dots-horizontal", QStringLiteral("Admin tools"), {.onTap = effects.showAdminTools})};
 }
@@ -246,7 +244,8 @@ std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const She
     return {
         {QStringLiteral("Operations"),
          {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
-          moreAction("account-settings-variant", QStringLiteral("Cashier Shifts"), {.onTap = effects.showAdminShiftReport}),
+          moreAction("account-settings-variant", QStringLiteral("Cashier Shifts"),
+                     {.onTap = effects.showAdminShiftReport}),
           moreAction("receipt", QStringLiteral("Daily Drawer Closing"), {.onTap = effects.showDrawerClosing})}},
         {QStringLiteral("Business"),
          {routeAction(QStringLiteral("/mobile-owner")), route("/inventory"), route("/stock-transfers"),
@@ -465,7 +464,7 @@ namespace {
 
 // The common body of the More and admin tools sheets.
 ModalPanel* showSectionSheet(HomeShellContext& context, const QString& objectName, const QString& title,
-                                  const QString& subtitle, const std::vector<MoreMenuSection>& sections) {
+                             const QString& subtitle, const std::vector<MoreMenuSection>& sections) {
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 4);
@@ -727,8 +726,8 @@ QWidget* buildBottomNavigation(HomeShellContext& context, bool cashierLike, QWid
         auto* button = new BottomNavButton(destinations[size_t(i)], i == 0, bar);
         button->setObjectName(menuObjectName(QStringLiteral("bottomNav"), destinations[size_t(i)].label));
         QObject::connect(button, &QAbstractButton::clicked, bar, [ctx, cashierLike, i] {
-            runBottomNavTap(*ctx, bottomNavTap(cashierLike, i, snapshotShellInputs(ctx->environment()),
-                                               ctx->hasActiveShift()));
+            runBottomNavTap(
+                *ctx, bottomNavTap(cashierLike, i, snapshotShellInputs(ctx->environment()), ctx->hasActiveShift()));
         });
         row->addWidget(button, 1);
     }
@@ -838,7 +837,8 @@ QList<QWidget*> buildAdminHeaderActions(HomeShellContext& context, int windowWid
     for (const MoreMenuAction& action : adminHeaderActions(windowWidth, mobile, shellMenuEffects(context))) {
         std::function<void()> run = action.onTap;
         if (!run && !action.route.isEmpty()) run = [ctx, route = action.route] { ctx->openGuardedRoute(route); };
-        QWidget* w = labelled ? wideHeaderAction(action.icon, action.label, run) : headerActionButton(action.icon, run, action.label, mobile, parent);
+        QWidget* w = labelled ? wideHeaderAction(action.icon, action.label, run)
+                              : headerActionButton(action.icon, run, action.label, mobile, parent);
         if (labelled) {
             // Each labelled button comes with the gap of 8 before it.
             auto* holder = new QWidget(parent);

@@ -18,9 +18,9 @@
 #include <functional>
 #include <vector>
 
+#include "presentation/shell/shell_environment.h"
 #include "utils/role_groups.h"
 #include "widgets/modal_panel.h"
-#include "presentation/shell/shell_environment.h"
 
 class QWidget;
 
@@ -35,10 +35,10 @@ class HomeShellContext;
 // One menu entry. An entry that is not visible is left out; one that is not
 // enabled stays listed, locked, and explains that it is not available.
 struct MoreMenuAction {
-    const char* icon = "";         // glyph name of the icon font
+    const char* icon = "";  // glyph name of the icon font
     QString label;
-    QString route;                 // a named route; empty for none
-    std::function<void()> onTap;   // runs instead of opening the route
+    QString route;                // a named route; empty for none
+    std::function<void()> onTap;  // runs instead of opening the route
     bool enabled = true;
     bool visible = true;
 };
@@ -76,7 +76,7 @@ ShellMenuEffects shellMenuEffects(HomeShellContext& context);
 // The notice of a locked entry.
 QString moduleUnavailableNotice();  // "This module is not enabled for this store. It can be enabled in Settings."
 // The toast of the cashier's "Bills" tab while open bills are hidden.
-QString openBillsDisabledToast();   // "Open Bills is not enabled."
+QString openBillsDisabledToast();  // "Open Bills is not enabled."
 
 // Open bills offered to this user now (module and store switches and role).
 bool openBillsVisible(const ShellInputs& in);
@@ -153,14 +153,12 @@ ModalPanel* showMoreMenu(HomeShellContext& context, const ShellInputs& in);
 // One section card (objectName "moreSection-<title>") with its entry
 // buttons, 150 wide, wrapped with gaps of 10.
 QWidget* buildMoreSectionCard(const MoreMenuSection& section,
-                              const std::function<void(const MoreMenuAction&)>& onSelected,
-                              QWidget* parent = nullptr);
+                              const std::function<void(const MoreMenuAction&)>& onSelected, QWidget* parent = nullptr);
 // One entry button (objectName "moreEntry-<label>"): icon, label, chevron or
 // lock. `onSelected` receives the entry whatever its state; use
 // selectMenuEntry to act on it.
 QWidget* buildMoreActionButton(const MoreMenuAction& action,
-                               const std::function<void(const MoreMenuAction&)>& onSelected,
-                               QWidget* parent = nullptr);
+                               const std::function<void(const MoreMenuAction&)>& onSelected, QWidget* parent = nullptr);
 // The common tap of an entry inside `panel`: a locked entry shows the notice
 // and leaves the panel open; an enabled one closes the panel, then runs its
 // onTap, else opens its route through openGuardedRoute.

@@ -13,17 +13,17 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "presentation/shell/navigator.h"
 #include "presentation/screens/home/cashier_operational_shell.h"
 #include "presentation/screens/home/home_shell_menus.h"
 #include "presentation/screens/home/home_shell_panels.h"
+#include "presentation/shell/app_drawer.h"
+#include "presentation/shell/app_shell.h"
+#include "presentation/shell/navigator.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "presentation/shell/app_drawer.h"
 #include "widgets/app_messenger.h"
-#include "presentation/shell/app_shell.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -149,7 +149,8 @@ void HomeShellScreen::rebuild() {
         const HomeShellLayout previous = layout_;
         layout_ = next;
         built_ = true;
-        if (bodyChanged) buildBody();
+        if (bodyChanged)
+            buildBody();
         else if (auto* cashier = cashierShell())
             cashier->setFlags({layout_.posOn, layout_.laundryOn, layout_.wholesaleOn});
         applyChrome(previous, first);
@@ -247,9 +248,8 @@ void HomeShellScreen::applyChrome(const HomeShellLayout& previous, bool first) {
 
     // The drawer (never collapsed) and the sidebar follow the environment by themselves.
     if (layout_.drawer && !frame_->drawer()) {
-        auto* drawer = new DrawerMenu(deps_.environment, kHome, [this](const QString& route) {
-            handleAdminDrawerSelection(route);
-        });
+        auto* drawer = new DrawerMenu(deps_.environment, kHome,
+                                      [this](const QString& route) { handleAdminDrawerSelection(route); });
         drawer->setObjectName(QStringLiteral("homeDrawerMenu"));
         drawer->setOnLoggedOut([this] { leaveForLogin(); });
         frame_->setDrawer(drawer);
@@ -258,9 +258,9 @@ void HomeShellScreen::applyChrome(const HomeShellLayout& previous, bool first) {
     }
 
     if (layout_.sidebar && !sidebar_) {
-        auto* sidebar = new SidebarMenu(deps_.environment, kHome,
-                                        [this](const QString& route) { handleAdminPinnedSelection(route); },
-                                        layout_.sidebarCollapsible, bodyRow_);
+        auto* sidebar = new SidebarMenu(
+            deps_.environment, kHome, [this](const QString& route) { handleAdminPinnedSelection(route); },
+            layout_.sidebarCollapsible, bodyRow_);
         sidebar->setObjectName(QStringLiteral("homeSidebarMenu"));
         sidebar->setOnLoggedOut([this] { leaveForLogin(); });
         auto* divider = new DividerLine(bodyRow_);

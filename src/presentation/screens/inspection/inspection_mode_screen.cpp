@@ -1,8 +1,8 @@
 #include "presentation/screens/inspection/inspection_mode_screen.h"
 
 #include <QBoxLayout>
-#include <QPointer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -32,8 +32,8 @@ QWidget* fields(const QList<QPair<QString, QString>>& values, bool phone, QWidge
     auto* wrap = new WrapLayout(12, 12, box);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const auto& [label, value] : values) {
-        auto* f = themedLabel(label + QLatin1Char('\n') + inspection_rules::fieldValue(value), TextStyle::bodyMedium, 500,
-                              false, box);
+        auto* f = themedLabel(label + QLatin1Char('\n') + inspection_rules::fieldValue(value), TextStyle::bodyMedium,
+                              500, false, box);
         if (phone)
             f->setMinimumWidth(0);
         else
@@ -76,7 +76,9 @@ InspectionModeScreen* InspectionModeScreen::create(
 
 InspectionModeScreen::InspectionModeScreen(InspectionModeViewModel* inspection, std::function<BirProfile()> profile,
                                            QWidget* parent)
-    : PageScaffold(QStringLiteral("Inspection Mode"), true, parent), inspection_(inspection), profile_(std::move(profile)) {
+    : PageScaffold(QStringLiteral("Inspection Mode"), true, parent),
+      inspection_(inspection),
+      profile_(std::move(profile)) {
     setObjectName(QStringLiteral("inspectionModeScreen"));
     inspection_->setParent(this);
     refresh_ = new QToolButton(appBar());
@@ -118,102 +120,101 @@ QWidget* InspectionModeScreen::tabPanel(QWidget* parent) {
         return b;
     };
     switch (inspection_->tab()) {
-        case 0: {
-            BirProfile p;
-            try {
-                if (profile_) p = profile_();
-            } catch (const std::exception&) {
-                // The fields keep "-" when the profile cannot be read.
-            }
-            return parts::panelCard(QStringLiteral("Business Profile Preview"), {}, nullptr,
-                                    fields({{"Business Name", p.registeredBusinessName},
-                                            {"Trade Name", p.tradeName},
-                                            {"TIN", p.tin},
-                                            {"Branch Code", p.branchCode},
-                                            {"Terminal Serial", p.terminalSerialNumber},
-                                            {"Footer", p.invoiceFooterNotes}},
-                                           phone_, nullptr),
-                                    parent);
+    case 0: {
+        BirProfile p;
+        try {
+            if (profile_) p = profile_();
+        } catch (const std::exception&) {
+            // The fields keep "-" when the profile cannot be read.
         }
-        case 1: {
-            auto* box = new QWidget;
-            auto* wrap = new WrapLayout(8, 8, box);
-            wrap->setContentsMargins(0, 0, 0, 0);
-            const auto& buttons = inspection_rules::sampleButtons();
-            for (int i = 0; i < buttons.size(); ++i) {
-                auto* b = new QPushButton(buttons[i].button, box);
-                b->setObjectName(QStringLiteral("inspectionSample%1").arg(i));
-                b->setProperty("variant", QStringLiteral("text"));
-                b->setEnabled(!busy);
-                connect(b, &QPushButton::clicked, this, [this, i] { inspection_->previewSample(i); });
-                wrap->addWidget(b);
-            }
-            return parts::panelCard(QStringLiteral("Sample Documents"), {}, nullptr, box, parent);
+        return parts::panelCard(QStringLiteral("Business Profile Preview"), {}, nullptr,
+                                fields({{"Business Name", p.registeredBusinessName},
+                                        {"Trade Name", p.tradeName},
+                                        {"TIN", p.tin},
+                                        {"Branch Code", p.branchCode},
+                                        {"Terminal Serial", p.terminalSerialNumber},
+                                        {"Footer", p.invoiceFooterNotes}},
+                                       phone_, nullptr),
+                                parent);
+    }
+    case 1: {
+        auto* box = new QWidget;
+        auto* wrap = new WrapLayout(8, 8, box);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        const auto& buttons = inspection_rules::sampleButtons();
+        for (int i = 0; i < buttons.size(); ++i) {
+            auto* b = new QPushButton(buttons[i].button, box);
+            b->setObjectName(QStringLiteral("inspectionSample%1").arg(i));
+            b->setProperty("variant", QStringLiteral("text"));
+            b->setEnabled(!busy);
+            connect(b, &QPushButton::clicked, this, [this, i] { inspection_->previewSample(i); });
+            wrap->addWidget(b);
         }
-        case 2: {
-            auto* box = new QWidget;
-            auto* v = new QVBoxLayout(box);
-            v->setContentsMargins(0, 0, 0, 0);
-            v->addWidget(themedLabel(QStringLiteral("The exported pack includes sample invoice, X/Z readings, audit, "
-                                                    "sales, void, and refund documents. All outputs are marked SAMPLE "
-                                                    "ONLY."),
-                                     TextStyle::bodyMedium, 400, true, box));
-            v->addWidget(rowList(d.exports, QStringLiteral("export_type"), QStringLiteral("No inspection exports yet."), box));
-            return parts::panelCard(QStringLiteral("Reports Samples"), {},
-                                    actionButton(QStringLiteral("Export Demo Report Pack"),
-                                                 QStringLiteral("inspectionExportPackButton"),
-                                                 &InspectionModeViewModel::exportPack),
-                                    box, parent);
+        return parts::panelCard(QStringLiteral("Sample Documents"), {}, nullptr, box, parent);
+    }
+    case 2: {
+        auto* box = new QWidget;
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(themedLabel(QStringLiteral("The exported pack includes sample invoice, X/Z readings, audit, "
+                                                "sales, void, and refund documents. All outputs are marked SAMPLE "
+                                                "ONLY."),
+                                 TextStyle::bodyMedium, 400, true, box));
+        v->addWidget(
+            rowList(d.exports, QStringLiteral("export_type"), QStringLiteral("No inspection exports yet."), box));
+        return parts::panelCard(
+            QStringLiteral("Reports Samples"), {},
+            actionButton(QStringLiteral("Export Demo Report Pack"), QStringLiteral("inspectionExportPackButton"),
+                         &InspectionModeViewModel::exportPack),
+            box, parent);
+    }
+    case 3:
+        return parts::panelCard(QStringLiteral("Terminal Information"), {}, nullptr,
+                                fields(inspection_rules::terminalFields(d.terminal), phone_, nullptr), parent);
+    case 4: {
+        auto* box = new QWidget;
+        auto* wrap = new WrapLayout(8, 8, box);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        const ColorTokens& t = currentTokens();
+        int i = 0;
+        for (const auto& [item, state] : d.checklist) {
+            const bool done = inspection_rules::checklistComplete(state);
+            auto* chip = new QLabel(iconText(done ? "check-circle" : "alert") + QStringLiteral("  ") +
+                                        inspection_rules::checklistChip(item, state),
+                                    box);
+            chip->setObjectName(QStringLiteral("inspectionCheck%1").arg(i++));
+            chip->setProperty("complete", done);
+            chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 6px 10px; "
+                                               "color: %2; background: transparent; }")
+                                    .arg(cssColor(t.outlineVariant),
+                                         cssColor(done ? QColor(0x22, 0xC5, 0x5E) : QColor(0xF5, 0x9E, 0x0B))));
+            wrap->addWidget(chip);
         }
-        case 3:
-            return parts::panelCard(QStringLiteral("Terminal Information"), {}, nullptr,
-                                    fields(inspection_rules::terminalFields(d.terminal), phone_, nullptr), parent);
-        case 4: {
-            auto* box = new QWidget;
-            auto* wrap = new WrapLayout(8, 8, box);
-            wrap->setContentsMargins(0, 0, 0, 0);
-            const ColorTokens& t = currentTokens();
-            int i = 0;
-            for (const auto& [item, state] : d.checklist) {
-                const bool done = inspection_rules::checklistComplete(state);
-                auto* chip = new QLabel(iconText(done ? "check-circle" : "alert") + QStringLiteral("  ") +
-                                            inspection_rules::checklistChip(item, state),
-                                        box);
-                chip->setObjectName(QStringLiteral("inspectionCheck%1").arg(i++));
-                chip->setProperty("complete", done);
-                chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 6px 10px; "
-                                                   "color: %2; background: transparent; }")
-                                        .arg(cssColor(t.outlineVariant),
-                                             cssColor(done ? QColor(0x22, 0xC5, 0x5E) : QColor(0xF5, 0x9E, 0x0B))));
-                wrap->addWidget(chip);
-            }
-            return parts::panelCard(QStringLiteral("Compliance Checklist"), {}, nullptr, box, parent);
-        }
-        default: {
-            auto* box = new QWidget(parent);
-            auto* v = new QVBoxLayout(box);
-            v->setContentsMargins(0, 0, 0, 0);
-            v->setSpacing(16);
-            v->addWidget(parts::panelCard(QStringLiteral("Demo Data Generator"), {},
-                                          actionButton(QStringLiteral("Generate Demo Data"),
-                                                       QStringLiteral("inspectionDemoDataButton"),
-                                                       &InspectionModeViewModel::generateDemoData),
-                                          rowList(d.demoSets, QStringLiteral("dataset_name"),
-                                                  QStringLiteral("No demo data sets yet."), nullptr),
-                                          box));
-            v->addWidget(parts::panelCard(QStringLiteral("Training Mode"), {},
-                                          actionButton(QStringLiteral("Start Training"),
-                                                       QStringLiteral("inspectionTrainingButton"),
-                                                       &InspectionModeViewModel::startTraining),
-                                          rowList(d.training, QStringLiteral("session_name"),
-                                                  QStringLiteral("No training sessions yet."), nullptr),
-                                          box));
-            v->addWidget(parts::panelCard(QStringLiteral("Inspection Sessions"), {}, nullptr,
-                                          rowList(d.sessions, QStringLiteral("session_type"),
-                                                  QStringLiteral("No inspection sessions yet."), nullptr),
-                                          box));
-            return box;
-        }
+        return parts::panelCard(QStringLiteral("Compliance Checklist"), {}, nullptr, box, parent);
+    }
+    default: {
+        auto* box = new QWidget(parent);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(16);
+        v->addWidget(parts::panelCard(
+            QStringLiteral("Demo Data Generator"), {},
+            actionButton(QStringLiteral("Generate Demo Data"), QStringLiteral("inspectionDemoDataButton"),
+                         &InspectionModeViewModel::generateDemoData),
+            rowList(d.demoSets, QStringLiteral("dataset_name"), QStringLiteral("No demo data sets yet."), nullptr),
+            box));
+        v->addWidget(parts::panelCard(
+            QStringLiteral("Training Mode"), {},
+            actionButton(QStringLiteral("Start Training"), QStringLiteral("inspectionTrainingButton"),
+                         &InspectionModeViewModel::startTraining),
+            rowList(d.training, QStringLiteral("session_name"), QStringLiteral("No training sessions yet."), nullptr),
+            box));
+        v->addWidget(parts::panelCard(
+            QStringLiteral("Inspection Sessions"), {}, nullptr,
+            rowList(d.sessions, QStringLiteral("session_type"), QStringLiteral("No inspection sessions yet."), nullptr),
+            box));
+        return box;
+    }
     }
 }
 
@@ -248,8 +249,9 @@ void InspectionModeScreen::rebuild() {
     for (const auto& [caption, value] : inspection_rules::summaryCards(inspection_->data().summary))
         cards << parts::statusCard(caption, value, 260, phone_, QStringLiteral("inspectionCard%1").arg(i++), nullptr);
     v->addWidget(parts::cardStrip(cards, phone_, content));
-    v->addWidget(parts::chipRow(inspection_rules::kTabs, inspection_->tab(), QStringLiteral("inspectionTab"),
-                                [this](int tab) { inspection_->selectTab(tab); }, content));
+    v->addWidget(parts::chipRow(
+        inspection_rules::kTabs, inspection_->tab(), QStringLiteral("inspectionTab"),
+        [this](int tab) { inspection_->selectTab(tab); }, content));
     if (busy) {
         auto* bar = new QProgressBar(content);
         bar->setObjectName(QStringLiteral("inspectionProgress"));

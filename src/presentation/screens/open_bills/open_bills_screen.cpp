@@ -152,7 +152,8 @@ void OpenBillsScreen::rebuild() {
     for (int c = 0; c < 3; ++c) grid_->setColumnStretch(c, c < columns_ ? 1 : 0);
     QWidget* empty = nullptr;
     const QList<PosTransaction> shown = shownBills();
-    if (!loadError_.isEmpty()) empty = new EmptyState(QStringLiteral("Could not load bills"), loadError_);
+    if (!loadError_.isEmpty())
+        empty = new EmptyState(QStringLiteral("Could not load bills"), loadError_);
     else if (bills_.isEmpty())
         empty = new EmptyState(QStringLiteral("No open bills"), QStringLiteral("Pay Later orders will appear here."));
     else if (shown.isEmpty())
@@ -181,8 +182,9 @@ QWidget* OpenBillsScreen::card(const PosTransaction& bill, bool gridMode) {
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->addWidget(pos_ui::text(bill.invoiceNumber, TextStyle::titleSmall, 800, false, card));
-    titles->addWidget(pos_ui::text(open_bills::tableLabel(bill) + QStringLiteral(" • ") + open_bills::customerLabel(bill),
-                                   TextStyle::bodySmall, 500, true, card));
+    titles->addWidget(
+        pos_ui::text(open_bills::tableLabel(bill) + QStringLiteral(" • ") + open_bills::customerLabel(bill),
+                     TextStyle::bodySmall, 500, true, card));
     header->addLayout(titles, 1);
     auto* amounts = new QVBoxLayout;
     auto* total = pos_ui::label(AppFormatters::currency(bill.grandTotal), TextStyle::titleSmall, 800, t.primary, card);
@@ -197,15 +199,20 @@ QWidget* OpenBillsScreen::card(const PosTransaction& bill, bool gridMode) {
     auto* chips = new QHBoxLayout;
     const QString kitchen = open_bills::kitchenStatusLabel(bill);
     chips->addWidget(pos_ui::pill(open_bills::statusLabel(bill), t.error, card));
-    chips->addWidget(pos_ui::pill(kitchen, kitchen.toLower() == QLatin1String("completed") ? kCompleted : t.primary, card));
+    chips->addWidget(
+        pos_ui::pill(kitchen, kitchen.toLower() == QLatin1String("completed") ? kCompleted : t.primary, card));
     chips->addWidget(pos_ui::pill(timeLabel(bill), t.primary, card));
     chips->addStretch(1);
     v->addLayout(chips);
-    if (gridMode) v->addStretch(1);
-    else v->addSpacing(12);
+    if (gridMode)
+        v->addStretch(1);
+    else
+        v->addSpacing(12);
     auto* actions = new QHBoxLayout;
-    auto* view = pos_ui::iconButton(QStringLiteral("openBillView_") + bill.id, "eye", QStringLiteral("View Bill"), card);
-    auto* print = pos_ui::iconButton(QStringLiteral("openBillPrint_") + bill.id, "printer", QStringLiteral("Print Bill"), card);
+    auto* view =
+        pos_ui::iconButton(QStringLiteral("openBillView_") + bill.id, "eye", QStringLiteral("View Bill"), card);
+    auto* print =
+        pos_ui::iconButton(QStringLiteral("openBillPrint_") + bill.id, "printer", QStringLiteral("Print Bill"), card);
     auto* pay = pos_ui::button(QStringLiteral("openBillPay_") + bill.id, QStringLiteral("Pay Now"),
                                pos_ui::ButtonKind::filled, "cash", card);
     pay->setMinimumHeight(42);
@@ -248,7 +255,8 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
         message(kPermissionDenied);
         return;
     }
-    const StoreSettings* settings = deps_.settings && deps_.settings->settings() ? &*deps_.settings->settings() : nullptr;
+    const StoreSettings* settings =
+        deps_.settings && deps_.settings->settings() ? &*deps_.settings->settings() : nullptr;
     auto state = std::make_shared<open_bills::PayState>(open_bills::PayState::open(settings, bill));
     const QDate today = (deps_.clock ? *deps_.clock : Clock::system()).nowDateTime().date();
     const QList<Customer> customers = deps_.customers ? deps_.customers() : QList<Customer>{};
@@ -261,8 +269,8 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     // hyphens keeps "SI-MAIN-001-…" from breaking on a phone.
     QString unbroken = bill.invoiceNumber;
     unbroken.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
-    auto* title = pos_ui::text(QStringLiteral("Payment Summary - ") + unbroken, TextStyle::titleMedium, 800,
-                               false, content);
+    auto* title =
+        pos_ui::text(QStringLiteral("Payment Summary - ") + unbroken, TextStyle::titleMedium, 800, false, content);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     v->addWidget(title);
     QLabel *name = nullptr, *value = nullptr;
@@ -271,7 +279,8 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
         value->setText(text);
         return value;
     };
-    row(QStringLiteral("Order"), open_bills::tableLabel(bill) + QStringLiteral(" | ") + open_bills::customerLabel(bill));
+    row(QStringLiteral("Order"),
+        open_bills::tableLabel(bill) + QStringLiteral(" | ") + open_bills::customerLabel(bill));
     row(QStringLiteral("Payment Status"), open_bills::statusLabel(bill));
     row(QStringLiteral("Kitchen Status"), open_bills::kitchenStatusLabel(bill));
     row(QStringLiteral("Total Due"), AppFormatters::currency(bill.grandTotal), true);
@@ -283,9 +292,11 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     v->addWidget(method);
     auto* refName = pos_ui::text(state->referenceLabel(), TextStyle::bodySmall, 600, true, content);
     auto* reference = new AppTextField(QString(), {.name = QStringLiteral("openBillPayReferenceField")}, content);
-    auto* refError = pos_ui::label(QStringLiteral("Reference number is required"), TextStyle::bodySmall, 500, currentTokens().error, content);
+    auto* refError = pos_ui::label(QStringLiteral("Reference number is required"), TextStyle::bodySmall, 500,
+                                   currentTokens().error, content);
     auto* amount = new AppTextField(QStringLiteral("Amount Received"),
-                                    {.hint = QStringLiteral("F2 exact | F3 clear"), .keyboard = KeyboardType::decimal,
+                                    {.hint = QStringLiteral("F2 exact | F3 clear"),
+                                     .keyboard = KeyboardType::decimal,
                                      .name = QStringLiteral("openBillPayAmountField")},
                                     content);
     amount->setText(state->amountText);
@@ -295,14 +306,17 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     for (const Customer& c : customers) customer->addItem(c.name, c.id);
     if (!state->customerId.isEmpty()) {
         const int at = customer->findData(state->customerId);
-        if (at >= 0) customer->setCurrentIndex(at);
-        else customer->addItem(state->customerName, state->customerId), customer->setCurrentIndex(customer->count() - 1);
+        if (at >= 0)
+            customer->setCurrentIndex(at);
+        else
+            customer->addItem(state->customerName, state->customerId), customer->setCurrentIndex(customer->count() - 1);
     }
-    auto* due = new AppTextField(QStringLiteral("Credit Due Date"), {.hint = QStringLiteral("YYYY-MM-DD"),
-                                                                     .name = QStringLiteral("openBillPayDueField")},
+    auto* due = new AppTextField(QStringLiteral("Credit Due Date"),
+                                 {.hint = QStringLiteral("YYYY-MM-DD"), .name = QStringLiteral("openBillPayDueField")},
                                  content);
-    for (QWidget* w : {static_cast<QWidget*>(refName), static_cast<QWidget*>(reference), static_cast<QWidget*>(refError),
-                       static_cast<QWidget*>(amount), static_cast<QWidget*>(customer), static_cast<QWidget*>(due)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(refName), static_cast<QWidget*>(reference), static_cast<QWidget*>(refError),
+          static_cast<QWidget*>(amount), static_cast<QWidget*>(customer), static_cast<QWidget*>(due)})
         v->addWidget(w);
     QLabel* lastName = nullptr;
     QLabel* last = nullptr;
@@ -313,12 +327,14 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     auto* cancel = pos_ui::button(QStringLiteral("openBillPayCancel"),
                                   KeyboardActionScope::label(settings, QStringLiteral("Cancel"), QStringLiteral("Esc")),
                                   pos_ui::ButtonKind::text, nullptr, content);
-    auto* printButton = pos_ui::button(QStringLiteral("openBillPayPrint"),
-                                       KeyboardActionScope::label(settings, QStringLiteral("Print Bill"), QStringLiteral("F9")),
-                                       pos_ui::ButtonKind::text, "printer", content);
-    auto* payNow = pos_ui::button(QStringLiteral("openBillPayNow"),
-                                  KeyboardActionScope::label(settings, QStringLiteral("Pay Now"), QStringLiteral("Enter")),
-                                  pos_ui::ButtonKind::filled, "cash", content);
+    auto* printButton =
+        pos_ui::button(QStringLiteral("openBillPayPrint"),
+                       KeyboardActionScope::label(settings, QStringLiteral("Print Bill"), QStringLiteral("F9")),
+                       pos_ui::ButtonKind::text, "printer", content);
+    auto* payNow =
+        pos_ui::button(QStringLiteral("openBillPayNow"),
+                       KeyboardActionScope::label(settings, QStringLiteral("Pay Now"), QStringLiteral("Enter")),
+                       pos_ui::ButtonKind::filled, "cash", content);
     buttons->addWidget(cancel);
     buttons->addWidget(printButton);
     if (!narrow) buttons->addStretch(1);
@@ -389,10 +405,14 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
                                        ? &*self->deps_.settings->settings()
                                        : nullptr;
         if (!now || !now->enableKeyboardShortcuts) return false;
-        if (key == Qt::Key_F2) amount->setText(QString::number(state->total, 'f', 2));
-        else if (key == Qt::Key_F3) amount->setText(QString());
-        else if (key == Qt::Key_F9 && self) self->printBill(bill);
-        else return false;
+        if (key == Qt::Key_F2)
+            amount->setText(QString::number(state->total, 'f', 2));
+        else if (key == Qt::Key_F3)
+            amount->setText(QString());
+        else if (key == Qt::Key_F9 && self)
+            self->printBill(bill);
+        else
+            return false;
         return true;
     });
     Q_UNUSED(keys);
@@ -432,20 +452,24 @@ void OpenBillsScreen::voidBill(const PosTransaction& bill) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("openBillVoidDialog"));
     auto* v = new QVBoxLayout(content);
-    v->addWidget(pos_ui::text(QStringLiteral("Void ") + bill.invoiceNumber + QStringLiteral("?"), TextStyle::titleMedium,
-                              800, false, content));
-    v->addWidget(pos_ui::text(QStringLiteral("This cancels the unpaid bill and restores product stock where applicable."),
-                              TextStyle::bodyMedium, 400, false, content));
-    auto* reason = new AppTextField(QStringLiteral("Reason"), {.name = QStringLiteral("openBillVoidReasonField")}, content);
+    v->addWidget(pos_ui::text(QStringLiteral("Void ") + bill.invoiceNumber + QStringLiteral("?"),
+                              TextStyle::titleMedium, 800, false, content));
+    v->addWidget(
+        pos_ui::text(QStringLiteral("This cancels the unpaid bill and restores product stock where applicable."),
+                     TextStyle::bodyMedium, 400, false, content));
+    auto* reason =
+        new AppTextField(QStringLiteral("Reason"), {.name = QStringLiteral("openBillVoidReasonField")}, content);
     v->addWidget(reason);
-    const StoreSettings* settings = deps_.settings && deps_.settings->settings() ? &*deps_.settings->settings() : nullptr;
+    const StoreSettings* settings =
+        deps_.settings && deps_.settings->settings() ? &*deps_.settings->settings() : nullptr;
     auto* row = new QHBoxLayout;
     auto* cancel = pos_ui::button(QStringLiteral("openBillVoidCancel"),
                                   KeyboardActionScope::label(settings, QStringLiteral("Cancel"), QStringLiteral("Esc")),
                                   pos_ui::ButtonKind::text, nullptr, content);
-    auto* confirmButton = pos_ui::button(QStringLiteral("openBillVoidConfirm"),
-                                         KeyboardActionScope::label(settings, QStringLiteral("Void Bill"), QStringLiteral("Enter")),
-                                         pos_ui::ButtonKind::filled, nullptr, content);
+    auto* confirmButton =
+        pos_ui::button(QStringLiteral("openBillVoidConfirm"),
+                       KeyboardActionScope::label(settings, QStringLiteral("Void Bill"), QStringLiteral("Enter")),
+                       pos_ui::ButtonKind::filled, nullptr, content);
     confirmButton->setStyleSheet(QStringLiteral("background:%1;color:white;").arg(currentTokens().error.name()));
     row->addStretch(1);
     row->addWidget(cancel);

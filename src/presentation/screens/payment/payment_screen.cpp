@@ -88,14 +88,14 @@ PaymentScreen::PaymentScreen(Dependencies deps, QWidget* parent) : QWidget(paren
     creditBox_ = new QWidget(summary);
     auto* cv = new QVBoxLayout(creditBox_);
     cv->setContentsMargins(0, 0, 0, 0);
-    dueDate_ = new AppTextField(QStringLiteral("Credit Due Date"),
-                                {.prefixIcon = "calendar", .readOnly = true, .name = QStringLiteral("paymentDueDateField")},
-                                creditBox_);
+    dueDate_ = new AppTextField(
+        QStringLiteral("Credit Due Date"),
+        {.prefixIcon = "calendar", .readOnly = true, .name = QStringLiteral("paymentDueDateField")}, creditBox_);
     auto* pick = pos_ui::button(QStringLiteral("paymentDueDatePick"), QStringLiteral("Choose Date"),
                                 pos_ui::ButtonKind::outlined, "calendar", creditBox_);
     cv->addWidget(dueDate_);
-    cv->addWidget(pos_ui::text(QStringLiteral("Required for Utang / Credit sale"), TextStyle::bodySmall, 400, true,
-                               creditBox_));
+    cv->addWidget(
+        pos_ui::text(QStringLiteral("Required for Utang / Credit sale"), TextStyle::bodySmall, 400, true, creditBox_));
     cv->addWidget(pick);
     cv->addWidget(pos_ui::amountRow(QStringLiteral("Amount Due"), name, amountDue_, false, creditBox_));
     sv->addWidget(creditBox_);
@@ -339,9 +339,10 @@ void PaymentScreen::confirm() {
                         return;
                     }
                     SerialCapture::Dependencies serials = self->deps_.serials;
-                    if (!serials.showMessage) serials.showMessage = [self](const QString& t) {
-                        if (self) self->message(t);
-                    };
+                    if (!serials.showMessage)
+                        serials.showMessage = [self](const QString& t) {
+                            if (self) self->message(t);
+                        };
                     SerialCapture::run(self, self->deps_.pos->cart(), serials,
                                        [self](std::optional<QList<ElectronicsSoldSerialInput>> units) {
                                            if (!self) return;
@@ -360,8 +361,8 @@ void PaymentScreen::store(const QList<ElectronicsSoldSerialInput>& units) {
     const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
     const std::optional<Customer> customer = pos.selectedCustomer();
     const StoreSettings* settings = settingsNow();
-    const buyer_details::Buyer buyer = buyer_ ? buyer_->buyer()
-                                              : (customer ? buyer_details::fromCustomer(*customer) : buyer_details::Buyer{});
+    const buyer_details::Buyer buyer =
+        buyer_ ? buyer_->buyer() : (customer ? buyer_details::fromCustomer(*customer) : buyer_details::Buyer{});
     QString saleId;
     try {
         saleId = pos.checkout(user ? user->id : QString(), user ? user->name : QStringLiteral("Cashier"),

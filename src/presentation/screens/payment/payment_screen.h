@@ -43,7 +43,7 @@ public:
                            const QString& soldAt, const QString& saleId)>
             markSerialsSold;
         std::function<QList<Customer>()> customers;
-        std::function<void(const Customer& buyer)> saveBuyer;  // adds or matches the buyer on file
+        std::function<void(const Customer& buyer)> saveBuyer;     // adds or matches the buyer on file
         std::function<bool(const QString& saleId)> printReceipt;  // true: printed
         std::function<void(const QString& saleId)> saleStored;    // the reloads that follow a sale
         std::function<void(const QString& saleId)> openPreview;   // replaces this screen

@@ -78,7 +78,8 @@ void BuyerDetailsSection::setExpanded(bool expanded) {
 void BuyerDetailsSection::showSuggestions(const QString& query) {
     shown_ = buyer_details::suggestions(customers_ ? customers_() : QList<Customer>{}, query);
     suggestions_->clear();
-    suggestions_->addItem(shown_.isEmpty() ? QStringLiteral("No matching customer") : QStringLiteral("Choose a customer"));
+    suggestions_->addItem(shown_.isEmpty() ? QStringLiteral("No matching customer")
+                                           : QStringLiteral("Choose a customer"));
     for (const Customer& c : shown_) suggestions_->addItem(c.name);
     suggestions_->setVisible(!query.trimmed().isEmpty());
 }

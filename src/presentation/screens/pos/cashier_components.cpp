@@ -82,8 +82,10 @@ ShiftStatusBadge::ShiftStatusBadge(bool isOpen, QWidget* parent) : StatusItem("l
 }
 
 void ShiftStatusBadge::setOpen(bool isOpen) {
-    if (isOpen) set("lock-open", QStringLiteral("Shift Open"), CashierColors::good());
-    else set("lock", QStringLiteral("Shift Closed"), CashierColors::attention());
+    if (isOpen)
+        set("lock-open", QStringLiteral("Shift Open"), CashierColors::good());
+    else
+        set("lock", QStringLiteral("Shift Closed"), CashierColors::attention());
 }
 
 // ---- CashierStatusBar
@@ -116,8 +118,10 @@ CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrint
 
 void CashierStatusBar::setState(bool isShiftOpen, bool isSynced, bool isPrinterReady) {
     static_cast<ShiftStatusBadge*>(items_.at(0))->setOpen(isShiftOpen);
-    if (isSynced) items_.at(2)->set("cloud-check", QStringLiteral("Synced"), CashierColors::good());
-    else items_.at(2)->set("cloud-outline-off", QStringLiteral("Offline"), CashierColors::attention());
+    if (isSynced)
+        items_.at(2)->set("cloud-check", QStringLiteral("Synced"), CashierColors::good());
+    else
+        items_.at(2)->set("cloud-outline-off", QStringLiteral("Offline"), CashierColors::attention());
     items_.at(3)->set("printer", isPrinterReady ? QStringLiteral("Printer Ready") : QStringLiteral("Printer Setup"),
                       isPrinterReady ? CashierColors::good() : CashierColors::attention());
 }
@@ -187,8 +191,10 @@ void PaymentMethodCard::applyStyle() {
 // ---- CustomerSelector
 
 CustomerSelector::CustomerSelector(bool dense, QWidget* parent)
-    : QWidget(parent), combo_(new GlyphComboBox(this, 24, true)),
-      create_(iconToolButton("account-plus", QStringLiteral("Create customer"), QStringLiteral("customerSelectorCreate"), this)) {
+    : QWidget(parent),
+      combo_(new GlyphComboBox(this, 24, true)),
+      create_(iconToolButton("account-plus", QStringLiteral("Create customer"),
+                             QStringLiteral("customerSelectorCreate"), this)) {
     setObjectName(QStringLiteral("customerSelector"));
     combo_->setObjectName(QStringLiteral("customerSelectorCombo"));
     combo_->setAccessibleName(QStringLiteral("Customer"));
@@ -221,8 +227,8 @@ CustomerSelector::CustomerSelector(bool dense, QWidget* parent)
 void CustomerSelector::setCustomers(const QList<Customer>& customers, const std::optional<Customer>& selected) {
     updating_ = true;
     customers_ = customers;
-    if (selected && std::none_of(customers_.begin(), customers_.end(),
-                                 [&](const Customer& c) { return c.id == selected->id; }))
+    if (selected &&
+        std::none_of(customers_.begin(), customers_.end(), [&](const Customer& c) { return c.id == selected->id; }))
         customers_.prepend(*selected);
     combo_->clear();
     combo_->addItem(QStringLiteral("Walk-in Customer"), QString());

@@ -49,8 +49,8 @@ OpenShiftDialog::OpenShiftDialog(Dependencies deps, User user, QWidget* parent)
     notes_ = new AppTextField(QStringLiteral("Notes"), notes, this);
     v->addWidget(notes_);
 
-    auto* cancel = pos_ui::button(QStringLiteral("openShiftCancel"), QStringLiteral("Cancel"),
-                                  pos_ui::ButtonKind::text, nullptr, this);
+    auto* cancel = pos_ui::button(QStringLiteral("openShiftCancel"), QStringLiteral("Cancel"), pos_ui::ButtonKind::text,
+                                  nullptr, this);
     auto* startButton = pos_ui::button(QStringLiteral("openShiftStart"), QStringLiteral("Start Shift"),
                                        pos_ui::ButtonKind::filled, "clock", this);
     connect(cancel, &QPushButton::clicked, this, &OpenShiftDialog::cancelled);

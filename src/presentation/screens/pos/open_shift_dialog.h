@@ -26,7 +26,7 @@ public:
         SettingsViewModel* settings = nullptr;
         std::function<bool(const QString& permission)> can;  // none: every right is held
         std::function<std::optional<User>()> currentUser;
-        const Clock* clock = nullptr;  // default: the system clock
+        const Clock* clock = nullptr;                     // default: the system clock
         std::function<void(const QString&)> showMessage;  // default: the message bar
     };
 

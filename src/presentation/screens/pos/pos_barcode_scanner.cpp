@@ -77,8 +77,10 @@ bool PosBarcodeScanner::handleKey(const QKeyEvent* event, bool textFieldFocused)
 void PosBarcodeScanner::message(const QString& text) const { pos_ui::showMessage(callbacks_.showMessage, text); }
 
 void PosBarcodeScanner::found(const Product& product) {
-    if (callbacks_.productFound) callbacks_.productFound(product);
-    else pos_.addToCartWithQuantity(product, 1);
+    if (callbacks_.productFound)
+        callbacks_.productFound(product);
+    else
+        pos_.addToCartWithQuantity(product, 1);
 }
 
 void PosBarcodeScanner::submit(const QString& raw) {
@@ -88,7 +90,8 @@ void PosBarcodeScanner::submit(const QString& raw) {
                                       .arg(quoted(raw))
                                       .arg(raw.size())
                                       .arg(codeUnits(raw));
-    qCDebug(lcSales).noquote() << QStringLiteral("[SCAN NORMALIZED] value=%1 length=%2").arg(quoted(code)).arg(code.size());
+    qCDebug(lcSales).noquote()
+        << QStringLiteral("[SCAN NORMALIZED] value=%1 length=%2").arg(quoted(code)).arg(code.size());
     qCDebug(lcSales).noquote() << QStringLiteral("[CART BEFORE SCAN] ") + scanCartSummary(pos_);
     auto reset = [this] {
         if (host_ && callbacks_.resetInput) callbacks_.resetInput();
@@ -121,8 +124,10 @@ void PosBarcodeScanner::submit(const QString& raw) {
             auto picked = [self](const Product& p) {
                 if (self && self->host_) self->found(p);
             };
-            if (callbacks_.chooseAmong) callbacks_.chooseAmong(lookup.products, picked);
-            else if (host_) showMatches(host_, lookup.products, picked);
+            if (callbacks_.chooseAmong)
+                callbacks_.chooseAmong(lookup.products, picked);
+            else if (host_)
+                showMatches(host_, lookup.products, picked);
             break;
         }
         case ScanLookup::Kind::notFound:
@@ -132,23 +137,27 @@ void PosBarcodeScanner::submit(const QString& raw) {
             break;
         case ScanLookup::Kind::outOfStock: {
             const Product& p = lookup.products.first();
-            qCDebug(lcSales).noquote() << QStringLiteral("[SCAN RESULT] found productId=%1 name=%2").arg(p.id, quoted(p.name));
-            qCDebug(lcSales).noquote() << QStringLiteral("[SCAN RESULT] out of stock productId=") + p.id + QLatin1Char('.');
+            qCDebug(lcSales).noquote()
+                << QStringLiteral("[SCAN RESULT] found productId=%1 name=%2").arg(p.id, quoted(p.name));
+            qCDebug(lcSales).noquote() << QStringLiteral("[SCAN RESULT] out of stock productId=") + p.id +
+                                              QLatin1Char('.');
             message(QStringLiteral("Product is out of stock: ") + p.name);
             break;
         }
         case ScanLookup::Kind::needsChoice:
         case ScanLookup::Kind::add: {
             const Product& p = lookup.products.first();
-            qCDebug(lcSales).noquote() << QStringLiteral("[SCAN RESULT] found productId=%1 name=%2").arg(p.id, quoted(p.name));
-            qCDebug(lcSales).noquote() << QStringLiteral("[CART ACTION] add/increment productId=") + p.id + QLatin1Char('.');
+            qCDebug(lcSales).noquote()
+                << QStringLiteral("[SCAN RESULT] found productId=%1 name=%2").arg(p.id, quoted(p.name));
+            qCDebug(lcSales).noquote() << QStringLiteral("[CART ACTION] add/increment productId=") + p.id +
+                                              QLatin1Char('.');
             found(p);
             break;
         }
         }
     } catch (const std::exception& e) {
-        qCWarning(lcSales).noquote() << QStringLiteral("Barcode scan failed for ") + quoted(raw) + QStringLiteral(": ") +
-                                            errorText(e);
+        qCWarning(lcSales).noquote() << QStringLiteral("Barcode scan failed for ") + quoted(raw) +
+                                            QStringLiteral(": ") + errorText(e);
         if (self && host_) message(QStringLiteral("Unable to scan item. Please try again."));
     }
     if (!self) return;
@@ -187,7 +196,8 @@ ModalPanel* PosBarcodeScanner::showMatches(QWidget* host, const QList<Product>& 
         if (guard) guard->accept();
         if (row >= 0 && row < products.size() && picked) picked(products.at(row));
     });
-    QObject::connect(list, &QListWidget::itemClicked, list, [list](QListWidgetItem* item) { emit list->itemActivated(item); });
+    QObject::connect(list, &QListWidget::itemClicked, list,
+                     [list](QListWidgetItem* item) { emit list->itemActivated(item); });
     list->setFocus(Qt::PopupFocusReason);
     if (list->count() > 0) list->setCurrentRow(0);
     return panel;

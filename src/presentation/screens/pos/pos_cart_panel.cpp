@@ -33,8 +33,9 @@ namespace {
 
 QToolButton* qtyButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
     QToolButton* b = iconToolButton(icon, tooltip, name, parent);
-    b->setStyleSheet(QStringLiteral("QToolButton { font-size: 18px; min-width: 34px; min-height: 34px;"
-                                    " max-width: 34px; max-height: 34px; border-radius: 10px; }"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { font-size: 18px; min-width: 34px; min-height: 34px;"
+                       " max-width: 34px; max-height: 34px; border-radius: 10px; }"));
     return b;
 }
 
@@ -100,10 +101,11 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     quantity_ = new QPushButton(this);
     quantity_->setObjectName(QStringLiteral("cartLineQuantity"));
     const ColorTokens& t = currentTokens();
-    quantity_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; min-height: %3px; border-radius: 10px;"
-                                            " padding: 0 8px; font-weight: 700; }")
-                                 .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer))
-                                 .arg(compact ? 34 : 38));
+    quantity_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; min-height: %3px; border-radius: 10px;"
+                       " padding: 0 8px; font-weight: 700; }")
+            .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer))
+            .arg(compact ? 34 : 38));
     quantity_->setMinimumWidth(compact ? 52 : 72);
     quantity_->setMaximumWidth(compact ? 82 : 110);
     amount_ = new FitValueLabel({}, this);
@@ -141,7 +143,8 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
         if (context_.editQuantity) context_.editQuantity(cartIndex_);
     });
     connect(discount_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (context_.pos) context_.pos->updateItemDiscount(item_.product.id, item_.variantName, pos_rules::typedDiscount(text));
+        if (context_.pos)
+            context_.pos->updateItemDiscount(item_.product.id, item_.variantName, pos_rules::typedDiscount(text));
     });
 }
 
@@ -221,16 +224,18 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     linesLayout_->addStretch(1);
     scroll_->setWidget(lines_);
     v->addWidget(scroll_, 1);
-    empty_ = new EmptyState(QStringLiteral("Cart is empty"),
-                            QStringLiteral("Tap products above to add items to the current sale."), "inbox", nullptr, this);
+    empty_ =
+        new EmptyState(QStringLiteral("Cart is empty"),
+                       QStringLiteral("Tap products above to add items to the current sale."), "inbox", nullptr, this);
     empty_->setObjectName(QStringLiteral("cartEmptyState"));
     v->addWidget(empty_, 1);
 
     // Summary.
     auto* summary = new QFrame(this);
     summary->setObjectName(QStringLiteral("cartSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#cartSummary { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                               .arg(cssColor(withOpacity(t.primary, t.dark ? 0.10 : 0.04)), cssColor(cardOutline(t))));
+    summary->setStyleSheet(
+        QStringLiteral("QFrame#cartSummary { background: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(cssColor(withOpacity(t.primary, t.dark ? 0.10 : 0.04)), cssColor(cardOutline(t))));
     auto* s = new QVBoxLayout(summary);
     s->setContentsMargins(14, 12, 14, 12);
     s->setSpacing(6);
@@ -290,8 +295,10 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
                 return;
             }
         // "No promo": no promotion and no order discount from one.
-        if (context_.pos->activePromotion()) context_.pos->clearPromotion();
-        else context_.pos->setOrderDiscount(0, DiscountType::manual);
+        if (context_.pos->activePromotion())
+            context_.pos->clearPromotion();
+        else
+            context_.pos->setOrderDiscount(0, DiscountType::manual);
     });
     refresh();
 }
@@ -453,7 +460,8 @@ void TabletCartButton::setCart(int lines, double total) {
 QSize TabletCartButton::sizeHint() const {
     QFont bold = font();
     bold.setBold(true);
-    const int text = std::max(QFontMetrics(font()).horizontalAdvance(count_), QFontMetrics(bold).horizontalAdvance(total_));
+    const int text =
+        std::max(QFontMetrics(font()).horizontalAdvance(count_), QFontMetrics(bold).horizontalAdvance(total_));
     return {std::clamp(12 + 34 + 10 + text + 18, 132, 190), 56};
 }
 
@@ -481,8 +489,8 @@ void TabletCartButton::paintEvent(QPaintEvent*) {
     p.setFont(f);
     p.setPen(t.onSurface);
     const QFontMetricsF fm(f);
-    p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(count_, Qt::ElideRight, textBox.width()));
+    p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2),
+               Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(count_, Qt::ElideRight, textBox.width()));
     QFont b = f;
     b.setPixelSize(14);
     b.setWeight(QFont::Black);

@@ -1,10 +1,10 @@
 #include "presentation/screens/pos/pos_catalog_view.h"
 
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -127,7 +127,8 @@ QRectF drawPill(QPainter& p, QPointF topRight, const QString& text, const QColor
     const QFontMetricsF fm(f);
     const qreal w = fm.horizontalAdvance(text) + 12;
     const qreal h = fm.height() + 4;
-    const QRectF r = alignRight ? QRectF(topRight.x() - w, topRight.y(), w, h) : QRectF(topRight.x(), topRight.y(), w, h);
+    const QRectF r =
+        alignRight ? QRectF(topRight.x() - w, topRight.y(), w, h) : QRectF(topRight.x(), topRight.y(), w, h);
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(color, fillOpacity));
     p.drawRoundedRect(r, h / 2, h / 2);
@@ -241,8 +242,8 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         p.setBrush(withOpacity(CashierColors::inCart(), 0.08));
         p.drawRoundedRect(frame.translated(0, 4), m.cornerRadius, m.cornerRadius);
     }
-    const QColor fill = inCart ? (t.dark ? withOpacity(CashierColors::inCart(), 0.18) : CashierColors::inCartTileLight())
-                               : t.surface;
+    const QColor fill =
+        inCart ? (t.dark ? withOpacity(CashierColors::inCart(), 0.18) : CashierColors::inCartTileLight()) : t.surface;
     p.setBrush(t.dark && inCart ? t.surface : fill);
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
@@ -265,8 +266,10 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // Image band.
     const QRectF imageBox(tile.left() + (tile.width() - m.imageSide) / 2.0, y, m.imageSide, m.imageSide);
     const QPixmap thumb = thumbnail(product.imagePath.value_or(QString()), m.imageSide, m.imageRadius);
-    if (thumb.isNull()) ProductImage::paint(p, imageBox, m.imageRadius, {}, t, m.imageSide);
-    else p.drawPixmap(imageBox.topLeft(), thumb);
+    if (thumb.isNull())
+        ProductImage::paint(p, imageBox, m.imageRadius, {}, t, m.imageSide);
+    else
+        p.drawPixmap(imageBox.topLeft(), thumb);
     if (inCart) {
         const QString qty = AppFormatters::quantity(cartQty);
         const QFont f = pixelFont(11, 900);
@@ -445,8 +448,8 @@ void PosCatalogView::mousePressEvent(QMouseEvent* event) {
     if (!index.isValid()) return;
     setCurrentIndex(index);
     pressedRow_ = index.row();
-    pressedPart_ = delegate_->hitTest(visualRect(index), event->position().toPoint(),
-                                      model_->cartQuantityAt(pressedRow_) > 0);
+    pressedPart_ =
+        delegate_->hitTest(visualRect(index), event->position().toPoint(), model_->cartQuantityAt(pressedRow_) > 0);
     if (pressedPart_ == ProductTileDelegate::Part::tile) longPress_.start();
     event->accept();
 }
@@ -488,8 +491,10 @@ void PosCatalogView::keyPressEvent(QKeyEvent* event) {
 
 void PosCatalogView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
-    if (selfScrolling_) applyGeometry(compact_, viewport()->width());
-    else if (event->oldSize().width() != event->size().width()) emit widthChanged();
+    if (selfScrolling_)
+        applyGeometry(compact_, viewport()->width());
+    else if (event->oldSize().width() != event->size().width())
+        emit widthChanged();
 }
 
 }  // namespace qpos

@@ -10,11 +10,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/store_settings.h"
 #include "presentation/screens/pos/pos_dialog_parts.h"
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
 #include "utils/clock.h"
-#include "models/store_settings.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_text_field.h"
@@ -51,13 +51,13 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
         loaded = &*copy;
     }
     const auto& customer = pos.selectedCustomer();
-    state_ = CheckoutDialogState::open({.settings = loaded,
-                                        .total = pos.total(),
-                                        .hasLines = !pos.cart().isEmpty(),
-                                        .hasCustomer = customer.has_value(),
-                                        .customerDueDays = customer ? std::optional<int>(customer->defaultDueDays)
-                                                                    : std::nullopt,
-                                        .openBillsVisible = openBillsVisible});
+    state_ = CheckoutDialogState::open(
+        {.settings = loaded,
+         .total = pos.total(),
+         .hasLines = !pos.cart().isEmpty(),
+         .hasCustomer = customer.has_value(),
+         .customerDueDays = customer ? std::optional<int>(customer->defaultDueDays) : std::nullopt,
+         .openBillsVisible = openBillsVisible});
     state_.processing = pos.isProcessing();
 
     const ColorTokens& t = currentTokens();
@@ -180,9 +180,7 @@ void PosCheckoutDialog::focusAmount() {
     edit->selectAll();
 }
 
-QDate PosCheckoutDialog::today() const {
-    return (clock_ ? *clock_ : Clock::system()).nowDateTime().date();
-}
+QDate PosCheckoutDialog::today() const { return (clock_ ? *clock_ : Clock::system()).nowDateTime().date(); }
 
 void PosCheckoutDialog::syncFromViewModel() {
     state_.total = pos_.total();
@@ -278,12 +276,12 @@ void PosCheckoutDialog::refresh() {
         if (!b) continue;
         b->setChecked(c.selected);
         b->setEnabled(c.enabled);
-        b->setStyleSheet(c.selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1.6px solid %2;"
-                                                     " border-radius: 14px; min-height: 40px; padding: 0 14px; }")
-                                          .arg(cssColor(withOpacity(t.primary, t.dark ? 0.24 : 0.12)),
-                                               cssColor(t.accentText))
-                                    : QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px;"
-                                                     " border-radius: 14px; }"));
+        b->setStyleSheet(c.selected
+                             ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1.6px solid %2;"
+                                              " border-radius: 14px; min-height: 40px; padding: 0 14px; }")
+                                   .arg(cssColor(withOpacity(t.primary, t.dark ? 0.24 : 0.12)), cssColor(t.accentText))
+                             : QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px;"
+                                              " border-radius: 14px; }"));
     }
     const int index = method_->findText(state_.method);
     if (index >= 0) method_->setCurrentIndex(index);
@@ -323,7 +321,8 @@ void PosCheckoutDialog::refresh() {
     summaryAmount_->setText(AppFormatters::currency(credit ? state_.total : state_.amountReceived()));
     changeRow_->setVisible(!credit);
     const bool covered = state_.changeCoversTotal();
-    change_->setText(covered ? AppFormatters::currency(std::max(0.0, state_.change())) : QStringLiteral("Insufficient"));
+    change_->setText(covered ? AppFormatters::currency(std::max(0.0, state_.change()))
+                             : QStringLiteral("Insufficient"));
     change_->setStyleSheet(textCss(covered ? TextStyle::titleMedium : TextStyle::bodyMedium, covered ? 800 : 500,
                                    covered ? t.accentText : t.error) +
                            QStringLiteral(" background: transparent;"));
@@ -332,11 +331,11 @@ void PosCheckoutDialog::refresh() {
         print_->setEnabled(editing);
     }
     complete_->setEnabled(state_.canComplete());
-    pos_ui::setButtonText(complete_,
-                          editing ? KeyboardActionScope::label(settings_.data(), QStringLiteral("Complete Sale"),
-                                                               QStringLiteral("Enter"))
-                                  : QStringLiteral("Completing..."),
-                          editing ? "check" : "timer-sand");
+    pos_ui::setButtonText(
+        complete_,
+        editing ? KeyboardActionScope::label(settings_.data(), QStringLiteral("Complete Sale"), QStringLiteral("Enter"))
+                : QStringLiteral("Completing..."),
+        editing ? "check" : "timer-sand");
     refreshing_ = false;
 }
 

@@ -3,9 +3,9 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -113,7 +113,8 @@ QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, boo
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    nameLabel = label(name, TextStyle::bodyMedium, emphasised ? 800 : 500, emphasised ? t.accentText : mutedText(t), row);
+    nameLabel =
+        label(name, TextStyle::bodyMedium, emphasised ? 800 : 500, emphasised ? t.accentText : mutedText(t), row);
     h->addWidget(nameLabel, 1);
     amount = label({}, emphasised ? TextStyle::titleMedium : TextStyle::bodyMedium, emphasised ? 800 : 600,
                    emphasised ? t.accentText : t.onSurface, row);
@@ -135,11 +136,13 @@ void setButtonText(QPushButton* button, const QString& text, const char* icon) {
 
 ModalPanel* openPanel(QWidget* host, QWidget* content, const QString& objectName, int width, bool dismissOnBarrier,
                       ModalPanel::Placement placement) {
-    ModalPanel* panel = dismissOnBarrier ? new ModalPanel(host, content, placement)
-                                         : new StickyPanel(host, content, placement);
+    ModalPanel* panel =
+        dismissOnBarrier ? new ModalPanel(host, content, placement) : new StickyPanel(host, content, placement);
     panel->setObjectName(objectName);
-    if (placement == ModalPanel::Placement::centredDialog) panel->setContentWidth(width);
-    else panel->setSheetMaxWidth(width);
+    if (placement == ModalPanel::Placement::centredDialog)
+        panel->setContentWidth(width);
+    else
+        panel->setSheetMaxWidth(width);
     panel->open();
     return panel;
 }
@@ -174,8 +177,8 @@ ModalPanel* ask(QWidget* host, SettingsViewModel* settings, const Question& q,
         if (*guard) (*guard)->reject();
     };
     const bool saveKey = q.confirmKey == QLatin1String("S");
-    auto* scope = new KeyboardActionScope(content, settings, yes, no, saveKey ? KeyboardActionScope::Action(yes)
-                                                                               : KeyboardActionScope::Action());
+    auto* scope = new KeyboardActionScope(content, settings, yes, no,
+                                          saveKey ? KeyboardActionScope::Action(yes) : KeyboardActionScope::Action());
     QObject::connect(confirm, &QPushButton::clicked, content, yes);
     QObject::connect(cancel, &QPushButton::clicked, content, no);
     *guard = openPanel(host, scope, q.objectName, 420);
@@ -188,8 +191,10 @@ ModalPanel* ask(QWidget* host, SettingsViewModel* settings, const Question& q,
 void showMessage(const QString& message) { AppMessenger::showSnackBar(message, SnackBarStyle::Normal, 4000); }
 
 void showMessage(const std::function<void(const QString&)>& sink, const QString& text) {
-    if (sink) sink(text);
-    else showMessage(text);
+    if (sink)
+        sink(text);
+    else
+        showMessage(text);
 }
 
 QLineEdit* searchFieldOf(QWidget* screen) {

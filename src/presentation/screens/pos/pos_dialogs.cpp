@@ -62,7 +62,8 @@ ModalPanel* openAnswering(QWidget* host, QWidget* content, const QString& name, 
     auto* scope = new KeyboardActionScope(content, settings, accept, reject);
     QObject::connect(primary, &QAbstractButton::clicked, content, accept);
     QObject::connect(cancel, &QAbstractButton::clicked, content, reject);
-    if (auto* field = content->findChild<QLineEdit*>()) QObject::connect(field, &QLineEdit::returnPressed, content, accept);
+    if (auto* field = content->findChild<QLineEdit*>())
+        QObject::connect(field, &QLineEdit::returnPressed, content, accept);
     *guard = ModalPanel::openCentred(host, scope, name, width);
     QObject::connect(*guard, &ModalPanel::finished, *guard, [closed] {
         if (closed) closed();
@@ -124,7 +125,9 @@ ModalPanel* askQuantity(QWidget* host, const pos_rules::QuantityPrompt& prompt, 
     QPointer<QLineEdit> fieldGuard(field);
     ModalPanel* panel = openAnswering(
         host, content, QStringLiteral("posQuantityDialog"), 360, settings, primary, cancel,
-        [answer, fieldGuard] { answer->give(fieldGuard ? pos_rules::typedQuantity(fieldGuard->text()) : std::nullopt); },
+        [answer, fieldGuard] {
+            answer->give(fieldGuard ? pos_rules::typedQuantity(fieldGuard->text()) : std::nullopt);
+        },
         [answer] { answer->give(std::nullopt); });
     QTimer::singleShot(0, field, [fieldGuard] {
         if (!fieldGuard) return;
@@ -153,8 +156,9 @@ ModalPanel* confirmClearCart(QWidget* host, SettingsViewModel* settings, std::fu
     v->addLayout(h);
     auto answer = std::make_shared<Answer<bool>>();
     answer->done = std::move(done);
-    return openAnswering(host, content, QStringLiteral("clearCartDialog"), 380, settings, confirm, cancel,
-                         [answer] { answer->give(true); }, [answer] { answer->give(false); });
+    return openAnswering(
+        host, content, QStringLiteral("clearCartDialog"), 380, settings, confirm, cancel,
+        [answer] { answer->give(true); }, [answer] { answer->give(false); });
 }
 
 }  // namespace qpos::pos_dialogs

@@ -25,7 +25,8 @@ namespace {
 
 QString tonalCss() {
     const ColorTokens& t = currentTokens();
-    return QStringLiteral("QPushButton { background: %1; color: %2; min-height: 40px; border-radius: 12px; padding: 0 14px; }")
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; min-height: 40px; border-radius: 12px; padding: 0 14px; }")
         .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer));
 }
 
@@ -55,8 +56,8 @@ QLineEdit* denseField(const QString& label, const QString& hint, const QString& 
 const QList<std::pair<QString, QString>>& orderTypes(bool withDelivery) {
     static const QList<std::pair<QString, QString>> base{{QStringLiteral("dine_in"), QStringLiteral("Dine-in")},
                                                          {QStringLiteral("take_out"), QStringLiteral("Take-out")}};
-    static const QList<std::pair<QString, QString>> all{base.at(0), base.at(1),
-                                                        {QStringLiteral("delivery"), QStringLiteral("Delivery")}};
+    static const QList<std::pair<QString, QString>> all{
+        base.at(0), base.at(1), {QStringLiteral("delivery"), QStringLiteral("Delivery")}};
     return withDelivery ? all : base;
 }
 
@@ -142,8 +143,10 @@ void PosOrderControls::update(SearchField* search, bool showOptions, const pos_r
     gates_ = gates;
     embedded_ = embedded;
     const Shape shape = currentShape();
-    if (!built_ || newSearch || !(shape == shape_)) rebuild();
-    else refreshValues();
+    if (!built_ || newSearch || !(shape == shape_))
+        rebuild();
+    else
+        refreshValues();
 }
 
 void PosOrderControls::resizeEvent(QResizeEvent* event) {
@@ -186,8 +189,10 @@ void PosOrderControls::rebuild() {
     built_ = true;
     content_ = new QWidget(this);
     layout()->addWidget(content_);
-    if (form_ == Form::band) buildBand(bandWidth());
-    else buildMobile();
+    if (form_ == Form::band)
+        buildBand(bandWidth());
+    else
+        buildMobile();
     refreshValues();
     if (searchFocused && search_) search_->setFocus();
 }
@@ -253,8 +258,9 @@ void PosOrderControls::buildBand(double width) {
         QFont f = chip->font();
         f.setFamilies({iconFont(16).family(), QStringLiteral("Inter")});
         chip->setFont(f);
-        chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 8px 12px; color: %2; }")
-                                .arg(cssColor(cardOutline(t)), cssColor(t.onSurface)));
+        chip->setStyleSheet(
+            QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 8px 12px; color: %2; }")
+                .arg(cssColor(cardOutline(t)), cssColor(t.onSurface)));
         wrap->addWidget(chip);
     }
     auto* hide = new QPushButton(QStringLiteral("Hide Options"), content_);
@@ -289,7 +295,8 @@ void PosOrderControls::buildMobile() {
     }
     if (embedded_ && gates_.openBills) v->addWidget(makeOpenBills(), 0, Qt::AlignLeft);
     if (gates_.shortcuts) {
-        auto* legend = new QLabel(QStringLiteral("F2 Search \u00b7 F6 Hold \u00b7 F9 Checkout \u00b7 F10 Receipt"), content_);
+        auto* legend =
+            new QLabel(QStringLiteral("F2 Search \u00b7 F6 Hold \u00b7 F9 Checkout \u00b7 F10 Receipt"), content_);
         legend->setObjectName(QStringLiteral("shortcutLegend"));
         legend->setWordWrap(true);
         legend->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(currentTokens())));
@@ -320,7 +327,8 @@ void PosOrderControls::buildMobile() {
 }
 
 QWidget* PosOrderControls::makeOpenBills() {
-    auto* bills = tonalButton(QStringLiteral("Open Bills"), "receipt", QStringLiteral("orderOpenBillsButton"), content_);
+    auto* bills =
+        tonalButton(QStringLiteral("Open Bills"), "receipt", QStringLiteral("orderOpenBillsButton"), content_);
     connect(bills, &QPushButton::clicked, this, [this] {
         if (context_.openBills) context_.openBills();
     });
@@ -396,7 +404,8 @@ QWidget* PosOrderControls::makeTable(const QString& label, const QString& hint) 
 }
 
 QWidget* PosOrderControls::makeNote() {
-    note_ = denseField(QStringLiteral("Order Note"), QStringLiteral("Optional"), QStringLiteral("orderNoteField"), content_);
+    note_ = denseField(QStringLiteral("Order Note"), QStringLiteral("Optional"), QStringLiteral("orderNoteField"),
+                       content_);
     if (context_.noteText) note_->setText(*context_.noteText);
     connect(note_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (context_.noteText) *context_.noteText = text;
@@ -415,18 +424,20 @@ QWidget* PosOrderControls::makePartner(bool mobile) {
     const QList<DeliveryPartner> partners = context_.partners ? context_.partners() : QList<DeliveryPartner>{};
     for (int i = 0; i < partners.size(); ++i) {
         const DeliveryPartner& p = partners.at(i);
-        const QString text =
-            mobile ? p.name + QStringLiteral(" \u2022 ") + AppFormatters::currency(p.deliveryFee) + QStringLiteral(" \u2022 ") +
-                         AppFormatters::quantity(p.markupPercent) + QLatin1Char('%')
-                   : p.name + QStringLiteral(" - ") + AppFormatters::currency(p.deliveryFee);
+        const QString text = mobile ? p.name + QStringLiteral(" \u2022 ") + AppFormatters::currency(p.deliveryFee) +
+                                          QStringLiteral(" \u2022 ") + AppFormatters::quantity(p.markupPercent) +
+                                          QLatin1Char('%')
+                                    : p.name + QStringLiteral(" - ") + AppFormatters::currency(p.deliveryFee);
         partner_->addItem(text, i);
     }
     connect(partner_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (refreshing_ || !context_.pos || index < 0) return;
         const int i = partner_->itemData(index).toInt();
         const QList<DeliveryPartner> list = context_.partners ? context_.partners() : QList<DeliveryPartner>{};
-        if (i < 0 || i >= list.size()) context_.pos->selectDeliveryPartner(std::nullopt);
-        else context_.pos->selectDeliveryPartner(list.at(i));
+        if (i < 0 || i >= list.size())
+            context_.pos->selectDeliveryPartner(std::nullopt);
+        else
+            context_.pos->selectDeliveryPartner(list.at(i));
     });
     return partner_;
 }
@@ -480,8 +491,8 @@ void PosOrderControls::refreshValues() {
     if (feeChips_) {
         const auto& partner = pos->selectedDeliveryPartner();
         const double markup = partner ? partner->markupPercent : 0;
-        feeChips_->setText(QStringLiteral("Fee ") + AppFormatters::currency(pos->deliveryFee()) + QStringLiteral("   Markup ") +
-                           AppFormatters::quantity(markup) + QStringLiteral("%   Add ") +
+        feeChips_->setText(QStringLiteral("Fee ") + AppFormatters::currency(pos->deliveryFee()) +
+                           QStringLiteral("   Markup ") + AppFormatters::quantity(markup) + QStringLiteral("%   Add ") +
                            AppFormatters::currency(pos->deliveryMarkupAmount()));
     }
     refreshing_ = false;
@@ -489,7 +500,8 @@ void PosOrderControls::refreshValues() {
 
 void PosOrderControls::syncOrderNotes() {
     if (!context_.pos) return;
-    context_.pos->setNotes(pos_rules::orderNotes(context_.pos->orderType(), context_.tableText ? *context_.tableText : QString(),
+    context_.pos->setNotes(pos_rules::orderNotes(context_.pos->orderType(),
+                                                 context_.tableText ? *context_.tableText : QString(),
                                                  context_.noteText ? *context_.noteText : QString()));
 }
 

@@ -51,12 +51,13 @@ const StoreSettings* settingsOf(const SettingsViewModel* vm) {
 
 QString chipCss(int height) {
     const ColorTokens& t = currentTokens();
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                                    " min-height: %4px; max-height: %4px; padding: 0 12px; font-weight: 600; }"
-                                    "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
-                         .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(cardOutline(t)))
-                         .arg(height - 2)
-                         .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer));
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+               " min-height: %4px; max-height: %4px; padding: 0 12px; font-weight: 600; }"
+               "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
+        .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(cardOutline(t)))
+        .arg(height - 2)
+        .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer));
 }
 
 QPushButton* chip(const QString& text, const char* icon, int height, QWidget* parent) {
@@ -204,13 +205,15 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
 
 void PosScreen::applyThemeStyles() {
     const ColorTokens& t = currentTokens();
-    bandFrame_->setStyleSheet(QStringLiteral("QFrame#posOrderBandFrame { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                                  .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+    bandFrame_->setStyleSheet(
+        QStringLiteral("QFrame#posOrderBandFrame { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(cssColor(t.surface), cssColor(cardOutline(t))));
     catalogTitle_->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
     catalogCount_->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
     if (mobileBarTotal_) {
-        mobileBar_->setStyleSheet(QStringLiteral("QFrame#posMobileCheckoutBar { background: %1; border-top: 1px solid %2; }")
-                                      .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+        mobileBar_->setStyleSheet(
+            QStringLiteral("QFrame#posMobileCheckoutBar { background: %1; border-top: 1px solid %2; }")
+                .arg(cssColor(t.surface), cssColor(cardOutline(t))));
         mobileBarTotal_->setStyleSheet(textCss(TextStyle::titleMedium, 900, t.primary));
     }
 }
@@ -257,7 +260,8 @@ void PosScreen::buildTitleBar() {
     auto* title = new QLabel(QStringLiteral("POS"), titleBar_);
     title->setProperty("role", QStringLiteral("title"));
     h->addWidget(title, 1);
-    actionMenu_ = iconToolButton("dots-vertical", QStringLiteral("POS actions"), QStringLiteral("posActionMenu"), titleBar_);
+    actionMenu_ =
+        iconToolButton("dots-vertical", QStringLiteral("POS actions"), QStringLiteral("posActionMenu"), titleBar_);
     connect(actionMenu_, &QToolButton::clicked, this, &PosScreen::showActionMenu);
     h->addWidget(actionMenu_);
     layout()->addWidget(titleBar_);
@@ -321,7 +325,8 @@ void PosScreen::buildCatalogCard() {
     connect(grid_, &PosCatalogView::widthChanged, this, [this] {
         if (mode_ == CashierLayoutMode::mobile) applyGridGeometry();
     });
-    connect(grid_, &PosCatalogView::productTapped, this, [this](int row) { tapProduct(grid_->catalogModel()->productAt(row)); });
+    connect(grid_, &PosCatalogView::productTapped, this,
+            [this](int row) { tapProduct(grid_->catalogModel()->productAt(row)); });
     connect(grid_, &PosCatalogView::productLongPressed, this,
             [this](int row) { longPressProduct(grid_->catalogModel()->productAt(row)); });
     connect(grid_, &PosCatalogView::favoriteToggled, this,
@@ -331,8 +336,9 @@ void PosScreen::buildCatalogCard() {
     connect(grid_, &PosCatalogView::decreaseRequested, this,
             [this](int row) { decrementProduct(grid_->catalogModel()->productAt(row)); });
 
-    catalogEmpty_ = new EmptyState(QStringLiteral("No products"), QStringLiteral("Add products first before making a sale."),
-                                   "package-variant", nullptr, catalogContent_);
+    catalogEmpty_ =
+        new EmptyState(QStringLiteral("No products"), QStringLiteral("Add products first before making a sale."),
+                       "package-variant", nullptr, catalogContent_);
     catalogEmpty_->setObjectName(QStringLiteral("catalogEmptyState"));
     catalogEmpty_->setFixedHeight(220);
     v->addWidget(catalogEmpty_);
@@ -514,9 +520,9 @@ void PosScreen::showEvent(QShowEvent* event) {
 
 pos_rules::PosGates PosScreen::gates() const {
     const QString role = deps_.access ? deps_.access->role() : QString();
-    return pos_rules::posGates(settingsOf(deps_.settings),
-                               [this](const QString& key) { return deps_.access && deps_.access->isModuleEnabled(key); },
-                               role);
+    return pos_rules::posGates(
+        settingsOf(deps_.settings),
+        [this](const QString& key) { return deps_.access && deps_.access->isModuleEnabled(key); }, role);
 }
 
 const QList<PromoRule>& PosScreen::activePromos() {
@@ -541,8 +547,10 @@ void PosScreen::refresh() {
             if (const auto reset = pos_rules::orderTypeReset(self->deps_.pos->orderType(), self->lastGates_))
                 self->deps_.pos->setOrderType(*reset);
         });
-    if (mode_ == CashierLayoutMode::mobile) mobileControls_->update(search_, showOrderOptions_, g, deps_.embedded);
-    else band_->update(search_, showOrderOptions_, g, deps_.embedded);
+    if (mode_ == CashierLayoutMode::mobile)
+        mobileControls_->update(search_, showOrderOptions_, g, deps_.embedded);
+    else
+        band_->update(search_, showOrderOptions_, g, deps_.embedded);
     mobileToggle_->setText(showOrderOptions_ ? QStringLiteral("Hide") : QStringLiteral("Show"));
     refreshStatus();
     refreshCart();
@@ -615,7 +623,8 @@ void PosScreen::refreshCatalog() {
     if (!deps_.catalog) return;
     const QList<Product>& filtered = deps_.catalog->filteredProducts();
     filteredCount_ = static_cast<int>(filtered.size());
-    displayed_ = applyItemLimit(pos_rules::quickFilteredCatalog(filtered, quickFilter_, favoriteIds_, recentIds_), itemLimit_);
+    displayed_ =
+        applyItemLimit(pos_rules::quickFilteredCatalog(filtered, quickFilter_, favoriteIds_, recentIds_), itemLimit_);
     PosCatalogModel* model = grid_->catalogModel();
     PosViewModel* pos = deps_.pos;
     pricedWholesale_ = pos && pos->wholesaleMode();
@@ -667,10 +676,14 @@ void PosScreen::setItemLimit(ItemLimit limit) {
 }
 
 void PosScreen::toggleFavorite(const QString& productId) {
-    if (favoriteIds_.contains(productId)) favoriteIds_.remove(productId);
-    else favoriteIds_.insert(productId);
-    if (quickFilter_ == pos_rules::kFilterFavorites) refreshCatalog();
-    else grid_->catalogModel()->setFavorites(favoriteIds_);
+    if (favoriteIds_.contains(productId))
+        favoriteIds_.remove(productId);
+    else
+        favoriteIds_.insert(productId);
+    if (quickFilter_ == pos_rules::kFilterFavorites)
+        refreshCatalog();
+    else
+        grid_->catalogModel()->setFavorites(favoriteIds_);
 }
 
 void PosScreen::rememberRecentProduct(const Product& product) {
@@ -706,8 +719,10 @@ void PosScreen::focusSearchField(bool selectAll) {
 void PosScreen::toggleFullScreen() {
     isFullScreen_ = !isFullScreen_;
     if (deps_.systemBars) {
-        if (isFullScreen_) deps_.systemBars->hide();
-        else deps_.systemBars->show();
+        if (isFullScreen_)
+            deps_.systemBars->hide();
+        else
+            deps_.systemBars->show();
     }
 }
 
@@ -737,8 +752,8 @@ void PosScreen::addAndRemember(const Product& product, double quantity, std::opt
     rememberRecentProduct(product);
 }
 
-void PosScreen::askQuantityAndAdd(const Product& product, std::optional<QString> variantName, std::optional<double> addOn,
-                                  bool longPress) {
+void PosScreen::askQuantityAndAdd(const Product& product, std::optional<QString> variantName,
+                                  std::optional<double> addOn, bool longPress) {
     QPointer<PosScreen> self(this);
     pos_dialogs::askQuantity(this, pos_rules::addQuantityPrompt(product, !longPress), QStringLiteral("Add"),
                              longPress ? pos_dialogs::QuantityLayout::row : pos_dialogs::QuantityLayout::stacked,

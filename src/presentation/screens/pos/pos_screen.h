@@ -66,10 +66,10 @@ class PosScreen : public QWidget {
     Q_OBJECT
 public:
     struct Dependencies {
-        PosViewModel* pos = nullptr;           // required
-        ProductViewModel* catalog = nullptr;   // required: the tiles' data
+        PosViewModel* pos = nullptr;          // required
+        ProductViewModel* catalog = nullptr;  // required: the tiles' data
         SettingsViewModel* settings = nullptr;
-        AccessContext* access = nullptr;       // modules and role
+        AccessContext* access = nullptr;  // modules and role
         CashierShiftViewModel* shifts = nullptr;
         BackendSyncViewModel* sync = nullptr;
         std::function<QList<Customer>()> customers{};

@@ -41,8 +41,10 @@ void PosShortcuts::focusSearch(bool selectAll) {
     QLineEdit* field = searchField();
     if (!field) return;
     field->setFocus(Qt::ShortcutFocusReason);
-    if (selectAll) field->selectAll();
-    else field->deselect();
+    if (selectAll)
+        field->selectAll();
+    else
+        field->deselect();
 }
 
 void PosShortcuts::resetSearch() {
@@ -104,10 +106,11 @@ bool PosShortcuts::handleKeyPress(const QKeyEvent* event) {
 
 bool PosShortcuts::handleNumpad(const QKeyEvent* event) {
     PosViewModel& pos = *deps_.pos;
-    const NumpadAction action = numpadActionFor(event->key(), event->modifiers(), textFieldFocused(), pos.cart().isEmpty());
+    const NumpadAction action =
+        numpadActionFor(event->key(), event->modifiers(), textFieldFocused(), pos.cart().isEmpty());
     if (action == NumpadAction::none) return false;
-    const int index = numpadLineIndex(deps_.selectedCartIndex ? deps_.selectedCartIndex() : -1,
-                                      static_cast<int>(pos.cart().size()));
+    const int index =
+        numpadLineIndex(deps_.selectedCartIndex ? deps_.selectedCartIndex() : -1, static_cast<int>(pos.cart().size()));
     const CartItem line = pos.cart().at(index);
     switch (action) {
     case NumpadAction::increase: pos.updateQuantity(line.product, line.variantName, line.quantity + 1); break;

@@ -41,11 +41,11 @@ public:
     struct Dependencies {
         PosViewModel* pos = nullptr;  // required
         SettingsViewModel* settings = nullptr;
-        PosScreenFlows* flows = nullptr;          // payment and hold order
-        PreferenceStore* preferences = nullptr;   // the device's function-key map (none: the defaults)
+        PosScreenFlows* flows = nullptr;         // payment and hold order
+        PreferenceStore* preferences = nullptr;  // the device's function-key map (none: the defaults)
         const Clock* clock = nullptr;
         std::function<void(const QString& route, const QVariant& argument)> openRoute;
-        std::function<void()> logout;  // signs out; the application then shows "/login"
+        std::function<void()> logout;                          // signs out; the application then shows "/login"
         std::function<void(const QString& text)> showMessage;  // default: the message bar for 4 s
 
         // What the screen offers (each may be left empty):

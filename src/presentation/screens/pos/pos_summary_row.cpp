@@ -19,8 +19,10 @@ void FitValueLabel::paintEvent(QPaintEvent*) {
     if (full > width() && full > 0) {
         const qreal size = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
         const qreal scaled = std::max<qreal>(1, size * width() / full);
-        if (f.pixelSize() > 0) f.setPixelSize(std::max(1, static_cast<int>(scaled)));
-        else f.setPointSizeF(scaled);
+        if (f.pixelSize() > 0)
+            f.setPixelSize(std::max(1, static_cast<int>(scaled)));
+        else
+            f.setPointSizeF(scaled);
     }
     p.setFont(f);
     p.setPen(palette().color(QPalette::WindowText));

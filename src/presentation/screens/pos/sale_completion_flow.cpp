@@ -1,10 +1,10 @@
 #include "presentation/screens/pos/sale_completion_flow.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -101,12 +101,11 @@ bool SaleCompletionFlow::openBillsVisible() const {
 void SaleCompletionFlow::chooseVariant(QWidget* screen, const Product& product) {
     QPointer<QWidget> shown(screen);
     PosViewModel* pos = deps_.pos;
-    VariantSelectionDialog::open(screen, product, *pos, deps_.settings,
-                                 [shown, pos, product](std::optional<VariantSelection> selection) {
-                                     if (!selection || !shown) return;
-                                     pos->addToCartWithQuantity(product, 1, selection->variantName,
-                                                                selection->addOnTotal);
-                                 });
+    VariantSelectionDialog::open(
+        screen, product, *pos, deps_.settings, [shown, pos, product](std::optional<VariantSelection> selection) {
+            if (!selection || !shown) return;
+            pos->addToCartWithQuantity(product, 1, selection->variantName, selection->addOnTotal);
+        });
 }
 
 // ---- checkout
@@ -144,10 +143,9 @@ QString SaleCompletionFlow::completeQuickSale(QWidget* screen) {
     const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
     const bool print = s.printReceipt;
     followUpWarning_.clear();
-    const QString saleId = deps_.pos->checkout(user ? user->id : QString(),
-                                               user ? user->name : QStringLiteral("Cashier"),
-                                               s.isCredit() ? s.dueDate : QString(), s.method, s.config(),
-                                               s.amountReceived(), s.reference);
+    const QString saleId = deps_.pos->checkout(
+        user ? user->id : QString(), user ? user->name : QStringLiteral("Cashier"),
+        s.isCredit() ? s.dueDate : QString(), s.method, s.config(), s.amountReceived(), s.reference);
     // The sale is stored: nothing from here on may turn it into a failure.
     QPointer<QWidget> shown(screen);
     try {
@@ -164,8 +162,10 @@ QString SaleCompletionFlow::completeQuickSale(QWidget* screen) {
             if (!self || !shown) return;
             self->deps_.printer->printSaleReceipt(saleId, [self, shown](SaleReceiptPrinter::Outcome outcome) {
                 if (!self || !shown) return;
-                if (outcome == SaleReceiptPrinter::Outcome::printed) self->message(kPrinted);
-                else if (outcome == SaleReceiptPrinter::Outcome::failed) self->message(kPrintFailed);
+                if (outcome == SaleReceiptPrinter::Outcome::printed)
+                    self->message(kPrinted);
+                else if (outcome == SaleReceiptPrinter::Outcome::failed)
+                    self->message(kPrintFailed);
             });
         });
     }
@@ -211,8 +211,10 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
 // ---- success dialog and printing
 
 ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QString& saleId, const QString& warning) {
-    if (deps_.focusSearch) deps_.focusSearch(screen);
-    else if (QLineEdit* search = pos_ui::searchFieldOf(screen)) search->setFocus(Qt::OtherFocusReason);
+    if (deps_.focusSearch)
+        deps_.focusSearch(screen);
+    else if (QLineEdit* search = pos_ui::searchFieldOf(screen))
+        search->setFocus(Qt::OtherFocusReason);
     message(warning.isEmpty() ? QStringLiteral("Sale Completed") : warning);
 
     auto* content = new QWidget;
@@ -353,8 +355,7 @@ void SaleCompletionFlow::payLater(QWidget* screen) {
                  .confirmKey = QStringLiteral("S")},
                 [self, shown, buyer](bool confirmed) {
                     if (!confirmed || !self || !shown) return;
-                    const std::optional<User> user =
-                        self->deps_.currentUser ? self->deps_.currentUser() : std::nullopt;
+                    const std::optional<User> user = self->deps_.currentUser ? self->deps_.currentUser() : std::nullopt;
                     try {
                         self->deps_.pos->payLater(user ? user->id : QString(),
                                                   user ? user->name : QStringLiteral("Cashier"), buyer);

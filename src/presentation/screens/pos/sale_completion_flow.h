@@ -52,7 +52,7 @@ public:
         std::function<void(const QString& text)> showMessage;  // default: the message bar for 4 s
         // The screen's product search field takes the focus (default: pos_ui::searchFieldOf).
         std::function<void(QWidget* screen)> focusSearch;
-        std::function<void(QWidget* screen)> openBillSaved;    // clears the screen's table and note texts
+        std::function<void(QWidget* screen)> openBillSaved;  // clears the screen's table and note texts
         std::function<void()> saleStored;  // the reloads that follow a sale (catalogue, inventory, dashboard)
     };
 

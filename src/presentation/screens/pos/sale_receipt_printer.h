@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-
 namespace qpos {
 
 // The one call the POS makes to print the receipt of a stored sale, after

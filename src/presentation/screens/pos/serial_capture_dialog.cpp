@@ -46,8 +46,8 @@ void showDialog(const std::shared_ptr<Run>& run) {
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    v->addWidget(pos_ui::text(serial_capture::dialogTitle(run->position, line.count), TextStyle::titleLarge, 800,
-                              false, content));
+    v->addWidget(pos_ui::text(serial_capture::dialogTitle(run->position, line.count), TextStyle::titleLarge, 800, false,
+                              content));
     v->addWidget(pos_ui::text(item.product.name, TextStyle::bodyLarge, 700, false, content));
     QComboBox* pick = nullptr;
     if (!offered.isEmpty()) {
@@ -59,9 +59,7 @@ void showDialog(const std::shared_ptr<Run>& run) {
         v->addWidget(pick);
     }
     auto* serial = new AppTextField(QStringLiteral("Serial Number"),
-                                    {
-                                     .name = QStringLiteral("serialCaptureSerialField")},
-                                    content);
+                                    {.name = QStringLiteral("serialCaptureSerialField")}, content);
     auto* imei = new AppTextField(QStringLiteral("IMEI / Secondary Serial (Optional)"),
                                   {.name = QStringLiteral("serialCaptureImeiField")}, content);
     for (AppTextField* f : {serial, imei})

@@ -20,7 +20,7 @@ class SerialCapture {
 public:
     struct Dependencies {
         std::function<QList<ElectronicsSerialItem>(const CartItem& line)> available;  // units in stock
-        std::function<bool(const QString& serial, const QString& imei)> isSold;      // sold before
+        std::function<bool(const QString& serial, const QString& imei)> isSold;       // sold before
         std::function<void(const QString& text)> showMessage;
     };
     using Done = std::function<void(std::optional<QList<ElectronicsSoldSerialInput>>)>;

@@ -44,9 +44,10 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(pos_ui::text(QStringLiteral("Select Variant / Add-ons"), TextStyle::titleLarge, 800, false, this));
-    titles->addWidget(pos_ui::text(QStringLiteral("Choose options for this product"), TextStyle::bodyMedium, 400, true,
-                                   this));
+    titles->addWidget(
+        pos_ui::text(QStringLiteral("Select Variant / Add-ons"), TextStyle::titleLarge, 800, false, this));
+    titles->addWidget(
+        pos_ui::text(QStringLiteral("Choose options for this product"), TextStyle::bodyMedium, 400, true, this));
     header->addLayout(titles, 1);
     auto* close = pos_ui::iconButton(QStringLiteral("variantDialogClose"), "close", QStringLiteral("Close"), this);
     connect(close, &QToolButton::clicked, this, &VariantSelectionDialog::cancelled);
@@ -183,8 +184,10 @@ QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int colum
         cards_.insert(option, card);
         cardStatus_.insert(option, status);
         cardNames_.insert(option, optionName);
-        if (view.available) connect(card, &QPushButton::clicked, this, [this, option] { tapOption(option); });
-        else card->setEnabled(false);
+        if (view.available)
+            connect(card, &QPushButton::clicked, this, [this, option] { tapOption(option); });
+        else
+            card->setEnabled(false);
         grid->addWidget(card, i / columns, i % columns);
     }
     for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
@@ -197,13 +200,15 @@ void VariantSelectionDialog::styleCard(QPushButton* card, const QString& option)
     const VariantOptionView view = choice_.option(option);
     QString css;
     if (view.selected)
-        css = QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 14px; padding: 0;"
-                             " min-height: 60px; text-align: left; }")
+        css = QStringLiteral(
+                  "QPushButton { background: %1; border: 2px solid %2; border-radius: 14px; padding: 0;"
+                  " min-height: 60px; text-align: left; }")
                   .arg(cssColor(withOpacity(t.primary, t.dark ? 0.22 : 0.10)), cssColor(t.primary));
     else
-        css = QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; padding: 0;"
-                             " min-height: 60px; text-align: left; }"
-                             " QPushButton:hover { background: %3; }")
+        css = QStringLiteral(
+                  "QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; padding: 0;"
+                  " min-height: 60px; text-align: left; }"
+                  " QPushButton:hover { background: %3; }")
                   .arg(cssColor(t.card), cssColor(cardOutline(t)), cssColor(withOpacity(t.primary, 0.06)));
     // An option that cannot be chosen is drawn faded.
     if (!view.available)

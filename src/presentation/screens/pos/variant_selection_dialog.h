@@ -38,8 +38,7 @@ public:
     // Opens the dialog over the host's window; `done` gets the selection on
     // "Add", nothing when it is closed any other way (Close, Cancel, Escape,
     // a tap beside it). Called once.
-    static ModalPanel* open(QWidget* host, const Product& product, const PosViewModel& pos,
-                            SettingsViewModel* settings,
+    static ModalPanel* open(QWidget* host, const Product& product, const PosViewModel& pos, SettingsViewModel* settings,
                             std::function<void(std::optional<VariantSelection>)> done);
 
     const VariantChoice& choice() const { return choice_; }

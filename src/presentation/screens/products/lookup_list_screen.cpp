@@ -60,11 +60,26 @@ struct Words {
 
 Words wordsFor(LookupListScreen::Kind kind) {
     if (kind == LookupListScreen::Kind::categories)
-        return {"Categories", "Add Category", "No categories yet. Add your first category.", "Edit Category",
-                "Category Name", "Category name is required.", "Unable to save category: ", "Category actions", "▤",
+        return {"Categories",
+                "Add Category",
+                "No categories yet. Add your first category.",
+                "Edit Category",
+                "Category Name",
+                "Category name is required.",
+                "Unable to save category: ",
+                "Category actions",
+                "▤",
                 "Delete category?"};
-    return {"Brands", "Add Brand", "No brands yet. Add your first brand.", "Edit Brand", "Brand Name",
-            "Brand name is required.", "Unable to save brand: ", "Brand actions", "⌂", "Delete brand?"};
+    return {"Brands",
+            "Add Brand",
+            "No brands yet. Add your first brand.",
+            "Edit Brand",
+            "Brand Name",
+            "Brand name is required.",
+            "Unable to save brand: ",
+            "Brand actions",
+            "⌂",
+            "Delete brand?"};
 }
 
 }  // namespace
@@ -111,8 +126,10 @@ QString LookupListScreen::saveName(const QString& id, const QString& typed) {
     const QString name = typed.trimmed();
     if (name.isEmpty()) return w.required;
     try {
-        if (kind_ == Kind::categories) products_.saveCategory(Category{.id = id, .name = name});
-        else products_.saveBrand(Brand{.id = id, .name = name});
+        if (kind_ == Kind::categories)
+            products_.saveCategory(Category{.id = id, .name = name});
+        else
+            products_.saveBrand(Brand{.id = id, .name = name});
     } catch (const std::exception& e) {
         return w.failure + errorText(e);
     }
@@ -126,8 +143,10 @@ QString LookupListScreen::deleteEntry(const QString& id, const QString& name) {
                                   {QStringLiteral("Cancel"), QStringLiteral("Delete")}) != 1)
         return {};
     try {
-        if (kind_ == Kind::categories) products_.deleteCategory(id);
-        else products_.deleteBrand(id);
+        if (kind_ == Kind::categories)
+            products_.deleteCategory(id);
+        else
+            products_.deleteBrand(id);
     } catch (const std::exception& e) {
         return QStringLiteral("Unable to delete: ") + errorText(e);
     }
@@ -154,7 +173,8 @@ void LookupListScreen::rebuild() {
     for (int c = 0; c < 4; ++c) grid->setColumnMinimumWidth(c, 0);
     for (int i = 0; i < entries.size(); ++i) {
         const auto [id, name] = entries.at(i);
-        auto* card = new LookupCard(w.glyph, name, [this, id, name] { openDialog(id, name); }, grid_);
+        auto* card = new LookupCard(
+            w.glyph, name, [this, id, name] { openDialog(id, name); }, grid_);
         auto* menu = new QPushButton(QStringLiteral("⋮"), card);
         menu->setObjectName(QStringLiteral("lookupCardMenu"));
         menu->setToolTip(w.menuTip);
@@ -168,7 +188,8 @@ void LookupListScreen::rebuild() {
             QAction* chosen = m.exec(menu->mapToGlobal(QPoint(0, menu->height())));
             if (chosen == edit) openDialog(id, name);
             if (chosen == del)
-                if (const QString problem = deleteEntry(id, name); !problem.isEmpty()) AppMessenger::showMessage(problem, true);
+                if (const QString problem = deleteEntry(id, name); !problem.isEmpty())
+                    AppMessenger::showMessage(problem, true);
         });
         grid->addWidget(card, i / columns, i % columns);
     }

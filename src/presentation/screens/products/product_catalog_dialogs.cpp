@@ -49,8 +49,10 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent, b
 
 ModalPanel* openPanel(QWidget* host, QWidget* content, ModalPanel::Placement placement, int width) {
     auto* panel = new ModalPanel(host, content, placement);
-    if (placement == ModalPanel::Placement::centredDialog) panel->setContentWidth(width);
-    else panel->setSheetMaxWidth(width);
+    if (placement == ModalPanel::Placement::centredDialog)
+        panel->setContentWidth(width);
+    else
+        panel->setSheetMaxWidth(width);
     panel->open();
     return panel;
 }
@@ -110,8 +112,10 @@ void runImportWithProgress(QWidget* host, std::shared_ptr<ProductImportRun> run,
         if (failure.isEmpty() && !run->isDone()) return;
         timer->stop();
         finished();
-        if (!failure.isEmpty()) AppMessenger::showMessage(failure, true);
-        else AppMessenger::showMessage(run->summary().text());
+        if (!failure.isEmpty())
+            AppMessenger::showMessage(failure, true);
+        else
+            AppMessenger::showMessage(run->summary().text());
         if (guard && !guard->isClosed()) guard->accept();
     });
     timer->start();
@@ -189,17 +193,17 @@ QWidget* openMarkupPanel(QWidget* host, ProductViewModel& products, MarkupDialog
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 720);
     auto list = [=] {
         const QString s = scope->currentData().toString();
-        return markup::affected(s == QLatin1String("all") ? input.all
+        return markup::affected(s == QLatin1String("all")        ? input.all
                                 : s == QLatin1String("selected") ? input.selected
                                                                  : input.filtered);
     };
     auto refresh = [=] {
         valueLabel->setText(type->currentData() == QLatin1String("fixed") ? QStringLiteral("Markup amount")
-                                                                           : QStringLiteral("Markup %"));
+                                                                          : QStringLiteral("Markup %"));
         const QList<Product> affected = list();
-        const auto rows = markup::previewRows(affected, priceField->currentData().toString(),
-                                              type->currentData().toString(), rounding->currentData().toString(),
-                                              markup::markupValue(value->text()));
+        const auto rows =
+            markup::previewRows(affected, priceField->currentData().toString(), type->currentData().toString(),
+                                rounding->currentData().toString(), markup::markupValue(value->text()));
         previewHeading->setText(markup::previewHeading(affected.size(), rows.size()));
         QString html = QStringLiteral("<table width='100%'>");
         for (const auto& r : rows)
@@ -272,7 +276,8 @@ QWidget* openMarkupHistoryPanel(QWidget* host, ProductViewModel& products) {
                              markup::itemPrices(item).toHtmlEscaped());
         auto* detail = new QLabel(html + QStringLiteral("</table>"), card);
         detail->setVisible(false);
-        auto* toggle = button(QStringLiteral("Show items (%1)").arg(items.size()), QStringLiteral("markupBatchToggle"), card);
+        auto* toggle =
+            button(QStringLiteral("Show items (%1)").arg(items.size()), QStringLiteral("markupBatchToggle"), card);
         QObject::connect(toggle, &QPushButton::clicked, detail, [detail] { detail->setVisible(!detail->isVisible()); });
         c->addWidget(toggle, 0, Qt::AlignLeft);
         c->addWidget(detail);
@@ -329,7 +334,8 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     }
     auto* size = new QComboBox(content);
     size->setObjectName(QStringLiteral("labelSize"));
-    size->addItems({QStringLiteral("Small 40mm x 30mm"), QStringLiteral("Medium 50mm x 30mm"), QStringLiteral("Large 60mm x 40mm")});
+    size->addItems({QStringLiteral("Small 40mm x 30mm"), QStringLiteral("Medium 50mm x 30mm"),
+                    QStringLiteral("Large 60mm x 40mm")});
     size->setCurrentIndex(int(options->size));
     auto* paper = new QComboBox(content);
     paper->setObjectName(QStringLiteral("labelPaper"));
@@ -351,10 +357,12 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
         return box;
     };
     auto* showPrice = flag(QStringLiteral("Show Price"), QStringLiteral("labelShowPrice"), options->showPrice);
-    auto* showImage = flag(QStringLiteral("Show Barcode Image"), QStringLiteral("labelShowBarcodeImage"), options->showBarcodeImage);
+    auto* showImage =
+        flag(QStringLiteral("Show Barcode Image"), QStringLiteral("labelShowBarcodeImage"), options->showBarcodeImage);
     auto* showNumber = flag(QStringLiteral("Show Barcode/SKU Number"), QStringLiteral("labelShowBarcodeNumber"),
                             options->showBarcodeNumber);
-    auto* showStore = flag(QStringLiteral("Show Store Name"), QStringLiteral("labelShowStoreName"), options->showStoreName);
+    auto* showStore =
+        flag(QStringLiteral("Show Store Name"), QStringLiteral("labelShowStoreName"), options->showStoreName);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("labelCancelButton"), content);
@@ -366,9 +374,10 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 520);
     const int n = int(input.products.size());
     auto refresh = [=] {
-        *options = options->copyWith(ProductLabelSize(size->currentIndex()), ProductLabelPaperType(paper->currentIndex()),
-                                     labels::copiesFromText(copies->text()), showPrice->isChecked(),
-                                     showNumber->isChecked(), showImage->isChecked(), showStore->isChecked());
+        *options =
+            options->copyWith(ProductLabelSize(size->currentIndex()), ProductLabelPaperType(paper->currentIndex()),
+                              labels::copiesFromText(copies->text()), showPrice->isChecked(), showNumber->isChecked(),
+                              showImage->isChecked(), showStore->isChecked());
         store->setVisible(options->showStoreName && !options->storeName.trimmed().isEmpty());
         price->setVisible(options->showPrice);
         bars->setVisible(options->showBarcodeImage);
@@ -376,7 +385,8 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
         chips->setText(labels::summaryChips(n, options->copies).join(QStringLiteral("   ·   ")));
     };
     for (QComboBox* box : {size, paper}) QObject::connect(box, &QComboBox::currentIndexChanged, content, refresh);
-    for (QCheckBox* box : {showPrice, showImage, showNumber, showStore}) QObject::connect(box, &QCheckBox::toggled, content, refresh);
+    for (QCheckBox* box : {showPrice, showImage, showNumber, showStore})
+        QObject::connect(box, &QCheckBox::toggled, content, refresh);
     QObject::connect(copies, &QLineEdit::textChanged, content, refresh);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     QPointer<ModalPanel> guard(panel);
@@ -392,12 +402,14 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
             if (k >= plan.toSave.size()) {
                 if (!plan.toSave.isEmpty()) products.loadProducts(QStringLiteral("label_codes"));
                 const QString suggested = ProductLabelService::fileName(QDateTime::currentMSecsSinceEpoch());
-                const QString path = chooseSavePath ? chooseSavePath(QStringLiteral("Save Labels"), suggested) : QString();
+                const QString path =
+                    chooseSavePath ? chooseSavePath(QStringLiteral("Save Labels"), suggested) : QString();
                 if (path.isEmpty()) return;
                 QFile file(path);
                 const QByteArray pdf = ProductLabelService().buildPdf(chosen, done);
                 if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-                    return AppMessenger::showMessage(QStringLiteral("Unable to save labels: ") + file.errorString(), true);
+                    return AppMessenger::showMessage(QStringLiteral("Unable to save labels: ") + file.errorString(),
+                                                     true);
                 AppMessenger::showMessage(QStringLiteral("Labels saved: ") +
                                           ProductLabelService::summaryText(int(done.size()), chosen.copies));
                 return;
@@ -405,11 +417,12 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
             const int at = plan.toSave.at(k);
             try {
                 products.saveProduct(done.at(at))
-                    .then(&products, [=](const Product& saved) {
-                        QList<Product> next = done;
-                        next[at] = saved;
-                        (*saveNext)(k + 1, next);
-                    })
+                    .then(&products,
+                          [=](const Product& saved) {
+                              QList<Product> next = done;
+                              next[at] = saved;
+                              (*saveNext)(k + 1, next);
+                          })
                     .onFailed(&products, [](const std::exception& e) {
                         AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + errorText(e), true);
                     });

@@ -1,5 +1,5 @@
-#include "utils/log_categories.h"
 #include "presentation/screens/products/product_form_screen.h"
+#include "utils/log_categories.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,11 +16,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "models/module_visibility.h"
 #include "models/store_settings.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
-#include "models/module_visibility.h"
 #include "utils/validators.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/product_form_viewmodel.h"
@@ -42,7 +42,8 @@ using namespace product_form;
 
 namespace {
 
-const QStringList kUnits{"pc", "piece", "pack", "box", "case", "bundle", "sack", "bottle", "sachet", "kg", "g", "liter", "ml"};
+const QStringList kUnits{"pc",     "piece",  "pack", "box", "case",  "bundle", "sack",
+                         "bottle", "sachet", "kg",   "g",   "liter", "ml"};
 const QList<QPair<QString, QString>> kTaxClasses{
     {"VATable", "vatable"}, {"VAT Exempt", "vat_exempt"}, {"Zero Rated", "zero_rated"}, {"Non-VAT", "non_vat"}};
 
@@ -88,9 +89,10 @@ QWidget* column(const QList<QWidget*>& items) {
 QComboBox* choiceBox() {
     auto* box = new GlyphComboBox(nullptr, 26, true);
     box->setFocusPolicy(Qt::StrongFocus);
-    box->setStyleSheet(QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
-                                      "padding; subcontrol-position: center right; border: none; width: 26px; } "
-                                      "QComboBox::down-arrow { image: none; width: 0px; }"));
+    box->setStyleSheet(
+        QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
+                       "padding; subcontrol-position: center right; border: none; width: 26px; } "
+                       "QComboBox::down-arrow { image: none; width: 0px; }"));
     box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
     return box;
 }
@@ -222,8 +224,8 @@ bool ProductFormScreen::electronicsVisible() const {
     if (deps_.settings && deps_.settings->settings()) flags = ModuleFlags::of(*deps_.settings->settings());
     const bool child = deps_.auth->isModuleEnabled(QStringLiteral("serial_imei_tracking")) ||
                        deps_.auth->isModuleEnabled(QStringLiteral("warranty_serial_tracking"));
-    return ModuleVisibility::electronicsChild(child, deps_.auth->isModuleEnabled(QStringLiteral("electronics_appliances")),
-                                              &flags);
+    return ModuleVisibility::electronicsChild(
+        child, deps_.auth->isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
 }
 
 bool ProductFormScreen::branchManagement() const {
@@ -256,8 +258,9 @@ void ProductFormScreen::rebuild() {
     l->setSpacing(16);
     const auto& pvm = deps_.form->products();
     if (pvm.categories().isEmpty() || pvm.brands().isEmpty())
-        l->addWidget(note(QStringLiteral(
-            "Categories or brands are still empty. You can save the product first, then assign category and brand later.")));
+        l->addWidget(
+            note(QStringLiteral("Categories or brands are still empty. You can save the product first, then assign "
+                                "category and brand later.")));
     l->addWidget(new SectionCard(QStringLiteral("Basic Details"), buildBasic()));
     l->addWidget(new SectionCard(QStringLiteral("Pricing and Stock"), buildPricing()));
     if (branchManagement()) l->addWidget(new SectionCard(QStringLiteral("Branch Availability"), buildBranches()));
@@ -267,7 +270,8 @@ void ProductFormScreen::rebuild() {
         l->addWidget(new SectionCard(QStringLiteral("Coffee Recipe"), buildRecipe(true)));
     if (featureVisible(QStringLiteral("laundry_shop"), true))
         l->addWidget(new SectionCard(QStringLiteral("Laundry Recipe"), buildRecipe(false)));
-    if (electronicsVisible()) l->addWidget(new SectionCard(QStringLiteral("Electronics / Warranty"), buildElectronics()));
+    if (electronicsVisible())
+        l->addWidget(new SectionCard(QStringLiteral("Electronics / Warranty"), buildElectronics()));
     l->addWidget(new SectionCard(QStringLiteral("Image"), buildImage()));
     l->addStretch(1);
     if (!wide()) l->addSpacing(72);
@@ -295,7 +299,8 @@ QWidget* ProductFormScreen::buildBasic() {
         scheduleRebuild();
     });
     auto* barcode = field(QStringLiteral("Barcode"), &s.barcode);
-    auto makeChoice = [this](const QString& objectName, const QString& emptyHint, auto const& records, QString* target) {
+    auto makeChoice = [this](const QString& objectName, const QString& emptyHint, auto const& records,
+                             QString* target) {
         auto* box = choiceBox();
         box->setObjectName(objectName);
         box->addItem(records.isEmpty() ? emptyHint : QStringLiteral("None"), QString());
@@ -306,17 +311,20 @@ QWidget* ProductFormScreen::buildBasic() {
         return box;
     };
     const auto& pvm = deps_.form->products();
-    auto* category = makeChoice(QStringLiteral("productCategoryCombo"), QStringLiteral("No category yet"), pvm.categories(), &s.categoryId);
-    auto* brand = makeChoice(QStringLiteral("productBrandCombo"), QStringLiteral("No brand yet"), pvm.brands(), &s.brandId);
+    auto* category = makeChoice(QStringLiteral("productCategoryCombo"), QStringLiteral("No category yet"),
+                                pvm.categories(), &s.categoryId);
+    auto* brand =
+        makeChoice(QStringLiteral("productBrandCombo"), QStringLiteral("No brand yet"), pvm.brands(), &s.brandId);
     auto* tax = choiceBox();
     tax->setObjectName(QStringLiteral("productTaxCombo"));
     for (const auto& [label, value] : kTaxClasses) tax->addItem(label, value);
     tax->setCurrentIndex(std::max(0, tax->findData(s.taxType)));
     connect(tax, &QComboBox::activated, this, [this, tax](int i) { state_.taxType = tax->itemData(i).toString(); });
     // The choice boxes carry their labels as the text fields do (small, semi-bold).
-    return column({row({name, labelled(QStringLiteral("Unit"), unitBox)}, wide()),
-                   row({barcode, labelled(QStringLiteral("Category"), category)}, wide()),
-                   row({labelled(QStringLiteral("Brand"), brand), labelled(QStringLiteral("Tax Classification"), tax)}, wide())});
+    return column(
+        {row({name, labelled(QStringLiteral("Unit"), unitBox)}, wide()),
+         row({barcode, labelled(QStringLiteral("Category"), category)}, wide()),
+         row({labelled(QStringLiteral("Brand"), brand), labelled(QStringLiteral("Tax Classification"), tax)}, wide())});
 }
 
 QWidget* ProductFormScreen::buildPricing() {
@@ -327,15 +335,17 @@ QWidget* ProductFormScreen::buildPricing() {
     };
     QList<QWidget*> items;
     if (wholesale)
-        items << note(QStringLiteral("<b>Retail vs Wholesale</b><br>Retail Price is the normal POS price. Wholesale "
-                                     "Price is used when POS Price Mode is set to Wholesale."));
+        items << note(
+            QStringLiteral("<b>Retail vs Wholesale</b><br>Retail Price is the normal POS price. Wholesale "
+                           "Price is used when POS Price Mode is set to Wholesale."));
     auto* cost = field(QStringLiteral("Cost Price"), &s.costPrice, KeyboardType::decimal);
     cost->setValidator(positive(QStringLiteral("Cost price")));
     auto* selling = field(wholesale ? QStringLiteral("Retail Price") : QStringLiteral("Selling Price"), &s.sellingPrice,
                           KeyboardType::decimal, QStringLiteral("sellingPriceField"));
     selling->setValidator(positive(QStringLiteral("Selling price")));
     // A user who may not see costs gets no cost field; the stored cost stays.
-    if (deps_.form->products().canViewCost()) items << row({cost, selling}, wide());
+    if (deps_.form->products().canViewCost())
+        items << row({cost, selling}, wide());
     else {
         delete cost;
         if (!deps_.form->edited() && s.costPrice.isEmpty()) s.costPrice = QStringLiteral("0");
@@ -390,7 +400,8 @@ QWidget* ProductFormScreen::buildBranches() {
         qty->setText(b.quantity);
         qty->setFixedWidth(150);
         qty->setReadOnly(!b.selected || !state_.trackStockQuantity);
-        connect(qty, &AppTextField::textChanged, this, [this, i](const QString& t) { state_.branches[i].quantity = t; });
+        connect(qty, &AppTextField::textChanged, this,
+                [this, i](const QString& t) { state_.branches[i].quantity = t; });
         auto* line = new QWidget;
         auto* hl = new QHBoxLayout(line);
         hl->setContentsMargins(0, 0, 0, 0);
@@ -408,7 +419,8 @@ QWidget* ProductFormScreen::buildOptions() {
     const int tileWidth = width() >= 1080 ? 250 : 220;
     auto tile = [&](const QString& title, const QString& description, bool value, std::function<void(bool)> onChange) {
         auto* box = new QCheckBox(title);
-        box->setObjectName(AppTextField::nameFromLabel(title).replace(QStringLiteral("Field"), QStringLiteral("Switch")));
+        box->setObjectName(
+            AppTextField::nameFromLabel(title).replace(QStringLiteral("Field"), QStringLiteral("Switch")));
         box->setChecked(value);
         box->setToolTip(description);
         connect(box, &QCheckBox::toggled, this, [this, onChange](bool on) {
@@ -452,8 +464,9 @@ QWidget* ProductFormScreen::buildOptions() {
 
 QWidget* ProductFormScreen::buildVariants() {
     QList<QWidget*> items;
-    items << note(state_.trackVariantQuantity ? QStringLiteral("Set up each variant with its own price and available quantity.")
-                                              : QStringLiteral("Set up each variant with its own price. Quantity is optional."));
+    items << note(state_.trackVariantQuantity
+                      ? QStringLiteral("Set up each variant with its own price and available quantity.")
+                      : QStringLiteral("Set up each variant with its own price. Quantity is optional."));
     auto* add = new QPushButton(QStringLiteral("Add Variant"));
     add->setObjectName(QStringLiteral("addVariantButton"));
     connect(add, &QPushButton::clicked, this, [this] {
@@ -512,7 +525,7 @@ QWidget* ProductFormScreen::buildVariants() {
             scheduleRebuild();
         });
         fields << labelled(QStringLiteral("Option Source"), source) << labelled(QStringLiteral("Selection Rule"), rule);
-        const QString qtyLabel = d.isComponentOption() ? QStringLiteral("Component Qty")
+        const QString qtyLabel = d.isComponentOption()         ? QStringLiteral("Component Qty")
                                  : state_.trackVariantQuantity ? QStringLiteral("Qty")
                                                                : QStringLiteral("Qty (Optional)");
         fields << field(qtyLabel, &d.stock, KeyboardType::decimal, QStringLiteral("variantQtyField_%1").arg(i));
@@ -623,7 +636,8 @@ void ProductFormScreen::chooseComponent(int rowIndex, const QString& productId) 
 QWidget* ProductFormScreen::buildRecipe(bool coffee) {
     const bool on = coffee ? state_.isCoffeeItem : state_.isLaundryItem;
     QList<QWidget*> items;
-    auto* toggle = new QCheckBox(coffee ? QStringLiteral("Coffee Menu Item") : QStringLiteral("Laundry Supply / Consumable Item"));
+    auto* toggle =
+        new QCheckBox(coffee ? QStringLiteral("Coffee Menu Item") : QStringLiteral("Laundry Supply / Consumable Item"));
     toggle->setObjectName(coffee ? QStringLiteral("coffeeMenuItemSwitch") : QStringLiteral("laundryItemSwitch"));
     toggle->setChecked(on);
     connect(toggle, &QCheckBox::toggled, this, [this, coffee](bool value) {
@@ -688,13 +702,15 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
         auto* head = new QWidget;
         auto* hl = new QHBoxLayout(head);
         hl->setContentsMargins(0, 0, 0, 0);
-        hl->addWidget(new QLabel((coffee ? QStringLiteral("Recipe %1") : QStringLiteral("Laundry recipe %1")).arg(i + 1)), 1);
+        hl->addWidget(
+            new QLabel((coffee ? QStringLiteral("Recipe %1") : QStringLiteral("Laundry recipe %1")).arg(i + 1)), 1);
         hl->addWidget(remove);
         auto* frame = new QFrame;
         frame->setFrameShape(QFrame::StyledPanel);
         auto* fl = new QVBoxLayout(frame);
         fl->addWidget(head);
-        fl->addWidget(row({labelled(coffee ? QStringLiteral("Ingredient") : QStringLiteral("Supply"), box), qty}, wide()));
+        fl->addWidget(
+            row({labelled(coffee ? QStringLiteral("Ingredient") : QStringLiteral("Supply"), box), qty}, wide()));
         fl->addWidget(target);
         items << frame;
     }
@@ -727,7 +743,9 @@ QWidget* ProductFormScreen::buildElectronics() {
         req->setObjectName(QStringLiteral("requireSerialSwitch"));
         req->setChecked(s.serialNumberRequired);
         connect(req, &QCheckBox::toggled, this, [this](bool on) { state_.serialNumberRequired = on; });
-        items << req << note(QStringLiteral("Cashier must enter or select a serial/IMEI per unit before payment is completed."));
+        items << req
+              << note(QStringLiteral(
+                     "Cashier must enter or select a serial/IMEI per unit before payment is completed."));
         items << row({field(QStringLiteral("Default Model (Optional)"), &s.modelNumber),
                       field(QStringLiteral("Warranty Days"), &s.warrantyDays, KeyboardType::number)},
                      wide());
@@ -773,8 +791,10 @@ void ProductFormScreen::usePickedImage(const QString& path, int variantRow) {
         return;
     }
     ProductImageLoader::instance()->allowPickedFile(path);
-    if (variantRow >= 0 && variantRow < state_.variants.size()) state_.variants[variantRow].imagePath = path;
-    else if (variantRow < 0) state_.imagePath = path;
+    if (variantRow >= 0 && variantRow < state_.variants.size())
+        state_.variants[variantRow].imagePath = path;
+    else if (variantRow < 0)
+        state_.imagePath = path;
     scheduleRebuild();
 }
 

@@ -62,9 +62,7 @@ void ProductListModel::setProducts(QList<Product> products) {
     endResetModel();
 }
 
-int ProductListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(products_.size());
-}
+int ProductListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(products_.size()); }
 
 QVariant ProductListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= products_.size()) return {};
@@ -123,8 +121,8 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect r = mode_ == rules::ViewMode::grid ? option.rect.adjusted(1, 1, -kGap, -kGap)
-                                                   : option.rect.adjusted(2, 2, -2, -5);
+    const QRect r =
+        mode_ == rules::ViewMode::grid ? option.rect.adjusted(1, 1, -kGap, -kGap) : option.rect.adjusted(2, 2, -2, -5);
     const int radius = mode_ == rules::ViewMode::grid ? 14 : (fullRow_ ? 16 : 14);
     painter->setPen(border);
     painter->setBrush(surface);
@@ -141,9 +139,11 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setClipPath(clip);
         const auto look = ProductImageLoader::instance()->request(p.imagePath.value_or(QString()));
         if (look.status == ProductImageLoader::Status::ready && !look.image.isNull()) {
-            const QImage scaled = look.image.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            painter->drawImage(box, scaled, QRect((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2,
-                                                  box.width(), box.height()));
+            const QImage scaled =
+                look.image.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            painter->drawImage(box, scaled,
+                               QRect((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2,
+                                     box.width(), box.height()));
         } else {
             QColor placeholder = text;
             placeholder.setAlphaF(0.07f);
@@ -275,8 +275,9 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                               QFontMetrics(small).elidedText(rules::narrowStockLine(p), Qt::ElideRight, right - left));
             const QString badge = rules::stockBadge(p);
             if (!badge.isEmpty()) {
-                const QColor c = rules::stockState(p) == rules::StockState::out ? option.palette.color(QPalette::BrightText)
-                                                                                : QColor(0xD97706);
+                const QColor c = rules::stockState(p) == rules::StockState::out
+                                     ? option.palette.color(QPalette::BrightText)
+                                     : QColor(0xD97706);
                 const QColor color = rules::stockState(p) == rules::StockState::out ? QColor(0xDC2626) : c;
                 QRect area(left, y + 20, right - left, 22);
                 chip(area, badge, color);
@@ -422,11 +423,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     selectedCount_ = new QLabel(selectionBar_);
     selectedCount_->setObjectName(QStringLiteral("productSelectedCount"));
     sel->addWidget(selectedCount_);
-    auto* applyMarkup = toolButton(QStringLiteral("Apply Markup"), QStringLiteral("productApplyMarkupButton"),
-                                   selectionBar_, true);
+    auto* applyMarkup =
+        toolButton(QStringLiteral("Apply Markup"), QStringLiteral("productApplyMarkupButton"), selectionBar_, true);
     connect(applyMarkup, &QPushButton::clicked, this, [this] { openMarkupDialog(true); });
-    bulkLabels_ = toolButton(QStringLiteral("Bulk Print Labels"), QStringLiteral("productBulkLabelsButton"),
-                             selectionBar_, true);
+    bulkLabels_ =
+        toolButton(QStringLiteral("Bulk Print Labels"), QStringLiteral("productBulkLabelsButton"), selectionBar_, true);
     connect(bulkLabels_, &QPushButton::clicked, this, [this] {
         printLabels(rules::selectedAmong(filtered_, selection_), QStringLiteral("Bulk Print Labels"), false);
     });
@@ -446,9 +447,8 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     view_->setFrameShape(QFrame::NoFrame);
     view_->setMouseTracking(true);
     view_->viewport()->installEventFilter(this);
-    connect(view_, &QListView::clicked, this, [this](const QModelIndex& index) {
-        itemClicked(index, view_->viewport()->mapFromGlobal(QCursor::pos()));
-    });
+    connect(view_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { itemClicked(index, view_->viewport()->mapFromGlobal(QCursor::pos())); });
     body->addWidget(view_, 1);
     empty_ = new QLabel(this);
     empty_->setObjectName(QStringLiteral("productEmptyPanel"));
@@ -464,7 +464,9 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
 
 const QList<Product>& ProductListScreen::shown() const { return model_->products(); }
 QString ProductListScreen::countLine() const { return count_->text(); }
-bool ProductListScreen::wholesale() const { return rules::wholesaleOn(hooks_.settings ? hooks_.settings() : std::nullopt); }
+bool ProductListScreen::wholesale() const {
+    return rules::wholesaleOn(hooks_.settings ? hooks_.settings() : std::nullopt);
+}
 
 void ProductListScreen::rebuildChips() {
     while (QLayoutItem* item = chips_->takeAt(0)) {
@@ -472,7 +474,8 @@ void ProductListScreen::rebuildChips() {
         delete item;
     }
     for (const QString& label : rules::quickFilterLabels(wholesale())) {
-        auto* chip = toolButton(label, QStringLiteral("productQuickFilter_") + QString(label).remove(QLatin1Char(' ')), this);
+        auto* chip =
+            toolButton(label, QStringLiteral("productQuickFilter_") + QString(label).remove(QLatin1Char(' ')), this);
         chip->setCheckable(true);
         chip->setChecked(label == quickFilter_);
         connect(chip, &QPushButton::clicked, this, [this, label] { setQuickFilter(label); });
@@ -497,7 +500,8 @@ void ProductListScreen::rebuild() {
     category_->setFixedWidth(wide ? rules::categoryDropdownWidth(width()) : 160);
 
     limitBox_->clear();
-    for (const ItemLimit& option : itemLimitOptions(limit_)) limitBox_->addItem(itemLimitText(option), itemLimitKey(option));
+    for (const ItemLimit& option : itemLimitOptions(limit_))
+        limitBox_->addItem(itemLimitText(option), itemLimitKey(option));
     limitBox_->setCurrentIndex(limitBox_->findData(itemLimitKey(limit_)));
 
     const bool printing = product_label_rules::printingAllowed(hooks_.settings ? hooks_.settings() : std::nullopt);
@@ -539,8 +543,10 @@ void ProductListScreen::relayoutView() {
     view_->setResizeMode(QListView::Adjust);
     view_->setMovement(QListView::Static);
     view_->setSpacing(0);
-    if (grid) view_->setGridSize(QSize(cell, cardW * 9 / 16 + 190));
-    else view_->setGridSize(QSize());
+    if (grid)
+        view_->setGridSize(QSize(cell, cardW * 9 / 16 + 190));
+    else
+        view_->setGridSize(QSize());
     view_->doItemsLayout();
     view_->viewport()->update();
 }
@@ -590,7 +596,8 @@ void ProductListScreen::toggleSelected(const QString& id) {
 }
 
 void ProductListScreen::openForm(const std::optional<Product>& product) {
-    if (hooks_.navigate) hooks_.navigate(QStringLiteral("/product-form"), product ? QVariant::fromValue(*product) : QVariant());
+    if (hooks_.navigate)
+        hooks_.navigate(QStringLiteral("/product-form"), product ? QVariant::fromValue(*product) : QVariant());
 }
 
 void ProductListScreen::itemClicked(const QModelIndex& index, const QPoint& pos) {
@@ -625,7 +632,8 @@ void ProductListScreen::runRowAction(const Product& product, const QString& valu
         QPointer<ProductListScreen> self(this);
         try {
             products_.saveProduct(copy).onFailed(this, [self](const std::exception& e) {
-                if (self) AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + errorText(e), true);
+                if (self)
+                    AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + errorText(e), true);
                 return Product{};
             });
         } catch (const std::exception& e) {
@@ -635,11 +643,12 @@ void ProductListScreen::runRowAction(const Product& product, const QString& valu
     }
     if (value == QLatin1String("delete")) {
         // Deleting asks first.
-        const int answer = hooks_.ask ? hooks_.ask(QStringLiteral("Delete product?"),
-                                                   QStringLiteral("Delete ") + product.name +
-                                                       QStringLiteral("? This cannot be undone."),
-                                                   {QStringLiteral("Cancel"), QStringLiteral("Delete")})
-                                      : -1;
+        const int answer =
+            hooks_.ask
+                ? hooks_.ask(QStringLiteral("Delete product?"),
+                             QStringLiteral("Delete ") + product.name + QStringLiteral("? This cannot be undone."),
+                             {QStringLiteral("Cancel"), QStringLiteral("Delete")})
+                : -1;
         if (answer != 1) return;
         try {
             products_.deleteProduct(product.id);
@@ -682,7 +691,8 @@ void ProductListScreen::exportProducts() {
 void ProductListScreen::downloadTemplate() {
     if (!user_ || !user_->can(permission_keys::kExportProducts))
         return AppMessenger::showMessage(
-            QStringLiteral("Template download failed: Exception: You do not have permission to export products."), true);
+            QStringLiteral("Template download failed: Exception: You do not have permission to export products."),
+            true);
     writeFile(QStringLiteral("Save Product Import Template"), product_csv::templateFileName(hooks_.today()),
               product_csv::templateCsv(products_.products(), products_.canViewCost()),
               wholesale() ? QStringLiteral("Product template downloaded with wholesale columns.")
@@ -697,9 +707,9 @@ void ProductListScreen::importProducts() {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) throw AppError::plain(file.errorString());
         QList<QStringList> records = product_csv::readImportFile(file.readAll(), QFileInfo(path).fileName());
-        const int choice = hooks_.ask(QStringLiteral("Import Products"), ProductImportRun::previewText(records),
-                                      {QStringLiteral("Cancel"), QStringLiteral("Skip Duplicates"),
-                                       QStringLiteral("Update Existing")});
+        const int choice = hooks_.ask(
+            QStringLiteral("Import Products"), ProductImportRun::previewText(records),
+            {QStringLiteral("Cancel"), QStringLiteral("Skip Duplicates"), QStringLiteral("Update Existing")});
         if (choice != 1 && choice != 2) return;
         ProductImportRun::Options options{.mode = choice == 2 ? DuplicateMode::update : DuplicateMode::skip,
                                           .wholesale = wholesale()};
@@ -712,7 +722,7 @@ void ProductListScreen::importProducts() {
                        {QStringLiteral("Skip Images"), QStringLiteral("Use Images")}) == 1)
             options.confirmedImageFiles = QSet<QString>(local.begin(), local.end());
         auto run = std::make_shared<ProductImportRun>(repository_, user_, std::move(records), products_.products(),
-                                                       std::move(options));
+                                                      std::move(options));
         runImportWithProgress(this, run, [this, run] {
             products_.loadProducts(QStringLiteral("import"));
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
@@ -757,18 +767,38 @@ void ProductListScreen::openToolsSheet() {
     };
     QList<ToolTile> tiles{
         {QStringLiteral("Manage"), QStringLiteral("Categories"), "▤",
-         [self] { if (self) self->hooks_.navigate(QStringLiteral("/categories"), {}); }, true},
+         [self] {
+             if (self) self->hooks_.navigate(QStringLiteral("/categories"), {});
+         },
+         true},
         {QStringLiteral("Manage"), QStringLiteral("Brands"), "⌂",
-         [self] { if (self) self->hooks_.navigate(QStringLiteral("/brands"), {}); }, true},
-        {QStringLiteral("Manage"), QStringLiteral("Markup"), "↗", [self] { if (self) self->openMarkupDialog(false); }, true},
-        {QStringLiteral("Import / Export"), QStringLiteral("Template"), "⤓", later(&ProductListScreen::downloadTemplate), true},
-        {QStringLiteral("Import / Export"), QStringLiteral("Import"), "⤒", later(&ProductListScreen::importProducts), true},
-        {QStringLiteral("Import / Export"), QStringLiteral("Export Items"), "⇩", later(&ProductListScreen::exportProducts), true},
+         [self] {
+             if (self) self->hooks_.navigate(QStringLiteral("/brands"), {});
+         },
+         true},
+        {QStringLiteral("Manage"), QStringLiteral("Markup"), "↗",
+         [self] {
+             if (self) self->openMarkupDialog(false);
+         },
+         true},
+        {QStringLiteral("Import / Export"), QStringLiteral("Template"), "⤓",
+         later(&ProductListScreen::downloadTemplate), true},
+        {QStringLiteral("Import / Export"), QStringLiteral("Import"), "⤒", later(&ProductListScreen::importProducts),
+         true},
+        {QStringLiteral("Import / Export"), QStringLiteral("Export Items"), "⇩",
+         later(&ProductListScreen::exportProducts), true},
         {QStringLiteral("Printing & Activity"), QStringLiteral("Print Filtered"), "▥",
-         [self] { if (self) self->printLabels(self->filtered_, QStringLiteral("Print Filtered Labels"), true); }, printing},
-        {QStringLiteral("Printing & Activity"), QStringLiteral("History"), "↺", later(&ProductListScreen::openMarkupHistory), true},
+         [self] {
+             if (self) self->printLabels(self->filtered_, QStringLiteral("Print Filtered Labels"), true);
+         },
+         printing},
+        {QStringLiteral("Printing & Activity"), QStringLiteral("History"), "↺",
+         later(&ProductListScreen::openMarkupHistory), true},
         {QStringLiteral("Printing & Activity"), QStringLiteral("Refresh"), "⟳",
-         [self] { if (self) self->products_.loadProducts(); }, true},
+         [self] {
+             if (self) self->products_.loadProducts();
+         },
+         true},
     };
     openToolsPanel(this, std::move(tiles));
 }

@@ -46,8 +46,8 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
     setMaximumWidth(kMaxWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(headingLabel(edited_ ? QStringLiteral("Edit Purchase Order") : QStringLiteral("New Purchase Order"),
-                                  this));
+    outer->addWidget(
+        headingLabel(edited_ ? QStringLiteral("Edit Purchase Order") : QStringLiteral("New Purchase Order"), this));
     auto* form = new QWidget;
     auto* v = new QVBoxLayout(form);
     v->setContentsMargins(0, 4, 8, 4);
@@ -93,9 +93,10 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
     auto* totals = new QFrame(form);
     totals->setObjectName(QStringLiteral("poTotalsCard"));
     const ColorTokens& t = currentTokens();
-    totals->setStyleSheet(QStringLiteral("QFrame#poTotalsCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                                         " QLabel { background: transparent; border: none; }")
-                              .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    totals->setStyleSheet(
+        QStringLiteral("QFrame#poTotalsCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                       " QLabel { background: transparent; border: none; }")
+            .arg(cssColor(t.card), cssColor(cardOutline(t))));
     auto* tv = new QVBoxLayout(totals);
     subtotal_ = mutedLabel({}, totals);
     discount_ = mutedLabel({}, totals);
@@ -148,7 +149,8 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
             updateTotals();
             updateButtons();
         });
-    if (deps_.orders) connect(deps_.orders, &PurchaseOrderViewModel::changed, this, &PurchaseOrderEditor::updateButtons);
+    if (deps_.orders)
+        connect(deps_.orders, &PurchaseOrderViewModel::changed, this, &PurchaseOrderEditor::updateButtons);
 }
 
 ModalPanel* PurchaseOrderEditor::open(QWidget* host, Dependencies deps, std::optional<PurchaseOrder> edited) {
@@ -252,10 +254,11 @@ QWidget* PurchaseOrderEditor::makeLine(int index) {
         const int i = lineOf();
         if (i >= 0) lines_[i].unit = unit.isEmpty() ? QStringLiteral("Piece") : unit;
     });
-    const QList<std::pair<QLineEdit*, QString PoLineDraft::*>> texts = {
-        {w.quantity, &PoLineDraft::quantityText}, {w.conversion, &PoLineDraft::conversionText},
-        {w.cost, &PoLineDraft::costText},         {w.discount, &PoLineDraft::discountText},
-        {w.tax, &PoLineDraft::taxText}};
+    const QList<std::pair<QLineEdit*, QString PoLineDraft::*>> texts = {{w.quantity, &PoLineDraft::quantityText},
+                                                                        {w.conversion, &PoLineDraft::conversionText},
+                                                                        {w.cost, &PoLineDraft::costText},
+                                                                        {w.discount, &PoLineDraft::discountText},
+                                                                        {w.tax, &PoLineDraft::taxText}};
     for (const auto& [edit, member] : texts) {
         connect(edit, &QLineEdit::textChanged, this, [this, lineOf, member](const QString& text) {
             const int i = lineOf();
@@ -306,11 +309,9 @@ bool PurchaseOrderEditor::save() {
         AppMessenger::showMessage(*refusal, true);
         return false;
     }
-    purchasing::PoEditorHeader header{supplier_->text(), contact_->text(), phone_->text(),
-                                      address_->text(),  terms_->text(),   notes_->text(),
-                                      submit_->isChecked()};
-    const PurchaseOrderInput input =
-        purchasing::buildPoInput(edited_, header, lines_, deps_.user.nameOrSystem());
+    purchasing::PoEditorHeader header{supplier_->text(), contact_->text(), phone_->text(),      address_->text(),
+                                      terms_->text(),    notes_->text(),   submit_->isChecked()};
+    const PurchaseOrderInput input = purchasing::buildPoInput(edited_, header, lines_, deps_.user.nameOrSystem());
     // The repository's own reason is not shown here: the sheet keeps the input for another try.
     return saveFromSheet(
         this,

@@ -20,7 +20,8 @@ namespace qpos {
 
 using purchasing::PoAction;
 
-PurchaseOrdersScreen::PurchaseOrdersScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+PurchaseOrdersScreen::PurchaseOrdersScreen(Dependencies deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("purchaseOrdersScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -124,8 +125,8 @@ ModalPanel* PurchaseOrdersScreen::runAction(const QString& orderId, PoAction act
     PurchaseOrderViewModel* vm = deps_.orders;
     const QString user = deps_.user.nameOrSystem();
     // Runs a status change; the message shows only while the screen is.
-    auto change = [self, vm, user](const PurchaseOrder& o, PurchaseOrder (PurchaseOrderViewModel::*op)(
-                                                                const PurchaseOrder&, const QString&),
+    auto change = [self, vm, user](const PurchaseOrder& o,
+                                   PurchaseOrder (PurchaseOrderViewModel::*op)(const PurchaseOrder&, const QString&),
                                    const QString& done) {
         try {
             (vm->*op)(o, user);
@@ -136,22 +137,26 @@ ModalPanel* PurchaseOrdersScreen::runAction(const QString& orderId, PoAction act
     };
     switch (action) {
     case PoAction::edit: return openEditor(order);
-    case PoAction::submit: change(*order, &PurchaseOrderViewModel::submitForApproval, QStringLiteral("PO submitted for approval.")); return nullptr;
-    case PoAction::approve: change(*order, &PurchaseOrderViewModel::approve, QStringLiteral("PO approved.")); return nullptr;
+    case PoAction::submit:
+        change(*order, &PurchaseOrderViewModel::submitForApproval, QStringLiteral("PO submitted for approval."));
+        return nullptr;
+    case PoAction::approve:
+        change(*order, &PurchaseOrderViewModel::approve, QStringLiteral("PO approved."));
+        return nullptr;
     case PoAction::close: change(*order, &PurchaseOrderViewModel::close, QStringLiteral("PO closed.")); return nullptr;
     case PoAction::cancel: {
         const PurchaseOrder o = *order;
-        return askConfirmation(window(), QStringLiteral("poCancelConfirm"), QStringLiteral("Cancel this purchase order?"),
-                               QStringLiteral("This action will be recorded in history."), QStringLiteral("Cancel"),
-                               QStringLiteral("Continue"), [change, o] {
-                                   change(o, &PurchaseOrderViewModel::cancel, QStringLiteral("PO cancelled."));
-                               });
+        return askConfirmation(
+            window(), QStringLiteral("poCancelConfirm"), QStringLiteral("Cancel this purchase order?"),
+            QStringLiteral("This action will be recorded in history."), QStringLiteral("Cancel"),
+            QStringLiteral("Continue"),
+            [change, o] { change(o, &PurchaseOrderViewModel::cancel, QStringLiteral("PO cancelled.")); });
     }
     case PoAction::print: {
         try {
             const QString text = vm->printable(*order, true) + QStringLiteral("\n\n") + vm->printable(*order, false);
-            return showTextPreview(window(), QStringLiteral("poPreview"), QStringLiteral("A4 PO Preview ") + order->poNumber,
-                                   text, 720);
+            return showTextPreview(window(), QStringLiteral("poPreview"),
+                                   QStringLiteral("A4 PO Preview ") + order->poNumber, text, 720);
         } catch (const std::exception& e) {
             AppMessenger::showMessage(failureText(e), true);
             return nullptr;

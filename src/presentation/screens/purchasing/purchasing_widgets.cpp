@@ -1,19 +1,19 @@
 #include "presentation/screens/purchasing/purchasing_widgets.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QIcon>
 #include <QPixmap>
-#include <QResizeEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -21,10 +21,10 @@
 #include <exception>
 
 #include "utils/app_error.h"
-#include "viewmodels/purchasing_list_viewmodel.h"
-#include "widgets/app_messenger.h"
 #include "utils/app_theme.h"
+#include "viewmodels/purchasing_list_viewmodel.h"
 #include "widgets/app_card.h"
+#include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -119,8 +119,8 @@ int RecordCardDelegate::contentHeight(const QModelIndex& index, int width) const
     return rects.last().bottom() + 1;
 }
 
-void RecordCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index,
-                                      const ColorTokens& t, bool) const {
+void RecordCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index, const ColorTokens& t,
+                                      bool) const {
     const RecordCard* card = cardAt(index);
     if (!card) return;
     p->setRenderHint(QPainter::Antialiasing);
@@ -437,7 +437,9 @@ private:
 };
 }  // namespace
 
-QWidget* preferredWidth(QWidget* field, int width, QWidget* parent) { return new PreferredWidthBox(field, width, parent); }
+QWidget* preferredWidth(QWidget* field, int width, QWidget* parent) {
+    return new PreferredWidthBox(field, width, parent);
+}
 
 AppTextField* notesField(const QString& label, const QString& objectName, int lines, QWidget* parent) {
     AppTextFieldOptions o;

@@ -56,9 +56,10 @@ ReceivingScreen::ReceivingScreen(Dependencies deps, QWidget* parent) : QWidget(p
     search_ = new SearchField(QStringLiteral("Search receipts, PO, supplier"), body);
     search_->setObjectName(QStringLiteral("receivingSearchField"));
     page_->content()->addWidget(search_);
-    empty_ = new EmptyState(QStringLiteral("No stock receipts yet"),
-                            QStringLiteral("Approved purchase orders can be received here when supplier deliveries arrive."),
-                            "receipt", nullptr, body);
+    empty_ =
+        new EmptyState(QStringLiteral("No stock receipts yet"),
+                       QStringLiteral("Approved purchase orders can be received here when supplier deliveries arrive."),
+                       "receipt", nullptr, body);
     empty_->setObjectName(QStringLiteral("receivingEmptyState"));
     list_ = new RecordCardList(QStringLiteral("receiptList"), body);
     page_->content()->addWidget(empty_);
@@ -66,16 +67,18 @@ ReceivingScreen::ReceivingScreen(Dependencies deps, QWidget* parent) : QWidget(p
     page_->content()->addSpacing(80);
     page_->content()->addStretch(1);
 
-    QPushButton* floating =
-        page_->addFloatingButton(QStringLiteral("receivingReceiveStockButton"), QStringLiteral("Receive Stock"), "plus");
+    QPushButton* floating = page_->addFloatingButton(QStringLiteral("receivingReceiveStockButton"),
+                                                     QStringLiteral("Receive Stock"), "plus");
     connect(floating, &QPushButton::clicked, this, &ReceivingScreen::openReceiveSheet);
     connect(receive_, &QPushButton::clicked, this, &ReceivingScreen::openReceiveSheet);
     connect(search_, &QLineEdit::textChanged, deps_.receiving, &ReceivingViewModel::setSearch);
     connect(list_, &RecordCardList::buttonClicked, this, [this](int row, int id) {
         if (row < 0 || row >= deps_.receiving->receipts().size()) return;
         const StockReceipt receipt = deps_.receiving->receipts().at(row);
-        if (id == previewButton) showPreview(receipt);
-        else openReturnSheet(receipt);
+        if (id == previewButton)
+            showPreview(receipt);
+        else
+            openReturnSheet(receipt);
     });
     search_->setText(deps_.receiving->search());
     page_->follow(deps_.receiving, [this] { rebuild(); });
@@ -100,7 +103,8 @@ void ReceivingScreen::rebuild() {
         card.chip = StockReceiptStatus::label(r.status);
         card.lines = {QStringLiteral("PO: ") + r.poNumber, r.supplierName,
                       QString::number(r.items.size()) + QStringLiteral(" item(s) | ") +
-                          AppFormatters::currency(r.totalReceivedCost) + QStringLiteral(" | Received by ") + r.receivedBy};
+                          AppFormatters::currency(r.totalReceivedCost) + QStringLiteral(" | Received by ") +
+                          r.receivedBy};
         card.buttons = {CardButton{previewButton, QStringLiteral("Preview"), "printer", true},
                         CardButton{returnButton, QStringLiteral("Return"), "undo", !r.items.isEmpty()}};
         cards << card;

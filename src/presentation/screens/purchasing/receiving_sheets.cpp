@@ -40,7 +40,8 @@ void closeEnclosing(QWidget* inside, bool accepted) {
 
 // ---------------------------------------------------------------- receive sheet
 
-ReceiveSheet::ReceiveSheet(ReceivingViewModel* receiving, QList<PurchaseOrder> orders, QString userName, QWidget* parent)
+ReceiveSheet::ReceiveSheet(ReceivingViewModel* receiving, QList<PurchaseOrder> orders, QString userName,
+                           QWidget* parent)
     : QWidget(parent), receiving_(receiving), orders_(std::move(orders)), userName_(std::move(userName)) {
     setObjectName(QStringLiteral("receiveSheet"));
     setMaximumWidth(kReceiveWidth);
@@ -87,8 +88,8 @@ ReceiveSheet::ReceiveSheet(ReceivingViewModel* receiving, QList<PurchaseOrder> o
 ModalPanel* ReceiveSheet::open(QWidget* host, ReceivingViewModel* receiving, QList<PurchaseOrder> orders,
                                const QString& userName) {
     if (orders.isEmpty()) return nullptr;
-    return openSheet(host, new ReceiveSheet(receiving, std::move(orders), userName), QStringLiteral("receiveSheetPanel"),
-                     kReceiveWidth + 48);
+    return openSheet(host, new ReceiveSheet(receiving, std::move(orders), userName),
+                     QStringLiteral("receiveSheetPanel"), kReceiveWidth + 48);
 }
 
 void ReceiveSheet::selectOrder(int index) {
@@ -128,7 +129,8 @@ void ReceiveSheet::resetLines() {
         f.expiry = numberField(QStringLiteral("receiveExpiry") + k, {}, 180, fields, false);
         f.manufactured = numberField(QStringLiteral("receiveMfg") + k, {}, 180, fields, false);
         f.bestBefore = numberField(QStringLiteral("receiveBestBefore") + k, {}, 180, fields, false);
-        for (QLineEdit* date : {f.expiry, f.manufactured, f.bestBefore}) date->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        for (QLineEdit* date : {f.expiry, f.manufactured, f.bestBefore})
+            date->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
         const QList<std::pair<QString, QLineEdit*>> labelled = {
             {QStringLiteral("Received"), f.received},     {QStringLiteral("Damaged"), f.damaged},
             {QStringLiteral("Missing"), f.missing},       {QStringLiteral("Rejected"), f.rejected},
@@ -166,7 +168,8 @@ purchasing::ReceiveLineTexts ReceiveSheet::lineTexts(const QString& lineId) cons
 ReceivingInput ReceiveSheet::input() const {
     ReceivingInput in;
     in.order = selectedOrder();
-    for (const PurchaseOrderItem& item : in.order.items) in.items << purchasing::receivingDraft(item, lineTexts(item.id));
+    for (const PurchaseOrderItem& item : in.order.items)
+        in.items << purchasing::receivingDraft(item, lineTexts(item.id));
     in.userName = userName_;
     in.notes = notes_->text();
     in.freight = purchasing::parseGroupedNumber(freight_->text());
@@ -180,7 +183,8 @@ void ReceiveSheet::setSaving(bool saving) {
     order_->setEnabled(!saving);
     cancel_->setEnabled(!saving);
     save_->setEnabled(!saving);
-    setGlyphText(save_, saving ? QStringLiteral("Saving...") : QStringLiteral("Save"), saving ? "timer-sand" : "content-save");
+    setGlyphText(save_, saving ? QStringLiteral("Saving...") : QStringLiteral("Save"),
+                 saving ? "timer-sand" : "content-save");
 }
 
 bool ReceiveSheet::save() {

@@ -28,7 +28,8 @@ class ReceivingViewModel;
 class ReceiveSheet : public QWidget {
     Q_OBJECT
 public:
-    ReceiveSheet(ReceivingViewModel* receiving, QList<PurchaseOrder> orders, QString userName, QWidget* parent = nullptr);
+    ReceiveSheet(ReceivingViewModel* receiving, QList<PurchaseOrder> orders, QString userName,
+                 QWidget* parent = nullptr);
     static ModalPanel* open(QWidget* host, ReceivingViewModel* receiving, QList<PurchaseOrder> orders,
                             const QString& userName);
 

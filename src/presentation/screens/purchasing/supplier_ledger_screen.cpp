@@ -48,7 +48,8 @@ SupplierPaymentSheet::SupplierPaymentSheet(SupplierLedgerViewModel* ledger, Supp
     v->setSpacing(10);
     v->addWidget(headingLabel(QStringLiteral("Supplier Payment"), this));
     v->addWidget(mutedLabel(supplier_.name, this));
-    v->addWidget(mutedLabel(QStringLiteral("Current Balance: ") + AppFormatters::currency(supplier_.currentPayableBalance), this));
+    v->addWidget(mutedLabel(
+        QStringLiteral("Current Balance: ") + AppFormatters::currency(supplier_.currentPayableBalance), this));
     amount_ = numberField(QStringLiteral("paymentAmount"), {}, 200, this);
     amount_->setMaximumWidth(QWIDGETSIZE_MAX);
     v->addWidget(labelledField(QStringLiteral("Amount to Pay"), amount_, this));
@@ -139,8 +140,10 @@ SupplierPaymentInput SupplierPaymentSheet::input() const {
 
 void SupplierPaymentSheet::setSaving(bool saving) {
     saving_ = saving;
-    for (QWidget* w : std::initializer_list<QWidget*>{methodPicker_, dateButton_, cancel_, save_}) w->setEnabled(!saving);
-    setGlyphText(save_, saving ? QStringLiteral("Saving...") : QStringLiteral("Save"), saving ? "timer-sand" : "content-save");
+    for (QWidget* w : std::initializer_list<QWidget*>{methodPicker_, dateButton_, cancel_, save_})
+        w->setEnabled(!saving);
+    setGlyphText(save_, saving ? QStringLiteral("Saving...") : QStringLiteral("Save"),
+                 saving ? "timer-sand" : "content-save");
 }
 
 bool SupplierPaymentSheet::save() {
@@ -153,7 +156,8 @@ bool SupplierPaymentSheet::save() {
 
 // ---------------------------------------------------------------- screen
 
-SupplierLedgerScreen::SupplierLedgerScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+SupplierLedgerScreen::SupplierLedgerScreen(Dependencies deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("supplierLedgerScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -170,17 +174,18 @@ SupplierLedgerScreen::SupplierLedgerScreen(Dependencies deps, QWidget* parent) :
     search_->setObjectName(QStringLiteral("supplierSearchField"));
     page_->content()->addWidget(search_);
     page_->content()->addWidget(headingLabel(QStringLiteral("Suppliers"), body));
-    noSuppliers_ = new EmptyState(QStringLiteral("No supplier ledger yet"),
-                                  QStringLiteral("Receive an approved purchase order to create supplier payables automatically."),
-                                  "wallet", nullptr, body);
+    noSuppliers_ =
+        new EmptyState(QStringLiteral("No supplier ledger yet"),
+                       QStringLiteral("Receive an approved purchase order to create supplier payables automatically."),
+                       "wallet", nullptr, body);
     noSuppliers_->setObjectName(QStringLiteral("supplierEmptyState"));
     suppliers_ = new RecordCardList(QStringLiteral("supplierList"), body);
     page_->content()->addWidget(noSuppliers_);
     page_->content()->addWidget(suppliers_);
     page_->content()->addWidget(headingLabel(QStringLiteral("Accounts Payable"), body));
-    noPayables_ = new EmptyState(QStringLiteral("No outstanding payables"),
-                                 QStringLiteral("Supplier balances will appear here after receiving."), "receipt", nullptr,
-                                 body);
+    noPayables_ =
+        new EmptyState(QStringLiteral("No outstanding payables"),
+                       QStringLiteral("Supplier balances will appear here after receiving."), "receipt", nullptr, body);
     noPayables_->setObjectName(QStringLiteral("payableEmptyState"));
     payables_ = new RecordCardList(QStringLiteral("payableList"), body);
     page_->content()->addWidget(noPayables_);
@@ -191,8 +196,10 @@ SupplierLedgerScreen::SupplierLedgerScreen(Dependencies deps, QWidget* parent) :
     connect(suppliers_, &RecordCardList::buttonClicked, this, [this](int row, int id) {
         if (row < 0 || row >= deps_.ledger->suppliers().size()) return;
         const SupplierProfile supplier = deps_.ledger->suppliers().at(row);
-        if (id == payButton) openPaymentSheet(supplier);
-        else showStatement(supplier);
+        if (id == payButton)
+            openPaymentSheet(supplier);
+        else
+            showStatement(supplier);
     });
     search_->setText(deps_.ledger->search());
     page_->follow(deps_.ledger, [this] { rebuild(); });
@@ -214,8 +221,8 @@ void SupplierLedgerScreen::rebuild() {
         card.title = p.name;
         card.chip = SupplierStatus::label(p.status);
         card.lines = {p.supplierCode, QStringLiteral("Balance: ") + AppFormatters::currency(p.currentPayableBalance) +
-                                          QStringLiteral(" | Terms: ") + p.creditTerms + QStringLiteral(" | Due days: ") +
-                                          QString::number(p.defaultDueDays)};
+                                          QStringLiteral(" | Terms: ") + p.creditTerms +
+                                          QStringLiteral(" | Due days: ") + QString::number(p.defaultDueDays)};
         card.buttons = {CardButton{payButton, QStringLiteral("Pay"), "cash", purchasing::mayPay(p, payRight)},
                         CardButton{statementButton, QStringLiteral("Statement"), "file-document", statementRight}};
         cards << card;
@@ -229,9 +236,9 @@ void SupplierLedgerScreen::rebuild() {
         card.title = p.referenceNumber;
         card.chip = SupplierPayableStatus::label(p.status);
         card.lines = {p.supplierName + QStringLiteral(" | Due: ") + p.dueDate,
-                      QStringLiteral("Original: ") + AppFormatters::currency(p.originalAmount) + QStringLiteral(" | Paid: ") +
-                          AppFormatters::currency(p.paidAmount) + QStringLiteral(" | Balance: ") +
-                          AppFormatters::currency(p.balance)};
+                      QStringLiteral("Original: ") + AppFormatters::currency(p.originalAmount) +
+                          QStringLiteral(" | Paid: ") + AppFormatters::currency(p.paidAmount) +
+                          QStringLiteral(" | Balance: ") + AppFormatters::currency(p.balance)};
         payables << card;
     }
     payables_->setCards(std::move(payables));

@@ -62,12 +62,13 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
         if (deps_.backToDashboard) deps_.backToDashboard();
     });
 
-    printAction_ = actionButton("printer", QStringLiteral("Print Receipt"), QStringLiteral("receiptPreviewPrintAction"), page_);
+    printAction_ =
+        actionButton("printer", QStringLiteral("Print Receipt"), QStringLiteral("receiptPreviewPrintAction"), page_);
     invoiceAction_ = actionButton("file-document", QStringLiteral("Preview Sales Invoice"),
                                   QStringLiteral("receiptPreviewInvoiceAction"), page_);
     kotAction_ = actionButton("receipt", QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotAction"), page_);
-    exportAction_ = actionButton("file-pdf-box", QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportAction"),
-                                 page_);
+    exportAction_ =
+        actionButton("file-pdf-box", QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportAction"), page_);
     for (QToolButton* b : {printAction_, invoiceAction_, kotAction_, exportAction_})
         page_->appBar()->actions()->addWidget(b);
 
@@ -103,15 +104,18 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     buttons_ = new QWidget(content);
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 0, 0, 0);
-    printButton_ = pageButton(QStringLiteral("Print Receipt"), QStringLiteral("receiptPreviewPrintButton"), true, buttons_);
+    printButton_ =
+        pageButton(QStringLiteral("Print Receipt"), QStringLiteral("receiptPreviewPrintButton"), true, buttons_);
     invoiceButton_ = pageButton(QStringLiteral("Preview Sales Invoice"), QStringLiteral("receiptPreviewInvoiceButton"),
                                 false, buttons_);
     kotButton_ = pageButton(QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotButton"), false, buttons_);
-    exportButton_ = pageButton(QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportButton"), false, buttons_);
+    exportButton_ =
+        pageButton(QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportButton"), false, buttons_);
     for (QPushButton* b : {printButton_, invoiceButton_, kotButton_, exportButton_}) row->addWidget(b, 1);
     buttons_->setMaximumWidth(kMaxPageWidth);
     v->addWidget(buttons_, 0, Qt::AlignHCenter);
-    auto* back = pageButton(QStringLiteral("Back to Dashboard"), QStringLiteral("receiptPreviewBackButton"), false, content);
+    auto* back =
+        pageButton(QStringLiteral("Back to Dashboard"), QStringLiteral("receiptPreviewBackButton"), false, content);
     back->setMinimumWidth(260);
     v->addWidget(back, 0, Qt::AlignHCenter);
     v->addStretch(1);

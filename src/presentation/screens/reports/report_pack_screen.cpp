@@ -1,6 +1,7 @@
 #include "presentation/screens/reports/report_pack_screen.h"
 
 #include <QBarCategoryAxis>
+#include <QBarSet>
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
@@ -8,14 +9,13 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QPainter>
-#include <QHorizontalBarSeries>
-#include <QBarSet>
 #include <QHeaderView>
+#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -410,9 +410,12 @@ void ReportPackScreen::follow() {
     line_->setText(vm_.workspaceLine());
     errorBar_->setVisible(!vm_.loadError().isEmpty());
     errorText_->setText(QStringLiteral("The report could not be loaded: ") + vm_.loadError());
-    if (loading) states_->setCurrentWidget(loading_);
-    else if (!rows) states_->setCurrentWidget(empty_);
-    else states_->setCurrentWidget(content_);
+    if (loading)
+        states_->setCurrentWidget(loading_);
+    else if (!rows)
+        states_->setCurrentWidget(empty_);
+    else
+        states_->setCurrentWidget(content_);
     pager_->setText(vm_.pagerText());
     previous_->setEnabled(vm_.page() > 0);
     next_->setEnabled(vm_.page() + 1 < vm_.pageCount());
@@ -451,8 +454,8 @@ void ReportPackScreen::rebuildCatalog() {
     if (catalogDirty_ || catalog_->count() != types.size()) {
         catalog_->clear();
         for (ComplianceReportType t : types) {
-            auto* item = new QListWidgetItem(complianceReportTitle(t) + QLatin1Char('\n') +
-                                             report_pack::businessCategory(t));
+            auto* item =
+                new QListWidgetItem(complianceReportTitle(t) + QLatin1Char('\n') + report_pack::businessCategory(t));
             item->setData(Qt::UserRole, int(t));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setSizeHint(QSize(0, 48));
@@ -494,7 +497,8 @@ void ReportPackScreen::rebuildChart() {
     chart->setBackgroundVisible(false);
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const QColor text = palette().color(QPalette::WindowText);
-    const QList<report_pack::ChartValue> bars = report_pack::chartValues(vm_.result().value_or(ComplianceReportResult{}));
+    const QList<report_pack::ChartValue> bars =
+        report_pack::chartValues(vm_.result().value_or(ComplianceReportResult{}));
     if (!bars.isEmpty()) {
         auto* set = new QBarSet(QStringLiteral("Amount"));
         set->setColor(dark ? QColor(0x64, 0xB5, 0xF6) : QColor(0x15, 0x65, 0xC0));
@@ -543,7 +547,8 @@ void ReportPackScreen::placeForWidth() {
     placeSummary();
     const bool desktop = Responsive::isDesktop(width());
     split_->setDirection(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    if (desktop) catalogCard_->setFixedWidth(kCatalogWidth);
+    if (desktop)
+        catalogCard_->setFixedWidth(kCatalogWidth);
     else {
         catalogCard_->setMinimumWidth(0);
         catalogCard_->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -573,7 +578,8 @@ void ReportPackScreen::exportAs(const QString& format) {
         if (deps_.notify) deps_.notify(title + QStringLiteral(" exported."));
         return;
     }
-    if (deps_.notify) deps_.notify(QStringLiteral("Export failed: ") + vm_.exportError() + QStringLiteral(" Try again."));
+    if (deps_.notify)
+        deps_.notify(QStringLiteral("Export failed: ") + vm_.exportError() + QStringLiteral(" Try again."));
 }
 
 void ReportPackScreen::openFilters() {
@@ -585,9 +591,9 @@ void ReportPackScreen::openFilters() {
     const struct {
         const char* name;
         QString* text;
-    } rows[] = {{"Branch", &vm_.branch},           {"Terminal", &vm_.terminal},
-                {"Cashier", &vm_.cashier},         {"Payment Method", &vm_.paymentMethod},
-                {"Customer", &vm_.customer},       {"Invoice Number", &vm_.invoiceNumber}};
+    } rows[] = {{"Branch", &vm_.branch},     {"Terminal", &vm_.terminal},
+                {"Cashier", &vm_.cashier},   {"Payment Method", &vm_.paymentMethod},
+                {"Customer", &vm_.customer}, {"Invoice Number", &vm_.invoiceNumber}};
     QList<QLineEdit*> edits;
     for (const auto& r : rows) {
         auto* edit = new QLineEdit(*r.text, form);

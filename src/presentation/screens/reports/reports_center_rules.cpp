@@ -63,7 +63,9 @@ const QList<ReportDefinition>& allReports() {
 
 QList<ReportDefinition> availableReports(const Access& access) {
     auto can = [&](const char* key) { return access.can && access.can(QString::fromLatin1(key)); };
-    auto module = [&](const char* key) { return access.moduleEnabled && access.moduleEnabled(QString::fromLatin1(key)); };
+    auto module = [&](const char* key) {
+        return access.moduleEnabled && access.moduleEnabled(QString::fromLatin1(key));
+    };
     const bool sales = can("financial.view_sales");
     QList<ReportDefinition> out;
     for (const ReportDefinition& d : allReports()) {
@@ -86,8 +88,8 @@ QList<ReportDefinition> availableReports(const Access& access) {
 
 ReportArea selectedArea(const QList<ReportDefinition>& reports, ReportArea current) {
     if (reports.isEmpty()) return current;
-    const bool listed = std::any_of(reports.begin(), reports.end(),
-                                    [current](const ReportDefinition& d) { return d.area == current; });
+    const bool listed =
+        std::any_of(reports.begin(), reports.end(), [current](const ReportDefinition& d) { return d.area == current; });
     return listed ? current : reports.first().area;
 }
 

@@ -1,7 +1,6 @@
 #include "presentation/screens/reports/reports_center_screen.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,9 +12,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "utils/app_theme.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
 #include "utils/log_categories.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
@@ -289,7 +289,8 @@ QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
     scroller->setFixedHeight(strip->sizeHint().height() + 2);
     // The row scrolls by wheel and swipe; the selected chip is brought into view.
     if (selectedChip)
-        QTimer::singleShot(0, scroller, [scroller, selectedChip] { scroller->ensureWidgetVisible(selectedChip, 24, 0); });
+        QTimer::singleShot(0, scroller,
+                           [scroller, selectedChip] { scroller->ensureWidgetVisible(selectedChip, 24, 0); });
     return scroller;
 }
 

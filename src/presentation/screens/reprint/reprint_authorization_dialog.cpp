@@ -19,7 +19,6 @@ namespace qpos {
 
 namespace {
 
-
 QComboBox* labelledBox(const QString& label, const QString& name, QVBoxLayout* into, QWidget* parent) {
     into->addWidget(themedLabel(label, TextStyle::bodyMedium, 600, true, parent));
     auto* box = new QComboBox(parent);
@@ -32,8 +31,7 @@ QComboBox* labelledBox(const QString& label, const QString& name, QVBoxLayout* i
 
 }  // namespace
 
-ReprintAuthorizationDialog::ReprintAuthorizationDialog(const ReprintPrompt& prompt, QWidget* parent)
-    : QWidget(parent) {
+ReprintAuthorizationDialog::ReprintAuthorizationDialog(const ReprintPrompt& prompt, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("reprintAuthorizationDialog"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

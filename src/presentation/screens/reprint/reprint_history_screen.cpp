@@ -100,7 +100,8 @@ void ReprintCardDelegate::paintContent(QPainter* p, const QRect& content, const 
     const QString title = index.data(ReprintHistoryListModel::TitleRole).toString();
     p->setFont(titleFont());
     p->setPen(t.onSurface);
-    QRect titleRect = QFontMetrics(titleFont()).boundingRect(QRect(left, content.top(), w, 10000), Qt::TextWordWrap, title);
+    QRect titleRect =
+        QFontMetrics(titleFont()).boundingRect(QRect(left, content.top(), w, 10000), Qt::TextWordWrap, title);
     p->drawText(QRect(left, content.top(), w, titleRect.height()), Qt::TextWordWrap, title);
     p->setFont(detailFont());
     p->setPen(t.onSurfaceVariant);
@@ -165,8 +166,8 @@ ReprintHistoryScreen::ReprintHistoryScreen(ReprintHistoryViewModel& history, QWi
     states_ = new QStackedWidget(page_);
     loading_ = new LoadingView(QStringLiteral("Loading reprint history..."), states_);
     empty_ = new EmptyState(QStringLiteral("No reprint history yet"),
-                            QStringLiteral("Reprinted invoices, receipts, and reports appear here."), "inbox",
-                            nullptr, states_);
+                            QStringLiteral("Reprinted invoices, receipts, and reports appear here."), "inbox", nullptr,
+                            states_);
     empty_->setObjectName(QStringLiteral("reprintHistoryEmpty"));
     list_ = new MobileCardList(states_);
     list_->setObjectName(QStringLiteral("reprintHistoryList"));
@@ -192,9 +193,12 @@ void ReprintHistoryScreen::load() {
 }
 
 void ReprintHistoryScreen::follow() {
-    if (history_.isLoading()) states_->setCurrentWidget(loading_);
-    else if (history_.rows().isEmpty()) states_->setCurrentWidget(empty_);
-    else states_->setCurrentWidget(list_);
+    if (history_.isLoading())
+        states_->setCurrentWidget(loading_);
+    else if (history_.rows().isEmpty())
+        states_->setCurrentWidget(empty_);
+    else
+        states_->setCurrentWidget(list_);
 }
 
 void ReprintHistoryScreen::placeFilters() {

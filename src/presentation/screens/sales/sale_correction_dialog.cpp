@@ -22,9 +22,10 @@ namespace rules = sales_history_rules;
 QComboBox* salesChoiceBox(QWidget* parent) {
     auto* box = new GlyphComboBox(parent, 26, true);
     box->setFocusPolicy(Qt::StrongFocus);
-    box->setStyleSheet(QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
-                                      "padding; subcontrol-position: center right; border: none; width: 26px; } "
-                                      "QComboBox::down-arrow { image: none; width: 0px; }"));
+    box->setStyleSheet(
+        QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
+                       "padding; subcontrol-position: center right; border: none; width: 26px; } "
+                       "QComboBox::down-arrow { image: none; width: 0px; }"));
     box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
     return box;
 }
@@ -59,7 +60,8 @@ SaleCorrectionDialog::SaleCorrectionDialog(Kind kind, bool requiresManagerPin,
     v->addSpacing(6);
 
     if (requiresManagerPin) {
-        approver_ = labelledBox(QStringLiteral("Approving Manager"), QStringLiteral("correctionApproverBox"), {}, v, this);
+        approver_ =
+            labelledBox(QStringLiteral("Approving Manager"), QStringLiteral("correctionApproverBox"), {}, v, this);
         for (const CorrectionApprover& a : approvers) approver_->addItem(a.name, a.id);
         AppTextFieldOptions pinOptions;
         pinOptions.name = QStringLiteral("correctionManagerPinField");
@@ -79,8 +81,8 @@ SaleCorrectionDialog::SaleCorrectionDialog(Kind kind, bool requiresManagerPin,
                                  500, true, this);
         hint->setObjectName(QStringLiteral("refundMaximumLabel"));
         v->addWidget(hint);
-        method_ = labelledBox(QStringLiteral("Refund Method"), QStringLiteral("refundMethodBox"), rules::refundMethods(),
-                              v, this);
+        method_ = labelledBox(QStringLiteral("Refund Method"), QStringLiteral("refundMethodBox"),
+                              rules::refundMethods(), v, this);
     }
     reason_ = labelledBox(refund ? QStringLiteral("Refund Reason") : QStringLiteral("Void Reason"),
                           QStringLiteral("correctionReasonBox"), refund ? rules::refundReasons() : rules::voidReasons(),
@@ -151,7 +153,8 @@ ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, b
         if (done) done(result == ModalPanel::Accepted ? *answer : std::nullopt);
     });
     panel->open();
-    (form->approverBox() ? static_cast<QWidget*>(form->approverBox()) : form->reasonBox())->setFocus(Qt::PopupFocusReason);
+    (form->approverBox() ? static_cast<QWidget*>(form->approverBox()) : form->reasonBox())
+        ->setFocus(Qt::PopupFocusReason);
     return panel;
 }
 

@@ -18,8 +18,8 @@
 
 #include "platform/print_service.h"
 #include "services/correction_service.h"
-#include "services/financial_report_service.h"
 #include "services/documents/correction_document_renderer.h"
+#include "services/financial_report_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
@@ -27,9 +27,8 @@
 #include "viewmodels/sales_profit_rules.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
-#include "widgets/glyph_combo_box.h"
-#include "widgets/wrap_layout.h"
 #include "widgets/app_messenger.h"
+#include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
@@ -37,6 +36,7 @@
 #include "widgets/search_field.h"
 #include "widgets/state_views.h"
 #include "widgets/theme_context.h"
+#include "widgets/wrap_layout.h"
 
 namespace qpos {
 
@@ -134,7 +134,8 @@ void SaleRowDelegate::paintContent(QPainter* p, const QRect& content, const QMod
     const int titleW = QFontMetrics(titleFont).horizontalAdvance(title);
     p->setFont(titleFont);
     p->drawText(QRect(left, content.top(), titleW + 1, 22), Qt::AlignVCenter | Qt::AlignLeft, title);
-    const QRect badgeRect = narrow ? QRect(left, content.top() + 24, bw, 20) : QRect(left + titleW + 8, content.top() + 1, bw, 20);
+    const QRect badgeRect =
+        narrow ? QRect(left, content.top() + 24, bw, 20) : QRect(left + titleW + 8, content.top() + 1, bw, 20);
     QPainterPath pill;
     pill.addRoundedRect(badgeRect, 10, 10);
     p->fillPath(pill, withOpacity(tone, 0.12));
@@ -260,8 +261,8 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(8);
     cv->addWidget(themedLabel(QStringLiteral("Category Sales"), TextStyle::titleMedium, 700, false, categorySection));
-    categoryEmpty_ = themedLabel(QStringLiteral("No category sales in this date range."), TextStyle::bodyMedium, 400, true,
-                                 categorySection);
+    categoryEmpty_ = themedLabel(QStringLiteral("No category sales in this date range."), TextStyle::bodyMedium, 400,
+                                 true, categorySection);
     categoryEmpty_->setObjectName(QStringLiteral("salesCategoryEmpty"));
     cv->addWidget(categoryEmpty_);
     auto* cardScroll = new QScrollArea(categorySection);
@@ -283,8 +284,10 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     // 5. Totals.
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
-    tiles->addWidget(valueTile(QStringLiteral("Gross Sales"), &grossValue_, QStringLiteral("salesGrossValue"), column_), 1);
-    tiles->addWidget(valueTile(QStringLiteral("Transactions"), &countValue_, QStringLiteral("salesCountValue"), column_), 1);
+    tiles->addWidget(valueTile(QStringLiteral("Gross Sales"), &grossValue_, QStringLiteral("salesGrossValue"), column_),
+                     1);
+    tiles->addWidget(
+        valueTile(QStringLiteral("Transactions"), &countValue_, QStringLiteral("salesCountValue"), column_), 1);
     columnLayout_->addLayout(tiles);
 
     // 6. Sales & Profit Report.
@@ -322,8 +325,8 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     states_ = new QStackedWidget(column_);
     loading_ = new LoadingView(QStringLiteral("Loading..."), states_);
     loading_->setFixedHeight(320);
-    empty_ = new EmptyState(QStringLiteral("No transactions found"), QStringLiteral("Completed sales will appear in history."),
-                            "receipt", nullptr, states_);
+    empty_ = new EmptyState(QStringLiteral("No transactions found"),
+                            QStringLiteral("Completed sales will appear in history."), "receipt", nullptr, states_);
     empty_->setObjectName(QStringLiteral("salesHistoryEmpty"));
     empty_->setFixedHeight(320);
     list_ = new MobileCardList(states_);
@@ -362,7 +365,8 @@ void SalesHistoryScreen::follow() {
     const QStringList options = sales.categoryOptions();
     category_->clear();
     category_->addItems(options);
-    category_->setCurrentText(options.contains(sales.categoryFilter()) ? sales.categoryFilter() : rules::kAllCategories);
+    category_->setCurrentText(options.contains(sales.categoryFilter()) ? sales.categoryFilter()
+                                                                       : rules::kAllCategories);
     range_->setVisible(sales.filter() == rules::kCustom);
     const auto& range = sales.customRange();
     range_->setText(range ? AppFormatters::date(range->start) + QStringLiteral(" - ") + AppFormatters::date(range->end)
@@ -372,9 +376,12 @@ void SalesHistoryScreen::follow() {
     countValue_->setText(QString::number(sales.totalTransactions()));
     SalesHistoryListModel* model = sales.listModel();
     showing_->setText(rules::showingLine(model->shownCount(), sales.totalTransactions()));
-    if (sales.isLoading()) states_->setCurrentWidget(loading_);
-    else if (sales.totalTransactions() == 0) states_->setCurrentWidget(empty_);
-    else states_->setCurrentWidget(list_);
+    if (sales.isLoading())
+        states_->setCurrentWidget(loading_);
+    else if (sales.totalTransactions() == 0)
+        states_->setCurrentWidget(empty_);
+    else
+        states_->setCurrentWidget(list_);
     if (printToday_) printToday_->setEnabled(!sales.todayCompletedTransactions().isEmpty());
     following_ = false;
 }
@@ -402,9 +409,10 @@ void SalesHistoryScreen::rebuildCategories() {
         title->setText(ellipsized(name, title->font(), 170));
         title->setToolTip(name);
         v->addWidget(title);
-        const QList<QPair<QString, QString>> lines = {{QStringLiteral("Net"), AppFormatters::currency(s.netSales)},
-                                                      {QStringLiteral("Gross"), AppFormatters::currency(s.grossSales)},
-                                                      {QStringLiteral("Items"), AppFormatters::quantity(s.quantitySold)}};
+        const QList<QPair<QString, QString>> lines = {
+            {QStringLiteral("Net"), AppFormatters::currency(s.netSales)},
+            {QStringLiteral("Gross"), AppFormatters::currency(s.grossSales)},
+            {QStringLiteral("Items"), AppFormatters::quantity(s.quantitySold)}};
         for (const auto& [label, value] : lines) {
             auto* line = new QHBoxLayout;
             line->addWidget(themedLabel(label, TextStyle::bodySmall, 500, true, inner));
@@ -508,10 +516,11 @@ QMenu* SalesHistoryScreen::actionsMenuFor(const QString& saleId) {
     const rules::CorrectionChoices choices =
         sale ? rules::correctionsFor(*sale, may(CorrectionService::kVoidRight), may(CorrectionService::kRefundRight))
              : rules::CorrectionChoices{};
-    const QList<std::tuple<QString, QString, bool>> entries = {{QStringLiteral("view"), QStringLiteral("View"), true},
-                                                               {QStringLiteral("reprint"), QStringLiteral("Reprint"), true},
-                                                               {QStringLiteral("void"), QStringLiteral("Void"), choices.voidable},
-                                                               {QStringLiteral("refund"), QStringLiteral("Refund"), choices.refundable}};
+    const QList<std::tuple<QString, QString, bool>> entries = {
+        {QStringLiteral("view"), QStringLiteral("View"), true},
+        {QStringLiteral("reprint"), QStringLiteral("Reprint"), true},
+        {QStringLiteral("void"), QStringLiteral("Void"), choices.voidable},
+        {QStringLiteral("refund"), QStringLiteral("Refund"), choices.refundable}};
     QPointer<SalesHistoryScreen> self(this);
     for (const auto& [value, label, enabled] : entries) {
         QAction* action = menu->addAction(label);
@@ -529,20 +538,25 @@ void SalesHistoryScreen::runAction(const QString& saleId, const QString& action)
     QPointer<SalesHistoryScreen> self(this);
     deps_.sales->selectTransaction(saleId);
     if (!self) return;
-    if (action == QLatin1String("view")) open(QStringLiteral("/transaction-details"), saleId);
+    if (action == QLatin1String("view"))
+        open(QStringLiteral("/transaction-details"), saleId);
     else if (action == QLatin1String("reprint"))
-        open(QStringLiteral("/receipt-preview"), QVariantMap{{QStringLiteral("transactionId"), saleId},
-                                                              {QStringLiteral("reprint"), true}});
-    else if (action == QLatin1String("void")) correct(SaleCorrectionDialog::Kind::voidSale);
-    else if (action == QLatin1String("refund")) correct(SaleCorrectionDialog::Kind::refund);
+        open(QStringLiteral("/receipt-preview"),
+             QVariantMap{{QStringLiteral("transactionId"), saleId}, {QStringLiteral("reprint"), true}});
+    else if (action == QLatin1String("void"))
+        correct(SaleCorrectionDialog::Kind::voidSale);
+    else if (action == QLatin1String("refund"))
+        correct(SaleCorrectionDialog::Kind::refund);
 }
 
 void SalesHistoryScreen::openSale(const QString& saleId) {
     QPointer<SalesHistoryScreen> self(this);
     deps_.sales->selectTransaction(saleId);
     if (!self) return;
-    if (wide_) open(QStringLiteral("/transaction-details"), saleId);
-    else openSheet();
+    if (wide_)
+        open(QStringLiteral("/transaction-details"), saleId);
+    else
+        openSheet();
 }
 
 void SalesHistoryScreen::open(const QString& route, const QVariant& argument) {
@@ -637,7 +651,8 @@ void SalesHistoryScreen::openRangePicker() {
         if (guard) guard->reject();
     });
     connect(save, &QPushButton::clicked, content, [self, guard, start, end] {
-        const SalesViewModel::DayRange range{std::min(start->date(), end->date()), std::max(start->date(), end->date())};
+        const SalesViewModel::DayRange range{std::min(start->date(), end->date()),
+                                             std::max(start->date(), end->date())};
         if (guard) guard->accept();
         if (self) self->deps_.sales->setCustomRange(range);
     });
@@ -651,50 +666,53 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
     const QList<CorrectionApprover> approvers =
         requiresPin && deps_.approvers ? deps_.approvers(user->id) : QList<CorrectionApprover>{};
     QPointer<SalesHistoryScreen> self(this);
-    openSaleCorrection(this, kind, requiresPin, approvers, bundle->transaction.grandTotal,
-                       [self, kind, sale = *bundle, user = *user](std::optional<SaleCorrectionInput> input) {
-        if (!input || !self) return;
-        const bool isVoid = kind == SaleCorrectionDialog::Kind::voidSale;
-        try {
-            const ApprovalEntry approval{input->approverId, input->managerPin};
-            CorrectionService& corrections = *self->deps_.corrections;
-            QString recordId, reference;
-            QVariantMap record;
-            if (isVoid) {
-                const VoidRecord r = corrections.voidSale(sale, approval, input->reason, user.id, user.name);
-                recordId = r.id;
-                reference = r.voidReference;
-                record = r.toMap();
-            } else {
-                const RefundRecord r = corrections.refundSale(sale, approval, input->reason, input->refundMethod,
-                                                              input->amount, user.id, user.name);
-                recordId = r.id;
-                reference = r.refundReference;
-                record = r.toMap();
+    openSaleCorrection(
+        this, kind, requiresPin, approvers, bundle->transaction.grandTotal,
+        [self, kind, sale = *bundle, user = *user](std::optional<SaleCorrectionInput> input) {
+            if (!input || !self) return;
+            const bool isVoid = kind == SaleCorrectionDialog::Kind::voidSale;
+            try {
+                const ApprovalEntry approval{input->approverId, input->managerPin};
+                CorrectionService& corrections = *self->deps_.corrections;
+                QString recordId, reference;
+                QVariantMap record;
+                if (isVoid) {
+                    const VoidRecord r = corrections.voidSale(sale, approval, input->reason, user.id, user.name);
+                    recordId = r.id;
+                    reference = r.voidReference;
+                    record = r.toMap();
+                } else {
+                    const RefundRecord r = corrections.refundSale(sale, approval, input->reason, input->refundMethod,
+                                                                  input->amount, user.id, user.name);
+                    recordId = r.id;
+                    reference = r.refundReference;
+                    record = r.toMap();
+                }
+                self->deps_.sales->reloadSelectedTransaction();
+                if (self->deps_.refreshAfterCorrection) self->deps_.refreshAfterCorrection();
+                if (!self) return;
+                corrections.recordPrint(recordId, reference, sale.transaction,
+                                        isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id, user.name);
+                if (PrintService* print = self->deps_.print) {
+                    print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale] {
+                        const CorrectionDocumentRenderer renderer;
+                        return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
+                    });
+                }
+                if (self)
+                    AppMessenger::showMessage(
+                        (isVoid ? QStringLiteral("Transaction voided: ") : QStringLiteral("Refund recorded: ")) +
+                        reference);
+            } catch (const AppError& e) {
+                if (self)
+                    AppMessenger::showMessage(e.kind() == AppError::Kind::State
+                                                  ? e.message()
+                                                  : QStringLiteral("Correction failed. Please try again."),
+                                              true);
+            } catch (const std::exception&) {
+                if (self) AppMessenger::showMessage(QStringLiteral("Correction failed. Please try again."), true);
             }
-            self->deps_.sales->reloadSelectedTransaction();
-            if (self->deps_.refreshAfterCorrection) self->deps_.refreshAfterCorrection();
-            if (!self) return;
-            corrections.recordPrint(recordId, reference, sale.transaction, isVoid ? QStringLiteral("void") : QStringLiteral("refund"),
-                                    user.id, user.name);
-            if (PrintService* print = self->deps_.print) {
-                print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale] {
-                    const CorrectionDocumentRenderer renderer;
-                    return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
-                });
-            }
-            if (self)
-                AppMessenger::showMessage((isVoid ? QStringLiteral("Transaction voided: ") : QStringLiteral("Refund recorded: ")) +
-                                          reference);
-        } catch (const AppError& e) {
-            if (self)
-                AppMessenger::showMessage(e.kind() == AppError::Kind::State ? e.message()
-                                                                            : QStringLiteral("Correction failed. Please try again."),
-                                          true);
-        } catch (const std::exception&) {
-            if (self) AppMessenger::showMessage(QStringLiteral("Correction failed. Please try again."), true);
-        }
-    });
+        });
 }
 
 }  // namespace qpos

@@ -6,8 +6,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -62,9 +62,10 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     auto* tile = new QVBoxLayout(toggle_);
     tile->setContentsMargins(14, 8, 14, 8);
     tile->setSpacing(2);
-    for (const auto& [text, style, muted] : {std::tuple{QStringLiteral("View report details"), TextStyle::titleSmall, false},
-                                             std::tuple{QStringLiteral("Totals, profit, cashier report, and export actions"),
-                                                        TextStyle::bodySmall, true}}) {
+    for (const auto& [text, style, muted] :
+         {std::tuple{QStringLiteral("View report details"), TextStyle::titleSmall, false},
+          std::tuple{QStringLiteral("Totals, profit, cashier report, and export actions"), TextStyle::bodySmall,
+                     true}}) {
         QLabel* label = themedLabel(text, style, muted ? 400 : 700, muted, toggle_);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         tile->addWidget(label);
@@ -93,7 +94,8 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const rules::MetricChip& chip : rules::metricChips({})) {
         auto* box = new QWidget(chipBox);
-        box->setObjectName(chip.highlight ? QStringLiteral("salesProfitChipHighlight") : QStringLiteral("salesProfitChip"));
+        box->setObjectName(chip.highlight ? QStringLiteral("salesProfitChipHighlight")
+                                          : QStringLiteral("salesProfitChip"));
         box->setAttribute(Qt::WA_StyledBackground);
         box->setMinimumWidth(kChipWidth);
         auto* cv = new QVBoxLayout(box);
@@ -137,7 +139,8 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
                             nullptr, content_);
     empty_->setObjectName(QStringLiteral("salesProfitEmpty"));
     v->addWidget(empty_);
-    tableTitle_ = themedLabel(QStringLiteral("Users / Cashier Sales & Profit"), TextStyle::titleSmall, 700, false, content_);
+    tableTitle_ =
+        themedLabel(QStringLiteral("Users / Cashier Sales & Profit"), TextStyle::titleSmall, 700, false, content_);
     v->addWidget(tableTitle_);
     model_ = new QStandardItemModel(0, int(rules::cashierColumns().size()), this);
     model_->setHorizontalHeaderLabels(rules::cashierColumns());
@@ -239,7 +242,8 @@ void SalesProfitSection::styleChips() {
                                            "QLabel#chipLabel { %4 background: transparent; }"
                                            "QLabel#chipValue { %5 background: transparent; }")
                                 .arg(chip->objectName(), cssColor(bg), cssColor(hi ? t.primary : cardOutline(t)),
-                                     textCss(TextStyle::bodySmall, 600, muted), textCss(TextStyle::titleSmall, 800, fg)));
+                                     textCss(TextStyle::bodySmall, 600, muted),
+                                     textCss(TextStyle::titleSmall, 800, fg)));
     }
 }
 
@@ -250,7 +254,8 @@ void SalesProfitSection::changeEvent(QEvent* event) {
 
 void SalesProfitSection::exportCsv() {
     if (!rules::exportsEnabled(report_, false)) return;
-    saveBytes(FinancialReportService::buildCsv(report_), QStringLiteral("csv"), QStringLiteral("Sales & Profit CSV exported."));
+    saveBytes(FinancialReportService::buildCsv(report_), QStringLiteral("csv"),
+              QStringLiteral("Sales & Profit CSV exported."));
 }
 
 void SalesProfitSection::exportPdf() {

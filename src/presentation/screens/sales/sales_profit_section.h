@@ -39,7 +39,7 @@ public:
     struct Dependencies {
         SalesViewModel* sales = nullptr;
         FinancialReportService* reports = nullptr;
-        SavePathChooser chooseSavePath{};      // none: the desktop's save dialog
+        SavePathChooser chooseSavePath{};  // none: the desktop's save dialog
         // Builds the report away from the interface thread and answers on it
         // (an empty report when the build failed); none: built in place by `reports`.
         ReportBuilder buildInBackground{};

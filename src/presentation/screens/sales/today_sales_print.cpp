@@ -18,8 +18,9 @@ void TodaySalesPrint::run(QWidget* page, const SalesViewModel& sales) const {
     if (!connected && printer->hasConfiguredPrinter(*s)) connected = printer->connectFromSettings(*s);
     if (!connected) {
         if (!shown || !ask) return;
-        const int chosen = ask(page, QStringLiteral("Printer Setup"), QStringLiteral("Printer is not configured on this device."),
-                               {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
+        const int chosen =
+            ask(page, QStringLiteral("Printer Setup"), QStringLiteral("Printer is not configured on this device."),
+                {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
         if (chosen == 1 && openRoute) openRoute(QStringLiteral("/printer-setup"));
         return;
     }

@@ -136,7 +136,8 @@ void TransactionDetailsScreen::follow() {
     pv->addWidget(new IconLabel("lock", 24, protect), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(themedLabel(QStringLiteral("Protected paid transaction"), TextStyle::bodyLarge, 700, false, protect));
+    texts->addWidget(
+        themedLabel(QStringLiteral("Protected paid transaction"), TextStyle::bodyLarge, 700, false, protect));
     auto* why = themedLabel(rules::protectionText(sale.isLocked), TextStyle::bodySmall, 400, true, protect);
     why->setObjectName(QStringLiteral("transactionProtectionText"));
     texts->addWidget(why);

@@ -14,6 +14,7 @@
 #include "platform/print_service.h"
 #include "services/documents/receipt_pdf_service.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
 #include "utils/background.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -24,7 +25,6 @@
 #include "widgets/state_views.h"
 #include "widgets/switch_button.h"
 #include "widgets/theme_context.h"
-#include "utils/app_theme.h"
 
 namespace qpos {
 
@@ -127,8 +127,10 @@ PrinterSetupScreen::PrinterSetupScreen(Dependencies deps, QWidget* parent) : QWi
             // The form keeps what the user sees once it has been filled.
             if (!loaded_ && deps_.settings->settings()) fillFromSettings();
         });
-        if (deps_.settings->settings()) fillFromSettings();
-        else if (!deps_.settings->isLoading()) deps_.settings->loadSettings();
+        if (deps_.settings->settings())
+            fillFromSettings();
+        else if (!deps_.settings->isLoading())
+            deps_.settings->loadSettings();
     }
     refresh();
 }
@@ -245,8 +247,9 @@ void PrinterSetupScreen::buildForm() {
     manualButton->setObjectName(QStringLiteral("printerManualOpenButton"));
     manualButton->setEnabled(false);
     mv->addWidget(manualButton, 0, Qt::AlignLeft);
-    mv->addWidget(label(QStringLiteral("Manual cash drawer pulse is not supported by the Windows PDF/system printer path."),
-                        "caption", manualOpenBox_));
+    mv->addWidget(
+        label(QStringLiteral("Manual cash drawer pulse is not supported by the Windows PDF/system printer path."),
+              "caption", manualOpenBox_));
     v->addWidget(manualOpenBox_);
 
     timingBox_ = new QWidget(body);
@@ -290,10 +293,11 @@ void PrinterSetupScreen::buildForm() {
     };
     addSwitch(policyBox_, QStringLiteral("printerAllowManualSwitch"), QStringLiteral("Allow Manual Open"), {},
               policy(&CashDrawerSettings::allowManualOpen));
-    addSwitch(policyBox_, QStringLiteral("printerRequirePinSwitch"), QStringLiteral("Require Manager PIN For Manual Open"),
-              {}, policy(&CashDrawerSettings::requireManagerPin));
-    addSwitch(policyBox_, QStringLiteral("printerRequireReasonSwitch"), QStringLiteral("Require Reason For Manual Open"),
-              {}, policy(&CashDrawerSettings::requireReason));
+    addSwitch(policyBox_, QStringLiteral("printerRequirePinSwitch"),
+              QStringLiteral("Require Manager PIN For Manual Open"), {},
+              policy(&CashDrawerSettings::requireManagerPin));
+    addSwitch(policyBox_, QStringLiteral("printerRequireReasonSwitch"),
+              QStringLiteral("Require Reason For Manual Open"), {}, policy(&CashDrawerSettings::requireReason));
     addSwitch(policyBox_, QStringLiteral("printerLogEventsSwitch"), QStringLiteral("Log All Drawer Events"), {},
               policy(&CashDrawerSettings::logAllEvents));
     testDrawerButton_ = new QPushButton(QStringLiteral("Test Drawer"), policyBox_);
@@ -312,7 +316,8 @@ void PrinterSetupScreen::buildForm() {
     labelHeader_->setObjectName(QStringLiteral("printerLabelGroupHeader"));
     labelHeader_->setCheckable(true);
     labelHeader_->setFlat(true);
-    labelHeader_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 0; text-align: left; }"));
+    labelHeader_->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; padding: 0; text-align: left; }"));
     auto* hh = new QHBoxLayout(labelHeader_);
     hh->setContentsMargins(4, 4, 4, 4);
     hh->setSpacing(12);
@@ -349,7 +354,8 @@ void PrinterSetupScreen::buildForm() {
         saveNow();
     });
     ld->addWidget(field(QStringLiteral("Default Label Size"), labelSizeCombo_, labelDetails_));
-    labelPaperCombo_ = choiceCombo(QStringLiteral("printerLabelPaperCombo"), ps::labelPaperTypeChoices(), labelDetails_);
+    labelPaperCombo_ =
+        choiceCombo(QStringLiteral("printerLabelPaperCombo"), ps::labelPaperTypeChoices(), labelDetails_);
     connect(labelPaperCombo_, &QComboBox::activated, this, [this](int index) {
         form_.labelDefaultPaperType = labelPaperCombo_->itemData(index).toString();
         refresh();
@@ -389,8 +395,8 @@ void PrinterSetupScreen::buildForm() {
               immediate(&ps::PrinterForm::labelShowPrice));
     addSwitch(labelDetails_, QStringLiteral("printerLabelBarcodeImageSwitch"), QStringLiteral("Show Barcode Image"), {},
               immediate(&ps::PrinterForm::labelShowBarcodeImage));
-    addSwitch(labelDetails_, QStringLiteral("printerLabelBarcodeNumberSwitch"), QStringLiteral("Show Barcode/SKU Number"),
-              {}, immediate(&ps::PrinterForm::labelShowBarcodeNumber));
+    addSwitch(labelDetails_, QStringLiteral("printerLabelBarcodeNumberSwitch"),
+              QStringLiteral("Show Barcode/SKU Number"), {}, immediate(&ps::PrinterForm::labelShowBarcodeNumber));
     addSwitch(labelDetails_, QStringLiteral("printerLabelStoreNameSwitch"), QStringLiteral("Show Store Name"), {},
               immediate(&ps::PrinterForm::labelShowStoreName));
     addSwitch(labelDetails_, QStringLiteral("printerLabelAutoBarcodeSwitch"),
@@ -437,7 +443,8 @@ void PrinterSetupScreen::refresh() {
     {
         const QSignalBlocker block(templateCombo_);
         templateCombo_->clear();
-        for (const ps::Choice& c : ps::receiptTemplateChoices(form_.paperSize)) templateCombo_->addItem(c.label, c.value);
+        for (const ps::Choice& c : ps::receiptTemplateChoices(form_.paperSize))
+            templateCombo_->addItem(c.label, c.value);
         templateCombo_->setCurrentIndex(
             templateCombo_->findData(ps::templateForPaperSize(form_.receiptTemplate, form_.paperSize)));
     }
@@ -466,10 +473,9 @@ void PrinterSetupScreen::refresh() {
     switches_.value(QStringLiteral("printerRequirePinSwitch"))->setEnabled(drawer_.allowManualOpen);
     switches_.value(QStringLiteral("printerRequireReasonSwitch"))->setEnabled(drawer_.allowManualOpen);
 
-    const ps::Visibility seen = ps::visibility(deps_.can && deps_.can(QStringLiteral("cash_drawer.open")),
-                                               deps_.isAdmin && deps_.isAdmin(),
-                                               deps_.can && deps_.can(QStringLiteral("admin.manage_settings")),
-                                               s.openCashDrawerAfterPrint);
+    const ps::Visibility seen =
+        ps::visibility(deps_.can && deps_.can(QStringLiteral("cash_drawer.open")), deps_.isAdmin && deps_.isAdmin(),
+                       deps_.can && deps_.can(QStringLiteral("admin.manage_settings")), s.openCashDrawerAfterPrint);
     manualOpenBox_->setVisible(seen.manualOpenButton);
     timingBox_->setVisible(seen.timingSelector);
     policyBox_->setVisible(seen.drawerPolicy);
@@ -498,15 +504,16 @@ void PrinterSetupScreen::saveNow() {
     // Not validated and not reported: a failure goes to the crash log, and
     // the form keeps what the user chose.
     const StoreSettings next = ps::snapshot(*deps_.settings->settings(), form_);
-    runGuarded(QStringLiteral("Printer settings save"), [this, next] { deps_.settings->save(next); },
-               FailureMode::CrashLog);
+    runGuarded(
+        QStringLiteral("Printer settings save"), [this, next] { deps_.settings->save(next); }, FailureMode::CrashLog);
 }
 
 void PrinterSetupScreen::saveDrawerNow() {
     if (!deps_.saveDrawerPolicy) return;
     const CashDrawerSettings policy = drawer_;
-    runGuarded(QStringLiteral("Cash drawer settings save"), [this, policy] { deps_.saveDrawerPolicy(policy); },
-               FailureMode::CrashLog);
+    runGuarded(
+        QStringLiteral("Cash drawer settings save"), [this, policy] { deps_.saveDrawerPolicy(policy); },
+        FailureMode::CrashLog);
 }
 
 void PrinterSetupScreen::save() {
@@ -548,10 +555,13 @@ void PrinterSetupScreen::testPrint() {
 void PrinterSetupScreen::testDrawer() {
     // No pulse can be sent; the attempt is logged as a failed drawer event.
     if (deps_.recordDrawerEvent)
-        runGuarded(QStringLiteral("Drawer test log"), [this] {
-            deps_.recordDrawerEvent(QStringLiteral("test_open"), QStringLiteral("failed"), ps::kDrawerTestReason,
-                                    ps::kDrawerTestError);
-        }, FailureMode::DebugLine);
+        runGuarded(
+            QStringLiteral("Drawer test log"),
+            [this] {
+                deps_.recordDrawerEvent(QStringLiteral("test_open"), QStringLiteral("failed"), ps::kDrawerTestReason,
+                                        ps::kDrawerTestError);
+            },
+            FailureMode::DebugLine);
     AppMessenger::showMessage(ps::kDrawerTestMessage, true);
 }
 

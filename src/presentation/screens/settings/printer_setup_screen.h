@@ -68,8 +68,8 @@ private:
     void saveDrawerNow();
     void updateLayoutForWidth();
     void applyColors();
-    SwitchButton* addSwitch(QWidget* parent, const QString& objectName, const QString& title,
-                            const QString& subtitle, std::function<void(bool)> onToggle);
+    SwitchButton* addSwitch(QWidget* parent, const QString& objectName, const QString& title, const QString& subtitle,
+                            std::function<void(bool)> onToggle);
 
     Dependencies deps_;
     printer_settings::PrinterForm form_;

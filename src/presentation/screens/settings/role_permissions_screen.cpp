@@ -57,11 +57,11 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
     roleList_ = new QListWidget(area);
     roleList_->setObjectName(QStringLiteral("roleList"));
     roleList_->setFrameShape(QFrame::NoFrame);
-    roleList_->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; border-radius: 0px; }"
-                                            " QListWidget::item { padding: 10px; border-radius: 10px; }"
-                                            " QListWidget::item:selected { background: %2; color: %3; }")
-                                 .arg(cssColor(surfaceContainerHighest(t)), cssColor(t.primaryContainer),
-                                      cssColor(t.onPrimaryContainer)));
+    roleList_->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; border: none; border-radius: 0px; }"
+                       " QListWidget::item { padding: 10px; border-radius: 10px; }"
+                       " QListWidget::item:selected { background: %2; color: %3; }")
+            .arg(cssColor(surfaceContainerHighest(t)), cssColor(t.primaryContainer), cssColor(t.onPrimaryContainer)));
     roleList_->setIconSize(QSize(22, 22));
     connect(roleList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != selected_) selectRole(row);
@@ -105,8 +105,9 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
         auto* toggle = new QPushButton(permissionGroupTitle(group), card);
         toggle->setObjectName(QStringLiteral("permissionGroupToggle_") + group);
         toggle->setProperty("variant", QStringLiteral("text"));
-        toggle->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-weight: 800; font-size: 15px;"
-                                             " padding: 4px 0; }"));
+        toggle->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; font-weight: 800; font-size: 15px;"
+                           " padding: 4px 0; }"));
         cv->addWidget(toggle);
         auto* rows = new QWidget(card);
         auto* rv = new QVBoxLayout(rows);
@@ -205,16 +206,18 @@ void RolePermissionsScreen::showEditor() {
     const bool fixed = selectedFixed();
     const bool owner = selectedCode() == QLatin1String("owner");
     heading_->setText(role.value(QStringLiteral("name")).toString());
-    note_->setText(owner ? QStringLiteral("Owner always has full access and cannot be restricted.")
-                   : fixed ? QStringLiteral("Admin always has full access, including settings and user management.")
-                           : QStringLiteral("Choose exactly what this role can perform. Backend module locks still apply."));
+    note_->setText(
+        owner   ? QStringLiteral("Owner always has full access and cannot be restricted.")
+        : fixed ? QStringLiteral("Admin always has full access, including settings and user management.")
+                : QStringLiteral("Choose exactly what this role can perform. Backend module locks still apply."));
     for (auto it = switches_.cbegin(); it != switches_.cend(); ++it) {
         const QSignalBlocker block(it.value());
         it.value()->setChecked(fixed || edited_.value(it.key(), false));
         it.value()->setEnabled(!fixed);
     }
     saveButton_->setEnabled(!fixed && !saving_);
-    saveButton_->setText(saving_ ? QStringLiteral("Saving...") : iconText("content-save") + QStringLiteral("  Save Permissions"));
+    saveButton_->setText(saving_ ? QStringLiteral("Saving...")
+                                 : iconText("content-save") + QStringLiteral("  Save Permissions"));
     QFont f = saveButton_->font();
     f.setFamilies({iconFontFamily(), QStringLiteral("Inter")});
     saveButton_->setFont(f);

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "utils/app_theme.h"
-#include "widgets/icons.h"
 #include "viewmodels/route_catalog.h"
+#include "widgets/icons.h"
 
 namespace qpos {
 

@@ -225,9 +225,10 @@ void ShortcutSettingsScreen::applyColors() {
                      cssColor(mutedText(t))));
     }
     for (QComboBox* combo : combos_) static_cast<GlyphComboBox*>(combo)->setMarkColor(mutedText(t));
-    defaultButton_->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px; border-radius: 20px; }"
-                                                 " QPushButton:disabled { background: transparent; color: %1; }")
-                                      .arg(cssColor(t.buttonDisabledText)));
+    defaultButton_->setStyleSheet(
+        QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px; border-radius: 20px; }"
+                       " QPushButton:disabled { background: transparent; color: %1; }")
+            .arg(cssColor(t.buttonDisabledText)));
     defaultButton_->setIcon(glyphIcon("refresh", t.accentText, t.buttonDisabledText));
     saveButton_->setIcon(glyphIcon("content-save", t.onPrimary, t.buttonDisabledText));
 }

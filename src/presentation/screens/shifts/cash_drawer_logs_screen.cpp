@@ -18,7 +18,8 @@ namespace qpos {
 
 using namespace shift_rules;
 
-CashDrawerLogsScreen::CashDrawerLogsScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+CashDrawerLogsScreen::CashDrawerLogsScreen(Dependencies deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("cashDrawerLogsScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -30,11 +31,15 @@ CashDrawerLogsScreen::CashDrawerLogsScreen(Dependencies deps, QWidget* parent) :
     auto* counts = new QWidget(page);
     auto* countWrap = new WrapLayout(12, 12, counts);
     countWrap->setContentsMargins(0, 0, 0, 0);
-    struct Card { const char* title; const char* key; const char* icon; };
-    for (const Card& c : {Card{"Today's Drawer Opens", "total_opens", "cash-multiple"},
-                          Card{"Manual Opens", "manual_opens", "hand-pointing-right"},
-                          Card{"No Sale Opens", "no_sale_opens", "cash"},
-                          Card{"Drawer Alerts", "alerts", "alert-outline"}}) {
+    struct Card {
+        const char* title;
+        const char* key;
+        const char* icon;
+    };
+    for (const Card& c :
+         {Card{"Today's Drawer Opens", "total_opens", "cash-multiple"},
+          Card{"Manual Opens", "manual_opens", "hand-pointing-right"}, Card{"No Sale Opens", "no_sale_opens", "cash"},
+          Card{"Drawer Alerts", "alerts", "alert-outline"}}) {
         auto* card = new KpiCard(QString::fromUtf8(c.title), QStringLiteral("0"), c.icon, {}, {}, counts);
         card->setObjectName(QStringLiteral("drawerCount_") + QString::fromLatin1(c.key));
         countWrap->addWidget(card);
@@ -55,7 +60,8 @@ CashDrawerLogsScreen::CashDrawerLogsScreen(Dependencies deps, QWidget* parent) :
     action_->setToolTip(QStringLiteral("Action"));
     for (const DrawerActionChoice& c : drawerActionChoices()) action_->addItem(c.label, c.value);
     wrap->addWidget(action_);
-    auto* refresh = shift_ui::button(QStringLiteral("Refresh"), QStringLiteral("drawerLogsRefreshButton"), false, filters);
+    auto* refresh =
+        shift_ui::button(QStringLiteral("Refresh"), QStringLiteral("drawerLogsRefreshButton"), false, filters);
     refresh->setProperty("variant", QStringLiteral("outlined"));
     wrap->addWidget(refresh);
     page->body()->addWidget(filters);
@@ -106,7 +112,8 @@ void CashDrawerLogsScreen::load() {
                 item->setData(c.trailing, shift_ui::TextCardDelegate::TrailingRole);
                 item->setData(c.success ? QStringLiteral("lock-open") : QStringLiteral("alert-circle"),
                               shift_ui::TextCardDelegate::IconRole);
-                item->setData(c.success ? QColor(0x2E, 0x7D, 0x32) : t.error, shift_ui::TextCardDelegate::IconColorRole);
+                item->setData(c.success ? QColor(0x2E, 0x7D, 0x32) : t.error,
+                              shift_ui::TextCardDelegate::IconColorRole);
                 model_->appendRow(item);
             }
             return rows_.isEmpty();

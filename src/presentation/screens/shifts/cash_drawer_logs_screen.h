@@ -43,7 +43,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-
     Dependencies deps_;
     QList<QVariantMap> rows_;
     QList<QPair<QString, KpiCard*>> cards_;

@@ -51,10 +51,11 @@ ReadingScreen::ReadingScreen(Dependencies deps, QWidget* parent) : QWidget(paren
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    if (deps_.auth) connect(deps_.auth, &AuthViewModel::changed, this, [this] {
-        const bool now = reading_rules::admits(user() ? user()->role : QString());
-        if (now != admitted_) rebuild();
-    });
+    if (deps_.auth)
+        connect(deps_.auth, &AuthViewModel::changed, this, [this] {
+            const bool now = reading_rules::admits(user() ? user()->role : QString());
+            if (now != admitted_) rebuild();
+        });
 }
 
 ReadingScreen::~ReadingScreen() = default;
@@ -65,9 +66,7 @@ std::optional<ReadingUser> ReadingScreen::user() const {
     return ReadingUser{u.id, u.name, u.role};
 }
 
-void ReadingScreen::message(const QString& text, bool error) {
-    AppMessenger::showMessage(text, error);
-}
+void ReadingScreen::message(const QString& text, bool error) { AppMessenger::showMessage(text, error); }
 
 void ReadingScreen::rebuild() {
     const ReadingTexts& texts = readingTexts(kind());
@@ -77,8 +76,8 @@ void ReadingScreen::rebuild() {
     headerGenerate_ = floatingGenerate_ = nullptr;
     area_ = nullptr;
     if (!admitted_) {
-        content_ = makeMessagePage(QStringLiteral("readingRefusal"), texts.refusalTitle, "shield-outline",
-                                   QString(), texts.refusal, this);
+        content_ = makeMessagePage(QStringLiteral("readingRefusal"), texts.refusalTitle, "shield-outline", QString(),
+                                   texts.refusal, this);
         layout()->addWidget(content_);
         return;
     }
@@ -141,11 +140,12 @@ void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
     wrap->addWidget(searchBox_);
     connect(go, &QToolButton::clicked, this, &ReadingScreen::load);
     connect(searchField_, &QLineEdit::returnPressed, this, &ReadingScreen::load);
-    rangeButton_ = button(reading_rules::dateRangeLabel(rangeStart_, rangeEnd_), QStringLiteral("readingDateRangeButton"),
-                          false, filters);
+    rangeButton_ = button(reading_rules::dateRangeLabel(rangeStart_, rangeEnd_),
+                          QStringLiteral("readingDateRangeButton"), false, filters);
     rangeButton_->setProperty("variant", QStringLiteral("outlined"));
     wrap->addWidget(rangeButton_);
-    clearRange_ = iconButton("close", QStringLiteral("Clear date filter"), QStringLiteral("readingClearRangeButton"), filters);
+    clearRange_ =
+        iconButton("close", QStringLiteral("Clear date filter"), QStringLiteral("readingClearRangeButton"), filters);
     clearRange_->setVisible(rangeStart_.has_value());
     wrap->addWidget(clearRange_);
     connect(rangeButton_, &QPushButton::clicked, this, [this] {
@@ -278,10 +278,11 @@ void ReadingScreen::askActualCash() {
         if (kept != text) edit->setText(kept);
     });
     field->setText(reading_rules::filterAmountInput(deps_.initialActualCash));
-    const auto [cancel, confirm] = shift_ui::addConfirmButtons(v, root, QStringLiteral("actualCashCancelButton"),
-                                                               QStringLiteral("Generate"),
-                                                               QStringLiteral("actualCashGenerateButton"));
-    ModalPanel* panel = shift_ui::openDialog(this, root, QStringLiteral("actualCashPanel"), width() >= kWideWidth ? 420 : 320);
+    const auto [cancel, confirm] =
+        shift_ui::addConfirmButtons(v, root, QStringLiteral("actualCashCancelButton"), QStringLiteral("Generate"),
+                                    QStringLiteral("actualCashGenerateButton"));
+    ModalPanel* panel =
+        shift_ui::openDialog(this, root, QStringLiteral("actualCashPanel"), width() >= kWideWidth ? 420 : 320);
     edit->setFocus();
     connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     const QString fallbackShift = preferred ? preferred->id : QString();
@@ -388,8 +389,8 @@ void ReadingScreen::printReprint(const ReadingEntry& entry) {
         message(texts.loginToReprint, true);
         return;
     }
-    const ReadingReprintRequest request{texts.documentType, entry.id, entry.number, entry.branch, entry.terminalId,
-                                        u->id, u->name};
+    const ReadingReprintRequest request{texts.documentType, entry.id, entry.number, entry.branch,
+                                        entry.terminalId,   u->id,    u->name};
     OpenReadingReprintGate open;
     ReadingReprintGate& gate = deps_.reprintGate ? *deps_.reprintGate : open;
     QPointer<ReadingScreen> self(this);
@@ -405,8 +406,9 @@ void ReadingScreen::printReprint(const ReadingEntry& entry) {
             InvoiceTemplateManager::paperSizeFromPrinterSetting(setting.isEmpty() ? QStringLiteral("58mm") : setting);
         if (!deps_.print) throw std::runtime_error("no print service");
         ReadingSource* source = deps_.source.get();
-        const bool printed = deps_.print->printDocument(entry.number + QStringLiteral("_reprint.pdf"),
-                                                        [source, entry, paper] { return source->document(entry, paper, true); });
+        const bool printed =
+            deps_.print->printDocument(entry.number + QStringLiteral("_reprint.pdf"),
+                                       [source, entry, paper] { return source->document(entry, paper, true); });
         if (!printed) return;
         source->recordOutput(QStringLiteral("reprint"), entry, *u);
         gate.recordPrinted(request);

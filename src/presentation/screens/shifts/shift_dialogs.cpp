@@ -105,14 +105,16 @@ QWidget* adminShiftCard(const CashierShift& s, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("adminShiftCard"));
     const ColorTokens& t = currentTokens();
-    card->setStyleSheet(QStringLiteral("QFrame#adminShiftCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#adminShiftCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(cssColor(t.card), cssColor(cardOutline(t))));
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(6);
     auto* head = new QHBoxLayout;
     head->addWidget(new IconLabel(s.status.toLower() == QLatin1String("open") ? "lock-open" : "lock", 20, card));
-    head->addWidget(label(s.cashierName + QStringLiteral(" • ") + s.deviceName, TextStyle::titleSmall, 700, false, card), 1);
+    head->addWidget(
+        label(s.cashierName + QStringLiteral(" • ") + s.deviceName, TextStyle::titleSmall, 700, false, card), 1);
     const StatusChip chip = shiftStatusChip(s);
     head->addWidget(shift_ui::statusChip(chip.label, shift_ui::toneColor(chip.tone), card));
     v->addLayout(head);
@@ -127,7 +129,8 @@ QWidget* adminShiftCard(const CashierShift& s, QWidget* parent) {
     auto* wrap = new WrapLayout(14, 4);
     for (const QString& m : metrics) wrap->addWidget(label(m, TextStyle::bodySmall, 500, false, card));
     v->addLayout(wrap);
-    QString line = QStringLiteral("Tx: %1   Hours: %2").arg(s.transactionCount).arg(compactDuration(s.durationSeconds()));
+    QString line =
+        QStringLiteral("Tx: %1   Hours: %2").arg(s.transactionCount).arg(compactDuration(s.durationSeconds()));
     if (s.expectedHours) line += QStringLiteral("   Expected: ") + hoursText(*s.expectedHours);
     v->addWidget(label(line, TextStyle::bodySmall, 400, true, card));
     QString when = QStringLiteral("Opened: ") + shiftDateTime(s.openedAt, s.openedAt);
@@ -170,14 +173,17 @@ void printDrawerTicket(const ShiftDialogContext& c, const DrawerClosingSummary& 
     const bool connected = c.printer->isConnectedForSettings(settings) || c.printer->connectFromSettings(settings);
     if (!panel) return;
     if (!connected) {
-        AppMessenger::showMessage(c.printer->lastError().value_or(QStringLiteral("Could not connect to printer.")), true);
+        AppMessenger::showMessage(c.printer->lastError().value_or(QStringLiteral("Could not connect to printer.")),
+                                  true);
         return;
     }
     const QStringList lines = drawerClosingTicket(settings.storeName, summary, now.date(), formatShortTime(now.time()));
     const bool printed = c.printer->printLines(lines, settings.printerConnectionType, settings.printerPaperSize);
     if (!panel) return;
-    if (printed) AppMessenger::showMessage(QStringLiteral("Drawer summary sent to printer"));
-    else AppMessenger::showMessage(QStringLiteral("Drawer print failed"), true);
+    if (printed)
+        AppMessenger::showMessage(QStringLiteral("Drawer summary sent to printer"));
+    else
+        AppMessenger::showMessage(QStringLiteral("Drawer print failed"), true);
 }
 
 }  // namespace
@@ -192,7 +198,8 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
     f.body->addWidget(label(QStringLiteral("Cashier: ") + user->name, TextStyle::bodyMedium, 500, false, f.root));
     f.body->addWidget(label(QStringLiteral("Date: ") + AppFormatters::date(clockOf(c).nowDateTime()),
                             TextStyle::bodyMedium, 500, false, f.root));
-    auto* opening = amountField(QStringLiteral("Opening Cash / Starting Cash"), QStringLiteral("openShiftOpeningCashField"), f.root);
+    auto* opening = amountField(QStringLiteral("Opening Cash / Starting Cash"),
+                                QStringLiteral("openShiftOpeningCashField"), f.root);
     auto* hours = amountField(QStringLiteral("Expected Shift Hours (optional)"), QStringLiteral("openShiftHoursField"),
                               f.root, QStringLiteral("Example: 8"));
     auto* notes = notesField(QStringLiteral("Notes"), QStringLiteral("openShiftNotesField"), f.root);
@@ -215,7 +222,8 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
     QObject::connect(start, &QPushButton::clicked, panel, [c, guard, opening, hours, notes, user] {
         const std::optional<double> cash = parseCashText(opening->text());
         if (!cash) {
-            AppMessenger::showSnackBar(QStringLiteral("Enter a valid opening cash amount."), SnackBarStyle::Error, 4000);
+            AppMessenger::showSnackBar(QStringLiteral("Enter a valid opening cash amount."), SnackBarStyle::Error,
+                                       4000);
             return;
         }
         std::optional<double> expected;
@@ -270,9 +278,11 @@ ModalPanel* openCloseShiftDialog(const ShiftDialogContext& c, QWidget* host) {
     f.body->addWidget(summaryRow(QStringLiteral("Started"), shiftDateTime(s.openedAt, s.openedAt), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Hours Worked"),
                                  compactDuration(s.durationSeconds(clockOf(c).nowDateTime())), f.root));
-    if (s.expectedHours) f.body->addWidget(summaryRow(QStringLiteral("Expected Hours"), hoursText(*s.expectedHours), f.root));
+    if (s.expectedHours)
+        f.body->addWidget(summaryRow(QStringLiteral("Expected Hours"), hoursText(*s.expectedHours), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Expected Cash"), money(shiftFigures(s).expected), f.root));
-    auto* counted = amountField(QStringLiteral("Actual Counted Cash"), QStringLiteral("closeShiftCountedCashField"), f.root);
+    auto* counted =
+        amountField(QStringLiteral("Actual Counted Cash"), QStringLiteral("closeShiftCountedCashField"), f.root);
     auto* notes = notesField(QStringLiteral("Closing Notes"), QStringLiteral("closeShiftNotesField"), f.root);
     f.body->addWidget(counted);
     f.body->addWidget(notes);
@@ -349,8 +359,10 @@ ModalPanel* openDrawerClosingDialog(const ShiftDialogContext& c, QWidget* host) 
         return nullptr;
     }
     DialogFrame f = dialogFrame(QStringLiteral("Cash Drawer Closing"), QStringLiteral("drawerClosingDialog"), false);
-    f.body->addWidget(label(QStringLiteral("Cashier: ") + summary.cashierName, TextStyle::bodyMedium, 500, false, f.root));
-    f.body->addWidget(label(QStringLiteral("Date: ") + AppFormatters::date(now.date()), TextStyle::bodyMedium, 500, false, f.root));
+    f.body->addWidget(
+        label(QStringLiteral("Cashier: ") + summary.cashierName, TextStyle::bodyMedium, 500, false, f.root));
+    f.body->addWidget(
+        label(QStringLiteral("Date: ") + AppFormatters::date(now.date()), TextStyle::bodyMedium, 500, false, f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Transactions"), QString::number(summary.transactionCount), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Total Sales"), money(summary.totalSales), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Cash Sales"), money(summary.cashSales), f.root));
@@ -362,9 +374,8 @@ ModalPanel* openDrawerClosingDialog(const ShiftDialogContext& c, QWidget* host) 
     ModalPanel* panel = shift_ui::openDialog(host, f.root, QStringLiteral("drawerClosingPanel"), 420);
     QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::accept);
     QPointer<ModalPanel> guard(panel);
-    QObject::connect(print, &QPushButton::clicked, panel, [c, guard, summary, now] {
-        printDrawerTicket(c, summary, now, guard);
-    });
+    QObject::connect(print, &QPushButton::clicked, panel,
+                     [c, guard, summary, now] { printDrawerTicket(c, summary, now, guard); });
     return panel;
 }
 
@@ -393,8 +404,10 @@ ModalPanel* openAdminShiftReport(const ShiftDialogContext& c, QWidget* host) {
         if (!hostGuard) return;
         QTimer::singleShot(kAfterCloseMsecs, hostGuard.data(), [c, hostGuard] {
             if (!hostGuard || !hostGuard->isVisible()) return;
-            if (c.shifts->hasActiveShift()) openCloseShiftDialog(c, hostGuard);
-            else openOpenShiftDialog(c, hostGuard, {});
+            if (c.shifts->hasActiveShift())
+                openCloseShiftDialog(c, hostGuard);
+            else
+                openOpenShiftDialog(c, hostGuard, {});
         });
     });
     return panel;

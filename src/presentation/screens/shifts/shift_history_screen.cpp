@@ -81,8 +81,8 @@ int ShiftCardDelegate::contentHeight(const QModelIndex&, int width) const {
     return kHeadLine + kGapV + rows * (kFigureHeight + 6) + kGapV + kButtonHeight;
 }
 
-void ShiftCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index,
-                                     const ColorTokens& t, bool) const {
+void ShiftCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index, const ColorTokens& t,
+                                     bool) const {
     if (!shifts_ || index.row() >= shifts_->size()) return;
     const CashierShift& s = shifts_->at(index.row());
     p->setRenderHint(QPainter::Antialiasing);
@@ -92,7 +92,8 @@ void ShiftCardDelegate::paintContent(QPainter* p, const QRect& content, const QM
     const QString name = s.cashierName.isEmpty() ? QStringLiteral("Cashier") : s.cashierName;
     const QFontMetrics hm(head);
     const QString shown = hm.elidedText(name, Qt::ElideRight, content.width() - 110);
-    p->drawText(QRect(content.left(), content.top(), content.width(), kHeadLine), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    p->drawText(QRect(content.left(), content.top(), content.width(), kHeadLine), Qt::AlignLeft | Qt::AlignVCenter,
+                shown);
     // The status chip.
     const QColor chip = s.isOpen() ? QColor(0xEF, 0x6C, 0x00) : QColor(0x2E, 0x7D, 0x32);
     const QFont chipFont = sized(p->font(), 12, 700);
@@ -112,8 +113,8 @@ void ShiftCardDelegate::paintContent(QPainter* p, const QRect& content, const QM
     const QFont value = sized(p->font(), 14, 700);
     for (int i = 0; i < list.size(); ++i) {
         const int r = i / cols, c = i % cols;
-        const QRect box(content.left() + c * (kFigureWidth + 8), content.top() + kHeadLine + kGapV + r * (kFigureHeight + 6),
-                        kFigureWidth, kFigureHeight);
+        const QRect box(content.left() + c * (kFigureWidth + 8),
+                        content.top() + kHeadLine + kGapV + r * (kFigureHeight + 6), kFigureWidth, kFigureHeight);
         p->setFont(small);
         p->setPen(mutedText(t));
         p->drawText(QRect(box.left(), box.top(), box.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, list[i].label);
@@ -215,8 +216,10 @@ ShiftHistoryScreen::ShiftHistoryScreen(Dependencies deps, QWidget* parent) : QWi
                            QDate(today.year() - 5, 1, 1), QDate(today.year() + 1, 1, 1),
                            [self = QPointer<ShiftHistoryScreen>(this), from](QDate d) {
                                if (!self) return;
-                               if (from) self->setDates(d, self->to_);
-                               else self->setDates(self->from_, d);
+                               if (from)
+                                   self->setDates(d, self->to_);
+                               else
+                                   self->setDates(self->from_, d);
                            });
     };
     connect(fromButton_, &QPushButton::clicked, this, [pick] { pick(true); });
@@ -230,9 +233,9 @@ ShiftHistoryScreen::ShiftHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     list_->setCardDelegate(delegate_);
     list_->setModel(model_);
     connect(delegate_, &ShiftCardDelegate::actionTriggered, this, &ShiftHistoryScreen::triggerAction);
-    area_ = new shift_ui::RecordListArea(list_, QStringLiteral("Loading shift history..."), QStringLiteral("No shifts found"),
-                                         QStringLiteral("Shift records will appear here after opening shifts."),
-                                         "calendar-clock");
+    area_ = new shift_ui::RecordListArea(
+        list_, QStringLiteral("Loading shift history..."), QStringLiteral("No shifts found"),
+        QStringLiteral("Shift records will appear here after opening shifts."), "calendar-clock");
     connect(area_, &shift_ui::RecordListArea::retryRequested, this, &ShiftHistoryScreen::load);
     page->body()->addWidget(area_, 1);
     load();
@@ -281,7 +284,8 @@ void ShiftHistoryScreen::load() {
         [this] {
             const ShiftHistoryFilter f = filter();
             if (!deps_.loadShifts) throw std::runtime_error("no shift source");
-            shifts_ = filterShifts(deps_.loadShifts(f.status.isEmpty() ? std::nullopt : std::optional<QString>(f.status)), f);
+            shifts_ =
+                filterShifts(deps_.loadShifts(f.status.isEmpty() ? std::nullopt : std::optional<QString>(f.status)), f);
             model_->clear();
             for (const CashierShift& s : shifts_) {
                 auto* item = new QStandardItem(s.cashierName);
@@ -296,8 +300,10 @@ void ShiftHistoryScreen::load() {
 void ShiftHistoryScreen::triggerAction(int row, ShiftCardDelegate::Action action) {
     if (row < 0 || row >= shifts_.size()) return;
     const CashierShift shift = shifts_.at(row);
-    if (action == ShiftCardDelegate::Action::print) shift_ui::printShiftReport(deps_.report, shift, this);
-    else shift_ui::saveShiftReport(deps_.report, shift, this);
+    if (action == ShiftCardDelegate::Action::print)
+        shift_ui::printShiftReport(deps_.report, shift, this);
+    else
+        shift_ui::saveShiftReport(deps_.report, shift, this);
 }
 
 }  // namespace qpos

@@ -3,14 +3,14 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFrame>
-#include <QPainter>
-#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "models/cashier_shift.h"
 #include "platform/print_service.h"
@@ -40,11 +40,12 @@ QPushButton* button(const QString& text, const QString& objectName, bool filled,
     return b;
 }
 
-ConfirmButtons addConfirmButtons(QBoxLayout* layout, QWidget* root, const QString& cancelName, const QString& confirmText,
-                                 const QString& confirmName) {
+ConfirmButtons addConfirmButtons(QBoxLayout* layout, QWidget* root, const QString& cancelName,
+                                 const QString& confirmText, const QString& confirmName) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    ConfirmButtons b{button(QStringLiteral("Cancel"), cancelName, false, root), button(confirmText, confirmName, true, root)};
+    ConfirmButtons b{button(QStringLiteral("Cancel"), cancelName, false, root),
+                     button(confirmText, confirmName, true, root)};
     row->addWidget(b.cancel);
     row->addWidget(b.confirm);
     layout->addLayout(row);
@@ -74,10 +75,10 @@ ModalPanel* openDialog(QWidget* host, QWidget* content, const QString& objectNam
 QColor toneColor(shift_rules::StatusChip::Tone tone) {
     using Tone = shift_rules::StatusChip::Tone;
     switch (tone) {
-        case Tone::blue: return QColor(0x1E, 0x88, 0xE5);
-        case Tone::green: return QColor(0x2E, 0x7D, 0x32);
-        case Tone::red: return QColor(0xD3, 0x2F, 0x2F);
-        case Tone::orange: return QColor(0xEF, 0x6C, 0x00);
+    case Tone::blue: return QColor(0x1E, 0x88, 0xE5);
+    case Tone::green: return QColor(0x2E, 0x7D, 0x32);
+    case Tone::red: return QColor(0xD3, 0x2F, 0x2F);
+    case Tone::orange: return QColor(0xEF, 0x6C, 0x00);
     }
     return QColor(0x1E, 0x88, 0xE5);
 }
@@ -86,14 +87,16 @@ QWidget* statusChip(const QString& text, const QColor& color, QWidget* parent) {
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("shiftStatusChipFrame"));
     const ColorTokens& t = currentTokens();
-    chip->setStyleSheet(QStringLiteral("QFrame#shiftStatusChipFrame { background: %1; border: 1px solid %2;"
-                                       " border-radius: 12px; }")
-                            .arg(cssColor(withOpacity(color, t.dark ? 0.25 : 0.12)), cssColor(withOpacity(color, 0.6))));
+    chip->setStyleSheet(
+        QStringLiteral("QFrame#shiftStatusChipFrame { background: %1; border: 1px solid %2;"
+                       " border-radius: 12px; }")
+            .arg(cssColor(withOpacity(color, t.dark ? 0.25 : 0.12)), cssColor(withOpacity(color, 0.6))));
     auto* h = new QHBoxLayout(chip);
     h->setContentsMargins(10, 2, 10, 2);
     h->setSpacing(6);
     auto* dot = new QLabel(QStringLiteral("●"), chip);
-    dot->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; border: none; }").arg(cssColor(color)));
+    dot->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; border: none; }").arg(cssColor(color)));
     auto* name = new QLabel(text, chip);
     name->setObjectName(QStringLiteral("shiftStatusChip"));
     name->setStyleSheet(textCss(TextStyle::bodySmall, 700, t.onSurface) +
@@ -123,7 +126,8 @@ void printShiftReport(const ShiftReportOutput& output, const CashierShift& shift
                                     [copy] { return ShiftReportPdfService::document(copy); });
     } catch (const std::exception& e) {
         qCWarning(lcUi) << "shift report print failed:" << e.what();
-        if (alive) AppMessenger::showSnackBar(QStringLiteral("Unable to print shift report."), SnackBarStyle::Error, 4000);
+        if (alive)
+            AppMessenger::showSnackBar(QStringLiteral("Unable to print shift report."), SnackBarStyle::Error, 4000);
     }
 }
 
@@ -132,14 +136,14 @@ void saveShiftReport(const ShiftReportOutput& output, const CashierShift& shift,
     try {
         const QByteArray pdf = ShiftReportPdfService::buildShiftReportPdf(shift);
         if (!output.chooseSavePath) throw std::runtime_error("no save dialog");
-        const auto path =
-            output.chooseSavePath(QStringLiteral("Save Shift Report"), shift_rules::shiftReportFileName(shift),
-                                  QStringLiteral("pdf"));
+        const auto path = output.chooseSavePath(QStringLiteral("Save Shift Report"),
+                                                shift_rules::shiftReportFileName(shift), QStringLiteral("pdf"));
         if (!path) return;
         if (!writeFile(*path, pdf)) throw std::runtime_error("write failed");
     } catch (const std::exception& e) {
         qCWarning(lcUi) << "shift report save failed:" << e.what();
-        if (alive) AppMessenger::showSnackBar(QStringLiteral("Unable to save shift report."), SnackBarStyle::Error, 4000);
+        if (alive)
+            AppMessenger::showSnackBar(QStringLiteral("Unable to save shift report."), SnackBarStyle::Error, 4000);
     }
 }
 
@@ -176,8 +180,8 @@ QDateEdit* dateEdit(const QDate& value, const QDate& first, const QDate& last, c
 
 }  // namespace
 
-void TextCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index,
-                                    const ColorTokens& t, bool) const {
+void TextCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index, const ColorTokens& t,
+                                    bool) const {
     const QFont base = p->font();
     QRect area = content;
     const QString icon = index.data(IconRole).toString();
@@ -201,8 +205,9 @@ void TextCardDelegate::paintContent(QPainter* p, const QRect& content, const QMo
     p->setFont(titleFont);
     p->setPen(t.onSurface);
     QRect line(area.left(), area.top(), area.width(), kTitleLine);
-    p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, line.width()));
+    p->drawText(
+        line, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, line.width()));
     const QFont bodyFont = sized(base, 14, 400);
     p->setFont(bodyFont);
     p->setPen(mutedText(t));
@@ -236,7 +241,9 @@ QSize FillBox::sizeHint() const {
     return {width_ > 0 ? width_ : kWholeLine, child_->sizeHint().height()};
 }
 
-QSize FillBox::minimumSizeHint() const { return {qMin(width_ > 0 ? width_ : 160, 160), child_->minimumSizeHint().height()}; }
+QSize FillBox::minimumSizeHint() const {
+    return {qMin(width_ > 0 ? width_ : 160, 160), child_->minimumSizeHint().height()};
+}
 
 RecordListArea::RecordListArea(QWidget* list, const QString& loadingText, const QString& emptyTitle,
                                const QString& emptyMessage, const char* emptyIcon, QWidget* parent)
@@ -290,8 +297,8 @@ void pickDate(QWidget* host, const QString& title, const QDate& initial, const Q
     v->addWidget(label(title, TextStyle::titleMedium, 700, false, root));
     auto* edit = dateEdit(initial, first, last, QStringLiteral("datePickerDate"), root);
     v->addWidget(edit);
-    const auto [cancel, ok] =
-        addConfirmButtons(v, root, QStringLiteral("datePickerCancelButton"), QStringLiteral("OK"), QStringLiteral("datePickerOkButton"));
+    const auto [cancel, ok] = addConfirmButtons(v, root, QStringLiteral("datePickerCancelButton"), QStringLiteral("OK"),
+                                                QStringLiteral("datePickerOkButton"));
     ModalPanel* panel = openDialog(host, root, QStringLiteral("datePickerPanel"), 340);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     QObject::connect(ok, &QPushButton::clicked, panel, [panel, edit, done] {
@@ -314,8 +321,8 @@ void pickDateRange(QWidget* host, const QDate& initialStart, const QDate& initia
     v->addWidget(label(QStringLiteral("To"), TextStyle::bodySmall, 500, true, root));
     auto* end = dateEdit(initialEnd, first, last, QStringLiteral("dateRangeEnd"), root);
     v->addWidget(end);
-    const auto [cancel, ok] =
-        addConfirmButtons(v, root, QStringLiteral("dateRangeCancelButton"), QStringLiteral("Apply"), QStringLiteral("dateRangeApplyButton"));
+    const auto [cancel, ok] = addConfirmButtons(v, root, QStringLiteral("dateRangeCancelButton"),
+                                                QStringLiteral("Apply"), QStringLiteral("dateRangeApplyButton"));
     ModalPanel* panel = openDialog(host, root, QStringLiteral("dateRangePanel"), 360);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     QObject::connect(ok, &QPushButton::clicked, panel, [panel, start, end, done] {

@@ -35,8 +35,8 @@ struct ConfirmButtons {
     QPushButton* cancel;
     QPushButton* confirm;
 };
-ConfirmButtons addConfirmButtons(QBoxLayout* layout, QWidget* root, const QString& cancelName, const QString& confirmText,
-                                 const QString& confirmName);
+ConfirmButtons addConfirmButtons(QBoxLayout* layout, QWidget* root, const QString& cancelName,
+                                 const QString& confirmText, const QString& confirmName);
 // One row: the label at the left, the value bold at the right.
 QWidget* summaryRow(const QString& label, const QString& value, QWidget* parent = nullptr);
 // A centred dialog over the host's window, opened at once.

@@ -8,9 +8,9 @@
 #include "presentation/shell/navigator.h"
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/start_routing.h"
-#include "utils/app_theme.h"
 #include "widgets/icons.h"
 
 namespace qpos {

@@ -29,7 +29,6 @@ namespace {
 constexpr int kEditorWidth = 460;
 constexpr int kPermissionsWidth = 520;
 
-
 QLabel* badge(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
@@ -104,11 +103,12 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     v->setContentsMargins(0, 8, 8, 8);
     v->setSpacing(10);
 
-    auto* info = themedLabel(backendSynced_ ? QStringLiteral("This user was synced from backend. You can allow offline "
-                                                           "login on this device for backup access.")
-                                          : QStringLiteral("This user is stored locally and can login without backend "
-                                                           "connection."),
-                           TextStyle::bodyMedium, 500, false, body);
+    auto* info =
+        themedLabel(backendSynced_ ? QStringLiteral("This user was synced from backend. You can allow offline "
+                                                    "login on this device for backup access.")
+                                   : QStringLiteral("This user is stored locally and can login without backend "
+                                                    "connection."),
+                    TextStyle::bodyMedium, 500, false, body);
     info->setObjectName(QStringLiteral("userEditorInfo"));
     const QColor tint = backendSynced_ ? blue : t.primary;
     info->setStyleSheet(info->styleSheet() + QStringLiteral(" QLabel { background: %1; border-radius: 10px;"
@@ -119,7 +119,8 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     auto* badges = new QHBoxLayout;
     auto* origin = badge(body);
     setBadge(origin, backendSynced_ ? "cloud-check" : "cellphone",
-             backendSynced_ ? QStringLiteral("Backend Synced") : QStringLiteral("Local User"), backendSynced_ ? blue : t.primary);
+             backendSynced_ ? QStringLiteral("Backend Synced") : QStringLiteral("Local User"),
+             backendSynced_ ? blue : t.primary);
     activeBadge_ = badge(body);
     activeBadge_->setObjectName(QStringLiteral("userEditorActiveBadge"));
     badges->addWidget(origin);
@@ -139,7 +140,7 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     AppTextFieldOptions passwordOptions;
     passwordOptions.name = QStringLiteral("userPasswordField");
     passwordOptions.obscureText = true;
-    password_ = new AppTextField(!user_ ? QStringLiteral("Password")
+    password_ = new AppTextField(!user_           ? QStringLiteral("Password")
                                  : backendSynced_ ? QStringLiteral("New Offline Password (optional)")
                                                   : QStringLiteral("New Password (leave blank to keep)"),
                                  passwordOptions, body);
@@ -161,7 +162,8 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     active_ = new SwitchButton;
     active_->setObjectName(QStringLiteral("userActiveSwitch"));
     active_->setChecked(user_ ? user_->isActive : true);
-    v->addWidget(switchRow(active_, QStringLiteral("Active"), QStringLiteral("Inactive users cannot login offline."), body));
+    v->addWidget(
+        switchRow(active_, QStringLiteral("Active"), QStringLiteral("Inactive users cannot login offline."), body));
     connect(active_, &QAbstractButton::toggled, this, &UserEditorForm::updateBadges);
 
     auto* divider = new QFrame(body);
@@ -195,7 +197,7 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     confirmPin_ = new AppTextField(QStringLiteral("Confirm Offline PIN"), confirmOptions, offlineFields_);
     pins->addWidget(confirmPin_);
     pins->addWidget(themedLabel(QStringLiteral("PINs and passwords are saved as local hashes, not plain text."),
-                              TextStyle::bodySmall, 400, true, offlineFields_));
+                                TextStyle::bodySmall, 400, true, offlineFields_));
     for (AppTextField* f : {pin_, confirmPin_}) {
         if (QLineEdit* e = f->lineEdit()) e->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
     }
@@ -226,8 +228,10 @@ QString UserEditorForm::title() const {
 }
 
 void UserEditorForm::updateBadges() {
-    if (active_->isChecked()) setBadge(activeBadge_, "check-circle", QStringLiteral("Active"), QColor(0x2E, 0x7D, 0x32));
-    else setBadge(activeBadge_, "block-helper", QStringLiteral("Inactive"), QColor(0xC6, 0x28, 0x28));
+    if (active_->isChecked())
+        setBadge(activeBadge_, "check-circle", QStringLiteral("Active"), QColor(0x2E, 0x7D, 0x32));
+    else
+        setBadge(activeBadge_, "block-helper", QStringLiteral("Inactive"), QColor(0xC6, 0x28, 0x28));
 }
 
 // Hidden PIN fields keep their text: a PIN typed before switching offline
@@ -269,8 +273,7 @@ ModalPanel* openUserEditor(const UserDialogContext& context, const std::optional
     QPointer<QWidget> host(context.host);
     const QList<QVariantMap> rows = context.roles->roles();
     if (!host) return nullptr;
-    const QStringList choices =
-        editorRoleChoices(rows, user ? std::optional<QString>(user->role) : std::nullopt);
+    const QStringList choices = editorRoleChoices(rows, user ? std::optional<QString>(user->role) : std::nullopt);
     auto* form = new UserEditorForm(context, user, choices);
     auto* scope = new KeyboardActionScope(
         form, context.settings, [form] { form->save(); }, [form] { emit form->cancelled(); }, [form] { form->save(); });
@@ -294,7 +297,8 @@ ModalPanel* openPasswordDialog(const UserDialogContext& context, const User& use
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    v->addWidget(themedLabel(QStringLiteral("Change Password - ") + user.name, TextStyle::titleLarge, 800, false, content));
+    v->addWidget(
+        themedLabel(QStringLiteral("Change Password - ") + user.name, TextStyle::titleLarge, 800, false, content));
     AppTextFieldOptions options;
     options.name = QStringLiteral("newPasswordField");
     options.obscureText = true;
@@ -313,8 +317,10 @@ ModalPanel* openPasswordDialog(const UserDialogContext& context, const User& use
         if (!*panelGuard) return;
         const auto failure = auth->resetUserPassword(userId, field->text().trimmed());
         if (!*panelGuard) return;
-        if (failure) AppMessenger::showMessage(*failure, true);
-        else (*panelGuard)->accept();
+        if (failure)
+            AppMessenger::showMessage(*failure, true);
+        else
+            (*panelGuard)->accept();
     };
     auto doCancel = [panelGuard] {
         if (*panelGuard) (*panelGuard)->reject();
@@ -335,9 +341,9 @@ ModalPanel* openDeleteConfirmation(const UserDialogContext& context, const User&
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
     v->addWidget(themedLabel(QStringLiteral("Delete ") + user.name + QStringLiteral("?"), TextStyle::titleLarge, 800,
-                           false, content));
-    v->addWidget(themedLabel(QStringLiteral("This removes the local user from this device."), TextStyle::bodyMedium, 400,
-                           false, content));
+                             false, content));
+    v->addWidget(themedLabel(QStringLiteral("This removes the local user from this device."), TextStyle::bodyMedium,
+                             400, false, content));
     auto* cancel = dialogButton(QStringLiteral("deleteUserCancel"), false, content);
     auto* confirm = dialogButton(QStringLiteral("deleteUserConfirm"), true, content);
     KeyboardActionScope::bindLabel(cancel, context.settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
@@ -384,8 +390,8 @@ ModalPanel* openUserPermissions(const UserDialogContext& context, const User& us
     const int height = qMax(240, static_cast<int>(context.host->window()->height() * 0.65));
     if (fixed) {
         auto* text = themedLabel(owner ? QStringLiteral("Owner always has full access and cannot be restricted.")
-                                     : roleDescription(QStringLiteral("admin")),
-                               TextStyle::bodyMedium, 500, false, content);
+                                       : roleDescription(QStringLiteral("admin")),
+                                 TextStyle::bodyMedium, 500, false, content);
         text->setObjectName(QStringLiteral("userPermissionsFixed"));
         text->setAlignment(Qt::AlignCenter);
         text->setMinimumHeight(height / 2);

@@ -29,8 +29,7 @@ UserChip userStateChip(const User& user) {
     const bool offlineCredentials = user.credentialStatus == QLatin1String("password_ready") ||
                                     user.credentialStatus == QLatin1String("pin_ready") || !blank(user.password) ||
                                     !blank(user.pinHash) || !blank(user.offlineCredentialHash);
-    if (synced && user.offlineLoginAllowed && offlineCredentials)
-        return {QStringLiteral("Offline Ready"), "verified"};
+    if (synced && user.offlineLoginAllowed && offlineCredentials) return {QStringLiteral("Offline Ready"), "verified"};
     if (synced && user.offlineLoginAllowed) return {QStringLiteral("Needs PIN"), "key-remove"};
     if (user.offlineLoginAllowed && user.syncStatus == QLatin1String("pending"))
         return {QStringLiteral("Pending Sync"), "cloud-upload"};
@@ -55,7 +54,8 @@ QString roleDescription(const QString& role) {
         {QStringLiteral("staff"),
          QStringLiteral("Staff is a limited-access general employee role. It behaves like Cashier for navigation and "
                         "is restricted from admin settings, backup/restore, and user management.")},
-        {QStringLiteral("kitchen"), QStringLiteral("Kitchen is limited to kitchen display workflow when KDS is enabled.")},
+        {QStringLiteral("kitchen"),
+         QStringLiteral("Kitchen is limited to kitchen display workflow when KDS is enabled.")},
         {QStringLiteral("order_display"),
          QStringLiteral("Order Display is limited to customer/order status display when KDS is enabled.")},
     };

@@ -73,8 +73,8 @@ UserManagementScreen::UserManagementScreen(Dependencies deps, QWidget* parent)
     hv->addLayout(titles, 1);
     manageRoles_ = headerButton(QStringLiteral("manageRolesButton"), QStringLiteral("Manage Roles"), "shield-outline",
                                 false, header);
-    createButton_ = headerButton(QStringLiteral("createUserButton"), QStringLiteral("Create Local User"), "account-plus",
-                                 true, header);
+    createButton_ = headerButton(QStringLiteral("createUserButton"), QStringLiteral("Create Local User"),
+                                 "account-plus", true, header);
     hv->addWidget(manageRoles_);
     hv->addWidget(createButton_);
     connect(manageRoles_, &QPushButton::clicked, this, [this] {
@@ -143,8 +143,10 @@ void UserManagementScreen::updateForm() {
     Form form = model_.rowCount() == 0 ? Form::empty : width >= kTableWidth ? Form::table : Form::cards;
     form_ = form;
     stack_->setCurrentIndex(static_cast<int>(form));
-    if (form == Form::empty) stack_->setMaximumHeight(320);
-    else stack_->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (form == Form::empty)
+        stack_->setMaximumHeight(320);
+    else
+        stack_->setMaximumHeight(QWIDGETSIZE_MAX);
     fitColumns();
 }
 

@@ -219,7 +219,8 @@ UsersTableDelegate::UsersTableDelegate(QObject* parent) : QStyledItemDelegate(pa
 
 void UsersTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const User* user = userAt(index);
-    if (!user || (index.column() != UsersTableModel::statusColumn && index.column() != UsersTableModel::actionsColumn)) {
+    if (!user ||
+        (index.column() != UsersTableModel::statusColumn && index.column() != UsersTableModel::actionsColumn)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -230,8 +231,10 @@ void UsersTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect area = option.rect.adjusted(8, 0, -8, 0);
     painter->save();
     painter->setClipRect(option.rect);
-    if (index.column() == UsersTableModel::statusColumn) paintUserChips(*painter, area, area.left(), *user);
-    else UserActionStrip::paint(*painter, area, permissionsShown_, user->isActive);
+    if (index.column() == UsersTableModel::statusColumn)
+        paintUserChips(*painter, area, area.left(), *user);
+    else
+        UserActionStrip::paint(*painter, area, permissionsShown_, user->isActive);
     painter->restore();
 }
 
@@ -280,8 +283,8 @@ QRect UserCardDelegate::actionArea(const QRect& content, int width) const {
     return QRect(content.left(), top, width, UserActionStrip::height(width, permissionsShown_));
 }
 
-void UserCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index,
-                                    const ColorTokens& t, bool) const {
+void UserCardDelegate::paintContent(QPainter* p, const QRect& content, const QModelIndex& index, const ColorTokens& t,
+                                    bool) const {
     const User* user = userAt(index);
     if (!user) return;
     const QFont titleFont = pixelFont(p->font(), 16, 800);
@@ -297,9 +300,10 @@ void UserCardDelegate::paintContent(QPainter* p, const QRect& content, const QMo
     p->setPen(mutedText(t));
     line.translate(0, kTitleLine + kLineGap);
     line.setHeight(kTextLine);
-    p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(bodyFont).elidedText(user->username + QStringLiteral(" | ") + RoleRegistry::label(user->role),
-                                                  Qt::ElideRight, line.width()));
+    p->drawText(
+        line, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(bodyFont).elidedText(user->username + QStringLiteral(" | ") + RoleRegistry::label(user->role),
+                                          Qt::ElideRight, line.width()));
     line.translate(0, kTextLine + kLineGap);
     p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                 user->isActive ? QStringLiteral("Active") : QStringLiteral("Inactive"));
