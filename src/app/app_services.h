@@ -97,8 +97,10 @@ class QaTestDataService;
 //
 // The objects are the entries of providerEntries(). Repositories and services
 // are made by the constructor; a view model is made the first time something
-// asks for it (its first load starts then) and from then on one refresh bump
-// runs its update operation, which reloads it at most once per revision.
+// asks for it (its first load starts then) and from then on follows the
+// refresh revision through its RevisionFollower: one reload per burst of
+// revisions, none for its own writes, and none while the screens that show
+// it are hidden (they reload it when shown).
 class AppServices {
 public:
     explicit AppServices(AppDatabase& database);
@@ -211,10 +213,10 @@ public:
     // This shop's placeholder entries and the view models made so far.
     QaTestDataService& qaTestData() { return *qaTestData_; }
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
-    // Runs the update operation of every view model made so far, as a
-    // notification of one of their dependencies does; a revision a view model
-    // has already seen reloads nothing.
-    void runProviderUpdates() { proxies_.updateAll(); }
+    // Makes the catalogue's view model (when not made yet) with its first
+    // load on a worker, so the window opens before the catalogue is read;
+    // the screens show their loading state meanwhile.
+    void loadCatalogueInBackground();
 
     // The background tasks of start-up (the first low-stock check, this
     // device's terminal registration and heartbeat, the local host). The first
@@ -302,6 +304,7 @@ private:
     std::unique_ptr<ReadingReprintGate> readingReprintGate_;
     std::unique_ptr<QaTestDataService> qaTestData_;
     ProxyEntries proxies_;
+    bool catalogueInBackground_ = false;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<AuditExportService> auditExports_;

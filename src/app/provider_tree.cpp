@@ -89,13 +89,12 @@ std::optional<ProviderEntry> providerEntry(std::string_view type) {
     return std::nullopt;
 }
 
-void ProxyEntries::made(std::string_view type, Update update) {
+void ProxyEntries::made(std::string_view type) {
     const auto entry = providerEntry(type);
     if (!entry || entry->kind != ProviderKind::proxy) throw std::logic_error("not a view model entry");
     if (isMade(type)) return;
     const auto at = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.index > entry->index; });
-    const auto inserted = made_.insert(at, Made{entry->index, entry->type, std::move(update)});
-    if (inserted->update) inserted->update();
+    made_.insert(at, Made{entry->index, entry->type});
 }
 
 bool ProxyEntries::isMade(std::string_view type) const {
@@ -106,14 +105,6 @@ QStringList ProxyEntries::madeTypes() const {
     QStringList out;
     for (const auto& m : made_) out << QString::fromUtf8(m.type.data(), qsizetype(m.type.size()));
     return out;
-}
-
-void ProxyEntries::updateAll() const {
-    // Copies the list: an update may make another view model (it is updated
-    // by its own creation, not by this pass).
-    const auto snapshot = made_;
-    for (const auto& m : snapshot)
-        if (m.update) m.update();
 }
 
 }  // namespace qpos

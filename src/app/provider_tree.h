@@ -34,29 +34,21 @@ const std::array<ProviderEntry, 50>& providerEntries();
 std::vector<ProviderEntry> placeholderEntries();
 std::optional<ProviderEntry> providerEntry(std::string_view type);
 
-// The proxy entries made so far and their update operations. The update of
-// every made entry runs once per notification; an entry never asked for is
-// never made by a notification. Each view model decides by itself whether an
-// update reloads it (it ignores revision 0, a revision it has seen and a call
-// while it loads), so one refresh bump reloads each made view model at most
-// once.
+// The proxy entries made so far. Each view model follows the refresh
+// revision by itself (RevisionFollower), so a made entry needs no update
+// operation here.
 class ProxyEntries {
 public:
-    using Update = std::function<void()>;
-
-    // Records a view model just made and runs its update operation at once.
-    void made(std::string_view type, Update update);
+    // Records a view model just made.
+    void made(std::string_view type);
     bool isMade(std::string_view type) const;
     // The made entries' types, in the order of the fifty entries.
     QStringList madeTypes() const;
-    // Runs the update operation of every made entry, in entry order.
-    void updateAll() const;
 
 private:
     struct Made {
         int index;
         std::string_view type;
-        Update update;
     };
     std::vector<Made> made_;
 };

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include "app/app_services.h"
 #include "app/payment_wiring.h"
 #include "app/pos_flow_wiring.h"
@@ -84,6 +83,7 @@
 #include "utils/clock.h"
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
@@ -94,17 +94,22 @@
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/reading_screen_rules.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
+#include "viewmodels/receiving_viewmodel.h"
 #include "viewmodels/report_pack_viewmodel.h"
 #include "viewmodels/reprint_history_viewmodel.h"
+#include "viewmodels/revision_follower.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_entries.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/start_routing.h"
+#include "viewmodels/supplier_ledger_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/question_box.h"
+#include "widgets/revision_visibility.h"
 #include "widgets/search_field.h"
 
 namespace qpos {
@@ -116,6 +121,13 @@ void writeBytesToFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw AppError::state(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()));
+}
+
+// The screen, telling its view models' followers whether it is shown.
+template <typename Screen>
+Screen* showing(Screen* screen, std::initializer_list<RevisionFollower*> followers) {
+    followWhileShown(screen, followers);
+    return screen;
 }
 
 }  // namespace
@@ -171,13 +183,16 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.embedded = embedded;
             try {
+                // The counter's copy is the catalogue's: a screen made again reads nothing twice.
                 deps.pos->initialize();
-                if (deps.catalog->products().isEmpty()) deps.catalog->loadProducts(QStringLiteral("pos_screen"));
+                if (deps.catalog->products().isEmpty() && !deps.catalog->isLoading())
+                    deps.catalog->loadProductsInBackground(QStringLiteral("pos_screen"));
             } catch (const std::exception& e) {
                 qCWarning(lcUi).noquote()
                     << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
             }
-            auto* screen = new PosScreen(std::move(deps));
+            auto* screen = showing(new PosScreen(std::move(deps)), {&services_->posViewModel().revisions(),
+                                                                    &services_->productViewModel().revisions()});
             // The dialogs, the sale completion and the keyboard live as long as the screen.
             SaleCompletionFlow* flows = makePosScreenFlows(posFlowDependencies(*services_, *navigator_)).release();
             flows->setParent(screen);
@@ -213,7 +228,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.settings = &services_->settings();
             deps.sync = &services_->backendSync();
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-            return new DashboardScreen(std::move(deps));
+            return showing(new DashboardScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
         };
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
@@ -297,7 +312,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 return QFileDialog::getSaveFileName(this, QStringLiteral("Save Statement of Account"), suggested,
                                                     QStringLiteral("PDF (*.pdf)"));
             };
-            return new CustomerListScreen(std::move(deps));
+            return showing(new CustomerListScreen(std::move(deps)), {&services_->customerViewModel().revisions()});
         });
         navigator_->setScreenFactory(QStringLiteral("/customer-form"), [this](const QVariant& args) -> QWidget* {
             CustomerFormScreen::Dependencies deps;
@@ -329,7 +344,9 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         navigator_->setScreenFactory(QStringLiteral("/products"), [this, catalogHooks](const QVariant&) -> QWidget* {
             auto& products = services_->productViewModel();
             if (products.products().isEmpty()) products.loadProducts();
-            return new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks());
+            return showing(
+                new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks()),
+                {&products.revisions()});
         });
         navigator_->setScreenFactory(QStringLiteral("/categories"), [this, catalogHooks](const QVariant&) -> QWidget* {
             return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(),
@@ -378,7 +395,12 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.notify = [](const QString& text) { AppMessenger::showMessage(text); };
             auto* screen = new ReportPackScreen(std::move(deps));
             reports->setParent(screen);
-            QTimer::singleShot(0, reports, &ReportPackViewModel::load);
+            // Opens on the current month: the whole history grows with the shop's age.
+            QTimer::singleShot(0, reports, [reports] {
+                const QDate today = Clock::system().nowDateTime().date();
+                const QDate first(today.year(), today.month(), 1);
+                reports->setDateRange({first, first.addMonths(1).addDays(-1)});
+            });
             return screen;
         });
         navigator_->setScreenFactory(QStringLiteral("/reprint-history"), [this](const QVariant&) -> QWidget* {
@@ -426,7 +448,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 navigator_->push(QStringLiteral("/product-form"), QVariant::fromValue(product));
             };
             deps.close = [this] { navigator_->pop(); };
-            return new InventoryScreen(std::move(deps));
+            return showing(new InventoryScreen(std::move(deps)), {&services_->inventoryViewModel().revisions()});
         });
         navigator_->setScreenFactory(QStringLiteral("/expiry-tracking"), [this](const QVariant&) -> QWidget* {
             ExpiryTrackingScreen::Dependencies deps;
@@ -435,7 +457,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.settings = &services_->settings();
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.close = [this] { navigator_->pop(); };
-            return new ExpiryTrackingScreen(std::move(deps));
+            return showing(new ExpiryTrackingScreen(std::move(deps)), {&services_->expiryViewModel().revisions()});
         });
         registerShiftScreens();
         navigator_->setScreenFactory(QStringLiteral("/audit-trail"), [this](const QVariant&) -> QWidget* {
@@ -503,10 +525,13 @@ void QuorvelPosApp::registerPurchasingScreens() {
                               [auth] { return auth->currentUser() ? auth->role() : QString(); },
                               [auth](const QString& key) { return auth->can(key); }};
     navigator_->setScreenFactory(QStringLiteral("/purchase-orders"), [this, user](const QVariant&) -> QWidget* {
-        return new PurchaseOrdersScreen({&services_->purchaseOrderViewModel(), &services_->productViewModel(), user});
+        return showing(
+            new PurchaseOrdersScreen({&services_->purchaseOrderViewModel(), &services_->productViewModel(), user}),
+            {&services_->purchaseOrderViewModel().revisions(), &services_->productViewModel().revisions()});
     });
     navigator_->setScreenFactory(QStringLiteral("/receiving"), [this, user](const QVariant&) -> QWidget* {
-        return new ReceivingScreen({&services_->receivingViewModel(), user});
+        return showing(new ReceivingScreen({&services_->receivingViewModel(), user}),
+                       {&services_->receivingViewModel().revisions()});
     });
     navigator_->setScreenFactory(QStringLiteral("/supplier-ledger"), [this, user](const QVariant&) -> QWidget* {
         SupplierLedgerScreen::Dependencies deps;
@@ -516,7 +541,7 @@ void QuorvelPosApp::registerPurchasingScreens() {
         deps.paymentMethods = [settings] {
             return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};
         };
-        return new SupplierLedgerScreen(std::move(deps));
+        return showing(new SupplierLedgerScreen(std::move(deps)), {&services_->supplierLedgerViewModel().revisions()});
     });
 }
 
@@ -558,32 +583,32 @@ void QuorvelPosApp::registerSalesScreens() {
         deps.salesRecords = &services_->transactions();
         // A year of sales takes seconds to sum: the report is built on a
         // worker with its own connection, and the newest build wins.
-        deps.buildProfitReport = [path = services_->database().databasePath()](
+        deps.buildProfitReport = [this, path = services_->database().databasePath()](
                                      const SalesHistoryQuery& query, std::function<void(FinancialReport)> done) {
-            QObject* home = QCoreApplication::instance();
-            (void)QtConcurrent::run([path, query, done, home] {
-                FinancialReport report = FinancialReport::empty();
-                try {
+            runOnWorker(
+                this, QStringLiteral("sales and profit report"),
+                [path, query] {
                     AppDatabase db(path);
-                    db.repairSchema();  // opens this build's own connection
+                    db.openForWorker();
                     TransactionRepository sales(TransactionRepository::Dependencies{db});
-                    report = FinancialReportService(sales).buildReport(query);
-                } catch (const std::exception& e) {
-                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << errorText(e);
-                }
-                QMetaObject::invokeMethod(
-                    home, [done, report] { done(report); }, Qt::QueuedConnection);
-            });
+                    return FinancialReportService(sales).buildReport(query);
+                },
+                [done](FinancialReport report) { done(report); },
+                [done](const QString& error) {
+                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << error;
+                    done(FinancialReport::empty());
+                });
         };
         deps.storeName = [this] {
             const auto& settings = services_->settings().settings();
             return settings ? settings->storeName.trimmed() : QString();
         };
-        return new SalesHistoryScreen(std::move(deps));
+        return showing(new SalesHistoryScreen(std::move(deps)), {&services_->salesViewModel().revisions()});
     });
     navigator_->setScreenFactory(
         QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {
-            return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
+            return showing(new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute}),
+                           {&services_->salesViewModel().revisions()});
         });
 }
 
@@ -605,7 +630,9 @@ void QuorvelPosApp::registerReportsCenterScreen() {
         deps.customers = &services_->customerViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
-        return new ReportsCenterScreen(std::move(deps));
+        return showing(new ReportsCenterScreen(std::move(deps)),
+                       {&services_->salesViewModel().revisions(), &services_->inventoryViewModel().revisions(),
+                        &services_->customerViewModel().revisions()});
     });
 }
 

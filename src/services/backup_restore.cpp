@@ -396,7 +396,7 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                     QDir(restoredFolder).filePath(backup::safeRestoredFileName(item.fileName, item.sourcePath)));
         }
 
-        db_.repairSchema();
+        if (!db_.schemaCurrent()) db_.repairSchema();
         SqlRunner& runner = db_.instance();
         QHash<QString, QList<ColumnShape>> schema;
         for (const QString& t : backup::fullTableList()) {

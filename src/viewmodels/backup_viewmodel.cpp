@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "local_db/app_database.h"
 #include "platform/preference_store.h"
@@ -10,6 +9,7 @@
 #include "services/app_refresh_controller.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -89,42 +89,37 @@ bool BackupViewModel::start(const QString& stage,
     }
     const Clock* clock = deps_.clock;
     auto cancel = cancel_;
-    QPointer<BackupViewModel> self(this);
-    job_ = QtConcurrent::run([=, work = std::move(work)] {
-        auto result = std::make_shared<JobResult>();
-        const std::optional<QString> before = prefs->value(ShortcutService::kPreferenceKey);
-        try {
-            AppDatabase db(path);
-            db.repairSchema();  // opens this job's own connection
-            BackupService service({db, prefs.get(), nullptr, user.get(), nullptr, clock});
-            BackupControl control;
-            control.cancel = cancel.get();
-            control.progress = [self](const QString& stageText, double fraction) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, stageText, fraction] {
-                        if (!self) return;
-                        self->progress_ = fraction;
-                        self->stage_ = stageText;
-                        emit self->progressChanged(fraction, stageText);
-                    },
-                    Qt::QueuedConnection);
-            };
-            work(service, control, *result);
-            result->ok = true;
-        } catch (const std::exception& e) {
-            result->error = errorText(e);
-            result->cancelled = cancel->load();
-        }
-        const std::optional<QString> after = prefs->value(ShortcutService::kPreferenceKey);
-        if (after != before && after) result->shortcutText = after;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, result] {
-                if (self) self->finish(result);
-            },
-            Qt::QueuedConnection);
-    });
+    QPointer<QObject> self(this);
+    job_ = runOnWorker(
+        this, QStringLiteral("backup job"),
+        [=, work = std::move(work)] {
+            auto result = std::make_shared<JobResult>();
+            const std::optional<QString> before = prefs->value(ShortcutService::kPreferenceKey);
+            try {
+                AppDatabase db(path);
+                db.openForWorker();
+                BackupService service({db, prefs.get(), nullptr, user.get(), nullptr, clock});
+                BackupControl control;
+                control.cancel = cancel.get();
+                control.progress = [self](const QString& stageText, double fraction) {
+                    postWhileAlive(self, [self, stageText, fraction] {
+                        auto* vm = static_cast<BackupViewModel*>(self.data());
+                        vm->progress_ = fraction;
+                        vm->stage_ = stageText;
+                        emit vm->progressChanged(fraction, stageText);
+                    });
+                };
+                work(service, control, *result);
+                result->ok = true;
+            } catch (const std::exception& e) {
+                result->error = errorText(e);
+                result->cancelled = cancel->load();
+            }
+            const std::optional<QString> after = prefs->value(ShortcutService::kPreferenceKey);
+            if (after != before && after) result->shortcutText = after;
+            return result;
+        },
+        [this](std::shared_ptr<JobResult> result) { finish(result); });
     return true;
 }
 

@@ -30,18 +30,4 @@ void PurchasingListViewModel::setSearch(const QString& text) {
     emit changed();
 }
 
-void PurchasingListViewModel::attachRefresh(AppRefreshController* refresh) {
-    if (refresh_ == refresh) return;
-    if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
-    refresh_ = refresh;
-    if (refresh_)
-        connect(refresh_, &AppRefreshController::revisionChanged, this, &PurchasingListViewModel::refreshFromRevision);
-}
-
-void PurchasingListViewModel::refreshFromRevision(int revision) {
-    if (revision == lastRevision_) return;
-    lastRevision_ = revision;
-    if (hasData() && !saving_) load();
-}
-
 }  // namespace qpos

@@ -5,6 +5,7 @@
 
 #include "services/app_refresh_controller.h"
 #include "utils/app_error.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -20,7 +21,9 @@ namespace qpos {
 class PurchasingListViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit PurchasingListViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit PurchasingListViewModel(QObject* parent = nullptr) : QObject(parent) {
+        revisions_.setWantsReload([this] { return hasData(); });
+    }
 
     bool isLoading() const { return loading_; }
     bool isSaving() const { return saving_; }
@@ -33,11 +36,11 @@ public:
     // Stores the text and filters what was loaded; no database read.
     void setSearch(const QString& text);
 
-    // The signal bumped after each successful write (none: nobody is told).
-    void attachRefresh(AppRefreshController* refresh);
-    // A new revision reloads, but only when something is listed already (a
-    // screen that was never opened stays unloaded until it is).
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows and bumps after each
+    // successful write (RevisionFollower's rules). A new revision reloads
+    // only when something is listed already (a screen that was never opened
+    // stays unloaded until it is).
+    RevisionFollower& revisions() { return revisions_; }
 
 signals:
     void changed();
@@ -64,7 +67,7 @@ protected:
             }
         } clear{this};
         auto result = run();
-        if (refresh_) refresh_->bump();
+        revisions_.bumpOwn();
         load();
         return result;
     }
@@ -75,8 +78,9 @@ private:
     bool loaded_ = false;
     QString loadError_;
     QString search_;
-    int lastRevision_ = -1;
-    QPointer<AppRefreshController> refresh_;
+    RevisionFollower revisions_{[this] {
+        if (!saving_) load();
+    }};
 };
 
 }  // namespace qpos

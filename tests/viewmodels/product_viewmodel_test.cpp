@@ -5,6 +5,7 @@
 
 #include "services/app_refresh_controller.h"
 #include "support/catalog_fixture.h"
+#include "support/event_loop.h"
 #include "utils/app_error.h"
 #include "viewmodels/product_viewmodel.h"
 
@@ -118,20 +119,25 @@ TEST(ProductViewModel, FindByCodeInTheLoadedCatalogue) {
 TEST(ProductViewModel, RevisionRules) {
     VmFixture t;
     AppRefreshController refresh;
-    t.vm.setRefreshController(&refresh);  // revision 0: no load
+    t.vm.revisions().follow(&refresh);  // revision 0: no load
     EXPECT_EQ(t.repo.loads, 0);
-    t.vm.refreshFromRevision(0);
+    t.vm.revisions().revisionArrived(0);
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, 0);
 
     refresh.bump();  // another writer
+
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, 1);
     EXPECT_EQ(t.vm.lastLoadReason(), "refresh_revision_1");
-    t.vm.refreshFromRevision(1);
+    t.vm.revisions().revisionArrived(1);
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, 1);
 
     // A revision arriving while a load runs is remembered and loaded once after it.
     t.repo.duringLoad = [&] { refresh.bump(); };
     t.vm.loadProducts("manual");
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, 3);
     EXPECT_EQ(t.vm.lastLoadReason(), "refresh_revision_2");
     EXPECT_FALSE(t.vm.isLoading());
@@ -143,8 +149,8 @@ TEST(ProductViewModel, OwnWriteBumpsWithoutReloadingItself) {
     CountingRepository otherRepo(t.f.deps());
     ProductViewModel other(otherRepo, &t.f.user);
     AppRefreshController refresh;
-    t.vm.setRefreshController(&refresh);
-    other.setRefreshController(&refresh);
+    t.vm.revisions().follow(&refresh);
+    other.revisions().follow(&refresh);
     t.f.insertProduct(item("1", "banana"));
     t.f.insertProduct(item("2", "Cherry"));
     t.vm.loadProducts();
@@ -162,13 +168,14 @@ TEST(ProductViewModel, OwnWriteBumpsWithoutReloadingItself) {
 
     // The next revision from elsewhere reloads this one again.
     refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, loads + 1);
 }
 
 TEST(ProductViewModel, FailedWritesChangeNothing) {
     VmFixture t;
     AppRefreshController refresh;
-    t.vm.setRefreshController(&refresh);
+    t.vm.revisions().follow(&refresh);
     t.f.insertProduct(item("1", "Coke"));
     t.vm.loadProducts();
     t.repo.failCategorySave = true;
@@ -264,7 +271,7 @@ TEST(ProductViewModel, CostHiddenWithoutViewCost) {
 TEST(ProductViewModel, MarkupReloadsAndBumps) {
     VmFixture t;
     AppRefreshController refresh;
-    t.vm.setRefreshController(&refresh);
+    t.vm.revisions().follow(&refresh);
     Product p = item("1", "Coke");
     p.sellingPrice = 99.99;
     t.f.insertProduct(p);

@@ -25,9 +25,9 @@ protected:
     PurchasingViewModels() {
         product("rice", 0, 40);
         product("oil", 0, 100);
-        orderVm.attachRefresh(&refresh);
-        receivingVm.attachRefresh(&refresh);
-        ledgerVm.attachRefresh(&refresh);
+        orderVm.revisions().follow(&refresh);
+        receivingVm.revisions().follow(&refresh);
+        ledgerVm.revisions().follow(&refresh);
     }
     AppRefreshController refresh;
     PurchaseOrderViewModel orderVm{orders};
@@ -142,16 +142,20 @@ TEST_F(PurchasingViewModels, ReceivingShowsTheNewStateAfterEachWrite) {
 
 TEST_F(PurchasingViewModels, RefreshRevisionsReloadOnlyWhatIsListedAndOncePerRevision) {
     refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_FALSE(orderVm.hasLoaded()) << "nothing listed yet: the revision alone does not load";
     orders.save(input({{"rice"}}));
     orderVm.load();
     orders.save(input({{"oil"}}));
-    orderVm.refreshFromRevision(7);
+    orderVm.revisions().revisionArrived(7);
+    test::drainQueuedCalls();
     EXPECT_EQ(orderVm.orders().size(), 2);
     orders.save(input({{"oil"}}));
-    orderVm.refreshFromRevision(7);
+    orderVm.revisions().revisionArrived(7);
+    test::drainQueuedCalls();
     EXPECT_EQ(orderVm.orders().size(), 2) << "the same revision reloads once";
     refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_EQ(orderVm.orders().size(), 3);
 }
 

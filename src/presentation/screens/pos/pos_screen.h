@@ -32,6 +32,7 @@ class CartPanel;
 class CashierShiftViewModel;
 class CashierStatusBar;
 class EmptyState;
+class LoadingView;
 class ItemLimitDropdown;
 class ModalPanel;
 class PosCatalogView;
@@ -142,6 +143,7 @@ public:
     QWidget* tabletCartButton() const;
     QWidget* mobileCheckoutBar() const { return mobileBar_; }
     EmptyState* catalogEmptyState() const { return catalogEmpty_; }
+    LoadingView* catalogLoadingState() const { return catalogLoading_; }
     QToolButton* actionMenuButton() const { return actionMenu_; }
     // Replaces the phone layout's checkout bar (the flows may bring their own).
     void setMobileCheckoutBar(QWidget* bar);
@@ -238,6 +240,7 @@ private:
     QButtonGroup* quickGroup_ = nullptr;
     PosCatalogView* grid_ = nullptr;
     EmptyState* catalogEmpty_ = nullptr;
+    LoadingView* catalogLoading_ = nullptr;
     CartPanel* cartColumn_ = nullptr;
     PosCartSection* cartSection_ = nullptr;
     QPushButton* tabletCart_ = nullptr;
