@@ -307,6 +307,10 @@ void ReadingScreen::askShift(const QList<CashierShift>& choices) {
                            true, root));
         shiftChoice = new QComboBox(root);
         shiftChoice->setObjectName(QStringLiteral("actualCashShiftChoice"));
+        // A long shift label must not widen the dialog past its buttons.
+        shiftChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        shiftChoice->setMinimumContentsLength(16);
+        shiftChoice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         for (const CashierShift& s : choices) shiftChoice->addItem(reading_rules::shiftChoiceLabel(s), s.id);
         if (preferred) shiftChoice->setCurrentIndex(shiftChoice->findData(preferred->id));
         v->addWidget(shiftChoice);
