@@ -12,12 +12,10 @@ namespace qpos::shift_rules {
 // ---- amounts -------------------------------------------------------------
 
 // A cash amount typed into the shift dialogs: the trimmed text as a plain
-// decimal number (no grouping: "1,000" is refused), finite and not negative.
-// None when it is refused.
+// decimal number (no grouping: "1,000" is refused), not negative and a money
+// amount (utils/money.h: twenty typed digits are refused). None when it is
+// refused.
 std::optional<double> parseCashText(const QString& text);
-
-// Whole centavos of an amount, half away from zero; non-finite amounts are 0.
-qint64 centavos(double amount);
 
 // Whether a counted drawer came out right. Amounts are compared in whole
 // centavos, so float noise never reads as a shortage of PHP 0.00 and any

@@ -8,6 +8,7 @@
 #include "services/role_permission_service.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -97,6 +98,7 @@ void CashierShiftViewModel::finishLoad(const QString& userId, const std::optiona
 
 std::optional<QString> CashierShiftViewModel::openShift(const QString& notes, const User& user, double openingCash,
                                                         std::optional<double> expectedHours) {
+    if (!isMoneyAmount(openingCash)) return text(kInvalidOpeningCash);
     if (openingCash < 0) return text(kNegativeOpeningCash);
     if (expectedHours && !(*expectedHours > 0)) return text(kBadExpectedHours);
     if (!repository_) return text(kNoOpenShift);
@@ -116,6 +118,7 @@ std::optional<QString> CashierShiftViewModel::openShift(const QString& notes, co
 
 std::optional<QString> CashierShiftViewModel::closeShift(const QString& notes, double closingCash) {
     if (!active_) return text(kNoOpenShift);
+    if (!isMoneyAmount(closingCash)) return text(kInvalidClosingCash);
     if (closingCash < 0) return text(kNegativeClosingCash);
     if (!repository_) return text(kNoOpenShift);
     CashierShift closed;
@@ -141,6 +144,7 @@ std::optional<QString> CashierShiftViewModel::closeShiftOf(const CashierShift& s
                                                            double closingCash, const User& by) {
     if (!repository_ || !shift.isOpen()) return text(kNoOpenShift);
     if (!mayClose(shift, by)) return text(kNotYours);
+    if (!isMoneyAmount(closingCash)) return text(kInvalidClosingCash);
     if (closingCash < 0) return text(kNegativeClosingCash);
     CashierShift closed;
     try {

@@ -7,6 +7,7 @@
 #include "services/z_reading_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/money.h"
 #include "viewmodels/shift_screen_rules.h"
 
 namespace qpos {
@@ -155,7 +156,8 @@ std::optional<double> parseActualCash(const QString& text) {
     if (trimmed.isEmpty() || filterAmountInput(trimmed) != trimmed) return std::nullopt;
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
-    if (!ok) return std::nullopt;
+    // Twenty typed digits are no amount of cash: refused, never counted.
+    if (!ok || !isMoneyAmount(value)) return std::nullopt;
     return value;
 }
 

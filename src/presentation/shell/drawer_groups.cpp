@@ -115,6 +115,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
 
     QList<DrawerItemData> reports;
     if (f.backOffice) reports << item("/reports-center", f.reportsAllowed);
+    if (f.backOffice && routeOpen(in, "/cash-drawer-logs")) reports << item("/cash-drawer-logs");
     if (f.backOffice && routeOpen(in, "/reprint-history")) reports << item("/reprint-history");
     if (f.backOffice && routeOpen(in, "/compliance-reports")) reports << item("/compliance-reports");
     if (f.backOffice && routeOpen(in, "/e-invoice-center")) reports << item("/e-invoice-center");

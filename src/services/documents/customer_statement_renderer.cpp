@@ -5,6 +5,7 @@
 #include "services/documents/document_support.h"
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -82,8 +83,8 @@ Document CustomerStatementRenderer::document(const CustomerStatement& s) const {
                        : e.isCredit() ? QStringLiteral("Payment")
                                       : e.entryType;
         if (e.isDebit() && !e.dueDate.trimmed().isEmpty()) type += QStringLiteral("\nDue ") + e.dueDate.trimmed();
-        debit += qRound64(e.debit() * 100.0);
-        credit += qRound64(e.credit() * 100.0);
+        debit += toCentavos(e.debit());
+        credit += toCentavos(e.credit());
         t.rows.push_back({cellText(entryDate(e.createdAt)),
                           cellText(reference.isEmpty() ? QStringLiteral("-") : reference), cellText(type),
                           cellText(e.isDebit() ? money(e.amount) : QString(), false, Align::right),
@@ -96,8 +97,8 @@ Document CustomerStatementRenderer::document(const CustomerStatement& s) const {
     b.push_back(table(std::move(t)));
     b.push_back(space(12));
 
-    std::vector<BlockPtr> totals{labelled(QStringLiteral("Total Debit"), money(double(debit) / 100.0)),
-                                 labelled(QStringLiteral("Total Credit"), money(double(credit) / 100.0)),
+    std::vector<BlockPtr> totals{labelled(QStringLiteral("Total Debit"), money(fromCentavos(debit))),
+                                 labelled(QStringLiteral("Total Credit"), money(fromCentavos(credit))),
                                  rule(0.8, 10, kRuleColor),
                                  labelled(QStringLiteral("Ending Balance"), money(s.ledgerBalance), true)};
     if (s.laundryBalance > 0.01)

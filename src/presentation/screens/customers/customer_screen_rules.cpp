@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "utils/app_formatters.h"
+#include "utils/money.h"
 #include "utils/number_text.h"
 
 namespace qpos::customer_rules {
@@ -36,11 +37,9 @@ std::optional<double> parseAmount(const QString& text) {
 QString amountText(double amount) { return fixedText(amount, 2); }
 
 namespace {
-// More than 0.01 above the balance, compared in whole centavos so that a
-// tenth of a centavo of binary noise does not decide it.
-bool exceedsBalance(double amount, double balance) {
-    return std::llround(amount * 1000.0) - std::llround(balance * 1000.0) > 10;
-}
+// More than 0.01 above the balance, compared in whole centavos so that
+// binary noise does not decide it.
+bool exceedsBalance(double amount, double balance) { return toCentavos(amount) - toCentavos(balance) > 1; }
 }  // namespace
 
 QString amountFieldError(const PaymentInput& input) {
@@ -157,10 +156,10 @@ QString profileSubtitle(const Customer& c) {
 StatementTotals statementTotals(const QList<CustomerLedgerEntry>& entries) {
     qint64 debit = 0, credit = 0;
     for (const CustomerLedgerEntry& e : entries) {
-        debit += qRound64(e.debit() * 100.0);
-        credit += qRound64(e.credit() * 100.0);
+        debit += toCentavos(e.debit());
+        credit += toCentavos(e.credit());
     }
-    return {double(debit) / 100.0, double(credit) / 100.0};
+    return {fromCentavos(debit), fromCentavos(credit)};
 }
 
 QString statementEntryTitle(const CustomerLedgerEntry& e) {

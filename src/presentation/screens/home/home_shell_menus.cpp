@@ -124,11 +124,14 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
               route("/purchase-orders", {.enabled = on("/purchase-orders")}),
               route("/receiving", {.enabled = on("/receiving")}),
               route("/supplier-ledger", {.enabled = on("/supplier-ledger")}, "Suppliers")}});
-        // The reports entry asks the route's permission as well as its module.
+        // The reports entry asks the route's permission as well as its module;
+        // the cash drawer log is listed only for those holding its right.
         sections.push_back(
             {QStringLiteral("Reports"),
-             {route("/reports-center", {.enabled = on("/reports-center") &&
-                                                   routePermissionsHeld(in, QStringLiteral("/reports-center"))})}});
+             {route("/reports-center",
+                    {.enabled = on("/reports-center") && routePermissionsHeld(in, QStringLiteral("/reports-center"))}),
+              route("/cash-drawer-logs", {.enabled = on("/cash-drawer-logs"),
+                                          .visible = routePermissionsHeld(in, QStringLiteral("/cash-drawer-logs"))})}});
         sections.push_back(
             {QStringLiteral("Compliance"),
              {route("/compliance-command-center",

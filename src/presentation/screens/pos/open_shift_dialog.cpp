@@ -11,6 +11,7 @@
 #include "presentation/screens/pos/pos_dialog_parts.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
+#include "utils/money.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "widgets/app_text_field.h"
 #include "widgets/keyboard_action_scope.h"
@@ -67,7 +68,7 @@ void OpenShiftDialog::message(const QString& text) const { pos_ui::showMessage(d
 bool OpenShiftDialog::start() {
     bool ok = false;
     const double cash = openingCash_->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(cash) || cash < 0) {
+    if (!ok || !isMoneyAmount(cash) || cash < 0) {
         message(QString::fromLatin1(kBadOpeningCash));
         return false;
     }
