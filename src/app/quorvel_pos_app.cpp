@@ -668,14 +668,19 @@ void QuorvelPosApp::registerShiftScreens() {
                                  [readingScreen](const QVariant&) -> QWidget* { return readingScreen(false); });
     navigator_->setScreenFactory(QStringLiteral("/z-reading"),
                                  [readingScreen](const QVariant&) -> QWidget* { return readingScreen(true); });
-    navigator_->setScreenFactory(QStringLiteral("/shift-history"), [this, report](const QVariant&) -> QWidget* {
-        ShiftHistoryScreen::Dependencies deps;
-        deps.loadShifts = [this](const std::optional<QString>& status) {
-            return services_->shiftRepository().getShifts(status);
-        };
-        deps.report = report;
-        return new ShiftHistoryScreen(std::move(deps));
-    });
+    navigator_->setScreenFactory(
+        QStringLiteral("/shift-history"), [this, report, dialogs](const QVariant&) -> QWidget* {
+            ShiftHistoryScreen::Dependencies deps;
+            deps.loadShifts = [this](const std::optional<QString>& status) {
+                return services_->shiftRepository().getShifts(status);
+            };
+            deps.report = report;
+            deps.mayClose = [dialogs](const CashierShift& shift) { return mayCloseShift(dialogs, shift); };
+            deps.closeShift = [dialogs](const CashierShift& shift, QWidget* host, std::function<void()> closed) {
+                openCloseShiftDialogFor(dialogs, host, shift, std::move(closed));
+            };
+            return new ShiftHistoryScreen(std::move(deps));
+        });
     navigator_->setScreenFactory(QStringLiteral("/cash-drawer-logs"), [this](const QVariant&) -> QWidget* {
         CashDrawerLogsScreen::Dependencies deps;
         deps.history = [this](const QString& action, const QString& search) {

@@ -59,6 +59,12 @@ struct ShiftDialogsTest : ::testing::Test, ShiftFixture {
     }
     void TearDown() override { AppMessenger::reset(); }
 
+    QString shiftRowStatus(const QString& id) {
+        return db.rawQuery(QStringLiteral("SELECT status FROM cashier_shifts WHERE id = ?"), {id})
+            .value(0)
+            .value(QStringLiteral("status"))
+            .toString();
+    }
     void openShift(const QString& cash) {
         bool closed = false;
         ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
@@ -193,4 +199,42 @@ TEST_F(ShiftDialogsTest, AdminReportListsShiftsWithTheirChips) {
     EXPECT_EQ(toggle->text(), QStringLiteral("Close Shift"));
     toggle->click();
     EXPECT_TRUE(waitFor([] { return openPanel(QStringLiteral("closeShiftPanel")) != nullptr; }));
+}
+
+// An owner closes the cashier's open shift from "Cashier Shifts": the count,
+// the closing report and an audit entry that names the owner.
+TEST_F(ShiftDialogsTest, AnOwnerClosesACashiersShiftFromCashierShifts) {
+    openShift(QStringLiteral("1000"));  // Ana's
+    ASSERT_TRUE(shifts.hasActiveShift());
+    const QString anasShift = shifts.activeShift()->id;
+    addSale({.id = "t1", .total = 250.5, .shiftId = anasShift});
+    ModalPanel* own = openAdminShiftReport(context, &host);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(
+        own->findChild<QAbstractButton*>(QStringLiteral("adminCloseCashierShiftButton")));  // her own: the toggle
+    own->reject();
+
+    authDb.addUser(QStringLiteral("Olive Owner"), QStringLiteral("olive"), QStringLiteral("owner"),
+                   QStringLiteral("pass2"));
+    auth.login(QStringLiteral("olive"), QStringLiteral("pass2"));
+    shifts.loadForUser(auth.currentUser());
+    ModalPanel* report = openAdminShiftReport(context, &host);
+    ASSERT_TRUE(report);
+    auto* closeAna = report->findChild<QAbstractButton*>(QStringLiteral("adminCloseCashierShiftButton"));
+    ASSERT_TRUE(closeAna);
+    EXPECT_EQ(closeAna->text(), QStringLiteral("Close Ana Cruz's Shift"));
+    QTest::mouseClick(closeAna, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("closeShiftPanel")) != nullptr; }));
+    ModalPanel* panel = openPanel(QStringLiteral("closeShiftPanel"));
+    QTest::keyClicks(fieldEdit(panel, "closeShiftCountedCashField"), QStringLiteral("1250.50"));
+    ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
+    EXPECT_EQ(barText(), QStringLiteral("Shift closed successfully."));
+    EXPECT_EQ(shiftRowStatus(anasShift), QStringLiteral("closed"));
+    const auto reports =
+        db.rawQuery(QStringLiteral("SELECT actual_cash FROM shift_closing_reports WHERE shift_id = ?"), {anasShift});
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_DOUBLE_EQ(reports.first().value(QStringLiteral("actual_cash")).toDouble(), 1250.5);
+    const auto audit = db.rawQuery(QStringLiteral("SELECT user_name FROM audit_logs WHERE action = 'SHIFT_CLOSE'"));
+    ASSERT_EQ(audit.size(), 1);
+    EXPECT_EQ(audit.first().value(QStringLiteral("user_name")).toString(), QStringLiteral("Olive Owner"));
 }
