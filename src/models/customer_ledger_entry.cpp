@@ -53,4 +53,13 @@ QVariantMap CustomerLedgerEntry::toMap() const {
     });
 }
 
+StatementTotals statementTotals(const QList<CustomerLedgerEntry>& entries) {
+    qint64 debit = 0, credit = 0;
+    for (const CustomerLedgerEntry& e : entries) {
+        debit += qRound64(e.debit() * 100.0);
+        credit += qRound64(e.credit() * 100.0);
+    }
+    return {double(debit) / 100.0, double(credit) / 100.0};
+}
+
 }  // namespace qpos

@@ -5,6 +5,7 @@
 
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/typed_number.h"
 
 namespace qpos::shift_rules {
 
@@ -14,11 +15,12 @@ double fromCentavos(qint64 cents) { return static_cast<double>(cents) / 100.0; }
 
 }  // namespace
 
-std::optional<double> parseCashText(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0) return std::nullopt;
-    return value;
+std::optional<double> parseCashText(const QString& text) { return readTypedNumber(text); }
+
+ExpectedHoursText parseExpectedHours(const QString& text) {
+    if (text.trimmed().isEmpty()) return {};
+    const std::optional<double> hours = readTypedNumber(text);
+    return {hours, !hours};
 }
 
 qint64 centavos(double amount) {

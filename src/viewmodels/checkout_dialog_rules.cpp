@@ -1,4 +1,5 @@
 #include "viewmodels/checkout_dialog_rules.h"
+#include "utils/typed_number.h"
 
 #include <QSet>
 #include <cmath>
@@ -59,11 +60,7 @@ QString filterAmountText(const QString& typed) {
 
 bool coversTotal(double amount, double total) { return centavos(amount) >= centavos(total); }
 
-double amountFromText(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
+double amountFromText(const QString& text) { return readTypedNumber(text).value_or(0); }
 
 QString formatDateOnly(const QDate& date) {
     return QStringLiteral("%1-%2-%3")

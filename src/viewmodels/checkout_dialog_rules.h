@@ -26,7 +26,8 @@ PaymentMethodConfig paymentMethodConfigFor(const QList<PaymentMethodConfig>& con
 QString filterAmountText(const QString& typed);
 // Whether an amount pays a total once both are rounded to centavos.
 bool coversTotal(double amount, double total);
-// A typed amount as a number; 0 when it does not read.
+// A typed amount as a number (utils/typed_number.h); 0 when blank or it does
+// not read: nothing tendered, which never pays a total above 0.
 double amountFromText(const QString& text);
 // "2025-03-07".
 QString formatDateOnly(const QDate& date);

@@ -7,6 +7,7 @@
 #include "services/z_reading_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/typed_number.h"
 #include "viewmodels/shift_screen_rules.h"
 
 namespace qpos {
@@ -152,10 +153,7 @@ QString filterAmountInput(const QString& text) {
 std::optional<double> parseActualCash(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || filterAmountInput(trimmed) != trimmed) return std::nullopt;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+    return readTypedNumber(trimmed);
 }
 
 HistoryBounds historyBounds(const std::optional<QDate>& start, const std::optional<QDate>& end) {

@@ -9,6 +9,7 @@
 #include "models/role_registry.h"
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/typed_number.h"
 
 namespace qpos::sales_history_rules {
 
@@ -165,11 +166,7 @@ QString protectionText(bool locked) {
                   : QStringLiteral("Use Sales History actions for Manager-approved Void or Refund.");
 }
 
-double refundAmountOf(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
+double refundAmountOf(const QString& text) { return readTypedNumber(text).value_or(0); }
 
 QString chosenReason(const QString& chosen, const QString& customReason) {
     return chosen == QLatin1String("Other") ? customReason.trimmed() : chosen;

@@ -208,7 +208,7 @@ TEST_F(ReadingScreenTest, ZGenerateTakesTheTypedCashAndRefusesNothing) {
     EXPECT_DOUBLE_EQ(data.lastCash, 1250.5);
     EXPECT_EQ(data.lastShift, QStringLiteral("shift-b"));
     ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("readingDetailPanel")) != nullptr; }));
-    EXPECT_EQ(barText(), QStringLiteral("ZR-2026-000001 generated. Closed sales are now locked."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("ZR-2026-000001 generated. Closed sales are now locked."));
     EXPECT_TRUE(s->isGenerating());
     openPanel(QStringLiteral("readingDetailPanel"))->reject();
     EXPECT_TRUE(waitFor([&] { return !s->isGenerating() && !s->isLoading(); }));
@@ -221,13 +221,13 @@ TEST_F(ReadingScreenTest, GenerateRefusalsShowTheirOwnText) {
     ReadingScreen* s = open(ReadingKind::x);
     s->generate();
     ASSERT_TRUE(waitFor([&] { return !s->isGenerating(); }));
-    EXPECT_EQ(barText(), QStringLiteral("X-Reading is disabled in Compliance Configuration."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("X-Reading is disabled in Compliance Configuration."));
     data.refuseGenerate = AppError::plain(QStringLiteral("disk full"));
     AppMessenger::reset();
     AppMessenger::attachHost(&host);
     s->generate();
     ASSERT_TRUE(waitFor([&] { return !s->isGenerating(); }));
-    EXPECT_EQ(barText(), QStringLiteral("Unable to generate X-Reading. Please try again."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Unable to generate X-Reading. Please try again."));
 }
 
 TEST_F(ReadingScreenTest, ReprintIsApprovedBeforeAndRecordedAfterAPrintedCopy) {
@@ -239,7 +239,7 @@ TEST_F(ReadingScreenTest, ReprintIsApprovedBeforeAndRecordedAfterAPrintedCopy) {
     gate.answer = {false, QStringLiteral("Maximum reprints reached for this document.")};
     s->printReprint(entry);
     EXPECT_EQ(gate.asked, QStringList{QStringLiteral("z_reading:ZR-2026-000009:branch-1")});
-    EXPECT_EQ(barText(), QStringLiteral("Maximum reprints reached for this document."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Maximum reprints reached for this document."));
     EXPECT_TRUE(print.jobNames.isEmpty());
 
     gate.answer = {false, QString()};  // cancelled: nothing shown, nothing printed
@@ -273,11 +273,11 @@ TEST_F(ReadingScreenTest, ExportWritesTheChosenFileAndRecordsIt) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), QByteArray("\"Number\",\"ZR-2026-000003\"\n"));
     EXPECT_EQ(data.outputs, QStringList{QStringLiteral("export_csv:ZR-2026-000003")});
-    EXPECT_EQ(barText(), QStringLiteral("Z-Reading exported."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Z-Reading exported."));
 
     savePath = dir.filePath(QStringLiteral("missing-folder/out.pdf"));
     s->exportReading(entry, true);
-    EXPECT_EQ(barText(), QStringLiteral("Unable to export Z-Reading."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Unable to export Z-Reading."));
     EXPECT_EQ(data.outputs.size(), 1);
 }
 
@@ -303,5 +303,5 @@ TEST_F(ReadingScreenTest, TwoQuickPressesStartOneXReading) {
     s->generate();
     ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("readingDetailPanel")) != nullptr; }));
     EXPECT_EQ(data.generated, 1);
-    EXPECT_EQ(barText(), QStringLiteral("XR-2026-000001 generated. Sales and shift remain open."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("XR-2026-000001 generated. Sales and shift remain open."));
 }

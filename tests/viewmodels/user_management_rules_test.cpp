@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "presentation/screens/users/user_management_rules.h"
 #include "services/role_permission_service.h"
+#include "viewmodels/user_management_rules.h"
 
 using namespace qpos;
 
