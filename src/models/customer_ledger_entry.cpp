@@ -2,6 +2,7 @@
 
 #include "utils/app_error.h"
 #include "utils/lenient.h"
+#include "utils/money.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -56,10 +57,10 @@ QVariantMap CustomerLedgerEntry::toMap() const {
 StatementTotals statementTotals(const QList<CustomerLedgerEntry>& entries) {
     qint64 debit = 0, credit = 0;
     for (const CustomerLedgerEntry& e : entries) {
-        debit += qRound64(e.debit() * 100.0);
-        credit += qRound64(e.credit() * 100.0);
+        debit += toCentavos(e.debit());
+        credit += toCentavos(e.credit());
     }
-    return {double(debit) / 100.0, double(credit) / 100.0};
+    return {fromCentavos(debit), fromCentavos(credit)};
 }
 
 }  // namespace qpos

@@ -11,6 +11,7 @@
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -30,9 +31,6 @@ const QSet<QString>& uncountedStatuses() {
 bool counted(const QVariantMap& sale) {
     return !uncountedStatuses().contains(readText(sale.value(QStringLiteral("status"))).trimmed().toLower());
 }
-
-qint64 cents(double amount) { return std::llround(roundMoney(amount) * 100.0); }
-double money(qint64 c) { return static_cast<double>(c) / 100.0; }
 
 const QString kSaleColumns = QStringLiteral(
     "id, status, shift_id, cashier_id, device_id, created_at, grand_total, payment_method, payment_method_name, "
@@ -76,6 +74,7 @@ bool CashierShiftRepository::isCashPayment(const QVariantMap& row) {
 CashierShift CashierShiftRepository::openShift(const QString& cashierName, const QString& cashierUserId,
                                                std::optional<double> expectedHours, const QString& notes,
                                                double openingCash) {
+    if (!isMoneyAmount(openingCash) || openingCash < 0) throw AppError::state(QString::fromLatin1(kInvalidOpeningCash));
     const QString at = now();
     CashierShift s;
     s.id = deps_.uuid();
@@ -265,19 +264,19 @@ CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const Cashi
                 const double amount = CashierShift::toDouble(p.value(QStringLiteral("amount")));
                 if (id.isEmpty() || amount <= 0) continue;
                 paid.insert(id);
-                (isCashPayment(p) ? t.cashCents : t.nonCashCents) += cents(amount);
+                (isCashPayment(p) ? t.cashCents : t.nonCashCents) += toCentavos(amount);
             }
         }
     }
     for (const auto& s : sales) {
         if (paid.contains(readText(s.value(QStringLiteral("id"))))) continue;
-        const qint64 total = cents(CashierShift::toDouble(s.value(QStringLiteral("grand_total"))));
+        const qint64 total = toCentavos(CashierShift::toDouble(s.value(QStringLiteral("grand_total"))));
         (isCashPayment(s) ? t.cashCents : t.nonCashCents) += total;
     }
     for (const auto& m : deps_.db.rawQuery(
              QStringLiteral("SELECT type, amount FROM cashier_shift_cash_movements WHERE shift_id = ?"), {shift.id})) {
         const QString type = readText(m.value(QStringLiteral("type"))).toLower();
-        const qint64 amount = cents(CashierShift::toDouble(m.value(QStringLiteral("amount"))));
+        const qint64 amount = toCentavos(CashierShift::toDouble(m.value(QStringLiteral("amount"))));
         if (type == QLatin1String("cash_in"))
             t.cashInCents += amount;
         else if (type == QLatin1String("cash_out"))
@@ -292,9 +291,10 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     if (!shift.isOpen() || shift.deviceId != deviceId()) return shift;
     const QString at = now();
     const Totals t = computeTotals(shift, shift.closedAt.value_or(at));
-    const qint64 expected = cents(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
-    const CashierShift updated = shift.copyWith(t.count, money(t.cashInCents), money(t.cashOutCents),
-                                                money(t.cashCents), money(expected), money(t.nonCashCents), at);
+    const qint64 expected = toCentavos(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
+    const CashierShift updated =
+        shift.copyWith(t.count, fromCentavos(t.cashInCents), fromCentavos(t.cashOutCents), fromCentavos(t.cashCents),
+                       fromCentavos(expected), fromCentavos(t.nonCashCents), at);
     // Only while it is still open: a close that got there first keeps its figures.
     deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_in_total = ?, "
                                     "cash_out_total = ?, cash_sales_total = ?, expected_cash = ?, "
@@ -369,6 +369,7 @@ bool CashierShiftRepository::hasUncoveredSales(const CashierShift& shift) {
 }
 
 CashierShift CashierShiftRepository::closeShift(const QString& notes, const CashierShift& shift, double countedCash) {
+    if (!isMoneyAmount(countedCash) || countedCash < 0) throw AppError::state(QString::fromLatin1(kInvalidCountedCash));
     const auto stored = deps_.db.query(kShifts, {}, QStringLiteral("id = ?"), {shift.id}, {}, 1);
     if (stored.isEmpty() || readText(stored.first().value(QStringLiteral("status"))) != QLatin1String("open"))
         throw AppError::state(QString::fromLatin1(kNoOpenShift));
@@ -379,10 +380,10 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
 
     const CashierShift before = refreshShiftTotals(current);
     const QString at = now();
-    const qint64 difference = cents(countedCash) - cents(before.expectedCash);
+    const qint64 difference = toCentavos(countedCash) - toCentavos(before.expectedCash);
     CashierShift closed = before;
     closed.closingCash = countedCash;
-    closed.differenceAmount = money(difference);
+    closed.differenceAmount = fromCentavos(difference);
     closed.status = QStringLiteral("closed");
     closed.closedAt = at;
     closed.closingNotes = notes.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(notes.trimmed());
@@ -474,7 +475,7 @@ CashierShift CashierShiftRepository::closeShiftForZReading(const CashierShift& r
                                                            const QString& closedAt, const QString& note) {
     CashierShift closed = refreshed;
     closed.closingCash = countedCash;
-    closed.differenceAmount = money(cents(countedCash) - cents(refreshed.expectedCash));
+    closed.differenceAmount = fromCentavos(toCentavos(countedCash) - toCentavos(refreshed.expectedCash));
     closed.status = QStringLiteral("closed");
     closed.closedAt = closedAt;
     closed.closingNotes = note;

@@ -35,6 +35,8 @@ public:
     static constexpr const char* kNoActiveShift = "Open cashier shift before completing a sale.";
     static constexpr const char* kNoOpenShift = "No open shift.";
     static constexpr const char* kZReadingRequired = "Z-Reading is required before closing this shift.";
+    static constexpr const char* kInvalidOpeningCash = "Opening cash must be a valid amount that is not negative.";
+    static constexpr const char* kInvalidCountedCash = "Counted cash must be a valid amount that is not negative.";
 
     struct Dependencies {
         AppDatabase& db;
@@ -54,7 +56,10 @@ public:
 
     explicit CashierShiftRepository(Dependencies deps);
 
-    // Stores a new open shift on this terminal (the caller validates).
+    // Stores a new open shift on this terminal (the caller validates the
+    // cashier and the hours). An opening cash that is negative or not a money
+    // amount (utils/money.h) is refused with the state error
+    // kInvalidOpeningCash before anything is written.
     CashierShift openShift(const QString& cashierName, const QString& cashierUserId,
                            std::optional<double> expectedHours, const QString& notes, double openingCash);
 
@@ -85,8 +90,9 @@ public:
                                                 double amount);
 
     // Closes the stored open shift with the counted cash and writes its
-    // closing report. State errors kNoOpenShift (missing or no longer open)
-    // and kZReadingRequired; nothing is written then.
+    // closing report. State errors kNoOpenShift (missing or no longer open),
+    // kZReadingRequired and kInvalidCountedCash (negative or not a money
+    // amount); nothing is written then.
     CashierShift closeShift(const QString& notes, const CashierShift& shift, double countedCash);
 
     // The open shifts of this terminal, whoever their cashier, newest first,

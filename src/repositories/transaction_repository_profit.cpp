@@ -9,6 +9,7 @@
 #include "models/detail/sale_values.h"
 #include "models/financial_report.h"
 #include "repositories/row_stream.h"
+#include "repositories/sale_line_cost.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/transaction_repository_history_sql.h"
 #include "utils/clock.h"
@@ -59,8 +60,8 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
             "      TOTAL(coalesce(i.discount, 0)) AS d, "
             "      MAX(CASE WHEN coalesce(i.price, 0) * coalesce(i.quantity, 0) > 0 "
             "          THEN coalesce(i.discount, 0) / (i.price * i.quantity) ELSE 2 END) AS ratio, "
-            "      TOTAL(coalesce(i.unit_cost_snapshot, p.cost_price, 0) * coalesce(i.quantity, 0)) AS cost, "
-            "      TOTAL(i.unit_cost_snapshot IS NULL) AS fallback "
+            "      TOTAL(%2 * coalesce(i.quantity, 0)) AS cost, "
+            "      TOTAL(%3) AS fallback "
             "      FROM s JOIN transaction_items i ON i.transaction_id = s.id "
             "      LEFT JOIN products p ON p.id = i.product_id GROUP BY s.id), "
             "po AS (SELECT *, max(0.0, dt - d) AS o FROM ps), "
@@ -82,7 +83,7 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
             "TOTAL(CASE WHEN lower(pm) = 'cash' THEN 0 ELSE net END) AS noncash, "
             "group_concat(DISTINCT CASE WHEN trim(shift_id) <> '' THEN trim(shift_id) END) AS shifts "
             "FROM px GROUP BY cid")
-            .arg(sales);
+            .arg(sales, sale_line_cost::kUnitCostSql, sale_line_cost::kFallbackSql);
     QHash<QString, QSet<QString>> shiftsOf;
     forEachRow(deps_.db, lines, args, [&](const QVariantMap& row) {
         CashierProfitRow c;

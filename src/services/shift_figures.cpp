@@ -5,17 +5,16 @@
 
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/money.h"
 #include "utils/typed_number.h"
 
 namespace qpos::shift_rules {
 
-namespace {
-
-double fromCentavos(qint64 cents) { return static_cast<double>(cents) / 100.0; }
-
-}  // namespace
-
-std::optional<double> parseCashText(const QString& text) { return readTypedNumber(text); }
+std::optional<double> parseCashText(const QString& text) {
+    const std::optional<double> value = readTypedNumber(text);
+    if (!value || !isMoneyAmount(*value)) return std::nullopt;
+    return value;
+}
 
 ExpectedHoursText parseExpectedHours(const QString& text) {
     if (text.trimmed().isEmpty()) return {};
@@ -23,13 +22,8 @@ ExpectedHoursText parseExpectedHours(const QString& text) {
     return {hours, !hours};
 }
 
-qint64 centavos(double amount) {
-    if (!std::isfinite(amount)) return 0;
-    return static_cast<qint64>(std::llround(roundMoney(amount) * 100.0));
-}
-
 Balance balanceOf(double difference) {
-    const qint64 cents = centavos(difference);
+    const qint64 cents = toCentavos(difference);
     if (cents < 0) return Balance::shortage;
     if (cents > 0) return Balance::over;
     return Balance::balanced;
@@ -45,11 +39,11 @@ QString balanceLabel(Balance balance) {
 }
 
 ShiftFigures shiftFigures(const CashierShift& shift) {
-    const qint64 expected = centavos(shift.openingCash) + centavos(shift.cashSalesTotal) + centavos(shift.cashInTotal) -
-                            centavos(shift.cashOutTotal);
-    const qint64 actual = centavos(shift.closingCash.value_or(0));
+    const qint64 expected = toCentavos(shift.openingCash) + toCentavos(shift.cashSalesTotal) +
+                            toCentavos(shift.cashInTotal) - toCentavos(shift.cashOutTotal);
+    const qint64 actual = toCentavos(shift.closingCash.value_or(0));
     qint64 difference = 0;
-    if (!shift.isOpen()) difference = shift.closingCash ? actual - expected : centavos(shift.differenceAmount);
+    if (!shift.isOpen()) difference = shift.closingCash ? actual - expected : toCentavos(shift.differenceAmount);
     ShiftFigures f;
     f.expected = fromCentavos(expected);
     f.actual = fromCentavos(actual);

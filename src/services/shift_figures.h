@@ -13,7 +13,8 @@ namespace qpos::shift_rules {
 
 // A cash amount typed into the shift dialogs, read by the one reader of typed
 // amounts (utils/typed_number.h: "1,000.50" reads 1000.5; "1,00", "-5" and
-// "abc" are refused). None when it is refused.
+// "abc" are refused) and a money amount (utils/money.h: twenty typed digits
+// are refused). None when it is refused.
 std::optional<double> parseCashText(const QString& text);
 
 // The expected shift hours typed into an open-shift dialog: a blank field
@@ -24,9 +25,6 @@ struct ExpectedHoursText {
     bool refused = false;
 };
 ExpectedHoursText parseExpectedHours(const QString& text);
-
-// Whole centavos of an amount, half away from zero; non-finite amounts are 0.
-qint64 centavos(double amount);
 
 // Whether a counted drawer came out right. Amounts are compared in whole
 // centavos, so float noise never reads as a shortage of PHP 0.00 and any

@@ -7,6 +7,7 @@
 #include "repositories/cashier_shift_repository.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -96,6 +97,7 @@ void CashierShiftViewModel::finishLoad(const QString& userId, const std::optiona
 
 std::optional<QString> CashierShiftViewModel::openShift(const QString& notes, const User& user, double openingCash,
                                                         std::optional<double> expectedHours) {
+    if (!isMoneyAmount(openingCash)) return text(kInvalidOpeningCash);
     if (openingCash < 0) return text(kNegativeOpeningCash);
     if (expectedHours && !(*expectedHours > 0)) return text(kBadExpectedHours);
     if (!repository_) return text(kNoOpenShift);
@@ -115,6 +117,7 @@ std::optional<QString> CashierShiftViewModel::openShift(const QString& notes, co
 
 std::optional<QString> CashierShiftViewModel::closeShift(const QString& notes, double closingCash) {
     if (!active_) return text(kNoOpenShift);
+    if (!isMoneyAmount(closingCash)) return text(kInvalidClosingCash);
     if (closingCash < 0) return text(kNegativeClosingCash);
     if (!repository_) return text(kNoOpenShift);
     CashierShift closed;

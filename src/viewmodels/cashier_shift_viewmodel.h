@@ -29,6 +29,8 @@ public:
     static constexpr const char* kNoOpenShift = "No open shift.";
     static constexpr const char* kNegativeClosingCash = "Closing cash cannot be negative.";
     static constexpr const char* kBadAmount = "Amount must be greater than zero.";
+    static constexpr const char* kInvalidOpeningCash = "Opening cash must be a valid amount.";
+    static constexpr const char* kInvalidClosingCash = "Closing cash must be a valid amount.";
 
     // The open shift of a user on this device (none when there is none).
     using ActiveShiftReader = std::function<std::optional<CashierShift>(const QString& userId)>;

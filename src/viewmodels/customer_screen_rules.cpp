@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "utils/app_formatters.h"
+#include "utils/money.h"
 #include "utils/number_text.h"
 #include "utils/typed_number.h"
 
@@ -33,11 +34,9 @@ std::optional<double> parseAmount(const QString& text) { return readTypedNumber(
 QString amountText(double amount) { return fixedText(amount, 2); }
 
 namespace {
-// More than 0.01 above the balance, compared in whole centavos so that a
-// tenth of a centavo of binary noise does not decide it.
-bool exceedsBalance(double amount, double balance) {
-    return std::llround(amount * 1000.0) - std::llround(balance * 1000.0) > 10;
-}
+// More than 0.01 above the balance, compared in whole centavos so that
+// binary noise does not decide it.
+bool exceedsBalance(double amount, double balance) { return toCentavos(amount) - toCentavos(balance) > 1; }
 }  // namespace
 
 QString amountFieldError(const PaymentInput& input) {

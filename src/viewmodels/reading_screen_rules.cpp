@@ -7,6 +7,7 @@
 #include "services/z_reading_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/money.h"
 #include "utils/typed_number.h"
 #include "viewmodels/shift_screen_rules.h"
 
@@ -153,7 +154,10 @@ QString filterAmountInput(const QString& text) {
 std::optional<double> parseActualCash(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || filterAmountInput(trimmed) != trimmed) return std::nullopt;
-    return readTypedNumber(trimmed);
+    const std::optional<double> value = readTypedNumber(trimmed);
+    // Twenty typed digits are no amount of cash: refused, never counted.
+    if (!value || !isMoneyAmount(*value)) return std::nullopt;
+    return value;
 }
 
 HistoryBounds historyBounds(const std::optional<QDate>& start, const std::optional<QDate>& end) {

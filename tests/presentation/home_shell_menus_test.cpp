@@ -140,23 +140,35 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
         {"owner, basic mode, mini mart: no coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).businessType("mini_mart"),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection +
-             " Reports[Reports Center] Compliance[Compliance Center,Reprint History]"},
+             " Reports[Reports Center,Cash Drawer Logs] Compliance[Compliance Center,Reprint History]"},
         {"owner, advanced mode: coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).advanced(),
          "Core[Dashboard,Settings,Help] Customers[Customers] Operations[Coffee Shop] " + kInventorySection +
-             " Reports[Reports Center] Compliance[Compliance Center,Reprint History]"},
+             " Reports[Reports Center,Cash Drawer Logs] Compliance[Compliance Center,Reprint History]"},
         {"owner, basic mode, coffee shop business: coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).businessType("coffee_shop"),
          "Core[Dashboard,Settings,Help] Customers[Customers] Operations[Coffee Shop] " + kInventorySection +
-             " Reports[Reports Center] Compliance[Compliance Center,Reprint History]"},
+             " Reports[Reports Center,Cash Drawer Logs] Compliance[Compliance Center,Reprint History]"},
         {"coffee module on but the store flag off",
          owner().modules({"coffee_shop"}).store([](StoreSettings&) {}).advanced(),
          "Core[Dashboard,Settings!,Help] Customers[Customers!] "
          "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] "
-         "Reports[Reports Center!] Compliance[Compliance Center,Reprint History!]"},
+         "Reports[Reports Center!,Cash Drawer Logs!] Compliance[Compliance Center,Reprint History!]"},
         {"manager without financial.view_sales: reports locked, no compliance",
          In().role("manager").modules(backOffice).permissions({"inventory.view"}),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection + " Reports[Reports Center!]"},
+        {"manager with the drawer right: the cash drawer log",
+         In().role("manager").modules(backOffice).permissions({"financial.view_cash_drawer"}),
+         "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection +
+             " Reports[Reports Center!,Cash Drawer Logs]"},
+        {"the drawer right with reports off: listed, locked",
+         In().role("manager").modules({"settings"}).permissions({"financial.view_cash_drawer"}),
+         "Core[Dashboard,Settings,Help] Customers[Customers!] "
+         "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] "
+         "Reports[Reports Center!,Cash Drawer Logs!]"},
+        {"cashier with the drawer right: no reports on the counter",
+         In().role("cashier").modules({"settings", "customers", "reports"}).permissions({"financial.view_cash_drawer"}),
+         "Core[Dashboard,Settings,Help] Customers[Customers]"},
         {"manager with financial.view_sales but reports off",
          In().role("manager")
              .modules({"settings", "customers", "products", "inventory"})
@@ -223,7 +235,8 @@ TEST(HomeShellMenuRulesTest, MoreSheetRoutesAndTheHelpEffect) {
     EXPECT_EQ(routes.join(QLatin1Char(' ')),
               "Dashboard=/home Settings=/settings Help= Customers=/customers Products=/products Inventory=/inventory "
               "Stock Transfers=/stock-transfers Purchase Orders=/purchase-orders Receiving=/receiving "
-              "Suppliers=/supplier-ledger Reports Center=/reports-center Compliance Center=/compliance-command-center "
+              "Suppliers=/supplier-ledger Reports Center=/reports-center Cash Drawer Logs=/cash-drawer-logs "
+              "Compliance Center=/compliance-command-center "
               "Reprint History=/reprint-history");
     const MoreMenuAction& help = sections.front().actions.at(2);
     ASSERT_TRUE(bool(help.onTap));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "repositories/shift_fixture.h"
 #include "repositories/shift_sync_hook.h"
 #include "support/qt_printers.h"
@@ -103,6 +105,27 @@ TEST_F(ShiftRepositoryTest, ClosingAShiftNoLongerOpenWritesNothing) {
     EXPECT_EQ(countRows(db, "shift_closing_reports"), 1);
     EXPECT_EQ(countRows(db, "audit_logs", "action = 'SHIFT_CLOSE'"), 1);
     EXPECT_EQ(countRows(db, "audit_logs"), audits + 1);  // only the second SHIFT_OPEN
+}
+
+TEST_F(ShiftRepositoryTest, CashThatIsNoMoneyAmountIsRefusedBeforeAnyWrite) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int audits = countRows(db, "audit_logs");
+    for (double cash : {-1.0, nan, std::numeric_limits<double>::infinity(), 1e20}) {
+        SCOPED_TRACE(cash);
+        EXPECT_EQ(stateErrorOf([&] { repo.openShift("Ana", "u-ana", std::nullopt, "", cash); }),
+                  "Opening cash must be a valid amount that is not negative.");
+    }
+    EXPECT_EQ(countRows(db, "cashier_shifts"), 0);
+    EXPECT_EQ(countRows(db, "audit_logs"), audits);
+
+    const CashierShift open = repo.openShift("Ana", "u-ana", std::nullopt, "", 100);
+    for (double cash : {-1.0, nan, 12345678901234567890.0}) {
+        SCOPED_TRACE(cash);
+        EXPECT_EQ(stateErrorOf([&] { repo.closeShift("", open, cash); }),
+                  "Counted cash must be a valid amount that is not negative.");
+    }
+    EXPECT_EQ(shiftRow(open.id).value("status").toString(), "open");
+    EXPECT_EQ(countRows(db, "shift_closing_reports"), 0);
 }
 
 TEST_F(ShiftRepositoryTest, ASaleNeedsAnOpenShiftAndBelongsToExactlyOne) {

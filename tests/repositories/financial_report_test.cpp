@@ -73,6 +73,28 @@ struct ProfitFixture {
 
 }  // namespace
 
+// A line stored with a cost snapshot of 0 (a cashier's catalogue copy hid the
+// cost) counts at the product's current cost, like a line without one.
+TEST(FinancialReportRepository, AZeroCostSnapshotCountsAtTheCurrentCost) {
+    ProfitFixture f;
+    insertRow(f.sql(), "products",
+              {{"id", "shirt"},
+               {"name", "T-Shirt"},
+               {"unit", "pc"},
+               {"cost_price", 150.0},
+               {"selling_price", 300.0},
+               {"stock_qty", 0.0},
+               {"low_stock_level", 0.0}});
+    f.sale("A", "c1", "2026-12-13T09:00:00", 0, "Cash");
+    f.line("A", "shirt", 300, 1, 0, 0.0);
+    f.line("A", "shirt", 300, 1, 0, 140.0);  // its own snapshot
+    f.line("A", "gone", 50, 1, 0, 0.0);      // no product: cost 0, still a fallback line
+    const FinancialReportSummary s = f.repo->getFinancialReport({}).summary;
+    EXPECT_DOUBLE_EQ(s.costOfGoods, 290);
+    EXPECT_DOUBLE_EQ(s.grossProfit, 650 - 290);
+    EXPECT_EQ(s.fallbackCostLines, 2);
+}
+
 // Two cashiers over four completed sales and a voided one: the order
 // discount spread by gross, a net clamped at zero, snapshot and fallback
 // costs, the cash split and the shifts named by the sales or opened in the

@@ -61,7 +61,8 @@ TEST(ReadingScreenRules, ActualCashIsNeverReadFromNothing) {
                                            {"0.5", 0.5},
                                            {"12.", 12.0},
                                            {"1,000", std::nullopt},
-                                           {"1e3", std::nullopt}}) {
+                                           {"1e3", std::nullopt},
+                                           {"12345678901234567890", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseActualCash(QString::fromLatin1(c.text)), c.want);
     }

@@ -45,7 +45,10 @@ TEST(ShiftCashText, TypedAmountsWithGroupingCommas) {
                                            {"1e3", std::nullopt},
                                            {"nan", std::nullopt},
                                            {"inf", std::nullopt},
-                                           {".", std::nullopt}}) {
+                                           {".", std::nullopt},
+                                           {"9999999999999.99", 9999999999999.99},
+                                           // Twenty digits cannot be held in centavos.
+                                           {"12345678901234567890", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseCashText(QString::fromLatin1(c.text)), c.want);
     }

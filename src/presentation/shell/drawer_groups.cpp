@@ -97,8 +97,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
                   << item(routes::inventory, on(routes::inventory), "Stock & Low Stock")
                   << item(routes::stockTransfers, on(routes::stockTransfers))
                   << item(routes::expiryTracking, on(routes::expiryTracking))
-                  << item(routes::purchaseOrders, on(routes::purchaseOrders))
-                  << item(routes::receiving, on(routes::receiving))
+                  << item(routes::purchaseOrders, on(routes::purchaseOrders)) << item(routes::receiving, on(routes::receiving))
                   << item(routes::supplierLedger, on(routes::supplierLedger));
     }
     add("inventory", "Inventory", "package-variant-closed", inventory);
@@ -116,6 +115,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
 
     QList<DrawerItemData> reports;
     if (f.backOffice) reports << item(routes::reportsCenter, f.reportsAllowed);
+    if (f.backOffice && routeOpen(in, routes::cashDrawerLogs)) reports << item(routes::cashDrawerLogs);
     if (f.backOffice && routeOpen(in, routes::reprintHistory)) reports << item(routes::reprintHistory);
     if (f.backOffice && routeOpen(in, routes::complianceReports)) reports << item(routes::complianceReports);
     if (f.backOffice && routeOpen(in, routes::eInvoiceCenter)) reports << item(routes::eInvoiceCenter);

@@ -161,6 +161,22 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
          makeInputs({"manager"}, {"pos_sales", "restaurant_features", "open_bills", "settings"}, {}, flags),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills; Customers (locked) | ") +
              kInventoryLocked + " | reports: Reports Center (locked) | settings: Settings"},
+        {"the cash drawer log follows its right and the reports module",
+         makeInputs({"manager"}, {"reports"}, {"financial.view_sales", "financial.view_cash_drawer"}, std::nullopt),
+         QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
+             " | reports: Reports Center; Cash Drawer Logs; Compliance Reports; E-Invoice Center; Inspection Mode"
+             " | settings: Settings (locked)"},
+        {"the drawer right alone opens the cash drawer log",
+         makeInputs({"auditor"}, {"reports"}, {"financial.view_cash_drawer"}, std::nullopt),
+         QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
+             " | reports: Reports Center (locked); Cash Drawer Logs | settings: Settings (locked)"},
+        {"no cash drawer log without the reports module or for the counter",
+         makeInputs({"manager"}, {"pos_sales"}, {"financial.view_cash_drawer"}, std::nullopt),
+         QStringLiteral("dashboard: Dashboard | operations: POS; Customers (locked) | ") + kInventoryLocked +
+             " | reports: Reports Center (locked) | settings: Settings (locked)"},
+        {"cashier with the drawer right",
+         makeInputs({"cashier"}, {"pos_sales", "reports"}, {"financial.view_cash_drawer"}, std::nullopt),
+         "dashboard: Dashboard (locked) | operations: POS; Customers (locked)"},
         {"reports need the permission as well as the module", makeInputs({"manager"}, {"reports"}, {}, std::nullopt),
          QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
              " | reports: Reports Center (locked) | settings: Settings (locked)"},

@@ -105,39 +105,39 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
     sections.push_back({QStringLiteral("Customers"), {route(routes::customers, {.enabled = on(routes::customers)})}});
     sections.push_back(
         {QStringLiteral("Operations"),
-         {route(routes::coffeeShop,
-                {.visible = on(routes::coffeeShop) && (advanced || type == QLatin1String("coffee_shop"))}),
-          route(routes::laundryShop,
-                {.visible = on(routes::laundryShop) && (advanced || type == QLatin1String("laundry"))}),
+         {route(routes::coffeeShop, {.visible = on(routes::coffeeShop) && (advanced || type == QLatin1String("coffee_shop"))}),
+          route(routes::laundryShop, {.visible = on(routes::laundryShop) && (advanced || type == QLatin1String("laundry"))}),
           route(routes::electronics,
                 {.visible = on(routes::electronics) && (advanced || type == QLatin1String("computer_shop"))}),
           route(routes::orderDisplay, {.enabled = on(routes::orderDisplay),
-                                       .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
+                                   .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
           route(routes::queueingSystem,
                 {.visible = in.complianceStoreType && *in.complianceStoreType == QLatin1String("queueing_system") &&
                             on(routes::queueingSystem)},
                 "Queueing"),
-          route(routes::selfServiceKiosk, {.visible = m("self_service_kiosk") && (advanced || kioskDevice)},
-                "Kiosk")}});
+          route(routes::selfServiceKiosk, {.visible = m("self_service_kiosk") && (advanced || kioskDevice)}, "Kiosk")}});
     if (!counter) {
-        sections.push_back({QStringLiteral("Inventory"),
-                            {route(routes::products, {.enabled = on(routes::products)}),
-                             route(routes::inventory, {.enabled = on(routes::inventory)}),
-                             route(routes::stockTransfers, {.enabled = on(routes::stockTransfers)}),
-                             route(routes::purchaseOrders, {.enabled = on(routes::purchaseOrders)}),
-                             route(routes::receiving, {.enabled = on(routes::receiving)}),
-                             route(routes::supplierLedger, {.enabled = on(routes::supplierLedger)}, "Suppliers")}});
-        // The reports entry asks the route's permission as well as its module.
+        sections.push_back(
+            {QStringLiteral("Inventory"),
+             {route(routes::products, {.enabled = on(routes::products)}), route(routes::inventory, {.enabled = on(routes::inventory)}),
+              route(routes::stockTransfers, {.enabled = on(routes::stockTransfers)}),
+              route(routes::purchaseOrders, {.enabled = on(routes::purchaseOrders)}),
+              route(routes::receiving, {.enabled = on(routes::receiving)}),
+              route(routes::supplierLedger, {.enabled = on(routes::supplierLedger)}, "Suppliers")}});
+        // The reports entry asks the route's permission as well as its module;
+        // the cash drawer log is listed only for those holding its right.
         sections.push_back(
             {QStringLiteral("Reports"),
              {route(routes::reportsCenter,
-                    {.enabled = on(routes::reportsCenter) && routePermissionsHeld(in, routes::reportsCenter)})}});
+                    {.enabled = on(routes::reportsCenter) && routePermissionsHeld(in, routes::reportsCenter)}),
+              route(routes::cashDrawerLogs, {.enabled = on(routes::cashDrawerLogs),
+                                          .visible = routePermissionsHeld(in, routes::cashDrawerLogs)})}});
         sections.push_back(
             {QStringLiteral("Compliance"),
              {route(routes::complianceCommandCenter,
                     {.visible = routePermissionsHeld(in, routes::complianceCommandCenter)}),
               route(routes::reprintHistory, {.enabled = on(routes::reprintHistory),
-                                             .visible = routePermissionsHeld(in, routes::reprintHistory)})}});
+                                         .visible = routePermissionsHeld(in, routes::reprintHistory)})}});
     }
     return visibleOnly(std::move(sections));
 }
@@ -188,14 +188,9 @@ std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
         return routeAction(r, std::move(options));
     };
     std::vector<MoreMenuAction> all = {
-        route(routes::home),
-        route(routes::pos),
-        route(routes::openBills, {.visible = s && s->enablePayLater}),
-        route(routes::customers),
-        route(routes::products),
-        route(routes::inventory),
-        route(routes::reportsCenter),
-        route(routes::settings),
+        route(routes::home),           route(routes::pos),      route(routes::openBills, {.visible = s && s->enablePayLater}),
+        route(routes::customers),      route(routes::products), route(routes::inventory),
+        route(routes::reportsCenter), route(routes::settings),
     };
     std::vector<MoreMenuAction> out;
     for (MoreMenuAction& a : all)
@@ -257,8 +252,7 @@ std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const She
           moreAction("receipt", QStringLiteral("Daily Drawer Closing"), {.onTap = effects.showDrawerClosing})}},
         {QStringLiteral("Business"),
          {routeAction(routes::mobileOwner), route(routes::inventory), route(routes::stockTransfers),
-          route(routes::purchaseOrders), route(routes::receiving), route(routes::supplierLedger),
-          route(routes::customers)}},
+          route(routes::purchaseOrders), route(routes::receiving), route(routes::supplierLedger), route(routes::customers)}},
     };
 }
 
