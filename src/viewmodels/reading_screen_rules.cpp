@@ -8,6 +8,7 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/money.h"
+#include "utils/typed_number.h"
 #include "viewmodels/shift_screen_rules.h"
 
 namespace qpos {
@@ -154,10 +155,9 @@ QString filterAmountInput(const QString& text) {
 std::optional<double> parseActualCash(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || filterAmountInput(trimmed) != trimmed) return std::nullopt;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
+    const std::optional<double> value = readTypedNumber(trimmed);
     // Twenty typed digits are no amount of cash: refused, never counted.
-    if (!ok || !isMoneyAmount(value)) return std::nullopt;
+    if (!value || !isMoneyAmount(*value)) return std::nullopt;
     return value;
 }
 

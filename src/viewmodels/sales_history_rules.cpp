@@ -10,6 +10,7 @@
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
 #include "utils/money.h"
+#include "utils/typed_number.h"
 
 namespace qpos::sales_history_rules {
 
@@ -166,11 +167,7 @@ QString protectionText(bool locked) {
                   : QStringLiteral("Use Sales History actions for Manager-approved Void or Refund.");
 }
 
-double refundAmountOf(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
+double refundAmountOf(const QString& text) { return readTypedNumber(text).value_or(0); }
 
 QString chosenReason(const QString& chosen, const QString& customReason) {
     return chosen == QLatin1String("Other") ? customReason.trimmed() : chosen;

@@ -80,12 +80,12 @@ TEST_F(ShiftDialogsTest, OpenShiftRefusesBadCashAndOnlyItsButtonsCloseIt) {
     bool closed = false;
     ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
     ASSERT_TRUE(panel);
-    for (const char* bad : {"abc", "-5", "1,000", ""}) {
+    for (const char* bad : {"abc", "-5", "1,00", ""}) {
         fieldEdit(panel, "openShiftOpeningCashField")->setText(QString::fromLatin1(bad));
         AppMessenger::reset();
         AppMessenger::attachHost(&host);
         ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
-        EXPECT_EQ(barText(), QStringLiteral("Enter a valid opening cash amount.")) << bad;
+        EXPECT_EQ(messageBarText(), QStringLiteral("Enter a valid opening cash amount.")) << bad;
         EXPECT_FALSE(shifts.hasActiveShift());
     }
     QTest::keyClick(panel, Qt::Key_Escape);
@@ -93,12 +93,16 @@ TEST_F(ShiftDialogsTest, OpenShiftRefusesBadCashAndOnlyItsButtonsCloseIt) {
     EXPECT_FALSE(panel->isClosed());
     EXPECT_FALSE(closed);
 
-    // Zero hours reach the view model, whose message shows; the dialog stays.
+    // Zero hours reach the view model, whose message shows; hours that do not
+    // read get the same message instead of opening without them. The dialog stays.
     fieldEdit(panel, "openShiftOpeningCashField")->setText(QStringLiteral("500"));
-    fieldEdit(panel, "openShiftHoursField")->setText(QStringLiteral("0"));
-    ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Expected shift hours must be greater than zero."));
-    EXPECT_FALSE(panel->isClosed());
+    for (const char* hours : {"0", "abc", "8h"}) {
+        fieldEdit(panel, "openShiftHoursField")->setText(QString::fromLatin1(hours));
+        ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
+        EXPECT_EQ(messageBarText(), QStringLiteral("Expected shift hours must be greater than zero.")) << hours;
+        EXPECT_FALSE(panel->isClosed());
+        EXPECT_FALSE(shifts.hasActiveShift());
+    }
 
     fieldEdit(panel, "openShiftHoursField")->setText(QString());
     ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
@@ -128,12 +132,13 @@ TEST_F(ShiftDialogsTest, CloseWithCountedCashShowsTheSummaryAndPrintsTheReport) 
     addSale(sale);
     ModalPanel* panel = openCloseShiftDialog(context, &host);
     ASSERT_TRUE(panel);
-    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1,000"));
+    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1,2000"));
     ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Enter a valid counted cash amount."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Enter a valid counted cash amount."));
     EXPECT_TRUE(shifts.hasActiveShift());
 
-    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1200"));
+    // Grouping commas every three digits read as typed.
+    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1,200"));
     ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
     EXPECT_FALSE(shifts.hasActiveShift());
     ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("closedShiftPanel")) != nullptr; }));
@@ -153,14 +158,14 @@ TEST_F(ShiftDialogsTest, CloseWithCountedCashShowsTheSummaryAndPrintsTheReport) 
 
 TEST_F(ShiftDialogsTest, CloseWithoutPermissionOrShiftShowsWhy) {
     EXPECT_EQ(openCloseShiftDialog(context, &host), nullptr);
-    EXPECT_EQ(barText(), QStringLiteral("No active shift found."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("No active shift found."));
 }
 
 TEST_F(ShiftDialogsTest, DrawerClosingTicketPrintsThroughTheThermalPrinter) {
     ModalPanel* panel = openDrawerClosingDialog(context, &host);
     ASSERT_TRUE(panel);
     ASSERT_TRUE(clickButton(panel, "drawerClosingPrintButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Drawer summary sent to printer"));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Drawer summary sent to printer"));
     ASSERT_EQ(link.writes.size(), 1);
     const QByteArray job = link.writes.first();
     for (const char* line :
@@ -177,7 +182,7 @@ TEST_F(ShiftDialogsTest, DrawerClosingTicketPrintsThroughTheThermalPrinter) {
 
     store.printerMacAddress.clear();
     ASSERT_TRUE(clickButton(afternoon, "drawerClosingPrintButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Connect a printer in Settings first."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Connect a printer in Settings first."));
     EXPECT_EQ(link.writes.size(), 2);
 }
 

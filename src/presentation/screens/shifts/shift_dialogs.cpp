@@ -226,11 +226,12 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
                                        4000);
             return;
         }
-        std::optional<double> expected;
-        bool ok = false;
-        const double h = hours->text().trimmed().toDouble(&ok);
-        if (ok) expected = h;
-        const std::optional<QString> error = c.shifts->openShift(notes->text(), *user, *cash, expected);
+        const ExpectedHoursText expected = parseExpectedHours(hours->text());
+        if (expected.refused) {
+            AppMessenger::showMessage(QString::fromLatin1(CashierShiftViewModel::kBadExpectedHours), true);
+            return;
+        }
+        const std::optional<QString> error = c.shifts->openShift(notes->text(), *user, *cash, expected.hours);
         if (!guard) return;
         if (error) {
             AppMessenger::showMessage(*error, true);
