@@ -42,11 +42,10 @@ inline void fillShopYear(AppDatabase& db) {
                       AppDatabase::Conflict::Abort);
         for (int i = 0; i < kYearProducts; ++i)
             db.insert(QStringLiteral("products"), yearProduct(i).toMap(), AppDatabase::Conflict::Abort);
-        Insert customer(conn, QStringLiteral("customers"), {"id", "name", "mobile_number", "created_at", "updated_at"});
+        Insert customer(conn, QStringLiteral("customers"), {"id", "name", "mobile_number", "created_at"});
         for (int c = 0; c < kYearCustomers; ++c)
             customer.run({QStringLiteral("cust-%1").arg(c), QStringLiteral("Customer %1").arg(c),
-                          QStringLiteral("0917%1").arg(c, 7, 10, QLatin1Char('0')), isoTimestamp(kFirstSale),
-                          isoTimestamp(kFirstSale)});
+                          QStringLiteral("0917%1").arg(c, 7, 10, QLatin1Char('0')), isoTimestamp(kFirstSale)});
     });
     fillSales(db);
     // What a real sale writes beside its own rows, and the product and
