@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 
 #include "local_db/app_database.h"
 #include "models/bir_profile.h"
@@ -14,6 +15,7 @@
 #include "services/bir_profile_service.h"
 #include "utils/app_error.h"
 #include "utils/number_text.h"
+#include "utils/xml_text.h"
 
 namespace qpos {
 
@@ -47,15 +49,7 @@ QString csvCell(const QVariant& value) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString xmlEscape(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    out.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-    return out;
-}
+QString xmlEscape(const QString& text) { return xmlText(text); }
 
 QString exportFileName(const QString& invoiceNumber, EInvoiceExportFormat format) {
     QString safe;
@@ -85,8 +79,16 @@ QString jsonString(const QString& text) {
     return QString::fromUtf8(doc.mid(1, doc.size() - 2));
 }
 
-QString jsonValue(const QVariant& value) {
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return numberText(value.toDouble());
+// JSON has no Infinity or NaN: such a value stops the export with the
+// field's name instead of writing a file no reader accepts.
+QString jsonValue(const QString& key, const QVariant& value) {
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            throw AppError::state(
+                QStringLiteral("Cannot export as JSON: the value of \"%1\" is not a finite number.").arg(key));
+        return numberText(number);
+    }
     return jsonString(einvoice::valueText(value));
 }
 
@@ -94,7 +96,8 @@ QString jsonObject(const EInvoiceFields& fields, const QString& indent) {
     if (fields.isEmpty()) return QStringLiteral("{}");
     const QString inner = indent + QStringLiteral("  ");
     QStringList lines;
-    for (const auto& [key, value] : fields) lines << inner + jsonString(key) + QStringLiteral(": ") + jsonValue(value);
+    for (const auto& [key, value] : fields)
+        lines << inner + jsonString(key) + QStringLiteral(": ") + jsonValue(key, value);
     return QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QLatin1Char('\n') + indent + QLatin1Char('}');
 }
 

@@ -7,6 +7,7 @@ set(QPOS_TEST_SUPPORT_core
   escpos_decoder.cpp escpos_decoder.h
   event_loop.cpp event_loop.h
   fake_printing.h
+  python_readers.h
   qt_printers.h
   scratch_sqlite.cpp scratch_sqlite.h
   table_rows.cpp table_rows.h
