@@ -7,6 +7,7 @@
 #include "presentation/screens/home/home_shell_panels.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/shell/navigator.h"
+#include "support/event_loop.h"
 #include "support/fake_access_context.h"
 #include "widgets/notice_panel.h"
 
@@ -128,7 +129,7 @@ TEST(NavigatorTest, SplashRoutesAfterTheRestore) {
     });
     nav.push(QStringLiteral("/"));
     EXPECT_EQ(nav.currentRoute(), QStringLiteral("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(nav.currentRoute(), QStringLiteral("/home"), 2000);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == QStringLiteral("/home"); }, 2000));
     EXPECT_EQ(restores, 1);
     EXPECT_EQ(nav.routeStack(), QStringList{"/home"});
 }

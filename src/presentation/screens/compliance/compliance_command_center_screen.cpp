@@ -17,6 +17,7 @@
 #include "utils/background.h"
 #include "utils/responsive.h"
 #include "viewmodels/command_center_rules.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
@@ -402,7 +403,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             new QPushButton(s.profile.isEmpty() ? QStringLiteral("Edit Profile") : QStringLiteral("View Details"), p);
         edit->setObjectName(QStringLiteral("complianceProfileButton"));
         connect(edit, &QPushButton::clicked, this, [this] {
-            if (deps_.open) deps_.open(QStringLiteral("/settings"));
+            if (deps_.open) deps_.open(routes::settings);
         });
         if (s.profile.isEmpty()) {
             v->addWidget(emptyLine(
@@ -624,7 +625,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             auto* open = new QPushButton(QStringLiteral("Open Settings"), conf);
             open->setObjectName(QStringLiteral("complianceOpenSettings"));
             connect(open, &QPushButton::clicked, this, [this] {
-                if (deps_.open) deps_.open(QStringLiteral("/settings"));
+                if (deps_.open) deps_.open(routes::settings);
             });
             v->addWidget(open, 0, Qt::AlignLeft);
         }
