@@ -183,7 +183,7 @@ TEST_F(ProductListFlow, DeleteAsksFirstAndRefusalsShow) {
     fx.user.rights.remove(permission_keys::kDeleteProduct);
     answer = 1;
     screen->runRowAction(*fx.repo->getProductById("a"), "delete");
-    EXPECT_EQ(barText(), "Unable to delete product: Exception: You do not have permission to delete products.");
+    EXPECT_EQ(barText(), "Unable to delete product: You do not have permission to delete products.");
     fx.user.grantAll();
     screen->runRowAction(*fx.repo->getProductById("a"), "delete");
     EXPECT_FALSE(fx.repo->getProductById("a"));
