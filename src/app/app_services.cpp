@@ -606,7 +606,7 @@ ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepositor
                                                RolePermissionService& permissions, UserRepository& users,
                                                ComplianceConfigurationService& compliance, BirProfileService& bir,
                                                CashDrawerService& drawer, SessionService& session,
-                                               AppRefreshController& refresh) {
+                                               BranchTerminalService& terminals, AppRefreshController& refresh) {
     ReadingServiceDependencies deps{db, readings, shifts, audit};
     deps.changed = [&refresh] { refresh.bump(); };
     deps.knownUserCan = [&permissions](const QString& userId, const QString& key) {
@@ -622,6 +622,9 @@ ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepositor
                                    const QString& shiftId) { return drawer.summary(from, to, shiftId); };
     deps.deviceId = [&session] { return session.getOrCreateDeviceId(); };
     deps.deviceName = [&session] { return session.getDeviceName(); };
+    deps.terminalId = [&terminals] {
+        return terminals.currentDeviceRegistration().value(QStringLiteral("terminal_id")).toString();
+    };
     return deps;
 }
 
@@ -633,9 +636,9 @@ XReadingService& AppServices::xReadings() {
             reprintCounter_ = std::make_unique<StoredReprintCounter>(database_);
             readings_ = std::make_unique<ReadingRepository>(database_, reprintCounter_.get());
         }
-        xReadings_ = std::make_unique<XReadingService>(
-            readingDependencies(database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_,
-                                *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
+        xReadings_ = std::make_unique<XReadingService>(readingDependencies(
+            database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_, *complianceService_,
+            *birProfiles_, *cashDrawer_, *session_, *branchTerminals_, *refresh_));
     }
     return *xReadings_;
 }
@@ -643,9 +646,9 @@ XReadingService& AppServices::xReadings() {
 ZReadingService& AppServices::zReadings() {
     if (!zReadings_) {
         xReadings();  // builds the shared repository
-        zReadings_ = std::make_unique<ZReadingService>(
-            readingDependencies(database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_,
-                                *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
+        zReadings_ = std::make_unique<ZReadingService>(readingDependencies(
+            database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_, *complianceService_,
+            *birProfiles_, *cashDrawer_, *session_, *branchTerminals_, *refresh_));
     }
     return *zReadings_;
 }

@@ -7,6 +7,7 @@
 #include "repositories/auth_session_store.h"
 #include "repositories/settings_repository.h"
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -50,22 +51,7 @@ QString UserRepository::stringValue(const QVariant& value, const QString& fallba
 }
 
 bool UserRepository::toBool(const QVariant& value, bool fallback) {
-    if (!value.isValid() || value.isNull()) return fallback;
-    switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double: return value.toDouble() != 0.0;
-    case QMetaType::QString: {
-        const QString t = value.toString().trimmed().toLower();
-        if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes")) return true;
-        if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("no")) return false;
-        return fallback;
-    }
-    default: return fallback;
-    }
+    return knownFlagOr(value, fallback, FlagWords::YesNo);
 }
 
 bool UserRepository::isBackendSyncedUser(const User& user) {

@@ -1,5 +1,7 @@
 #include "viewmodels/inventory_viewmodel.h"
 
+#include <limits>
+
 #include <cmath>
 
 #include "services/app_refresh_controller.h"
@@ -8,6 +10,7 @@
 #include "utils/log_categories.h"
 #include "utils/number_text.h"
 #include "utils/shown_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos {
 
@@ -186,7 +189,9 @@ QString quantityLabel(const QString& type) {
     return type == movement_types::kAdjustment ? QStringLiteral("Set Final Stock") : QStringLiteral("Quantity");
 }
 
-double quantityFromText(const QString& text) { return parseDecimal(text).value_or(0); }
+double quantityFromText(const QString& text) {
+    return readTypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
 
 QString noteOrDefault(const QString& text) {
     const QString note = text.trimmed();

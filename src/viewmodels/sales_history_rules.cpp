@@ -9,6 +9,8 @@
 #include "models/role_registry.h"
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/money.h"
+#include "utils/typed_number.h"
 
 namespace qpos::sales_history_rules {
 
@@ -177,11 +179,7 @@ QString protectionText(bool locked) {
                   : QStringLiteral("Use Sales History actions for Manager-approved Void or Refund.");
 }
 
-double refundAmountOf(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
+double refundAmountOf(const QString& text) { return readTypedNumber(text).value_or(0); }
 
 QString chosenReason(const QString& chosen, const QString& customReason) {
     return chosen == QLatin1String("Other") ? customReason.trimmed() : chosen;
@@ -200,7 +198,7 @@ QStringList todaySalesLines(const QString& storeName, const QList<PosTransaction
         const QDateTime at = parseTimestamp(sale.createdAt);
         lines << AppFormatters::time(at.isValid() ? at.toLocalTime() : now) + QStringLiteral(" ") + sale.invoiceNumber;
         lines << sale.paymentMethod + QStringLiteral(" ") + AppFormatters::currency(sale.grandTotal);
-        const qint64 cents = qRound64(sale.grandTotal * 100);
+        const qint64 cents = toCentavos(sale.grandTotal);
         totalCents += cents;
         QString method = sale.paymentMethod.trimmed();
         if (method.isEmpty()) method = QStringLiteral("Unknown");
@@ -208,10 +206,10 @@ QStringList todaySalesLines(const QString& storeName, const QList<PosTransaction
         byMethod[method] += cents;
     }
     lines << rule << QStringLiteral("Transactions: ") + QString::number(sales.size())
-          << QStringLiteral("Total Sales: ") + AppFormatters::currency(double(totalCents) / 100)
+          << QStringLiteral("Total Sales: ") + AppFormatters::currency(fromCentavos(totalCents))
           << QStringLiteral("Payment Summary:");
     for (const QString& method : methods)
-        lines << method + QStringLiteral(": ") + AppFormatters::currency(double(byMethod.value(method)) / 100);
+        lines << method + QStringLiteral(": ") + AppFormatters::currency(fromCentavos(byMethod.value(method)));
     lines << QStringLiteral("Printed: ") + AppFormatters::dateTime(now);
     return lines;
 }

@@ -129,7 +129,7 @@ TEST(NavigatorTest, SplashRoutesAfterTheRestore) {
     });
     nav.push(QStringLiteral("/"));
     EXPECT_EQ(nav.currentRoute(), QStringLiteral("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(nav.currentRoute(), QStringLiteral("/home"), 2000);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == QStringLiteral("/home"); }, 2000));
     EXPECT_EQ(restores, 1);
     EXPECT_EQ(nav.routeStack(), QStringList{"/home"});
 }

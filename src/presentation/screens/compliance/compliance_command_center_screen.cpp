@@ -18,6 +18,7 @@
 #include "utils/responsive.h"
 #include "utils/shown_text.h"
 #include "viewmodels/command_center_rules.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
@@ -403,7 +404,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             new QPushButton(s.profile.isEmpty() ? QStringLiteral("Edit Profile") : QStringLiteral("View Details"), p);
         edit->setObjectName(QStringLiteral("complianceProfileButton"));
         connect(edit, &QPushButton::clicked, this, [this] {
-            if (deps_.open) deps_.open(QStringLiteral("/settings"));
+            if (deps_.open) deps_.open(routes::settings);
         });
         if (s.profile.isEmpty()) {
             v->addWidget(emptyLine(
@@ -628,7 +629,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             auto* open = new QPushButton(QStringLiteral("Open Settings"), conf);
             open->setObjectName(QStringLiteral("complianceOpenSettings"));
             connect(open, &QPushButton::clicked, this, [this] {
-                if (deps_.open) deps_.open(QStringLiteral("/settings"));
+                if (deps_.open) deps_.open(routes::settings);
             });
             v->addWidget(open, 0, Qt::AlignLeft);
         }

@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
-#include "presentation/screens/dashboard/dashboard_rules.h"
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
+#include "viewmodels/dashboard_rules.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/sales_history_rules.h"
 #include "widgets/app_card.h"

@@ -57,7 +57,7 @@ std::vector<MoreMenuSection> visibleOnly(std::vector<MoreMenuSection> sections) 
     return out;
 }
 
-const QString kHomeRoute = QStringLiteral("/home");
+const QString kHomeRoute = routes::home;
 
 }  // namespace
 
@@ -84,7 +84,7 @@ QString moduleUnavailableNotice() {
 
 QString openBillsDisabledToast() { return QStringLiteral("Open Bills is not enabled."); }
 
-bool openBillsVisible(const ShellInputs& in) { return routeModuleOn(in, QStringLiteral("/open-bills")); }
+bool openBillsVisible(const ShellInputs& in) { return routeModuleOn(in, routes::openBills); }
 
 std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const ShellMenuEffects& effects) {
     const StoreSettings* s = settingsOf(in);
@@ -92,86 +92,89 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
     const bool advanced = in.advancedMode;
     const QString& type = in.businessType;
     auto m = [&](const char* key) { return in.module(QString::fromLatin1(key)); };
-    auto on = [&](const char* route) { return routeModuleOn(in, QString::fromLatin1(route)); };
-    auto route = [](const char* name, MoreActionOptions options = {}, const char* label = nullptr) {
-        return routeAction(QString::fromLatin1(name), std::move(options), label ? QString::fromUtf8(label) : QString());
+    auto on = [&](QLatin1String route) { return routeModuleOn(in, QString(route)); };
+    auto route = [](QLatin1String name, MoreActionOptions options = {}, const char* label = nullptr) {
+        return routeAction(QString(name), std::move(options), label ? QString::fromUtf8(label) : QString());
     };
     const bool restaurant = m("restaurant_features") && s && s->enableRestaurantFeatures;
     const bool kioskDevice = s && s->syncDeviceRole.toLower().contains(QLatin1String("kiosk"));
 
     std::vector<MoreMenuSection> sections;
     sections.push_back({QStringLiteral("Core"),
-                        {route("/home"), route("/settings", {.enabled = on("/settings")}),
+                        {route(routes::home), route(routes::settings, {.enabled = on(routes::settings)}),
                          moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp})}});
-    sections.push_back({QStringLiteral("Customers"), {route("/customers", {.enabled = on("/customers")})}});
+    sections.push_back({QStringLiteral("Customers"), {route(routes::customers, {.enabled = on(routes::customers)})}});
     sections.push_back(
         {QStringLiteral("Operations"),
-         {route("/coffee-shop", {.visible = on("/coffee-shop") && (advanced || type == QLatin1String("coffee_shop"))}),
-          route("/laundry-shop", {.visible = on("/laundry-shop") && (advanced || type == QLatin1String("laundry"))}),
-          route("/electronics",
-                {.visible = on("/electronics") && (advanced || type == QLatin1String("computer_shop"))}),
-          route("/order-display", {.enabled = on("/order-display"),
+         {route(routes::coffeeShop, {.visible = on(routes::coffeeShop) && (advanced || type == QLatin1String("coffee_shop"))}),
+          route(routes::laundryShop, {.visible = on(routes::laundryShop) && (advanced || type == QLatin1String("laundry"))}),
+          route(routes::electronics,
+                {.visible = on(routes::electronics) && (advanced || type == QLatin1String("computer_shop"))}),
+          route(routes::orderDisplay, {.enabled = on(routes::orderDisplay),
                                    .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
-          route("/queueing-system",
+          route(routes::queueingSystem,
                 {.visible = in.complianceStoreType && *in.complianceStoreType == QLatin1String("queueing_system") &&
-                            on("/queueing-system")},
+                            on(routes::queueingSystem)},
                 "Queueing"),
-          route("/self-service-kiosk", {.visible = m("self_service_kiosk") && (advanced || kioskDevice)}, "Kiosk")}});
+          route(routes::selfServiceKiosk, {.visible = m("self_service_kiosk") && (advanced || kioskDevice)}, "Kiosk")}});
     if (!counter) {
         sections.push_back(
             {QStringLiteral("Inventory"),
-             {route("/products", {.enabled = on("/products")}), route("/inventory", {.enabled = on("/inventory")}),
-              route("/stock-transfers", {.enabled = on("/stock-transfers")}),
-              route("/purchase-orders", {.enabled = on("/purchase-orders")}),
-              route("/receiving", {.enabled = on("/receiving")}),
-              route("/supplier-ledger", {.enabled = on("/supplier-ledger")}, "Suppliers")}});
-        // The reports entry asks the route's permission as well as its module.
+             {route(routes::products, {.enabled = on(routes::products)}), route(routes::inventory, {.enabled = on(routes::inventory)}),
+              route(routes::stockTransfers, {.enabled = on(routes::stockTransfers)}),
+              route(routes::purchaseOrders, {.enabled = on(routes::purchaseOrders)}),
+              route(routes::receiving, {.enabled = on(routes::receiving)}),
+              route(routes::supplierLedger, {.enabled = on(routes::supplierLedger)}, "Suppliers")}});
+        // The reports entry asks the route's permission as well as its module;
+        // the cash drawer log is listed only for those holding its right.
         sections.push_back(
             {QStringLiteral("Reports"),
-             {route("/reports-center", {.enabled = on("/reports-center") &&
-                                                   routePermissionsHeld(in, QStringLiteral("/reports-center"))})}});
+             {route(routes::reportsCenter,
+                    {.enabled = on(routes::reportsCenter) && routePermissionsHeld(in, routes::reportsCenter)}),
+              route(routes::cashDrawerLogs, {.enabled = on(routes::cashDrawerLogs),
+                                          .visible = routePermissionsHeld(in, routes::cashDrawerLogs)})}});
         sections.push_back(
             {QStringLiteral("Compliance"),
-             {route("/compliance-command-center",
-                    {.visible = routePermissionsHeld(in, QStringLiteral("/compliance-command-center"))}),
-              route("/reprint-history", {.enabled = on("/reprint-history"),
-                                         .visible = routePermissionsHeld(in, QStringLiteral("/reprint-history"))})}});
+             {route(routes::complianceCommandCenter,
+                    {.visible = routePermissionsHeld(in, routes::complianceCommandCenter)}),
+              route(routes::reprintHistory, {.enabled = on(routes::reprintHistory),
+                                         .visible = routePermissionsHeld(in, routes::reprintHistory)})}});
     }
     return visibleOnly(std::move(sections));
 }
 
 std::vector<BottomNavDestination> bottomNavDestinations(bool cashierLike) {
-    auto icon = [](const char* route) { return catalogRoute(QString::fromLatin1(route)).icon; };
+    auto icon = [](QLatin1String route) { return catalogRoute(QString(route)).icon; };
     if (cashierLike)
-        return {{icon("/pos"), QStringLiteral("POS")},
-                {icon("/open-bills"), QStringLiteral("Bills")},
-                {icon("/customers"), QStringLiteral("Customers")},
+        return {{icon(routes::pos), QStringLiteral("POS")},
+                {icon(routes::openBills), QStringLiteral("Bills")},
+                {icon(routes::customers), QStringLiteral("Customers")},
                 {"clock", QStringLiteral("Shift")},
                 {"dots-horizontal", QStringLiteral("More")}};
     return {{"home", QStringLiteral("Home")},
-            {icon("/pos"), QStringLiteral("POS")},
-            {icon("/open-bills"), QStringLiteral("Bills")},
-            {icon("/reports-center"), QStringLiteral("Reports")},
+            {icon(routes::pos), QStringLiteral("POS")},
+            {icon(routes::openBills), QStringLiteral("Bills")},
+            {icon(routes::reportsCenter), QStringLiteral("Reports")},
             {"dots-horizontal", QStringLiteral("More")}};
 }
 
 BottomNavTap bottomNavTap(bool cashierLike, int index, const ShellInputs& in, bool hasActiveShift) {
-    auto route = [](const char* r) { return BottomNavTap{BottomNavEffect::openRoute, QString::fromLatin1(r)}; };
+    auto route = [](QLatin1String r) { return BottomNavTap{BottomNavEffect::openRoute, QString(r)}; };
     if (cashierLike) {
         switch (index) {
         case 1:
-            if (openBillsVisible(in)) return route("/open-bills");
+            if (openBillsVisible(in)) return route(routes::openBills);
             return {BottomNavEffect::toast, openBillsDisabledToast()};
-        case 2: return route("/customers");
+        case 2: return route(routes::customers);
         case 3: return {hasActiveShift ? BottomNavEffect::closeShiftDialog : BottomNavEffect::openShiftDialog, {}};
         case 4: return {BottomNavEffect::moreMenu, {}};
         default: return {};
         }
     }
     switch (index) {
-    case 1: return route("/pos");
-    case 2: return route(openBillsVisible(in) ? "/open-bills" : "/sales-history");
-    case 3: return route("/reports-center");
+    case 1: return route(routes::pos);
+    case 2: return route(openBillsVisible(in) ? routes::openBills : routes::salesHistory);
+    case 3: return route(routes::reportsCenter);
     case 4: return {BottomNavEffect::moreMenu, {}};
     default: return {};
     }
@@ -180,15 +183,15 @@ BottomNavTap bottomNavTap(bool cashierLike, int index, const ShellInputs& in, bo
 std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
     const StoreSettings* s = settingsOf(in);
     // Search asks only each route's module; the same list serves every role.
-    auto route = [&in](const char* name, MoreActionOptions options = {}) {
-        const QString r = QString::fromLatin1(name);
+    auto route = [&in](QLatin1String name, MoreActionOptions options = {}) {
+        const QString r(name);
         options.enabled = options.enabled && routeModuleOn(in, r);
         return routeAction(r, std::move(options));
     };
     std::vector<MoreMenuAction> all = {
-        route("/home"),           route("/pos"),      route("/open-bills", {.visible = s && s->enablePayLater}),
-        route("/customers"),      route("/products"), route("/inventory"),
-        route("/reports-center"), route("/settings"),
+        route(routes::home),           route(routes::pos),      route(routes::openBills, {.visible = s && s->enablePayLater}),
+        route(routes::customers),      route(routes::products), route(routes::inventory),
+        route(routes::reportsCenter), route(routes::settings),
     };
     std::vector<MoreMenuAction> out;
     for (MoreMenuAction& a : all)
@@ -229,17 +232,17 @@ std::vector<MoreMenuAction> adminHeaderActions(int windowWidth, bool mobile, con
         return {
             moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
             moreAction("account-settings-variant", QStringLiteral("Shifts"), {.onTap = effects.showAdminShiftReport}),
-            routeAction(QStringLiteral("/mobile-owner"), {}, QStringLiteral("Owner")),
+            routeAction(routes::mobileOwner, {}, QStringLiteral("Owner")),
             moreAction("receipt", QStringLiteral("Closing"), {.onTap = effects.showDrawerClosing}),
-            routeAction(QStringLiteral("/inventory")),
-            routeAction(QStringLiteral("/customers"))};
+            routeAction(routes::inventory),
+            routeAction(routes::customers)};
     return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
             moreAction("dots-horizontal", QStringLiteral("Admin tools"), {.onTap = effects.showAdminTools})};
 }
 
 std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const ShellMenuEffects& effects) {
-    auto route = [&in](const char* name) {
-        const QString r = QString::fromLatin1(name);
+    auto route = [&in](QLatin1String name) {
+        const QString r(name);
         return routeAction(r, {.enabled = routeModuleOn(in, r)});
     };
     return {
@@ -249,8 +252,8 @@ std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const She
                      {.onTap = effects.showAdminShiftReport}),
           moreAction("receipt", QStringLiteral("Daily Drawer Closing"), {.onTap = effects.showDrawerClosing})}},
         {QStringLiteral("Business"),
-         {routeAction(QStringLiteral("/mobile-owner")), route("/inventory"), route("/stock-transfers"),
-          route("/purchase-orders"), route("/receiving"), route("/supplier-ledger"), route("/customers")}},
+         {routeAction(routes::mobileOwner), route(routes::inventory), route(routes::stockTransfers),
+          route(routes::purchaseOrders), route(routes::receiving), route(routes::supplierLedger), route(routes::customers)}},
     };
 }
 

@@ -23,6 +23,7 @@
 #include "utils/shown_text.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
@@ -107,7 +108,7 @@ void InventoryScreen::buildUi() {
     appBar()->actions()->addWidget(expiryButton_);
     appBar()->actions()->addWidget(alertButton_);
     connect(expiryButton_, &QToolButton::clicked, this, [this] {
-        if (deps_.openRoute) deps_.openRoute(QStringLiteral("/expiry-tracking"));
+        if (deps_.openRoute) deps_.openRoute(routes::expiryTracking);
     });
     connect(alertButton_, &QToolButton::clicked, this, [this] { openAlertSettings(); });
 

@@ -24,6 +24,7 @@
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
 #include "utils/clock.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_profit_rules.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
@@ -251,7 +252,7 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     auto* xReading = new QPushButton(QStringLiteral("X-Reading History"), column_);
     xReading->setObjectName(QStringLiteral("salesXReadingButton"));
     xReading->setProperty("variant", QStringLiteral("outlined"));
-    connect(xReading, &QPushButton::clicked, this, [this] { open(QStringLiteral("/x-reading"), {}); });
+    connect(xReading, &QPushButton::clicked, this, [this] { open(routes::xReading, {}); });
     buttons->addWidget(xReading);
     columnLayout_->addLayout(buttons);
 
@@ -539,9 +540,9 @@ void SalesHistoryScreen::runAction(const QString& saleId, const QString& action)
     deps_.sales->selectTransaction(saleId);
     if (!self) return;
     if (action == QLatin1String("view"))
-        open(QStringLiteral("/transaction-details"), saleId);
+        open(routes::transactionDetails, saleId);
     else if (action == QLatin1String("reprint"))
-        open(QStringLiteral("/receipt-preview"),
+        open(routes::receiptPreview,
              QVariantMap{{QStringLiteral("transactionId"), saleId}, {QStringLiteral("reprint"), true}});
     else if (action == QLatin1String("void"))
         correct(SaleCorrectionDialog::Kind::voidSale);
@@ -554,7 +555,7 @@ void SalesHistoryScreen::openSale(const QString& saleId) {
     deps_.sales->selectTransaction(saleId);
     if (!self) return;
     if (wide_)
-        open(QStringLiteral("/transaction-details"), saleId);
+        open(routes::transactionDetails, saleId);
     else
         openSheet();
 }
@@ -601,11 +602,11 @@ void SalesHistoryScreen::openSheet() {
     const QString id = sale.id;
     connect(details, &QPushButton::clicked, this, [self, guard, id] {
         if (guard) guard->accept();
-        if (self) self->open(QStringLiteral("/transaction-details"), id);
+        if (self) self->open(routes::transactionDetails, id);
     });
     connect(receipt, &QPushButton::clicked, this, [self, guard, id] {
         if (guard) guard->accept();
-        if (self) self->open(QStringLiteral("/receipt-preview"), id);
+        if (self) self->open(routes::receiptPreview, id);
     });
     panel->open();
     details->setFocus();

@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 
 #include "models/role_registry.h"
-#include "presentation/screens/users/user_management_rules.h"
 #include "services/role_permission_service.h"
 #include "utils/app_error.h"
 #include "utils/shown_text.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/user_management_rules.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"

@@ -1,4 +1,4 @@
-#include "presentation/screens/dashboard/dashboard_rules.h"
+#include "viewmodels/dashboard_rules.h"
 
 #include "viewmodels/sales_history_rules.h"
 
@@ -9,6 +9,7 @@
 #include "utils/app_theme.h"
 #include "utils/iso_time.h"
 #include "utils/responsive.h"
+#include "viewmodels/route_catalog.h"
 
 namespace qpos::dashboard {
 
@@ -169,13 +170,11 @@ QList<Alert> alerts(qint64 lowStock, bool online, bool printer) {
         list << Alert{"package-variant",
                       QString::number(lowStock) + QStringLiteral(" low stock item") +
                           (lowStock == 1 ? QString() : QStringLiteral("s")),
-                      false, QStringLiteral("/inventory")};
+                      false, routes::inventory};
     if (!online)
-        list << Alert{"cloud-outline-off", QStringLiteral("Backend sync is offline"), true,
-                      QStringLiteral("/sync-center")};
+        list << Alert{"cloud-outline-off", QStringLiteral("Backend sync is offline"), true, routes::syncCenter};
     if (!printer)
-        list << Alert{"printer-alert", QStringLiteral("Printer is not configured"), false,
-                      QStringLiteral("/printer-setup")};
+        list << Alert{"printer-alert", QStringLiteral("Printer is not configured"), false, routes::printerSetup};
     return list;
 }
 

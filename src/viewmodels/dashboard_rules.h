@@ -10,7 +10,7 @@
 
 #include "models/dashboard_metrics.h"
 #include "models/store_settings.h"
-#include "presentation/screens/dashboard/dashboard_presentation_policy.h"
+#include "viewmodels/dashboard_presentation_policy.h"
 
 namespace qpos {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "presentation/screens/dashboard/dashboard_presentation_policy.h"
-#include "presentation/screens/dashboard/dashboard_rules.h"
+#include "viewmodels/dashboard_presentation_policy.h"
+#include "viewmodels/dashboard_rules.h"
 
 using namespace qpos;
 using namespace qpos::dashboard;
