@@ -384,6 +384,7 @@ AuthViewModel& AppServices::auth() {
     if (!auth_) {
         AuthViewModel::Options authOptions;
         authOptions.throttle = throttle_.get();
+        authOptions.deviceRole = [this] { return settingsRepository_->getSettings().syncDeviceRole; };
         auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
         proxies_.made("AuthViewModel", [this] { auth_->scheduleRefreshFromRevision(refresh_->revision()); });

@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/number_text.h"
+#include "utils/shown_text.h"
 #include "utils/typed_number.h"
 
 namespace qpos {
@@ -88,7 +89,7 @@ bool InventoryViewModel::load() {
         ingredientTotals_.clear();
         error_.clear();
     } catch (const std::exception& e) {
-        error_ = errorText(e);
+        error_ = shownErrorText(e);
         qCWarning(lcDb).noquote() << "Inventory load failed:" << error_;
         ok = false;
     }

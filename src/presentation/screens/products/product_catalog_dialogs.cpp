@@ -18,6 +18,7 @@
 #include "services/product_csv_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/shown_text.h"
 #include "viewmodels/product_list_rules.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -106,7 +107,7 @@ void runImportWithProgress(QWidget* host, std::shared_ptr<ProductImportRun> run,
         try {
             run->step(50);
         } catch (const std::exception& e) {
-            failure = QStringLiteral("Product import failed: ") + errorText(e);
+            failure = QStringLiteral("Product import failed: ") + shownErrorText(e);
         }
         bar->setValue(run->doneRows());
         if (failure.isEmpty() && !run->isDone()) return;
@@ -244,7 +245,7 @@ QWidget* openMarkupPanel(QWidget* host, ProductViewModel& products, MarkupDialog
         } catch (const std::exception& e) {
             apply->setText(QStringLiteral("Apply Markup"));
             apply->setEnabled(true);
-            AppMessenger::showMessage(QStringLiteral("Markup failed: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Markup failed: ") + shownErrorText(e), true);
         }
     });
     refresh();
@@ -424,10 +425,11 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
                               (*saveNext)(k + 1, next);
                           })
                     .onFailed(&products, [](const std::exception& e) {
-                        AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + errorText(e), true);
+                        AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + shownErrorText(e),
+                                                  true);
                     });
             } catch (const std::exception& e) {
-                AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + errorText(e), true);
+                AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + shownErrorText(e), true);
             }
         };
         (*saveNext)(0, plan.products);
