@@ -25,6 +25,7 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
+#include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/item_limit_dropdown.h"
@@ -721,9 +722,9 @@ void ProductListScreen::importProducts() {
                            .arg(local.front()),
                        {QStringLiteral("Skip Images"), QStringLiteral("Use Images")}) == 1)
             options.confirmedImageFiles = QSet<QString>(local.begin(), local.end());
-        auto run = std::make_shared<ProductImportRun>(repository_, user_, std::move(records), products_.products(),
-                                                      std::move(options));
-        runImportWithProgress(this, run, [this, run] {
+        auto* job = new ProductImportJob(repository_, user_, std::move(records), products_.products(),
+                                         std::move(options), this);
+        runImportWithProgress(this, job, [this] {
             products_.loadProducts(QStringLiteral("import"));
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
         });
