@@ -6,6 +6,7 @@
 
 #include "local_db/app_database.h"
 #include "models/compliance_configuration.h"
+#include "models/sales_figures.h"
 #include "repositories/shift_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
@@ -32,9 +33,15 @@ bool counted(const QVariantMap& sale) {
     return !uncountedStatuses().contains(readText(sale.value(QStringLiteral("status"))).trimmed().toLower());
 }
 
-const QString kSaleColumns = QStringLiteral(
-    "id, status, shift_id, cashier_id, device_id, created_at, grand_total, payment_method, payment_method_name, "
-    "payment_type");
+// Read from `transactions t`; counted_share is the share of the sale that
+// still counts (models/sales_figures.h).
+const QString& saleColumns() {
+    static const QString list = QStringLiteral(
+                                    "id, status, shift_id, cashier_id, device_id, created_at, grand_total, "
+                                    "payment_method, payment_method_name, payment_type, %1 AS counted_share")
+                                    .arg(sales_figures::remainingShareSql());
+    return list;
+}
 
 // How well a shift matches a sale not linked to any shift: 3 same cashier and
 // device, 2 same cashier, 1 same device, 0 not at all.
@@ -169,28 +176,29 @@ void CashierShiftRepository::attachTransactionToActiveShift(const QString& cashi
 }
 
 QList<QVariantMap> CashierShiftRepository::selectSales(const CashierShift& shift, const QString& windowEnd) {
+    deps_.db.ensureCorrectionSchema();  // the refunds the sales are read with
     QList<QVariantMap> sales;
     QSet<QString> seen;
     const auto add = [&](const QVariantMap& row) {
         const QString id = readText(row.value(QStringLiteral("id")));
-        if (seen.contains(id) || !counted(row)) return;
+        if (seen.contains(id)) return;
         seen.insert(id);
         sales << row;
     };
     for (const auto& row : deps_.db.rawQuery(
-             QStringLiteral("SELECT %1 FROM transactions WHERE shift_id = ?").arg(kSaleColumns), {shift.id}))
+             QStringLiteral("SELECT %1 FROM transactions t WHERE shift_id = ?").arg(saleColumns()), {shift.id}))
         add(row);
 
     // Sales not linked to any shift, made here or by this cashier while the shift was open.
     const QString unlinked = QStringLiteral(
-        "SELECT %1 FROM transactions WHERE %2 = ? AND created_at >= ? AND created_at <= ? "
+        "SELECT %1 FROM transactions t WHERE %2 = ? AND created_at >= ? AND created_at <= ? "
         "AND (shift_id IS NULL OR TRIM(shift_id) = '')");
     QList<QVariantMap> candidates;
     if (!shift.cashierUserId.isEmpty())
-        candidates << deps_.db.rawQuery(unlinked.arg(kSaleColumns, QStringLiteral("cashier_id")),
+        candidates << deps_.db.rawQuery(unlinked.arg(saleColumns(), QStringLiteral("cashier_id")),
                                         {shift.cashierUserId, shift.openedAt, windowEnd});
     if (!shift.deviceId.isEmpty())
-        candidates << deps_.db.rawQuery(unlinked.arg(kSaleColumns, QStringLiteral("device_id")),
+        candidates << deps_.db.rawQuery(unlinked.arg(saleColumns(), QStringLiteral("device_id")),
                                         {shift.deviceId, shift.openedAt, windowEnd});
     if (candidates.isEmpty()) return sales;
 
@@ -237,12 +245,21 @@ QList<QVariantMap> CashierShiftRepository::selectSales(const CashierShift& shift
 CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const CashierShift& shift,
                                                                      const QString& windowEnd) {
     Totals t;
-    const QList<QVariantMap> sales = selectSales(shift, windowEnd);
+    const QList<QVariantMap> own = selectSales(shift, windowEnd);
+    QList<QVariantMap> sales;
+    QSet<QString> ownIds;
+    for (const auto& s : own) {
+        ownIds.insert(readText(s.value(QStringLiteral("id"))));
+        if (counted(s)) sales << s;
+    }
     t.count = static_cast<int>(sales.size());
     QStringList ids;
+    QHash<QString, double> shareOf;
     for (const auto& s : sales) {
         const QString id = readText(s.value(QStringLiteral("id")));
-        if (!id.isEmpty()) ids << id;
+        if (id.isEmpty()) continue;
+        ids << id;
+        shareOf.insert(id, CashierShift::toDouble(s.value(QStringLiteral("counted_share"))));
     }
     QSet<QString> paid;
     if (!ids.isEmpty() && deps_.db.instance().tableExists(QStringLiteral("payments"))) {
@@ -261,7 +278,8 @@ CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const Cashi
                 args);
             for (const auto& p : rows) {
                 const QString id = readText(p.value(QStringLiteral("transaction_id"))).trimmed();
-                const double amount = CashierShift::toDouble(p.value(QStringLiteral("amount")));
+                const double amount =
+                    CashierShift::toDouble(p.value(QStringLiteral("amount"))) * shareOf.value(id, 1.0);
                 if (id.isEmpty() || amount <= 0) continue;
                 paid.insert(id);
                 (isCashPayment(p) ? t.cashCents : t.nonCashCents) += toCentavos(amount);
@@ -270,8 +288,26 @@ CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const Cashi
     }
     for (const auto& s : sales) {
         if (paid.contains(readText(s.value(QStringLiteral("id"))))) continue;
-        const qint64 total = toCentavos(CashierShift::toDouble(s.value(QStringLiteral("grand_total"))));
+        const qint64 total = toCentavos(CashierShift::toDouble(s.value(QStringLiteral("grand_total"))) *
+                                   CashierShift::toDouble(s.value(QStringLiteral("counted_share"))));
         (isCashPayment(s) ? t.cashCents : t.nonCashCents) += total;
+    }
+    // Cash paid back from this drawer while the shift was open for sales of
+    // other shifts (a refund of one of this shift's sales already shows in
+    // what remains of it). A refund row names the device it was made on when
+    // its sale named no terminal; older rows without one go by the sale's device.
+    if (!shift.deviceId.isEmpty()) {
+        const auto refunds = deps_.db.rawQuery(
+            QStringLiteral("SELECT r.sale_id, r.refund_amount, r.refund_method AS payment_method "
+                           "FROM refund_transactions r LEFT JOIN transactions t ON t.id = r.sale_id "
+                           "WHERE r.refunded_at >= ? AND r.refunded_at <= ? AND (trim(r.terminal_id) = ? OR "
+                           "(trim(IFNULL(r.terminal_id, '')) = '' AND t.device_id = ?))"),
+            {shift.openedAt, windowEnd, shift.deviceId, shift.deviceId});
+        for (const auto& r : refunds) {
+            if (ownIds.contains(readText(r.value(QStringLiteral("sale_id"))))) continue;
+            if (!isCashPayment(r)) continue;
+            t.cashCents -= toCentavos(CashierShift::toDouble(r.value(QStringLiteral("refund_amount"))));
+        }
     }
     for (const auto& m : deps_.db.rawQuery(
              QStringLiteral("SELECT type, amount FROM cashier_shift_cash_movements WHERE shift_id = ?"), {shift.id})) {
@@ -360,6 +396,7 @@ std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QStrin
 bool CashierShiftRepository::hasUncoveredSales(const CashierShift& shift) {
     deps_.db.ensureZReadingSchema();
     for (const auto& sale : selectSales(shift, now())) {
+        if (!counted(sale)) continue;
         const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT z_reading_id FROM transactions WHERE id = ?"),
                                             {sale.value(QStringLiteral("id"))});
         if (rows.isEmpty() || readText(rows.first().value(QStringLiteral("z_reading_id"))).trimmed().isEmpty())
@@ -368,7 +405,8 @@ bool CashierShiftRepository::hasUncoveredSales(const CashierShift& shift) {
     return false;
 }
 
-CashierShift CashierShiftRepository::closeShift(const QString& notes, const CashierShift& shift, double countedCash) {
+CashierShift CashierShiftRepository::closeShift(const QString& notes, const CashierShift& shift, double countedCash,
+                                                const std::optional<ClosedBy>& by) {
     if (!isMoneyAmount(countedCash) || countedCash < 0) throw AppError::state(QString::fromLatin1(kInvalidCountedCash));
     const auto stored = deps_.db.query(kShifts, {}, QStringLiteral("id = ?"), {shift.id}, {}, 1);
     if (stored.isEmpty() || readText(stored.first().value(QStringLiteral("status"))) != QLatin1String("open"))
@@ -441,8 +479,8 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
                                      {QStringLiteral("created_at"), at}}),
                         AppDatabase::Conflict::Abort);
         AuditRecordOptions o;
-        o.userId = closed.cashierUserId;
-        o.userName = closed.cashierName;
+        o.userId = by ? by->userId : closed.cashierUserId;
+        o.userName = by ? by->userName : closed.cashierName;
         o.deviceId = closed.deviceId;
         o.referenceNumber = closed.id;
         o.beforeValue = before.toMap();
@@ -467,6 +505,13 @@ std::optional<CashierShift> CashierShiftRepository::getOpenShiftOnThisDevice(con
     const auto rows = deps_.db.rawQuery(
         QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ? AND device_id = ? AND status = 'open'"),
         {shiftId, deviceId()});
+    if (rows.isEmpty()) return std::nullopt;
+    return refreshShiftTotals(CashierShift::fromMap(rows.first()));
+}
+
+std::optional<CashierShift> CashierShiftRepository::getShiftOnThisDevice(const QString& shiftId) {
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ? AND device_id = ?"),
+                                        {shiftId, deviceId()});
     if (rows.isEmpty()) return std::nullopt;
     return refreshShiftTotals(CashierShift::fromMap(rows.first()));
 }

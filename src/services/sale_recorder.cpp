@@ -31,22 +31,7 @@ QString SaleRecorder::newId() const {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) {
-    if (isMissing(value)) return defaultValue;
-    switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return value.toDouble() != 0.0;
-    default: break;
-    }
-    const QString t = value.toString().trimmed().toLower();
-    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") ||
-           t == QLatin1String("on");
-}
+bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) { return flagOr(value, defaultValue); }
 
 QString SaleRecorder::nextInvoiceNumber() { return deps_.invoiceNumbers.reserveInvoiceNumber(); }
 

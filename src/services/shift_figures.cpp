@@ -6,14 +6,20 @@
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
 #include "utils/money.h"
+#include "utils/typed_number.h"
 
 namespace qpos::shift_rules {
 
 std::optional<double> parseCashText(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !isMoneyAmount(value) || value < 0) return std::nullopt;
+    const std::optional<double> value = readTypedNumber(text);
+    if (!value || !isMoneyAmount(*value)) return std::nullopt;
     return value;
+}
+
+ExpectedHoursText parseExpectedHours(const QString& text) {
+    if (text.trimmed().isEmpty()) return {};
+    const std::optional<double> hours = readTypedNumber(text);
+    return {hours, !hours};
 }
 
 Balance balanceOf(double difference) {

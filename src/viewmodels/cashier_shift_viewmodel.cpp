@@ -5,6 +5,7 @@
 
 #include "models/user.h"
 #include "repositories/cashier_shift_repository.h"
+#include "services/role_permission_service.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
 #include "utils/money.h"
@@ -129,6 +130,31 @@ std::optional<QString> CashierShiftViewModel::closeShift(const QString& notes, d
     }
     lastClosed_ = closed;
     active_.reset();
+    reloadShifts();
+    notify();
+    return std::nullopt;
+}
+
+bool CashierShiftViewModel::mayClose(const CashierShift& shift, const User& by) const {
+    if (!repository_ || !shift.isOpen() || shift.deviceId != repository_->thisDeviceId()) return false;
+    return shift.cashierUserId == by.id || RolePermissionService::hasFixedGrants(by.role);
+}
+
+std::optional<QString> CashierShiftViewModel::closeShiftOf(const CashierShift& shift, const QString& notes,
+                                                           double closingCash, const User& by) {
+    if (!repository_ || !shift.isOpen()) return text(kNoOpenShift);
+    if (!mayClose(shift, by)) return text(kNotYours);
+    if (!isMoneyAmount(closingCash)) return text(kInvalidClosingCash);
+    if (closingCash < 0) return text(kNegativeClosingCash);
+    CashierShift closed;
+    try {
+        closed = repository_->closeShift(notes, shift, closingCash, CashierShiftRepository::ClosedBy{by.id, by.name});
+    } catch (const AppError& e) {
+        if (e.kind() != AppError::Kind::State) throw;
+        return e.message();
+    }
+    lastClosed_ = closed;
+    if (active_ && active_->id == closed.id) active_.reset();
     reloadShifts();
     notify();
     return std::nullopt;

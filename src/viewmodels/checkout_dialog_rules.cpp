@@ -8,6 +8,7 @@
 #include "services/customer_ledger_service.h"
 #include "utils/app_formatters.h"
 #include "utils/money.h"
+#include "utils/typed_number.h"
 #include "viewmodels/offered_payment_methods.h"
 
 namespace qpos {
@@ -58,11 +59,7 @@ QString filterAmountText(const QString& typed) {
     return out;
 }
 
-double amountFromText(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
+double amountFromText(const QString& text) { return readTypedNumber(text).value_or(0); }
 
 QString formatDateOnly(const QDate& date) {
     return QStringLiteral("%1-%2-%3")

@@ -24,7 +24,8 @@ PaymentMethodConfig paymentMethodConfigFor(const QList<PaymentMethodConfig>& con
 // The amount field's filter: digits with at most one decimal point and two
 // digits after it; everything else is cut ("12.345" -> "12.34", "1a2" -> "12").
 QString filterAmountText(const QString& typed);
-// A typed amount as a number; 0 when it does not read.
+// A typed amount as a number (utils/typed_number.h); 0 when blank or it does
+// not read: nothing tendered, which never pays a total above 0.
 double amountFromText(const QString& text);
 // "2025-03-07".
 QString formatDateOnly(const QDate& date);

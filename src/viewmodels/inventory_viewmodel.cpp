@@ -1,5 +1,7 @@
 #include "viewmodels/inventory_viewmodel.h"
 
+#include <limits>
+
 #include <cmath>
 
 #include "services/app_refresh_controller.h"
@@ -7,6 +9,8 @@
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/number_text.h"
+#include "utils/shown_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos {
 
@@ -85,7 +89,7 @@ bool InventoryViewModel::load() {
         ingredientTotals_.clear();
         error_.clear();
     } catch (const std::exception& e) {
-        error_ = errorText(e);
+        error_ = shownErrorText(e);
         qCWarning(lcDb).noquote() << "Inventory load failed:" << error_;
         ok = false;
     }
@@ -185,7 +189,9 @@ QString quantityLabel(const QString& type) {
     return type == movement_types::kAdjustment ? QStringLiteral("Set Final Stock") : QStringLiteral("Quantity");
 }
 
-double quantityFromText(const QString& text) { return parseDecimal(text).value_or(0); }
+double quantityFromText(const QString& text) {
+    return readTypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
 
 QString noteOrDefault(const QString& text) {
     const QString note = text.trimmed();

@@ -11,6 +11,7 @@
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
 #include "utils/app_error.h"
+#include "utils/shown_text.h"
 
 namespace qpos {
 
@@ -133,11 +134,11 @@ void ProductImportJob::start() {
                 }
             } catch (const std::exception& e) {
                 // The run stops at the failing record; the ones before stay saved.
-                failure = QStringLiteral("Product import failed: ") + errorText(e);
+                failure = QStringLiteral("Product import failed: ") + shownErrorText(e);
             }
             summary = run.summary();
         } catch (const std::exception& e) {
-            failure = QStringLiteral("Product import failed: ") + errorText(e);
+            failure = QStringLiteral("Product import failed: ") + shownErrorText(e);
         }
         QMetaObject::invokeMethod(
             self.data(),

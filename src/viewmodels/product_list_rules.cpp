@@ -7,6 +7,7 @@
 #include "repositories/product_repository.h"
 #include "utils/app_formatters.h"
 #include "utils/number_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos {
 
@@ -228,10 +229,12 @@ QString initialScope(bool hasSelection) {
 }
 
 double markupValue(const QString& text) {
+    // A markdown is typed with a leading minus; the rest is a typed number.
     const QString t = text.trimmed();
-    if (t.contains(QLatin1Char(','))) return 0;
-    const auto v = parseDecimal(t);
-    return v && std::isfinite(*v) ? *v : 0.0;
+    const bool down = t.startsWith(QLatin1Char('-'));
+    const auto v = readTypedNumber(down ? QStringView(t).mid(1) : QStringView(t));
+    if (!v) return 0;
+    return down ? -*v : *v;
 }
 
 QList<Product> affected(const QList<Product>& scopeList) { return product_list_rules::activeOnly(scopeList); }

@@ -114,7 +114,8 @@ namespace product_markup_rules {
 // "Price Markup 3/7".
 QString defaultTitle(const QDate& today);
 QString initialScope(bool hasSelection);
-// Trimmed, a finite decimal (no commas); anything else 0.
+// A typed number (utils/typed_number.h), negative with a leading minus for a
+// markdown; anything else is 0, which cannot be applied.
 double markupValue(const QString& text);
 // The products a markup changes: the active ones of the scope's list.
 QList<Product> affected(const QList<Product>& scopeList);

@@ -10,6 +10,7 @@
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
 #include "utils/money.h"
+#include "utils/typed_number.h"
 
 namespace qpos::sales_history_rules {
 
@@ -86,6 +87,18 @@ StatusBadge badgeFor(const QString& s) {
     if (key == QLatin1String("refunded")) return {QStringLiteral("REFUNDED"), BadgeTone::orange};
     if (key == QLatin1String("partially_refunded")) return {QStringLiteral("PARTIAL REFUND"), BadgeTone::amber};
     return {QStringLiteral("PAID"), BadgeTone::green};
+}
+
+StatusBadge saleStatusLabel(const QString& s) {
+    const QString key = status(s);
+    if (key.isEmpty() || key == QLatin1String("completed")) return {QStringLiteral("Completed"), BadgeTone::green};
+    if (key == QLatin1String("voided")) return {QStringLiteral("Voided"), BadgeTone::red};
+    if (key == QLatin1String("refunded")) return {QStringLiteral("Refunded"), BadgeTone::orange};
+    if (key == QLatin1String("partially_refunded")) return {QStringLiteral("Partly refunded"), BadgeTone::amber};
+    QString words = key;
+    words.replace(QLatin1Char('_'), QLatin1Char(' '));
+    words[0] = words.at(0).toUpper();
+    return {words, BadgeTone::green};
 }
 
 CorrectionChoices correctionsFor(const PosTransaction& sale, bool mayVoid, bool mayRefund) {
@@ -166,11 +179,7 @@ QString protectionText(bool locked) {
                   : QStringLiteral("Use Sales History actions for Manager-approved Void or Refund.");
 }
 
-double refundAmountOf(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
+double refundAmountOf(const QString& text) { return readTypedNumber(text).value_or(0); }
 
 QString chosenReason(const QString& chosen, const QString& customReason) {
     return chosen == QLatin1String("Other") ? customReason.trimmed() : chosen;

@@ -15,6 +15,7 @@
 
 #include "presentation/screens/home/home_shell_context.h"
 #include "presentation/screens/home/home_shell_menus.h"
+#include "support/message_bar.h"
 #include "widgets/app_messenger.h"
 
 using namespace qpos;
@@ -458,12 +459,6 @@ protected:
                 if (panel->objectName() == name && panel->isVisible()) return panel;
         return nullptr;
     }
-    static QString barText() {
-        QWidget* bar = AppMessenger::currentBar();
-        if (!bar) return QStringLiteral("<none>");
-        auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-        return label ? label->text() : QStringLiteral("<no label>");
-    }
     static void click(QWidget* root, const QString& name) {
         auto* button = root->findChild<QAbstractButton*>(name);
         ASSERT_NE(button, nullptr) << name.toStdString();
@@ -522,7 +517,7 @@ TEST_F(HomeShellMenuWidgetTest, MoreSheetEntries) {
         EXPECT_EQ(finished.count(), c.closes ? 1 : 0) << c.entry;
         EXPECT_EQ(openPanel("moreMenuSheet") != nullptr, !c.closes) << c.entry;
         EXPECT_EQ(ctx->calls, c.calls) << c.entry;
-        EXPECT_EQ(barText(), c.notice) << c.entry;
+        EXPECT_EQ(test::messageBarText(), c.notice) << c.entry;
         if (!c.closes) {
             QWidget* bar = AppMessenger::currentBar();
             ASSERT_EQ(bar->parentWidget(), panel->parentWidget()) << c.entry;
@@ -595,17 +590,31 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
         << "the Close button stays inside the dialog";
     field->setText("zzz");
     EXPECT_TRUE(searchTiles(panel).isEmpty());
+    auto* none = panel->findChild<QLabel*>("globalSearchEmpty");
+    ASSERT_NE(none, nullptr) << "no match says so";
+    EXPECT_EQ(none->text(), "No screen matches \"zzz\".");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(ctx->calls.isEmpty());
     EXPECT_EQ(panel->panelRect().height(), fullHeight);
     EXPECT_TRUE(panel->isVisible()) << "an empty list keeps the dialog";
     field->setText("bills");
     click(panel, "searchEntry-open-bills");
     EXPECT_TRUE(panel->isVisible()) << "a locked entry keeps the dialog";
-    EXPECT_EQ(barText(), moduleUnavailableNotice());
+    EXPECT_EQ(test::messageBarText(), moduleUnavailableNotice());
     EXPECT_TRUE(ctx->calls.isEmpty());
 
+    // The keyboard alone: Down walks into the matches, Up back to the field,
+    // Enter opens the focused match.
     field->setText("rep");
     QSignalSpy finished(panel, &ModalPanel::finished);
-    click(panel, "searchEntry-reports-center");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_NE(panel->focusWidget(), nullptr);
+    EXPECT_EQ(panel->focusWidget()->objectName(), "searchEntry-reports-center");
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(panel->focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(ctx->calls, QStringList{"route:/reports-center"});
 }
@@ -651,7 +660,7 @@ TEST_F(HomeShellMenuWidgetTest, BottomNavigationBar) {
         EXPECT_EQ(bar->findChildren<QAbstractButton*>().size(), 5);
         click(bar.get(), c.destination);
         EXPECT_EQ(ctx->calls, c.calls) << c.destination;
-        EXPECT_EQ(barText(), c.toast) << c.destination;
+        EXPECT_EQ(test::messageBarText(), c.toast) << c.destination;
         ModalPanel* opened = c.opens ? openPanel(c.opens) : nullptr;
         EXPECT_EQ(opened != nullptr, c.opens != nullptr) << c.destination;
         if (opened) opened->reject();
@@ -745,7 +754,7 @@ TEST_F(HomeShellMenuWidgetTest, AdminToolsWithInventoryOff) {
         click(panel, c.entry);
         EXPECT_EQ(openPanel("adminToolsSheet") != nullptr, !c.closes) << c.entry;
         EXPECT_EQ(ctx->calls, c.calls) << c.entry;
-        EXPECT_EQ(barText(), c.closes ? QStringLiteral("<none>") : moduleUnavailableNotice()) << c.entry;
+        EXPECT_EQ(test::messageBarText(), c.closes ? QStringLiteral("<none>") : moduleUnavailableNotice()) << c.entry;
         if (!c.closes) panel->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

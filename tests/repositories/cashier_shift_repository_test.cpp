@@ -336,3 +336,29 @@ TEST_F(ShiftRepositoryTest, EveryChangedShiftIsHandedToTheSyncHook) {
     withHook.closeShift("", s, 105);
     EXPECT_EQ(hook.pushed, QStringList({s.id, s.id, s.id, s.id}));
 }
+
+// Tried: a partly refunded cash sale counted at its full amount.
+TEST_F(ShiftRepositoryTest, CashRefundedDuringTheShiftLeavesTheExpectedCash) {
+    addSale({.id = "old", .total = 200, .createdAt = advance(0), .shiftId = QString("s-old")});
+    const QString beforeOpening = advance(1);
+    addRefund("old", 10, "Cash", device, beforeOpening);  // before the shift: not this drawer's day
+    advance(1);
+    const CashierShift shift = repo.openShift("Ana", "u-ana", std::nullopt, "", 1000);
+    advance(1);
+    addSale({.id = "p", .total = 100, .status = "partially_refunded", .shiftId = shift.id});
+    addRefund("p", 30, "Cash", device);  // shows in what remains of the sale
+    addSale({.id = "f", .total = 60, .status = "refunded", .shiftId = shift.id});
+    addRefund("f", 60, "Cash", device);  // a fully refunded sale holds no money of the shift
+    addRefund("old", 50, "Cash", device);
+    addRefund("old", 20, "Card", device);      // no cash left the drawer
+    addRefund("old", 40, "Cash", "device-Z");  // another terminal's drawer
+    addSale({.id = "card", .total = 80, .method = "Card", .status = "partially_refunded", .shiftId = shift.id});
+    addRefund("card", 20, "Card", device);
+    advance(1);
+    const CashierShift t = repo.refreshShiftTotals(shift);
+    EXPECT_EQ(t.transactionCount, 2);
+    EXPECT_DOUBLE_EQ(t.cashSalesTotal, 70 - 50);
+    EXPECT_DOUBLE_EQ(t.nonCashSalesTotal, 60);
+    EXPECT_DOUBLE_EQ(t.expectedCash, 1020);
+    EXPECT_DOUBLE_EQ(shiftRow(shift.id).value("expected_cash").toDouble(), 1020);
+}

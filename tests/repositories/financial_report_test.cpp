@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "local_db/app_database.h"
 #include "models/financial_report.h"
@@ -179,4 +180,47 @@ TEST(FinancialReportRepository, OnlyVoidedAndRefundedSalesGiveTheEmptyReport) {
     EXPECT_EQ(r.summary.transactionCount, 0);
     EXPECT_DOUBLE_EQ(r.summary.grossSales, 0);
     EXPECT_TRUE(r.cashiers.isEmpty());
+}
+
+// A partly refunded sale counts its money at what remains (103.50 refunded
+// 18.50 counts 85.00); the goods were sold, so their cost counts whole.
+TEST(FinancialReportRepository, APartlyRefundedSaleCountsAtWhatRemains) {
+    ProfitFixture f;
+    f.fresh.db().ensureCorrectionSchema();
+    for (const auto& [id, total, status] : {std::tuple{"P", 103.5, "partially_refunded"},
+                                            std::tuple{"C", 50.0, "completed"}, std::tuple{"R", 70.0, "refunded"}}) {
+        insertRow(f.sql(), "transactions",
+                  {{"id", id},
+                   {"invoice_number", QStringLiteral("SI-") + id},
+                   {"cashier_id", "c1"},
+                   {"cashier_name", "Carla"},
+                   {"subtotal", total},
+                   {"discount_total", 0.0},
+                   {"tax_total", 0.0},
+                   {"grand_total", total},
+                   {"payment_method", "Cash"},
+                   {"cash_received", total},
+                   {"change_amount", 0.0},
+                   {"status", status},
+                   {"created_at", "2026-12-13T09:00:00"},
+                   {"sync_status", "local"}});
+        f.line(id, "p1", total, 1, 0, 10.0);
+    }
+    insertRow(f.sql(), "refund_transactions",
+              {{"id", "r1"},
+               {"refund_reference", "REF-1"},
+               {"sale_id", "P"},
+               {"invoice_number", "SI-P"},
+               {"refund_amount", 18.5},
+               {"reason", "r"},
+               {"approved_by", "m"},
+               {"refunded_at", "2026-12-13T09:30:00"}});
+    const FinancialReport r = f.repo->getFinancialReport({});
+    EXPECT_EQ(r.summary.transactionCount, 2);
+    EXPECT_DOUBLE_EQ(r.summary.grossSales, 135);
+    EXPECT_DOUBLE_EQ(r.summary.netSales, 135);
+    EXPECT_DOUBLE_EQ(r.summary.costOfGoods, 20);
+    EXPECT_DOUBLE_EQ(r.summary.grossProfit, 115);
+    ASSERT_EQ(r.cashiers.size(), 1);
+    EXPECT_DOUBLE_EQ(r.cashiers[0].cashSales, 135);
 }

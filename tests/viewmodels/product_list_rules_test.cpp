@@ -157,7 +157,8 @@ TEST(ProductMarkupRules, PreviewScopeAndTexts) {
     EXPECT_EQ(markup::defaultTitle(QDate(2026, 3, 7)), "Price Markup 3/7");
     EXPECT_EQ(markup::initialScope(false), "filtered");
     EXPECT_EQ(markup::initialScope(true), "selected");
-    const std::pair<const char*, double> values[] = {{" 12.5 ", 12.5}, {"1,5", 0}, {"abc", 0}, {"", 0}, {"-3", -3}};
+    const std::pair<const char*, double> values[] = {{" 12.5 ", 12.5}, {"1,5", 0},      {"abc", 0}, {"", 0},
+                                                     {"-3", -3},       {"1,250", 1250}, {"--3", 0}, {"-", 0}};
     for (auto [text, v] : values) EXPECT_EQ(markup::markupValue(QString::fromUtf8(text)), v) << text;
     EXPECT_FALSE(markup::canApply(2, 0, false));
     EXPECT_FALSE(markup::canApply(0, 5, false));

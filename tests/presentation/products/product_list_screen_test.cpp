@@ -12,6 +12,7 @@
 #include "services/product_csv_service.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
+#include "support/message_bar.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
@@ -19,13 +20,6 @@
 using namespace qpos;
 
 namespace {
-
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
 
 class ProductListFlow : public ::testing::Test {
 protected:
@@ -84,7 +78,7 @@ TEST_F(ProductListFlow, LimitSelectAllAndExportWorkOnTheirOwnLists) {
     EXPECT_EQ(screen->selection().size(), 20);
     EXPECT_EQ(screen->findChild<QLabel*>("productSelectedCount")->text(), "✓ 20 selected");
     screen->findChild<QPushButton*>("productExportButton")->click();
-    EXPECT_EQ(barText(), "Exported 25 products.");
+    EXPECT_EQ(test::messageBarText(), "Exported 25 products.");
     EXPECT_EQ(suggestedNames.value(0), "products_export_2026-03-07.csv");
     QFile file(dir.filePath(suggestedNames.value(0)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -120,7 +114,7 @@ TEST_F(ProductListFlow, LabelsRefuseInactiveAndDisabledPrinting) {
     fx.insertProduct(Product{.id = "off", .name = "Off", .sellingPrice = 1, .isActive = false});
     auto screen = open();
     screen->runRowAction(*fx.repo->getProductById("off"), "print_label");
-    EXPECT_EQ(barText(), "No products available for labels.");
+    EXPECT_EQ(test::messageBarText(), "No products available for labels.");
     EXPECT_EQ(screen->findChild<ModalPanel*>(), nullptr);
 
     AppMessenger::reset();
@@ -132,7 +126,7 @@ TEST_F(ProductListFlow, LabelsRefuseInactiveAndDisabledPrinting) {
     fx.insertProduct(Product{.id = "on", .name = "On", .sellingPrice = 1});
     auto disabled = open();
     disabled->runRowAction(*fx.repo->getProductById("on"), "print_label");
-    EXPECT_EQ(barText(), "Label printing is disabled in Settings.");
+    EXPECT_EQ(test::messageBarText(), "Label printing is disabled in Settings.");
     EXPECT_FALSE(disabled->findChild<QPushButton*>("productPrintFilteredButton")->isEnabled());
 }
 
@@ -165,7 +159,7 @@ TEST_F(ProductListFlow, MarkupPreviewAppliesToActiveSelectionOnly) {
     EXPECT_TRUE(screen->findChild<QLabel*>("markupPreviewRows")->text().contains("PHP 99.99 -&gt; PHP 109.99"));
     screen->findChild<QLineEdit*>("markupTitleField")->setText("  ");
     screen->findChild<QPushButton*>("markupApplyButton")->click();
-    EXPECT_EQ(barText(), "Markup applied to 2 product(s).");
+    EXPECT_EQ(test::messageBarText(), "Markup applied to 2 product(s).");
     EXPECT_TRUE(screen->selection().isEmpty());
     EXPECT_EQ(fx.repo->getProductById("c")->sellingPrice, 10);
     const auto batches = vm.getMarkupBatches();
@@ -183,7 +177,7 @@ TEST_F(ProductListFlow, DeleteAsksFirstAndRefusalsShow) {
     fx.user.rights.remove(permission_keys::kDeleteProduct);
     answer = 1;
     screen->runRowAction(*fx.repo->getProductById("a"), "delete");
-    EXPECT_EQ(barText(), "Unable to delete product: Exception: You do not have permission to delete products.");
+    EXPECT_EQ(test::messageBarText(), "Unable to delete product: You do not have permission to delete products.");
     fx.user.grantAll();
     screen->runRowAction(*fx.repo->getProductById("a"), "delete");
     EXPECT_FALSE(fx.repo->getProductById("a"));

@@ -14,6 +14,7 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
+#include "support/message_bar.h"
 #include "support/settings_env.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -345,12 +346,6 @@ protected:
         QCoreApplication::processEvents();
         return drawer;
     }
-    QString barText() const {
-        QWidget* bar = AppMessenger::currentBar();
-        if (!bar) return QStringLiteral("<none>");
-        auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-        return label ? label->text() : QStringLiteral("<no label>");
-    }
 
     QWidget window;
     QWidget* host = nullptr;
@@ -365,7 +360,7 @@ TEST_F(AppDrawerWidgetTest, DisabledEntryShowsTheMessageAndNeverNavigates) {
     EXPECT_FALSE(pos->property("itemEnabled").toBool());
     pos->click();
     EXPECT_TRUE(selected.isEmpty());
-    EXPECT_EQ(barText(), drawerNotAvailableMessage());
+    EXPECT_EQ(test::messageBarText(), drawerNotAvailableMessage());
     EXPECT_EQ(AppMessenger::currentBar()->property("displayMsecs").toInt(), kDrawerNotAvailableMsecs);
 
     QAbstractButton* home = tile(*drawer, QStringLiteral("/home"));
@@ -431,7 +426,7 @@ TEST_F(AppDrawerWidgetTest, RailMarksTheCurrentGroupAndLocksLikeTiles) {
     EXPECT_EQ(dashboard->toolTip(), QStringLiteral("Dashboard"));
     dashboard->click();  // the cashier's Dashboard entry is locked
     EXPECT_TRUE(selected.isEmpty());
-    EXPECT_EQ(barText(), drawerNotAvailableMessage());
+    EXPECT_EQ(test::messageBarText(), drawerNotAvailableMessage());
     drawer->findChild<QToolButton*>(QStringLiteral("drawerRailGroup:operations"))->click();
     EXPECT_EQ(selected, QStringList{QStringLiteral("/pos")});
     auto* expand = drawer->findChild<QToolButton*>(QStringLiteral("drawerRailExpand"));

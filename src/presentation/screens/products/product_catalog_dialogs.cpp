@@ -18,6 +18,7 @@
 #include "services/product_csv_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/shown_text.h"
 #include "viewmodels/product_import_job.h"
 #include "viewmodels/product_list_rules.h"
 #include "viewmodels/product_viewmodel.h"
@@ -239,7 +240,7 @@ QWidget* openMarkupPanel(QWidget* host, ProductViewModel& products, MarkupDialog
         } catch (const std::exception& e) {
             apply->setText(QStringLiteral("Apply Markup"));
             apply->setEnabled(true);
-            AppMessenger::showMessage(QStringLiteral("Markup failed: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Markup failed: ") + shownErrorText(e), true);
         }
     });
     refresh();
@@ -419,10 +420,11 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
                               (*saveNext)(k + 1, next);
                           })
                     .onFailed(&products, [](const std::exception& e) {
-                        AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + errorText(e), true);
+                        AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + shownErrorText(e),
+                                                  true);
                     });
             } catch (const std::exception& e) {
-                AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + errorText(e), true);
+                AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + shownErrorText(e), true);
             }
         };
         (*saveNext)(0, plan.products);

@@ -25,8 +25,10 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
+#include "utils/shown_text.h"
 #include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
@@ -371,9 +373,9 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     addTool(QStringLiteral("Template"), QStringLiteral("productTemplateButton"), [this] { downloadTemplate(); });
     tools->addWidget(new QLabel(QStringLiteral("   Manage"), wideTools_));
     addTool(QStringLiteral("Categories"), QStringLiteral("productCategoriesButton"),
-            [this] { hooks_.navigate(QStringLiteral("/categories"), {}); });
+            [this] { hooks_.navigate(routes::categories, {}); });
     addTool(QStringLiteral("Brands"), QStringLiteral("productBrandsButton"),
-            [this] { hooks_.navigate(QStringLiteral("/brands"), {}); });
+            [this] { hooks_.navigate(routes::brands, {}); });
     addTool(QStringLiteral("Markup"), QStringLiteral("productMarkupButton"), [this] { openMarkupDialog(false); });
     tools->addWidget(new QLabel(QStringLiteral("   Utility"), wideTools_));
     printFiltered_ = addTool(QStringLiteral("Print Filtered"), QStringLiteral("productPrintFilteredButton"),
@@ -564,7 +566,7 @@ bool ProductListScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void ProductListScreen::setQuickFilter(const QString& label) {
     if (label == rules::kExpiring) {
-        if (hooks_.navigate) hooks_.navigate(QStringLiteral("/expiry-tracking"), {});
+        if (hooks_.navigate) hooks_.navigate(routes::expiryTracking, {});
         return;
     }
     quickFilter_ = label;
@@ -597,8 +599,7 @@ void ProductListScreen::toggleSelected(const QString& id) {
 }
 
 void ProductListScreen::openForm(const std::optional<Product>& product) {
-    if (hooks_.navigate)
-        hooks_.navigate(QStringLiteral("/product-form"), product ? QVariant::fromValue(*product) : QVariant());
+    if (hooks_.navigate) hooks_.navigate(routes::productForm, product ? QVariant::fromValue(*product) : QVariant());
 }
 
 void ProductListScreen::itemClicked(const QModelIndex& index, const QPoint& pos) {
@@ -624,7 +625,7 @@ void ProductListScreen::itemClicked(const QModelIndex& index, const QPoint& pos)
 }
 
 void ProductListScreen::runRowAction(const Product& product, const QString& value) {
-    if (value == QLatin1String("adjust")) return hooks_.navigate(QStringLiteral("/inventory"), {});
+    if (value == QLatin1String("adjust")) return hooks_.navigate(routes::inventory, {});
     if (value == QLatin1String("print_label"))
         return printLabels({product}, QStringLiteral("Print Product Label"), false);
     if (value == QLatin1String("deactivate")) {
@@ -634,11 +635,12 @@ void ProductListScreen::runRowAction(const Product& product, const QString& valu
         try {
             products_.saveProduct(copy).onFailed(this, [self](const std::exception& e) {
                 if (self)
-                    AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + errorText(e), true);
+                    AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + shownErrorText(e),
+                                              true);
                 return Product{};
             });
         } catch (const std::exception& e) {
-            AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + shownErrorText(e), true);
         }
         return;
     }
@@ -656,7 +658,7 @@ void ProductListScreen::runRowAction(const Product& product, const QString& valu
             selection_.remove(product.id);
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
         } catch (const std::exception& e) {
-            AppMessenger::showMessage(QStringLiteral("Unable to delete product: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Unable to delete product: ") + shownErrorText(e), true);
         }
         return;
     }
@@ -675,7 +677,7 @@ void ProductListScreen::writeFile(const QString& title, const QString& suggested
             throw AppError::plain(file.errorString());
         AppMessenger::showMessage(done);
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(failurePrefix + errorText(e), true);
+        AppMessenger::showMessage(failurePrefix + shownErrorText(e), true);
     }
 }
 
@@ -729,7 +731,7 @@ void ProductListScreen::importProducts() {
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
         });
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(QStringLiteral("Product import failed: ") + errorText(e), true);
+        AppMessenger::showMessage(QStringLiteral("Product import failed: ") + shownErrorText(e), true);
     }
 }
 
@@ -769,12 +771,12 @@ void ProductListScreen::openToolsSheet() {
     QList<ToolTile> tiles{
         {QStringLiteral("Manage"), QStringLiteral("Categories"), "▤",
          [self] {
-             if (self) self->hooks_.navigate(QStringLiteral("/categories"), {});
+             if (self) self->hooks_.navigate(routes::categories, {});
          },
          true},
         {QStringLiteral("Manage"), QStringLiteral("Brands"), "⌂",
          [self] {
-             if (self) self->hooks_.navigate(QStringLiteral("/brands"), {});
+             if (self) self->hooks_.navigate(routes::brands, {});
          },
          true},
         {QStringLiteral("Manage"), QStringLiteral("Markup"), "↗",

@@ -1,4 +1,4 @@
-#include "presentation/screens/users/user_management_rules.h"
+#include "viewmodels/user_management_rules.h"
 
 #include <algorithm>
 

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "models/module_permissions.h"
-
-#include "presentation/screens/users/user_management_rules.h"
 #include "services/role_permission_service.h"
+#include "viewmodels/user_management_rules.h"
 
 using namespace qpos;
 
