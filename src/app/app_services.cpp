@@ -699,6 +699,15 @@ void AppServices::startBackgroundTasks() {
             localHost_->applySettings(settingsRepository_->getSettings());
         },
         FailureMode::CrashLog);
+    // Before any backup job of this run: what a killed earlier run left open.
+    if (database_.isOpen())
+        runGuarded(
+            QStringLiteral("closing interrupted backup jobs"),
+            [this] {
+                BackupService::Dependencies deps{database_};
+                BackupService(deps).recoverInterruptedJobs();
+            },
+            FailureMode::CrashLog);
     startScheduledBackup();
 }
 

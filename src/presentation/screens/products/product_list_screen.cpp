@@ -26,6 +26,7 @@
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
 #include "utils/shown_text.h"
+#include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
@@ -723,9 +724,9 @@ void ProductListScreen::importProducts() {
                            .arg(local.front()),
                        {QStringLiteral("Skip Images"), QStringLiteral("Use Images")}) == 1)
             options.confirmedImageFiles = QSet<QString>(local.begin(), local.end());
-        auto run = std::make_shared<ProductImportRun>(repository_, user_, std::move(records), products_.products(),
-                                                      std::move(options));
-        runImportWithProgress(this, run, [this, run] {
+        auto* job = new ProductImportJob(repository_, user_, std::move(records), products_.products(),
+                                         std::move(options), this);
+        runImportWithProgress(this, job, [this] {
             products_.loadProducts(QStringLiteral("import"));
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
         });
