@@ -190,6 +190,8 @@ QString quantityLabel(const QString& type) {
 }
 
 double quantityFromText(const QString& text) {
+    // An empty field is a count of nothing (setting the final stock to 0); text that is no number is refused.
+    if (text.trimmed().isEmpty()) return 0.0;
     return readTypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 

@@ -259,7 +259,7 @@ TEST_F(ShiftDialogsTest, AnOwnerClosesACashiersShiftFromCashierShifts) {
     ModalPanel* panel = openPanel(QStringLiteral("closeShiftPanel"));
     QTest::keyClicks(fieldEdit(panel, "closeShiftCountedCashField"), QStringLiteral("1250.50"));
     ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Shift closed successfully."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Shift closed successfully."));
     EXPECT_EQ(shiftRowStatus(anasShift), QStringLiteral("closed"));
     const auto reports =
         db.rawQuery(QStringLiteral("SELECT actual_cash FROM shift_closing_reports WHERE shift_id = ?"), {anasShift});
