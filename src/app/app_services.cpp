@@ -379,6 +379,7 @@ AuthViewModel& AppServices::auth() {
     if (!auth_) {
         AuthViewModel::Options authOptions;
         authOptions.throttle = throttle_.get();
+        authOptions.deviceRole = [this] { return settingsRepository_->getSettings().syncDeviceRole; };
         auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
         auth_->revisions().follow(refresh_.get());
@@ -732,6 +733,15 @@ void AppServices::startBackgroundTasks() {
             localHost_->applySettings(settingsRepository_->getSettings());
         },
         FailureMode::CrashLog);
+    // Before any backup job of this run: what a killed earlier run left open.
+    if (database_.isOpen())
+        runGuarded(
+            QStringLiteral("closing interrupted backup jobs"),
+            [this] {
+                BackupService::Dependencies deps{database_};
+                BackupService(deps).recoverInterruptedJobs();
+            },
+            FailureMode::CrashLog);
     startScheduledBackup();
 }
 

@@ -154,6 +154,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         if (services_) {
             actions.restoreSession = [this] { services_->auth().restoreSession(); };
             actions.logout = [this] { services_->auth().logout(); };
+            actions.restoredRoute = [this] { return services_->auth().restoredRoute(); };
         }
         return new SplashScreen(access_, navigator_, actions);
     });
@@ -254,7 +255,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new SettingsEntryScreen(pages, [this](const QString& route) { navigator_->push(route); });
         });
         navigator_->setScreenFactory(routes::shortcutSettings, [this](const QVariant&) -> QWidget* {
-            return new ShortcutSettingsScreen(&services_->preferences());
+            return new ShortcutSettingsScreen(&services_->preferences(), &services_->settings());
         });
         // A saved permission change bumps the refresh signal: every signed-in
         // check, the shell's gates included, follows without a restart.
@@ -368,7 +369,12 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.printer = &services_->saleDocuments();
             auto* preview = new ReceiptPreviewViewModel(deps);
             preview->open(receipt_preview_rules::saleIdFromArgument(args).value_or(QString()));
-            ReceiptPreviewScreen::Dependencies screen{preview, [this] { navigator_->pushAndRemoveAll(routes::home); }};
+            // Closing goes back to where the receipt was opened from (the
+            // sales history, the POS); a receipt that is the only page goes home.
+            ReceiptPreviewScreen::Dependencies screen{preview, [this] {
+                                                          if (!navigator_->pop())
+                                                              navigator_->pushAndRemoveAll(routes::home);
+                                                      }};
             screen.chooseSavePath = [this](const QString& suggested) {
                 return QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), suggested,
                                                     QStringLiteral("PDF (*.pdf)"));
@@ -565,6 +571,17 @@ void QuorvelPosApp::registerSalesScreens() {
             services_->dashboardViewModel().load();
         };
         deps.print = &services_->printService();
+        deps.paperSize = [this] {
+            const auto& s = services_->settings().settings();
+            return s ? s->printerPaperSize : QString();
+        };
+        deps.terminalCode = [this](const QString& terminalId) {
+            if (terminalId.trimmed().isEmpty()) return QString();
+            const auto rows = services_->database().rawQuery(
+                QStringLiteral("SELECT code FROM terminals WHERE id = ? OR device_id = ? ORDER BY rowid LIMIT 1"),
+                {terminalId, terminalId});
+            return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("code")).toString();
+        };
         deps.openRoute = openRoute;
         TodaySalesPrint today;
         today.settings = [this] { return services_->settings().settings(); };

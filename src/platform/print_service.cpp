@@ -4,11 +4,20 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace qpos {
 
 bool printOnPrinter(QPrinter& printer, const QString& jobName, const doc::Document& document) {
     if (document.pageCount() == 0) return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // QPrinter's PDF engine writes page boxes in whole points; a file goes
+        // through the document's own writer, which keeps the exact paper size.
+        QSaveFile file(printer.outputFileName());
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(document.toPdf(jobName));
+        return file.commit();
+    }
     printer.setDocName(jobName);
     printer.setFullPage(true);
     document.print(printer);

@@ -19,8 +19,10 @@ public:
     virtual bool printDocument(const QString& jobName, const std::function<doc::Document()>& build) = 0;
 };
 
-// Paints the document on a printer the caller has set up (a real printer,
-// or one writing a PDF file); false when the printer cannot start the job.
+// Paints the document on a printer the caller has set up; false when the
+// printer cannot start the job. A printer set to write a PDF file (the print
+// dialog's "Print to PDF", the exports below) gets the document's own PDF,
+// with every page at its exact size, named after the job.
 bool printOnPrinter(QPrinter& printer, const QString& jobName, const doc::Document& document);
 
 // Prints without asking: every job becomes a PDF file in `folder`, named

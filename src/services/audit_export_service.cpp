@@ -7,6 +7,7 @@
 #include "utils/app_error.h"
 #include "utils/csv_text.h"
 #include "utils/doc_layout/doc_layout.h"
+#include "utils/xml_text.h"
 
 namespace qpos {
 
@@ -31,19 +32,10 @@ QStringList cells(const AuditLog& e) {
             e.reason,   e.status,          e.ipAddress,   e.applicationVersion};
 }
 
-QString xml(QString v) {
-    v.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    v.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    v.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    v.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    v.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-    return v;
-}
-
 QString xmlRow(const QStringList& values) {
     QString row = QStringLiteral("<Row>");
     for (const QString& v : values)
-        row += QStringLiteral("<Cell><Data ss:Type=\"String\">") + xml(v) + QStringLiteral("</Data></Cell>");
+        row += QStringLiteral("<Cell><Data ss:Type=\"String\">") + xmlText(v) + QStringLiteral("</Data></Cell>");
     return row + QStringLiteral("</Row>");
 }
 

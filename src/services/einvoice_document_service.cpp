@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 
 #include "local_db/app_database.h"
 #include "models/bir_profile.h"
@@ -13,6 +14,7 @@
 #include "utils/app_error.h"
 #include "utils/json_util.h"
 #include "utils/number_text.h"
+#include "utils/xml_text.h"
 
 namespace qpos {
 
@@ -46,15 +48,7 @@ QString csvCell(const QVariant& value) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString xmlEscape(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    out.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-    return out;
-}
+QString xmlEscape(const QString& text) { return xmlText(text); }
 
 QString exportFileName(const QString& invoiceNumber, EInvoiceExportFormat format) {
     QString safe;
@@ -80,12 +74,17 @@ QString pathInsideFolder(const QString& folder, const QString& fileName) {
 namespace {
 
 // A section's members for the ordered JSON writer: doubles stay numbers,
-// every other value is written as its text ("" when missing).
+// every other value is written as its text ("" when missing). JSON has no
+// Infinity or NaN: such a value stops the export with the field's name
+// instead of becoming null or a file no reader accepts.
 JsonFields jsonMembers(const EInvoiceFields& fields) {
     JsonFields out;
     out.reserve(fields.size());
     for (const auto& [key, value] : fields) {
         const bool real = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+        if (real && !std::isfinite(value.toDouble()))
+            throw AppError::state(
+                QStringLiteral("Cannot export as JSON: the value of \"%1\" is not a finite number.").arg(key));
         out.append({key, real ? QVariant(value.toDouble()) : QVariant(einvoice::valueText(value))});
     }
     return out;

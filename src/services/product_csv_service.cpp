@@ -311,7 +311,10 @@ ImportCatalogue::ImportCatalogue(QList<Product> list) : products(std::move(list)
         const QString barcode = p.barcode.trimmed().toLower();
         const QString sku = p.sku.trimmed().toLower();
         if (!barcode.isEmpty()) byBarcode.insert(barcode, i);
-        if (!sku.isEmpty()) bySku.insert(sku, i);
+        if (!sku.isEmpty()) {
+            bySku.insert(sku, i);
+            if (!bySkuFirst.contains(sku)) bySkuFirst.insert(sku, i);
+        }
         byId.insert(p.id, i);
         byName.insert(p.name.trimmed().toLower(), i);
     }
@@ -320,11 +323,8 @@ ImportCatalogue::ImportCatalogue(QList<Product> list) : products(std::move(list)
 std::optional<Product> ImportCatalogue::match(const QString& barcode, const QString& sku, const QString& name) const {
     if (!barcode.isEmpty())
         if (auto it = byBarcode.constFind(barcode.toLower()); it != byBarcode.constEnd()) return products.at(*it);
-    if (!sku.isEmpty()) {
-        const QString key = sku.toLower();
-        for (const Product& p : products)
-            if (p.sku.trimmed().toLower() == key) return p;
-    }
+    if (!sku.isEmpty())
+        if (auto it = bySkuFirst.constFind(sku.toLower()); it != bySkuFirst.constEnd()) return products.at(*it);
     if (auto it = byName.constFind(name.toLower()); it != byName.constEnd()) return products.at(*it);
     return std::nullopt;
 }

@@ -56,7 +56,8 @@ public:
                     const std::optional<StoreSettings>& headerSettings = std::nullopt, bool printLogoHeader = false);
 
     // The job's bytes for these lines, without sending them; nothing when
-    // every line is blank. Throws AppError for text outside Latin-1.
+    // every line is blank. Lines longer than the paper wrap at word
+    // boundaries (EscPosBuilder::wrap); text is the builder's plain PC850.
     std::optional<QByteArray> buildJob(const QStringList& lines, const QString& paperSize,
                                        const std::optional<StoreSettings>& headerSettings = std::nullopt,
                                        bool printLogoHeader = false);

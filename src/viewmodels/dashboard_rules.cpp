@@ -1,5 +1,7 @@
 #include "viewmodels/dashboard_rules.h"
 
+#include "viewmodels/sales_history_rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -228,7 +230,9 @@ QList<PaymentShare> paymentShares(const QList<std::pair<QString, double>>& break
 RecentTile recentTile(const PosTransaction& sale) {
     RecentTile t;
     t.invoice = sale.invoiceNumber;
-    t.status = sale.status.trimmed().isEmpty() ? QStringLiteral("completed") : sale.status.trimmed();
+    const sales_history_rules::StatusBadge status = sales_history_rules::saleStatusLabel(sale.status);
+    t.status = status.text;
+    t.statusTone = int(status.tone);
     const QString customer = sale.customerName ? sale.customerName->trimmed() : QString();
     const QDateTime when = parseTimestamp(sale.createdAt);
     t.details = QStringList{customer.isEmpty() ? QStringLiteral("Walk-in Customer") : customer, sale.cashierName,

@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/number_text.h"
+#include "utils/shown_text.h"
 #include "utils/typed_number.h"
 
 namespace qpos {
@@ -97,7 +98,7 @@ bool ExpiryViewModel::load(std::optional<int> warningDays) {
         summary_ = repository_.getDashboardSummary(warningDays_);
         error_.clear();
     } catch (const std::exception& e) {
-        error_ = errorText(e);
+        error_ = shownErrorText(e);
         qCWarning(lcDb).noquote() << "Expiry load failed:" << error_;
         ok = false;
     }

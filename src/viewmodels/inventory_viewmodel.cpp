@@ -9,6 +9,7 @@
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/number_text.h"
+#include "utils/shown_text.h"
 #include "utils/typed_number.h"
 
 namespace qpos {
@@ -89,7 +90,7 @@ bool InventoryViewModel::load() {
         ingredientTotals_.clear();
         error_.clear();
     } catch (const std::exception& e) {
-        error_ = errorText(e);
+        error_ = shownErrorText(e);
         qCWarning(lcDb).noquote() << "Inventory load failed:" << error_;
         ok = false;
     }
@@ -169,6 +170,8 @@ QString quantityLabel(const QString& type) {
 }
 
 double quantityFromText(const QString& text) {
+    // An empty field is a count of nothing (setting the final stock to 0); text that is no number is refused.
+    if (text.trimmed().isEmpty()) return 0.0;
     return readTypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 

@@ -89,6 +89,18 @@ StatusBadge badgeFor(const QString& s) {
     return {QStringLiteral("PAID"), BadgeTone::green};
 }
 
+StatusBadge saleStatusLabel(const QString& s) {
+    const QString key = status(s);
+    if (key.isEmpty() || key == QLatin1String("completed")) return {QStringLiteral("Completed"), BadgeTone::green};
+    if (key == QLatin1String("voided")) return {QStringLiteral("Voided"), BadgeTone::red};
+    if (key == QLatin1String("refunded")) return {QStringLiteral("Refunded"), BadgeTone::orange};
+    if (key == QLatin1String("partially_refunded")) return {QStringLiteral("Partly refunded"), BadgeTone::amber};
+    QString words = key;
+    words.replace(QLatin1Char('_'), QLatin1Char(' '));
+    words[0] = words.at(0).toUpper();
+    return {words, BadgeTone::green};
+}
+
 CorrectionChoices correctionsFor(const PosTransaction& sale, bool mayVoid, bool mayRefund) {
     const QString key = status(sale.status);
     if (sale.isLocked) return {};

@@ -590,6 +590,11 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
         << "the Close button stays inside the dialog";
     field->setText("zzz");
     EXPECT_TRUE(searchTiles(panel).isEmpty());
+    auto* none = panel->findChild<QLabel*>("globalSearchEmpty");
+    ASSERT_NE(none, nullptr) << "no match says so";
+    EXPECT_EQ(none->text(), "No screen matches \"zzz\".");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(ctx->calls.isEmpty());
     EXPECT_EQ(panel->panelRect().height(), fullHeight);
     EXPECT_TRUE(panel->isVisible()) << "an empty list keeps the dialog";
     field->setText("bills");
@@ -598,9 +603,18 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
     EXPECT_EQ(test::messageBarText(), moduleUnavailableNotice());
     EXPECT_TRUE(ctx->calls.isEmpty());
 
+    // The keyboard alone: Down walks into the matches, Up back to the field,
+    // Enter opens the focused match.
     field->setText("rep");
     QSignalSpy finished(panel, &ModalPanel::finished);
-    click(panel, "searchEntry-reports-center");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_NE(panel->focusWidget(), nullptr);
+    EXPECT_EQ(panel->focusWidget()->objectName(), "searchEntry-reports-center");
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(panel->focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(ctx->calls, QStringList{"route:/reports-center"});
 }

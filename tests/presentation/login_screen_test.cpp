@@ -127,8 +127,8 @@ TEST_F(LoginScreenTest, RefusedSignInShowsTheViewModelsMessageAndKeepsTheInput) 
     QCoreApplication::processEvents();
     ASSERT_TRUE(vm->errorMessage().has_value());
     const QString expected = *vm->errorMessage();
-    // Without a backend a wrong password reads as an unknown user.
-    EXPECT_EQ(expected, "User not found on this device. Connect to backend and sync users first.");
+    // Without a backend a wrong password reads as an unknown user would.
+    EXPECT_EQ(expected, "Incorrect user name or password.");
     // Once, in the message bar: no second copy inside the card, which keeps its place.
     EXPECT_EQ(test::messageBarText(), expected);
     EXPECT_EQ(screen->findChild<QLabel*>("loginError"), nullptr);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "services/audit_export_service.h"
 #include "support/auth_fixture.h"
 #include "support/catalog_fixture.h"
+#include "support/python_readers.h"
 #include "utils/app_error.h"
+#include "utils/doc_layout/pdf_tools.h"
 
 using namespace qpos;
 
@@ -72,6 +76,56 @@ TEST(AuditExportFormats, SpreadsheetEscapesAndStaysOneSheet) {
     EXPECT_FALSE(xml.contains('\n') && !xml.contains("then\nyes"));
     EXPECT_EQ(xml.count("<Worksheet "), 1);
     EXPECT_EQ(AuditExportService::excel({}).count("<Row>"), 1);
+}
+
+TEST(AuditExportFormats, SpreadsheetStaysWellFormedWhateverTheTextHolds) {
+    QPOS_REQUIRE_PYTHON();
+    AuditLog e = entry();
+    e.userName = QStringLiteral("Ana\x1B[0m");
+    e.reason = QStringLiteral("scanned\x0B\x08 code\x00 \x01\x1F ok");
+    e.afterValue = QStringLiteral("{\"name\":\"Coke\x1Bp0\"}");
+    const test::PythonRead read = test::readXmlWithPython(AuditExportService::excel({e}));
+    ASSERT_TRUE(read.ran);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_TRUE(read.texts.contains(QStringLiteral("Ana[0m")));
+    EXPECT_TRUE(read.texts.contains(QStringLiteral("scanned code  ok")));
+    EXPECT_TRUE(read.texts.contains(QStringLiteral("{\"name\":\"Cokep0\"}")));
+}
+
+TEST(AuditExportFormats, PdfWrapsAtSpacesAndUnderscoresNeverInsideAWord) {
+    QPOS_REQUIRE_TOOL("pdftotext");
+    test::ensureDocumentFont();
+    AuditLog e = entry();
+    e.action = QStringLiteral("INVENTORY_ADJUSTMENT_APPROVED_BY_MANAGER_OVERRIDE_FOR_BRANCH_TRANSFER");
+    e.module = QStringLiteral("inventory_adjustments_and_transfers");
+    e.referenceNumber = QStringLiteral("SI-MAIN-001-0000042");
+    e.reason = QStringLiteral("Manager approved the count correction after the quarterly audit of the stock room");
+    const QByteArray pdf = AuditExportService::pdf({e});
+    // Every piece pdftotext reads is a whole word or runs of a word's
+    // underscore-ended parts ("INVENTORY_ADJUSTMENT_" / "APPROVED_BY_").
+    QSet<QString> allowed;
+    for (const QString& value : {e.createdAt, e.userName, e.action, e.module, e.referenceNumber, e.status, e.reason})
+        for (const QString& word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            QStringList parts;
+            qsizetype start = 0;
+            for (qsizetype i = 0; i < word.size(); ++i)
+                if (word.at(i) == QLatin1Char('_') || i + 1 == word.size()) {
+                    parts << word.mid(start, i + 1 - start);
+                    start = i + 1;
+                }
+            for (qsizetype a = 0; a < parts.size(); ++a)
+                for (qsizetype b = a; b < parts.size(); ++b) allowed.insert(parts.mid(a, b - a + 1).join(QString()));
+        }
+    const QStringList header{"AUDIT",     "TRAIL", "Immutable", "activity", "report",    "•",      "1",     "records",
+                             "Timestamp", "User",  "Action",    "Module",   "Reference", "Status", "Reason"};
+    int pieces = 0;
+    for (const QString& line : test::pdfLines(pdf))
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (header.contains(word)) continue;
+            ++pieces;
+            EXPECT_TRUE(allowed.contains(word)) << "broken inside a word: " << word.toStdString();
+        }
+    EXPECT_GT(pieces, 10);
 }
 
 TEST(AuditExportFormats, PdfIsALandscapeDocument) {

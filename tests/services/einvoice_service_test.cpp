@@ -4,8 +4,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <limits>
 
 #include "services/einvoice_test_support.h"
+#include "support/python_readers.h"
 #include "utils/app_error.h"
 
 using namespace qpos;
@@ -94,6 +96,46 @@ TEST_F(EInvoice, XmlEscapesAmpersandFirstAndIsWellFormed) {
     lint.start("xmllint", {"--noout", path});
     ASSERT_TRUE(lint.waitForFinished());
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
+}
+
+TEST_F(EInvoice, XmlStaysWellFormedWhateverTheTextHolds) {
+    QPOS_REQUIRE_PYTHON();
+    addSale("s1", "SI-1", 199, QStringLiteral("Juan\x1B\x0B\x08 dela Cruz\x7F"));
+    addItem("s1", QStringLiteral("Coke\x1Bp\x19 Zero"), 1, 199);
+    const test::PythonRead read = test::readXmlWithPython(render("s1", EInvoiceExportFormat::xml).toUtf8());
+    ASSERT_TRUE(read.ran);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_TRUE(read.texts.contains(QStringLiteral("Juan dela Cruz\x7F")));
+    EXPECT_TRUE(read.texts.contains(QStringLiteral("Cokep Zero")));
+}
+
+TEST_F(EInvoice, JsonIsStrictJsonAndRefusesANonFiniteNumberByName) {
+    QPOS_REQUIRE_PYTHON();
+    addSale("s1", "SI-1", 199, QStringLiteral("Ana\x1B"));
+    addItem("s1", "Tea", 1, 199);
+    const test::PythonRead read = test::readJsonWithPython(render("s1", EInvoiceExportFormat::json).toUtf8());
+    ASSERT_TRUE(read.ran);
+    EXPECT_TRUE(read.ok) << read.error.toStdString();
+
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        InvoiceData data;
+        data.invoiceNumber = QStringLiteral("SI-2");
+        data.grandTotal = bad;
+        try {
+            EInvoiceDocument::fromInvoiceData(data).render(EInvoiceExportFormat::json);
+            ADD_FAILURE() << "a non-finite total was written as JSON";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Cannot export as JSON: the value of \"grand_total\" is not a finite number."));
+        }
+    }
+    // Any non-finite amount of the document stops it, not only the total.
+    InvoiceData other;
+    other.invoiceNumber = QStringLiteral("SI-3");
+    other.grandTotal = 10;
+    other.cashReceived = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(EInvoiceDocument::fromInvoiceData(other).toJson(), AppError);
 }
 
 TEST(EInvoiceFileNames, AreReducedToSafeCharactersAndStayInTheFolder) {

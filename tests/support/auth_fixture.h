@@ -124,8 +124,12 @@ class FakeTerminal : public TerminalAccess {
 public:
     bool allows = true;
     QStringList modules;
+    QString terminalId;
+    QString deviceType;
     bool currentTerminalAllows(const User&) override { return allows; }
     QStringList currentTerminalModules() override { return modules; }
+    QString currentTerminalId() override { return terminalId; }
+    QString currentTerminalDeviceType() override { return deviceType; }
 };
 
 }  // namespace qpos::test

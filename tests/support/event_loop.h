@@ -12,7 +12,7 @@ namespace qpos::test {
 void drainQueuedCalls(int rounds = 3);
 
 // Runs the event loop until pred holds or the timeout passes; false on timeout.
-// Use it as ASSERT_TRUE(waitUntil(...)): unlike the QTRY_* macros, a wait that
+// Use it as ASSERT_TRUE(waitUntil(...)): unlike Qt Test's retrying compare macros, a wait that
 // times out then fails the test.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // The same wait under its older name.

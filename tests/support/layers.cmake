@@ -4,8 +4,10 @@
 # lists, so a core test cannot include domain support and so on.
 set(QPOS_TEST_SUPPORT_core
   core_test_main.cpp
+  escpos_decoder.cpp escpos_decoder.h
   event_loop.cpp event_loop.h
   fake_printing.h
+  python_readers.h
   qt_printers.h
   scratch_sqlite.cpp scratch_sqlite.h
   table_rows.cpp table_rows.h

@@ -5,6 +5,7 @@
 
 #include "platform/printer_link.h"
 #include "services/thermal_printer_service.h"
+#include "support/escpos_decoder.h"
 #include "support/fake_printing.h"
 #include "viewmodels/stock_report.h"
 #include "viewmodels/stock_report_actions.h"
@@ -136,7 +137,11 @@ TEST(StockReportActions, PrintGoesToTheReceiptPrinterWhenConnectedElseTheOfficeP
     EXPECT_EQ(printReport(settings, rows, Range::today, now, {&receipt, &office}), "Inventory report printed.");
     EXPECT_TRUE(office.jobNames.isEmpty());
     ASSERT_EQ(link.writes.size(), 1);
-    EXPECT_TRUE(link.writes.first().contains("Item 2: 2 pc | In 0 | Out 0 (Low Stock)"));
+    // The 38-character row wraps at a word on the 32-column roll.
+    const QStringList printed = test::decodeEscPos(link.writes.first()).texts();
+    const qsizetype at = printed.indexOf("Item 2: 2 pc | In 0 | Out 0 (Low");
+    ASSERT_GE(at, 0) << printed.join('|').toStdString();
+    EXPECT_EQ(printed.value(at + 1), "Stock)");
 }
 
 TEST(StockReportActions, PrintoutCarriesTheRowsAndTheirCounts) {

@@ -4,6 +4,7 @@
 #include "utils/csv_text.h"
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/iso_time.h"
+#include "utils/xml_text.h"
 
 namespace qpos::compliance_report_renderer {
 
@@ -15,15 +16,6 @@ constexpr double kPageHeight = 595.28;
 constexpr double kMargin = 24;
 
 const QString kNoRecords = QStringLiteral("No records found.");
-
-QString xmlEscaped(QString text) {
-    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    text.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    text.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
-    return text;
-}
 
 bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
 
@@ -66,7 +58,7 @@ QByteArray buildExcel(const ComplianceReportResult& result) {
         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
         "<Worksheet ss:Name=\"Compliance Report\"><Table>");
     const auto cell = [&xml](const QString& text) {
-        xml += QStringLiteral("<Cell><Data ss:Type=\"String\">") + xmlEscaped(text) + QStringLiteral("</Data></Cell>");
+        xml += QStringLiteral("<Cell><Data ss:Type=\"String\">") + xmlText(text) + QStringLiteral("</Data></Cell>");
     };
     xml += QStringLiteral("<Row>");
     for (const QString& column : result.columns) cell(column);

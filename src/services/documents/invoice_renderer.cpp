@@ -13,6 +13,8 @@ namespace {
 QString money(double v) { return AppFormatters::currency(v); }
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 const QColor kGrey(0xBD, 0xBD, 0xBD);
+// The white space between the A4 invoice's side-by-side header blocks.
+constexpr double kHeaderGutter = 24;
 
 }  // namespace
 
@@ -60,7 +62,7 @@ std::vector<BlockPtr> InvoiceRenderer::_thermalInvoice(const QString& title, con
     std::vector<BlockPtr> b{_center(title, S + 3, true), space(6)};
     for (BlockPtr& h : _businessHeader(d, S, false)) b.push_back(std::move(h));
     b.push_back(_divider());
-    b.push_back(line(QStringLiteral("Invoice No."), d.invoiceNumber));
+    b.push_back(labelWholeValue(QStringLiteral("Invoice No."), d.invoiceNumber, TextStyle{S}));
     b.push_back(line(QStringLiteral("Date"), d.invoiceDate));
     b.push_back(line(QStringLiteral("Time"), d.invoiceTime));
     b.push_back(line(QStringLiteral("Cashier"), d.cashierName));
@@ -109,12 +111,13 @@ std::vector<BlockPtr> InvoiceRenderer::_thermalInvoice(const QString& title, con
 }
 
 BlockPtr InvoiceRenderer::_invoiceMeta(const InvoiceData& d) {
-    return column({_row(QStringLiteral("Invoice Number"), d.invoiceNumber), _row(QStringLiteral("Date"), d.invoiceDate),
-                   _row(QStringLiteral("Time"), d.invoiceTime), _row(QStringLiteral("Cashier"), d.cashierName),
-                   _row(QStringLiteral("Terminal Number"), d.terminalId),
-                   _row(QStringLiteral("Terminal Serial"), d.terminalNumber),
-                   _row(QStringLiteral("Machine Number"), d.machineNumber),
-                   _row(QStringLiteral("Branch ID"), d.branchId)});
+    const QString number = blank(d.invoiceNumber) ? QStringLiteral("-") : d.invoiceNumber;
+    return column(
+        {pad(labelWholeValue(QStringLiteral("Invoice Number"), number, TextStyle{12}, 10), 2, 2),
+         _row(QStringLiteral("Date"), d.invoiceDate), _row(QStringLiteral("Time"), d.invoiceTime),
+         _row(QStringLiteral("Cashier"), d.cashierName), _row(QStringLiteral("Terminal Number"), d.terminalId),
+         _row(QStringLiteral("Terminal Serial"), d.terminalNumber),
+         _row(QStringLiteral("Machine Number"), d.machineNumber), _row(QStringLiteral("Branch ID"), d.branchId)});
 }
 
 BlockPtr InvoiceRenderer::_customerBlock(const InvoiceData& d) {
@@ -181,7 +184,7 @@ std::vector<BlockPtr> InvoiceRenderer::_a4Invoice(const QString& title, const In
     for (BlockPtr& h : _businessHeader(d, 10, true)) b.push_back(std::move(h));
     b.push_back(space(18));
     if (d.showCustomerInfo && _hasCustomerInfo(d))
-        b.push_back(row({{_invoiceMeta(d), 1}, {_customerBlock(d), 1}}));
+        b.push_back(row({{_invoiceMeta(d), 1}, {space(0, kHeaderGutter), 0, kHeaderGutter}, {_customerBlock(d), 1}}));
     else
         b.push_back(_invoiceMeta(d));
     b.push_back(space(18));

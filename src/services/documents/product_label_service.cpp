@@ -12,6 +12,10 @@ namespace qpos {
 using namespace doc;
 using documents::mm;
 
+namespace {
+constexpr int kQuietZoneModules = 10;
+}  // namespace
+
 LabelPageFormat pageFormatForLabelSize(ProductLabelSize size) {
     switch (size) {
     case ProductLabelSize::small40x30: return {QSizeF(mm(40), mm(30)), 18, QStringLiteral("Small 40mm x 30mm")};
@@ -95,7 +99,10 @@ BlockPtr ProductLabelService::_label(const ProductLabelOptions& o, const Product
     }
     if (o.showBarcodeImage && !code.isEmpty()) {
         parts.push_back(space(2));
-        parts.push_back(barcode(BarcodeSymbol::kCode128, code, format.size.width() - 10, format.barcodeHeight));
+        // Ten modules of white on each side inside the label's content, so the
+        // sheet's box border never touches the quiet zone.
+        parts.push_back(
+            barcode(BarcodeSymbol::kCode128, code, format.size.width() - 10, format.barcodeHeight, kQuietZoneModules));
     }
     if (o.showBarcodeNumber && !code.isEmpty()) {
         parts.push_back(space(1));

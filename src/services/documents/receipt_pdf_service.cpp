@@ -116,6 +116,10 @@ BlockPtr ReceiptPdfService::_line(const QString& label, const QString& value, bo
         1.5, 1.5);
 }
 
+BlockPtr ReceiptPdfService::_numberLine(const QString& label, const QString& value, bool bold, double size) {
+    return pad(labelWholeValue(label, value, style(size, bold)), 1.5, 1.5);
+}
+
 BlockPtr ReceiptPdfService::_center(const QString& t, bool bold, double size) {
     return text(t.trimmed(), style(size, bold), Align::center);
 }
@@ -190,7 +194,7 @@ std::vector<BlockPtr> ReceiptPdfService::_receipt(const TransactionBundle& bundl
     b.push_back(bodyRule());
     if (reprint) b.push_back(_center(QStringLiteral("REPRINT COPY"), true, B + 2));
     if (premium) b.push_back(_center(QStringLiteral("OFFICIAL RECEIPT"), true, 10));
-    b.push_back(line(QStringLiteral("Invoice"), sale.invoiceNumber));
+    b.push_back(_numberLine(QStringLiteral("Invoice"), sale.invoiceNumber, false, B));
     b.push_back(line(QStringLiteral("Cashier"), sale.cashierName));
     if (detailed || sale.orderType == QLatin1String("dine_in"))
         b.push_back(line(QStringLiteral("Order Type"), _orderTypeLabel(sale.orderType)));
@@ -212,7 +216,7 @@ std::vector<BlockPtr> ReceiptPdfService::_receipt(const TransactionBundle& bundl
     b.push_back(line(QStringLiteral("Payment via"), sale.paymentMethod));
     QString reference = bundle.payment ? bundle.payment->referenceNumber.trimmed() : QString();
     if (reference.isEmpty()) reference = sale.paymentReference.trimmed();
-    if (!reference.isEmpty()) b.push_back(line(QStringLiteral("Reference No."), reference));
+    if (!reference.isEmpty()) b.push_back(_numberLine(QStringLiteral("Reference No."), reference, false, B));
     b.push_back(line(QStringLiteral("Payment Status"), paymentStatusText(sale)));
     if (isCreditSale(sale)) {
         if (!sale.dueDate.trimmed().isEmpty()) b.push_back(line(QStringLiteral("Due Date"), sale.dueDate));
@@ -395,7 +399,7 @@ std::vector<BlockPtr> ReceiptPdfService::_kot(const TransactionBundle& bundle, c
     std::vector<BlockPtr> b{_center(QStringLiteral("KITCHEN ORDER TICKET"), true, 14),
                             _center(settings.storeName, true, 9),
                             _divider(),
-                            _line(QStringLiteral("Order"), sale.invoiceNumber),
+                            _numberLine(QStringLiteral("Order"), sale.invoiceNumber),
                             _line(QStringLiteral("Cashier"), sale.cashierName),
                             _line(QStringLiteral("Order Type"), _orderTypeLabel(sale.orderType)),
                             _line(QStringLiteral("Time"), AppFormatters::dateTime(createdAt))};

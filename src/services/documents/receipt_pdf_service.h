@@ -66,6 +66,9 @@ public:
     // Building blocks shared by the receipt documents.
     static doc::BlockPtr _line(const QString& label, const QString& value, bool bold = false, double size = 9);
     static doc::BlockPtr _center(const QString& text, bool bold = false, double size = 9);
+    // A label-value line whose value is a number that must not break inside
+    // (invoice, order, reference): it moves under the label, or shrinks.
+    static doc::BlockPtr _numberLine(const QString& label, const QString& value, bool bold = false, double size = 9);
     static doc::BlockPtr _divider(const QString& ch = QStringLiteral("-"));
     static doc::BlockPtr _receiptItem(const TransactionItem& item, bool compact, bool detailed);
 

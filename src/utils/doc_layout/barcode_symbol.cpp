@@ -31,6 +31,7 @@ BarcodeSymbol BarcodeSymbol::encode(int symbology, const QString& data) {
             for (QRectF& b : out.bars_) b.translate(-minX, -minY);
             out.size_ = QSizeF(maxX - minX, maxY - minY);
             out.rows_ = symbol->rows;
+            out.modules_ = symbol->width;
         }
     }
     ZBarcode_Delete(symbol);

@@ -24,6 +24,8 @@ public:
     // Bars in symbol units, origin at the top-left of the symbol.
     const std::vector<QRectF>& bars() const { return bars_; }
     QSizeF size() const { return size_; }
+    // The symbol's width in modules (its narrowest bar or space).
+    int modules() const { return modules_; }
 
     // A 1D symbol fills `box` (bars stretched to its height); a 2D symbol is
     // scaled to fit with square modules, centred.
@@ -33,6 +35,7 @@ private:
     std::vector<QRectF> bars_;
     QSizeF size_;
     int rows_ = 0;
+    int modules_ = 0;
 };
 
 }  // namespace qpos::doc

@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -115,6 +116,23 @@ private:
         return lines_;
     }
 
+    // The pieces a paragraph may break between: words at spaces, and inside
+    // a word after each underscore (identifiers such as BACKUP_RESTORED).
+    // `joined` marks a piece that continues the previous one without a space.
+    static std::vector<std::pair<QString, bool>> breakPieces(const QString& para) {
+        std::vector<std::pair<QString, bool>> out;
+        for (const QString& word : para.split(QLatin1Char(' '))) {
+            qsizetype start = 0;
+            for (qsizetype i = 0; i + 1 < word.size(); ++i) {
+                if (word.at(i) != QLatin1Char('_')) continue;
+                out.emplace_back(word.mid(start, i + 1 - start), start > 0);
+                start = i + 1;
+            }
+            out.emplace_back(word.mid(start), start > 0);
+        }
+        return out;
+    }
+
     QStringList wrapText(double width) const {
         const Metrics& m = metricsFor(style_);
         QStringList out;
@@ -125,8 +143,9 @@ private:
                 continue;
             }
             QString current;
-            for (const QString& word : para.split(QLatin1Char(' '))) {
-                const QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            for (const auto& [word, joined] : breakPieces(para)) {
+                const QString candidate =
+                    current.isEmpty() ? word : current + (joined ? QString() : QStringLiteral(" ")) + word;
                 if (m.advance(candidate) <= limit) {
                     current = candidate;
                     continue;
@@ -160,6 +179,67 @@ private:
     mutable QStringList lines_;
     mutable double cachedWidth_ = 0;
     mutable bool cached_ = false;
+};
+
+class LabelWholeValueBlock : public Block {
+public:
+    LabelWholeValueBlock(QString label, QString value, TextStyle style, double gap)
+        : label_(std::move(label)), value_(std::move(value)), style_(style), gap_(gap) {}
+
+    double height(double width) const override {
+        const Fit f = fit(width);
+        const double valueHeight = metricsFor(f.valueStyle).lineHeight;
+        if (f.sideBySide) return std::max(metricsFor(style_).lineHeight, valueHeight);
+        return (label_.isEmpty() ? 0 : labelBlock().height(width)) + valueHeight;
+    }
+    double naturalWidth() const override {
+        const Metrics& m = metricsFor(style_);
+        return m.advance(label_) + (label_.isEmpty() ? 0 : gap_) + m.advance(value_);
+    }
+    void paint(QPainter& painter, const QRectF& rect) const override {
+        const Fit f = fit(rect.width());
+        const TextBlock value(value_, f.valueStyle, Align::right, 0);
+        if (f.sideBySide) {
+            labelBlock().paint(painter, QRectF(rect.left(), rect.top(), rect.width(), metricsFor(style_).lineHeight));
+            value.paint(painter, QRectF(rect.left(), rect.top(), rect.width(), metricsFor(f.valueStyle).lineHeight));
+            return;
+        }
+        double y = rect.top();
+        if (!label_.isEmpty()) {
+            const double h = labelBlock().height(rect.width());
+            labelBlock().paint(painter, QRectF(rect.left(), y, rect.width(), h));
+            y += h;
+        }
+        value.paint(painter, QRectF(rect.left(), y, rect.width(), metricsFor(f.valueStyle).lineHeight));
+    }
+
+private:
+    struct Fit {
+        bool sideBySide;
+        TextStyle valueStyle;
+    };
+    Fit fit(double width) const {
+        const Metrics& m = metricsFor(style_);
+        const double limit = width + 1e-6;
+        const double value = m.advance(value_);
+        if (m.advance(label_) + (label_.isEmpty() ? 0 : gap_) + value <= limit) return {true, style_};
+        TextStyle smaller = style_;
+        // Sizes go down in tenths of a point until the value fits the line.
+        if (value > limit && value > 0) {
+            smaller.size = std::floor(style_.size * limit / value * 10) / 10;
+            while (smaller.size > 1 && metricsFor(smaller).advance(value_) > limit) smaller.size -= 0.1;
+        }
+        return {false, smaller};
+    }
+    const TextBlock& labelBlock() const {
+        if (!labelBlock_) labelBlock_ = std::make_unique<TextBlock>(label_, style_, Align::left, 0);
+        return *labelBlock_;
+    }
+
+    QString label_, value_;
+    TextStyle style_;
+    double gap_;
+    mutable std::unique_ptr<TextBlock> labelBlock_;
 };
 
 class SpaceBlock : public Block {
@@ -379,18 +459,23 @@ private:
 
 class BarcodeBlock : public Block {
 public:
-    BarcodeBlock(int symbology, const QString& data, double bw, double bh)
-        : symbol_(BarcodeSymbol::encode(symbology, data)), bw_(bw), bh_(bh) {}
+    BarcodeBlock(int symbology, const QString& data, double bw, double bh, int quiet)
+        : symbol_(BarcodeSymbol::encode(symbology, data)), bw_(bw), bh_(bh), quiet_(quiet) {}
     double height(double) const override { return bh_; }
     double naturalWidth() const override { return bw_; }
     void paint(QPainter& painter, const QRectF& rect) const override {
         if (!symbol_.isValid()) return;
-        symbol_.paint(painter, QRectF(rect.left() + (rect.width() - bw_) / 2, rect.top(), bw_, bh_));
+        double bars = bw_;
+        const int modules = symbol_.modules();
+        if (quiet_ > 0 && modules > 0 && !symbol_.isTwoDimensional())
+            bars = bw_ * modules / static_cast<double>(modules + 2 * quiet_);
+        symbol_.paint(painter, QRectF(rect.left() + (rect.width() - bars) / 2, rect.top(), bars, bh_));
     }
 
 private:
     BarcodeSymbol symbol_;
     double bw_, bh_;
+    int quiet_;
 };
 
 class WrapBlock : public Block {
@@ -534,6 +619,107 @@ void patchMediaBoxes(QByteArray& pdf, const std::vector<std::pair<QSize, QSizeF>
     }
 }
 
+// Qt's PDF engine embeds each font as a subset and tags the descriptor's
+// FontName ("QABCDE+LiberationSans") but writes the Type0 font's and the
+// CIDFont's BaseFont without the tag; readers then take the subset for the
+// whole font. The tag is copied into both BaseFont names and the
+// cross-reference table is rebuilt for the moved objects.
+void tagFontSubsets(QByteArray& pdf) {
+    const qsizetype sx = pdf.lastIndexOf("startxref");
+    if (sx < 0) return;
+    bool ok = false;
+    const qsizetype xrefAt = pdf.mid(sx + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || !pdf.mid(xrefAt).startsWith("xref")) return;
+    // The table: subsections of "first count" and 20-byte entries.
+    struct Entry {
+        int number;
+        qsizetype offset;
+        qsizetype entryAt;  // where its 10 offset digits stand in the table
+    };
+    std::vector<Entry> entries;
+    qsizetype at = pdf.indexOf('\n', xrefAt) + 1;
+    while (at > 0 && at < pdf.size()) {
+        const qsizetype eol = pdf.indexOf('\n', at);
+        if (eol < 0) return;
+        const QList<QByteArray> head = pdf.mid(at, eol - at).trimmed().split(' ');
+        if (head.size() != 2) break;  // "trailer"
+        const int first = head[0].toInt(), count = head[1].toInt();
+        at = eol + 1;
+        for (int i = 0; i < count; ++i, at += 20) {
+            if (pdf.at(at + 17) == 'n') entries.push_back({first + i, pdf.mid(at, 10).toLongLong(), at});
+        }
+    }
+    if (entries.empty()) return;
+    QHash<int, qsizetype> offsetOf;
+    for (const Entry& e : entries) offsetOf.insert(e.number, e.offset);
+    auto dictionaryOf = [&](int number) -> QByteArray {
+        const qsizetype start = offsetOf.value(number, -1);
+        if (start < 0) return {};
+        qsizetype end = pdf.indexOf("endobj", start);
+        const qsizetype stream = pdf.indexOf("stream", start);
+        if (stream >= 0 && (end < 0 || stream < end)) end = stream;
+        return end < 0 ? QByteArray() : pdf.mid(start, end - start);
+    };
+    static const QRegularExpression fontName(QStringLiteral("/FontName /([A-Z]{6})\\+"));
+    static const QRegularExpression descriptorRef(QStringLiteral("/FontDescriptor (\\d+) 0 R"));
+    static const QRegularExpression descendantRef(QStringLiteral("/DescendantFonts \\[ *(\\d+) 0 R"));
+    static const QRegularExpression baseFont(QStringLiteral("/BaseFont /([^/\\s<>\\[\\]()]+)"));
+    auto tagOfDescriptor = [&](int number) {
+        const auto m = fontName.match(QString::fromLatin1(dictionaryOf(number)));
+        return m.hasMatch() ? m.captured(1) : QString();
+    };
+    auto tagOfCidFont = [&](int number) {
+        const auto m = descriptorRef.match(QString::fromLatin1(dictionaryOf(number)));
+        return m.hasMatch() ? tagOfDescriptor(m.captured(1).toInt()) : QString();
+    };
+    struct Edit {
+        qsizetype at;
+        QByteArray insert;
+    };
+    std::vector<Edit> edits;
+    for (const Entry& e : entries) {
+        const QString dict = QString::fromLatin1(dictionaryOf(e.number));
+        if (!dict.contains(QLatin1String("/BaseFont"))) continue;
+        QString tag;
+        if (dict.contains(QLatin1String("/Subtype /CIDFontType2")) ||
+            dict.contains(QLatin1String("/Subtype /CIDFontType0")))
+            tag = tagOfCidFont(e.number);
+        else if (dict.contains(QLatin1String("/Subtype /Type0"))) {
+            const auto m = descendantRef.match(dict);
+            if (m.hasMatch()) tag = tagOfCidFont(m.captured(1).toInt());
+        }
+        const auto name = baseFont.match(dict);
+        if (tag.isEmpty() || !name.hasMatch() || name.captured(1).startsWith(tag + QLatin1Char('+'))) continue;
+        edits.push_back({e.offset + name.capturedStart(1), (tag + QLatin1Char('+')).toLatin1()});
+    }
+    if (edits.empty()) return;
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+    auto shifted = [&](qsizetype position) {
+        qsizetype delta = 0;
+        for (const Edit& ed : edits)
+            if (ed.at < position) delta += ed.insert.size();
+        return position + delta;
+    };
+    QByteArray out;
+    out.reserve(pdf.size() + static_cast<qsizetype>(edits.size()) * 8);
+    qsizetype from = 0;
+    for (const Edit& ed : edits) {
+        out += pdf.mid(from, ed.at - from);
+        out += ed.insert;
+        from = ed.at;
+    }
+    out += pdf.mid(from);
+    for (const Entry& e : entries) {
+        const QByteArray digits = QByteArray::number(shifted(e.offset)).rightJustified(10, '0');
+        out.replace(shifted(e.entryAt), 10, digits);
+    }
+    const qsizetype newSx = out.lastIndexOf("startxref");
+    const qsizetype numberEnd = out.indexOf("%%EOF", newSx);
+    if (newSx < 0 || numberEnd < 0) return;
+    out.replace(newSx, numberEnd - newSx, "startxref\n" + QByteArray::number(shifted(xrefAt)) + '\n');
+    pdf = out;
+}
+
 // A valid PDF whose page tree is empty.
 QByteArray emptyPdf() {
     QByteArray out = QByteArrayLiteral("%PDF-1.4\n");
@@ -573,6 +759,9 @@ void Block::split(double width, std::vector<Piece>& out) const {
 BlockPtr text(const QString& t, TextStyle style, Align align, int maxLines) {
     return std::make_shared<TextBlock>(t, style, align, maxLines);
 }
+BlockPtr labelWholeValue(const QString& label, const QString& value, TextStyle style, double gap) {
+    return std::make_shared<LabelWholeValueBlock>(label, value, style, gap);
+}
 BlockPtr space(double height, double width) { return std::make_shared<SpaceBlock>(height, width); }
 BlockPtr rule(double thickness, double stripHeight, QColor color) {
     return std::make_shared<RuleBlock>(thickness, stripHeight, color);
@@ -594,8 +783,8 @@ BlockPtr wrap(std::vector<BlockPtr> items, double itemWidth, double itemHeight, 
     return std::make_shared<WrapBlock>(std::move(items), itemWidth, itemHeight, hGap, vGap);
 }
 BlockPtr table(DocTable table) { return std::make_shared<TableBlock>(std::move(table)); }
-BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight) {
-    return std::make_shared<BarcodeBlock>(zintSymbology, data, boxWidth, boxHeight);
+BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight, int quietModules) {
+    return std::make_shared<BarcodeBlock>(zintSymbology, data, boxWidth, boxHeight, quietModules);
 }
 
 void Document::addSection(Section section) {
@@ -707,6 +896,7 @@ QByteArray Document::toPdf(const QString& title) const {
         print(writer);
         buffer.close();
         patchMediaBoxes(bytes, sizes);
+        tagFontSubsets(bytes);
     }
     return bytes;
 }

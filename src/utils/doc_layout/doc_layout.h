@@ -71,6 +71,12 @@ using BlockPtr = std::shared_ptr<const Block>;
 // width) and at "\n"; maxLines > 0 cuts after that many lines, the last one
 // ending in "...". Each line is its own piece.
 BlockPtr text(const QString& text, TextStyle style = {}, Align align = Align::left, int maxLines = 0);
+// A label and a value that never breaks inside (an invoice, order or
+// reference number): side by side when both fit on one line (the label
+// left, the value right); else the label on its own line and the value
+// under it, right-aligned, set smaller only when it is wider than the line.
+// One piece.
+BlockPtr labelWholeValue(const QString& label, const QString& value, TextStyle style = {}, double gap = 8);
 // Empty space.
 BlockPtr space(double height, double width = 0);
 // A filled bar across the width (thickness high), centred in a strip of stripHeight.
@@ -120,8 +126,11 @@ BlockPtr table(DocTable table);
 
 // A barcode drawn from zint's bars as vector rectangles, boxWidth wide and
 // boxHeight high (a 2D symbol keeps square modules), centred on the line.
-// Data that the symbology cannot encode draws nothing.
-BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight);
+// With quietModules > 0 a 1D symbol is narrowed so that the box also holds
+// that many modules of white on each side (the quiet zone a scanner needs),
+// so a border drawn around the box stays outside it. Data that the
+// symbology cannot encode draws nothing.
+BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight, int quietModules = 0);
 
 struct Section {
     double pageWidth = 0;

@@ -177,8 +177,7 @@ TEST_F(ProductListFlow, DeleteAsksFirstAndRefusalsShow) {
     fx.user.rights.remove(permission_keys::kDeleteProduct);
     answer = 1;
     screen->runRowAction(*fx.repo->getProductById("a"), "delete");
-    EXPECT_EQ(test::messageBarText(),
-              "Unable to delete product: Exception: You do not have permission to delete products.");
+    EXPECT_EQ(test::messageBarText(), "Unable to delete product: You do not have permission to delete products.");
     fx.user.grantAll();
     screen->runRowAction(*fx.repo->getProductById("a"), "delete");
     EXPECT_FALSE(fx.repo->getProductById("a"));

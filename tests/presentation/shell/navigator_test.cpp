@@ -134,6 +134,24 @@ TEST(NavigatorTest, SplashRoutesAfterTheRestore) {
     EXPECT_EQ(nav.routeStack(), QStringList{"/home"});
 }
 
+// A restored owner of a terminal set up as a kitchen display starts on that
+// screen, not on the home shell.
+TEST(NavigatorTest, SplashTakesTheRestoredUnattendedScreen) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    Navigator nav(&stack, &access);
+    nav.setScreenFactory(QStringLiteral("/kitchen-display"), [](const QVariant&) -> QWidget* { return new QWidget; });
+    nav.setScreenFactory(QStringLiteral("/"), [&](const QVariant&) -> QWidget* {
+        SplashScreen::Actions actions;
+        actions.restoreSession = [&] { access.signInAs(QStringLiteral("owner")); };
+        actions.restoredRoute = [] { return QStringLiteral("/kitchen-display"); };
+        return new SplashScreen(&access, &nav, actions, nullptr, 10);
+    });
+    nav.push(QStringLiteral("/"));
+    EXPECT_TRUE(test::waitFor([&] { return nav.currentRoute() == QLatin1String("/kitchen-display"); }));
+    EXPECT_EQ(nav.routeStack(), QStringList{"/kitchen-display"});
+}
+
 TEST(NavigatorTest, PageTitlesAreTheMenuLabels) {
     QStackedWidget stack;
     FakeAccessContext access;

@@ -113,6 +113,32 @@ TEST_F(ShiftDialogsTest, OpenShiftRefusesBadCashAndOnlyItsButtonsCloseIt) {
     EXPECT_EQ(logouts, 0);
 }
 
+// An owner opens a shift by choice: Escape leaves the dialog, and Enter in a
+// field starts the shift as the button does.
+TEST_F(ShiftDialogsTest, AnOwnerMayLeaveTheOpenShiftDialogAndEnterStartsIt) {
+    authDb.addUser(QStringLiteral("Olivia"), QStringLiteral("olivia"), QStringLiteral("owner"),
+                   QStringLiteral("pass1"));
+    auth.logout();
+    ASSERT_TRUE(auth.login(QStringLiteral("olivia"), QStringLiteral("pass1")));
+    shifts.loadForUser(auth.currentUser());
+    bool closed = false;
+    ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
+    ASSERT_TRUE(panel);
+    QTest::keyClick(fieldEdit(panel, "openShiftOpeningCashField"), Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(shifts.hasActiveShift());
+
+    closed = false;
+    panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
+    ASSERT_TRUE(panel);
+    QLineEdit* cash = fieldEdit(panel, "openShiftOpeningCashField");
+    QTest::keyClicks(cash, QStringLiteral("1000"));
+    QTest::keyClick(cash, Qt::Key_Return);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(shifts.hasActiveShift());
+    EXPECT_DOUBLE_EQ(shifts.activeShift()->openingCash, 1000);
+}
+
 TEST_F(ShiftDialogsTest, LogoutClosesTheDialogAndSignsOut) {
     bool closed = false;
     ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
@@ -233,7 +259,7 @@ TEST_F(ShiftDialogsTest, AnOwnerClosesACashiersShiftFromCashierShifts) {
     ModalPanel* panel = openPanel(QStringLiteral("closeShiftPanel"));
     QTest::keyClicks(fieldEdit(panel, "closeShiftCountedCashField"), QStringLiteral("1250.50"));
     ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Shift closed successfully."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Shift closed successfully."));
     EXPECT_EQ(shiftRowStatus(anasShift), QStringLiteral("closed"));
     const auto reports =
         db.rawQuery(QStringLiteral("SELECT actual_cash FROM shift_closing_reports WHERE shift_id = ?"), {anasShift});

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "presentation/screens/settings/role_permissions_screen.h"
+#include "presentation/screens/users/user_dialogs.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
@@ -60,6 +61,14 @@ protected:
         ASSERT_NE(b, nullptr) << name;
         b->click();
         QCoreApplication::processEvents();
+        // A user editor's save finishes on a worker first.
+        if (QString::fromLatin1(name) == QLatin1String("userEditorSave")) {
+            QPointer<QWidget> guard(root);
+            test::waitUntil([&] {
+                auto* form = guard ? guard->findChild<UserEditorForm*>() : nullptr;
+                return !form || !form->isSaving() || static_cast<ModalPanel*>(guard.data())->isClosed();
+            });
+        }
     }
     std::optional<User> listed(const QString& username) {
         for (const User& u : screen->model().users())

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/compliance_report_service.h"
+#include "support/python_readers.h"
 #include "utils/doc_layout/pdf_tools.h"
 
 using namespace qpos;
@@ -68,6 +69,18 @@ TEST(ComplianceReportRenderer, SpreadsheetEscapesAndTypesEveryCellAsText) {
     EXPECT_FALSE(xml.contains("dropped"));
     EXPECT_FALSE(xml.contains('\n'));
     EXPECT_EQ(xml.count("<Row>"), 5);
+}
+
+TEST(ComplianceReportRenderer, SpreadsheetStaysWellFormedWithControlCharacters) {
+    QPOS_REQUIRE_PYTHON();
+    using Record = OrderedMap<QVariant>;
+    const auto result = ComplianceReportResult::fromRecords(
+        ComplianceReportType::dailySales,
+        {Record{{"Name", QStringLiteral("Aling\x1B\x0B Nena\x08")}, {"Amount", 1.0}}});
+    const test::PythonRead read = test::readXmlWithPython(renderer::buildExcel(result));
+    ASSERT_TRUE(read.ran);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_TRUE(read.texts.contains(QStringLiteral("Aling Nena")));
 }
 
 TEST(ComplianceReportRenderer, PdfIsLandscapeA4WithTheTable) {

@@ -189,6 +189,35 @@ TEST_F(InvoiceDocumentTest, A4InvoiceBlocksAndItemTableWithoutRepeatedHeader) {
                      .contains(QStringLiteral("Customer Information")));
 }
 
+TEST_F(InvoiceDocumentTest, InvoiceNumberStaysWholeAndTheA4HeaderBlocksKeepAGutter) {
+    QPOS_REQUIRE_TOOL("pdftotext");
+    TransactionBundle sale = buyerSale(2);
+    sale.transaction.invoiceNumber = QStringLiteral("SI-QUEZONCITY-BRANCH-012-0000000042");
+    sale.transaction.customerName = QStringLiteral("Maria Clara de los Santos y Ibarra-Villanueva");
+    const InvoiceData d = data(sale);
+    for (const char* paper : {"58mm", "80mm", "A4"}) {
+        const QList<test::PdfWord> words =
+            test::pdfWords(renderer.buildInvoicePdf(QStringLiteral("SALES INVOICE"), d, QString::fromLatin1(paper)));
+        QStringList pieces;
+        for (const test::PdfWord& w : words)
+            if (w.text.size() >= 4 && d.invoiceNumber.contains(w.text)) pieces << w.text;
+        EXPECT_EQ(pieces, QStringList{d.invoiceNumber}) << paper;
+        if (QLatin1String(paper) != QLatin1String("A4")) continue;
+        // The invoice block's values end on the right of their column; the
+        // customer block starts to the right of them with white space between.
+        double leftEdge = 1e9, valuesEnd = 0;
+        for (const test::PdfWord& w : words) {
+            if (w.page != 1) continue;
+            if (w.text == QStringLiteral("Customer") && w.xMin > 200) leftEdge = std::min(leftEdge, w.xMin);
+            if (w.text == d.invoiceNumber || w.text == d.cashierName.section(QLatin1Char(' '), -1))
+                valuesEnd = std::max(valuesEnd, w.xMax);
+        }
+        ASSERT_LT(leftEdge, 1e9);
+        ASSERT_GT(valuesEnd, 0);
+        EXPECT_GE(leftEdge - valuesEnd, 20) << "values end at " << valuesEnd << ", customer block at " << leftEdge;
+    }
+}
+
 TEST_F(InvoiceDocumentTest, ServiceReadsTheStoredTaxBreakdownOfTheSale) {
     QPOS_REQUIRE_TOOL("pdftotext");
     test::FreshDatabase fresh;

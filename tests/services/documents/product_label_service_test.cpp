@@ -142,6 +142,33 @@ TEST_F(ProductLabelTest, Code128OnLabelsDecodes) {
     }
 }
 
+TEST_F(ProductLabelTest, EveryLabelOfAnA4SheetScansAt300Dpi) {
+    QPOS_REQUIRE_TOOL("zbarimg");
+    QPOS_REQUIRE_TOOL("pdftoppm");
+    const QList<Product> products{product(QStringLiteral("Coke 1.5L"), QStringLiteral("4800016644290")),
+                                  product(QStringLiteral("Sardines"), QString(), QStringLiteral("ABC-1")),
+                                  product(QStringLiteral("Rice 5kg"), QStringLiteral("QV17000000000001")),
+                                  product(QStringLiteral("Soap"), QStringLiteral("12345678"))};
+    QStringList expected;
+    for (const Product& p : products) expected << labelCodeForProduct(p);
+    expected.sort();
+    for (ProductLabelSize size :
+         {ProductLabelSize::small40x30, ProductLabelSize::medium50x30, ProductLabelSize::large60x40}) {
+        ProductLabelOptions o;
+        o.size = size;
+        o.paperType = ProductLabelPaperType::a4;
+        QStringList decoded = test::decodeBarcodes(service.buildPdf(o, products), 1, 300);
+        decoded.sort();
+        EXPECT_EQ(decoded, expected) << pageFormatForLabelSize(size).previewText.toStdString();
+
+        // The thermal labels of the same products keep scanning, one a page.
+        o.paperType = ProductLabelPaperType::thermal;
+        const QByteArray thermal = service.buildPdf(o, products);
+        for (int page = 1; page <= products.size(); ++page)
+            EXPECT_EQ(test::decodeBarcodes(thermal, page, 300), QStringList{labelCodeForProduct(products[page - 1])});
+    }
+}
+
 TEST_F(ProductLabelTest, A4SheetFlowsBoxesOverPages) {
     QPOS_REQUIRE_TOOL("qpdf");
     ProductLabelOptions o;

@@ -31,6 +31,38 @@ int indexOf(const QStringList& lines, const QString& prefix) {
     return -1;
 }
 
+// The words of a number as printed: the whole number, or the pieces a break
+// inside it left ("SI-MAIN-001-00" / "0000042").
+QStringList piecesOf(const QByteArray& pdf, const QString& number) {
+    QStringList pieces;
+    for (const test::PdfWord& w : test::pdfWords(pdf))
+        if (w.text.size() >= 4 && w.text.size() <= number.size() && number.contains(w.text)) pieces << w.text;
+    return pieces;
+}
+
+TEST_F(ReceiptPdfTest, InvoiceAndReferenceNumbersNeverBreakInside) {
+    QPOS_REQUIRE_TOOL("pdftotext");
+    for (const char* number : {"SI-MAIN-001-0000042", "SI-QUEZONCITY-BRANCH-012-0000000042"}) {
+        TransactionBundle sale = test::sampleSale(2);
+        sale.transaction.invoiceNumber = QString::fromLatin1(number);
+        sale.transaction.paymentReference = QStringLiteral("GCASH-REF-0009876543210");
+        for (const char* paper : {"58mm", "80mm", "57mm"}) {
+            for (const char* tpl : {"compact", "standard", "detailed", "premium"}) {
+                const QByteArray pdf = service.buildReceiptPdf(
+                    sale, test::sampleSettings(QString::fromLatin1(paper), QString::fromLatin1(tpl)));
+                EXPECT_EQ(piecesOf(pdf, sale.transaction.invoiceNumber), QStringList{sale.transaction.invoiceNumber})
+                    << number << " " << paper << " " << tpl;
+                EXPECT_EQ(piecesOf(pdf, sale.transaction.paymentReference),
+                          QStringList{sale.transaction.paymentReference})
+                    << paper << " " << tpl;
+            }
+            const QByteArray kot = service.buildKotPdf(sale, test::sampleSettings(QString::fromLatin1(paper)));
+            EXPECT_EQ(piecesOf(kot, sale.transaction.invoiceNumber), QStringList{sale.transaction.invoiceNumber})
+                << number << " kitchen ticket " << paper;
+        }
+    }
+}
+
 TEST_F(ReceiptPdfTest, PaperSettingPicksTheRollWidthOrA4) {
     QPOS_REQUIRE_TOOL("qpdf");
     struct Case {

@@ -98,6 +98,73 @@ TEST_F(DocLayoutTest, TextIsEmbeddedInLiberationSansAndKeepsNonAsciiLetters) {
     EXPECT_TRUE(test::pdfText(pdf).contains(QStringLiteral("Niño Señor Café")));
 }
 
+TEST_F(DocLayoutTest, EmbeddedFontSubsetsCarryTheSixLetterTagInTheirNames) {
+    QPOS_REQUIRE_TOOL("pdffonts");
+    QPOS_REQUIRE_TOOL("qpdf");
+    Document d;
+    d.addSection(
+        rollSection({text(QStringLiteral("Niño Señor Café")), text(QStringLiteral("Bold"), TextStyle{9, true})}));
+    d.addSection({595.28, 841.89, QMarginsF(36, 36, 36, 36), {text(QStringLiteral("Second page"))}});
+    const QByteArray pdf = d.toPdf(QStringLiteral("Fonts"));
+    const QList<test::PdfFont> fonts = test::pdfFonts(pdf);
+    ASSERT_GE(fonts.size(), 2);
+    static const QRegularExpression tagged(QStringLiteral("^[A-Z]{6}\\+LiberationSans"));
+    for (const test::PdfFont& f : fonts) {
+        EXPECT_TRUE(f.embedded) << f.name.toStdString();
+        EXPECT_TRUE(f.subset) << f.name.toStdString();
+        EXPECT_TRUE(tagged.match(f.name).hasMatch()) << f.name.toStdString();
+    }
+    // The rewritten file still reads cleanly, pages and text intact.
+    QString details;
+    EXPECT_TRUE(test::qpdfCheckPasses(pdf, &details)) << details.toStdString();
+    EXPECT_EQ(test::pdfPageCount(pdf), 2);
+    EXPECT_TRUE(test::pdfText(pdf).contains(QStringLiteral("Niño Señor Café")));
+    EXPECT_NEAR(test::pdfinfoPageSizes(pdf).value(0).width(), 226.77, 0.005);
+}
+
+TEST_F(DocLayoutTest, LabelAndWholeValueNeverBreaksTheValue) {
+    QPOS_REQUIRE_TOOL("pdftotext");
+    struct Case {
+        double width;     // page width, 10 pt margins
+        bool sideBySide;  // label and value on one line
+    };
+    const QString number = QStringLiteral("SI-MAIN-001-0000042");
+    for (const Case& c : {Case{226.77, true}, Case{164.41, false}, Case{120, false}, Case{70, false}}) {
+        Document d;
+        d.addSection(rollSection({labelWholeValue(QStringLiteral("Invoice Number"), number, TextStyle{9})}, c.width));
+        const QByteArray pdf = d.toPdf();
+        const QList<test::PdfWord> words = test::pdfWords(pdf);
+        int whole = 0;
+        double numberTop = -1, labelTop = -1, numberRight = 0;
+        for (const test::PdfWord& w : words) {
+            if (w.text == number) {
+                ++whole;
+                numberTop = w.yMin;
+                numberRight = w.xMax;
+            }
+            if (w.text == QStringLiteral("Invoice")) labelTop = w.yMin;
+            EXPECT_TRUE(w.text == number || !number.contains(w.text)) << c.width << ": " << w.text.toStdString();
+        }
+        EXPECT_EQ(whole, 1) << c.width;
+        EXPECT_EQ(std::abs(numberTop - labelTop) < 2, c.sideBySide) << c.width;
+        EXPECT_LE(numberRight, c.width - 10 + 0.5) << c.width;
+    }
+}
+
+TEST_F(DocLayoutTest, TextBreaksAtUnderscoresBeforeBreakingInsideAWord) {
+    QPOS_REQUIRE_TOOL("pdftotext");
+    Document d;
+    d.addSection(rollSection({text(QStringLiteral("Action BACKUP_RESTORED_FROM_FILE done"), TextStyle{9})}, 110));
+    QStringList words;
+    for (const test::PdfWord& w : test::pdfWords(d.toPdf())) words << w.text;
+    for (const QString& w : words)
+        EXPECT_TRUE(QStringList({"Action", "BACKUP_", "RESTORED_", "FROM_", "FILE", "BACKUP_RESTORED_",
+                                 "RESTORED_FROM_", "FROM_FILE", "RESTORED_FROM_FILE", "BACKUP_RESTORED_FROM_", "done"})
+                        .contains(w))
+            << w.toStdString();
+    EXPECT_EQ(words.join(QString()).remove(QLatin1Char(' ')), QStringLiteral("ActionBACKUP_RESTORED_FROM_FILEdone"));
+}
+
 TEST_F(DocLayoutTest, RowGivesFlexCellsTheRestAndRightAlignsValues) {
     QPOS_REQUIRE_TOOL("pdftotext");
     Document d;

@@ -94,6 +94,79 @@ inline QList<QSizeF> mediaBoxes(const QByteArray& pdf) {
     return out;
 }
 
+// A word as pdftotext -bbox places it, in points from the page's top-left.
+struct PdfWord {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    int page = 0;  // 1-based
+};
+inline QList<PdfWord> pdfWords(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const ToolRun r =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), writePdf(dir, pdf), QStringLiteral("-")});
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">"
+                       "([^<]*)</word>"));
+    QList<PdfWord> out;
+    int page = 0;
+    auto it = tag.globalMatch(QString::fromUtf8(r.out));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+        text.replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        out << PdfWord{text,
+                       m.captured(1).toDouble(),
+                       m.captured(2).toDouble(),
+                       m.captured(3).toDouble(),
+                       m.captured(4).toDouble(),
+                       page};
+    }
+    return out;
+}
+
+// Every page's size in points as pdfinfo reports it (two decimals).
+inline QList<QSizeF> pdfinfoPageSizes(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const ToolRun r = runTool(
+        QStringLiteral("pdfinfo"),
+        {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("9999"), writePdf(dir, pdf)});
+    static const QRegularExpression size(QStringLiteral("Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"));
+    QList<QSizeF> out;
+    auto it = size.globalMatch(QString::fromUtf8(r.out));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return out;
+}
+
+// The fonts pdffonts lists: name and whether it is embedded as a subset.
+struct PdfFont {
+    QString name;
+    bool embedded = false;
+    bool subset = false;
+};
+inline QList<PdfFont> pdfFonts(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const ToolRun r = runTool(QStringLiteral("pdffonts"), {writePdf(dir, pdf)});
+    QList<PdfFont> out;
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        static const QRegularExpression row(
+            QStringLiteral("^(\\S+)\\s.*\\s(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
+        const auto m = row.match(lines.at(i));
+        if (m.hasMatch())
+            out << PdfFont{m.captured(1), m.captured(2) == QLatin1String("yes"), m.captured(3) == QLatin1String("yes")};
+    }
+    return out;
+}
+
 inline int pdfPageCount(const QByteArray& pdf) {
     QTemporaryDir dir;
     const ToolRun r = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), writePdf(dir, pdf)});

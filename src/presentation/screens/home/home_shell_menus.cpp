@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -416,6 +417,41 @@ private:
     Form form_;
 };
 
+// The keys of the navigation search: Down and Up walk from the field through
+// the matches (the focused one shows its ring), Enter opens the focused match,
+// or the first one while the field has the focus.
+class SearchResultKeys : public QObject {
+public:
+    SearchResultKeys(QLineEdit* field, QWidget* list, QObject* parent) : QObject(parent), field_(field), list_(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !field_ || !list_) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Down && key != Qt::Key_Up && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        QList<QAbstractButton*> matches;
+        for (QAbstractButton* b : list_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            if (!b->isHidden()) matches.append(b);
+        if (matches.isEmpty()) return key == Qt::Key_Return || key == Qt::Key_Enter;
+        const qsizetype at = matches.indexOf(qobject_cast<QAbstractButton*>(watched));
+        if (key == Qt::Key_Down) {
+            matches.at(std::min<qsizetype>(at + 1, matches.size() - 1))->setFocus(Qt::TabFocusReason);
+        } else if (key == Qt::Key_Up) {
+            if (at <= 0)
+                field_->setFocus(Qt::BacktabFocusReason);
+            else
+                matches.at(at - 1)->setFocus(Qt::BacktabFocusReason);
+        } else {
+            matches.at(at < 0 ? 0 : at)->click();
+        }
+        return true;
+    }
+
+private:
+    QPointer<QLineEdit> field_;
+    QPointer<QWidget> list_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -578,7 +614,9 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     const auto entries = std::make_shared<const std::vector<MoreMenuAction>>(searchEntries(in));
     QPointer<ModalPanel> guard(panel);
     HomeShellContext* ctx = &context;
-    auto refill = [entries, rows, list, guard, ctx](const QString& text) {
+    auto* keys = new SearchResultKeys(field, list, panel);
+    field->installEventFilter(keys);
+    auto refill = [entries, rows, list, guard, ctx, keys](const QString& text) {
         while (QLayoutItem* item = rows->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -586,13 +624,25 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
             }
             delete item;
         }
-        for (const MoreMenuAction& action : matchSearchEntries(*entries, text)) {
+        const auto matches = matchSearchEntries(*entries, text);
+        for (const MoreMenuAction& action : matches) {
             auto* tile = new MenuEntryButton(action, MenuEntryButton::Form::tile, list);
             tile->setObjectName(menuObjectName(QStringLiteral("searchEntry"), action.label));
+            tile->installEventFilter(keys);
             QObject::connect(tile, &QAbstractButton::clicked, tile,
                              [ctx, guard, action] { selectMenuEntry(*ctx, guard.data(), action); });
             rows->addWidget(tile);
             tile->show();  // at once, so that the fit below counts it
+        }
+        if (matches.empty()) {
+            QLabel* none = makeLabel(QStringLiteral("No screen matches \"") + text.trimmed() + QStringLiteral("\"."),
+                                     TextStyle::bodyMedium, 400, true);
+            none->setObjectName(QStringLiteral("globalSearchEmpty"));
+            none->setParent(list);
+            none->setWordWrap(true);
+            none->setContentsMargins(4, 12, 4, 12);
+            rows->addWidget(none);
+            none->show();
         }
         // The list's size changed: drop the cached size hints before fitting.
         rows->invalidate();

@@ -112,9 +112,13 @@ ModalPanel* OpenShiftDialog::open(QWidget* host, Dependencies deps, std::functio
     QObject::connect(dialog, &OpenShiftDialog::cancelled, *guard, [guard] {
         if (*guard) (*guard)->reject();
     });
-    QObject::connect(*guard, &ModalPanel::finished, *guard, [done, showMessage](int result) {
+    QPointer<QWidget> screen(host);
+    QObject::connect(*guard, &ModalPanel::finished, *guard, [done, showMessage, screen](int result) {
         const bool opened = result == ModalPanel::Accepted;
         if (opened) pos_ui::showMessage(showMessage, QString::fromLatin1(kOpened));
+        // The shift is open: the first scan goes into the search field.
+        if (opened && screen)
+            if (QLineEdit* search = pos_ui::searchFieldOf(screen)) search->setFocus(Qt::OtherFocusReason);
         if (done) done(opened);
     });
     if (QLineEdit* first = dialog->openingCashField()->lineEdit()) first->setFocus(Qt::PopupFocusReason);

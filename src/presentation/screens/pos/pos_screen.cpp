@@ -720,6 +720,10 @@ void PosScreen::focusSearchField(bool selectAll) {
     QTimer::singleShot(0, this, [self, selectAll] {
         if (!self || !self->isVisible() || !self->search_ || !self->search_->isVisible()) return;
         if (!self->search_->focusPolicy()) return;
+        // A dialog or sheet that opened meanwhile keeps the keys: typing into
+        // it never lands in the search behind it.
+        for (const ModalPanel* panel : self->window()->findChildren<ModalPanel*>())
+            if (!panel->isClosed() && panel->isVisible()) return;
         self->search_->setFocus(Qt::OtherFocusReason);
         if (selectAll) self->search_->selectAll();
     });

@@ -269,6 +269,14 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
     });
     *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
     new KeyInside(*guard, deps_.settings, Qt::Key_F10, viewReceipt);
+    // The next customer's first scan goes into the search field.
+    connect(*guard, &ModalPanel::finished, this, [self, shown] {
+        if (!self || !shown) return;
+        if (self->deps_.focusSearch)
+            self->deps_.focusSearch(shown);
+        else if (QLineEdit* search = pos_ui::searchFieldOf(shown))
+            search->setFocus(Qt::OtherFocusReason);
+    });
     return *guard;
 }
 

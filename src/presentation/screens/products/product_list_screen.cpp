@@ -25,6 +25,8 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
+#include "utils/shown_text.h"
+#include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
@@ -633,11 +635,12 @@ void ProductListScreen::runRowAction(const Product& product, const QString& valu
         try {
             products_.saveProduct(copy).onFailed(this, [self](const std::exception& e) {
                 if (self)
-                    AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + errorText(e), true);
+                    AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + shownErrorText(e),
+                                              true);
                 return Product{};
             });
         } catch (const std::exception& e) {
-            AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + shownErrorText(e), true);
         }
         return;
     }
@@ -655,7 +658,7 @@ void ProductListScreen::runRowAction(const Product& product, const QString& valu
             selection_.remove(product.id);
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
         } catch (const std::exception& e) {
-            AppMessenger::showMessage(QStringLiteral("Unable to delete product: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Unable to delete product: ") + shownErrorText(e), true);
         }
         return;
     }
@@ -674,7 +677,7 @@ void ProductListScreen::writeFile(const QString& title, const QString& suggested
             throw AppError::plain(file.errorString());
         AppMessenger::showMessage(done);
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(failurePrefix + errorText(e), true);
+        AppMessenger::showMessage(failurePrefix + shownErrorText(e), true);
     }
 }
 
@@ -721,14 +724,14 @@ void ProductListScreen::importProducts() {
                            .arg(local.front()),
                        {QStringLiteral("Skip Images"), QStringLiteral("Use Images")}) == 1)
             options.confirmedImageFiles = QSet<QString>(local.begin(), local.end());
-        auto run = std::make_shared<ProductImportRun>(repository_, user_, std::move(records), products_.products(),
-                                                      std::move(options));
-        runImportWithProgress(this, run, [this, run] {
+        auto* job = new ProductImportJob(repository_, user_, std::move(records), products_.products(),
+                                         std::move(options), this);
+        runImportWithProgress(this, job, [this] {
             products_.loadProducts(QStringLiteral("import"));
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
         });
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(QStringLiteral("Product import failed: ") + errorText(e), true);
+        AppMessenger::showMessage(QStringLiteral("Product import failed: ") + shownErrorText(e), true);
     }
 }
 

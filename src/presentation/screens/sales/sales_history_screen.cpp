@@ -669,8 +669,9 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
     QPointer<SalesHistoryScreen> self(this);
     openSaleCorrection(
         this, kind, requiresPin, approvers, bundle->transaction.grandTotal,
-        [self, kind, sale = *bundle, user = *user](std::optional<SaleCorrectionInput> input) {
-            if (!input || !self) return;
+        [self, kind, sale = *bundle, user = *user](const SaleCorrectionInput& entered) -> bool {
+            if (!self) return true;
+            const std::optional<SaleCorrectionInput> input = entered;
             const bool isVoid = kind == SaleCorrectionDialog::Kind::voidSale;
             try {
                 const ApprovalEntry approval{input->approverId, input->managerPin};
@@ -691,12 +692,19 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                 }
                 self->deps_.sales->reloadSelectedTransaction();
                 if (self->deps_.refreshAfterCorrection) self->deps_.refreshAfterCorrection();
-                if (!self) return;
+                if (!self) return true;
                 corrections.recordPrint(recordId, reference, sale.transaction,
                                         isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id, user.name);
                 if (PrintService* print = self->deps_.print) {
-                    print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale] {
-                        const CorrectionDocumentRenderer renderer;
+                    const InvoicePaperSize paper = InvoiceTemplateManager::paperSizeFromPrinterSetting(
+                        self->deps_.paperSize ? self->deps_.paperSize() : QStringLiteral("80mm"));
+                    if (self->deps_.terminalCode) {
+                        const QString code =
+                            self->deps_.terminalCode(record.value(QStringLiteral("terminal_id")).toString());
+                        if (!code.isEmpty()) record.insert(QStringLiteral("terminal_code"), code);
+                    }
+                    print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
+                        const CorrectionDocumentRenderer renderer(paper);
                         return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
                     });
                 }
@@ -704,14 +712,18 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                     AppMessenger::showMessage(
                         (isVoid ? QStringLiteral("Transaction voided: ") : QStringLiteral("Refund recorded: ")) +
                         reference);
+                return true;
             } catch (const AppError& e) {
+                // A refusal (a wrong PIN among them) keeps the form open for
+                // another try; the approval throttle still counts each one.
+                const bool refused = e.kind() == AppError::Kind::State;
                 if (self)
-                    AppMessenger::showMessage(e.kind() == AppError::Kind::State
-                                                  ? e.message()
-                                                  : QStringLiteral("Correction failed. Please try again."),
-                                              true);
+                    AppMessenger::showMessage(
+                        refused ? e.message() : QStringLiteral("Correction failed. Please try again."), true);
+                return !refused;
             } catch (const std::exception&) {
                 if (self) AppMessenger::showMessage(QStringLiteral("Correction failed. Please try again."), true);
+                return true;
             }
         });
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -213,6 +214,10 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
     fitScroll(f, host);
     auto* panel = new PinnedDialog(host, f.root, ModalPanel::Placement::centredDialog);
     panel->setObjectName(QStringLiteral("openShiftPanel"));
+    // A cashier's shift is the way into the till: only its buttons close the
+    // dialog. An owner or administrator opens one by choice and may leave it
+    // with Escape or a tap outside, as every other dialog.
+    if (c.auth && c.auth->isAdmin()) panel->release();
     panel->setContentWidth(460);
     panel->setMaxContentWidth(460);
     panel->open();
@@ -240,6 +245,9 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
         AppMessenger::showMessage(QStringLiteral("Shift opened successfully."));
         guard->accept();
     });
+    // Enter in a field starts the shift, as the default button would.
+    for (AppTextField* field : {opening, hours, notes})
+        QObject::connect(field->lineEdit(), &QLineEdit::returnPressed, start, &QPushButton::click);
     QObject::connect(logout, &QPushButton::clicked, panel, [guard, logoutRequested] {
         *logoutRequested = true;
         if (!guard) return;
