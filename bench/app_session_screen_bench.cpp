@@ -23,6 +23,16 @@
 //   screen reacts within 100 ms) and, as counter answer_ms, until the
 //   figures are in (read on a worker meanwhile); for the sales history also
 //   one search keystroke.
+// - BM_AppProductSave: the product form of a stored product saved through
+//   "Save Product" with the counter and the product list open: the click, and
+//   the longest turn of the event loop until the form has closed (target
+//   under 300 ms of UI-thread work, a busy state meanwhile).
+// - BM_AppCommandCenter: opening the compliance command center over the
+//   year's invoice-number logs: the UI-thread time of the first screen, and
+//   as answer_ms until the snapshot is shown (read on a worker).
+// - BM_AppReport/{type}: a report of the report pack over the whole year as
+//   the application runs it (its own worker connection), until the answer is
+//   in; peak_MiB as reports_bench counts it (targets under 1 s, 200 MB).
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +45,7 @@
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
+#include "presentation/screens/compliance/compliance_command_center_screen.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/pos/pos_screen_flows.h"
@@ -45,6 +56,7 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/report_pack_viewmodel.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_text_field.h"
 
@@ -175,8 +187,16 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     std::vector<double> waited, followUps;
     int n = 0;
     for (auto _ : state) {
-        for (int line = 0; line < 3; ++line)
-            pos.addToCartWithQuantity(catalog.products().at((n * 3 + line) * 37 % 20000), 1);
+        if (catalog.products().size() < kYearProducts) {
+            static std::string why;
+            why = "the catalogue holds " + std::to_string(catalog.products().size()) + " products";
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        for (int line = 0; line < 3; ++line) {
+            const Product sold = catalog.products().at((n * 3 + line) * 37 % kYearProducts);
+            pos.addToCartWithQuantity(sold, 1);
+        }
         screen->flows()->checkout(screen, false);
         drainLongestTurn(3);
         auto* amount = app->findChild<AppTextField*>(QStringLiteral("checkoutAmountField"));
@@ -214,7 +234,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
 BENCHMARK(BM_AppCheckoutRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
 void BM_WorkerConnectionOpen(benchmark::State& state) {
-    const QString path = QDir(freshShopYearCopy()).filePath(QStringLiteral("Quorvel POS/quorvel_pos_mobile.db"));
+    const QString path = freshShopYearCopy();
     for (auto _ : state) {
         AppDatabase db(path);
         if (state.range(0) == 0) {
@@ -292,5 +312,101 @@ void BM_AppSalesHistoryThisYear(benchmark::State& state) {
     state.counters["keystroke_ui_ms"] = keys.empty() ? 0 : keys.back();
 }
 BENCHMARK(BM_AppSalesHistoryThisYear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_AppProductSave(benchmark::State& state) {
+    SignedIn s;
+    Navigator& nav = *s.app->navigator();
+    AppServices& services = *s.started.services;
+    ProductViewModel& catalog = services.productViewModel();
+    nav.push(QStringLiteral("/pos"));
+    waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
+    nav.push(QStringLiteral("/products"));
+    drainLongestTurn(10);
+    std::vector<double> longest;
+    int n = 0;
+    for (auto _ : state) {
+        Product edited = catalog.products().at((n++ * 131) % kYearProducts);
+        edited.sellingPrice += 1;
+        nav.push(QStringLiteral("/product-form"), QVariant::fromValue(edited));
+        drainLongestTurn(5);
+        auto* save = s.app->findChild<QPushButton*>(QStringLiteral("productFormSaveTop"));
+        if (!save) {
+            state.SkipWithError("no product form");
+            break;
+        }
+        QPointer<QWidget> form = s.app->findChild<QWidget*>(QStringLiteral("productFormScreen"));
+        const double click = timedMs([&] { save->click(); });
+        double turn = click;
+        QElapsedTimer t;
+        t.start();
+        while (form && form->isVisible() && t.elapsed() < 30000) {
+            turn = std::max(turn, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        turn = std::max(turn, drainLongestTurn(10));
+        longest.push_back(turn);
+        state.SetIterationTime(turn / 1e3);
+    }
+    if (!longest.empty()) state.counters["longest_turn_ms"] = *std::max_element(longest.begin(), longest.end());
+}
+BENCHMARK(BM_AppProductSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_AppCommandCenter(benchmark::State& state) {
+    SignedIn s;
+    Navigator& nav = *s.app->navigator();
+    std::vector<double> answers;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const double ui = timedMs([&] { nav.push(QStringLiteral("/compliance-command-center")); });
+        auto* screen = s.app->findChild<ComplianceCommandCenterScreen*>();
+        if (!screen) {
+            state.SkipWithError("no command center");
+            break;
+        }
+        double turn = ui;
+        while (screen->snapshot().isEmpty() && t.elapsed() < 30000)
+            turn = std::max(turn, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+        answers.push_back(msSince(t));
+        state.SetIterationTime(turn / 1e3);
+        nav.pop();
+        drainLongestTurn(5);
+    }
+    state.counters["answer_ms"] = answers.empty() ? 0 : answers.back();
+}
+BENCHMARK(BM_AppCommandCenter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_AppReport(benchmark::State& state) {
+    const QString path = freshShopYearCopy();
+    {
+        AppDatabase db(path);
+        db.initialize();  // the application's own start-up pass, before any worker opens
+    }
+    const auto type = static_cast<ComplianceReportType>(state.range(0));
+    ThreadedComplianceReportRunner runner(path);
+    qsizetype rows = 0;
+    resetPeakMemory();
+    for (auto _ : state) {
+        bool done = false;
+        runner.run(
+            type, {},
+            [&](ComplianceReportResult result) {
+                rows = result.rows.size();
+                done = true;
+            },
+            [&](const QString&) { done = true; });
+        waitFor([&] { return done; });
+    }
+    state.SetLabel(complianceReportName(type).toStdString());
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MiB"] = peakMemoryKiB() / 1024.0;
+}
+BENCHMARK(BM_AppReport)
+    ->Arg(int(ComplianceReportType::dailySales))
+    ->Arg(int(ComplianceReportType::invoiceRegister))
+    ->Arg(int(ComplianceReportType::productSales))
+    ->Arg(int(ComplianceReportType::cashierSales))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

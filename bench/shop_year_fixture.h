@@ -6,7 +6,10 @@
 // COMPLETE_SALE audit entry, the offline queue record, a stock movement per
 // line and the invoice number's log). Built once into the temporary folder
 // (delete qpos_shop_year_bench/ there to rebuild it); every run starts from
-// a fresh copy, so what a benchmark sells never reaches the next run.
+// a fresh copy, so what a benchmark sells never reaches the next run. The
+// year ends an hour before the fixture was built: "Today", "Month" and
+// "This Year" of the running clock hold the sales a shop has then (the file
+// is built again on another day).
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -32,7 +35,10 @@ inline Product yearProduct(int i) {
     return p;
 }
 
-inline void fillShopYear(AppDatabase& db) {
+// Seconds that move the fixture's last sale to an hour before now.
+inline qint64 shopYearShift() { return saleTime(kSales - 1).secsTo(QDateTime::currentDateTime().addSecs(-3600)); }
+
+inline void fillShopYear(AppDatabase& db, qint64 shift) {
     QSqlDatabase& conn = db.instance().connection();
     db.transaction([&] {
         for (int c = 0; c < 20; ++c)
@@ -45,9 +51,10 @@ inline void fillShopYear(AppDatabase& db) {
         Insert customer(conn, QStringLiteral("customers"), {"id", "name", "mobile_number", "created_at"});
         for (int c = 0; c < kYearCustomers; ++c)
             customer.run({QStringLiteral("cust-%1").arg(c), QStringLiteral("Customer %1").arg(c),
-                          QStringLiteral("0917%1").arg(c, 7, 10, QLatin1Char('0')), isoTimestamp(kFirstSale)});
+                          QStringLiteral("0917%1").arg(c, 7, 10, QLatin1Char('0')),
+                          isoTimestamp(kFirstSale.addSecs(shift))});
     });
-    fillSales(db);
+    fillSales(db, shift);
     // What a real sale writes beside its own rows, and the product and
     // customer references of a shop whose catalogue is this one.
     db.transaction([&] {
@@ -70,7 +77,7 @@ inline void fillShopYear(AppDatabase& db) {
                           "user_name", "reason", "status"});
         for (int i = 0; i < kSales; ++i) {
             const QString id = saleId(i);
-            const QString at = isoTimestamp(saleTime(i));
+            const QString at = isoTimestamp(saleTime(i).addSecs(shift));
             const QString invoice = QStringLiteral("SI-%1").arg(i, 7, 10, QLatin1Char('0'));
             const QString after = QStringLiteral(
                                       "{\"id\":\"%1\",\"invoice_number\":\"%2\",\"grand_total\":%3,\"status\":"
@@ -97,13 +104,15 @@ inline void fillShopYear(AppDatabase& db) {
     db.execute(QStringLiteral("ANALYZE"));
 }
 
-// The application-data folder of a fresh copy of the shop's year (the file
-// at its default place under "Quorvel POS/"), with APPDATA pointing at it.
+// A fresh copy of the shop's year at the application's default database
+// path, with APPDATA pointing at its folder; answers the file's path.
 inline QString freshShopYearCopy() {
     const QString root = QDir(QDir::tempPath()).filePath(QStringLiteral("qpos_shop_year_bench"));
-    const QString master = QDir(root).filePath(QStringLiteral("shop_year_v1.db"));
+    const QString master = QDir(root).filePath(
+        QStringLiteral("shop_year_v2_%1.db").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     const QString ready = master + QStringLiteral(".ready");
     if (!QFile::exists(ready)) {
+        QDir(root).removeRecursively();  // an older day's file goes
         QDir().mkpath(root);
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(master + suffix);
@@ -112,7 +121,7 @@ inline QString freshShopYearCopy() {
             AppDatabase db(master);
             db.initialize();
             db.repairSchema();
-            fillShopYear(db);
+            fillShopYear(db, shopYearShift());
             db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         QFile marker(ready);
@@ -120,10 +129,11 @@ inline QString freshShopYearCopy() {
     }
     const QString run = QDir(root).filePath(QStringLiteral("run"));
     QDir(run).removeRecursively();
-    QDir().mkpath(run + QStringLiteral("/Quorvel POS"));
-    QFile::copy(master, run + QStringLiteral("/Quorvel POS/quorvel_pos_mobile.db"));
+    QDir().mkpath(run);
     qputenv("APPDATA", run.toUtf8());
-    return run;
+    const QString path = AppDatabase::defaultDatabasePath();  // makes its folder
+    QFile::copy(master, path);
+    return path;
 }
 
 }  // namespace qpos::bench

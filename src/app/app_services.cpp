@@ -356,6 +356,14 @@ ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& rep
 PurchaseOrderViewModel& AppServices::purchaseOrderViewModel() {
     if (!purchaseOrderViewModel_) {
         purchasingViewModel(purchaseOrderViewModel_, *purchaseOrders_, *refresh_);
+        // Thousands of orders with their lines take long to read: on a worker's own connection.
+        purchaseOrderViewModel_->setBackgroundReader([path = database_.databasePath()] {
+            AppDatabase db(path);
+            db.openForWorker();
+            AuditTrailService audit(db);
+            PurchaseOrderRepository orders({.db = db, .audit = audit});
+            return PurchaseOrderViewModel::Read{orders.getPurchaseOrders(), orders.summary()};
+        });
         proxies_.made("PurchaseOrderViewModel");
     }
     return *purchaseOrderViewModel_;
@@ -685,6 +693,48 @@ ZReadingService& AppServices::zReadings() {
             *birProfiles_, *cashDrawer_, *session_, *branchTerminals_, *refresh_));
     }
     return *zReadings_;
+}
+
+std::function<ZReading()> AppServices::zReadingJob(const QString& userId, const QString& userName,
+                                                   const QString& shiftId, double countedCash) {
+    // What the service reads through the interface's objects, taken here.
+    const std::optional<bool> allowed =
+        rolePermissions_->knownUserCan(userId, QString::fromLatin1(ZReadingService::kPermission));
+    const auto user = users_->findById(userId);
+    const QString role = user ? user->role : QString();
+    const ComplianceConfiguration configuration = complianceService_->getConfiguration();
+    const BirProfile profile = birProfiles_->getProfile();
+    const QString deviceId = session_->getOrCreateDeviceId();
+    const QString deviceName = session_->getDeviceName();
+    const QString terminalId =
+        branchTerminals_->currentDeviceRegistration().value(QStringLiteral("terminal_id")).toString();
+    const QString signedIn = auth().currentUser() ? auth().currentUser()->id : QString();
+    return [=, path = database_.databasePath()] {
+        AppDatabase db(path);
+        db.openForWorker();
+        AuditTrailService audit(db);
+        StoredReprintCounter counter(db);
+        ReadingRepository readings(db, &counter);
+        CashDrawerService drawer({db, audit, [deviceId] { return deviceId; }, [signedIn] { return signedIn; }});
+        CashierShiftRepository::Dependencies shiftDeps{db, audit, [deviceId] { return deviceId; },
+                                                       [deviceName] { return deviceName; }};
+        shiftDeps.configuration = [configuration] { return configuration; };
+        shiftDeps.drawerSummary = [&drawer](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
+                                            const QString& id) { return drawer.summary(from, to, id); };
+        CashierShiftRepository shifts(shiftDeps);
+        ReadingServiceDependencies deps{db, readings, shifts, audit};
+        deps.knownUserCan = [allowed](const QString&, const QString& key) -> std::optional<bool> {
+            if (key == QLatin1String(ZReadingService::kPermission)) return allowed;
+            return std::nullopt;
+        };
+        deps.userRole = [role](const QString&) { return role; };
+        deps.configuration = [configuration] { return configuration; };
+        deps.birProfile = [profile] { return profile; };
+        deps.deviceId = [deviceId] { return deviceId; };
+        deps.deviceName = [deviceName] { return deviceName; };
+        deps.terminalId = [terminalId] { return terminalId; };
+        return ZReadingService(deps).generate(userId, userName, shiftId, countedCash);
+    };
 }
 
 EInvoiceExportQueue& AppServices::eInvoiceExports() {

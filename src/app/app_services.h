@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/provider_tree.h"
@@ -89,6 +90,7 @@ class TransactionRepository;
 class UserRepository;
 class XReadingService;
 class ZReadingService;
+struct ZReading;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
@@ -211,6 +213,13 @@ public:
     // The X and Z readings of this terminal (generation, history, output records).
     XReadingService& xReadings();
     ZReadingService& zReadings();
+    // A Z-Reading of these inputs as a job for a worker thread: it opens its
+    // own connection and a reading service over it. Who is reading, this
+    // terminal and the configuration are taken now, on this thread; the job
+    // throws the service's refusals. The caller bumps the refresh revision
+    // once the job has stored its reading.
+    std::function<ZReading()> zReadingJob(const QString& userId, const QString& userName, const QString& shiftId,
+                                          double countedCash);
     // E-invoice exports and their local queue; the inspection and demo environment.
     EInvoiceExportQueue& eInvoiceExports();
     InspectionModeService& inspectionMode();

@@ -61,6 +61,7 @@
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
 #include "repositories/permission_checker.h"
+#include "repositories/permission_snapshot.h"
 #include "repositories/product_recipe_repository.h"
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
@@ -134,10 +135,16 @@ Screen* showing(Screen* screen, std::initializer_list<RevisionFollower*> followe
 }  // namespace
 
 void applyTheme(bool dark) {
+    // Setting the application's palette or style sheet polishes every widget
+    // again (hundreds of milliseconds with a few screens open): only a change
+    // is applied, so a reload of unchanged settings costs nothing.
     const ColorTokens& t = AppTheme::tokens(dark);
-    QApplication::setPalette(AppTheme::palette(t));
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        app->setStyleSheet(AppTheme::styleSheet(t));
+    const QPalette palette = AppTheme::palette(t);
+    if (QApplication::palette() != palette) QApplication::setPalette(palette);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        const QString sheet = AppTheme::styleSheet(t);
+        if (app->styleSheet() != sheet) app->setStyleSheet(sheet);
+    }
 }
 
 QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidget* parent)
@@ -286,7 +293,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 return QFileDialog::getOpenFileName(this, QStringLiteral("Choose Image"), {},
                                                     QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
             };
-            return new ProductFormScreen(std::move(deps));
+            return showing(new ProductFormScreen(std::move(deps)), {&services_->productViewModel().revisions()});
         });
         // Customers: the directory (with the profile and payment panels) and the
         // form, empty for "/customer-form" or the Customer handed in.
@@ -320,7 +327,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.customers = &services_->customerViewModel();
             if (args.canConvert<Customer>()) deps.customer = args.value<Customer>();
             deps.close = [this] { navigator_->pop(); };
-            return new CustomerFormScreen(std::move(deps));
+            return showing(new CustomerFormScreen(std::move(deps)), {&services_->customerViewModel().revisions()});
         });
         // The product list and the category and brand screens share their hooks.
         auto catalogHooks = [this] {
@@ -344,17 +351,21 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         };
         navigator_->setScreenFactory(routes::products, [this, catalogHooks](const QVariant&) -> QWidget* {
             auto& products = services_->productViewModel();
-            if (products.products().isEmpty()) products.loadProducts();
+            if (products.products().isEmpty() && !products.isLoading())
+                products.loadProductsInBackground(QStringLiteral("products"));
             return showing(
                 new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks()),
                 {&products.revisions()});
         });
         navigator_->setScreenFactory(routes::categories, [this, catalogHooks](const QVariant&) -> QWidget* {
-            return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(),
-                                        catalogHooks());
+            return showing(
+                new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(), catalogHooks()),
+                {&services_->productViewModel().revisions()});
         });
         navigator_->setScreenFactory(routes::brands, [this, catalogHooks](const QVariant&) -> QWidget* {
-            return new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks());
+            return showing(
+                new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks()),
+                {&services_->productViewModel().revisions()});
         });
         // Reprints ask for their reason and approval over this window.
         QPointer<QuorvelPosApp> window(this);
@@ -434,7 +445,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         registerPrinterSetupScreen();
         // The inventory command centre and expiry tracking.
         navigator_->setScreenFactory(routes::inventory, [this](const QVariant&) -> QWidget* {
-            if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
+            if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
+                catalog.loadProductsInBackground(QStringLiteral("inventory"));
             InventoryScreen::Dependencies deps;
             deps.inventory = &services_->inventoryViewModel();
             deps.products = &services_->productViewModel();
@@ -450,7 +462,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 navigator_->push(routes::productForm, QVariant::fromValue(product));
             };
             deps.close = [this] { navigator_->pop(); };
-            return showing(new InventoryScreen(std::move(deps)), {&services_->inventoryViewModel().revisions()});
+            return showing(new InventoryScreen(std::move(deps)),
+                           {&services_->inventoryViewModel().revisions(), &services_->productViewModel().revisions()});
         });
         navigator_->setScreenFactory(routes::expiryTracking, [this](const QVariant&) -> QWidget* {
             ExpiryTrackingScreen::Dependencies deps;
@@ -474,11 +487,17 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new AuditTrailScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::complianceCommandCenter, [this](const QVariant&) -> QWidget* {
-            // The screen's own service, over the terminal's database, for as long as it is open.
-            auto service = std::make_shared<ComplianceCommandCenterService>(services_->database(), Clock::system(),
-                                                                            &services_->signedInUser());
+            // Each snapshot is read on a worker with its own connection (a year of
+            // logs takes long to count), as the user who opened the screen.
+            auto user = std::make_shared<PermissionSnapshot>(&services_->signedInUser(),
+                                                             QStringList{ComplianceCommandCenterService::kPermission});
             ComplianceCommandCenterScreen::Dependencies deps;
-            deps.snapshot = [service] { return service->snapshot(); };
+            deps.snapshot = [path = services_->database().databasePath(), user] {
+                AppDatabase db(path);
+                db.openForWorker();
+                return ComplianceCommandCenterService(db, Clock::system(), user.get()).snapshot();
+            };
+            deps.snapshotOnWorker = true;
             deps.role = [this] { return services_->signedInUser().currentUserRole(); };
             deps.open = [this](const QString& route) { navigator_->push(route); };
             deps.chooseSavePath = [this](const QString& suggested) {
@@ -566,7 +585,7 @@ void QuorvelPosApp::registerSalesScreens() {
             return out;
         };
         deps.refreshAfterCorrection = [this] {
-            services_->productViewModel().loadProducts();
+            services_->productViewModel().loadProductsInBackground(QStringLiteral("correction"));
             services_->inventoryViewModel().load();
             services_->dashboardViewModel().load();
         };
@@ -691,7 +710,14 @@ void QuorvelPosApp::registerShiftScreens() {
 
     auto readingScreen = [this, chooseSavePath](bool z) {
         ReadingScreen::Dependencies deps;
-        deps.source = z ? readingSource(services_->zReadings()) : readingSource(services_->xReadings());
+        // A Z-Reading sums and locks a shift's sales: generated on a worker with its own connection.
+        deps.source = z ? readingSource(
+                              services_->zReadings(),
+                              [this](const ReadingUser& user, double cash, const QString& shiftId) {
+                                  return services_->zReadingJob(user.id, user.name, shiftId, cash);
+                              },
+                              [this] { services_->refresh().bump(); })
+                        : readingSource(services_->xReadings());
         deps.auth = &services_->auth();
         deps.paperSetting = [this] {
             const auto& settings = services_->settings().settings();

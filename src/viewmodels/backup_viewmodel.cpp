@@ -6,36 +6,13 @@
 #include "local_db/app_database.h"
 #include "platform/preference_store.h"
 #include "repositories/permission_checker.h"
+#include "repositories/permission_snapshot.h"
 #include "services/app_refresh_controller.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
 #include "utils/worker.h"
 
 namespace qpos {
-
-namespace {
-
-// The signed-in user as it was when a job started.
-class UserSnapshot : public PermissionChecker {
-public:
-    explicit UserSnapshot(const PermissionChecker* live) {
-        if (!live) return;
-        canRestore_ = live->can(BackupService::kRestorePermission);
-        id_ = live->currentUserId();
-        name_ = live->currentUserName();
-        role_ = live->currentUserRole();
-    }
-    bool can(const QString& key) const override { return key == BackupService::kRestorePermission && canRestore_; }
-    QString currentUserId() const override { return id_; }
-    QString currentUserName() const override { return name_; }
-    QString currentUserRole() const override { return role_; }
-
-private:
-    bool canRestore_ = false;
-    QString id_, name_, role_;
-};
-
-}  // namespace
 
 struct BackupViewModel::JobResult {
     bool ok = false;
@@ -81,7 +58,7 @@ bool BackupViewModel::start(const QString& stage,
     emit progressChanged(progress_, stage_);
 
     const QString path = deps_.db.databasePath();
-    auto user = std::make_shared<UserSnapshot>(deps_.user);
+    auto user = std::make_shared<PermissionSnapshot>(deps_.user, QStringList{BackupService::kRestorePermission});
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
     if (deps_.preferences) {
         if (auto text = deps_.preferences->value(ShortcutService::kPreferenceKey))

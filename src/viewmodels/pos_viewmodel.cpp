@@ -81,22 +81,10 @@ void PosViewModel::takeCatalogue() {
 }
 
 void PosViewModel::refreshSoldProducts(const QStringList& ids) {
-    // The catalogue patches its own rows; without one the sold products are read again here.
+    // The catalogue patches its own rows (PosCatalogFollower); without one the
+    // products are read again here.
     if (deps_.catalog || !deps_.products || ids.isEmpty()) return;
-    QHash<QString, std::optional<Product>> fresh;
-    for (const QString& id : ids) fresh.insert(id, deps_.products->getProductById(id));
-    QList<qsizetype> hits;
-    for (qsizetype i = 0; i < products_.size(); ++i)
-        if (fresh.contains(products_.at(i).id)) hits << i;
-    for (qsizetype i = qsizetype(hits.size()) - 1; i >= 0; --i) {
-        const auto& stored = fresh.value(products_.at(hits.at(i)).id);
-        if (stored)
-            products_[hits.at(i)] = *stored;
-        else
-            products_.removeAt(hits.at(i));
-    }
-    rebuildDerived();
-    notify();
+    initialize();
 }
 
 void PosViewModel::initialize() {

@@ -146,6 +146,7 @@ void ProductViewModel::applyCatalogue(Catalogue catalogue) {
 void ProductViewModel::loadProducts(const QString& reason) {
     if (syncLoading_) return;
     answers_.forget();  // this load is newer than any answer on its way
+    backgroundInFlight_ = false;
     syncLoading_ = true;
     const bool hasData = !all_.isEmpty() || !categories_.isEmpty() || !brands_.isEmpty();
     isLoading_ = !hasData;
@@ -175,6 +176,7 @@ void ProductViewModel::loadProductsInBackground(const QString& reason) {
     }
     if (syncLoading_) return;
     const quint64 ticket = answers_.ask();
+    backgroundInFlight_ = true;
     const bool hasData = !all_.isEmpty() || !categories_.isEmpty() || !brands_.isEmpty();
     isLoading_ = !hasData;
     isRefreshing_ = hasData;
@@ -183,6 +185,7 @@ void ProductViewModel::loadProductsInBackground(const QString& reason) {
     emit changed();
     const auto done = [this, ticket](std::optional<Prepared> read) {
         if (!answers_.isNewest(ticket)) return;
+        backgroundInFlight_ = false;
         isLoading_ = isRefreshing_ = false;
         if (read) applyPrepared(std::move(*read));
         emit changed();
@@ -195,6 +198,7 @@ void ProductViewModel::loadProductsInBackground(const QString& reason) {
 
 void ProductViewModel::refreshProducts(const QStringList& ids) {
     if (ids.isEmpty() || all_.isEmpty()) return;
+    restartBackgroundLoad();
     const QSet<QString> wanted(ids.begin(), ids.end());
     QHash<QString, std::optional<Product>> fresh;
     for (const QString& id : std::as_const(wanted)) fresh.insert(id, repository_.getProductById(id));
@@ -311,15 +315,75 @@ void ProductViewModel::setCategory(const QString& name) {
 void ProductViewModel::bumpAfterLocalWrite() { revisions_.bumpOwn(); }
 
 void ProductViewModel::upsertCachedProduct(const Product& product) {
-    QList<Product> copy = all_;
-    auto it = std::find_if(copy.begin(), copy.end(), [&](const Product& p) { return p.id == product.id; });
-    if (it != copy.end())
-        *it = product;
-    else
-        copy.append(product);
-    std::stable_sort(copy.begin(), copy.end(),
-                     [](const Product& a, const Product& b) { return a.name.toLower() < b.name.toLower(); });
-    setAll(std::move(copy));
+    restartBackgroundLoad();
+    // The list is kept in the order of the lower-cased names; the saved
+    // product moves to where a stable sort would put it. A list in another
+    // order (as loaded) is sorted whole once.
+    const QChar sep(u'\x1f');
+    const auto keyAt = [&](qsizetype i) {
+        const QString& h = haystacks_.at(i);
+        const qsizetype end = h.indexOf(sep);
+        return QStringView(h).left(end < 0 ? h.size() : end);
+    };
+    bool ordered = haystacks_.size() == all_.size();
+    for (qsizetype i = 1; ordered && i < all_.size(); ++i) ordered = keyAt(i - 1) <= keyAt(i);
+    if (!ordered) {
+        QList<Product> copy = all_;
+        auto it = std::find_if(copy.begin(), copy.end(), [&](const Product& p) { return p.id == product.id; });
+        if (it != copy.end())
+            *it = product;
+        else
+            copy.append(product);
+        std::stable_sort(copy.begin(), copy.end(),
+                         [](const Product& a, const Product& b) { return a.name.toLower() < b.name.toLower(); });
+        setAll(std::move(copy));
+        return;
+    }
+    qsizetype at = all_.size();
+    for (qsizetype i = 0; i < all_.size(); ++i)
+        if (all_.at(i).id == product.id) {
+            at = i;
+            break;
+        }
+    if (at < all_.size()) {
+        all_.removeAt(at);
+        haystacks_.removeAt(at);
+    }
+    const QString key = product.name.toLower();
+    // Among equal names the product keeps its place (new ones go last).
+    qsizetype lo = 0, hi = all_.size();
+    {
+        qsizetype a = 0, b = all_.size();
+        while (a < b) {
+            const qsizetype m = (a + b) / 2;
+            if (keyAt(m) < QStringView(key))
+                a = m + 1;
+            else
+                b = m;
+        }
+        lo = a;
+        b = all_.size();
+        while (a < b) {
+            const qsizetype m = (a + b) / 2;
+            if (QStringView(key) < keyAt(m))
+                b = m;
+            else
+                a = m + 1;
+        }
+        hi = a;
+    }
+    const qsizetype pos = std::clamp(at, lo, hi);
+    all_.insert(pos, product);
+    haystacks_.insert(pos, haystackOf(product));
+    codes_.rebuild(all_);
+    visibleAllDirty_ = true;
+    ++catalogueVersion_;
+    refreshFilteredProducts();
+}
+
+void ProductViewModel::restartBackgroundLoad() {
+    // An answer read before this write would bring the old rows back: read again after it.
+    if (backgroundInFlight_) loadProductsInBackground(lastLoadReason_);
 }
 
 QFuture<Product> ProductViewModel::saveProduct(const Product& input, const QList<QVariantMap>& branchAssignments,

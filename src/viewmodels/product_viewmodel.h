@@ -125,6 +125,7 @@ private:
     void rebuildVisible() const;
     void upsertCachedProduct(const Product& product);
     void bumpAfterLocalWrite();
+    void restartBackgroundLoad();
     // The search texts and the code index of a list, built where it was read
     // (a worker), so that taking it on this thread copies nothing.
     struct Prepared {
@@ -159,6 +160,7 @@ private:
     bool isLoading_ = false;
     bool isRefreshing_ = false;
     bool syncLoading_ = false;
+    bool backgroundInFlight_ = false;
     QString searchQuery_;
     QString selectedCategory_ = QStringLiteral("All");
     QString lastLoadReason_;

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include "services/app_refresh_controller.h"
 #include "utils/app_error.h"
 #include "viewmodels/revision_follower.h"
@@ -48,6 +50,12 @@ signals:
 protected:
     // Reads every list and the summary; throws on failure.
     virtual void readAll() = 0;
+    // Starts the read on a worker instead (the lists then arrive through
+    // finishBackgroundLoad); false when this view model reads on this thread.
+    virtual bool readInBackground() { return false; }
+    // The answer of a background read: `apply` takes the lists read, or the
+    // failure's text is kept.
+    void finishBackgroundLoad(const std::function<void()>& apply, const QString& error);
     // Applies the search (and any other filter) to what readAll() kept.
     virtual void applyFilter() = 0;
     virtual bool hasData() const = 0;

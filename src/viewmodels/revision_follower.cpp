@@ -21,7 +21,12 @@ void RevisionFollower::follow(AppRefreshController* refresh) {
 }
 
 void RevisionFollower::revisionArrived(int revision) {
-    if (revision == 0 || revision <= seen_) return;
+    if (revision == 0) return;
+    if (revision == seen_) {
+        // Seen already: only a reload that could not run then is tried again.
+        if (stale_ && isShown()) schedule();
+        return;
+    }
     seen_ = revision;
     if (revision == own_) {
         own_ = 0;

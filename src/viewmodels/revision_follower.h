@@ -11,7 +11,9 @@ namespace qpos {
 
 // How a view model follows the application's refresh revision; the one rule
 // every view model shares:
-// - revision 0, and a revision already seen, change nothing;
+// - revision 0, and the revision last seen, change nothing (the last seen
+//   one again only retries a reload that could not run then, as while the
+//   view model was busy);
 // - the revision of the view model's own write (expectOwn before its bump)
 //   is taken without a reload: the view model already shows that write;
 // - a new revision marks the view model stale; it reloads once, after the

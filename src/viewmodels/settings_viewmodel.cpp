@@ -32,7 +32,12 @@ void SettingsViewModel::runFlow(Flow&& flow) {
     emit changed();
 }
 
-void SettingsViewModel::bumpRefresh() { revisions_.bumpOwn(); }
+void SettingsViewModel::bumpRefresh() {
+    // Not taken as its own: the revision reloads the stored row, as written,
+    // before the write returns.
+    if (AppRefreshController* refresh = revisions_.controller()) refresh->bump();
+    revisions_.catchUp();
+}
 
 void SettingsViewModel::loadSettings() {
     runFlow([this] {

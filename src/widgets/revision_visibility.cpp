@@ -38,7 +38,46 @@ private:
     QList<QPointer<RevisionFollower>> followers_;
 };
 
+class DueWhileHidden : public QObject {
+public:
+    DueWhileHidden(QWidget* screen, std::function<void()> rebuild)
+        : QObject(screen), screen_(screen), rebuild_(std::move(rebuild)) {
+        screen->installEventFilter(this);
+    }
+    void changed() {
+        if (screen_ && shownOnce_ && !screen_->isVisible()) {
+            due_ = true;
+            return;
+        }
+        due_ = false;
+        rebuild_();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == screen_ && event->type() == QEvent::Show) {
+            shownOnce_ = true;
+            if (due_) changed();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> screen_;
+    std::function<void()> rebuild_;
+    bool shownOnce_ = false;
+    bool due_ = false;
+};
+
 }  // namespace
+
+std::function<void()> rebuildWhenShown(QWidget* screen, std::function<void()> rebuild) {
+    if (!screen) return rebuild;
+    QPointer<DueWhileHidden> due(new DueWhileHidden(screen, std::move(rebuild)));
+    return [due] {
+        if (due) due->changed();
+    };
+}
 
 void followWhileShown(QWidget* screen, std::initializer_list<RevisionFollower*> followers) {
     if (screen) new ShownWatcher(screen, followers);

@@ -2,6 +2,7 @@
 
 #include "repositories/purchasing_fixture.h"
 #include "services/app_refresh_controller.h"
+#include "support/event_loop.h"
 #include "utils/app_error.h"
 #include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/receiving_viewmodel.h"
