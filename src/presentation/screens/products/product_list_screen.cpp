@@ -29,7 +29,9 @@
 #include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
+#include "widgets/chip_row.h"
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
@@ -44,14 +46,6 @@ namespace rules = product_list_rules;
 namespace {
 
 constexpr int kGap = 12;
-
-QPushButton* toolButton(const QString& text, const QString& name, QWidget* parent, bool filled = false) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setProperty("filled", filled);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
@@ -325,24 +319,29 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     const QStringList names{QStringLiteral("productViewGrid"), QStringLiteral("productViewList"),
                             QStringLiteral("productViewCompact")};
     for (int i = 0; i < 3; ++i) {
-        auto* b = toolButton(glyphs[i], names[i], this);
+        auto* b = new AppButton(AppButton::Role::filled, names[i], glyphs[i], nullptr, this);
         b->setToolTip(tips[i]);
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, i] { setViewMode(rules::ViewMode(i)); });
         headerActions->addWidget(b);
         viewButtons_ << b;
     }
-    auto* add = toolButton(QStringLiteral("+ Add Product"), QStringLiteral("productAddButton"), this, true);
+    auto* add = new AppButton(AppButton::Role::filled, QStringLiteral("productAddButton"),
+                              QStringLiteral("+ Add Product"), nullptr, this);
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     headerActions->addWidget(add);
     addProduct_ = add;
     body->addLayout(header);
     body->addWidget(headerBox);
 
-    auto* chipBox = new QWidget(this);
-    chips_ = new WrapLayout(6, 6, chipBox);
-    chipBox->setLayout(chips_);
-    body->addWidget(chipBox);
+    chips_ = new ChipRow({}, QStringLiteral("productQuickFilter"), this);
+    chips_->setObjectName(QStringLiteral("productQuickFilters"));
+    connect(chips_, &ChipRow::chipClicked, this, [this](int i) {
+        setQuickFilter(chipLabels_.value(i));
+        // "Expiring" opens its own screen and leaves the filter as it was.
+        chips_->setSelectedIndex(static_cast<int>(chipLabels_.indexOf(quickFilter_)));
+    });
+    body->addWidget(chips_);
 
     auto* filters = new QHBoxLayout;
     search_ = new SearchField(QStringLiteral("Search products, SKU, barcode, brand"), this);
@@ -362,7 +361,7 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     auto* tools = new WrapLayout(6, 6, wideTools_);
     wideTools_->setLayout(tools);
     auto addTool = [&](const QString& text, const QString& name, std::function<void()> action) {
-        auto* b = toolButton(text, name, wideTools_);
+        auto* b = new AppButton(AppButton::Role::filled, name, text, nullptr, wideTools_);
         connect(b, &QPushButton::clicked, this, std::move(action));
         tools->addWidget(b);
         return b;
@@ -387,9 +386,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     narrowTools_ = new QWidget(this);
     auto* narrow = new QHBoxLayout(narrowTools_);
     narrow->setContentsMargins(0, 0, 0, 0);
-    auto* addNarrow = toolButton(QStringLiteral("+ Add"), QStringLiteral("productAddNarrowButton"), narrowTools_, true);
+    auto* addNarrow = new AppButton(AppButton::Role::filled, QStringLiteral("productAddNarrowButton"),
+                                    QStringLiteral("+ Add"), nullptr, narrowTools_);
     connect(addNarrow, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
-    auto* toolsButton = toolButton(QStringLiteral("Tools"), QStringLiteral("productToolsButton"), narrowTools_);
+    auto* toolsButton = new AppButton(AppButton::Role::filled, QStringLiteral("productToolsButton"),
+                                      QStringLiteral("Tools"), nullptr, narrowTools_);
     connect(toolsButton, &QPushButton::clicked, this, [this] { openToolsSheet(); });
     narrow->addWidget(addNarrow, 1);
     narrow->addWidget(toolsButton);
@@ -401,9 +402,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("productCountLine"));
     meta->addWidget(count_);
-    selectAll_ = toolButton(QStringLiteral("Select All"), QStringLiteral("productSelectAllButton"), this);
+    selectAll_ = new AppButton(AppButton::Role::filled, QStringLiteral("productSelectAllButton"),
+                               QStringLiteral("Select All"), nullptr, this);
     connect(selectAll_, &QPushButton::clicked, this, [this] { selectAllShown(); });
-    clear_ = toolButton(QStringLiteral("Clear"), QStringLiteral("productClearButton"), this);
+    clear_ = new AppButton(AppButton::Role::filled, QStringLiteral("productClearButton"), QStringLiteral("Clear"),
+                           nullptr, this);
     connect(clear_, &QPushButton::clicked, this, [this] { clearSelection(); });
     meta->addWidget(selectAll_);
     meta->addWidget(clear_);
@@ -426,11 +429,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     selectedCount_ = new QLabel(selectionBar_);
     selectedCount_->setObjectName(QStringLiteral("productSelectedCount"));
     sel->addWidget(selectedCount_);
-    auto* applyMarkup =
-        toolButton(QStringLiteral("Apply Markup"), QStringLiteral("productApplyMarkupButton"), selectionBar_, true);
+    auto* applyMarkup = new AppButton(AppButton::Role::filled, QStringLiteral("productApplyMarkupButton"),
+                                      QStringLiteral("Apply Markup"), nullptr, selectionBar_);
     connect(applyMarkup, &QPushButton::clicked, this, [this] { openMarkupDialog(true); });
-    bulkLabels_ =
-        toolButton(QStringLiteral("Bulk Print Labels"), QStringLiteral("productBulkLabelsButton"), selectionBar_, true);
+    bulkLabels_ = new AppButton(AppButton::Role::filled, QStringLiteral("productBulkLabelsButton"),
+                                QStringLiteral("Bulk Print Labels"), nullptr, selectionBar_);
     connect(bulkLabels_, &QPushButton::clicked, this, [this] {
         printLabels(rules::selectedAmong(filtered_, selection_), QStringLiteral("Bulk Print Labels"), false);
     });
@@ -472,19 +475,16 @@ bool ProductListScreen::wholesale() const {
 }
 
 void ProductListScreen::rebuildChips() {
-    while (QLayoutItem* item = chips_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    const QStringList labels = rules::quickFilterLabels(wholesale());
+    if (labels != chipLabels_) {
+        chipLabels_ = labels;
+        QList<ChipRow::Chip> chips;
+        for (const QString& label : labels)
+            chips.append(
+                {label, nullptr, QStringLiteral("productQuickFilter_") + QString(label).remove(QLatin1Char(' '))});
+        chips_->setChips(chips);
     }
-    for (const QString& label : rules::quickFilterLabels(wholesale())) {
-        auto* chip =
-            toolButton(label, QStringLiteral("productQuickFilter_") + QString(label).remove(QLatin1Char(' ')), this);
-        chip->setCheckable(true);
-        chip->setChecked(label == quickFilter_);
-        connect(chip, &QPushButton::clicked, this, [this, label] { setQuickFilter(label); });
-        chips_->addWidget(chip);
-        chip->show();
-    }
+    chips_->setSelectedIndex(static_cast<int>(chipLabels_.indexOf(quickFilter_)));
 }
 
 void ProductListScreen::rebuild() {

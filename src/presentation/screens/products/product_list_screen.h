@@ -23,6 +23,7 @@ namespace qpos {
 class PermissionChecker;
 class ProductRepository;
 class ProductViewModel;
+class ChipRow;
 class SearchField;
 
 // The effects of the product list: navigation, files, questions and the
@@ -139,7 +140,8 @@ private:
     SearchField* search_;
     QComboBox* category_;
     QComboBox* limitBox_;
-    QLayout* chips_;
+    ChipRow* chips_;
+    QStringList chipLabels_;
     QWidget* wideTools_;
     QWidget* narrowTools_;
     QLabel* count_;
