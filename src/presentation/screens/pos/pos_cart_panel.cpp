@@ -18,6 +18,7 @@
 #include "utils/app_formatters.h"
 #include "viewmodels/pos_layout_rules.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
@@ -25,16 +26,17 @@
 #include "widgets/product_image.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
 
 namespace {
 
-QToolButton* qtyButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
-    QToolButton* b = iconToolButton(icon, tooltip, name, parent);
+AppButton* qtyButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* b = new AppButton(AppButton::Role::icon, name, tooltip, icon, parent);
     b->setStyleSheet(
-        QStringLiteral("QToolButton { font-size: 18px; min-width: 34px; min-height: 34px;"
+        QStringLiteral("QPushButton { font-size: 18px; min-width: 34px; min-height: 34px;"
                        " max-width: 34px; max-height: 34px; border-radius: 10px; }"));
     return b;
 }
@@ -42,7 +44,7 @@ QToolButton* qtyButton(const char* icon, const QString& tooltip, const QString& 
 QLabel* lineLabel(QWidget* parent, TextStyle style, int weight, bool muted) {
     auto* l = new QLabel(parent);
     const ColorTokens& t = currentTokens();
-    l->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface));
+    setTextStyle(l, style, weight, muted ? TextTone::muted : TextTone::onSurface);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
@@ -87,8 +89,9 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     texts->addWidget(unitPrice_);
     texts->addWidget(notes_);
     top->addLayout(texts, 1);
-    remove_ = iconToolButton("delete", QStringLiteral("Remove"), QStringLiteral("cartLineRemove"), this);
-    remove_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; color: %1; min-width: 32px;"
+    remove_ = new AppButton(AppButton::Role::icon, QStringLiteral("cartLineRemove"), QStringLiteral("Remove"), "delete",
+                            this);
+    remove_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; min-width: 32px;"
                                           " min-height: 32px; font-size: 20px; }")
                                .arg(cssColor(currentTokens().error)));
     top->addWidget(remove_, 0, Qt::AlignTop);
@@ -130,13 +133,13 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     discount_->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 10px; min-height: 22px; }"));
     v->addWidget(discount_);
 
-    connect(remove_, &QToolButton::clicked, this, [this] {
+    connect(remove_, &QAbstractButton::clicked, this, [this] {
         if (context_.pos) context_.pos->removeFromCart(item_.product.id, item_.variantName);
     });
-    connect(decrease_, &QToolButton::clicked, this, [this] {
+    connect(decrease_, &QAbstractButton::clicked, this, [this] {
         if (context_.pos) context_.pos->updateQuantity(item_.product, item_.variantName, item_.quantity - 1);
     });
-    connect(increase_, &QToolButton::clicked, this, [this] {
+    connect(increase_, &QAbstractButton::clicked, this, [this] {
         if (context_.pos) context_.pos->updateQuantity(item_.product, item_.variantName, item_.quantity + 1);
     });
     connect(quantity_, &QPushButton::clicked, this, [this] {
@@ -206,9 +209,10 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     header->addWidget(new AccentBar(20, this));
     auto* title = new QLabel(QStringLiteral("Cart"), this);
     title->setObjectName(QStringLiteral("cartTitle"));
-    title->setStyleSheet(textCss(TextStyle::titleMedium, 800, t.onSurface));
+    setTextStyle(title, TextStyle::titleMedium, 800);
     header->addWidget(title, 1);
-    menu_ = iconToolButton("dots-horizontal", QStringLiteral("Cart actions"), QStringLiteral("cartActionMenu"), this);
+    menu_ = new AppButton(AppButton::Role::icon, QStringLiteral("cartActionMenu"), QStringLiteral("Cart actions"),
+                          "dots-horizontal", this);
     header->addWidget(menu_);
     v->addLayout(header);
 
@@ -255,7 +259,7 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     promo_->setToolTip(QStringLiteral("Promo"));
     promo_->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 10px; min-height: 24px; }"));
     auto* promoCaption = new QLabel(QStringLiteral("Promo"), promoRow_);
-    promoCaption->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
+    setTextStyle(promoCaption, TextStyle::bodySmall, 600, TextTone::muted);
     promoLayout->addWidget(promoCaption);
     promoLayout->addWidget(promo_, 1);
     s->addWidget(promoRow_);
@@ -279,7 +283,7 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     s->addWidget(payLater_);
     v->addWidget(summary);
 
-    connect(menu_, &QToolButton::clicked, this, &PosCartSection::showMenu);
+    connect(menu_, &QAbstractButton::clicked, this, &PosCartSection::showMenu);
     connect(checkout_, &QPushButton::clicked, this, [this] {
         if (context_.checkout) context_.checkout();
     });

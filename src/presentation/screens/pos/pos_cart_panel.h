@@ -55,10 +55,10 @@ public:
     CartLineCard(const PosCartContext& context, bool compact, QWidget* parent = nullptr);
     void present(const CartItem& item, int cartIndex, bool highlighted);
     int cartIndex() const { return cartIndex_; }
-    QToolButton* decreaseButton() const { return decrease_; }
-    QToolButton* increaseButton() const { return increase_; }
+    QPushButton* decreaseButton() const { return decrease_; }
+    QPushButton* increaseButton() const { return increase_; }
     QPushButton* quantityButton() const { return quantity_; }
-    QToolButton* removeButton() const { return remove_; }
+    QPushButton* removeButton() const { return remove_; }
     QLineEdit* discountField() const { return discount_; }
     QString amountText() const;
 
@@ -77,10 +77,10 @@ private:
     QLabel* details_;
     QLabel* unitPrice_;
     QLabel* notes_;
-    QToolButton* remove_;
-    QToolButton* decrease_;
+    QPushButton* remove_;
+    QPushButton* decrease_;
     QPushButton* quantity_;
-    QToolButton* increase_;
+    QPushButton* increase_;
     FitValueLabel* amount_;
     QLineEdit* discount_;
 };
@@ -98,7 +98,7 @@ public:
 
     // The cards in display order (newest line first).
     QList<CartLineCard*> cards() const;
-    QToolButton* actionMenuButton() const { return menu_; }
+    QPushButton* actionMenuButton() const { return menu_; }
     QPushButton* checkoutButton() const { return checkout_; }
     QPushButton* payLaterButton() const { return payLater_; }
     QComboBox* promoSelector() const { return promo_; }
@@ -118,7 +118,7 @@ private:
     PosCartContext context_;
     bool compact_;
     bool closeAfterClear_;
-    QToolButton* menu_;
+    QPushButton* menu_;
     QScrollArea* scroll_;
     QWidget* lines_;
     QVBoxLayout* linesLayout_;
