@@ -200,9 +200,9 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     connect(exportPdf_, &QPushButton::clicked, this, [this] { exportAs(QStringLiteral("pdf")); });
     more_ = appBarIconButton("dots-vertical", QStringLiteral("More report actions"),
                              QStringLiteral("auditMoreActionsButton"), page);
-    connect(more_, &QToolButton::clicked, this, &AuditTrailScreen::showExportChoices);
+    connect(more_, &QAbstractButton::clicked, this, &AuditTrailScreen::showExportChoices);
     auto* refresh = appBarIconButton("refresh", QStringLiteral("Refresh"), QStringLiteral("auditRefreshButton"), page);
-    connect(refresh, &QToolButton::clicked, this, &AuditTrailScreen::load);
+    connect(refresh, &QAbstractButton::clicked, this, &AuditTrailScreen::load);
     auto* retention =
         appBarIconButton("archive", QStringLiteral("Log retention"), QStringLiteral("auditRetentionButton"), page);
     auto* menu = new QMenu(retention);
@@ -212,7 +212,6 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
         menu->addAction(label, this, [this, policy] { setRetention(policy); });
     }
     retention->setMenu(menu);
-    retention->setPopupMode(QToolButton::InstantPopup);
     for (QWidget* w : {static_cast<QWidget*>(exportPdf_), static_cast<QWidget*>(more_), static_cast<QWidget*>(refresh),
                        static_cast<QWidget*>(retention)})
         page->appBar()->actions()->addWidget(w);

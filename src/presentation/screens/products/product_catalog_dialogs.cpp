@@ -22,6 +22,7 @@
 #include "viewmodels/product_import_job.h"
 #include "viewmodels/product_list_rules.h"
 #include "viewmodels/product_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
 
@@ -40,13 +41,6 @@ QLabel* heading(const QString& text, QWidget* parent, double scale = 1.2) {
     l->setFont(f);
     l->setWordWrap(true);
     return l;
-}
-
-QPushButton* button(const QString& text, const QString& name, QWidget* parent, bool filled = false) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setProperty("filled", filled);
-    return b;
 }
 
 ModalPanel* openPanel(QWidget* host, QWidget* content, ModalPanel::Placement placement, int width) {
@@ -95,7 +89,8 @@ void runImportWithProgress(QWidget* host, ProductImportJob* job, std::function<v
     // The theme's bar is a thin line: a percentage inside it would be cut.
     bar->setTextVisible(false);
     layout->addWidget(bar);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("productImportCancelButton"), content);
+    auto* cancel = new AppButton(AppButton::Role::filled, QStringLiteral("productImportCancelButton"),
+                                 QStringLiteral("Cancel"), nullptr, content);
     layout->addWidget(cancel, 0, Qt::AlignRight);
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 420);
     QObject::connect(cancel, &QPushButton::clicked, job, &ProductImportJob::cancel);
@@ -180,8 +175,10 @@ QWidget* openMarkupPanel(QWidget* host, ProductViewModel& products, MarkupDialog
     layout->addWidget(scroll, 1);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("markupCancelButton"), content);
-    auto* apply = button(QStringLiteral("Apply Markup"), QStringLiteral("markupApplyButton"), content, true);
+    auto* cancel = new AppButton(AppButton::Role::filled, QStringLiteral("markupCancelButton"),
+                                 QStringLiteral("Cancel"), nullptr, content);
+    auto* apply = new AppButton(AppButton::Role::filled, QStringLiteral("markupApplyButton"),
+                                QStringLiteral("Apply Markup"), nullptr, content);
     actions->addWidget(cancel);
     actions->addWidget(apply);
     layout->addLayout(actions);
@@ -272,8 +269,8 @@ QWidget* openMarkupHistoryPanel(QWidget* host, ProductViewModel& products) {
                              markup::itemPrices(item).toHtmlEscaped());
         auto* detail = new QLabel(html + QStringLiteral("</table>"), card);
         detail->setVisible(false);
-        auto* toggle =
-            button(QStringLiteral("Show items (%1)").arg(items.size()), QStringLiteral("markupBatchToggle"), card);
+        auto* toggle = new AppButton(AppButton::Role::filled, QStringLiteral("markupBatchToggle"),
+                                     QStringLiteral("Show items (%1)").arg(items.size()), nullptr, card);
         QObject::connect(toggle, &QPushButton::clicked, detail, [detail] { detail->setVisible(!detail->isVisible()); });
         c->addWidget(toggle, 0, Qt::AlignLeft);
         c->addWidget(detail);
@@ -285,7 +282,8 @@ QWidget* openMarkupHistoryPanel(QWidget* host, ProductViewModel& products) {
     scroll->setWidget(list);
     scroll->setMinimumHeight(240);
     layout->addWidget(scroll, 1);
-    auto* close = button(QStringLiteral("Close"), QStringLiteral("markupHistoryCloseButton"), content);
+    auto* close = new AppButton(AppButton::Role::filled, QStringLiteral("markupHistoryCloseButton"),
+                                QStringLiteral("Close"), nullptr, content);
     layout->addWidget(close, 0, Qt::AlignRight);
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 760);
     QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::accept);
@@ -361,8 +359,10 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
         flag(QStringLiteral("Show Store Name"), QStringLiteral("labelShowStoreName"), options->showStoreName);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("labelCancelButton"), content);
-    auto* previewPdf = button(QStringLiteral("Preview PDF"), QStringLiteral("labelPreviewButton"), content, true);
+    auto* cancel = new AppButton(AppButton::Role::filled, QStringLiteral("labelCancelButton"), QStringLiteral("Cancel"),
+                                 nullptr, content);
+    auto* previewPdf = new AppButton(AppButton::Role::filled, QStringLiteral("labelPreviewButton"),
+                                     QStringLiteral("Preview PDF"), nullptr, content);
     actions->addWidget(cancel);
     actions->addWidget(previewPdf);
     layout->addLayout(actions);
@@ -458,8 +458,9 @@ QWidget* openToolsPanel(QWidget* host, QList<ToolTile> tiles) {
             layout->addLayout(grid);
             index = 0;
         }
-        auto* b = button(QString::fromUtf8(tile.glyph) + QLatin1Char('\n') + tile.label,
-                         QStringLiteral("productTool_") + QString(tile.label).remove(QLatin1Char(' ')), content);
+        auto* b = new AppButton(AppButton::Role::filled,
+                                QStringLiteral("productTool_") + QString(tile.label).remove(QLatin1Char(' ')),
+                                QString::fromUtf8(tile.glyph) + QLatin1Char('\n') + tile.label, nullptr, content);
         b->setMinimumHeight(72);
         b->setEnabled(tile.enabled);
         QPointer<ModalPanel> guard(panel);

@@ -259,7 +259,6 @@ QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
     scroller->setWidgetResizable(true);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* strip = new QWidget;
     strip->setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(strip);
