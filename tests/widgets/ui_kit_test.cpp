@@ -22,31 +22,31 @@ using namespace qpos;
 namespace {
 
 // Applies the theme for one case and puts the application's look back afterwards.
-struct ThemeScope {
+struct KitThemeScope {
     QString sheet = qApp->styleSheet();
     QPalette palette = QApplication::palette();
-    explicit ThemeScope(bool dark) { applyTheme(dark); }
-    ~ThemeScope() {
+    explicit KitThemeScope(bool dark) { applyTheme(dark); }
+    ~KitThemeScope() {
         qApp->setStyleSheet(sheet);
         QApplication::setPalette(palette);
     }
 };
 
 // The colour of one pixel of the widget as the window shows it.
-QColor pixelAt(QWidget& w, QPoint at) {
+QColor kitPixelAt(QWidget& w, QPoint at) {
     QWidget* window = w.window();
     return window->grab().toImage().pixelColor(w.mapTo(window, at));
 }
 
-bool near(const QColor& a, const QColor& b) {
+bool kitNear(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
            std::abs(a.blue() - b.blue()) <= 3;
 }
 
 // A page of the theme's background holding the widget, shown.
-struct Page {
+struct KitPage {
     QWidget window;
-    explicit Page(QWidget* child) {
+    explicit KitPage(QWidget* child) {
         window.setObjectName(QStringLiteral("page"));
         auto* v = new QVBoxLayout(&window);
         v->addWidget(child);
@@ -85,10 +85,10 @@ TEST(AppButtonTest, EachRoleTakesItsColoursFromTheTheme) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant '" << c.variant << "' dark " << c.dark);
-        ThemeScope theme(c.dark);
+        KitThemeScope theme(c.dark);
         const ColorTokens& t = AppTheme::tokens(c.dark);
         auto* b = new AppButton(c.role, QStringLiteral("probe"), QStringLiteral("Save"), "content-save");
-        Page page(b);
+        KitPage page(b);
         EXPECT_EQ(b->property("variant").toString(), QString::fromLatin1(c.variant));
         EXPECT_EQ(AppButton::variantName(c.role), QString::fromLatin1(c.variant));
         EXPECT_FALSE(b->autoDefault()) << "Enter belongs to the dialog's default action";
@@ -97,8 +97,8 @@ TEST(AppButtonTest, EachRoleTakesItsColoursFromTheTheme) {
             << "a tap on an icon button leaves the focus where it was";
         EXPECT_GE(b->height(), c.minHeight);
         // Left of the label, inside the rounded shape at mid height.
-        const QColor fill = pixelAt(*b, {3, b->height() / 2});
-        EXPECT_TRUE(near(fill, c.fill ? t.*c.fill : t.background)) << fill.name().toStdString();
+        const QColor fill = kitPixelAt(*b, {3, b->height() / 2});
+        EXPECT_TRUE(kitNear(fill, c.fill ? t.*c.fill : t.background)) << fill.name().toStdString();
         EXPECT_EQ(AppButton::textColor(c.role, t, true), t.*c.text);
         EXPECT_EQ(AppButton::textColor(c.role, t, false), t.buttonDisabledText);
     }
@@ -132,11 +132,11 @@ TEST(AppButtonTest, TextRolesShowTheLabelAndTheIconRoleItsGlyphWithTheTextAsTool
 
 namespace {
 
-QList<ChipRow::Chip> threeChips() {
+QList<ChipRow::Chip> kitThreeChips() {
     return {{QStringLiteral("All")}, {QStringLiteral("Low Stock"), "alert"}, {QStringLiteral("Out of Stock")}};
 }
 
-QList<bool> checkedStates(const ChipRow& row) {
+QList<bool> kitCheckedStates(const ChipRow& row) {
     QList<bool> out;
     for (int i = 0; i < row.count(); ++i) out << row.chip(i)->isChecked();
     return out;
@@ -183,8 +183,8 @@ TEST(ChipRowTest, SelectionFollowsClicksKeysAndSettersAsTheModeSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* row = new ChipRow(threeChips(), QStringLiteral("chip"), c.mode);
-        Page page(row);
+        auto* row = new ChipRow(kitThreeChips(), QStringLiteral("chip"), c.mode);
+        KitPage page(row);
         row->setSelectedIndexes(c.initial);
         QSignalSpy changed(row, &ChipRow::selectionChanged);
         QSignalSpy clicked(row, &ChipRow::chipClicked);
@@ -212,7 +212,7 @@ TEST(ChipRowTest, SelectionFollowsClicksKeysAndSettersAsTheModeSays) {
         EXPECT_EQ(row->selectedIndex(), c.expected.isEmpty() ? -1 : c.expected.first());
         QList<bool> expectedChecked(row->count(), false);
         for (int i : c.expected) expectedChecked[i] = true;
-        EXPECT_EQ(checkedStates(*row), expectedChecked) << "a chip is checked exactly when it is selected";
+        EXPECT_EQ(kitCheckedStates(*row), expectedChecked) << "a chip is checked exactly when it is selected";
         EXPECT_EQ(changed.count(), c.changedSignals);
         EXPECT_EQ(clicked.count(), c.clickedSignals);
         if (c.clickedSignals > 0) {
@@ -223,8 +223,8 @@ TEST(ChipRowTest, SelectionFollowsClicksKeysAndSettersAsTheModeSays) {
 }
 
 TEST(ChipRowTest, KeysMoveTheFocusAlongTheRowAndStopAtItsEnds) {
-    auto* row = new ChipRow(threeChips(), QStringLiteral("chip"));
-    Page page(row);
+    auto* row = new ChipRow(kitThreeChips(), QStringLiteral("chip"));
+    KitPage page(row);
     struct Step {
         Qt::Key key;
         int focused;
@@ -241,7 +241,7 @@ TEST(ChipRowTest, KeysMoveTheFocusAlongTheRowAndStopAtItsEnds) {
 }
 
 TEST(ChipRowTest, NewChipsReplaceTheOldOnesWithNoneSelected) {
-    ChipRow row(threeChips(), QStringLiteral("chip"));
+    ChipRow row(kitThreeChips(), QStringLiteral("chip"));
     row.setSelectedIndex(2);
     row.setChips({{QStringLiteral("Snacks")}, {QStringLiteral("Drinks")}});
     EXPECT_EQ(row.count(), 2);
@@ -256,23 +256,23 @@ TEST(ChipRowTest, NewChipsReplaceTheOldOnesWithNoneSelected) {
 TEST(ChipRowTest, TheSelectedChipLooksSelectedInBothThemes) {
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        ThemeScope theme(dark);
+        KitThemeScope theme(dark);
         const ColorTokens& t = AppTheme::tokens(dark);
         auto* row = new ChipRow({{QStringLiteral("Today")}, {QStringLiteral("Week")}}, QStringLiteral("chip"));
-        Page page(row);
+        KitPage page(row);
         row->setSelectedIndex(1);
         QCoreApplication::processEvents();
         QPushButton* off = row->chip(0);
         QPushButton* on = row->chip(1);
         const QPoint inside(6, off->height() / 2);
-        const QColor offFill = pixelAt(*off, inside);
-        const QColor onFill = pixelAt(*on, inside);
-        EXPECT_TRUE(near(offFill, t.surface)) << offFill.name().toStdString();
-        EXPECT_FALSE(near(onFill, offFill)) << "selected " << onFill.name().toStdString();
+        const QColor offFill = kitPixelAt(*off, inside);
+        const QColor onFill = kitPixelAt(*on, inside);
+        EXPECT_TRUE(kitNear(offFill, t.surface)) << offFill.name().toStdString();
+        EXPECT_FALSE(kitNear(onFill, offFill)) << "selected " << onFill.name().toStdString();
         // The selected chip is a wash of the primary colour over the page.
         EXPECT_GT(onFill.blue(), onFill.red());
-        const QColor onBorder = pixelAt(*on, {on->width() / 2, 0});
-        EXPECT_TRUE(near(onBorder, t.primary)) << "selected border " << onBorder.name().toStdString();
+        const QColor onBorder = kitPixelAt(*on, {on->width() / 2, 0});
+        EXPECT_TRUE(kitNear(onBorder, t.primary)) << "selected border " << onBorder.name().toStdString();
         EXPECT_GE(on->height(), 36);
     }
 }
@@ -289,12 +289,12 @@ TEST(TextStyleTest, LabelsTakeSizeWeightAndToneFromTheThemeAndFollowASwitch) {
         {TextStyle::titleMedium, 800, TextTone::primary, 800}, {TextStyle::titleLarge, 900, TextTone::error, 900},
         {TextStyle::bodyLarge, 640, TextTone::onSurface, 600},
     };
-    ThemeScope theme(false);
+    KitThemeScope theme(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << textSize(c.style) << " weight " << c.weight);
         auto* label = new QLabel(QStringLiteral("Total"));
         setTextStyle(label, c.style, c.weight, c.tone);
-        Page page(label);
+        KitPage page(label);
         EXPECT_EQ(label->font().pixelSize(), textSize(c.style));
         EXPECT_EQ(label->font().weight(), c.shownWeight);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), toneColor(c.tone, AppTheme::tokens(false)));
