@@ -142,6 +142,8 @@ private:
     QLayout* chips_;
     QWidget* wideTools_;
     QWidget* narrowTools_;
+    // The Tools button beside "+ Add Product" while the tools do not fit in one row.
+    QPushButton* toolsInHeader_;
     QLabel* count_;
     QLabel* refreshing_;
     QWidget* selectionBar_;
