@@ -8,12 +8,17 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <QLineEdit>
+
 #include "presentation/screens/pos/pos_cart_panel.h"
 #include "presentation/screens/pos/pos_catalog_view.h"
+#include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "support/event_loop.h"
+#include "support/pos_flow_fixture.h"
 #include "support/pos_screen_fixture.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/pos_layout_rules.h"
+#include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
 
 using namespace qpos;
@@ -111,4 +116,45 @@ TEST_F(PosNarrowWindow, TheQuantityBadgeLeavesTheStockPillReadable) {
             delegate->setCompact(was);
         }
     }
+}
+
+// A sale stored from the cart sheet's checkout ends the sheet: after "New
+// Sale" the counter is back on the products, not on an empty cart.
+TEST(PosCartSheet, ASaleStoredFromTheSheetClosesIt) {
+    test::PosFlowFixture f;
+    f.openShift();
+    f.catalog.user.grantAll();
+    ProductViewModel catalog(*f.catalog.repo, &f.catalog.user);
+    catalog.loadProducts();
+    PosScreen::Dependencies deps;
+    deps.pos = f.pos.get();
+    deps.catalog = &catalog;
+    deps.settings = &f.services->settings();
+    deps.shifts = f.shifts.get();
+    deps.flows = f.flow.get();
+    PosScreen screen(deps);
+    screen.resize(1024, 768);
+    screen.show();
+    test::drainQueuedCalls();
+    f.pos->addToCartWithQuantity(f.coke, 2);
+    QTest::mouseClick(static_cast<QAbstractButton*>(screen.tabletCartButton()), Qt::LeftButton);
+    test::drainQueuedCalls();
+    ASSERT_NE(openPanel("posCartSheetPanel"), nullptr);
+
+    f.flow->checkout(&screen, false);
+    PosCheckoutDialog* dialog = f.flow->checkoutDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* amount = dialog->amountField()->lineEdit();
+    amount->setFocus();
+    amount->selectAll();
+    QTest::keyClicks(amount, "100");
+    QTest::keyClick(amount, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([] { return openPanel("saleSuccessPanel") != nullptr; }));
+    EXPECT_EQ(openPanel("posCartSheetPanel"), nullptr);
+    auto* newSale = openPanel("saleSuccessPanel")->findChild<QAbstractButton*>(QStringLiteral("saleSuccessNewSale"));
+    ASSERT_NE(newSale, nullptr);
+    QTest::mouseClick(newSale, Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([] { return openPanel("saleSuccessPanel") == nullptr; }));
+    EXPECT_EQ(openPanel("posCartSheetPanel"), nullptr);
+    EXPECT_TRUE(f.pos->cart().isEmpty());
 }
