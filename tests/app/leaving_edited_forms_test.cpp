@@ -21,30 +21,30 @@ using namespace qpos;
 
 namespace {
 
-QWidget* page(Navigator& nav) { return nav.currentPage(); }
+QWidget* leaveFormPage(Navigator& nav) { return nav.currentPage(); }
 
 template <typename T>
-T* onPage(Navigator& nav, const char* name) {
-    return page(nav) ? page(nav)->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+T* leaveFormOnPage(Navigator& nav, const char* name) {
+    return leaveFormPage(nav) ? leaveFormPage(nav)->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
-ModalPanel* question(QuorvelPosApp* app) {
+ModalPanel* leaveFormQuestion(QuorvelPosApp* app) {
     auto* panel = app->findChild<ModalPanel*>(QStringLiteral("discardChangesPanel"));
     return panel && !panel->isClosed() && panel->isVisible() ? panel : nullptr;
 }
 
-void clickBack(Navigator& nav) {
-    auto* back = onPage<QToolButton>(nav, "appBarBack");
+void leaveFormClickBack(Navigator& nav) {
+    auto* back = leaveFormOnPage<QToolButton>(nav, "appBarBack");
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
     test::drainQueuedCalls();
 }
 
 // Opens the product list and presses its "+ Add Product".
-void openAddProduct(test::AdminApp& admin) {
+void leaveFormOpenAddProduct(test::AdminApp& admin) {
     admin.home()->openGuardedRoute("/products");
     test::drainQueuedCalls();
-    auto* add = onPage<QPushButton>(admin.nav(), "productAddButton");
+    auto* add = leaveFormOnPage<QPushButton>(admin.nav(), "productAddButton");
     ASSERT_NE(add, nullptr);
     QTest::mouseClick(add, Qt::LeftButton);
     test::drainQueuedCalls();
@@ -59,9 +59,9 @@ TEST(LeavingEditedForms, BackFromAnUntouchedAddProductReturnsToTheProducts) {
     test::AdminApp admin;
     ASSERT_TRUE(admin.signIn());
     admin.app()->resize(1366, 768);
-    ASSERT_NO_FATAL_FAILURE(openAddProduct(admin));
-    clickBack(admin.nav());
-    EXPECT_EQ(question(admin.app()), nullptr);
+    ASSERT_NO_FATAL_FAILURE(leaveFormOpenAddProduct(admin));
+    leaveFormClickBack(admin.nav());
+    EXPECT_EQ(leaveFormQuestion(admin.app()), nullptr);
     EXPECT_EQ(admin.nav().routeStack(), (QStringList{"/home", "/products"}));
 }
 
@@ -72,9 +72,9 @@ TEST(LeavingEditedForms, AnEditedProductFormAsksBeforeItIsLeft) {
     test::AdminApp admin;
     ASSERT_TRUE(admin.signIn());
     admin.app()->resize(1024, 768);
-    ASSERT_NO_FATAL_FAILURE(openAddProduct(admin));
+    ASSERT_NO_FATAL_FAILURE(leaveFormOpenAddProduct(admin));
     Navigator& nav = admin.nav();
-    auto* name = onPage<QLineEdit>(nav, "productNameInput");
+    auto* name = leaveFormOnPage<QLineEdit>(nav, "productNameInput");
     ASSERT_NE(name, nullptr);
     name->setFocus();
     QTest::keyClicks(name, QStringLiteral("Calamansi Juice"));
@@ -85,20 +85,20 @@ TEST(LeavingEditedForms, AnEditedProductFormAsksBeforeItIsLeft) {
         std::function<void(ModalPanel*)> keep;
     };
     const Way ways[] = {
-        {"the app bar's Back, then Cancel", [&] { clickBack(nav); },
+        {"the app bar's Back, then Cancel", [&] { leaveFormClickBack(nav); },
          [](ModalPanel* q) {
              QTest::mouseClick(q->findChild<QPushButton*>(QStringLiteral("discardChangesCancel")), Qt::LeftButton);
          }},
         {"Escape in the field, then Escape on the question",
          [&] {
-             QTest::keyClick(onPage<QLineEdit>(nav, "productNameInput"), Qt::Key_Escape);
+             QTest::keyClick(leaveFormOnPage<QLineEdit>(nav, "productNameInput"), Qt::Key_Escape);
              test::drainQueuedCalls();
          },
          [](ModalPanel*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
         {"Alt+Left on the page, then Enter on the focused Cancel",
          [&] {
-             page(nav)->setFocus();
-             QTest::keyClick(page(nav), Qt::Key_Left, Qt::AltModifier);
+             leaveFormPage(nav)->setFocus();
+             QTest::keyClick(leaveFormPage(nav), Qt::Key_Left, Qt::AltModifier);
              test::drainQueuedCalls();
          },
          [](ModalPanel* q) {
@@ -108,20 +108,20 @@ TEST(LeavingEditedForms, AnEditedProductFormAsksBeforeItIsLeft) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
-        onPage<QLineEdit>(nav, "productNameInput")->setFocus();
+        leaveFormOnPage<QLineEdit>(nav, "productNameInput")->setFocus();
         way.askBack();
-        ModalPanel* q = question(admin.app());
+        ModalPanel* q = leaveFormQuestion(admin.app());
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(nav.currentRoute(), "/product-form");
         way.keep(q);
         test::drainQueuedCalls();
-        EXPECT_EQ(question(admin.app()), nullptr);
+        EXPECT_EQ(leaveFormQuestion(admin.app()), nullptr);
         EXPECT_EQ(nav.currentRoute(), "/product-form");
-        EXPECT_EQ(onPage<QLineEdit>(nav, "productNameInput")->text(), "Calamansi Juice");
+        EXPECT_EQ(leaveFormOnPage<QLineEdit>(nav, "productNameInput")->text(), "Calamansi Juice");
     }
 
-    clickBack(nav);
-    ModalPanel* q = question(admin.app());
+    leaveFormClickBack(nav);
+    ModalPanel* q = leaveFormQuestion(admin.app());
     ASSERT_NE(q, nullptr);
     QTest::mouseClick(q->findChild<QPushButton*>(QStringLiteral("discardChangesDiscard")), Qt::LeftButton);
     test::drainQueuedCalls();
@@ -143,7 +143,7 @@ TEST(LeavingEditedForms, ClosingTheWindowAsksForAnEditedForm) {
     EXPECT_TRUE(form->hasUnsavedChanges());
 
     EXPECT_FALSE(app->close());
-    ModalPanel* q = question(app);
+    ModalPanel* q = leaveFormQuestion(app);
     ASSERT_NE(q, nullptr);
     QTest::mouseClick(q->findChild<QPushButton*>(QStringLiteral("discardChangesCancel")), Qt::LeftButton);
     test::drainQueuedCalls();
@@ -151,7 +151,7 @@ TEST(LeavingEditedForms, ClosingTheWindowAsksForAnEditedForm) {
     EXPECT_EQ(form->field("customerNotesField")->text(), "Pays on Fridays");
 
     app->close();
-    q = question(app);
+    q = leaveFormQuestion(app);
     ASSERT_NE(q, nullptr);
     QTest::mouseClick(q->findChild<QPushButton*>(QStringLiteral("discardChangesDiscard")), Qt::LeftButton);
     test::drainQueuedCalls();

@@ -20,7 +20,7 @@ using namespace qpos;
 
 namespace {
 
-QString describe(const QWidget* w) {
+QString tabFocusDescribe(const QWidget* w) {
     QStringList path;
     for (const QWidget* p = w; p && path.size() < 4; p = p->parentWidget())
         path.prepend(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName());
@@ -29,7 +29,7 @@ QString describe(const QWidget* w) {
 
 // The overlay the focus must stay in: the last shown in-window sheet or
 // dialog, else the open drawer's panel; none when nothing covers the page.
-QWidget* coveringOverlay(QWidget* window) {
+QWidget* tabFocusCover(QWidget* window) {
     QWidget* cover = nullptr;
     for (ModalPanel* panel : window->findChildren<ModalPanel*>())
         if (panel->isVisible() && !panel->isClosed()) cover = panel;
@@ -39,26 +39,26 @@ QWidget* coveringOverlay(QWidget* window) {
 }
 
 // What is wrong with the focus Tab gave, empty when the user sees it.
-QString problemOf(QWidget* focus, QWidget* window) {
+QString tabFocusProblem(QWidget* focus, QWidget* window) {
     if (!focus) return QStringLiteral("no focus");
     if (focus->window() != window) return {};
     if (!focus->isVisible()) return QStringLiteral("hidden");
     if (focus->visibleRegion().isEmpty()) return QStringLiteral("cut away or scrolled out of view");
-    QWidget* cover = coveringOverlay(window);
+    QWidget* cover = tabFocusCover(window);
     if (cover && cover != focus && !cover->isAncestorOf(focus)) return QStringLiteral("under an open overlay");
     return {};
 }
 
 // Presses Tab (or Shift+Tab) `presses` times from the current focus and
 // lists every focus that the user could not see.
-QStringList walkTab(QWidget* window, int presses, bool forward = true) {
+QStringList tabFocusWalk(QWidget* window, int presses, bool forward = true) {
     QStringList problems;
     for (int i = 0; i < presses; ++i) {
         QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QTest::keyClick(from, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
         QWidget* now = QApplication::focusWidget();
-        const QString problem = problemOf(now, window);
-        if (!problem.isEmpty()) problems << describe(now) + QStringLiteral(": ") + problem;
+        const QString problem = tabFocusProblem(now, window);
+        if (!problem.isEmpty()) problems << tabFocusDescribe(now) + QStringLiteral(": ") + problem;
     }
     problems.removeDuplicates();
     return problems;
@@ -89,19 +89,19 @@ TEST_F(TabFocus, EveryFocusedControlOfAScreenIsShown) {
         admin.nav().pushAndRemoveAll(QStringLiteral("/home"));
         test::drainQueuedCalls();
         ASSERT_NO_FATAL_FAILURE(open(QString::fromLatin1(route)));
-        EXPECT_EQ(walkTab(admin.app(), 60), QStringList());
-        EXPECT_EQ(walkTab(admin.app(), 20, false), QStringList());
+        EXPECT_EQ(tabFocusWalk(admin.app(), 60), QStringList());
+        EXPECT_EQ(tabFocusWalk(admin.app(), 20, false), QStringList());
     }
 }
 
 TEST_F(TabFocus, TheHomeShellAndItsOpenDrawer) {
-    EXPECT_EQ(walkTab(admin.app(), 60), QStringList());
+    EXPECT_EQ(tabFocusWalk(admin.app(), 60), QStringList());
     AppShell* shell = admin.home()->appShell();
     ASSERT_NE(shell, nullptr);
     shell->openDrawer();
     test::drainQueuedCalls();
-    EXPECT_EQ(walkTab(admin.app(), 80), QStringList());
-    EXPECT_EQ(walkTab(admin.app(), 20, false), QStringList());
+    EXPECT_EQ(tabFocusWalk(admin.app(), 80), QStringList());
+    EXPECT_EQ(tabFocusWalk(admin.app(), 20, false), QStringList());
 }
 
 // A question over an edited form keeps the focus on its two buttons.
@@ -115,8 +115,8 @@ TEST_F(TabFocus, ADialogOverAPageHoldsTheFocus) {
     QTest::keyClicks(name, QStringLiteral("Ube Jam"));
     QTest::keyClick(name, Qt::Key_Escape);
     test::drainQueuedCalls();
-    ASSERT_NE(coveringOverlay(admin.app()), nullptr);
-    EXPECT_EQ(walkTab(admin.app(), 6), QStringList());
+    ASSERT_NE(tabFocusCover(admin.app()), nullptr);
+    EXPECT_EQ(tabFocusWalk(admin.app(), 6), QStringList());
     // The page below was never reached: the typed text is as it was.
     EXPECT_EQ(name->text(), "Ube Jam");
 }

@@ -11,7 +11,7 @@ using namespace qpos;
 
 namespace {
 
-product_form::FormInput openedProduct() {
+product_form::FormInput formEditsOpenedProduct() {
     product_form::FormInput in;
     in.name = QStringLiteral("Tea");
     in.unit = QStringLiteral("pc");
@@ -61,7 +61,7 @@ TEST(FormEdits, ProductFormNamesWhatChanged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const product_form::FormInput opened = openedProduct();
+        const product_form::FormInput opened = formEditsOpenedProduct();
         product_form::FormInput now = opened;
         c.edit(now);
         EXPECT_EQ(product_form::editedParts(opened, now), c.parts);

@@ -25,7 +25,7 @@ using namespace qpos;
 
 namespace {
 
-ModalPanel* openPanel(const char* name) {
+ModalPanel* narrowOpenPanel(const char* name) {
     for (QWidget* w : QApplication::allWidgets())
         if (auto* p = qobject_cast<ModalPanel*>(w); p && p->objectName() == QLatin1String(name) && !p->isClosed())
             return p;
@@ -35,7 +35,7 @@ ModalPanel* openPanel(const char* name) {
 class PosNarrowWindow : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (ModalPanel* p = openPanel("posCartSheetPanel")) p->reject();
+        if (ModalPanel* p = narrowOpenPanel("posCartSheetPanel")) p->reject();
         test::drainQueuedCalls();
     }
     // Products priced so that the cart's total reaches `total`.
@@ -80,7 +80,7 @@ TEST_F(PosNarrowWindow, TheCartSheetShowsFastCheckoutWithoutScrolling) {
         PosScreen* screen = openWithCart(size, {20, 35.5, 48, 112, 9.75, 60});
         QTest::mouseClick(static_cast<QAbstractButton*>(screen->tabletCartButton()), Qt::LeftButton);
         test::drainQueuedCalls();
-        ModalPanel* sheet = openPanel("posCartSheetPanel");
+        ModalPanel* sheet = narrowOpenPanel("posCartSheetPanel");
         ASSERT_NE(sheet, nullptr);
         auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("modalPanelScroll"));
         ASSERT_NE(scroll, nullptr);
@@ -139,7 +139,7 @@ TEST(PosCartSheet, ASaleStoredFromTheSheetClosesIt) {
     f.pos->addToCartWithQuantity(f.coke, 2);
     QTest::mouseClick(static_cast<QAbstractButton*>(screen.tabletCartButton()), Qt::LeftButton);
     test::drainQueuedCalls();
-    ASSERT_NE(openPanel("posCartSheetPanel"), nullptr);
+    ASSERT_NE(narrowOpenPanel("posCartSheetPanel"), nullptr);
 
     f.flow->checkout(&screen, false);
     PosCheckoutDialog* dialog = f.flow->checkoutDialog();
@@ -149,12 +149,12 @@ TEST(PosCartSheet, ASaleStoredFromTheSheetClosesIt) {
     amount->selectAll();
     QTest::keyClicks(amount, "100");
     QTest::keyClick(amount, Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([] { return openPanel("saleSuccessPanel") != nullptr; }));
-    EXPECT_EQ(openPanel("posCartSheetPanel"), nullptr);
-    auto* newSale = openPanel("saleSuccessPanel")->findChild<QAbstractButton*>(QStringLiteral("saleSuccessNewSale"));
+    ASSERT_TRUE(test::waitUntil([] { return narrowOpenPanel("saleSuccessPanel") != nullptr; }));
+    EXPECT_EQ(narrowOpenPanel("posCartSheetPanel"), nullptr);
+    auto* newSale = narrowOpenPanel("saleSuccessPanel")->findChild<QAbstractButton*>(QStringLiteral("saleSuccessNewSale"));
     ASSERT_NE(newSale, nullptr);
     QTest::mouseClick(newSale, Qt::LeftButton);
-    EXPECT_TRUE(test::waitUntil([] { return openPanel("saleSuccessPanel") == nullptr; }));
-    EXPECT_EQ(openPanel("posCartSheetPanel"), nullptr);
+    EXPECT_TRUE(test::waitUntil([] { return narrowOpenPanel("saleSuccessPanel") == nullptr; }));
+    EXPECT_EQ(narrowOpenPanel("posCartSheetPanel"), nullptr);
     EXPECT_TRUE(f.pos->cart().isEmpty());
 }
