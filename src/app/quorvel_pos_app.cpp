@@ -58,6 +58,7 @@
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "presentation/shell/navigator.h"
+#include "presentation/shell/tab_focus_rule.h"
 #include "presentation/shell/window_placement.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
@@ -104,6 +105,7 @@
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/start_routing.h"
 #include "widgets/app_messenger.h"
+#include "widgets/leave_guard.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/question_box.h"
 #include "widgets/search_field.h"
@@ -111,6 +113,32 @@
 namespace qpos {
 
 namespace {
+
+// Closing the window while a page holds unsaved edits asks first
+// (LeaveGuard); "Cancel" keeps the window open.
+class CloseGuard : public QObject {
+public:
+    CloseGuard(QWidget* window, QWidget* pages) : QObject(window), window_(window), pages_(pages) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::Close || agreed_ || !LeaveGuard::anyUnsaved(pages_))
+            return false;
+        event->ignore();
+        LeaveGuard::leaveAfterAsking(pages_, [this] {
+            agreed_ = true;
+            window_->close();
+        });
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    QWidget* pages_;
+    bool agreed_ = false;
+};
 
 // Writes the whole file or nothing (the old file stays on failure).
 void writeBytesToFile(const QString& path, const QByteArray& bytes) {
@@ -136,6 +164,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     setCentralWidget(pages_);
     navigator_ = new Navigator(pages_, access_, this);
     AppMessenger::attachHost(this);
+    TabFocusRule::install();
+    new CloseGuard(this, pages_);
 
     navigator_->setScreenFactory(routes::splash, [this](const QVariant&) -> QWidget* {
         SplashScreen::Actions actions;

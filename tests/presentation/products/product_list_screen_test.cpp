@@ -199,3 +199,21 @@ TEST_F(ProductListFlow, CategoriesRenameReachesProductsAndDeleteAsks) {
     screen.deleteEntry(drinks.id, "Beverages");
     EXPECT_TRUE(fx.repo->getCategories().isEmpty());
 }
+
+// The list keeps most of the window's height at the desktop sizes: the
+// heading, filters and tools above it share less than half of it.
+TEST_F(ProductListFlow, TheListKeepsMostOfTheHeight) {
+    addProducts(30);
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        auto screen = open(size);
+        auto* list = screen->findChild<QWidget*>("productResults");
+        ASSERT_TRUE(list && list->isVisible());
+        EXPECT_GT(list->height(), size.height() / 2);
+        // The tools stay reachable: shown in their row, or behind a Tools button.
+        int ways = 0;
+        for (const char* name : {"productImportButton", "productToolsButton", "productToolsWideButton"})
+            if (auto* b = screen->findChild<QPushButton*>(name); b && b->isVisible()) ++ways;
+        EXPECT_EQ(ways, 1);
+    }
+}

@@ -268,9 +268,10 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     auto* advanced = new QPushButton(QStringLiteral("Advanced Filters"), filters);
     advanced->setObjectName(QStringLiteral("auditAdvancedFiltersButton"));
     connect(advanced, &QPushButton::clicked, this, &AuditTrailScreen::showAdvancedFilters);
-    row->addWidget(search_);
-    row->addWidget(module_);
-    row->addWidget(status_);
+    // The fields take the row's room first (each to its largest width).
+    row->addWidget(search_, 100);
+    row->addWidget(module_, 100);
+    row->addWidget(status_, 100);
     row->addWidget(security_);
     row->addWidget(advanced);
     row->addStretch(1);
@@ -388,14 +389,21 @@ void AuditTrailScreen::place() {
     if (auto* row = content_->findChild<QBoxLayout*>(QStringLiteral("auditFilterRow")))
         row->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     if (compact) {
-        search_->setMinimumWidth(0);
-        search_->setMaximumWidth(QWIDGETSIZE_MAX);
-        module_->setMaximumWidth(QWIDGETSIZE_MAX);
-        status_->setMaximumWidth(QWIDGETSIZE_MAX);
+        for (QWidget* w :
+             {static_cast<QWidget*>(search_), static_cast<QWidget*>(module_), static_cast<QWidget*>(status_)}) {
+            w->setMinimumWidth(0);
+            w->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
     } else {
-        search_->setFixedWidth(320);
-        module_->setFixedWidth(180);
-        status_->setFixedWidth(170);
+        // Up to their full widths where the row has room, narrower before the
+        // row outgrows the window: the page never scrolls sideways, and the
+        // table's own scroll bar stays in sight at its right edge.
+        search_->setMinimumWidth(200);
+        search_->setMaximumWidth(320);
+        module_->setMinimumWidth(140);
+        module_->setMaximumWidth(180);
+        status_->setMinimumWidth(140);
+        status_->setMaximumWidth(170);
     }
     exportPdf_->setText(width() >= 640 ? iconText("file-pdf") + QStringLiteral("  Export PDF") : iconText("file-pdf"));
     exportPdf_->setProperty("iconFont", width() < 640);

@@ -19,6 +19,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/leave_guard.h"
 #include "widgets/page_header.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/switch_button.h"
@@ -72,9 +73,7 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     auto* page =
         new PageScaffold(editing ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"), true, this);
     outer->addWidget(page);
-    connect(page->appBar(), &AppBar::backRequested, this, [this] {
-        if (deps_.close) deps_.close();
-    });
+    connect(page->appBar(), &AppBar::backRequested, this, [this] { LeaveGuard::leaveAfterAsking(this, deps_.close); });
     auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -193,6 +192,12 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     });
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     placeFields();
+    opened_ = input();
+    new LeaveGuard(this, [this] { return hasUnsavedChanges(); });
+}
+
+bool CustomerFormScreen::hasUnsavedChanges() const {
+    return !saved_ && !customer_rules::editedParts(opened_, input()).isEmpty();
 }
 
 void CustomerFormScreen::placeFields() {
@@ -279,6 +284,7 @@ bool CustomerFormScreen::save() {
     }
     if (self) {
         saving_ = false;
+        saved_ = true;
         if (deps_.close) deps_.close();
     }
     return true;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/pos_summary_row.h"
@@ -461,12 +462,47 @@ void TabletCartButton::setCart(int lines, double total) {
     update();
 }
 
+namespace {
+
+// The frame's inset, the icon box's inset and width and the gap after it;
+// the text ends 12 before the frame's right edge.
+constexpr int kCartTextLeft = 3 + 10 + 34 + 10;
+constexpr int kCartTextRight = 3 + 12;
+constexpr int kCartButtonMinWidth = 132;
+constexpr int kCartButtonMaxWidth = 280;
+
+QFont cartCountFont(QFont f) {
+    f.setPixelSize(12);
+    return f;
+}
+
+QFont cartTotalFont(QFont f) {
+    f.setPixelSize(14);
+    f.setWeight(QFont::Black);
+    return f;
+}
+
+}  // namespace
+
+QRectF TabletCartButton::textBox() const {
+    const QRectF r = QRectF(rect()).adjusted(3, 2, -3, -5);
+    return {double(kCartTextLeft), r.top() + 6, std::max(0.0, width() - double(kCartTextLeft + kCartTextRight)),
+            r.height() - 12};
+}
+
+QString TabletCartButton::shownCount() const {
+    return QFontMetricsF(cartCountFont(font())).elidedText(count_, Qt::ElideRight, textBox().width());
+}
+
+QString TabletCartButton::shownTotal() const {
+    return QFontMetricsF(cartTotalFont(font())).elidedText(total_, Qt::ElideRight, textBox().width());
+}
+
 QSize TabletCartButton::sizeHint() const {
-    QFont bold = font();
-    bold.setBold(true);
-    const int text =
-        std::max(QFontMetrics(font()).horizontalAdvance(count_), QFontMetrics(bold).horizontalAdvance(total_));
-    return {std::clamp(12 + 34 + 10 + text + 18, 132, 190), 56};
+    const qreal text = std::max(QFontMetricsF(cartCountFont(font())).horizontalAdvance(count_),
+                                QFontMetricsF(cartTotalFont(font())).horizontalAdvance(total_));
+    const int wanted = kCartTextLeft + int(std::ceil(text)) + 1 + kCartTextRight;
+    return {std::clamp(wanted, kCartButtonMinWidth, kCartButtonMaxWidth), 56};
 }
 
 void TabletCartButton::paintEvent(QPaintEvent*) {
@@ -487,21 +523,15 @@ void TabletCartButton::paintEvent(QPaintEvent*) {
     p.setFont(iconFont(20));
     p.setPen(t.primary);
     p.drawText(iconBox, Qt::AlignCenter, iconText("cart"));
-    const QRectF textBox(iconBox.right() + 10, r.top() + 6, r.right() - iconBox.right() - 22, r.height() - 12);
-    QFont f = font();
-    f.setPixelSize(12);
-    p.setFont(f);
+    const QRectF box = textBox();
+    p.setFont(cartCountFont(font()));
     p.setPen(t.onSurface);
-    const QFontMetricsF fm(f);
-    p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2),
-               Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(count_, Qt::ElideRight, textBox.width()));
-    QFont b = f;
-    b.setPixelSize(14);
-    b.setWeight(QFont::Black);
-    p.setFont(b);
+    p.drawText(QRectF(box.left(), box.top(), box.width(), box.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+               shownCount());
+    p.setFont(cartTotalFont(font()));
     p.setPen(t.primary);
-    p.drawText(QRectF(textBox.left(), textBox.center().y(), textBox.width(), textBox.height() / 2),
-               Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(b).elidedText(total_, Qt::ElideRight, textBox.width()));
+    p.drawText(QRectF(box.left(), box.center().y(), box.width(), box.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+               shownTotal());
 }
 
 }  // namespace qpos

@@ -146,12 +146,18 @@ public:
     void setCart(int lines, double total);
     QString countText() const { return count_; }
     QString totalText() const { return total_; }
+    // The two lines as drawn at the current width (cut with "..." only when
+    // even the widest button cannot hold them).
+    QString shownCount() const;
+    QString shownTotal() const;
+    // Wide enough for both lines in the fonts they are drawn in.
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF textBox() const;
     QString count_;
     QString total_;
 };

@@ -875,12 +875,26 @@ void PosScreen::openCartSheet() {
     connect(section, &PosCartSection::closeRequested, panel, [guard] {
         if (guard) guard->accept();
     });
+    // A sale stored from the sheet's checkout ends the sheet: after "New Sale"
+    // the counter is back on the product search, not on an empty cart.
+    if (deps_.pos)
+        connect(deps_.pos, &PosViewModel::changed, panel,
+                [guard, pos = deps_.pos, sold = deps_.pos->lastTransactionId()] {
+                    if (guard && pos->lastTransactionId() != sold) guard->accept();
+                });
     QPointer<PosScreen> self(this);
     connect(panel, &ModalPanel::finished, this, [self, tablet] {
         if (!self) return;
         if (tablet) self->focusSearchField();
     });
     panel->open();
+    // Never taller than the sheet shows: the lines scroll inside, and the
+    // summary with "Fast Checkout" stays in sight without scrolling the sheet.
+    if (auto* view = panel->findChild<QScrollArea*>(QStringLiteral("modalPanelScroll"));
+        view && view->viewport()->height() < content->height()) {
+        content->setFixedHeight(view->viewport()->height());
+        panel->relayout();
+    }
 }
 
 }  // namespace qpos

@@ -331,8 +331,13 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     headerActions->addWidget(add);
     addProduct_ = add;
+    toolsInHeader_ = toolButton(QStringLiteral("Tools"), QStringLiteral("productToolsWideButton"), this);
+    connect(toolsInHeader_, &QPushButton::clicked, this, [this] { openToolsSheet(); });
+    headerActions->addWidget(toolsInHeader_);
+    // The view choice and "+ Add Product" stand beside the title: the rows
+    // above the list are few, so the list keeps most of the height.
+    header->addWidget(headerBox, 0, Qt::AlignTop);
     body->addLayout(header);
-    body->addWidget(headerBox);
 
     chips_ = new ChipRow({}, QStringLiteral("productQuickFilter"), this);
     chips_->setObjectName(QStringLiteral("productQuickFilters"));
@@ -510,7 +515,11 @@ void ProductListScreen::rebuild() {
     const bool printing = product_label_rules::printingAllowed(hooks_.settings ? hooks_.settings() : std::nullopt);
     printFiltered_->setEnabled(printing);
     bulkLabels_->setEnabled(printing);
-    wideTools_->setVisible(wide);
+    // The tools row shows where it fits in one row; else they open from "Tools".
+    const int row = width() - 32;  // less the page body's side margins
+    const bool toolsFit = wide && static_cast<WrapLayout*>(wideTools_->layout())->lineCount(row) <= 1;
+    wideTools_->setVisible(toolsFit);
+    toolsInHeader_->setVisible(wide && !toolsFit);
     addProduct_->setVisible(wide);
     narrowTools_->setVisible(!wide);
     count_->setText(rules::countLine(shown().size(), filtered_.size()));

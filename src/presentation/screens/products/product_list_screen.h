@@ -144,6 +144,8 @@ private:
     QStringList chipLabels_;
     QWidget* wideTools_;
     QWidget* narrowTools_;
+    // The Tools button beside "+ Add Product" while the tools do not fit in one row.
+    QPushButton* toolsInHeader_;
     QLabel* count_;
     QLabel* refreshing_;
     QWidget* selectionBar_;

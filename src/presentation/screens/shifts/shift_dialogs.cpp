@@ -48,11 +48,17 @@ struct DialogFrame {
     QScrollArea* scroll = nullptr;
 };
 
-// A scrolling body is as tall as its content while the window has room.
+// A scrolling body is as tall as its content while the window has room. The
+// content is measured styled (the theme's field padding and borders), as it
+// is drawn, with room for the focused field's thicker border, so that the
+// last field is never cut at the body's bottom.
 void fitScroll(const DialogFrame& f, QWidget* host) {
     if (!f.scroll) return;
+    constexpr int kFocusBorderGrowth = 2;
     const int room = host && host->window() ? host->window()->height() - 240 : 480;
-    f.scroll->setMinimumHeight(qMax(120, qMin(f.scroll->widget()->sizeHint().height(), room)));
+    f.scroll->widget()->ensurePolished();
+    const int wanted = f.scroll->widget()->sizeHint().height() + kFocusBorderGrowth;
+    f.scroll->setMinimumHeight(qMax(120, qMin(wanted, room)));
 }
 
 DialogFrame dialogFrame(const QString& title, const QString& objectName, bool scrolling) {
