@@ -35,6 +35,7 @@
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
+#include "presentation/screens/products/product_label_preview_screen.h"
 #include "presentation/screens/products/product_list_screen.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
@@ -330,6 +331,18 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             auto& products = services_->productViewModel();
             if (products.products().isEmpty()) products.loadProducts();
             return new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks());
+        });
+        // The labels chosen in the product list's label dialog, before printing or saving.
+        navigator_->setScreenFactory(label_preview_rules::kRoute, [this](const QVariant& args) -> QWidget* {
+            ProductLabelPreviewScreen::Dependencies deps;
+            if (args.canConvert<LabelPreviewRequest>()) deps.request = args.value<LabelPreviewRequest>();
+            deps.printer = &services_->printService();
+            deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
+                return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("PDF (*.pdf)"));
+            };
+            deps.back = [this] { navigator_->pop(); };
+            deps.openedMsecs = QDateTime::currentMSecsSinceEpoch();
+            return new ProductLabelPreviewScreen(std::move(deps));
         });
         navigator_->setScreenFactory(QStringLiteral("/categories"), [this, catalogHooks](const QVariant&) -> QWidget* {
             return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(),

@@ -65,6 +65,8 @@ const QList<RouteDefinition>& routeTable() {
             r("/product-form", {S, M("products")}, "ProductFormScreen", "New Product", "plus-box"),
             r("/categories", {S, M("products")}, "CategoryListScreen", "Categories", "tag-multiple"),
             r("/brands", {S, M("products")}, "BrandListScreen", "Brands", "tag"),
+            r("/product-label-preview", {S, M("products")}, "ProductLabelPreviewScreen", "Product Label Preview",
+              "label-outline"),
             r("/pos", {S, M("pos_sales")}, "PosScreen", "POS", "cart-outline"),
             r("/payment", {S, M("pos_sales")}, "PaymentScreen", "Payment", "cash"),
             r("/open-bills", {S, M("open_bills")}, "OpenBillsScreen", "Open Bills", "shopping"),

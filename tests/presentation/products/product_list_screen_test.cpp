@@ -12,6 +12,7 @@
 #include "services/product_csv_service.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
+#include "viewmodels/product_label_preview_rules.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
@@ -33,7 +34,10 @@ protected:
         AppMessenger::reset();
         fx.user.grantAll();
         fx.user.rights << permission_keys::kImportProducts << permission_keys::kExportProducts;
-        hooks.navigate = [this](const QString& route, const QVariant&) { routes << route; };
+        hooks.navigate = [this](const QString& route, const QVariant& arg) {
+            routes << route;
+            routeArgs << arg;
+        };
         hooks.today = [] { return QDate(2026, 3, 7); };
         hooks.nowMsecs = [] { return qint64(1700000000000); };
         hooks.chooseSavePath = [this](const QString&, const QString& suggested) {
@@ -71,6 +75,7 @@ protected:
     ProductListHooks hooks;
     QTemporaryDir dir;
     QStringList routes, suggestedNames, questions;
+    QVariantList routeArgs;
     int answer = 1;
 };
 
@@ -146,10 +151,18 @@ TEST_F(ProductListFlow, LabelDialogHoldsCopiesAndSavesGeneratedCodes) {
     copies->setText("5000");
     EXPECT_TRUE(screen->findChild<QLabel*>("labelSummaryChips")->text().contains("999 copy each"));
     screen->findChild<QPushButton*>("labelPreviewButton")->click();
-    ASSERT_TRUE(test::waitFor([&] { return !suggestedNames.isEmpty(); }));
+    ASSERT_TRUE(test::waitFor([&] { return routes.contains(label_preview_rules::kRoute); }));
     EXPECT_EQ(fx.repo->getProductById("a")->barcode, "QV17000000000000");
     EXPECT_EQ(fx.repo->getProductById("b")->barcode, "QV17000000000001");
-    EXPECT_TRUE(QFile::exists(dir.filePath(suggestedNames.value(0))));
+    // The preview opens with the saved codes and the chosen options; nothing is saved to a file yet.
+    const QVariant arg = routeArgs.value(routes.indexOf(label_preview_rules::kRoute));
+    ASSERT_TRUE(arg.canConvert<LabelPreviewRequest>());
+    const LabelPreviewRequest request = arg.value<LabelPreviewRequest>();
+    ASSERT_EQ(request.products.size(), 2);
+    EXPECT_EQ(labelCodeForProduct(request.products[0]), "QV17000000000000");
+    EXPECT_EQ(labelCodeForProduct(request.products[1]), "QV17000000000001");
+    EXPECT_EQ(request.options.copies, 999);
+    EXPECT_TRUE(suggestedNames.isEmpty());
 }
 
 TEST_F(ProductListFlow, MarkupPreviewAppliesToActiveSelectionOnly) {

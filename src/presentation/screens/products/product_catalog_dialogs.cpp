@@ -299,8 +299,7 @@ QWidget* openMarkupHistoryPanel(QWidget* host, ProductViewModel& products) {
 // ---- labels ------------------------------------------------------------------------
 
 QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogInput input,
-                        std::function<qint64()> nowMsecs,
-                        std::function<QString(const QString&, const QString&)> chooseSavePath) {
+                        std::function<qint64()> nowMsecs, std::function<void(const LabelPreviewRequest&)> openPreview) {
     auto options = std::make_shared<ProductLabelOptions>(labels::startOptions(input.settings));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("productLabelDialog"));
@@ -401,17 +400,7 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
         *saveNext = [=, &products](int k, QList<Product> done) {
             if (k >= plan.toSave.size()) {
                 if (!plan.toSave.isEmpty()) products.loadProducts(QStringLiteral("label_codes"));
-                const QString suggested = ProductLabelService::fileName(QDateTime::currentMSecsSinceEpoch());
-                const QString path =
-                    chooseSavePath ? chooseSavePath(QStringLiteral("Save Labels"), suggested) : QString();
-                if (path.isEmpty()) return;
-                QFile file(path);
-                const QByteArray pdf = ProductLabelService().buildPdf(chosen, done);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-                    return AppMessenger::showMessage(QStringLiteral("Unable to save labels: ") + file.errorString(),
-                                                     true);
-                AppMessenger::showMessage(QStringLiteral("Labels saved: ") +
-                                          ProductLabelService::summaryText(int(done.size()), chosen.copies));
+                if (openPreview) openPreview(LabelPreviewRequest{done, chosen});
                 return;
             }
             const int at = plan.toSave.at(k);
