@@ -1,6 +1,6 @@
-// The product CSV at shop size. Targets: importing 5,000 rows under 10 s
-// (each saved through the repository, one catalogue reload at the end), and
-// exporting 20,000 products in well under a second.
+// The product CSV at shop size. Targets: importing 5,000 rows under 10 s and
+// 100,000 rows under 30 s (each saved through the repository, one catalogue
+// reload at the end), and exporting 20,000 products in well under a second.
 #include <benchmark/benchmark.h>
 #include <QDir>
 #include <QTemporaryDir>
@@ -72,6 +72,32 @@ void BM_ImportFiveThousandRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportFiveThousandRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 100,000 new products into a catalogue of 20,000: each record's codes are
+// looked up through the catalogue maps and the code indexes, so the run grows
+// with its rows only. Target: under 30 s.
+void BM_ImportHundredThousandRows(benchmark::State& state) {
+    Shop shop;
+    {
+        ProductImportRun seed(*shop.repo, &shop.user,
+                              product_csv::readImportFile(importRows(20000, 0).toUtf8(), QStringLiteral("p.csv")), {},
+                              {.mode = DuplicateMode::update});
+        while (!seed.isDone()) seed.step(500);
+        shop.vm->loadProducts(QStringLiteral("import"));
+    }
+    int round = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray csv = importRows(100000, round++).toUtf8();
+        state.ResumeTiming();
+        ProductImportRun run(*shop.repo, &shop.user, product_csv::readImportFile(csv, QStringLiteral("p.csv")),
+                             shop.vm->products(), {.mode = DuplicateMode::update});
+        while (!run.isDone()) run.step(50);
+        shop.vm->loadProducts(QStringLiteral("import"));
+        if (run.summary().created != 100000) state.SkipWithError("not every row was imported");
+    }
+}
+BENCHMARK(BM_ImportHundredThousandRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ExportTwentyThousandProducts(benchmark::State& state) {
     QList<Product> products;

@@ -384,6 +384,7 @@ AuthViewModel& AppServices::auth() {
     if (!auth_) {
         AuthViewModel::Options authOptions;
         authOptions.throttle = throttle_.get();
+        authOptions.deviceRole = [this] { return settingsRepository_->getSettings().syncDeviceRole; };
         auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
         proxies_.made("AuthViewModel", [this] { auth_->scheduleRefreshFromRevision(refresh_->revision()); });
@@ -605,7 +606,7 @@ ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepositor
                                                RolePermissionService& permissions, UserRepository& users,
                                                ComplianceConfigurationService& compliance, BirProfileService& bir,
                                                CashDrawerService& drawer, SessionService& session,
-                                               AppRefreshController& refresh) {
+                                               BranchTerminalService& terminals, AppRefreshController& refresh) {
     ReadingServiceDependencies deps{db, readings, shifts, audit};
     deps.changed = [&refresh] { refresh.bump(); };
     deps.knownUserCan = [&permissions](const QString& userId, const QString& key) {
@@ -621,6 +622,9 @@ ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepositor
                                    const QString& shiftId) { return drawer.summary(from, to, shiftId); };
     deps.deviceId = [&session] { return session.getOrCreateDeviceId(); };
     deps.deviceName = [&session] { return session.getDeviceName(); };
+    deps.terminalId = [&terminals] {
+        return terminals.currentDeviceRegistration().value(QStringLiteral("terminal_id")).toString();
+    };
     return deps;
 }
 
@@ -632,9 +636,9 @@ XReadingService& AppServices::xReadings() {
             reprintCounter_ = std::make_unique<StoredReprintCounter>(database_);
             readings_ = std::make_unique<ReadingRepository>(database_, reprintCounter_.get());
         }
-        xReadings_ = std::make_unique<XReadingService>(
-            readingDependencies(database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_,
-                                *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
+        xReadings_ = std::make_unique<XReadingService>(readingDependencies(
+            database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_, *complianceService_,
+            *birProfiles_, *cashDrawer_, *session_, *branchTerminals_, *refresh_));
     }
     return *xReadings_;
 }
@@ -642,9 +646,9 @@ XReadingService& AppServices::xReadings() {
 ZReadingService& AppServices::zReadings() {
     if (!zReadings_) {
         xReadings();  // builds the shared repository
-        zReadings_ = std::make_unique<ZReadingService>(
-            readingDependencies(database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_,
-                                *complianceService_, *birProfiles_, *cashDrawer_, *session_, *refresh_));
+        zReadings_ = std::make_unique<ZReadingService>(readingDependencies(
+            database_, *readings_, *shiftRepository_, *audit_, *rolePermissions_, *users_, *complianceService_,
+            *birProfiles_, *cashDrawer_, *session_, *branchTerminals_, *refresh_));
     }
     return *zReadings_;
 }
@@ -695,6 +699,15 @@ void AppServices::startBackgroundTasks() {
             localHost_->applySettings(settingsRepository_->getSettings());
         },
         FailureMode::CrashLog);
+    // Before any backup job of this run: what a killed earlier run left open.
+    if (database_.isOpen())
+        runGuarded(
+            QStringLiteral("closing interrupted backup jobs"),
+            [this] {
+                BackupService::Dependencies deps{database_};
+                BackupService(deps).recoverInterruptedJobs();
+            },
+            FailureMode::CrashLog);
     startScheduledBackup();
 }
 

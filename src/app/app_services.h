@@ -11,120 +11,121 @@
 namespace qpos {
 
 class AccessContext;
-class AuditTrailService;
 class AuditExportService;
-class PermissionChecker;
+class AuditTrailService;
 class AuthViewModel;
 class BackendSyncViewModel;
 class BackupService;
 class BackupViewModel;
-class BranchTerminalService;
-class BluetoothPrinterService;
-class PrintService;
-class ComplianceReportRunner;
-class PrinterLink;
-class ReprintAuthorizer;
-class ReprintControlService;
-class EInvoiceDocumentService;
-class EInvoiceExportQueue;
-class InspectionModeService;
-class ReprintRepository;
-class SaleDocumentPrinter;
 class BirProfileService;
+class BluetoothPrinterService;
+class BranchTerminalService;
 class CashDrawerService;
 class CashierShiftRepository;
 class CashierShiftViewModel;
-class PrivilegedPinVerifier;
-class PurchaseOrderRepository;
-class ReceivingRepository;
-class SupplierLedgerRepository;
-class PurchaseOrderViewModel;
-class ReceivingViewModel;
-class SupplierLedgerViewModel;
-class ShiftSyncHook;
 class ComplianceConfigurationService;
 class ComplianceConfigurationViewModel;
+class ComplianceReportRunner;
+class CorrectionService;
 class CredentialHasher;
 class CustomerLedgerService;
 class CustomerRepository;
 class CustomerUxPreferences;
 class CustomerViewModel;
-class SalesViewModel;
 class DashboardRepository;
 class DashboardViewModel;
+class EInvoiceDocumentService;
+class EInvoiceExportQueue;
+class ElectronicsSerialRepository;
 class ExpiryRepository;
+class ExpiryViewModel;
 class FailedAttemptThrottle;
+class InspectionModeService;
 class InventoryAlertService;
 class InventoryRepository;
 class InventoryViewModel;
-class ExpiryViewModel;
 class InvoiceNumberService;
-class OfflineComplianceService;
-class SystemNotifier;
-class TransactionRepository;
 class LocalHostControl;
 class LoginService;
-class PosViewModel;
-class OpenBillRepository;
-class ElectronicsSerialRepository;
-class CorrectionService;
 class ManagerApprover;
-class PreferenceStore;
-class ProductRepository;
+class OfflineComplianceService;
+class OpenBillRepository;
 class PermissionChecker;
+class PosViewModel;
+class PreferenceStore;
+class PrintService;
+class PrinterLink;
+class PrivilegedPinVerifier;
 class ProductRecipeRepository;
+class ProductRepository;
 class ProductViewModel;
+class PurchaseOrderRepository;
+class PurchaseOrderViewModel;
+class QaTestDataService;
+class ReadingRepository;
+class ReadingReprintGate;
+class ReceivingRepository;
+class ReceivingViewModel;
+class ReprintAuthorizer;
+class ReprintControlService;
+class ReprintCounter;
+class ReprintRepository;
 class RolePermissionService;
+class SaleDocumentPrinter;
 class SaleReceiptPrinter;
 class SaleRecorder;
 class SaleStockDeduction;
+class SalesViewModel;
 class SecretStore;
 class SessionAuthStore;
 class SessionService;
 class SettingsRepository;
 class SettingsViewModel;
+class ShiftSyncHook;
+class SupplierLedgerRepository;
+class SupplierLedgerViewModel;
+class SystemNotifier;
+class TransactionRepository;
 class UserRepository;
-class ReadingRepository;
-class ReprintCounter;
 class XReadingService;
 class ZReadingService;
-class ReadingReprintGate;
-class QaTestDataService;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
 // input or output; startBackgroundTasks() and the first loads do.
 //
-// The objects are the entries of providerEntries(). Repositories and services
-// are made by the constructor; a view model is made the first time something
-// asks for it (its first load starts then) and from then on one refresh bump
-// runs its update operation, which reloads it at most once per revision.
+// Two kinds of object, in two groups below:
+// - built at start: the repositories and services the constructor makes, in
+//   start-up order. Their accessors are inline and never build anything.
+// - built on first use: the view models and the services that need them. The
+//   first call of the accessor makes the object (a view model starts its first
+//   load then); from then on one refresh bump runs its update operation, which
+//   reloads it at most once per revision.
 class AppServices {
 public:
     explicit AppServices(AppDatabase& database);
     ~AppServices();
 
+    // ---- built at start --------------------------------------------------
+
     AppDatabase& database() { return database_; }
     AppRefreshController& refresh() { return *refresh_; }
     SessionService& session() { return *session_; }
     AuditTrailService& audit() { return *audit_; }
+    // The audit trail's guarded reads, exports and retention choice.
+    AuditExportService& auditExports() { return *auditExports_; }
     SettingsRepository& settingsRepository() { return *settingsRepository_; }
-    SettingsViewModel& settings();
     UserRepository& users() { return *users_; }
     LoginService& login() { return *login_; }
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
     // This device's terminal: registration, heartbeat and the sign-in rules it sets.
     BranchTerminalService& branchTerminals() { return *branchTerminals_; }
-    AuthViewModel& auth();
-    ComplianceConfigurationViewModel& compliance();
     CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
     // The per-device preference store.
     PreferenceStore& preferences() { return *preferences_; }
     ProductRepository& products() { return *products_; }
-    ProductViewModel& productViewModel();
     // The coffee and laundry recipes of the product form.
     ProductRecipeRepository& productRecipes() { return *productRecipes_; }
-    AccessContext& access();
     InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
     TransactionRepository& transactions() { return *transactions_; }
     // Storing a sale: the one recorder over the shared helpers below.
@@ -134,57 +135,71 @@ public:
     ExpiryRepository& expiry() { return *expiry_; }
     CustomerLedgerService& customerLedger() { return *customerLedger_; }
     CustomerRepository& customers() { return *customers_; }
-    // The customer list and its summaries; built and loaded on first use, then
-    // reloaded once per refresh revision.
-    CustomerViewModel& customerViewModel();
-    // The sales history's list and the application-wide selected sale; made
-    // and loaded on first ask, then reloaded once per refresh revision.
-    SalesViewModel& salesViewModel();
-    // The dashboard's figures (summed by the database) and the view model that
-    // holds them for the chosen period; made and loaded on first ask, then
-    // reloaded once per refresh revision and at every local midnight.
+    // The dashboard's figures, summed by the database.
     DashboardRepository& dashboardRepository() { return *dashboardRepository_; }
-    DashboardViewModel& dashboardViewModel();
     InventoryRepository& inventory() { return *inventory_; }
     // Purchasing: purchase orders, receiving and returns, the supplier ledger.
     PurchaseOrderRepository& purchaseOrders() { return *purchaseOrders_; }
     ReceivingRepository& receiving() { return *receiving_; }
     SupplierLedgerRepository& supplierLedger() { return *supplierLedger_; }
-    // The purchasing screens' state, made on first use and kept for the
-    // application's life; each follows the refresh signal.
-    PurchaseOrderViewModel& purchaseOrderViewModel();
-    ReceivingViewModel& receivingViewModel();
-    SupplierLedgerViewModel& supplierLedgerViewModel();
-    // The inventory and expiry screens' view models, built on first use; the
-    // inventory one loads at once and both follow the refresh signal.
-    InventoryViewModel& inventoryViewModel();
-    ExpiryViewModel& expiryViewModel();
-    // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
-    CashierShiftViewModel& cashierShifts();
     CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
     CashDrawerService& cashDrawer() { return *cashDrawer_; }
     BirProfileService& birProfiles() { return *birProfiles_; }
-    BackendSyncViewModel& backendSync();
-    PosViewModel& posViewModel();
     // Backup and restore on this connection (histories, schedule); long jobs
     // go through the view model, which runs them on a worker.
     BackupService& backup() { return *backup_; }
-    BackupViewModel& backupViewModel();
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
     PrintService& printService() { return *printService_; }
     // Runs the report pack's reports on worker threads, each with its own connection.
     ComplianceReportRunner& complianceReports() { return *complianceReports_; }
+    // Approves voids, refunds and discount overrides by the chosen manager's
+    // PIN, throttled apart from sign-in.
+    ManagerApprover& managerApprover() { return *managerApprover_; }
+    // The signed-in user's rights, for services that check them.
+    const PermissionChecker& signedInUser() const;
+    // This shop's placeholder entries.
+    QaTestDataService& qaTestData() { return *qaTestData_; }
+    // Who asks the user for a reprint's reason and approval (the window's dialog).
+    void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
+    // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
+    ReprintAuthorizer* reprintAuthorizer() { return reprintAuthorizer_.get(); }
+
+    // ---- built on first use ----------------------------------------------
+
+    SettingsViewModel& settings();
+    AuthViewModel& auth();
+    ComplianceConfigurationViewModel& compliance();
+    AccessContext& access();
+    ProductViewModel& productViewModel();
+    // The customer list and its summaries; reloaded once per refresh revision.
+    CustomerViewModel& customerViewModel();
+    // The sales history's list and the application-wide selected sale;
+    // reloaded once per refresh revision.
+    SalesViewModel& salesViewModel();
+    // The view model of the dashboard's chosen period; reloaded once per
+    // refresh revision and at every local midnight.
+    DashboardViewModel& dashboardViewModel();
+    // The purchasing screens' state, kept for the application's life; each
+    // follows the refresh signal.
+    PurchaseOrderViewModel& purchaseOrderViewModel();
+    ReceivingViewModel& receivingViewModel();
+    SupplierLedgerViewModel& supplierLedgerViewModel();
+    // The inventory and expiry screens' view models; the inventory one loads
+    // at once and both follow the refresh signal.
+    InventoryViewModel& inventoryViewModel();
+    ExpiryViewModel& expiryViewModel();
+    // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
+    CashierShiftViewModel& cashierShifts();
+    BackendSyncViewModel& backendSync();
+    PosViewModel& posViewModel();
+    BackupViewModel& backupViewModel();
     // Reprint control (authorise before a reprint, record after it), for
     // every kind of document.
     ReprintControlService& reprintControl();
     // The one print path of a sale's receipt, invoice and kitchen ticket
     // (first print stamped, later prints through reprint control).
     SaleDocumentPrinter& saleDocuments();
-    // Who asks the user for a reprint's reason and approval (the window's dialog).
-    void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
-    // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
-    ReprintAuthorizer* reprintAuthorizer() { return reprintAuthorizer_.get(); }
     // The receipt of a stored sale, printed after a sale and from its success dialog.
     SaleReceiptPrinter& saleReceiptPrinter();
     OpenBillRepository& openBills();
@@ -197,19 +212,11 @@ public:
     // E-invoice exports and their local queue; the inspection and demo environment.
     EInvoiceExportQueue& eInvoiceExports();
     InspectionModeService& inspectionMode();
-    // Approves voids, refunds and discount overrides by the chosen manager's
-    // PIN, throttled apart from sign-in.
-    ManagerApprover& managerApprover() { return *managerApprover_; }
     // Reading reprints under reprint control: approved before they print,
     // recorded after a printed copy.
     ReadingReprintGate& readingReprintGate();
-    // The signed-in user's rights, for services that check them.
-    const PermissionChecker& signedInUser() const;
-    // The audit trail's guarded reads, exports and retention choice.
-    AuditExportService& auditExports() { return *auditExports_; }
 
-    // This shop's placeholder entries and the view models made so far.
-    QaTestDataService& qaTestData() { return *qaTestData_; }
+    // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
     // Runs the update operation of every view model made so far, as a
     // notification of one of their dependencies does; a revision a view model
@@ -224,6 +231,8 @@ public:
 
 private:
     void startScheduledBackup();
+
+    // Declared in start-up order, so they are destroyed in the reverse order.
 
     AppDatabase& database_;
     std::unique_ptr<AppRefreshController> refresh_;

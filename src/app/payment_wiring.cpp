@@ -18,6 +18,7 @@
 #include "viewmodels/open_bills_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 
 namespace qpos {
@@ -67,7 +68,7 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
         s->refresh().bump();
     };
     deps.openPreview = [nav](const QString& saleId) {
-        if (nav) nav->replace(QStringLiteral("/receipt-preview"), saleId);
+        if (nav) nav->replace(routes::receiptPreview, saleId);
     };
     deps.leave = [nav] {
         if (nav) nav->pop();
@@ -100,13 +101,13 @@ OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navig
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.customers = [s] { return s->customerViewModel().allCustomers(); };
     deps.viewBill = [nav](const QString& id) {
-        if (nav && nav->hasScreen(QStringLiteral("/transaction-details")))
-            nav->push(QStringLiteral("/transaction-details"), id);
+        if (nav && nav->hasScreen(routes::transactionDetails))
+            nav->push(routes::transactionDetails, id);
         else if (nav)
-            nav->push(QStringLiteral("/receipt-preview"), id);
+            nav->push(routes::receiptPreview, id);
     };
     deps.openReceipt = [nav](const QString& id) {
-        if (nav) nav->push(QStringLiteral("/receipt-preview"), id);
+        if (nav) nav->push(routes::receiptPreview, id);
     };
     deps.changed = [s] { s->refresh().bump(); };
     deps.settings = &services.settings();

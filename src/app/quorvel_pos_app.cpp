@@ -99,6 +99,7 @@
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/report_pack_viewmodel.h"
 #include "viewmodels/reprint_history_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_entries.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -137,17 +138,18 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     navigator_ = new Navigator(pages_, access_, this);
     AppMessenger::attachHost(this);
 
-    navigator_->setScreenFactory(QStringLiteral("/"), [this](const QVariant&) -> QWidget* {
+    navigator_->setScreenFactory(routes::splash, [this](const QVariant&) -> QWidget* {
         SplashScreen::Actions actions;
         if (services_) {
             actions.restoreSession = [this] { services_->auth().restoreSession(); };
             actions.logout = [this] { services_->auth().logout(); };
+            actions.restoredRoute = [this] { return services_->auth().restoredRoute(); };
         }
         return new SplashScreen(access_, navigator_, actions);
     });
 
     if (services_) {
-        navigator_->setScreenFactory(QStringLiteral("/login"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::login, [this](const QVariant&) -> QWidget* {
             services_->auth().loadUsers();
             auto* login = new LoginScreen(
                 services_->auth(), &services_->settings(),
@@ -203,7 +205,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             screen->setMobileCheckoutBar(bar);
             return screen;
         };
-        navigator_->setScreenFactory(QStringLiteral("/pos"), [makePos](const QVariant&) { return makePos(false); });
+        navigator_->setScreenFactory(routes::pos, [makePos](const QVariant&) { return makePos(false); });
         // After a sale the catalogue re-reads only the products the sale changed.
         new PosCatalogFollower(services_->posViewModel(), services_->productViewModel(), this);
         homeBodies_.pos = [makePos] { return makePos(true); };
@@ -217,7 +219,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new DashboardScreen(std::move(deps));
         };
         // "/dashboard" opens the same home shell as "/home".
-        for (const QString& route : {QStringLiteral("/home"), QStringLiteral("/dashboard")}) {
+        for (const QString& route : {routes::home, routes::dashboard}) {
             navigator_->setScreenFactory(route, [this, route](const QVariant&) -> QWidget* {
                 HomeShellScreen::Dependencies deps;
                 deps.navigator = navigator_;
@@ -233,31 +235,31 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             });
         }
         // The settings entry lists the settings pages this user may open.
-        navigator_->setScreenFactory(QStringLiteral("/settings"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::settings, [this](const QVariant&) -> QWidget* {
             const auto pages = settingsEntryRoutes(
                 services_->access(), [this](const QString& route) { return navigator_->hasScreen(route); });
             return new SettingsEntryScreen(pages, [this](const QString& route) { navigator_->push(route); });
         });
-        navigator_->setScreenFactory(QStringLiteral("/shortcut-settings"), [this](const QVariant&) -> QWidget* {
-            return new ShortcutSettingsScreen(&services_->preferences());
+        navigator_->setScreenFactory(routes::shortcutSettings, [this](const QVariant&) -> QWidget* {
+            return new ShortcutSettingsScreen(&services_->preferences(), &services_->settings());
         });
         // A saved permission change bumps the refresh signal: every signed-in
         // check, the shell's gates included, follows without a restart.
-        navigator_->setScreenFactory(QStringLiteral("/user-management"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::userManagement, [this](const QVariant&) -> QWidget* {
             UserManagementScreen::Dependencies deps;
             deps.auth = &services_->auth();
             deps.roles = &services_->rolePermissions();
             deps.settings = &services_->settings();
-            deps.openRolePermissions = [this] { navigator_->push(QStringLiteral("/role-permissions")); };
+            deps.openRolePermissions = [this] { navigator_->push(routes::rolePermissions); };
             deps.permissionsChanged = [this] { services_->refresh().bump(); };
             return new UserManagementScreen(std::move(deps));
         });
-        navigator_->setScreenFactory(QStringLiteral("/role-permissions"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::rolePermissions, [this](const QVariant&) -> QWidget* {
             return new RolePermissionsScreen(
                 {&services_->auth(), &services_->rolePermissions(), [this] { services_->refresh().bump(); }});
         });
         // The product form: empty for "/product-form", or the Product handed in as the argument.
-        navigator_->setScreenFactory(QStringLiteral("/product-form"), [this](const QVariant& args) -> QWidget* {
+        navigator_->setScreenFactory(routes::productForm, [this](const QVariant& args) -> QWidget* {
             std::optional<Product> edited;
             if (args.canConvert<Product>()) edited = args.value<Product>();
             if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
@@ -274,12 +276,11 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         });
         // Customers: the directory (with the profile and payment panels) and the
         // form, empty for "/customer-form" or the Customer handed in.
-        navigator_->setScreenFactory(QStringLiteral("/customers"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::customers, [this](const QVariant&) -> QWidget* {
             CustomerListScreen::Dependencies deps;
             deps.customers = &services_->customerViewModel();
             deps.hooks.openForm = [this](const std::optional<Customer>& customer) {
-                navigator_->push(QStringLiteral("/customer-form"),
-                                 customer ? QVariant::fromValue(*customer) : QVariant());
+                navigator_->push(routes::customerForm, customer ? QVariant::fromValue(*customer) : QVariant());
             };
             deps.hooks.paymentMethods = [this]() -> std::optional<QList<PaymentMethodConfig>> {
                 const auto& settings = services_->settings().settings();
@@ -300,7 +301,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             };
             return new CustomerListScreen(std::move(deps));
         });
-        navigator_->setScreenFactory(QStringLiteral("/customer-form"), [this](const QVariant& args) -> QWidget* {
+        navigator_->setScreenFactory(routes::customerForm, [this](const QVariant& args) -> QWidget* {
             CustomerFormScreen::Dependencies deps;
             deps.customers = &services_->customerViewModel();
             if (args.canConvert<Customer>()) deps.customer = args.value<Customer>();
@@ -327,13 +328,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             hooks.nowMsecs = [] { return QDateTime::currentMSecsSinceEpoch(); };
             return hooks;
         };
-        navigator_->setScreenFactory(QStringLiteral("/products"), [this, catalogHooks](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::products, [this, catalogHooks](const QVariant&) -> QWidget* {
             auto& products = services_->productViewModel();
             if (products.products().isEmpty()) products.loadProducts();
             return new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks());
         });
         // The labels chosen in the product list's label dialog, before printing or saving.
-        navigator_->setScreenFactory(label_preview_rules::kRoute, [this](const QVariant& args) -> QWidget* {
+        navigator_->setScreenFactory(routes::productLabelPreview, [this](const QVariant& args) -> QWidget* {
             ProductLabelPreviewScreen::Dependencies deps;
             if (args.canConvert<LabelPreviewRequest>()) deps.request = args.value<LabelPreviewRequest>();
             deps.printer = &services_->printService();
@@ -344,11 +345,11 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.openedMsecs = QDateTime::currentMSecsSinceEpoch();
             return new ProductLabelPreviewScreen(std::move(deps));
         });
-        navigator_->setScreenFactory(QStringLiteral("/categories"), [this, catalogHooks](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::categories, [this, catalogHooks](const QVariant&) -> QWidget* {
             return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(),
                                         catalogHooks());
         });
-        navigator_->setScreenFactory(QStringLiteral("/brands"), [this, catalogHooks](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::brands, [this, catalogHooks](const QVariant&) -> QWidget* {
             return new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks());
         });
         // Reprints ask for their reason and approval over this window.
@@ -357,15 +358,19 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             std::make_unique<DialogReprintAuthorizer>([window]() -> QWidget* { return window.data(); }));
         // A sale's receipt: the argument is its id, or a map with "transactionId";
         // whether a print is a reprint is the sale's own record, never the argument's.
-        navigator_->setScreenFactory(QStringLiteral("/receipt-preview"), [this](const QVariant& args) -> QWidget* {
+        navigator_->setScreenFactory(routes::receiptPreview, [this](const QVariant& args) -> QWidget* {
             ReceiptPreviewViewModel::Dependencies deps;
             deps.loadSale = [this](const QString& id) { return services_->transactions().getTransactionBundle(id); };
             deps.settings = [this] { return services_->settings().settings(); };
             deps.printer = &services_->saleDocuments();
             auto* preview = new ReceiptPreviewViewModel(deps);
             preview->open(receipt_preview_rules::saleIdFromArgument(args).value_or(QString()));
-            ReceiptPreviewScreen::Dependencies screen{
-                preview, [this] { navigator_->pushAndRemoveAll(QStringLiteral("/home")); }};
+            // Closing goes back to where the receipt was opened from (the
+            // sales history, the POS); a receipt that is the only page goes home.
+            ReceiptPreviewScreen::Dependencies screen{preview, [this] {
+                                                          if (!navigator_->pop())
+                                                              navigator_->pushAndRemoveAll(routes::home);
+                                                      }};
             screen.chooseSavePath = [this](const QString& suggested) {
                 return QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), suggested,
                                                     QStringLiteral("PDF (*.pdf)"));
@@ -373,13 +378,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new ReceiptPreviewScreen(std::move(screen));
         });
         // The full payment screen over the POS cart, and the open bills.
-        navigator_->setScreenFactory(QStringLiteral("/payment"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::payment, [this](const QVariant&) -> QWidget* {
             return new PaymentScreen(paymentScreenDependencies(*services_, *navigator_));
         });
-        navigator_->setScreenFactory(QStringLiteral("/open-bills"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::openBills, [this](const QVariant&) -> QWidget* {
             return new OpenBillsScreen(openBillsDependencies(*services_, *navigator_));
         });
-        navigator_->setScreenFactory(QStringLiteral("/compliance-reports"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::complianceReports, [this](const QVariant&) -> QWidget* {
             auto* reports = new ReportPackViewModel(services_->complianceReports());
             ReportPackScreen::Dependencies deps{.viewModel = reports, .dashboard = &services_->dashboardViewModel()};
             deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
@@ -394,7 +399,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             QTimer::singleShot(0, reports, &ReportPackViewModel::load);
             return screen;
         });
-        navigator_->setScreenFactory(QStringLiteral("/reprint-history"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::reprintHistory, [this](const QVariant&) -> QWidget* {
             auto* history = new ReprintHistoryViewModel(services_->reprintControl());
             auto* screen = new ReprintHistoryScreen(*history);
             history->setParent(screen);
@@ -407,22 +412,19 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             if (path.isEmpty()) return std::nullopt;
             return path;
         };
-        navigator_->setScreenFactory(
-            QStringLiteral("/e-invoice-center"), [this, saveFileChooser](const QVariant&) -> QWidget* {
-                return EInvoiceCenterScreen::create(services_->eInvoiceExports(), saveFileChooser);
-            });
-        navigator_->setScreenFactory(QStringLiteral("/inspection-mode"),
-                                     [this, saveFileChooser](const QVariant&) -> QWidget* {
-                                         return InspectionModeScreen::create(
-                                             services_->inspectionMode(),
-                                             [this] { return services_->birProfiles().getProfile(); }, saveFileChooser);
-                                     });
+        navigator_->setScreenFactory(routes::eInvoiceCenter, [this, saveFileChooser](const QVariant&) -> QWidget* {
+            return EInvoiceCenterScreen::create(services_->eInvoiceExports(), saveFileChooser);
+        });
+        navigator_->setScreenFactory(routes::inspectionMode, [this, saveFileChooser](const QVariant&) -> QWidget* {
+            return InspectionModeScreen::create(
+                services_->inspectionMode(), [this] { return services_->birProfiles().getProfile(); }, saveFileChooser);
+        });
         registerPurchasingScreens();
         registerSalesScreens();
         registerReportsCenterScreen();
         registerPrinterSetupScreen();
         // The inventory command centre and expiry tracking.
-        navigator_->setScreenFactory(QStringLiteral("/inventory"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::inventory, [this](const QVariant&) -> QWidget* {
             if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
             InventoryScreen::Dependencies deps;
             deps.inventory = &services_->inventoryViewModel();
@@ -436,12 +438,12 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.printers = {&services_->thermalPrinter(), &services_->printService()};
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.editProduct = [this](const Product& product) {
-                navigator_->push(QStringLiteral("/product-form"), QVariant::fromValue(product));
+                navigator_->push(routes::productForm, QVariant::fromValue(product));
             };
             deps.close = [this] { navigator_->pop(); };
             return new InventoryScreen(std::move(deps));
         });
-        navigator_->setScreenFactory(QStringLiteral("/expiry-tracking"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::expiryTracking, [this](const QVariant&) -> QWidget* {
             ExpiryTrackingScreen::Dependencies deps;
             deps.expiry = &services_->expiryViewModel();
             deps.auth = &services_->auth();
@@ -451,7 +453,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new ExpiryTrackingScreen(std::move(deps));
         });
         registerShiftScreens();
-        navigator_->setScreenFactory(QStringLiteral("/audit-trail"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {
             AuditTrailScreen::Dependencies deps;
             deps.service = &services_->auditExports();
             deps.role = [this] { return services_->signedInUser().currentUserRole(); };
@@ -462,7 +464,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.writeFile = writeBytesToFile;
             return new AuditTrailScreen(std::move(deps));
         });
-        navigator_->setScreenFactory(QStringLiteral("/compliance-command-center"), [this](const QVariant&) -> QWidget* {
+        navigator_->setScreenFactory(routes::complianceCommandCenter, [this](const QVariant&) -> QWidget* {
             // The screen's own service, over the terminal's database, for as long as it is open.
             auto service = std::make_shared<ComplianceCommandCenterService>(services_->database(), Clock::system(),
                                                                             &services_->signedInUser());
@@ -494,8 +496,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             const bool signedIn = services_->auth().currentUser().has_value();
             const bool signedOut = wasSignedIn_ && !signedIn;
             wasSignedIn_ = signedIn;
-            if (signedOut && navigator_->currentRoute() != QLatin1String("/login"))
-                navigator_->pushAndRemoveAll(QStringLiteral("/login"));
+            if (signedOut && navigator_->currentRoute() != routes::login) navigator_->pushAndRemoveAll(routes::login);
         });
         // A terminal without the administrator's initial password asks for it
         // once; dismissed, the sign-in screen offers it again.
@@ -506,7 +507,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             });
         }
     }
-    navigator_->push(QStringLiteral("/"));
+    navigator_->push(routes::splash);
 }
 
 // Purchase orders, receiving and the supplier ledger, acting as the signed-in user.
@@ -515,13 +516,13 @@ void QuorvelPosApp::registerPurchasingScreens() {
     const PurchasingUser user{[auth] { return auth->currentUser() ? auth->currentUser()->name : QString(); },
                               [auth] { return auth->currentUser() ? auth->role() : QString(); },
                               [auth](const QString& key) { return auth->can(key); }};
-    navigator_->setScreenFactory(QStringLiteral("/purchase-orders"), [this, user](const QVariant&) -> QWidget* {
+    navigator_->setScreenFactory(routes::purchaseOrders, [this, user](const QVariant&) -> QWidget* {
         return new PurchaseOrdersScreen({&services_->purchaseOrderViewModel(), &services_->productViewModel(), user});
     });
-    navigator_->setScreenFactory(QStringLiteral("/receiving"), [this, user](const QVariant&) -> QWidget* {
+    navigator_->setScreenFactory(routes::receiving, [this, user](const QVariant&) -> QWidget* {
         return new ReceivingScreen({&services_->receivingViewModel(), user});
     });
-    navigator_->setScreenFactory(QStringLiteral("/supplier-ledger"), [this, user](const QVariant&) -> QWidget* {
+    navigator_->setScreenFactory(routes::supplierLedger, [this, user](const QVariant&) -> QWidget* {
         SupplierLedgerScreen::Dependencies deps;
         deps.ledger = &services_->supplierLedgerViewModel();
         deps.user = user;
@@ -537,7 +538,7 @@ void QuorvelPosApp::registerPurchasingScreens() {
 // service, reprints through the receipt preview, and acts as the signed-in user.
 void QuorvelPosApp::registerSalesScreens() {
     auto openRoute = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
-    navigator_->setScreenFactory(QStringLiteral("/sales-history"), [this, openRoute](const QVariant&) -> QWidget* {
+    navigator_->setScreenFactory(routes::salesHistory, [this, openRoute](const QVariant&) -> QWidget* {
         AuthViewModel* auth = &services_->auth();
         SalesHistoryScreen::Dependencies deps;
         deps.sales = &services_->salesViewModel();
@@ -558,6 +559,17 @@ void QuorvelPosApp::registerSalesScreens() {
             services_->dashboardViewModel().load();
         };
         deps.print = &services_->printService();
+        deps.paperSize = [this] {
+            const auto& s = services_->settings().settings();
+            return s ? s->printerPaperSize : QString();
+        };
+        deps.terminalCode = [this](const QString& terminalId) {
+            if (terminalId.trimmed().isEmpty()) return QString();
+            const auto rows = services_->database().rawQuery(
+                QStringLiteral("SELECT code FROM terminals WHERE id = ? OR device_id = ? ORDER BY rowid LIMIT 1"),
+                {terminalId, terminalId});
+            return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("code")).toString();
+        };
         deps.openRoute = openRoute;
         TodaySalesPrint today;
         today.settings = [this] { return services_->settings().settings(); };
@@ -594,15 +606,14 @@ void QuorvelPosApp::registerSalesScreens() {
         };
         return new SalesHistoryScreen(std::move(deps));
     });
-    navigator_->setScreenFactory(
-        QStringLiteral("/transaction-details"), [this, openRoute](const QVariant& argument) -> QWidget* {
-            return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
-        });
+    navigator_->setScreenFactory(routes::transactionDetails, [this, openRoute](const QVariant& argument) -> QWidget* {
+        return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
+    });
 }
 
 // The reports center reads the view models as they are; it loads nothing on opening.
 void QuorvelPosApp::registerReportsCenterScreen() {
-    navigator_->setScreenFactory(QStringLiteral("/reports-center"), [this](const QVariant&) -> QWidget* {
+    navigator_->setScreenFactory(routes::reportsCenter, [this](const QVariant&) -> QWidget* {
         AuthViewModel* auth = &services_->auth();
         SettingsViewModel* settings = &services_->settings();
         ReportsCenterScreen::Dependencies deps;
@@ -623,7 +634,7 @@ void QuorvelPosApp::registerReportsCenterScreen() {
 }
 
 void QuorvelPosApp::registerPrinterSetupScreen() {
-    navigator_->setScreenFactory(QStringLiteral("/printer-setup"), [this](const QVariant&) -> QWidget* {
+    navigator_->setScreenFactory(routes::printerSetup, [this](const QVariant&) -> QWidget* {
         AuthViewModel* auth = &services_->auth();
         CashDrawerService* drawer = &services_->cashDrawer();
         PrinterSetupScreen::Dependencies deps;
@@ -677,19 +688,24 @@ void QuorvelPosApp::registerShiftScreens() {
         deps.chooseSavePath = chooseSavePath;
         return new ReadingScreen(std::move(deps));
     };
-    navigator_->setScreenFactory(QStringLiteral("/x-reading"),
+    navigator_->setScreenFactory(routes::xReading,
                                  [readingScreen](const QVariant&) -> QWidget* { return readingScreen(false); });
-    navigator_->setScreenFactory(QStringLiteral("/z-reading"),
+    navigator_->setScreenFactory(routes::zReading,
                                  [readingScreen](const QVariant&) -> QWidget* { return readingScreen(true); });
-    navigator_->setScreenFactory(QStringLiteral("/shift-history"), [this, report](const QVariant&) -> QWidget* {
-        ShiftHistoryScreen::Dependencies deps;
-        deps.loadShifts = [this](const std::optional<QString>& status) {
-            return services_->shiftRepository().getShifts(status);
-        };
-        deps.report = report;
-        return new ShiftHistoryScreen(std::move(deps));
-    });
-    navigator_->setScreenFactory(QStringLiteral("/cash-drawer-logs"), [this](const QVariant&) -> QWidget* {
+    navigator_->setScreenFactory(
+        routes::shiftHistory, [this, report, dialogs](const QVariant&) -> QWidget* {
+            ShiftHistoryScreen::Dependencies deps;
+            deps.loadShifts = [this](const std::optional<QString>& status) {
+                return services_->shiftRepository().getShifts(status);
+            };
+            deps.report = report;
+            deps.mayClose = [dialogs](const CashierShift& shift) { return mayCloseShift(dialogs, shift); };
+            deps.closeShift = [dialogs](const CashierShift& shift, QWidget* host, std::function<void()> closed) {
+                openCloseShiftDialogFor(dialogs, host, shift, std::move(closed));
+            };
+            return new ShiftHistoryScreen(std::move(deps));
+        });
+    navigator_->setScreenFactory(routes::cashDrawerLogs, [this](const QVariant&) -> QWidget* {
         CashDrawerLogsScreen::Dependencies deps;
         deps.history = [this](const QString& action, const QString& search) {
             return services_->cashDrawer().history(action, search);

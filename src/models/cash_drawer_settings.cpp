@@ -4,29 +4,12 @@
 
 namespace qpos {
 
-namespace {
-
-bool flag(const QVariant& v) {
-    if (isMissing(v)) return true;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double: return v.toDouble() == 1.0;
-    case QMetaType::Bool: return v.toBool();
-    default: return v.toString().toLower() == QLatin1String("true");
-    }
-}
-
-}  // namespace
-
 CashDrawerSettings CashDrawerSettings::fromMap(const QVariantMap& row) {
     CashDrawerSettings s;
-    s.allowManualOpen = flag(row.value(QStringLiteral("allow_manual_open")));
-    s.requireManagerPin = flag(row.value(QStringLiteral("require_manager_pin")));
-    s.requireReason = flag(row.value(QStringLiteral("require_reason")));
-    s.logAllEvents = flag(row.value(QStringLiteral("log_all_events")));
+    s.allowManualOpen = readFlag(row.value(QStringLiteral("allow_manual_open")), true);
+    s.requireManagerPin = readFlag(row.value(QStringLiteral("require_manager_pin")), true);
+    s.requireReason = readFlag(row.value(QStringLiteral("require_reason")), true);
+    s.logAllEvents = readFlag(row.value(QStringLiteral("log_all_events")), true);
     return s;
 }
 

@@ -11,22 +11,6 @@ namespace qpos {
 
 namespace {
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort: return true;
-    default: return false;
-    }
-}
-
 bool isText(const QVariant& v) { return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray; }
 
 std::optional<QString> optionalText(const QVariantMap& map, const char* key) {
@@ -62,7 +46,7 @@ std::optional<QDateTime> localDate(const QString& text) {
 }  // namespace
 
 double CashierShift::toDouble(const QVariant& value) {
-    if (isNumber(value)) {
+    if (isNumberValue(value)) {
         const double d = value.toDouble();
         return std::isfinite(d) ? d : 0.0;
     }
@@ -73,7 +57,7 @@ double CashierShift::toDouble(const QVariant& value) {
 }
 
 int CashierShift::toInt(const QVariant& value) {
-    if (isNumber(value)) {
+    if (isNumberValue(value)) {
         const double d = std::trunc(value.toDouble());
         if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<int>::max()) return 0;
         return static_cast<int>(d);

@@ -232,7 +232,8 @@ int reprintStrength(const QString& mode) {
 
 QStringList ComplianceConfiguration::weakeningsIn(const ComplianceConfiguration& next) const {
     QStringList out;
-    for (const char* key : {"x_reading", "z_reading", "reprint_tracking", "audit_trail", "backup_compliance_logs"}) {
+    for (const char* key :
+         {"x_reading", "z_reading", "void_control", "reprint_tracking", "audit_trail", "backup_compliance_logs"}) {
         const QString k = QLatin1String(key);
         if (featureEnabled(k) && !next.featureEnabled(k)) out << k;
     }

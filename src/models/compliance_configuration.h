@@ -60,7 +60,7 @@ struct ComplianceConfiguration {
     bool isBirReady() const { return complianceMode == QLatin1String("bir_ready"); }
 
     // What `next` switches off or loosens compared with this configuration:
-    // the reading, reprint-tracking and audit features, the X and Z reading
+    // the reading, void-control, reprint-tracking and audit features, the X and Z reading
     // modes, the audit mode and the reprint mode. Empty when nothing weakens.
     QStringList weakeningsIn(const ComplianceConfiguration& next) const;
 

@@ -2,6 +2,7 @@
 
 #include "utils/app_error.h"
 #include "utils/lenient.h"
+#include "utils/money.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -51,6 +52,15 @@ QVariantMap CustomerLedgerEntry::toMap() const {
         {QStringLiteral("created_by"), createdBy},
         {QStringLiteral("created_at"), createdAt},
     });
+}
+
+StatementTotals statementTotals(const QList<CustomerLedgerEntry>& entries) {
+    qint64 debit = 0, credit = 0;
+    for (const CustomerLedgerEntry& e : entries) {
+        debit += toCentavos(e.debit());
+        credit += toCentavos(e.credit());
+    }
+    return {fromCentavos(debit), fromCentavos(credit)};
 }
 
 }  // namespace qpos

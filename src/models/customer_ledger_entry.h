@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -31,5 +32,14 @@ struct CustomerLedgerEntry {
     static CustomerLedgerEntry fromMap(const QVariantMap& row);
     QVariantMap toMap() const;
 };
+
+// The debit and credit sums of a customer's statement, each summed in whole
+// centavos so that binary noise never shows in the totals. The profile panel
+// and the printed statement both show these.
+struct StatementTotals {
+    double debit = 0;
+    double credit = 0;
+};
+StatementTotals statementTotals(const QList<CustomerLedgerEntry>& entries);
 
 }  // namespace qpos

@@ -17,7 +17,7 @@ struct FinancialReportSummary {
     double expenses = 0;       // always 0
     int transactionCount = 0;  // included sales, also those without lines
     double itemsSold = 0;
-    int fallbackCostLines = 0;  // lines without a cost snapshot
+    int fallbackCostLines = 0;  // lines without a cost snapshot (or with 0), counted at the current cost
 };
 
 // One cashier's share of the report (keyed by the sale's cashier_id).

@@ -65,9 +65,14 @@ struct XReading {
     int reprintCount = 0;
     QString lastReprintedBy;
     QString lastReprintedAt;
+    // The shift the reading was made of (its figures, cashier and invoice
+    // range); empty when it was made without one.
+    QString shiftId;
+    QString cashierId;
+    QString cashierName;
 
-    // The 54 column names in the order of toMap (the drawer counts stand
-    // right after shift_transactions).
+    // The 57 column names in the order of toMap (the drawer counts stand
+    // right after shift_transactions; the shift and its cashier come last).
     static const QStringList& columns();
     // Texts as their text form (empty when absent), integers by _integer,
     // reals by _decimal: a stored row never fails to read.
@@ -79,6 +84,10 @@ struct XReading {
     // "12.5" gives 0); anything else 0.
     static double _decimal(const QVariant& value);
     static int _integer(const QVariant& value);
+
+    // The cashier the reading names: the shift's, else the generating user
+    // (readings stored before the shift was kept).
+    const QString& shownCashier() const { return cashierName.isEmpty() ? generatedByName : cashierName; }
 
     bool operator==(const XReading&) const = default;
 
@@ -143,6 +152,9 @@ void XReading::visit(Self& r, F&& f) {
     f("reprint_count", r.reprintCount);
     f("last_reprinted_by", r.lastReprintedBy);
     f("last_reprinted_at", r.lastReprintedAt);
+    f("shift_id", r.shiftId);
+    f("cashier_id", r.cashierId);
+    f("cashier_name", r.cashierName);
 }
 
 }  // namespace qpos

@@ -6,11 +6,13 @@
 
 #include "local_db/app_database.h"
 #include "models/compliance_configuration.h"
+#include "models/sales_figures.h"
 #include "repositories/shift_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -31,12 +33,15 @@ bool counted(const QVariantMap& sale) {
     return !uncountedStatuses().contains(readText(sale.value(QStringLiteral("status"))).trimmed().toLower());
 }
 
-qint64 cents(double amount) { return std::llround(roundMoney(amount) * 100.0); }
-double money(qint64 c) { return static_cast<double>(c) / 100.0; }
-
-const QString kSaleColumns = QStringLiteral(
-    "id, status, shift_id, cashier_id, device_id, created_at, grand_total, payment_method, payment_method_name, "
-    "payment_type");
+// Read from `transactions t`; counted_share is the share of the sale that
+// still counts (models/sales_figures.h).
+const QString& saleColumns() {
+    static const QString list = QStringLiteral(
+                                    "id, status, shift_id, cashier_id, device_id, created_at, grand_total, "
+                                    "payment_method, payment_method_name, payment_type, %1 AS counted_share")
+                                    .arg(sales_figures::remainingShareSql());
+    return list;
+}
 
 // How well a shift matches a sale not linked to any shift: 3 same cashier and
 // device, 2 same cashier, 1 same device, 0 not at all.
@@ -76,6 +81,7 @@ bool CashierShiftRepository::isCashPayment(const QVariantMap& row) {
 CashierShift CashierShiftRepository::openShift(const QString& cashierName, const QString& cashierUserId,
                                                std::optional<double> expectedHours, const QString& notes,
                                                double openingCash) {
+    if (!isMoneyAmount(openingCash) || openingCash < 0) throw AppError::state(QString::fromLatin1(kInvalidOpeningCash));
     const QString at = now();
     CashierShift s;
     s.id = deps_.uuid();
@@ -170,28 +176,29 @@ void CashierShiftRepository::attachTransactionToActiveShift(const QString& cashi
 }
 
 QList<QVariantMap> CashierShiftRepository::selectSales(const CashierShift& shift, const QString& windowEnd) {
+    deps_.db.ensureCorrectionSchema();  // the refunds the sales are read with
     QList<QVariantMap> sales;
     QSet<QString> seen;
     const auto add = [&](const QVariantMap& row) {
         const QString id = readText(row.value(QStringLiteral("id")));
-        if (seen.contains(id) || !counted(row)) return;
+        if (seen.contains(id)) return;
         seen.insert(id);
         sales << row;
     };
     for (const auto& row : deps_.db.rawQuery(
-             QStringLiteral("SELECT %1 FROM transactions WHERE shift_id = ?").arg(kSaleColumns), {shift.id}))
+             QStringLiteral("SELECT %1 FROM transactions t WHERE shift_id = ?").arg(saleColumns()), {shift.id}))
         add(row);
 
     // Sales not linked to any shift, made here or by this cashier while the shift was open.
     const QString unlinked = QStringLiteral(
-        "SELECT %1 FROM transactions WHERE %2 = ? AND created_at >= ? AND created_at <= ? "
+        "SELECT %1 FROM transactions t WHERE %2 = ? AND created_at >= ? AND created_at <= ? "
         "AND (shift_id IS NULL OR TRIM(shift_id) = '')");
     QList<QVariantMap> candidates;
     if (!shift.cashierUserId.isEmpty())
-        candidates << deps_.db.rawQuery(unlinked.arg(kSaleColumns, QStringLiteral("cashier_id")),
+        candidates << deps_.db.rawQuery(unlinked.arg(saleColumns(), QStringLiteral("cashier_id")),
                                         {shift.cashierUserId, shift.openedAt, windowEnd});
     if (!shift.deviceId.isEmpty())
-        candidates << deps_.db.rawQuery(unlinked.arg(kSaleColumns, QStringLiteral("device_id")),
+        candidates << deps_.db.rawQuery(unlinked.arg(saleColumns(), QStringLiteral("device_id")),
                                         {shift.deviceId, shift.openedAt, windowEnd});
     if (candidates.isEmpty()) return sales;
 
@@ -238,12 +245,21 @@ QList<QVariantMap> CashierShiftRepository::selectSales(const CashierShift& shift
 CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const CashierShift& shift,
                                                                      const QString& windowEnd) {
     Totals t;
-    const QList<QVariantMap> sales = selectSales(shift, windowEnd);
+    const QList<QVariantMap> own = selectSales(shift, windowEnd);
+    QList<QVariantMap> sales;
+    QSet<QString> ownIds;
+    for (const auto& s : own) {
+        ownIds.insert(readText(s.value(QStringLiteral("id"))));
+        if (counted(s)) sales << s;
+    }
     t.count = static_cast<int>(sales.size());
     QStringList ids;
+    QHash<QString, double> shareOf;
     for (const auto& s : sales) {
         const QString id = readText(s.value(QStringLiteral("id")));
-        if (!id.isEmpty()) ids << id;
+        if (id.isEmpty()) continue;
+        ids << id;
+        shareOf.insert(id, CashierShift::toDouble(s.value(QStringLiteral("counted_share"))));
     }
     QSet<QString> paid;
     if (!ids.isEmpty() && deps_.db.instance().tableExists(QStringLiteral("payments"))) {
@@ -262,22 +278,41 @@ CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const Cashi
                 args);
             for (const auto& p : rows) {
                 const QString id = readText(p.value(QStringLiteral("transaction_id"))).trimmed();
-                const double amount = CashierShift::toDouble(p.value(QStringLiteral("amount")));
+                const double amount =
+                    CashierShift::toDouble(p.value(QStringLiteral("amount"))) * shareOf.value(id, 1.0);
                 if (id.isEmpty() || amount <= 0) continue;
                 paid.insert(id);
-                (isCashPayment(p) ? t.cashCents : t.nonCashCents) += cents(amount);
+                (isCashPayment(p) ? t.cashCents : t.nonCashCents) += toCentavos(amount);
             }
         }
     }
     for (const auto& s : sales) {
         if (paid.contains(readText(s.value(QStringLiteral("id"))))) continue;
-        const qint64 total = cents(CashierShift::toDouble(s.value(QStringLiteral("grand_total"))));
+        const qint64 total = toCentavos(CashierShift::toDouble(s.value(QStringLiteral("grand_total"))) *
+                                   CashierShift::toDouble(s.value(QStringLiteral("counted_share"))));
         (isCashPayment(s) ? t.cashCents : t.nonCashCents) += total;
+    }
+    // Cash paid back from this drawer while the shift was open for sales of
+    // other shifts (a refund of one of this shift's sales already shows in
+    // what remains of it). A refund row names the device it was made on when
+    // its sale named no terminal; older rows without one go by the sale's device.
+    if (!shift.deviceId.isEmpty()) {
+        const auto refunds = deps_.db.rawQuery(
+            QStringLiteral("SELECT r.sale_id, r.refund_amount, r.refund_method AS payment_method "
+                           "FROM refund_transactions r LEFT JOIN transactions t ON t.id = r.sale_id "
+                           "WHERE r.refunded_at >= ? AND r.refunded_at <= ? AND (trim(r.terminal_id) = ? OR "
+                           "(trim(IFNULL(r.terminal_id, '')) = '' AND t.device_id = ?))"),
+            {shift.openedAt, windowEnd, shift.deviceId, shift.deviceId});
+        for (const auto& r : refunds) {
+            if (ownIds.contains(readText(r.value(QStringLiteral("sale_id"))))) continue;
+            if (!isCashPayment(r)) continue;
+            t.cashCents -= toCentavos(CashierShift::toDouble(r.value(QStringLiteral("refund_amount"))));
+        }
     }
     for (const auto& m : deps_.db.rawQuery(
              QStringLiteral("SELECT type, amount FROM cashier_shift_cash_movements WHERE shift_id = ?"), {shift.id})) {
         const QString type = readText(m.value(QStringLiteral("type"))).toLower();
-        const qint64 amount = cents(CashierShift::toDouble(m.value(QStringLiteral("amount"))));
+        const qint64 amount = toCentavos(CashierShift::toDouble(m.value(QStringLiteral("amount"))));
         if (type == QLatin1String("cash_in"))
             t.cashInCents += amount;
         else if (type == QLatin1String("cash_out"))
@@ -292,9 +327,10 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     if (!shift.isOpen() || shift.deviceId != deviceId()) return shift;
     const QString at = now();
     const Totals t = computeTotals(shift, shift.closedAt.value_or(at));
-    const qint64 expected = cents(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
-    const CashierShift updated = shift.copyWith(t.count, money(t.cashInCents), money(t.cashOutCents),
-                                                money(t.cashCents), money(expected), money(t.nonCashCents), at);
+    const qint64 expected = toCentavos(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
+    const CashierShift updated =
+        shift.copyWith(t.count, fromCentavos(t.cashInCents), fromCentavos(t.cashOutCents), fromCentavos(t.cashCents),
+                       fromCentavos(expected), fromCentavos(t.nonCashCents), at);
     // Only while it is still open: a close that got there first keeps its figures.
     deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_in_total = ?, "
                                     "cash_out_total = ?, cash_sales_total = ?, expected_cash = ?, "
@@ -360,6 +396,7 @@ std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QStrin
 bool CashierShiftRepository::hasUncoveredSales(const CashierShift& shift) {
     deps_.db.ensureZReadingSchema();
     for (const auto& sale : selectSales(shift, now())) {
+        if (!counted(sale)) continue;
         const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT z_reading_id FROM transactions WHERE id = ?"),
                                             {sale.value(QStringLiteral("id"))});
         if (rows.isEmpty() || readText(rows.first().value(QStringLiteral("z_reading_id"))).trimmed().isEmpty())
@@ -368,7 +405,9 @@ bool CashierShiftRepository::hasUncoveredSales(const CashierShift& shift) {
     return false;
 }
 
-CashierShift CashierShiftRepository::closeShift(const QString& notes, const CashierShift& shift, double countedCash) {
+CashierShift CashierShiftRepository::closeShift(const QString& notes, const CashierShift& shift, double countedCash,
+                                                const std::optional<ClosedBy>& by) {
+    if (!isMoneyAmount(countedCash) || countedCash < 0) throw AppError::state(QString::fromLatin1(kInvalidCountedCash));
     const auto stored = deps_.db.query(kShifts, {}, QStringLiteral("id = ?"), {shift.id}, {}, 1);
     if (stored.isEmpty() || readText(stored.first().value(QStringLiteral("status"))) != QLatin1String("open"))
         throw AppError::state(QString::fromLatin1(kNoOpenShift));
@@ -379,10 +418,10 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
 
     const CashierShift before = refreshShiftTotals(current);
     const QString at = now();
-    const qint64 difference = cents(countedCash) - cents(before.expectedCash);
+    const qint64 difference = toCentavos(countedCash) - toCentavos(before.expectedCash);
     CashierShift closed = before;
     closed.closingCash = countedCash;
-    closed.differenceAmount = money(difference);
+    closed.differenceAmount = fromCentavos(difference);
     closed.status = QStringLiteral("closed");
     closed.closedAt = at;
     closed.closingNotes = notes.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(notes.trimmed());
@@ -440,8 +479,8 @@ CashierShift CashierShiftRepository::closeShift(const QString& notes, const Cash
                                      {QStringLiteral("created_at"), at}}),
                         AppDatabase::Conflict::Abort);
         AuditRecordOptions o;
-        o.userId = closed.cashierUserId;
-        o.userName = closed.cashierName;
+        o.userId = by ? by->userId : closed.cashierUserId;
+        o.userName = by ? by->userName : closed.cashierName;
         o.deviceId = closed.deviceId;
         o.referenceNumber = closed.id;
         o.beforeValue = before.toMap();
@@ -470,11 +509,18 @@ std::optional<CashierShift> CashierShiftRepository::getOpenShiftOnThisDevice(con
     return refreshShiftTotals(CashierShift::fromMap(rows.first()));
 }
 
+std::optional<CashierShift> CashierShiftRepository::getShiftOnThisDevice(const QString& shiftId) {
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ? AND device_id = ?"),
+                                        {shiftId, deviceId()});
+    if (rows.isEmpty()) return std::nullopt;
+    return refreshShiftTotals(CashierShift::fromMap(rows.first()));
+}
+
 CashierShift CashierShiftRepository::closeShiftForZReading(const CashierShift& refreshed, double countedCash,
                                                            const QString& closedAt, const QString& note) {
     CashierShift closed = refreshed;
     closed.closingCash = countedCash;
-    closed.differenceAmount = money(cents(countedCash) - cents(refreshed.expectedCash));
+    closed.differenceAmount = fromCentavos(toCentavos(countedCash) - toCentavos(refreshed.expectedCash));
     closed.status = QStringLiteral("closed");
     closed.closedAt = closedAt;
     closed.closingNotes = note;

@@ -30,11 +30,19 @@ class ShiftSyncHook;
 // counts in the one shift that best matches it (same cashier and device,
 // then same cashier, then same device; the newest of equals) among those
 // open at the sale's time.
+//
+// A shift's sales count as the day's figures count them: a partly refunded
+// sale at what remains of it (models/sales_figures.h). Its cash sales are
+// also net of the cash refunded from this device's drawer while it was open
+// for sales of other shifts, so expected cash (opening + cash sales + cash in
+// - cash out) is what the drawer should hold.
 class CashierShiftRepository {
 public:
     static constexpr const char* kNoActiveShift = "Open cashier shift before completing a sale.";
     static constexpr const char* kNoOpenShift = "No open shift.";
     static constexpr const char* kZReadingRequired = "Z-Reading is required before closing this shift.";
+    static constexpr const char* kInvalidOpeningCash = "Opening cash must be a valid amount that is not negative.";
+    static constexpr const char* kInvalidCountedCash = "Counted cash must be a valid amount that is not negative.";
 
     struct Dependencies {
         AppDatabase& db;
@@ -54,7 +62,10 @@ public:
 
     explicit CashierShiftRepository(Dependencies deps);
 
-    // Stores a new open shift on this terminal (the caller validates).
+    // Stores a new open shift on this terminal (the caller validates the
+    // cashier and the hours). An opening cash that is negative or not a money
+    // amount (utils/money.h) is refused with the state error
+    // kInvalidOpeningCash before anything is written.
     CashierShift openShift(const QString& cashierName, const QString& cashierUserId,
                            std::optional<double> expectedHours, const QString& notes, double openingCash);
 
@@ -84,15 +95,26 @@ public:
     std::optional<CashierShift> addCashMovement(const QString& cashierUserId, const QString& note, const QString& type,
                                                 double amount);
 
+    // Who closes a shift that is not their own (an owner or administrator
+    // closing a cashier's shift): the audit entry names them.
+    struct ClosedBy {
+        QString userId, userName;
+    };
+
     // Closes the stored open shift with the counted cash and writes its
-    // closing report. State errors kNoOpenShift (missing or no longer open)
-    // and kZReadingRequired; nothing is written then.
-    CashierShift closeShift(const QString& notes, const CashierShift& shift, double countedCash);
+    // closing report. The audit entry names the shift's cashier, or `by`
+    // when given. State errors kNoOpenShift (missing or no longer open),
+    // kZReadingRequired and kInvalidCountedCash (negative or not a money
+    // amount); nothing is written then.
+    CashierShift closeShift(const QString& notes, const CashierShift& shift, double countedCash,
+                            const std::optional<ClosedBy>& by = std::nullopt);
 
     // The open shifts of this terminal, whoever their cashier, newest first,
     // totals recomputed; one of them by id (none when it is not open here).
     QList<CashierShift> getOpenShiftsOnThisDevice();
     std::optional<CashierShift> getOpenShiftOnThisDevice(const QString& shiftId);
+    // A shift of this terminal by id in any status (an open one recomputed).
+    std::optional<CashierShift> getShiftOnThisDevice(const QString& shiftId);
 
     // The shift row closed by a Z-Reading, inside the caller's transaction:
     // the refreshed totals, the counted cash and its difference, status
@@ -110,6 +132,9 @@ public:
     void markShiftSynced(const QString& shiftId);
     // Stores a shift received from another terminal as received, synced.
     void saveRemoteShift(const CashierShift& shift);
+
+    // This terminal's device id.
+    QString thisDeviceId() const { return deviceId(); }
 
     // The cash test of a sale or payment row: its method texts joined are
     // empty, "cash", contain " cash" or begin with "cash ".

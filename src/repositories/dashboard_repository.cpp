@@ -6,6 +6,7 @@
 #include "local_db/app_database.h"
 #include "models/product.h"
 #include "repositories/row_stream.h"
+#include "repositories/sale_line_cost.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
@@ -149,15 +150,15 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
         add(branches, branchIndex, "branch");
     });
 
-    // The recorded cost of the period's items; an item without a cost
-    // snapshot costs nothing (today's product cost is never used).
+    // The cost of the period's items as the Sales & Profit report counts it:
+    // the line's snapshot, else the product's current cost.
     const QString costs =
         QStringLiteral(
-            "SELECT substr(t.created_at, 1, %1) AS bucket, TOTAL(i.unit_cost_snapshot * i.quantity) AS cost "
+            "SELECT substr(t.created_at, 1, %1) AS bucket, TOTAL(%2 * coalesce(i.quantity, 0)) AS cost "
             "FROM transactions t JOIN transaction_items i ON i.transaction_id = t.id "
-            "WHERE %2 GROUP BY bucket")
-            .arg(keyLength)
-            .arg(soldSince());
+            "LEFT JOIN products p ON p.id = i.product_id "
+            "WHERE %3 GROUP BY bucket")
+            .arg(QString::number(keyLength), sale_line_cost::kUnitCostSql, soldSince());
     forEachRow(db_, costs, {since}, [&](const QVariantMap& row) {
         auto it = buckets.find(row.value(k("bucket")).toString());
         if (it != buckets.end()) it->cost += row.value(k("cost")).toDouble();

@@ -72,30 +72,6 @@ void ExpiryRepository::validateCanSellProduct(const QString& productId, double q
     if (available < quantity) throw AppError::state(expiredMessage());
 }
 
-void ExpiryRepository::deductFefoForProduct(const QString& createdBy, const QString& productId,
-                                            const QString& referenceNumber, double quantity) {
-    requireTransaction();
-    if (!(quantity > 0)) return;
-    deps_.db.transaction([&] {
-        if (!tracksExpiry(productId)) return;
-        double remaining = quantity;
-        const QString now = nowText();
-        for (const ProductExpiryBatch& batch : activeSellableBatches(productId)) {
-            if (remaining <= 0) break;
-            const double take = std::min(remaining, batch.quantity);
-            if (take <= 0) continue;
-            // The new quantity comes from the stored one; the status stays.
-            deps_.db.execute(QStringLiteral("UPDATE product_expiry_batches SET quantity = MAX(0, quantity - ?), "
-                                            "updated_at = ? WHERE id = ?"),
-                             {take, now, batch.id});
-            insertMovement(batch, QStringLiteral("sold"), take, referenceNumber,
-                           QStringLiteral("Sold via ") + referenceNumber, createdBy, now);
-            remaining -= take;
-        }
-        if (remaining > 0) throw AppError::state(expiredMessage());
-    });
-}
-
 void ExpiryRepository::sellFefoForProduct(const QString& createdBy, const QString& productId,
                                           const QString& referenceNumber, double quantity, bool tracksExpiry) {
     requireTransaction();

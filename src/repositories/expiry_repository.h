@@ -55,15 +55,12 @@ public:
     // Fails with expiredMessage() when the product tracks expiry and its
     // sellable batches hold less than the quantity.
     void validateCanSellProduct(const QString& productId, double quantity);
-    // Takes the quantity from the sellable batches, earliest expiry first, and
-    // writes one "sold" movement per batch touched; fails (and the caller's
-    // transaction rolls back) when they do not hold enough.
-    void deductFefoForProduct(const QString& createdBy, const QString& productId, const QString& referenceNumber,
-                              double quantity);
-    // The check and the deduction above in one pass over the batches, for a
-    // sale whose product row is already read (tracksExpiry: its
-    // track_expiry_date). Opens no savepoint: a refusal throws
-    // expiredMessage() and the caller's rollback takes everything back.
+    // A sale's stock out of the sellable batches, earliest expiry first, for a
+    // product whose row is already read (tracksExpiry: its
+    // track_expiry_date; false takes nothing). Checks first that the batches
+    // hold the quantity, then writes one "sold" movement per batch touched.
+    // Opens no savepoint: a refusal throws expiredMessage() before anything is
+    // written, and the caller's rollback takes back the rest of the sale.
     void sellFefoForProduct(const QString& createdBy, const QString& productId, const QString& referenceNumber,
                             double quantity, bool tracksExpiry);
     // The same for a coffee recipe ingredient; an ingredient without batch

@@ -17,11 +17,29 @@
 #include "repositories/product_image_store.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/money.h"
 #include "utils/number_text.h"
 
 namespace qpos {
 
 namespace {
+
+// The first amount of the product that no form can mean, as a message naming
+// its field: a selling, cost or wholesale price that is negative or not a
+// money amount, a stock quantity that is not finite, a variant price that is
+// not a money amount. Empty when every amount can be stored; a negative stock
+// is allowed.
+QString amountProblem(const Product& p) {
+    const auto price = [](double v) { return isMoneyAmount(v) && v >= 0; };
+    if (!price(p.sellingPrice)) return QStringLiteral("Selling price must be a valid amount that is not negative.");
+    if (!price(p.costPrice)) return QStringLiteral("Cost price must be a valid amount that is not negative.");
+    if (!price(p.wholesalePrice)) return QStringLiteral("Wholesale price must be a valid amount that is not negative.");
+    if (!std::isfinite(p.stockQty)) return QStringLiteral("Stock quantity must be a valid number.");
+    for (const QString& name : p.variantPrices.keys())
+        if (!isMoneyAmount(p.variantPrices.value(name)))
+            return QStringLiteral("The price of variant \"") + name + QStringLiteral("\" must be a valid amount.");
+    return {};
+}
 
 const QString kInventoryModule = QStringLiteral("inventory");
 
@@ -287,6 +305,7 @@ Product ProductRepository::saveProduct(const Product& input, const QList<QVarian
                                        const QSet<QString>& pickedImagePaths) {
     ensureProductSchema();
     if (const QString problem = input.variantTextProblem(); !problem.isEmpty()) throw AppError::plain(problem);
+    if (const QString problem = amountProblem(input); !problem.isEmpty()) throw AppError::plain(problem);
     const bool existedOnEntry = !input.id.trimmed().isEmpty();
     Product product = input;
     if (!existedOnEntry) product.id = newId();

@@ -53,6 +53,8 @@ public:
     };
 
     explicit ProductRepository(Dependencies deps);
+    // What this repository was built with (a worker builds its own from it).
+    const Dependencies& dependencies() const { return deps_; }
     virtual ~ProductRepository() = default;
     ProductRepository(const ProductRepository&) = delete;
     ProductRepository& operator=(const ProductRepository&) = delete;

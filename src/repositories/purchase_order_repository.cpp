@@ -13,13 +13,13 @@
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
+#include "utils/money.h"
 
 namespace qpos {
 
 namespace {
 
 const QString kSignInMessage = QStringLiteral("You must be signed in to change purchase orders.");
-qint64 centavos(double amount) { return std::llround(roundMoney(amount) * 100.0); }
 
 }  // namespace
 
@@ -218,16 +218,16 @@ PurchaseOrder PurchaseOrderRepository::save(const PurchaseOrderInput& input) {
             item.discount = d.discount;
             item.tax = d.tax;
             item.subtotal = lineSubtotal(d.quantity, d.cost, d.discount, d.tax);
-            subtotal += centavos(d.quantity * d.cost);
-            discount += centavos(d.discount);
-            tax += centavos(d.tax);
-            grand += centavos(item.subtotal);
+            subtotal += toCentavos(d.quantity * d.cost);
+            discount += toCentavos(d.discount);
+            tax += toCentavos(d.tax);
+            grand += toCentavos(item.subtotal);
             o.items.append(item);
         }
-        o.subtotal = double(subtotal) / 100.0;
-        o.discountTotal = double(discount) / 100.0;
-        o.taxTotal = double(tax) / 100.0;
-        o.grandTotal = double(grand) / 100.0;
+        o.subtotal = fromCentavos(subtotal);
+        o.discountTotal = fromCentavos(discount);
+        o.taxTotal = fromCentavos(tax);
+        o.grandTotal = fromCentavos(grand);
 
         QVariantMap header = o.toMap();
         if (isNew) {

@@ -1,6 +1,7 @@
 #include "repositories/reading_repository.h"
 
 #include "local_db/app_database.h"
+#include "models/sales_figures.h"
 #include "repositories/reprint_counter.h"
 #include "utils/app_formatters.h"
 #include "utils/lenient.h"
@@ -26,18 +27,41 @@ const Tables& tablesOf(ReadingRepository::Kind kind) {
     return kind == ReadingRepository::Kind::x ? x : z;
 }
 
-// The selected sales: completed, and with `unlockedOnly` not locked by any
-// Z-Reading (neither its id nor the lock flag set). The exact texts are
-// tested first: nearly every stored sale is one, and the test then makes no
-// new text per row.
-QString selected(bool unlockedOnly) {
-    QString s = QStringLiteral("(t.status = 'completed' OR lower(trim(t.status)) = 'completed')");
-    if (unlockedOnly)
-        s += QStringLiteral(" AND (t.z_reading_id = '' OR t.z_reading_id IS NULL) AND IFNULL(t.is_locked, 0) <> 1");
-    return s;
+// The sales of the terminal (see the class comment); none: every sale.
+struct Condition {
+    QString sql;
+    QVariantList args;
+};
+
+Condition ofTerminal(const std::optional<ReadingRepository::Terminal>& terminal) {
+    if (!terminal) return {QStringLiteral("1"), {}};
+    return {QStringLiteral("(CASE WHEN trim(IFNULL(t.terminal_id, '')) <> '' THEN trim(t.terminal_id) = ? "
+                           "WHEN trim(IFNULL(t.device_id, '')) <> '' THEN trim(t.device_id) = ? ELSE 1 END)"),
+            {terminal->terminalId.trimmed(), terminal->deviceId.trimmed()}};
 }
 
-const QString kInSpan = QStringLiteral("t.created_at >= ? AND t.created_at <= ?");
+// The selected sales between two bounds (SQL expressions: "?" or columns):
+// counted, of the terminal, and with `unlockedOnly` not locked by any
+// Z-Reading (neither its id nor the lock flag set). The arguments are the
+// terminal's.
+Condition selectedBetween(const QString& from, const QString& to,
+                          const std::optional<ReadingRepository::Terminal>& terminal, bool unlockedOnly) {
+    const Condition own = ofTerminal(terminal);
+    QString s = QStringLiteral("t.created_at >= %1 AND t.created_at <= %2 AND ").arg(from, to) +
+                sales_figures::countedSql() + QStringLiteral(" AND ") + own.sql;
+    if (unlockedOnly)
+        s += QStringLiteral(" AND (t.z_reading_id = '' OR t.z_reading_id IS NULL) AND IFNULL(t.is_locked, 0) <> 1");
+    return {s, own.args};
+}
+
+// The selected sales of the span; the arguments are the span's bounds, then
+// the terminal's.
+Condition selected(const ReadingRepository::Span& span, bool unlockedOnly) {
+    Condition c = selectedBetween(QStringLiteral("?"), QStringLiteral("?"), span.terminal, unlockedOnly);
+    c.args.prepend(span.to);
+    c.args.prepend(span.from);
+    return c;
+}
 
 double money(const QVariant& v) { return roundMoney(readDouble(v)); }
 
@@ -85,34 +109,40 @@ std::optional<ReadingRepository::SeriesIdentity> ReadingRepository::activeSeries
 }
 
 ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly) {
-    const QString sel = selected(unlockedOnly);
-    // One pass over the span's rows: the selection and the method group are
-    // worked out once per row (a materialised step), then summed.
+    const Condition sel = selected(span, unlockedOnly);
+    const Condition terminal = ofTerminal(span.terminal);
+    // One pass over the span's rows: the selection, the share that counts
+    // and the method group are worked out once per row (a materialised
+    // step), then summed. Cancelled sales are counted over the terminal's
+    // rows of the span, locked or not.
     const QString sql =
         QStringLiteral(
             "WITH s AS MATERIALIZED (SELECT t.invoice_number, t.subtotal, t.discount_total, t.grand_total, "
-            "CASE WHEN %1 THEN 1 ELSE 0 END AS c, "
+            "CASE WHEN %1 THEN 1 ELSE 0 END AS c, %2 AS sh, "
             "CASE WHEN lower(trim(t.status)) IN ('cancelled', 'canceled') THEN 1 ELSE 0 END AS cancelled, "
             "CASE lower(trim(IFNULL(t.payment_method, ''))) WHEN 'cash' THEN 1 WHEN 'card' THEN 2 WHEN 'gcash' THEN 3 "
             "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END AS g "
-            "FROM transactions t WHERE %2) "
+            "FROM transactions t WHERE t.created_at >= ? AND t.created_at <= ? AND %3) "
             "SELECT MIN(CASE WHEN c THEN invoice_number END) AS beginning_invoice, "
             "MAX(CASE WHEN c THEN invoice_number END) AS ending_invoice, "
             "TOTAL(c) AS n, "
-            "TOTAL(CASE WHEN c THEN subtotal END) AS gross_sales, "
-            "TOTAL(CASE WHEN c THEN discount_total END) AS discount_total, "
-            "TOTAL(CASE WHEN c THEN grand_total END) AS net_sales, "
-            "MAX(CASE WHEN c THEN grand_total END) AS largest_sale, "
-            "MIN(CASE WHEN c THEN grand_total END) AS smallest_sale, "
-            "TOTAL(CASE WHEN c AND g = 1 THEN grand_total END) AS cash_total, "
-            "TOTAL(CASE WHEN c AND g = 2 THEN grand_total END) AS card_total, "
-            "TOTAL(CASE WHEN c AND g = 3 THEN grand_total END) AS gcash_total, "
-            "TOTAL(CASE WHEN c AND g = 4 THEN grand_total END) AS maya_total, "
-            "TOTAL(CASE WHEN c AND g = 5 THEN grand_total END) AS bank_total, "
-            "TOTAL(CASE WHEN c AND g = 6 THEN grand_total END) AS other_total, "
+            "TOTAL(CASE WHEN c THEN subtotal * sh END) AS gross_sales, "
+            "TOTAL(CASE WHEN c THEN discount_total * sh END) AS discount_total, "
+            "TOTAL(CASE WHEN c THEN grand_total * sh END) AS net_sales, "
+            "MAX(CASE WHEN c THEN grand_total * sh END) AS largest_sale, "
+            "MIN(CASE WHEN c THEN grand_total * sh END) AS smallest_sale, "
+            "TOTAL(CASE WHEN c AND g = 1 THEN grand_total * sh END) AS cash_total, "
+            "TOTAL(CASE WHEN c AND g = 2 THEN grand_total * sh END) AS card_total, "
+            "TOTAL(CASE WHEN c AND g = 3 THEN grand_total * sh END) AS gcash_total, "
+            "TOTAL(CASE WHEN c AND g = 4 THEN grand_total * sh END) AS maya_total, "
+            "TOTAL(CASE WHEN c AND g = 5 THEN grand_total * sh END) AS bank_total, "
+            "TOTAL(CASE WHEN c AND g = 6 THEN grand_total * sh END) AS other_total, "
             "TOTAL(cancelled) AS cancelled FROM s")
-            .arg(selected(unlockedOnly), kInSpan);
-    const QVariantMap r = db_.rawQuery(sql, {span.from, span.to}).value(0);
+            .arg(sel.sql, sales_figures::remainingShareSql(), terminal.sql);
+    QVariantList args = sel.args;
+    args << span.from << span.to;
+    args += terminal.args;
+    const QVariantMap r = db_.rawQuery(sql, args).value(0);
     SalesFigures f;
     f.beginningInvoice = readText(r.value(QStringLiteral("beginning_invoice")));
     f.endingInvoice = readText(r.value(QStringLiteral("ending_invoice")));
@@ -131,11 +161,10 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
     f.other = money(r.value(QStringLiteral("other_total")));
     f.cancelledCount = readInt(r.value(QStringLiteral("cancelled")));
     if (f.count > 0) {
-        const auto items =
-            db_.rawQuery(QStringLiteral("SELECT TOTAL(i.quantity) AS q FROM transactions t "
-                                        "JOIN transaction_items i ON i.transaction_id = t.id WHERE %1 AND %2")
-                             .arg(kInSpan, sel),
-                         {span.from, span.to});
+        const auto items = db_.rawQuery(QStringLiteral("SELECT TOTAL(i.quantity) AS q FROM transactions t "
+                                                       "JOIN transaction_items i ON i.transaction_id = t.id WHERE %1")
+                                            .arg(sel.sql),
+                                        sel.args);
         f.itemCount = readDouble(items.value(0).value(QStringLiteral("q")));
     }
     return f;
@@ -146,11 +175,13 @@ TaxBreakdown ReadingRepository::taxFigures(const Span& span, bool unlockedOnly) 
                                          QStringLiteral("vat_exempt_sales"), QStringLiteral("zero_rated_sales"),
                                          QStringLiteral("non_vat_sales")};
     QStringList sums;
-    for (const QString& c : kColumns) sums << QStringLiteral("TOTAL(b.%1) AS %1").arg(c);
+    for (const QString& c : kColumns)
+        sums << QStringLiteral("TOTAL(b.%1 * %2) AS %1").arg(c, sales_figures::remainingShareSql());
+    const Condition sel = selected(span, unlockedOnly);
     const auto rows = db_.rawQuery(QStringLiteral("SELECT %1 FROM transactions t "
-                                                  "JOIN tax_breakdowns b ON b.transaction_id = t.id WHERE %2 AND %3")
-                                       .arg(sums.join(QStringLiteral(", ")), kInSpan, selected(unlockedOnly)),
-                                   {span.from, span.to});
+                                                  "JOIN tax_breakdowns b ON b.transaction_id = t.id WHERE %2")
+                                       .arg(sums.join(QStringLiteral(", ")), sel.sql),
+                                   sel.args);
     const QVariantMap r = rows.value(0);
     TaxBreakdown t;
     t.vatableSales = money(r.value(QStringLiteral("vatable_sales")));
@@ -163,18 +194,26 @@ TaxBreakdown ReadingRepository::taxFigures(const Span& span, bool unlockedOnly) 
 
 ReadingRepository::CorrectionFigures ReadingRepository::correctionFigures(const Span& span) {
     CorrectionFigures f;
+    // A correction whose sale is missing counts as this terminal's, as a sale
+    // stored without ids does.
+    const Condition terminal = ofTerminal(span.terminal);
+    QVariantList args{span.from, span.to};
+    args += terminal.args;
     const QVariantMap voids =
         db_.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(t.grand_total) AS total FROM void_transactions v "
                                     "LEFT JOIN transactions t ON t.id = v.sale_id "
-                                    "WHERE v.voided_at >= ? AND v.voided_at <= ?"),
-                     {span.from, span.to})
+                                    "WHERE v.voided_at >= ? AND v.voided_at <= ? AND (t.id IS NULL OR %1)")
+                         .arg(terminal.sql),
+                     args)
             .value(0);
     f.voidCount = readInt(voids.value(QStringLiteral("n")));
     f.voidTotal = money(voids.value(QStringLiteral("total")));
     const QVariantMap refunds =
-        db_.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(refund_amount) AS total FROM refund_transactions "
-                                    "WHERE refunded_at >= ? AND refunded_at <= ?"),
-                     {span.from, span.to})
+        db_.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(r.refund_amount) AS total FROM refund_transactions r "
+                                    "LEFT JOIN transactions t ON t.id = r.sale_id "
+                                    "WHERE r.refunded_at >= ? AND r.refunded_at <= ? AND (t.id IS NULL OR %1)")
+                         .arg(terminal.sql),
+                     args)
             .value(0);
     f.refundCount = readInt(refunds.value(QStringLiteral("n")));
     f.refundTotal = money(refunds.value(QStringLiteral("total")));
@@ -213,11 +252,43 @@ void ReadingRepository::insert(const ZReading& reading, const QString& createdAt
     plainInsert(db_, tablesOf(Kind::z).readings, row, columns);
 }
 
+QList<CashierShift> ReadingRepository::closedShiftsToRead(const QString& deviceId, const Terminal& terminal) {
+    const Condition sales =
+        selectedBetween(QStringLiteral("s.opened_at"), QStringLiteral("s.closed_at"), terminal, true);
+    QVariantList args{deviceId};
+    args += sales.args;
+    QList<CashierShift> out;
+    for (const auto& row :
+         db_.rawQuery(QStringLiteral("SELECT s.* FROM cashier_shifts s WHERE s.device_id = ? AND s.status <> 'open' "
+                                     "AND trim(IFNULL(s.closed_at, '')) <> '' "
+                                     "AND NOT EXISTS (SELECT 1 FROM z_readings z WHERE z.shift_id = s.id) "
+                                     "AND EXISTS (SELECT 1 FROM transactions t WHERE %1) ORDER BY s.opened_at DESC")
+                          .arg(sales.sql),
+                      args))
+        out << CashierShift::fromMap(row);
+    return out;
+}
+
+bool ReadingRepository::hasZReadingOfShift(const QString& shiftId) {
+    return !db_.rawQuery(QStringLiteral("SELECT 1 FROM z_readings WHERE shift_id = ? LIMIT 1"), {shiftId}).isEmpty();
+}
+
+std::optional<double> ReadingRepository::closingReportCash(const QString& shiftId) {
+    const auto rows = db_.rawQuery(QStringLiteral("SELECT actual_cash FROM shift_closing_reports WHERE shift_id = ? "
+                                                  "ORDER BY created_at DESC, rowid DESC LIMIT 1"),
+                                   {shiftId});
+    if (rows.isEmpty()) return std::nullopt;
+    return readDouble(rows.first().value(QStringLiteral("actual_cash")));
+}
+
 int ReadingRepository::lockSales(const Span& span, const QString& zReadingId, const QString& closedAt) {
+    const Condition sel = selected(span, true);
+    QVariantList args{zReadingId, closedAt, closedAt};
+    args += sel.args;
     return db_.execute(QStringLiteral("UPDATE transactions AS t SET z_reading_id = ?, closed_at = ?, is_locked = 1, "
-                                      "updated_at = ? WHERE %1 AND %2")
-                           .arg(kInSpan, selected(true)),
-                       {zReadingId, closedAt, closedAt, span.from, span.to});
+                                      "updated_at = ? WHERE %1")
+                           .arg(sel.sql),
+                       args);
 }
 
 void ReadingRepository::addAudit(Kind kind, const AuditRow& a) {

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "models/cashier_shift.h"
 #include "models/tax_breakdown.h"
 #include "models/x_reading.h"
 #include "models/z_reading.h"
@@ -21,16 +22,30 @@ class ReprintCounter;
 // exactly what it then writes.
 //
 // A span is two ISO-8601 local-time texts, both bounds included, compared
-// with the sales' created_at as text. The selected sales of a span are the
-// transactions rows whose trimmed, lower-cased status is "completed" created
-// in it; with `unlockedOnly` only those that no Z-Reading has locked yet.
+// with the sales' created_at as text, and the terminal whose sales it holds.
+// The selected sales of a span are the transactions rows created in it that
+// count in the figures (completed, or partly refunded at what remains of
+// them: models/sales_figures.h) and belong to the terminal; with
+// `unlockedOnly` only those that no Z-Reading has locked yet.
+//
+// A sale belongs to the terminal by its own terminal id when it has one,
+// else by its device id; a sale stored with neither belongs to every
+// terminal reading this database (it was made here before either was kept).
 class ReadingRepository {
 public:
     enum class Kind { x, z };
 
+    // A terminal as sales name it.
+    struct Terminal {
+        QString terminalId;  // this terminal's registered id ("" when not registered)
+        QString deviceId;    // this device's id
+    };
+
     struct Span {
         QString from;
         QString to;
+        // none: the sales of every terminal (no reading passes none)
+        std::optional<Terminal> terminal{};
     };
 
     // The sale figures of the selected sales, plus cancelled sales of the span.
@@ -46,7 +61,8 @@ public:
         int cancelledCount = 0;  // every cancelled sale of the span, locked or not
     };
 
-    // Voids and refunds by their own times, invoice reprints by the reprint records.
+    // Voids and refunds of the terminal's sales by their own times, invoice
+    // reprints by the reprint records.
     struct CorrectionFigures {
         int voidCount = 0, refundCount = 0, invoiceReprintCount = 0;
         double voidTotal = 0, refundTotal = 0;
@@ -79,6 +95,15 @@ public:
     // inside the transaction that stores the reading: a rollback gives the
     // number back.
     QString nextNumber(Kind kind, int year);
+
+    // The closed shifts of the device that no Z-Reading covers yet: none of
+    // their own, and unlocked selected sales of the terminal between their
+    // opening and closing. Newest opened first, as stored.
+    QList<CashierShift> closedShiftsToRead(const QString& deviceId, const Terminal& terminal);
+    // Whether a Z-Reading of the shift is stored.
+    bool hasZReadingOfShift(const QString& shiftId);
+    // The counted cash of the shift's newest closing report; none without one.
+    std::optional<double> closingReportCash(const QString& shiftId);
 
     // Plain inserts: a clash on the id or the number fails.
     void insert(const XReading& reading);

@@ -17,6 +17,7 @@
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -26,8 +27,6 @@ const QString kReceivable = QStringLiteral("o.status IN ('approved', 'partially_
 const QString kNotApproved = QStringLiteral("Only approved purchase orders can be received.");
 const QString kNothingReceived = QStringLiteral("Enter at least one received quantity.");
 constexpr int kReturnNumberTries = 5;
-
-qint64 centavos(double amount) { return std::llround(roundMoney(amount) * 100.0); }
 
 // Accepted so far per purchase-order line over the receipts of the orders
 // that `orderCondition` (on alias "o") selects.
@@ -176,11 +175,13 @@ void ReceivingRepository::applyInventoryIncrease(const StockReceiptItem& line, c
         QStringLiteral("SELECT stock_qty, cost_price FROM products WHERE id = ? LIMIT 1"), {line.productId});
     const double stock = rows.isEmpty() ? 0.0 : readDouble(rows.first().value(QStringLiteral("stock_qty")), 0);
     const double cost = rows.isEmpty() ? 0.0 : readDouble(rows.first().value(QStringLiteral("cost_price")), 0);
+    // The accepted quantity is added to the stock as it stands: stock sold
+    // ahead of a delivery (-10) and 4 received is -6, never clamped at 0.
     if (unitCost > 0) {
-        deps_.db.execute(QStringLiteral("UPDATE products SET stock_qty = MAX(0, ?), cost_price = ? WHERE id = ?"),
+        deps_.db.execute(QStringLiteral("UPDATE products SET stock_qty = ?, cost_price = ? WHERE id = ?"),
                          {stock + quantity, weightedAverageCost(stock, cost, quantity, unitCost), line.productId});
     } else {
-        deps_.db.execute(QStringLiteral("UPDATE products SET stock_qty = MAX(0, stock_qty + ?) WHERE id = ?"),
+        deps_.db.execute(QStringLiteral("UPDATE products SET stock_qty = stock_qty + ? WHERE id = ?"),
                          {quantity, line.productId});
     }
     writeMovement(line.productId, line.productName, movement_types::kStockIn, quantity, note);
@@ -282,9 +283,9 @@ StockReceipt ReceivingRepository::receivePurchaseOrder(const ReceivingInput& inp
         }
         if (r.items.isEmpty()) throw AppError::state(kNothingReceived);
 
-        qint64 total = centavos(r.freight) + centavos(r.additionalCharges) - centavos(r.discountTotal);
-        for (const StockReceiptItem& item : r.items) total += centavos(item.subtotal);
-        r.totalReceivedCost = double(std::max<qint64>(0, total)) / 100.0;
+        qint64 total = toCentavos(r.freight) + toCentavos(r.additionalCharges) - toCentavos(r.discountTotal);
+        for (const StockReceiptItem& item : r.items) total += toCentavos(item.subtotal);
+        r.totalReceivedCost = fromCentavos(std::max<qint64>(0, total));
         const bool complete = std::all_of(order.items.begin(), order.items.end(), [&](const PurchaseOrderItem& i) {
             return accepted.value(i.id) >= i.quantity;
         });

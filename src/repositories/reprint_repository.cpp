@@ -103,18 +103,35 @@ void ReprintRepository::markSaleReprinted(const QString& reference, int reprintC
                 bindableList({reprintCount, at, userName, reference, reference}));
 }
 
-std::optional<QString> ReprintRepository::originalPrintedAt(const QString& saleId) {
-    ensureSchema();
-    const auto rows =
-        db_.rawQuery(QStringLiteral("SELECT original_printed_at FROM transactions WHERE id = ? LIMIT 1"), {saleId});
-    if (rows.isEmpty()) return std::nullopt;
-    return cleanText(rows.first().value(QStringLiteral("original_printed_at"))).trimmed();
+namespace {
+
+// The stamp column of a document type, from this fixed list only.
+QString stampColumn(const QString& documentType) {
+    return documentType == QLatin1String("invoice") ? QStringLiteral("invoice_original_printed_at")
+                                                    : QStringLiteral("original_printed_at");
 }
 
-bool ReprintRepository::stampOriginalPrint(const QString& saleId, const QString& at) {
+}  // namespace
+
+std::optional<QString> ReprintRepository::originalPrintedAt(const QString& saleId, const QString& documentType) {
     ensureSchema();
-    return db_.execute(QStringLiteral("UPDATE transactions SET original_printed_at = ? "
-                                      "WHERE id = ? AND TRIM(COALESCE(original_printed_at, '')) = ''"),
+    const QString column = stampColumn(documentType);
+    const auto rows = db_.rawQuery(
+        QStringLiteral("SELECT CASE WHEN TRIM(COALESCE(t.%1, '')) <> '' THEN t.%1 "
+                       "ELSE COALESCE((SELECT MIN(r.created_at) FROM invoice_reprints r WHERE r.document_type = ? "
+                       "AND r.reference_number = t.invoice_number AND ? = 'invoice'), '') END AS stamp "
+                       "FROM transactions t WHERE t.id = ? LIMIT 1")
+            .arg(column),
+        {documentType, documentType, saleId});
+    if (rows.isEmpty()) return std::nullopt;
+    return cleanText(rows.first().value(QStringLiteral("stamp"))).trimmed();
+}
+
+bool ReprintRepository::stampOriginalPrint(const QString& saleId, const QString& at, const QString& documentType) {
+    ensureSchema();
+    const QString column = stampColumn(documentType);
+    return db_.execute(QStringLiteral("UPDATE transactions SET %1 = ? WHERE id = ? AND TRIM(COALESCE(%1, '')) = ''")
+                           .arg(column),
                        {at, saleId}) > 0;
 }
 

@@ -65,12 +65,20 @@ public:
     // The reprint columns of the sale whose id or invoice number is given.
     void markSaleReprinted(const QString& reference, int reprintCount, const QString& at, const QString& userName);
 
-    // The sale's first-print time; empty when it was never printed, nothing
-    // when there is no such sale.
-    std::optional<QString> originalPrintedAt(const QString& saleId);
-    // Stamps the sale's first print unless one is stamped already; true when
-    // this call stamped it.
-    bool stampOriginalPrint(const QString& saleId, const QString& at);
+    // The receipt and the sales invoice of a sale each have their own
+    // first-print stamp: original_printed_at for the receipt (documentType
+    // "receipt"), invoice_original_printed_at for "invoice".
+    //
+    // The first-print time of the sale's document; empty when it was never
+    // printed, nothing when there is no such sale. An invoice without its
+    // stamp whose reprint is already recorded (printed while both documents
+    // shared one stamp) reads as printed at its first recorded reprint.
+    std::optional<QString> originalPrintedAt(const QString& saleId,
+                                             const QString& documentType = QStringLiteral("receipt"));
+    // Stamps the first print of the sale's document unless one is stamped
+    // already; true when this call stamped it.
+    bool stampOriginalPrint(const QString& saleId, const QString& at,
+                            const QString& documentType = QStringLiteral("receipt"));
 
     void insertApprovalAttempt(const ApprovalAttempt& attempt);
 

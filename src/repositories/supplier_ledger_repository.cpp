@@ -12,6 +12,7 @@
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
+#include "utils/money.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -21,9 +22,6 @@ namespace {
 constexpr int kMaxCodeLength = 32;
 const QString kPurchase = QStringLiteral("purchase");
 const QString kPayment = QStringLiteral("payment");
-
-// Whole centavos of an amount, for sums over many rows.
-qint64 centavos(double amount) { return std::llround(roundMoney(amount) * 100.0); }
 
 double totalOf(AppDatabase& db, const QString& sql, const QVariantList& args = {}) {
     const auto rows = db.rawQuery(sql, args);
@@ -256,12 +254,12 @@ SupplierStatement SupplierLedgerRepository::statement(const QString& supplierId)
     s.entries = readLedger(supplierId);
     qint64 debits = 0, credits = 0;
     for (const SupplierLedgerEntry& e : s.entries) {
-        debits += centavos(e.debit);
-        credits += centavos(e.credit);
+        debits += toCentavos(e.debit);
+        credits += toCentavos(e.credit);
     }
-    s.purchases = double(debits) / 100.0;
-    s.payments = double(credits) / 100.0;
-    s.endingBalance = double(debits - credits) / 100.0;
+    s.purchases = fromCentavos(debits);
+    s.payments = fromCentavos(credits);
+    s.endingBalance = fromCentavos(debits - credits);
     return s;
 }
 

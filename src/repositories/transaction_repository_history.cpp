@@ -11,6 +11,7 @@
 #include "local_db/sql_runner.h"
 #include "models/category_sales_summary.h"
 #include "models/detail/sale_values.h"
+#include "models/sales_figures.h"
 #include "repositories/row_stream.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/transaction_repository_history_sql.h"
@@ -53,10 +54,11 @@ namespace history_sql {
 
 QString datedTerm(const QString& column) { return QString(kDated).replace(QStringLiteral("t.created_at"), column); }
 
-Where filtersOf(const SalesHistoryQuery& q, bool completedOnly) {
+Where filtersOf(const SalesHistoryQuery& q, bool completedOnly, bool withPartlyRefunded) {
     Where w;
     w.add(kListed);
-    if (completedOnly || q.completedOnly || !q.category.isEmpty()) w.add(kCompleted);
+    if (completedOnly || q.completedOnly || !q.category.isEmpty())
+        w.add(withPartlyRefunded ? sales_figures::countedSql() : kCompleted);
     if (!q.search.isEmpty()) w.add(QStringLiteral("instr(%1, ?) > 0").arg(kSearchText), q.search);
     if (!q.category.isEmpty()) w.add(kHasCategory, q.category);
     return w;

@@ -23,8 +23,10 @@ struct Where {
     QString sql() const { return terms.isEmpty() ? QStringLiteral("1") : terms.join(QStringLiteral(" AND ")); }
 };
 
-// The conditions of the query apart from its period.
-Where filtersOf(const SalesHistoryQuery& q, bool completedOnly);
+// The conditions of the query apart from its period. Where only completed
+// sales pass, `withPartlyRefunded` lets the partly refunded ones pass too
+// (to be counted at what remains of them).
+Where filtersOf(const SalesHistoryQuery& q, bool completedOnly, bool withPartlyRefunded = false);
 // The statement of the sales (the select list `select`, over `transactions t`)
 // that pass the filters and the window: one SELECT, or the dated and the
 // undated part joined by UNION ALL. Both parts select the same columns.

@@ -8,7 +8,9 @@
 #include "local_db/app_database.h"
 #include "models/detail/sale_values.h"
 #include "models/financial_report.h"
+#include "models/sales_figures.h"
 #include "repositories/row_stream.h"
+#include "repositories/sale_line_cost.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/transaction_repository_history_sql.h"
 #include "utils/clock.h"
@@ -26,13 +28,16 @@ QDateTime parsed(const QString& text) { return QDateTime::fromString(text.trimme
 
 FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuery& query) {
     ensureHistoryIndex();
+    deps_.db.ensureCorrectionSchema();  // the refunds of partly refunded sales
     SalesHistoryQuery completed = query;
     completed.completedOnly = true;
     const auto [sales, args] = history_sql::selectOf(
         QStringLiteral("t.id AS id, t.created_at AS created_at, coalesce(t.cashier_id, '') AS cid, "
                        "coalesce(t.cashier_name, 'Cashier') AS cname, coalesce(t.payment_method, 'Cash') AS pm, "
-                       "coalesce(t.discount_total, 0) AS discount_total, coalesce(t.shift_id, '') AS shift_id"),
-        history_sql::filtersOf(completed, true), completed.window);
+                       "coalesce(t.discount_total, 0) AS discount_total, coalesce(t.shift_id, '') AS shift_id, "
+                       "%1 AS share")
+            .arg(sales_figures::remainingShareSql()),
+        history_sql::filtersOf(completed, true, true), completed.window);
 
     FinancialReport report;
     const auto bounds =
@@ -49,18 +54,21 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
     // gross, and a line's net is clamped at 0. When no line can reach the
     // clamp (each line's discount share of its gross stays within what the
     // order discount leaves) the sale's net is simply gross − discounts;
-    // only the other sales are summed again line by line.
+    // only the other sales are summed again line by line. A partly refunded
+    // sale counts its money (gross, discounts, net) at the share that
+    // remains; its goods were sold, so their cost counts whole.
     const QString lines =
         QStringLiteral(
             "WITH s AS (%1), "
-            "ps AS (SELECT s.id, s.created_at, s.cid, s.cname, s.pm, s.shift_id, s.discount_total AS dt, "
+            "ps AS (SELECT s.id, s.created_at, s.cid, s.cname, s.pm, s.shift_id, s.discount_total AS dt, s.share AS "
+            "sh, "
             "      TOTAL(coalesce(i.quantity, 0)) AS q, "
             "      TOTAL(coalesce(i.price, 0) * coalesce(i.quantity, 0)) AS g, "
             "      TOTAL(coalesce(i.discount, 0)) AS d, "
             "      MAX(CASE WHEN coalesce(i.price, 0) * coalesce(i.quantity, 0) > 0 "
             "          THEN coalesce(i.discount, 0) / (i.price * i.quantity) ELSE 2 END) AS ratio, "
-            "      TOTAL(coalesce(i.unit_cost_snapshot, p.cost_price, 0) * coalesce(i.quantity, 0)) AS cost, "
-            "      TOTAL(i.unit_cost_snapshot IS NULL) AS fallback "
+            "      TOTAL(%2 * coalesce(i.quantity, 0)) AS cost, "
+            "      TOTAL(%3) AS fallback "
             "      FROM s JOIN transaction_items i ON i.transaction_id = s.id "
             "      LEFT JOIN products p ON p.id = i.product_id GROUP BY s.id), "
             "po AS (SELECT *, max(0.0, dt - d) AS o FROM ps), "
@@ -76,13 +84,13 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
             "coalesce((SELECT u.role FROM users u WHERE CAST(u.id AS TEXT) = px.cid ORDER BY u.rowid DESC LIMIT 1), "
             "'') "
             "    AS role, "
-            "TOTAL(g) AS gross, TOTAL(disc) AS disc, TOTAL(net) AS net, TOTAL(cost) AS cost, "
-            "TOTAL(net - cost) AS profit, TOTAL(q) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
-            "TOTAL(CASE WHEN lower(pm) = 'cash' THEN net ELSE 0 END) AS cash, "
-            "TOTAL(CASE WHEN lower(pm) = 'cash' THEN 0 ELSE net END) AS noncash, "
+            "TOTAL(g * sh) AS gross, TOTAL(disc * sh) AS disc, TOTAL(net * sh) AS net, TOTAL(cost) AS cost, "
+            "TOTAL(net * sh - cost) AS profit, TOTAL(q) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
+            "TOTAL(CASE WHEN lower(pm) = 'cash' THEN net * sh ELSE 0 END) AS cash, "
+            "TOTAL(CASE WHEN lower(pm) = 'cash' THEN 0 ELSE net * sh END) AS noncash, "
             "group_concat(DISTINCT CASE WHEN trim(shift_id) <> '' THEN trim(shift_id) END) AS shifts "
             "FROM px GROUP BY cid")
-            .arg(sales);
+            .arg(sales, sale_line_cost::kUnitCostSql, sale_line_cost::kFallbackSql);
     QHash<QString, QSet<QString>> shiftsOf;
     forEachRow(deps_.db, lines, args, [&](const QVariantMap& row) {
         CashierProfitRow c;

@@ -16,6 +16,7 @@
 #include "models/category_sales_summary.h"
 #include "models/detail/sale_values.h"
 #include "models/drawer_closing_summary.h"
+#include "models/sales_figures.h"
 #include "repositories/row_stream.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
@@ -33,11 +34,6 @@ constexpr int kIdsPerStatement = 500;
 const QString kUncategorized = QStringLiteral("Uncategorized");
 
 const QString kCompleted = QStringLiteral("completed");
-
-// The amount refunded so far of the sale `t`. Only a partially refunded sale
-// reads it: a completed one has no refunds, a refunded one is left out.
-const QString kRefundedSoFar =
-    QStringLiteral("(SELECT TOTAL(r.refund_amount) FROM refund_transactions r WHERE r.sale_id = t.id)");
 
 QStringList distinctIds(const QStringList& ids) {
     QStringList out;
@@ -193,21 +189,13 @@ TaxBreakdown TransactionRepository::getTaxBreakdownReport(const QDateTime& start
         QStringLiteral("discount_total"),   QStringLiteral("regular_discount"), QStringLiteral("senior_discount"),
         QStringLiteral("pwd_discount"),     QStringLiteral("promo_discount"),   QStringLiteral("manual_discount"),
         QStringLiteral("net_due")};
-    // A partially refunded sale counts with the share of its grand total
-    // that is left after its refunds; the plain completed sale is tested
-    // first, as nearly every sale is one.
-    const QString share = QStringLiteral(
-                              "CASE WHEN t.status = 'completed' OR t.grand_total <= 0 THEN 1.0 "
-                              "WHEN lower(trim(t.status)) = 'partially_refunded' "
-                              "THEN MAX(0.0, MIN(1.0, (t.grand_total - %1) / t.grand_total)) ELSE 1.0 END")
-                              .arg(kRefundedSoFar);
+    const QString& share = sales_figures::remainingShareSql();
     QStringList sums;
     for (const QString& c : kColumns) sums << QStringLiteral("TOTAL(b.%1 * %2) AS %1").arg(c, share);
     const QString sql = QStringLiteral(
                             "SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
-                            "WHERE lower(trim(t.status)) IN ('completed', 'partially_refunded') "
-                            "AND t.created_at >= ? AND t.created_at <= ?")
-                            .arg(sums.join(QStringLiteral(", ")));
+                            "WHERE %2 AND t.created_at >= ? AND t.created_at <= ?")
+                            .arg(sums.join(QStringLiteral(", ")), sales_figures::countedSql());
     const auto rows = db.rawQuery(sql, {isoTimestamp(start.toLocalTime()), isoTimestamp(end.toLocalTime())});
     return TaxBreakdown::fromMap(rows.isEmpty() ? QVariantMap() : rows.first());
 }
@@ -230,7 +218,7 @@ DrawerClosingSummary TransactionRepository::getDrawerClosingSummary(const QStrin
             "SELECT t.created_at, t.grand_total, t.payment_method, "
             "CASE WHEN t.status = 'partially_refunded' THEN %1 ELSE 0 END AS refunded FROM transactions t "
             "WHERE t.cashier_id = ? AND t.status IN ('completed', 'partially_refunded') AND ")
-            .arg(kRefundedSoFar);
+            .arg(sales_figures::refundedSql());
     const QString datedFirst = QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
     QString sql = select + datedFirst + QStringLiteral(" AND t.created_at >= ? AND t.created_at < ?");
     QVariantList args = {cashierId, lowText, highText};
@@ -247,8 +235,8 @@ DrawerClosingSummary TransactionRepository::getDrawerClosingSummary(const QStrin
         const LocalTimestamp at = parsed ? *parsed : now;
         if (at < from || at > to) return;
         const double refunded = detail::sale::numberOf(row.value(QStringLiteral("refunded")));
-        double amount = detail::sale::numberOf(row.value(QStringLiteral("grand_total")));
-        if (refunded > 0) amount = std::max(0.0, amount - refunded);
+        const double amount =
+            sales_figures::remainingAmount(detail::sale::numberOf(row.value(QStringLiteral("grand_total"))), refunded);
         summary.transactionCount += 1;
         summary.totalSales += amount;
         if (text(row.value(QStringLiteral("payment_method"))).toLower() == QStringLiteral("cash"))

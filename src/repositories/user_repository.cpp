@@ -7,6 +7,7 @@
 #include "repositories/auth_session_store.h"
 #include "repositories/settings_repository.h"
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -50,22 +51,7 @@ QString UserRepository::stringValue(const QVariant& value, const QString& fallba
 }
 
 bool UserRepository::toBool(const QVariant& value, bool fallback) {
-    if (!value.isValid() || value.isNull()) return fallback;
-    switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double: return value.toDouble() != 0.0;
-    case QMetaType::QString: {
-        const QString t = value.toString().trimmed().toLower();
-        if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes")) return true;
-        if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("no")) return false;
-        return fallback;
-    }
-    default: return fallback;
-    }
+    return knownFlagOr(value, fallback, FlagWords::YesNo);
 }
 
 bool UserRepository::isBackendSyncedUser(const User& user) {
@@ -229,6 +215,10 @@ User UserRepository::saveUserLocally(const User& record, const std::optional<QSt
 // ---------------------------------------------------------------- PIN fingerprints
 
 QString UserRepository::pinFingerprint(const QString& pin) {
+    return hasher_->saltedCredential(pin, pinFingerprintSalt());
+}
+
+QString UserRepository::pinFingerprintSalt() {
     SqlRunner& db = db_.instance();
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS app_metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
     QString salt =
@@ -240,7 +230,7 @@ QString UserRepository::pinFingerprint(const QString& pin) {
                                "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
                 {kPinFingerprintSaltKey, salt});
     }
-    return CredentialHasher::formatCredential(pin.trimmed(), salt, hasher_->writeIterations());
+    return salt;
 }
 
 void UserRepository::recordPinFingerprint(const QString& userId, const QString& pinHash, const QString& pin) {
@@ -285,7 +275,7 @@ bool UserRepository::storedPinTakenByOtherActiveUser(const QString& userId, cons
            }) >= 0;
 }
 
-bool UserRepository::pinTakenByOtherActiveUser(const QString& pin, const QString& exceptId) {
+CredentialPlan UserRepository::planPinTaken(const QString& exceptId) {
     const auto rows = db_.query(kUsers, {QStringLiteral("id"), QStringLiteral("pin"), QStringLiteral("pin_hash")},
                                 QStringLiteral("is_active = 1"));
     CredentialPlan plan;
@@ -295,6 +285,11 @@ bool UserRepository::pinTakenByOtherActiveUser(const QString& pin, const QString
         plan.candidates.append({r.value(QStringLiteral("pin_hash")).toString().trimmed(),
                                 r.value(QStringLiteral("pin")).toString(), false});
     }
+    return plan;
+}
+
+bool UserRepository::pinTakenByOtherActiveUser(const QString& pin, const QString& exceptId) {
+    const CredentialPlan plan = planPinTaken(exceptId);
     const CredentialHasher* hasher = hasher_;
     const QString entry = pin.trimmed();
     return CredentialHasher::firstIndexInParallel(static_cast<int>(plan.candidates.size()), [&](int i) {

@@ -115,6 +115,10 @@ public:
     // The checks a password / PIN sign-in will make (for PrecomputedCredentials).
     CredentialPlan planPasswordLogin(const QString& username);
     CredentialPlan planPinLogin(const QString& pin);
+    // The checks saving a user with a new PIN makes against the other active
+    // users' PINs, and the salt of the PIN fingerprints (created when missing).
+    CredentialPlan planPinTaken(const QString& exceptId);
+    QString pinFingerprintSalt();
     // Runs fn with `hasher` answering every credential question.
     template <typename F>
     auto withHasher(const CredentialHasher& hasher, F&& fn) {

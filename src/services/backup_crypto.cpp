@@ -153,29 +153,22 @@ void PayloadEncryptor::sealChunk(const char* data, qsizetype size, bool last) {
     ++s_->index;
 }
 
-struct PayloadDecryptor::State {
+struct PayloadKey::State {
+    ojson header;
     bool legacy = false;
-    // Legacy transform.
     QByteArray legacyKey;
-    qint64 position = 0;
     QString storedChecksum;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
-    QStringDecoder utf8{QStringDecoder::Utf8};
-    // Sealed chunks.
     unsigned char key[crypto_aead_xchacha20poly1305_ietf_KEYBYTES] = {};
     unsigned char nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES] = {};
     qsizetype chunkSize = PayloadEncryptor::kChunkSize;
-    quint64 index = 0;
-    QByteArray buffer;
-    ByteSink plainOut;
-    std::unique_ptr<Base64Decoder> decoder;
-    ~State() { sodium_memzero(key, sizeof key); }
+    ~State() {
+        sodium_memzero(key, sizeof key);
+        if (!legacyKey.isEmpty()) sodium_memzero(legacyKey.data(), static_cast<size_t>(legacyKey.size()));
+    }
 };
 
-PayloadDecryptor::PayloadDecryptor(const ojson& encryption, const QString& password, ByteSink plainOut)
-    : s_(std::make_unique<State>()) {
-    s_->plainOut = std::move(plainOut);
-    s_->decoder = std::make_unique<Base64Decoder>([this](const char* d, qsizetype n) { onBytes(d, n); });
+PayloadKey::PayloadKey(const ojson& encryption, const QString& password) : s_(std::make_unique<State>()) {
+    s_->header = encryption;
     auto text = [&](const char* key) {
         if (!encryption.is_object() || !encryption.contains(key)) return QString();
         const ojson& v = encryption.at(key);
@@ -206,15 +199,46 @@ PayloadDecryptor::PayloadDecryptor(const ojson& encryption, const QString& passw
     }
 }
 
+PayloadKey::~PayloadKey() = default;
+
+bool PayloadKey::fits(const ojson& encryption) const { return s_->header == encryption; }
+
+const QString& damagedMessage() { return kDamaged; }
+
+struct PayloadDecryptor::State {
+    std::shared_ptr<const PayloadKey> key;
+    const PayloadKey::State* k = nullptr;
+    // Legacy transform.
+    qint64 position = 0;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    QStringDecoder utf8{QStringDecoder::Utf8};
+    // Sealed chunks.
+    quint64 index = 0;
+    QByteArray buffer;
+    ByteSink plainOut;
+    std::unique_ptr<Base64Decoder> decoder;
+};
+
+PayloadDecryptor::PayloadDecryptor(const ojson& encryption, const QString& password, ByteSink plainOut)
+    : PayloadDecryptor(std::make_shared<const PayloadKey>(encryption, password), std::move(plainOut)) {}
+
+PayloadDecryptor::PayloadDecryptor(std::shared_ptr<const PayloadKey> key, ByteSink plainOut)
+    : s_(std::make_unique<State>()) {
+    s_->key = std::move(key);
+    s_->k = s_->key->s_.get();
+    s_->plainOut = std::move(plainOut);
+    s_->decoder = std::make_unique<Base64Decoder>([this](const char* d, qsizetype n) { onBytes(d, n); });
+}
+
 PayloadDecryptor::~PayloadDecryptor() = default;
 
 void PayloadDecryptor::writeBase64(const char* data, qsizetype size) { s_->decoder->write(data, size); }
 
 void PayloadDecryptor::onBytes(const char* data, qsizetype size) {
-    if (s_->legacy) {
+    if (s_->k->legacy) {
         QByteArray plain(data, size);
         for (qsizetype i = 0; i < plain.size(); ++i, ++s_->position)
-            plain[i] = static_cast<char>(plain[i] ^ s_->legacyKey[static_cast<qsizetype>(s_->position % 32)]);
+            plain[i] = static_cast<char>(plain[i] ^ s_->k->legacyKey[static_cast<qsizetype>(s_->position % 32)]);
         s_->hash.addData(plain);
         (void)s_->utf8.decode(plain);
         if (s_->utf8.hasError()) throw AppError::state(kPasswordInvalid);
@@ -222,7 +246,7 @@ void PayloadDecryptor::onBytes(const char* data, qsizetype size) {
         return;
     }
     s_->buffer.append(data, size);
-    const qsizetype sealedSize = s_->chunkSize + crypto_aead_xchacha20poly1305_ietf_ABYTES;
+    const qsizetype sealedSize = s_->k->chunkSize + crypto_aead_xchacha20poly1305_ietf_ABYTES;
     while (s_->buffer.size() > sealedSize) {
         openChunk(s_->buffer.left(sealedSize), false);
         s_->buffer.remove(0, sealedSize);
@@ -233,15 +257,15 @@ void PayloadDecryptor::openChunk(const QByteArray& sealed, bool last) {
     if (sealed.size() < crypto_aead_xchacha20poly1305_ietf_ABYTES)
         throw AppError::state(s_->index == 0 ? kPasswordInvalid : kDamaged);
     unsigned char nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
-    chunkNonce(s_->nonce, s_->index, nonce);
+    chunkNonce(s_->k->nonce, s_->index, nonce);
     const QByteArray ad = additionalData(s_->index, last);
     QByteArray plain(sealed.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES, Qt::Uninitialized);
     unsigned long long plainLen = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &plainLen, nullptr,
-                                                   reinterpret_cast<const unsigned char*>(sealed.constData()),
-                                                   static_cast<unsigned long long>(sealed.size()),
-                                                   reinterpret_cast<const unsigned char*>(ad.constData()),
-                                                   static_cast<unsigned long long>(ad.size()), nonce, s_->key) != 0) {
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(plain.data()), &plainLen, nullptr,
+            reinterpret_cast<const unsigned char*>(sealed.constData()), static_cast<unsigned long long>(sealed.size()),
+            reinterpret_cast<const unsigned char*>(ad.constData()), static_cast<unsigned long long>(ad.size()), nonce,
+            s_->k->key) != 0) {
         // The first chunk opens with the right key unless the file was
         // changed; a later one only fails when the file was changed.
         throw AppError::state(s_->index == 0 ? kPasswordInvalid : kDamaged);
@@ -252,11 +276,12 @@ void PayloadDecryptor::openChunk(const QByteArray& sealed, bool last) {
 
 void PayloadDecryptor::finish() {
     s_->decoder->finish();
-    if (s_->legacy) {
+    if (s_->k->legacy) {
         (void)s_->utf8.decode(QByteArray());
         if (s_->utf8.hasError()) throw AppError::state(kPasswordInvalid);
         const QString digest = QString::fromLatin1(s_->hash.result().toHex());
-        if (!s_->storedChecksum.isEmpty() && s_->storedChecksum != digest) throw AppError::state(kPasswordInvalid);
+        if (!s_->k->storedChecksum.isEmpty() && s_->k->storedChecksum != digest)
+            throw AppError::state(kPasswordInvalid);
         return;
     }
     openChunk(s_->buffer, true);

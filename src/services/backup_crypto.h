@@ -70,6 +70,31 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// The key that opens one protected envelope, made from the password and the
+// envelope's `encryption` header. Making it is the costly step of opening a
+// backup (Argon2id: a fraction of a second, 64 MiB), so it is made once and
+// every read of that file (a preview, the restore's check and import passes)
+// uses it. Held in memory only and wiped when the last user lets go of it.
+class PayloadKey {
+public:
+    // Throws "Backup file is damaged: ..." for a header out of the accepted
+    // limits, and AppError when the derivation fails.
+    PayloadKey(const ojson& encryption, const QString& password);
+    ~PayloadKey();
+    PayloadKey(const PayloadKey&) = delete;
+    PayloadKey& operator=(const PayloadKey&) = delete;
+    // Whether this key was made for the envelope that `encryption` describes.
+    bool fits(const ojson& encryption) const;
+
+private:
+    friend class PayloadDecryptor;
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// "Backup file is damaged: its protected contents were changed or cut short."
+const QString& damagedMessage();
+
 // Opens either envelope piece by piece: Base64 text in, the plain document out.
 // Throws AppError "Backup password is invalid." when the first sealed chunk
 // does not open (wrong password) or the legacy checksum does not match, and
@@ -78,6 +103,7 @@ private:
 class PayloadDecryptor {
 public:
     PayloadDecryptor(const ojson& encryption, const QString& password, ByteSink plainOut);
+    PayloadDecryptor(std::shared_ptr<const PayloadKey> key, ByteSink plainOut);
     ~PayloadDecryptor();
     void writeBase64(const char* data, qsizetype size);
     void finish();

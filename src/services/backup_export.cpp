@@ -159,7 +159,7 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
         audit_->record(QStringLiteral("BACKUP_CREATED"), QStringLiteral("backup"), audit);
     }
     const QString created = backup::isoNow(now());
-    const QStringList& tables = backup::tablesForBackupType(type);
+    const QStringList tables = backup::tablesForBackupType(type, db_.instance());
     const QString shortcuts =
         preferences_ ? preferences_->value(ShortcutService::kPreferenceKey).value_or(QString()) : QString();
 
@@ -267,12 +267,27 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
             if (!reason.isEmpty()) ++missingCount;
         }
 
+        // app_metadata leaves the device with its shared keys only.
+        QVariantList sharedKeys;
+        for (const QString& k : backup::sharedMetadataKeys()) sharedKeys << k;
+        auto rowsOf = [&](const QString& t, const QString& what) {
+            QString sql = QStringLiteral("SELECT ") + what + QStringLiteral(" FROM ") + SqlRunner::quoteIdentifier(t);
+            if (t == QLatin1String(backup::kMetadataTable)) {
+                QStringList marks;
+                for (int i = 0; i < sharedKeys.size(); ++i) marks << QStringLiteral("?");
+                sql += QStringLiteral(" WHERE key IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            return sql;
+        };
+        auto argsOf = [&](const QString& t) {
+            return t == QLatin1String(backup::kMetadataTable) ? sharedKeys : QVariantList();
+        };
+
         qint64 totalRows = 0;
         QHash<QString, qint64> counts;
         for (const QString& t : tables) {
             if (!runner.tableExists(t)) continue;
-            const qint64 n =
-                runner.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + SqlRunner::quoteIdentifier(t)).toLongLong();
+            const qint64 n = runner.scalar(rowsOf(t, QStringLiteral("COUNT(*)")), argsOf(t)).toLongLong();
             counts.insert(t, n);
             totalRows += n;
         }
@@ -315,7 +330,10 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
             if (counts.contains(t)) {
                 QSqlQuery q(connection);
                 q.setForwardOnly(true);
-                if (q.exec(QStringLiteral("SELECT * FROM ") + SqlRunner::quoteIdentifier(t))) {
+                bool ran = q.prepare(rowsOf(t, QStringLiteral("*")));
+                const QVariantList args = argsOf(t);
+                for (int i = 0; ran && i < args.size(); ++i) q.bindValue(i, args.at(i));
+                if (ran && q.exec()) {
                     const QSqlRecord rec = q.record();
                     const int n = rec.count();
                     std::vector<std::string> names;

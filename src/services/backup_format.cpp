@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
 #include "utils/iso_time.h"
 
 namespace qpos::backup {
@@ -107,7 +108,42 @@ const QStringList& backupTypes() {
     return types;
 }
 
-const QStringList& tablesForBackupType(const QString& type) {
+const QStringList& excludedTables() {
+    static const QStringList tables =
+        list({"backup_logs", "restore_logs", "failed_attempt_throttles", "offline_transactions",
+              "offline_invoice_reservations", "offline_audit_logs", "sync_logs", "sync_conflicts"});
+    return tables;
+}
+
+const QStringList& sharedMetadataKeys() {
+    static const QStringList keys = list({kPinFingerprintSaltKey});
+    return keys;
+}
+
+QStringList fullBackupTables(SqlRunner& db) {
+    QStringList schemaTables;
+    for (const QVariantMap& row : db.select(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+             "ORDER BY name")))
+        schemaTables << row.value(QStringLiteral("name")).toString();
+    const QSet<QString> present(schemaTables.cbegin(), schemaTables.cend());
+    const QSet<QString> excluded(excludedTables().cbegin(), excludedTables().cend());
+    QStringList out;
+    for (const QString& t : fullTableList())
+        if (present.contains(t) && !excluded.contains(t)) out << t;
+    for (const QString& t : schemaTables)
+        if (!isKnownTable(t) && !excluded.contains(t)) out << t;
+    return out;
+}
+
+QStringList restorableTables(SqlRunner& db) {
+    QStringList out = fullBackupTables(db);
+    for (const QString& t : fullTableList())
+        if (!out.contains(t) && db.tableExists(t)) out << t;
+    return out;
+}
+
+QStringList tablesForBackupType(const QString& type, SqlRunner& db) {
     static const QStringList inventory =
         list({"categories", "brands", "products", "combo_components", "stock_movements", "stock_alert_logs",
               "coffee_ingredients", "coffee_recipes", "coffee_usage_logs", "coffee_stock_movements", "laundry_supplies",
@@ -159,7 +195,7 @@ const QStringList& tablesForBackupType(const QString& type) {
     if (type == QLatin1String("sales_only")) return sales;
     if (type == QLatin1String("compliance_only")) return compliance;
     if (type == QLatin1String("settings_only")) return settings;
-    return fullTableList();
+    return fullBackupTables(db);
 }
 
 QString backupTypeLabel(const QString& type) {
@@ -172,8 +208,8 @@ QString backupTypeLabel(const QString& type) {
 }
 
 const QStringList& accessControlTables() {
-    static const QStringList tables =
-        list({"users", "roles", "permissions", "role_permissions", "user_permissions", "manager_pins"});
+    static const QStringList tables = list({"users", "roles", "permissions", "role_permissions", "user_permissions",
+                                            "manager_pins", "user_pin_fingerprints"});
     return tables;
 }
 

@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace qpos {
+class SqlRunner;
+}
+
 namespace qpos::backup {
 
 using ojson = nlohmann::ordered_json;
@@ -22,12 +26,34 @@ inline constexpr const char* kAppTag = "quorvel_pos_mobile";
 // embedded, so one stray video cannot blow up a backup or a restore.
 inline constexpr qint64 kMaxEmbeddedFileBytes = 32LL * 1024 * 1024;
 
-// The full table list in its fixed order: exports keep it, a restore clears
-// backwards and inserts forwards.
+// The format's first table list (69 tables) in its fixed order. A full backup
+// lists these first, a restore clears backwards and inserts forwards, and
+// older payloads are recognised by their top-level lists of these names.
 const QStringList& fullTableList();
 bool isKnownTable(const QString& table);
-// The table list of a backup type; an unknown key gives the full list.
-const QStringList& tablesForBackupType(const QString& type);
+
+// The one list of tables a full backup leaves out: state of this device alone
+// (sign-in throttles, the sync and export queues' mirrors and their logs, the
+// backup and restore logs themselves). Every other table of the schema is
+// backed up, tables added later included.
+const QStringList& excludedTables();
+// app_metadata is mostly this device's own (schema revision, seed markers);
+// a backup carries only these keys of it, which belong to the shop's data.
+const QStringList& sharedMetadataKeys();
+inline constexpr const char* kMetadataTable = "app_metadata";
+inline constexpr const char* kPinFingerprintSaltKey = "pin_fingerprint_salt";
+inline constexpr const char* kPinFingerprintTable = "user_pin_fingerprints";
+
+// The tables of a full backup of this database: every table of its schema but
+// the excluded ones, those of the first list in its order, then the others
+// by name.
+QStringList fullBackupTables(SqlRunner& db);
+// The tables a restore into this database writes: the full backup's, and the
+// tables of the first list this database has (files written before the
+// exclusions keep restoring them).
+QStringList restorableTables(SqlRunner& db);
+// The table list of a backup type; an unknown key gives the full backup's.
+QStringList tablesForBackupType(const QString& type, SqlRunner& db);
 // "Full system" … ; an unknown key gives "Full system".
 QString backupTypeLabel(const QString& type);
 // The six keys in their order.

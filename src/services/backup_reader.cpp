@@ -101,8 +101,12 @@ public:
         }
     }
 
+    // The file offset of the next character.
+    qint64 tell() const { return base_ + pos_; }
+
 private:
     bool refill() {
+        base_ = file_.pos();
         buf_ = file_.read(kReadBlock);
         pos_ = 0;
         return !buf_.isEmpty();
@@ -110,6 +114,7 @@ private:
     QFile& file_;
     QByteArray buf_;
     qsizetype pos_ = 0;
+    qint64 base_ = 0;
 };
 
 // Walks the members of the top-level object; `member` gets each key and
@@ -172,8 +177,9 @@ EnvelopeProbe probeEnvelope(const QString& path) {
     return probe;
 }
 
-PlainBackup::PlainBackup(const QString& path, const QString& password, const BackupControl& control)
-    : plainPath_(path) {
+PlainBackup::PlainBackup(const QString& path, const QString& password, const BackupControl& control,
+                         std::shared_ptr<const PayloadKey> key)
+    : path_(path) {
     const EnvelopeProbe probe = probeEnvelope(path);
     if (!probe.encrypted) return;
     encrypted_ = true;
@@ -181,62 +187,38 @@ PlainBackup::PlainBackup(const QString& path, const QString& password, const Bac
     if (probe.encryption.is_object() && probe.encryption.contains("checksum") &&
         probe.encryption["checksum"].is_string())
         storedChecksum_ = qstr(probe.encryption["checksum"].get<std::string>());
-
-    temp_ = std::make_unique<QTemporaryFile>(
-        QDir(AppDatabase::getWritableAppDataPath()).filePath(QStringLiteral("opened_backup_XXXXXX.json")));
-    if (!temp_->open())
-        throw AppError::plain(QStringLiteral("Unable to open the protected backup: ") + temp_->errorString());
-    restrictToOwner(temp_->fileName());
-    PayloadDecryptor decryptor(probe.encryption, password, [this](const char* d, qsizetype n) {
-        if (temp_->write(d, n) != n)
-            throw AppError::plain(QStringLiteral("Unable to open the protected backup: ") + temp_->errorString());
-    });
     QFile file(path);
     openFile(file);
-    const double size = std::max<double>(1.0, static_cast<double>(file.size()));
-    bool sawPayload = false;
-    walkTopLevel(file, [&](CharReader& r, const std::string& key) {
-        if (key != "payload_base64") return r.skipValue();
-        if (r.peek() != '"') return r.skipValue();
-        r.get();
-        sawPayload = true;
-        qint64 seen = 0;
-        const bool ok = r.readStringRaw([&](const char* d, qsizetype n) {
-            if (control.cancelled()) throw AppError::state(BackupService::kCancelledMessage);
-            if (n == 2 && d[0] == '\\') {
-                if (d[1] == '/')
-                    decryptor.writeBase64("/", 1);
-                else
-                    throw AppError::format(QStringLiteral("Invalid Base64 text in the backup payload."));
-                return;
-            }
-            decryptor.writeBase64(d, n);
-            seen += n;
-            control.report(QStringLiteral("Opening the protected backup"), 0.1 * static_cast<double>(seen) / size);
-        });
-        if (!ok) throw AppError::format(QStringLiteral("Unexpected end of the backup payload."));
-        return true;
+    walkTopLevel(file, [&](CharReader& r, const std::string& name) {
+        if (name != "payload_base64") return r.skipValue();
+        if (r.peek() == '"') {
+            r.get();
+            payloadOffset_ = r.tell();
+        }
+        return false;
     });
-    (void)sawPayload;
-    decryptor.finish();
-    if (!temp_->flush())
-        throw AppError::plain(QStringLiteral("Unable to open the protected backup: ") + temp_->errorString());
-    temp_->close();
-    plainPath_ = temp_->fileName();
+    const ojson encryption = ojson::parse(probe.encryption.dump());
+    if (key && key->fits(encryption)) {
+        key_ = std::move(key);
+        return;
+    }
+    control.report(QStringLiteral("Opening the protected backup"), 0.0);
+    key_ = std::make_shared<const PayloadKey>(encryption, password);
 }
+
+PlainBackup::~PlainBackup() = default;
 
 namespace {
 
-// A std::streambuf over a file that reports progress and honours a cancel
-// request each time it refills.
+// A std::streambuf over a backup file that reports progress and honours a
+// cancel request each time it refills.
 class FileStreamBuf : public std::streambuf {
 public:
-    FileStreamBuf(QFile& file, const BackupControl& control, double from, double to)
-        : file_(file),
-          control_(control),
-          from_(from),
-          to_(to),
-          size_(std::max<double>(1.0, static_cast<double>(file.size()))) {}
+    FileStreamBuf(const QString& path, const BackupControl& control, double from, double to, QString stage)
+        : file_(path), control_(control), from_(from), to_(to), stage_(std::move(stage)) {
+        openFile(file_);
+        size_ = std::max<double>(1.0, static_cast<double>(file_.size()));
+    }
 
 protected:
     int_type underflow() override {
@@ -250,15 +232,103 @@ protected:
         return traits_type::to_int_type(*gptr());
     }
 
-public:
-    QString stage_;
-
 private:
-    QFile& file_;
+    QFile file_;
     const BackupControl& control_;
-    double from_, to_, size_;
+    double from_, to_, size_ = 1.0;
+    QString stage_;
     qint64 read_ = 0;
     std::vector<char> buf_ = std::vector<char>(static_cast<size_t>(kReadBlock));
+};
+
+// The plain document of a protected envelope as a std::streambuf: the
+// payload's Base64 text is read from the file a block at a time and opened
+// in memory, one sealed chunk after another; nothing is written anywhere.
+class EnvelopeStreamBuf : public std::streambuf {
+public:
+    EnvelopeStreamBuf(const QString& path, qint64 offset, std::shared_ptr<const PayloadKey> key,
+                      const BackupControl& control, double from, double to, QString stage)
+        : file_(path),
+          decryptor_(std::move(key), [this](const char* d, qsizetype n) { opened_.append(d, n); }),
+          control_(control),
+          from_(from),
+          to_(to),
+          stage_(std::move(stage)) {
+        openFile(file_);
+        size_ = std::max<double>(1.0, static_cast<double>(file_.size() - std::max<qint64>(0, offset)));
+        if (offset < 0) {
+            // No payload text at all: opens as an empty payload would.
+            decryptor_.finish();
+            ended_ = true;
+        } else if (!file_.seek(offset)) {
+            throw AppError::plain(QStringLiteral("Unable to read the backup file: ") + file_.errorString());
+        }
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        current_.clear();
+        while (opened_.isEmpty()) {
+            if (ended_) return traits_type::eof();
+            if (control_.cancelled()) throw AppError::state(BackupService::kCancelledMessage);
+            const QByteArray block = file_.read(kReadBlock);
+            // The payload's text stops before its closing quote: the file was cut.
+            if (block.isEmpty()) throw AppError::state(damagedMessage());
+            read_ += block.size();
+            control_.report(stage_, from_ + (to_ - from_) * std::min(1.0, static_cast<double>(read_) / size_));
+            feed(block);
+        }
+        current_.swap(opened_);
+        setg(current_.data(), current_.data(), current_.data() + current_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    // Hands the Base64 characters of a block on; "\/" is the one escape a
+    // Base64 text may carry. The closing quote ends the payload.
+    void feed(const QByteArray& block) {
+        const char* d = block.constData();
+        const qsizetype n = block.size();
+        qsizetype i = 0;
+        if (escaped_) {
+            escaped_ = false;
+            escape(d[0]);
+            i = 1;
+        }
+        while (i < n) {
+            qsizetype j = i;
+            while (j < n && d[j] != '"' && d[j] != '\\') ++j;
+            if (j > i) decryptor_.writeBase64(d + i, j - i);
+            if (j >= n) return;
+            if (d[j] == '"') {
+                decryptor_.finish();
+                ended_ = true;
+                return;
+            }
+            if (j + 1 >= n) {
+                escaped_ = true;
+                return;
+            }
+            escape(d[j + 1]);
+            i = j + 2;
+        }
+    }
+    void escape(char c) {
+        if (c != '/') throw AppError::format(QStringLiteral("Invalid Base64 text in the backup payload."));
+        decryptor_.writeBase64("/", 1);
+    }
+
+    QFile file_;
+    PayloadDecryptor decryptor_;
+    const BackupControl& control_;
+    double from_, to_, size_ = 1.0;
+    QString stage_;
+    qint64 read_ = 0;
+    bool ended_ = false;
+    bool escaped_ = false;
+    QByteArray opened_;
+    QByteArray current_;
 };
 
 // Builds one JSON value from SAX events.
@@ -449,6 +519,7 @@ private:
     }
 
     bool open(bool object) {
+        if (++depth_ > kMaxJsonDepth) return false;
         if (builder_.active()) {
             builder_.open(object);
             return true;
@@ -463,6 +534,7 @@ private:
     }
 
     bool close() {
+        --depth_;
         if (builder_.active()) {
             if (builder_.close()) deliver();
             return true;
@@ -490,6 +562,7 @@ private:
     const DocumentEvents& events_;
     std::vector<Frame> frames_;
     ValueBuilder builder_;
+    int depth_ = 0;
     Sink pending_ = Sink::None;
     std::string metaKey_;
     QString rowTable_;
@@ -498,18 +571,24 @@ private:
 
 }  // namespace
 
-DocumentShape readDocument(const QString& plainPath, const DocumentEvents& events, const BackupControl& control,
+std::unique_ptr<std::streambuf> PlainBackup::open(const BackupControl& control, double from, double to,
+                                                  const QString& stage) const {
+    if (!encrypted_) return std::make_unique<FileStreamBuf>(path_, control, from, to, stage);
+    return std::make_unique<EnvelopeStreamBuf>(path_, payloadOffset_, key_, control, from, to, stage);
+}
+
+DocumentShape readDocument(const PlainBackup& plain, const DocumentEvents& events, const BackupControl& control,
                            double from, double to) {
-    QFile file(plainPath);
-    openFile(file);
     DocumentShape shape;
-    FileStreamBuf buf(file, control, from, to);
-    buf.stage_ = events.wantRows ? QStringLiteral("Restoring records") : QStringLiteral("Checking the backup");
-    std::istream in(&buf);
+    const auto buf =
+        plain.open(control, from, to,
+                   events.wantRows ? QStringLiteral("Restoring records") : QStringLiteral("Checking the backup"));
+    std::istream in(buf.get());
     DocumentSax sax(shape, events);
     const bool ok = json::sax_parse(in, &sax);
     if (sax.notObject) throw AppError::state(QStringLiteral("Invalid backup file."));
-    if (!ok) throw AppError::format(sax.error.isEmpty() ? QStringLiteral("Invalid backup file.") : sax.error);
+    // The parser's own words (a byte offset, a token) tell a user nothing.
+    if (!ok) throw AppError::state(damagedMessage());
     return shape;
 }
 

@@ -4,9 +4,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <QTemporaryFile>
 #include <functional>
 #include <memory>
+#include <streambuf>
 
 #include <nlohmann/json.hpp>
 
@@ -24,23 +24,35 @@ struct EnvelopeProbe {
 };
 EnvelopeProbe probeEnvelope(const QString& path);
 
+class PayloadKey;
+
 // The plain document behind a backup file: the file itself, or for a
-// protected envelope a temporary file (owner-only, removed with this object)
-// holding the opened payload.
+// protected envelope its payload, opened in memory chunk by chunk each time
+// the document is read. The opened text is never written anywhere.
 class PlainBackup {
 public:
     // Throws "Backup password is required." for an envelope and a blank
-    // password, and the messages of PayloadDecryptor.
-    PlainBackup(const QString& path, const QString& password, const BackupControl& control);
-    const QString& path() const { return plainPath_; }
+    // password, and the messages of PayloadKey. `key`, when it was made for
+    // this envelope (a preview's), is used instead of making the key again;
+    // making one reports the stage "Opening the protected backup".
+    PlainBackup(const QString& path, const QString& password, const BackupControl& control,
+                std::shared_ptr<const PayloadKey> key = {});
+    ~PlainBackup();
     bool encrypted() const { return encrypted_; }
     const QString& storedChecksum() const { return storedChecksum_; }
+    // The key this backup is opened with; none for a plain file.
+    const std::shared_ptr<const PayloadKey>& key() const { return key_; }
+    // The plain document for one read. The messages of PayloadDecryptor
+    // (and the cancel message) come out of the reads.
+    std::unique_ptr<std::streambuf> open(const BackupControl& control, double from, double to,
+                                         const QString& stage) const;
 
 private:
-    QString plainPath_;
+    QString path_;
     bool encrypted_ = false;
     QString storedChecksum_;
-    std::unique_ptr<QTemporaryFile> temp_;
+    qint64 payloadOffset_ = -1;  // the first character of payload_base64's text
+    std::shared_ptr<const PayloadKey> key_;
 };
 
 // Reads a plain backup document as a stream of events. Top-level members are
@@ -67,9 +79,14 @@ struct DocumentShape {
     bool missingIsList = false;
 };
 
-// Throws the parser's error for a text that is not JSON and "Invalid backup
-// file." for a value that is not an object.
-DocumentShape readDocument(const QString& plainPath, const DocumentEvents& events, const BackupControl& control,
+// Values nested deeper than this (the document itself is level 1) make the
+// file damaged: no backup has them, and they would only cost stack and memory.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Throws "Invalid backup file." for a value that is not an object, and
+// "Backup file is damaged: ..." for text that is not JSON, cut short, or
+// nested deeper than kMaxJsonDepth.
+DocumentShape readDocument(const PlainBackup& plain, const DocumentEvents& events, const BackupControl& control,
                            double from, double to);
 
 }  // namespace qpos::backup

@@ -12,6 +12,7 @@
 #include "platform/preference_store.h"
 #include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
+#include "services/backup_crypto.h"
 #include "services/backup_reader.h"
 #include "services/backup_service.h"
 #include "services/shortcut_service.h"
@@ -154,8 +155,8 @@ struct BackupService::ScanResult {
     }
 };
 
-BackupService::ScanResult BackupService::scan(const QString& plainPath, const BackupControl& control, double from,
-                                              double to) {
+BackupService::ScanResult BackupService::scan(const backup::PlainBackup& plain, const BackupControl& control,
+                                              double from, double to) {
     ScanResult result;
     backup::DocumentEvents events;
     events.wantItems = true;
@@ -178,7 +179,7 @@ BackupService::ScanResult BackupService::scan(const QString& plainPath, const Ba
             name = QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
         result.items.append({source, name});
     };
-    result.shape = backup::readDocument(plainPath, events, control, from, to);
+    result.shape = backup::readDocument(plain, events, control, from, to);
     return result;
 }
 
@@ -224,7 +225,7 @@ BackupImportPreview BackupService::buildPreview(const ScanResult& s, bool encryp
     BackupImportPreview p;
     const auto& tables = s.tables();
     QStringList missingTables;
-    for (const QString& t : backup::fullTableList()) {
+    for (const QString& t : backup::fullBackupTables(db_.instance())) {
         const qint64 n = tables.value(t, 0);
         p.tableRowCounts.append({t, n});
         p.totalRows += n;
@@ -293,11 +294,14 @@ BackupImportPreview BackupService::preview(const QString& text, const QString& p
 }
 
 BackupImportPreview BackupService::previewFile(const QString& path, const QString& password,
-                                               const BackupControl& control) {
-    const backup::PlainBackup plain(path, password, control);
-    const ScanResult s = scan(plain.path(), control, 0.1, 1.0);
+                                               const BackupControl& control,
+                                               std::shared_ptr<const backup::PayloadKey> key) {
+    const backup::PlainBackup plain(path, password, control, key);
+    const ScanResult s = scan(plain, control, 0.0, 1.0);
     checkScan(s);
-    return buildPreview(s, plain.encrypted());
+    BackupImportPreview p = buildPreview(s, plain.encrypted());
+    p.key = plain.key();
+    return p;
 }
 
 BackupImportResult BackupService::importJson(const QString& text, const QString& password, bool replace) {
@@ -343,8 +347,8 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
     try {
         if (!user_ || !user_->can(kRestorePermission))
             throw AppError::state(QStringLiteral("You do not have permission to restore backups."));
-        const backup::PlainBackup plain(path, options.password, control);
-        const ScanResult s = scan(plain.path(), control, 0.1, 0.4);
+        const backup::PlainBackup plain(path, options.password, control, options.key);
+        const ScanResult s = scan(plain, control, 0.0, 0.4);
         checkScan(s);
         const auto& tables = s.tables();
 
@@ -398,8 +402,10 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
 
         db_.repairSchema();
         SqlRunner& runner = db_.instance();
+        const QStringList restorable = backup::restorableTables(runner);
+        const QSet<QString> restorableSet(restorable.cbegin(), restorable.cend());
         QHash<QString, QList<ColumnShape>> schema;
-        for (const QString& t : backup::fullTableList()) {
+        for (const QString& t : restorable) {
             QList<ColumnShape> cols;
             for (const QVariantMap& c : runner.select(QStringLiteral("PRAGMA table_info(") +
                                                       SqlRunner::quoteIdentifier(t) + QLatin1Char(')'))) {
@@ -415,22 +421,55 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
             if (options.replace) {
                 // Only the tables the backup holds are emptied: a partial
                 // backup leaves every other table as it is.
-                const QStringList& all = backup::fullTableList();
-                for (auto it = all.crbegin(); it != all.crend(); ++it) {
+                for (auto it = restorable.crbegin(); it != restorable.crend(); ++it) {
                     if (backup::keptLogTables().contains(*it) || !tables.contains(*it) || schema.value(*it).isEmpty())
                         continue;
+                    if (*it == QLatin1String(backup::kMetadataTable)) {
+                        // The rest of app_metadata describes this device's file.
+                        for (const QString& key : backup::sharedMetadataKeys())
+                            runner.exec(QStringLiteral("DELETE FROM app_metadata WHERE key = ?"), {key});
+                        continue;
+                    }
                     runner.exec(QStringLiteral("DELETE FROM ") + SqlRunner::quoteIdentifier(*it));
                 }
             }
+            // A PIN fingerprint is only comparable with the others under the
+            // salt it was made with. The backup's salt is taken when this
+            // device has none, the same one, or no fingerprints made under its
+            // own; otherwise the device keeps its salt and the backup's
+            // fingerprints are left out (each is made again at its holder's
+            // next PIN sign-in here).
+            const QString deviceSalt = runner.tableExists(QLatin1String(backup::kMetadataTable))
+                                           ? runner
+                                                 .scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"),
+                                                         {QString::fromLatin1(backup::kPinFingerprintSaltKey)})
+                                                 .toString()
+                                           : QString();
+            const bool deviceHasFingerprints =
+                runner.tableExists(QLatin1String(backup::kPinFingerprintTable)) &&
+                runner.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM user_pin_fingerprints)")).toInt() == 1;
+            bool fingerprintsFit = false;
             QHash<QString, std::shared_ptr<QSqlQuery>> statements;
             const bool fromTablesObject = s.shape.tablesIsObject;
             backup::DocumentEvents events;
             events.wantRows = true;
             events.wantItems = !paths.isEmpty();
             events.row = [&](const QString& table, bool legacy, json&& row) {
-                if (legacy == fromTablesObject || !backup::isKnownTable(table)) return;
+                if (legacy == fromTablesObject || !restorableSet.contains(table)) return;
                 const QList<ColumnShape>& cols = schema[table];
                 if (cols.isEmpty()) return;
+                if (table == QLatin1String(backup::kMetadataTable)) {
+                    const QString key = textOf(row, "key");
+                    if (!backup::sharedMetadataKeys().contains(key)) return;
+                    if (key == QLatin1String(backup::kPinFingerprintSaltKey)) {
+                        const QString salt = textOf(row, "value");
+                        if (salt.trimmed().isEmpty()) return;
+                        if (!deviceSalt.trimmed().isEmpty() && deviceSalt != salt && deviceHasFingerprints) return;
+                        fingerprintsFit = true;
+                    }
+                } else if (table == QLatin1String(backup::kPinFingerprintTable) && !fingerprintsFit) {
+                    return;
+                }
                 if (!paths.isEmpty()) rewriteFilePaths(table, row, paths);
                 const bool log = backup::keptLogTables().contains(table);
                 // The current log rows stay: backup_logs and restore_logs rows
@@ -489,7 +528,20 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                     return;
                 result.warnings << QStringLiteral("Unable to write the restored file %1.").arg(*target);
             };
-            backup::readDocument(plain.path(), events, control, 0.55, 1.0);
+            backup::readDocument(plain, events, control, 0.55, 1.0);
+
+            // The log row and the audit entry commit with the rows: a restore
+            // is either in the database with both, or not at all.
+            updateRestoreLog(result.restoreId, QStringLiteral("passed"), QStringLiteral("completed"),
+                             QString::number(result.savedRows) + QStringLiteral(" rows restored."),
+                             backup::isoNow(now()));
+            AuditRecordOptions done = who;
+            done.reason = options.replace ? QStringLiteral("Replace restore completed.")
+                                          : QStringLiteral("Merge restore completed.");
+            done.afterValue = QVariantMap{{QStringLiteral("imported_rows"), result.savedRows},
+                                          {QStringLiteral("migrated_rows"), result.upgradedRows},
+                                          {QStringLiteral("restore_id"), result.restoreId}};
+            audit_->record(QStringLiteral("BACKUP_RESTORED"), QStringLiteral("backup"), done);
         });
         committed = true;
 
@@ -510,15 +562,6 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
         } catch (const std::exception& e) {
             result.warnings << QStringLiteral("Schema repair after the restore failed: ") + errorText(e);
         }
-        updateRestoreLog(result.restoreId, QStringLiteral("passed"), QStringLiteral("completed"),
-                         QString::number(result.savedRows) + QStringLiteral(" rows restored."), backup::isoNow(now()));
-        AuditRecordOptions done = who;
-        done.reason =
-            options.replace ? QStringLiteral("Replace restore completed.") : QStringLiteral("Merge restore completed.");
-        done.afterValue = QVariantMap{{QStringLiteral("imported_rows"), result.savedRows},
-                                      {QStringLiteral("migrated_rows"), result.upgradedRows},
-                                      {QStringLiteral("restore_id"), result.restoreId}};
-        audit_->record(QStringLiteral("BACKUP_RESTORED"), QStringLiteral("backup"), done);
     } catch (const std::exception& e) {
         if (committed) {
             // The restore itself succeeded; only its closing record failed.
@@ -539,6 +582,21 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
         throw;
     }
     return result;
+}
+
+void BackupService::recoverInterruptedJobs() {
+    const QDir appData(AppDatabase::getWritableAppDataPath());
+    for (const QString& name :
+         appData.entryList({QStringLiteral("opened_backup_*.json"), QStringLiteral("backup_text_*.json")}, QDir::Files))
+        QFile::remove(appData.filePath(name));
+    db_.ensureBackupComplianceSchema();
+    db_.transaction([&] {
+        db_.instance().exec(
+            QStringLiteral("UPDATE restore_logs SET result = 'interrupted', validation_status = CASE "
+                           "validation_status WHEN 'pending' THEN 'failed' ELSE validation_status END, message = ?, "
+                           "completed_at = ? WHERE result IN ('started', 'validating')"),
+            {QStringLiteral("Restore was interrupted before it finished."), backup::isoNow(now())});
+    });
 }
 
 void BackupService::updateRestoreLog(const QString& restoreId, const QString& validation, const QString& result,

@@ -8,10 +8,16 @@
 #include <QVariantMap>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "services/backup_format.h"
 #include "utils/clock.h"
+
+namespace qpos::backup {
+class PayloadKey;
+class PlainBackup;
+}  // namespace qpos::backup
 
 namespace qpos {
 
@@ -66,6 +72,9 @@ struct BackupImportPreview {
     // replace; a restore of such a backup must be confirmed again.
     QStringList accessTables;
     bool replacesAccessData() const { return !accessTables.isEmpty(); }
+    // The key a protected backup was opened with (in memory only): handed to
+    // the restore of the same file, it is not made a second time.
+    std::shared_ptr<const backup::PayloadKey> key;
 };
 
 struct BackupRestoreOptions {
@@ -75,6 +84,9 @@ struct BackupRestoreOptions {
     bool confirmAccessReplace = false;
     // Who approved the restore; the requesting user when empty.
     QString approvedBy;
+    // The preview's key (BackupImportPreview::key); used when it was made for
+    // this file's envelope, else the key is made from the password.
+    std::shared_ptr<const backup::PayloadKey> key;
 };
 
 struct BackupImportResult {
@@ -131,10 +143,18 @@ public:
     bool isEncryptedBackup(const QString& text);
     bool isEncryptedBackupFile(const QString& path);
     BackupImportPreview preview(const QString& text, const QString& password);
-    BackupImportPreview previewFile(const QString& path, const QString& password, const BackupControl& control = {});
+    BackupImportPreview previewFile(const QString& path, const QString& password, const BackupControl& control = {},
+                                    std::shared_ptr<const backup::PayloadKey> key = {});
     BackupImportResult importJson(const QString& text, const QString& password, bool replace);
     BackupImportResult importFile(const QString& path, const BackupRestoreOptions& options,
                                   const BackupControl& control = {});
+
+    // For start-up, before any backup job runs: closes the restore log rows an
+    // earlier run left "started" or "validating" (it stopped before its restore
+    // committed, so none of it was kept) as "interrupted", and removes the
+    // opened copies of protected backups that killed runs of older versions
+    // left in the application-data folder.
+    void recoverInterruptedJobs();
 
     // Schedules, history and health.
     void saveBackupSchedule(const QString& scheduleType, const QString& backupTime, int retentionDays, bool enabled,
@@ -158,7 +178,7 @@ private:
     struct ScanResult;
     QDateTime now() const;
     qint64 nowMicros() const;
-    ScanResult scan(const QString& plainPath, const BackupControl& control, double from, double to);
+    ScanResult scan(const backup::PlainBackup& plain, const BackupControl& control, double from, double to);
     void checkScan(const ScanResult& scan);
     BackupImportPreview buildPreview(const ScanResult& scan, bool encrypted);
     void recordBackupLog(const QString& type, const QString& checksum, const QString& destinationPath,

@@ -438,6 +438,18 @@ QStringList BranchTerminalService::currentTerminalModules() {
     return modules;
 }
 
+QString BranchTerminalService::currentTerminalId() {
+    ensureTables();
+    const auto terminal = ownTerminal(deps_.session.getOrCreateDeviceId());
+    return terminal ? text(*terminal, "id") : QString();
+}
+
+QString BranchTerminalService::currentTerminalDeviceType() {
+    ensureTables();
+    const auto terminal = ownTerminal(deps_.session.getOrCreateDeviceId());
+    return terminal ? text(*terminal, "device_type") : QString();
+}
+
 // ---------------------------------------------------------------- status log and audit
 
 void BranchTerminalService::status(const QString& terminalId, const QString& statusWord, const QString& action,

@@ -82,6 +82,8 @@ public:
     // TerminalAccess.
     bool currentTerminalAllows(const User& user) override;
     QStringList currentTerminalModules() override;
+    QString currentTerminalId() override;
+    QString currentTerminalDeviceType() override;
 
 private:
     void ensureTables();

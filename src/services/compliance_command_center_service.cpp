@@ -13,6 +13,7 @@
 #include "utils/csv_text.h"
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/iso_time.h"
+#include "utils/json_util.h"
 #include "utils/log_categories.h"
 #include "utils/service_support.h"
 
@@ -54,60 +55,9 @@ QString realText(double d) {
     return t;
 }
 
-QString jsonString(const QString& s) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\b': out += QStringLiteral("\\b"); break;
-        case '\f': out += QStringLiteral("\\f"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out + QLatin1Char('"');
-}
-
 bool isReal(const QVariant& v) {
     const int t = v.metaType().id();
     return t == QMetaType::Double || t == QMetaType::Float;
-}
-
-bool isWhole(const QVariant& v) {
-    const int t = v.metaType().id();
-    return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong;
-}
-
-QString json(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return QStringLiteral("null");
-    if (v.metaType() == QMetaType::fromType<OrderedValues>()) {
-        QStringList parts;
-        for (const auto& [k, x] : v.value<OrderedValues>()) parts << jsonString(k) + QLatin1Char(':') + json(x);
-        return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
-    }
-    if (v.metaType().id() == QMetaType::QVariantMap) {
-        QStringList parts;
-        const QVariantMap m = v.toMap();
-        for (auto it = m.begin(); it != m.end(); ++it)
-            parts << jsonString(it.key()) + QLatin1Char(':') + json(it.value());
-        return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
-    }
-    if (v.metaType().id() == QMetaType::QStringList || v.metaType().id() == QMetaType::QVariantList) {
-        QStringList parts;
-        for (const QVariant& x : v.toList()) parts << json(x);
-        return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
-    if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (isReal(v)) return realText(v.toDouble());
-    if (isWhole(v)) return v.toString();
-    return jsonString(v.toString());
 }
 
 bool isStructured(const QVariant& v) {
@@ -542,7 +492,7 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
 }
 
 QString ComplianceCommandCenterService::exportValue(const QVariant& v) {
-    if (isStructured(v)) return json(v);
+    if (isStructured(v)) return writeOrdered(v);
     if (!v.isValid() || v.isNull()) return QStringLiteral("null");
     if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (isReal(v)) return realText(v.toDouble());

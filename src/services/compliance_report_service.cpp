@@ -15,6 +15,7 @@
 #include "models/detail/sale_values.h"
 #include "models/payment_method_config.h"
 #include "models/pos_transaction.h"
+#include "models/sales_figures.h"
 #include "repositories/row_stream.h"
 #include "services/compliance_report_sql.h"
 #include "utils/app_error.h"
@@ -740,10 +741,10 @@ ComplianceReportResult ComplianceReportService::breakdownSums(ComplianceReportTy
     if (onlyDates(f)) {
         QVariantList args;
         QStringList where = exactConditions(f, args);
-        where.prepend(QStringLiteral("lower(trim(t.status)) IN ('completed', 'partially_refunded')"));
+        where.prepend(sales_figures::countedSql());
         QStringList totals;
         for (const auto& field : fields)
-            totals << QStringLiteral("TOTAL(b.%1 * %2) AS b_%1").arg(field.second, reportsql::remainingShare());
+            totals << QStringLiteral("TOTAL(b.%1 * %2) AS b_%1").arg(field.second, sales_figures::remainingShareSql());
         forEachRow(QStringLiteral("SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
                                   "WHERE %2")
                        .arg(totals.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
@@ -1202,15 +1203,6 @@ const QString& creditSuperset() {
     return condition;
 }
 
-const QString& remainingShare() {
-    static const QString share = QStringLiteral(
-        "CASE WHEN t.status = 'completed' OR t.grand_total <= 0 THEN 1.0 "
-        "WHEN lower(trim(t.status)) = 'partially_refunded' THEN MAX(0.0, MIN(1.0, (t.grand_total - "
-        "(SELECT TOTAL(r.refund_amount) FROM refund_transactions r WHERE r.sale_id = t.id)) / t.grand_total)) "
-        "ELSE 1.0 END");
-    return share;
-}
-
 }  // namespace qpos::reportsql
 
 namespace qpos {
@@ -1219,14 +1211,14 @@ void ComplianceReportService::forEachCountedBreakdown(
     const ComplianceReportFilter& filter, const QString& select, const QString& where,
     const std::function<void(const PosTransaction&, const QVariantMap&, double)>& visit) const {
     const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("t.created_at"), filter);
-    QStringList conditions{QStringLiteral("lower(trim(t.status)) IN ('completed', 'partially_refunded')")};
+    QStringList conditions{sales_figures::countedSql()};
     if (!where.isEmpty()) conditions << where;
     if (!window.where.isEmpty()) conditions << window.where;
     // transaction_id is NOT NULL in every stored schema: it is the link.
     const QString sql = QStringLiteral(
                             "SELECT %1, %2, %3 AS counted_share FROM tax_breakdowns b "
                             "JOIN transactions t ON t.id = b.transaction_id WHERE %4 ORDER BY b.rowid")
-                            .arg(reportsql::saleColumns(), select, reportsql::remainingShare(),
+                            .arg(reportsql::saleColumns(), select, sales_figures::remainingShareSql(),
                                  conditions.join(QStringLiteral(" AND ")));
     forEachRow(sql, window.args, [&](const QVariantMap& row) {
         const PosTransaction sale = PosTransaction::fromMap(row);

@@ -24,10 +24,6 @@ DateWindow dateWindow(const QString& column, const ComplianceReportFilter& filte
 // The columns a PosTransaction reads, as the select list of the sale `t`.
 const QString& saleColumns();
 
-// Of the sale `t`: the share of its grand total left after its refunds when it
-// is partially refunded, else 1.
-const QString& remainingShare();
-
 // A condition on the sale `t` that holds for every sale the credit rule
 // (ComplianceReportService::isCreditTransaction) counts, and for few others:
 // the rule itself still decides. Texts outside printable ASCII, and values

@@ -3,8 +3,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <cmath>
 
 #include "local_db/app_database.h"
@@ -14,6 +12,7 @@
 #include "repositories/transaction_repository.h"
 #include "services/bir_profile_service.h"
 #include "utils/app_error.h"
+#include "utils/json_util.h"
 #include "utils/number_text.h"
 #include "utils/xml_text.h"
 
@@ -74,32 +73,24 @@ QString pathInsideFolder(const QString& folder, const QString& fileName) {
 
 namespace {
 
-QString jsonString(const QString& text) {
-    const QByteArray doc = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(doc.mid(1, doc.size() - 2));
-}
-
-// JSON has no Infinity or NaN: such a value stops the export with the
-// field's name instead of writing a file no reader accepts.
-QString jsonValue(const QString& key, const QVariant& value) {
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        const double number = value.toDouble();
-        if (!std::isfinite(number))
+// A section's members for the ordered JSON writer: doubles stay numbers,
+// every other value is written as its text ("" when missing). JSON has no
+// Infinity or NaN: such a value stops the export with the field's name
+// instead of becoming null or a file no reader accepts.
+JsonFields jsonMembers(const EInvoiceFields& fields) {
+    JsonFields out;
+    out.reserve(fields.size());
+    for (const auto& [key, value] : fields) {
+        const bool real = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+        if (real && !std::isfinite(value.toDouble()))
             throw AppError::state(
                 QStringLiteral("Cannot export as JSON: the value of \"%1\" is not a finite number.").arg(key));
-        return numberText(number);
+        out.append({key, real ? QVariant(value.toDouble()) : QVariant(einvoice::valueText(value))});
     }
-    return jsonString(einvoice::valueText(value));
+    return out;
 }
 
-QString jsonObject(const EInvoiceFields& fields, const QString& indent) {
-    if (fields.isEmpty()) return QStringLiteral("{}");
-    const QString inner = indent + QStringLiteral("  ");
-    QStringList lines;
-    for (const auto& [key, value] : fields)
-        lines << inner + jsonString(key) + QStringLiteral(": ") + jsonValue(key, value);
-    return QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QLatin1Char('\n') + indent + QLatin1Char('}');
-}
+QVariant jsonSection(const EInvoiceFields& fields) { return QVariant::fromValue(jsonMembers(fields)); }
 
 void xmlSection(QString& out, const QString& name, const EInvoiceFields& fields) {
     out += QLatin1Char('<') + name + QStringLiteral(">\n");
@@ -155,26 +146,20 @@ QVariant EInvoiceDocument::field(const EInvoiceFields& section, const QString& k
 }
 
 QString EInvoiceDocument::toJson() const {
-    const QString in = QStringLiteral("  ");
-    QStringList members;
-    members << in + QStringLiteral("\"schema\": ") + jsonString(QString::fromLatin1(kSchema));
-    members << in + QStringLiteral("\"export_hash\": ") + jsonString(exportHash);
-    members << in + QStringLiteral("\"seller_information\": ") + jsonObject(seller, in);
-    members << in + QStringLiteral("\"buyer_information\": ") + jsonObject(buyer, in);
-    members << in + QStringLiteral("\"invoice_information\": ") + jsonObject(invoice, in);
-    members << in + QStringLiteral("\"tax_breakdown\": ") + jsonObject(tax, in);
-    QString itemsText = QStringLiteral("[]");
-    if (!items.isEmpty()) {
-        QStringList rows;
-        for (const EInvoiceFields& item : items) rows << in + in + jsonObject(item, in + in);
-        itemsText =
-            QStringLiteral("[\n") + rows.join(QStringLiteral(",\n")) + QLatin1Char('\n') + in + QLatin1Char(']');
-    }
-    members << in + QStringLiteral("\"item_details\": ") + itemsText;
-    members << in + QStringLiteral("\"payment_information\": ") + jsonObject(payment, in);
-    members << in + QStringLiteral("\"terminal_information\": ") + jsonObject(terminal, in);
-    members << in + QStringLiteral("\"branch_information\": ") + jsonObject(branch, in);
-    return QStringLiteral("{\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n}");
+    QVariantList itemList;
+    itemList.reserve(items.size());
+    for (const EInvoiceFields& item : items) itemList << jsonSection(item);
+    const JsonFields doc{{QStringLiteral("schema"), QString::fromLatin1(kSchema)},
+                         {QStringLiteral("export_hash"), exportHash},
+                         {QStringLiteral("seller_information"), jsonSection(seller)},
+                         {QStringLiteral("buyer_information"), jsonSection(buyer)},
+                         {QStringLiteral("invoice_information"), jsonSection(invoice)},
+                         {QStringLiteral("tax_breakdown"), jsonSection(tax)},
+                         {QStringLiteral("item_details"), itemList},
+                         {QStringLiteral("payment_information"), jsonSection(payment)},
+                         {QStringLiteral("terminal_information"), jsonSection(terminal)},
+                         {QStringLiteral("branch_information"), jsonSection(branch)}};
+    return writeOrdered(doc, 2);
 }
 
 QString EInvoiceDocument::toCsv() const {

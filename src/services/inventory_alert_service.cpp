@@ -56,17 +56,7 @@ QString InventoryAlertService::lowStockMessage(const QString& name, double stock
     return text + QLatin1Char('.');
 }
 
-bool InventoryAlertService::toBool(const QVariant& value) {
-    if (isMissing(value)) return true;
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
-        value.typeId() == QMetaType::Double || value.typeId() == QMetaType::UInt ||
-        value.typeId() == QMetaType::ULongLong)
-        return value.toDouble() != 0;
-    const QString text = value.toString().trimmed().toLower();
-    return text == QStringLiteral("1") || text == QStringLiteral("true") || text == QStringLiteral("yes") ||
-           text == QStringLiteral("on");
-}
+bool InventoryAlertService::toBool(const QVariant& value) { return flagOr(value, true); }
 
 InventoryAlertService::Settings InventoryAlertService::loadSettings() {
     const QVariantMap r = SettingsRepository::preferredSettingsRow(deps_.db);

@@ -16,6 +16,9 @@ namespace qpos {
 namespace {
 
 const QString kInvalidCredentials = QStringLiteral("Invalid username or password.");
+// A terminal signing in on its own says the same for a wrong password and an
+// unknown name, so user names cannot be probed from the login screen.
+const QString kIncorrectCredentials = QStringLiteral("Incorrect user name or password.");
 const QString kBackendNotConfigured = QStringLiteral("Backend is not configured.");
 const QString kSharedPin =
     QStringLiteral("This PIN belongs to more than one user. Sign in with your user name and password.");
@@ -120,11 +123,7 @@ Result<User> LoginService::login(const QString& username, const QString& passwor
 
     const auto url = endpoint();
     if (!url || !users_.isBackendSyncEnabled()) {
-        if (!L) {
-            if (local && !local->isSuccess()) return *local;
-            return Result<User>::failure(
-                QStringLiteral("User not found on this device. Connect to backend and sync users first."));
-        }
+        if (!L) return Result<User>::failure(kIncorrectCredentials);
         signInLocally(*L, true);
         return Result<User>::success(*L);
     }

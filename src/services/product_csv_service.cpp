@@ -12,6 +12,7 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/csv_text.h"
+#include "utils/json_util.h"
 #include "utils/number_text.h"
 
 namespace qpos {
@@ -35,33 +36,8 @@ QString trimAll(const QString& value) {
     return value.mid(start, end - start);
 }
 
-// Compact JSON as the export writes it: numbers always with a decimal part,
-// characters outside ASCII as they are.
-QString jsonString(const QString& value) {
-    QString out;
-    out.reserve(value.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\b': out += QStringLiteral("\\b"); break;
-        case '\f': out += QStringLiteral("\\f"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-QString jsonNumber(double value) { return std::isfinite(value) ? numberText(value) : QStringLiteral("0.0"); }
-QString jsonBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+// A number of the variants JSON: a non-finite value is written as 0.0.
+QVariant jsonNumber(double value) { return std::isfinite(value) ? value : 0.0; }
 
 QHash<QString, Product> byIdMap(const QList<Product>& products) {
     QHash<QString, Product> map;
@@ -162,8 +138,10 @@ QStringList exportHeader(bool wholesale) {
     return header;
 }
 
+// The variants_json cell: compact JSON, members in this order, numbers always
+// with a decimal part, characters outside ASCII as they are.
 QString variantsExport(const Product& product, const QHash<QString, Product>& byId) {
-    QStringList options;
+    QVariantList options;
     options.reserve(product.variantOptions.size());
     for (const QString& option : product.variantOptions) {
         const QString group = product.variantGroupFor(option);
@@ -172,21 +150,23 @@ QString variantsExport(const Product& product, const QHash<QString, Product>& by
         const bool found = !componentId.isEmpty() && component != byId.constEnd();
         const double stock = product.variantStocks.value(option, 0.0);
         const double q = product.isProductComponentOption(option) ? product.componentQtyForVariant(option) : stock;
-        QStringList fields;
-        fields << "\"name\":" + jsonString(option) << "\"group\":" + jsonString(group)
-               << "\"selection_mode\":" + jsonString(product.selectionModeForGroup(group))
-               << "\"required\":" + jsonBool(product.isGroupRequired(group))
-               << "\"add_on_price\":" + jsonNumber(product.variantPrices.value(option, 0.0))
-               << "\"qty\":" + jsonNumber(q) << "\"stock_qty\":" + jsonNumber(stock)
-               << "\"image_path\":" + jsonString(product.variantImagePaths.value(option))
-               << "\"component_product_id\":" + jsonString(componentId)
-               << "\"component_product_name\":" + jsonString(found ? component->name : option)
-               << "\"component_sku\":" + jsonString(found ? component->sku : QString())
-               << "\"component_barcode\":" + jsonString(found ? component->barcode : QString());
-        options << QLatin1Char('{') + fields.join(QLatin1Char(',')) + QLatin1Char('}');
+        options << QVariant::fromValue(
+            JsonFields{{QStringLiteral("name"), option},
+                       {QStringLiteral("group"), group},
+                       {QStringLiteral("selection_mode"), product.selectionModeForGroup(group)},
+                       {QStringLiteral("required"), product.isGroupRequired(group)},
+                       {QStringLiteral("add_on_price"), jsonNumber(product.variantPrices.value(option, 0.0))},
+                       {QStringLiteral("qty"), jsonNumber(q)},
+                       {QStringLiteral("stock_qty"), jsonNumber(stock)},
+                       {QStringLiteral("image_path"), product.variantImagePaths.value(option)},
+                       {QStringLiteral("component_product_id"), componentId},
+                       {QStringLiteral("component_product_name"), found ? component->name : option},
+                       {QStringLiteral("component_sku"), found ? component->sku : QString()},
+                       {QStringLiteral("component_barcode"), found ? component->barcode : QString()}});
     }
-    return QStringLiteral("{\"has_variants\":%1,\"track_variant_quantity\":%2,\"variants\":[%3]}")
-        .arg(jsonBool(product.hasVariants), jsonBool(product.trackVariantQuantity), options.join(QLatin1Char(',')));
+    return writeOrdered(JsonFields{{QStringLiteral("has_variants"), product.hasVariants},
+                                   {QStringLiteral("track_variant_quantity"), product.trackVariantQuantity},
+                                   {QStringLiteral("variants"), options}});
 }
 
 QByteArray templateCsv(const QList<Product>& products, bool withCost) {
@@ -331,7 +311,10 @@ ImportCatalogue::ImportCatalogue(QList<Product> list) : products(std::move(list)
         const QString barcode = p.barcode.trimmed().toLower();
         const QString sku = p.sku.trimmed().toLower();
         if (!barcode.isEmpty()) byBarcode.insert(barcode, i);
-        if (!sku.isEmpty()) bySku.insert(sku, i);
+        if (!sku.isEmpty()) {
+            bySku.insert(sku, i);
+            if (!bySkuFirst.contains(sku)) bySkuFirst.insert(sku, i);
+        }
         byId.insert(p.id, i);
         byName.insert(p.name.trimmed().toLower(), i);
     }
@@ -340,11 +323,8 @@ ImportCatalogue::ImportCatalogue(QList<Product> list) : products(std::move(list)
 std::optional<Product> ImportCatalogue::match(const QString& barcode, const QString& sku, const QString& name) const {
     if (!barcode.isEmpty())
         if (auto it = byBarcode.constFind(barcode.toLower()); it != byBarcode.constEnd()) return products.at(*it);
-    if (!sku.isEmpty()) {
-        const QString key = sku.toLower();
-        for (const Product& p : products)
-            if (p.sku.trimmed().toLower() == key) return p;
-    }
+    if (!sku.isEmpty())
+        if (auto it = bySkuFirst.constFind(sku.toLower()); it != bySkuFirst.constEnd()) return products.at(*it);
     if (auto it = byName.constFind(name.toLower()); it != byName.constEnd()) return products.at(*it);
     return std::nullopt;
 }

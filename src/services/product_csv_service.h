@@ -77,6 +77,9 @@ struct ImportCatalogue {
     QList<Product> products{};
     QHash<QString, qsizetype> byBarcode{};
     QHash<QString, qsizetype> bySku{};
+    // The first product in list order of each SKU: a record's own SKU matches
+    // that one, a component's SKU the later one as above.
+    QHash<QString, qsizetype> bySkuFirst{};
     QHash<QString, qsizetype> byId{};
     QHash<QString, qsizetype> byName{};
 

@@ -1,7 +1,10 @@
 #include "services/reading_support.h"
 
+#include <algorithm>
+
 #include "local_db/app_database.h"
 #include "repositories/audit_recorder.h"
+#include "repositories/cashier_shift_repository.h"
 #include "repositories/reading_repository.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -31,6 +34,20 @@ Identity identity(const ReadingServiceDependencies& deps) {
     id.tin = profile.tin;
     id.address = profile.branchAddress.isEmpty() ? profile.registeredAddress : profile.branchAddress;
     return id;
+}
+
+QList<CashierShift> shiftsToRead(const ReadingServiceDependencies& deps) {
+    const QString device = deps.deviceId ? deps.deviceId() : QString();
+    const ReadingRepository::Terminal here{deps.terminalId ? deps.terminalId() : QString(), device};
+    QList<CashierShift> out = deps.shifts.getOpenShiftsOnThisDevice();
+    out += deps.readings.closedShiftsToRead(device, here);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const CashierShift& a, const CashierShift& b) { return a.openedAt > b.openedAt; });
+    return out;
+}
+
+ReadingRepository::Terminal terminal(const ReadingServiceDependencies& deps, const Identity& who) {
+    return {deps.terminalId ? deps.terminalId() : QString(), who.deviceId};
 }
 
 void requireReprintEnabled(const ReadingServiceDependencies& deps) {

@@ -38,6 +38,9 @@ struct ReadingServiceDependencies {
         drawerSummary{};
     std::function<QString()> deviceId{};
     std::function<QString()> deviceName{};
+    // This terminal's registered id ("" while unregistered): with the device
+    // id it names the sales a reading of this terminal counts.
+    std::function<QString()> terminalId{};
     const Clock* clock = nullptr;  // default: Clock::system()
     UuidFn uuid = newUuidV4;
     // Called after a reading has been stored (a Z-Reading also closed a
@@ -60,6 +63,15 @@ struct Identity {
     QString seriesBranchId, seriesTerminalId;
     QString branchCode, branchName, businessName, tradeName, tin, address;
 };
+
+// The shifts of this device whose sales no Z-Reading covers yet, newest
+// opened first: every open one (totals recomputed) and the closed ones
+// without a Z-Reading of their own that still hold unlocked sales of this
+// terminal. The shifts a reading may be made of.
+QList<CashierShift> shiftsToRead(const ReadingServiceDependencies& deps);
+
+// This terminal as the sales name it: a reading counts only its sales.
+ReadingRepository::Terminal terminal(const ReadingServiceDependencies& deps, const Identity& who);
 
 // State error `message` unless the user is known to hold the key.
 void requirePermission(const ReadingServiceDependencies& deps, const QString& userId, const QString& key,

@@ -57,6 +57,10 @@ public:
     virtual bool currentTerminalAllows(const User& user) = 0;
     // Module keys assigned to this terminal; empty: no restriction.
     virtual QStringList currentTerminalModules() = 0;
+    // This device's terminal id and its device type ("kiosk", "kds", ...);
+    // empty texts for a device without a terminal.
+    virtual QString currentTerminalId() { return {}; }
+    virtual QString currentTerminalDeviceType() { return {}; }
 };
 
 }  // namespace qpos

@@ -54,8 +54,9 @@ QString SaleDocumentPrinter::jobName(SaleDocumentKind kind, const QString& invoi
     return QStringLiteral("kot_") + invoiceNumber + QStringLiteral(".pdf");
 }
 
-bool SaleDocumentPrinter::nextPrintIsReprint(const QString& saleId) {
-    const auto stamped = deps_.stamps.originalPrintedAt(saleId);
+bool SaleDocumentPrinter::nextPrintIsReprint(const QString& saleId, SaleDocumentKind kind) {
+    if (kind == SaleDocumentKind::kitchenTicket) return false;
+    const auto stamped = deps_.stamps.originalPrintedAt(saleId, documentType(kind));
     return stamped && !stamped->isEmpty();
 }
 
@@ -88,7 +89,7 @@ PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind 
         if (!settings) return PrintOutcome::make(Status::refused, QString::fromUtf8(kNotConfigured));
         if (kind == SaleDocumentKind::invoice && !settings->invoicePrintPreviewEnabled)
             return PrintOutcome::make(Status::refused, QString::fromUtf8(kInvoicePreviewDisabled));
-        reprint = kind != SaleDocumentKind::kitchenTicket && nextPrintIsReprint(sale->transaction.id);
+        reprint = nextPrintIsReprint(sale->transaction.id, kind);
     } catch (const std::exception& e) {
         qCWarning(lcPlatform).noquote() << QStringLiteral("Sale document print failed: ") + errorText(e);
         return PrintOutcome::make(Status::failed, failure);
@@ -118,7 +119,8 @@ PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind 
     }
     if (!printed) return PrintOutcome::make(Status::cancelled);
     try {
-        if (kind != SaleDocumentKind::kitchenTicket && deps_.stamps.stampOriginalPrint(t.id, now()) && deps_.recorded)
+        if (kind != SaleDocumentKind::kitchenTicket &&
+            deps_.stamps.stampOriginalPrint(t.id, now(), documentType(kind)) && deps_.recorded)
             deps_.recorded();
     } catch (const std::exception& e) {
         // The paper is out; what failed is the trace of it, which the user must know.

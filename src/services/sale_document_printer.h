@@ -29,8 +29,9 @@ enum class SaleDocumentKind { receipt, invoice, kitchenTicket };
 // The one print path of a sale's documents, whoever asks (the automatic
 // print after a sale, the payment screen, the receipt preview, the sales
 // history). The sale itself decides what a print is, never the caller: the
-// first print of its receipt or invoice is the original and stamps the
-// sale's original_printed_at; every later one is a reprint, which is
+// receipt and the sales invoice each have their own first-print stamp, so
+// the first print of each is its original (the first invoice after the
+// receipt too) and stamps it; every later print of it is a reprint, which is
 // authorised through ReprintControlService before the print dialog opens
 // and recorded only after the document was printed. A cancelled print
 // records nothing. Kitchen tickets print without reprint control. With
@@ -75,8 +76,9 @@ public:
     // an export into a PDF file is a print like any other.
     PrintOutcome print(const QString& saleId, SaleDocumentKind kind, PrintService* via = nullptr);
 
-    // Whether the next print of the sale's receipt or invoice is a reprint.
-    bool nextPrintIsReprint(const QString& saleId);
+    // Whether the next print of the sale's receipt (or invoice) is a
+    // reprint: that document was printed before.
+    bool nextPrintIsReprint(const QString& saleId, SaleDocumentKind kind = SaleDocumentKind::receipt);
 
     static QString jobName(SaleDocumentKind kind, const QString& invoiceNumber);
     static QString documentType(SaleDocumentKind kind);  // "receipt", "invoice", "kitchen_ticket"

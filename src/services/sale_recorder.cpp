@@ -18,6 +18,7 @@
 #include "utils/app_error.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
+#include "utils/money.h"
 #include "utils/number_text.h"
 #include "utils/sql_values.h"
 
@@ -30,22 +31,7 @@ QString SaleRecorder::newId() const {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) {
-    if (isMissing(value)) return defaultValue;
-    switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return value.toDouble() != 0.0;
-    default: break;
-    }
-    const QString t = value.toString().trimmed().toLower();
-    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") ||
-           t == QLatin1String("on");
-}
+bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) { return flagOr(value, defaultValue); }
 
 QString SaleRecorder::nextInvoiceNumber() { return deps_.invoiceNumbers.reserveInvoiceNumber(); }
 
@@ -66,10 +52,26 @@ void SaleRecorder::validateCartForTransaction(const QList<CartItem>& items) {
         // NaN and infinite quantities are as invalid as zero.
         if (!std::isfinite(item.quantity) || item.quantity <= 0)
             throw AppError::state(QStringLiteral("Invalid quantity for ") + item.product.name + QStringLiteral("."));
+        // No screen sends a negative or unreadable amount: one would be
+        // stored and counted as negative takings.
+        const auto amount = [](double v) { return isMoneyAmount(v) && v >= 0; };
+        if (!amount(item.unitPrice))
+            throw AppError::state(QStringLiteral("Invalid unit price for ") + item.product.name + QStringLiteral("."));
+        if (!amount(item.discount))
+            throw AppError::state(QStringLiteral("Invalid discount for ") + item.product.name + QStringLiteral("."));
+        if (!amount(item.lineTotal()))
+            throw AppError::state(QStringLiteral("Invalid line total for ") + item.product.name + QStringLiteral("."));
     }
 }
 
-QVariantMap SaleRecorder::lineRow(const CartItem& item, const QString& transactionId) const {
+void SaleRecorder::validateSaleAmounts(const PosTransaction& sale, const Payment& payment) {
+    const auto amount = [](double v) { return isMoneyAmount(v) && v >= 0; };
+    if (!amount(sale.grandTotal)) throw AppError::state(QStringLiteral("Invalid sale total."));
+    if (!amount(sale.subtotal)) throw AppError::state(QStringLiteral("Invalid sale subtotal."));
+    if (!amount(payment.amount)) throw AppError::state(QStringLiteral("Invalid payment amount."));
+}
+
+QVariantMap SaleRecorder::lineRow(const CartItem& item, const QString& transactionId, double unitCost) const {
     TransactionItem line;
     line.id = newId();
     line.transactionId = transactionId;
@@ -86,7 +88,7 @@ QVariantMap SaleRecorder::lineRow(const CartItem& item, const QString& transacti
     line.price = item.unitPrice;
     line.discount = item.discount;
     line.total = item.lineTotal();
-    line.unitCostSnapshot = item.product.costPrice;
+    line.unitCostSnapshot = unitCost;
     return line.toMap();
 }
 
@@ -185,6 +187,7 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
     if (!db.isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
     QSet<QString> affectedProductIds;
     validateCartForTransaction(items);
+    validateSaleAmounts(transaction, payment);
     db.ensureCustomerLedgerSchema();
     db.ensureOpenBillSchema();
     const bool openBill = transaction.isOpenBill();
@@ -226,7 +229,9 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
         insertDiscountAudit(transaction, taxBreakdown);
 
         for (const CartItem& item : items) {
-            const QVariantMap row = lineRow(item, transaction.id);
+            // The cost as stored, never the caller's copy of the product: a
+            // cashier's catalogue does not carry costs.
+            const QVariantMap row = lineRow(item, transaction.id, products.value(item.product.id).costPrice);
             deps_.sales.insertLine(row);
             if (openBill) continue;
             SaleLineDeduction line;

@@ -56,7 +56,10 @@ public:
     // Stores the sale (status "completed") or the open bill (status "unpaid",
     // any case) with its lines, payment and tax breakdown in one database
     // transaction, and returns the sale's id. The sale must carry its id, its
-    // reserved invoice number and created_at. Any refusal (cart check, credit
+    // reserved invoice number and created_at. A negative or unreadable unit
+    // price, quantity, discount, line total, sale total or payment amount is
+    // refused. Each line's cost snapshot is the stored product's cost price.
+    // Any refusal (cart check, credit
     // check, stock, a duplicate invoice number, a database error) throws and
     // leaves nothing stored. The invoice number is marked used (and its
     // "invoice" record queued) in the same transaction. After the commit the
@@ -92,10 +95,12 @@ public:
 private:
     QString newId() const;
     void validateCartForTransaction(const QList<CartItem>& items);
+    static void validateSaleAmounts(const PosTransaction& sale, const Payment& payment);
     void markInvoiceUsedInSale(const PosTransaction& sale);
     static void queueInvoiceRecord(OfflineRecordQueue& offline, const QString& invoiceNumber,
                                    const QString& transactionId);
-    QVariantMap lineRow(const CartItem& item, const QString& transactionId) const;
+    // One sale line; unitCost is the stored product's cost price.
+    QVariantMap lineRow(const CartItem& item, const QString& transactionId, double unitCost) const;
     void recordSaleAudit(const PosTransaction& sale, const QVariantMap& saleMap, const QVariantMap& paymentMap,
                          const Payment& payment);
     void insertDiscountAudit(const PosTransaction& sale, const TaxBreakdown& breakdown);

@@ -22,6 +22,18 @@ public:
         return json ? ModulePermissions::normalize(*json) : ModulePermissions::defaults();
     }
 
+    SignInContext signInContext() const override {
+        return {session_.value(QString::fromLatin1(SessionKeys::kSignedInAt)).value_or(QString()),
+                session_.value(QString::fromLatin1(SessionKeys::kSignedInTerminal)).value_or(QString())};
+    }
+    void saveSignInContext(const SignInContext& context) override {
+        session_.setValue(QString::fromLatin1(SessionKeys::kSignedInAt), context.signedInAt);
+        session_.setValue(QString::fromLatin1(SessionKeys::kSignedInTerminal), context.terminalId);
+    }
+    QString getBackendSessionExpiresAt() const override {
+        return session_.value(QString::fromLatin1(SessionKeys::kSessionExpiresAt)).value_or(QString());
+    }
+
 private:
     SessionService& session_;
 };

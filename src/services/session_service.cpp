@@ -241,6 +241,8 @@ LoyaltySettings SessionService::getLoyaltySettings() {
 
 void SessionService::clearSession() {
     remove(key(kUserId));
+    remove(key(kSignedInAt));
+    remove(key(kSignedInTerminal));
     clearBackendAuthState();
 }
 

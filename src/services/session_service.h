@@ -111,6 +111,8 @@ private:
 // The preference keys of the session store.
 namespace SessionKeys {
 inline constexpr const char* kUserId = "logged_in_user_id";
+inline constexpr const char* kSignedInAt = "logged_in_at";
+inline constexpr const char* kSignedInTerminal = "logged_in_terminal_id";
 inline constexpr const char* kDeviceId = "device_id";
 inline constexpr const char* kDeviceName = "device_name";
 inline constexpr const char* kThemeMode = "theme_mode";

@@ -5,29 +5,25 @@
 
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/money.h"
+#include "utils/typed_number.h"
 
 namespace qpos::shift_rules {
 
-namespace {
-
-double fromCentavos(qint64 cents) { return static_cast<double>(cents) / 100.0; }
-
-}  // namespace
-
 std::optional<double> parseCashText(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0) return std::nullopt;
+    const std::optional<double> value = readTypedNumber(text);
+    if (!value || !isMoneyAmount(*value)) return std::nullopt;
     return value;
 }
 
-qint64 centavos(double amount) {
-    if (!std::isfinite(amount)) return 0;
-    return static_cast<qint64>(std::llround(roundMoney(amount) * 100.0));
+ExpectedHoursText parseExpectedHours(const QString& text) {
+    if (text.trimmed().isEmpty()) return {};
+    const std::optional<double> hours = readTypedNumber(text);
+    return {hours, !hours};
 }
 
 Balance balanceOf(double difference) {
-    const qint64 cents = centavos(difference);
+    const qint64 cents = toCentavos(difference);
     if (cents < 0) return Balance::shortage;
     if (cents > 0) return Balance::over;
     return Balance::balanced;
@@ -43,11 +39,11 @@ QString balanceLabel(Balance balance) {
 }
 
 ShiftFigures shiftFigures(const CashierShift& shift) {
-    const qint64 expected = centavos(shift.openingCash) + centavos(shift.cashSalesTotal) + centavos(shift.cashInTotal) -
-                            centavos(shift.cashOutTotal);
-    const qint64 actual = centavos(shift.closingCash.value_or(0));
+    const qint64 expected = toCentavos(shift.openingCash) + toCentavos(shift.cashSalesTotal) +
+                            toCentavos(shift.cashInTotal) - toCentavos(shift.cashOutTotal);
+    const qint64 actual = toCentavos(shift.closingCash.value_or(0));
     qint64 difference = 0;
-    if (!shift.isOpen()) difference = shift.closingCash ? actual - expected : centavos(shift.differenceAmount);
+    if (!shift.isOpen()) difference = shift.closingCash ? actual - expected : toCentavos(shift.differenceAmount);
     ShiftFigures f;
     f.expected = fromCentavos(expected);
     f.actual = fromCentavos(actual);

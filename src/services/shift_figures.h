@@ -11,13 +11,20 @@ namespace qpos::shift_rules {
 
 // ---- amounts -------------------------------------------------------------
 
-// A cash amount typed into the shift dialogs: the trimmed text as a plain
-// decimal number (no grouping: "1,000" is refused), finite and not negative.
-// None when it is refused.
+// A cash amount typed into the shift dialogs, read by the one reader of typed
+// amounts (utils/typed_number.h: "1,000.50" reads 1000.5; "1,00", "-5" and
+// "abc" are refused) and a money amount (utils/money.h: twenty typed digits
+// are refused). None when it is refused.
 std::optional<double> parseCashText(const QString& text);
 
-// Whole centavos of an amount, half away from zero; non-finite amounts are 0.
-qint64 centavos(double amount);
+// The expected shift hours typed into an open-shift dialog: a blank field
+// gives no hours; a text that reads gives its number (the view model refuses
+// 0); a text that does not read is refused.
+struct ExpectedHoursText {
+    std::optional<double> hours;
+    bool refused = false;
+};
+ExpectedHoursText parseExpectedHours(const QString& text);
 
 // Whether a counted drawer came out right. Amounts are compared in whole
 // centavos, so float noise never reads as a shortage of PHP 0.00 and any

@@ -16,7 +16,12 @@ std::optional<QString> UserManagementService::refusal(const std::optional<User>&
     if (!targetId.isEmpty()) {
         if (const auto stored = users_.findById(targetId)) targetRole = stored->role;
     }
-    const QString refused = RoleRegistry::userChangeRefusal(actor->role, targetRole, newRole);
+    // The built-in administrator makes a new shop's first owner, so it may
+    // assign the Owner role; every other rank rule holds for it too.
+    const bool builtInAdmin = actor->id == QLatin1String(UserRepository::kAdminId);
+    const bool ownerAssigned = RoleRegistry::normalize(newRole) == QLatin1String("owner");
+    const QString refused =
+        RoleRegistry::userChangeRefusal(actor->role, targetRole, builtInAdmin && ownerAssigned ? QString() : newRole);
     if (!refused.isEmpty()) return refused;
     return std::nullopt;
 }

@@ -13,8 +13,10 @@ class UserRepository;
 
 // Creating, editing, deleting users and resetting their passwords, checked
 // here whatever screen asks: the acting user must hold "admin.manage_users",
-// may not assign a role above their own, and may not change a user whose
-// role ranks above their own. Each change is audited with the acting user.
+// may not assign a role above their own (the built-in administrator alone
+// may assign Owner: a new shop's first owner is made there), and may not
+// change a user whose role ranks above their own. Each change is audited
+// with the acting user.
 class UserManagementService {
 public:
     static constexpr const char* kNoPermission = "You do not have permission to manage users.";

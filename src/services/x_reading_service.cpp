@@ -4,6 +4,7 @@
 #include "repositories/audit_recorder.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/reading_repository.h"
+#include "services/role_permission_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
@@ -16,14 +17,30 @@ using Kind = ReadingRepository::Kind;
 
 XReadingService::XReadingService(ReadingServiceDependencies deps) : deps_(std::move(deps)) {}
 
-XReading XReadingService::generate(const QString& userId, const QString& userName) {
+QList<CashierShift> XReadingService::shiftsToRead() {
+    deps_.readings.ensureSchema(Kind::x);
+    deps_.readings.ensureSchema(Kind::z);
+    return reading_support::shiftsToRead(deps_);
+}
+
+XReading XReadingService::generate(const QString& userId, const QString& userName, const QString& shiftId) {
     deps_.readings.ensureSchema(Kind::x);
     requirePermission(deps_, userId, QString::fromLatin1(kPermission), kNoPermission);
     const ComplianceConfiguration config = deps_.configuration ? deps_.configuration() : ComplianceConfiguration{};
     if (config.xReadingMode == QLatin1String("disabled") || !config.featureEnabled(QStringLiteral("x_reading")))
         throw AppError::state(QString::fromLatin1(kDisabled));
     const Identity who = identity(deps_);
-    const auto shift = deps_.shifts.getActiveShiftForCashier(userId);
+    std::optional<CashierShift> shift;
+    if (shiftId.trimmed().isEmpty()) {
+        shift = deps_.shifts.getActiveShiftForCashier(userId);
+    } else {
+        shift = deps_.shifts.getShiftOnThisDevice(shiftId.trimmed());
+        if (!shift) throw AppError::state(QString::fromLatin1(kNoSuchShift));
+        // Another cashier's shift is read by an owner or administrator only.
+        if (shift->cashierUserId != userId &&
+            !RolePermissionService::hasFixedGrants(deps_.userRole ? deps_.userRole(userId) : QString()))
+            throw AppError::state(QString::fromLatin1(kNoPermission));
+    }
 
     const XReading stored = deps_.db.transaction([&] {
         // The figures are read after the write lock is taken, so they are
@@ -31,8 +48,18 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
         const LocalTimestamp now = clockOf(deps_).now();
         const QDateTime nowTime = now.toDateTime();
         const QDateTime start(nowTime.date(), QTime(0, 0));
-        const ReadingRepository::Span span{isoTimestamp(start), now.toIso()};
+        const ReadingRepository::Span span{isoTimestamp(start), now.toIso(), terminal(deps_, who)};
         const auto sales = deps_.readings.salesFigures(span, false);
+        // The invoice range is the shift's: its sales from its opening to its
+        // closing (now while open).
+        std::optional<ReadingRepository::SalesFigures> shiftSales;
+        if (shift) {
+            const auto opened = LocalTimestamp::parse(shift->openedAt.trimmed());
+            std::optional<LocalTimestamp> closed;
+            if (!shift->isOpen()) closed = LocalTimestamp::parse(shift->closedAt.value_or(QString()).trimmed());
+            shiftSales = deps_.readings.salesFigures(
+                {opened ? opened->toIso() : span.from, closed ? closed->toIso() : span.to, span.terminal}, false);
+        }
         const TaxBreakdown tax = deps_.readings.taxFigures(span, false);
         const auto corrections = deps_.readings.correctionFigures(span);
         const CashDrawerSummary drawer = deps_.drawerSummary
@@ -54,8 +81,8 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
         r.tradeName = who.tradeName;
         r.tin = who.tin;
         r.address = who.address;
-        r.beginningInvoice = sales.beginningInvoice;
-        r.endingInvoice = sales.endingInvoice;
+        r.beginningInvoice = shiftSales ? shiftSales->beginningInvoice : sales.beginningInvoice;
+        r.endingInvoice = shiftSales ? shiftSales->endingInvoice : sales.endingInvoice;
         r.invoiceCount = sales.count;
         r.voidCount = corrections.voidCount;
         r.refundCount = corrections.refundCount;
@@ -89,6 +116,9 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
             r.shiftStartedAt = shift->openedAt;
             r.shiftSales = roundMoney(shift->cashSalesTotal + shift->nonCashSalesTotal);
             r.shiftTransactions = shift->transactionCount;
+            r.shiftId = shift->id;
+            r.cashierId = shift->cashierUserId;
+            r.cashierName = shift->cashierName;
         }
         r.drawerOpenCount = drawer.totalOpens;
         r.manualDrawerOpenCount = drawer.manualOpens;

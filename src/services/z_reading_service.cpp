@@ -19,9 +19,14 @@ ZReadingService::ZReadingService(ReadingServiceDependencies deps) : deps_(std::m
 
 QList<CashierShift> ZReadingService::openShifts() { return deps_.shifts.getOpenShiftsOnThisDevice(); }
 
+QList<CashierShift> ZReadingService::shiftsToRead() {
+    deps_.readings.ensureSchema(Kind::z);
+    return reading_support::shiftsToRead(deps_);
+}
+
 std::optional<CashierShift> ZReadingService::shiftToClose(const QString& userId, const QString& shiftId) {
     if (shiftId.trimmed().isEmpty()) return deps_.shifts.getActiveShiftForCashier(userId);
-    return deps_.shifts.getOpenShiftOnThisDevice(shiftId.trimmed());
+    return deps_.shifts.getShiftOnThisDevice(shiftId.trimmed());
 }
 
 ZReading ZReadingService::generate(const QString& userId, const QString& userName, const QString& shiftId,
@@ -41,12 +46,24 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         const auto found = shiftToClose(userId, shiftId);
         if (!found) throw AppError::state(QString::fromLatin1(kNoShift));
         const CashierShift& shift = *found;
+        const bool closing = shift.isOpen();
+        if (!closing && deps_.readings.hasZReadingOfShift(shift.id))
+            throw AppError::state(QString::fromLatin1(kAlreadyRead));
         const Identity who = identity(deps_);
         const LocalTimestamp now = clockOf(deps_).now();
         const QDateTime nowTime = now.toDateTime();
         const auto opened = LocalTimestamp::parse(shift.openedAt.trimmed());
         const QDateTime start = opened ? opened->toDateTime() : QDateTime(nowTime.date(), QTime(0, 0));
-        const ReadingRepository::Span span{opened ? opened->toIso() : isoTimestamp(start), now.toIso()};
+        // A closed shift's span ends at its closing; one whose closing time
+        // does not parse is read up to now.
+        std::optional<LocalTimestamp> closedAt;
+        if (!closing) closedAt = LocalTimestamp::parse(shift.closedAt.value_or(QString()).trimmed());
+        const LocalTimestamp end = closedAt ? *closedAt : now;
+        const ReadingRepository::Span span{opened ? opened->toIso() : isoTimestamp(start), end.toIso(),
+                                           terminal(deps_, who)};
+        // A closed shift was counted when it closed: its closing report holds the count.
+        const double counted =
+            closing ? countedCash : deps_.readings.closingReportCash(shift.id).value_or(shift.closingCash.value_or(0));
 
         const auto sales = deps_.readings.salesFigures(span, true);
         if (sales.count < 1) throw AppError::state(QString::fromLatin1(kNoSales));
@@ -54,7 +71,7 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         const auto corrections = deps_.readings.correctionFigures(span);
         const double previous = deps_.readings.previousAccumulatedTotal();
         const CashDrawerSummary drawer =
-            deps_.drawerSummary ? deps_.drawerSummary(start, nowTime, shift.id) : CashDrawerSummary{};
+            deps_.drawerSummary ? deps_.drawerSummary(start, end.toDateTime(), shift.id) : CashDrawerSummary{};
 
         ZReading r;
         r.id = deps_.uuid();
@@ -102,8 +119,8 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         r.cashIn = shift.cashInTotal;
         r.cashOut = shift.cashOutTotal;
         r.expectedCash = shift.expectedCash;
-        r.actualCash = countedCash;
-        r.shortOverAmount = roundMoney(countedCash - shift.expectedCash);
+        r.actualCash = counted;
+        r.shortOverAmount = roundMoney(counted - shift.expectedCash);
         r.noSaleDrawerOpenCount = drawer.noSaleOpens;
         r.drawerOpenCount = drawer.totalOpens;
         r.manualDrawerOpenCount = drawer.manualOpens;
@@ -119,8 +136,10 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         if (locked != sales.count)
             throw AppError::state(QStringLiteral("The sales changed while the Z-Reading was generated."));
         if (deps_.afterWrite) deps_.afterWrite("lock");
-        deps_.shifts.closeShiftForZReading(shift, countedCash, r.closedAt, QString::fromLatin1(kClosingNote));
-        if (deps_.afterWrite) deps_.afterWrite("close_shift");
+        if (closing) {
+            deps_.shifts.closeShiftForZReading(shift, counted, r.closedAt, QString::fromLatin1(kClosingNote));
+            if (deps_.afterWrite) deps_.afterWrite("close_shift");
+        }
         ReadingAudit a;
         a.zReading = true;
         a.readingId = r.id;

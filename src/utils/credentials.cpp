@@ -139,6 +139,10 @@ QString CredentialHasher::hashPassword(const QString& text) const {
     return formatCredential(text.trimmed(), newSalt(), writeIterations_);
 }
 
+QString CredentialHasher::saltedCredential(const QString& text, const QString& salt) const {
+    return formatCredential(text.trimmed(), salt, writeIterations_);
+}
+
 bool CredentialHasher::passwordMatches(const QString& stored, const QString& entry) const {
     return checkPassword(stored, entry);
 }
@@ -203,6 +207,30 @@ void PrecomputedCredentials::prepare(const CredentialPlan& plan, const QString& 
         if (results[static_cast<size_t>(i)] >= 0 && !cs.at(i).stored.isEmpty())
             checks_.insert(cacheKey(cs.at(i).stored, entry), results[static_cast<size_t>(i)] == 1);
     if (!made.isEmpty()) hashes_[entry.trimmed()] << made;
+}
+
+void PrecomputedCredentials::prepareHashes(const QStringList& texts) {
+    QList<QPair<QString, QString>> made;
+    for (const QString& t : texts)
+        if (!t.trimmed().isEmpty()) made.append({t.trimmed(), CredentialHasher::hashPassword(t)});
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [text, hash] : made) hashes_[text] << hash;
+}
+
+void PrecomputedCredentials::prepareSalted(const QString& text, const QString& salt) {
+    if (text.trimmed().isEmpty() || salt.isEmpty()) return;
+    const QString made = CredentialHasher::saltedCredential(text, salt);
+    std::lock_guard<std::mutex> lock(mutex_);
+    salted_.insert(cacheKey(salt, text), made);
+}
+
+QString PrecomputedCredentials::saltedCredential(const QString& text, const QString& salt) const {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = salted_.constFind(cacheKey(salt, text));
+        if (it != salted_.constEnd()) return it.value();
+    }
+    return CredentialHasher::saltedCredential(text, salt);
 }
 
 QString PrecomputedCredentials::hashPassword(const QString& text) const {

@@ -45,6 +45,9 @@ public:
     // Manager PIN rules: the same as passwords (a "sha256:" PIN is checked by its
     // digest, never compared as text with the entry).
     virtual bool pinMatches(const QString& stored, const QString& entry) const;
+    // A current-form credential of the trimmed text with the given salt (the
+    // salted fingerprints that compare PINs without revealing them).
+    virtual QString saltedCredential(const QString& text, const QString& salt) const;
 
     QFuture<QString> hashPasswordAsync(const QString& text) const;
     QFuture<bool> passwordMatchesAsync(const QString& stored, const QString& entry) const;
@@ -105,10 +108,16 @@ public:
     void prepare(const CredentialPlan& plan, const QString& entry);
     // Index of the first fitting candidate found by prepare(), or -1.
     int preparedMatch() const { return match_; }
+    // One fresh credential of each text, for the hashPassword calls a save
+    // is about to make; and the salted credential of a text. Meant to run on
+    // a worker thread.
+    void prepareHashes(const QStringList& texts);
+    void prepareSalted(const QString& text, const QString& salt);
 
     QString hashPassword(const QString& text) const override;
     bool passwordMatches(const QString& stored, const QString& entry) const override;
     bool pinMatches(const QString& stored, const QString& entry) const override;
+    QString saltedCredential(const QString& text, const QString& salt) const override;
 
 private:
     static QString cacheKey(const QString& stored, const QString& entry);
@@ -116,6 +125,7 @@ private:
     mutable std::mutex mutex_;
     QHash<QString, bool> checks_;
     mutable QHash<QString, QStringList> hashes_;
+    QHash<QString, QString> salted_;
 };
 
 }  // namespace qpos

@@ -43,7 +43,7 @@ int isoYearOf(int qtYear) { return qtYear < 0 ? qtYear + 1 : qtYear; }
 int qtYearOf(int isoYear) { return isoYear <= 0 ? isoYear - 1 : isoYear; }
 
 // Four digits for 0000..9999; beyond, the expanded form with a sign ("+10000",
-// "-0001") that the parser reads back.
+// "-0001"), which the parser refuses.
 QString yearText(int qtYear) {
     const int iso = isoYearOf(qtYear);
     if (iso >= 0 && iso <= 9999) return QString::asprintf("%04d", iso);
@@ -51,20 +51,10 @@ QString yearText(int qtYear) {
     return QString::asprintf("-%04d", -iso);
 }
 
-// A year: exactly four digits, or a sign and four to nine digits.
-bool readYear(Reader& r, int& isoYear) {
-    if (!r.peek(u'+') && !r.peek(u'-')) return r.number(4, isoYear);
-    const int sign = r.t[r.i++] == u'-' ? -1 : 1;
-    int digits = 0;
-    qint64 value = 0;
-    while (r.digitAt(r.i) && digits < 9) {
-        value = value * 10 + (r.t[r.i++].unicode() - u'0');
-        ++digits;
-    }
-    if (digits < 4) return false;
-    isoYear = static_cast<int>(sign * value);
-    return true;
-}
+// A year: exactly four digits, 0000 to 9999. A signed, expanded year is
+// refused: such years are no dates of a shop, and the far ones
+// ("-500015") lie beyond what the microsecond count holds.
+bool readYear(Reader& r, int& isoYear) { return r.number(4, isoYear); }
 
 }  // namespace
 

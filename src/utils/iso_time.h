@@ -15,9 +15,9 @@ namespace qpos {
 // ISO-8601 without a zone: milliseconds always, microseconds when they are
 // not zero ("2025-02-03T09:05:00.000", "2025-02-03T09:05:00.000123"). The
 // text sorts in time order for the years 0000 to 9999 (ISO numbering: 0000
-// is 1 BC); a time outside them is written with the expanded, signed year
-// ("+10000-01-01T00:00:00.000", "-0001-12-31T23:59:59.999"), which the parser
-// reads back, so every valid timestamp survives a write and a read.
+// is 1 BC), and every timestamp of those years survives a write and a read;
+// a time outside them (only reached by arithmetic) is written with the
+// expanded, signed year ("+10000-01-01T00:00:00.000"), which parse refuses.
 class LocalTimestamp {
 public:
     LocalTimestamp() = default;  // invalid
@@ -25,8 +25,8 @@ public:
     explicit LocalTimestamp(const QDateTime& time, int extraMicros = 0);
     static LocalTimestamp fromMicrosSinceEpoch(qint64 micros);
 
-    // Lenient reading: a four-digit year or a signed year of four to nine
-    // digits, date only ("2025-02-03", local midnight), 'T' or a
+    // Lenient reading: a four-digit year (0000 to 9999; a signed year such
+    // as "-500015" is refused), date only ("2025-02-03", local midnight), 'T' or a
     // space before the time, hours and minutes with optional seconds and an
     // optional fraction of any length (kept to the microsecond), and an
     // optional zone ("Z", "+08:00", "+0800", "+08") converted to local time.

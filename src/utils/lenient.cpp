@@ -117,6 +117,8 @@ bool isMissing(const QVariant& value) {
     return false;
 }
 
+bool isNumberValue(const QVariant& value) { return isNumberType(value.typeId()); }
+
 bool readFlag(const QVariant& value, bool whenMissing) {
     if (isMissing(value)) return whenMissing;
     const int id = value.typeId();

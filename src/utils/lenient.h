@@ -114,4 +114,8 @@ QVariantList readList(const QVariant& value);
 // True when the value is missing (null, invalid, a null QString).
 bool isMissing(const QVariant& value);
 
+// True for the number kinds: the integer kinds of every width and the
+// floating-point kinds. Booleans, texts and every other kind are not numbers.
+bool isNumberValue(const QVariant& value);
+
 }  // namespace qpos

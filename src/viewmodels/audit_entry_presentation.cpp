@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include "utils/shown_text.h"
 
 namespace qpos::audit_presentation {
 
@@ -301,7 +302,7 @@ QString statusBadgeText(const QString& status) {
 std::vector<PayloadRow> infoTiles(const AuditLog& e) {
     const PayloadRow all[] = {
         {QStringLiteral("Audit ID"), e.auditId},
-        {QStringLiteral("Timestamp"), e.createdAt},
+        {QStringLiteral("Timestamp"), shownTimestamp(e.createdAt)},
         {QStringLiteral("User"), joinClean({e.userName, e.role})},
         {QStringLiteral("Module"), auditLabel(e.module)},
         {QStringLiteral("Reference"), e.referenceNumber},

@@ -14,8 +14,10 @@
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
 #include "utils/credentials.h"
+#include "utils/iso_time.h"
 #include "utils/log_categories.h"
 #include "utils/transport_error.h"
+#include "viewmodels/session_restore_rules.h"
 
 namespace qpos {
 
@@ -179,6 +181,7 @@ bool AuthViewModel::attemptLogin(bool byPin, const QString& username, const std:
         }
         throttle_->recordSuccess();
         currentUser_ = *result->data();
+        recordSignInContext();
         AuthEventDetails ok;
         ok.userId = currentUser_->id;
         ok.userName = currentUser_->name;
@@ -258,6 +261,34 @@ QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
         });
 }
 
+QFuture<std::optional<QString>> AuthViewModel::saveUserAsync(const User& user,
+                                                             const std::optional<QString>& plainPassword) {
+    QStringList texts;
+    if (plainPassword && !plainPassword->trimmed().isEmpty()) texts << *plainPassword;
+    const QString pin = user.pin.value_or(QString()).trimmed();
+    CredentialPlan taken;
+    QString salt;
+    try {
+        if (!pin.isEmpty()) {
+            texts << pin;
+            if (user.isActive) taken = repo_.planPinTaken(user.id);
+            salt = repo_.pinFingerprintSalt();
+        }
+    } catch (const std::exception&) {
+        return QtFuture::makeReadyFuture(saveUser(user, plainPassword));
+    }
+    auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
+    return QtConcurrent::run([prepared, taken, texts, pin, salt] {
+               if (!taken.candidates.isEmpty()) prepared->prepare(taken, pin);
+               prepared->prepareHashes(texts);
+               prepared->prepareSalted(pin, salt);
+               return prepared;
+           })
+        .then(this, [this, user, plainPassword](std::shared_ptr<PrecomputedCredentials> ready) {
+            return repo_.withHasher(*ready, [&] { return saveUser(user, plainPassword); });
+        });
+}
+
 void AuthViewModel::logout() {
     stopHeartbeat();
     AuthEventDetails d;
@@ -274,10 +305,40 @@ void AuthViewModel::logout() {
     emit changed();
 }
 
+void AuthViewModel::recordSignInContext() {
+    SignInContext context;
+    context.signedInAt = LocalTimestamp(options_.now()).toIso();
+    if (terminal_) context.terminalId = terminal_->currentTerminalId();
+    repo_.session().saveSignInContext(context);
+}
+
+bool AuthViewModel::restoreAllowed(const User& user) {
+    AuthSessionStore& session = repo_.session();
+    SessionRestoreInput in;
+    in.role = RoleRegistry::normalize(user.role);
+    in.source = user.source;
+    in.context = session.signInContext();
+    in.hostSessionExpiresAt = session.getBackendSessionExpiresAt();
+    in.now = options_.now();
+    if (terminal_) {
+        in.currentTerminalId = terminal_->currentTerminalId();
+        in.terminalDeviceType = terminal_->currentTerminalDeviceType();
+    }
+    if (options_.deviceRole) in.syncDeviceRole = options_.deviceRole();
+    const SessionRestoreDecision decision = decideSessionRestore(in);
+    restoredRoute_ = decision.restore ? decision.route : QString();
+    return decision.restore;
+}
+
 void AuthViewModel::restoreSession() {
     if (restored_) return;
+    restoredRoute_.clear();
     currentUser_ = repo_.restoreUser();
     if (currentUser_ && terminal_ && !terminal_->currentTerminalAllows(*currentUser_)) {
+        login_.logout();
+        currentUser_.reset();
+    }
+    if (currentUser_ && !restoreAllowed(*currentUser_)) {
         login_.logout();
         currentUser_.reset();
     }
@@ -401,6 +462,7 @@ std::optional<QString> AuthViewModel::syncDeviceWithCode(const QString& code) {
         users_ = repo_.getUsers();
         reloadAccessMaps();
         currentUser_ = repo_.restoreUser();
+        if (currentUser_) recordSignInContext();
         setLoading(false);
         return std::nullopt;
     } catch (const std::exception& e) {

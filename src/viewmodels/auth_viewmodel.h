@@ -35,6 +35,9 @@ public:
         NowFn now = systemNow;
         // Shared sign-in throttle; the view model makes its own when none is given.
         FailedAttemptThrottle* throttle = nullptr;
+        // The store's device role setting (sync_device_role), read by the
+        // start-up restore; absent: no device role.
+        std::function<QString()> deviceRole{};
     };
 
     AuthViewModel(LoginService& login, RolePermissionService& roles, TerminalAccess* terminal, Options options,
@@ -57,12 +60,23 @@ public:
     QFuture<bool> loginAsync(const QString& username, const QString& password);
     QFuture<bool> loginWithPinAsync(const QString& pin);
     void logout();
+    // Revives the stored session where the restore rules allow it (see
+    // session_restore_rules.h); elsewhere the stored session is ended and
+    // the login screen asks again.
     void restoreSession();
     bool isRestored() const { return restored_; }
+    // The unattended screen a restored owner or administrator goes to; empty
+    // when start routing decides.
+    const QString& restoredRoute() const { return restoredRoute_; }
 
     // Each answers nullopt on success or the message to show.
     void loadUsers();
     std::optional<QString> saveUser(const User& user, const std::optional<QString>& plainPassword = std::nullopt);
+    // saveUser with its credential derivations (password and PIN hashes, the
+    // PIN uniqueness checks, the PIN fingerprint) worked out on a worker
+    // thread first; the save itself runs on this object's thread.
+    QFuture<std::optional<QString>> saveUserAsync(const User& user,
+                                                  const std::optional<QString>& plainPassword = std::nullopt);
     std::optional<QString> deleteUser(const QString& userId);
     std::optional<QString> resetUserPassword(const QString& userId, const QString& newPassword);
     std::optional<QString> changePassword(const QString& currentPassword, const QString& newPassword);
@@ -100,6 +114,8 @@ private:
     void sendHeartbeatOnce();
     void refreshBackendUsersQuietly();
     bool remoteUser() const;
+    bool restoreAllowed(const User& user);
+    void recordSignInContext();
 
     LoginService& login_;
     UserRepository& repo_;
@@ -118,6 +134,7 @@ private:
     QTimer heartbeat_;
     bool heartbeatInFlight_ = false;
     bool restored_ = false;
+    QString restoredRoute_;
     int lastRevision_ = -1;
     std::optional<int> pendingRevision_;
     bool refreshScheduled_ = false;

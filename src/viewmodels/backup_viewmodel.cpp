@@ -133,7 +133,12 @@ void BackupViewModel::finish(const std::shared_ptr<JobResult>& result) {
     cancelled_ = result->cancelled;
     error_ = result->ok ? QString() : result->error;
     if (result->preview) preview_ = result->preview;
-    if (result->restore) restore_ = result->restore;
+    if (result->restore) {
+        restore_ = result->restore;
+        // The key and password of the preview have served their restore.
+        if (preview_) preview_->key.reset();
+        previewPassword_.clear();
+    }
     if (result->exported) export_ = result->exported;
     if (result->shortcutText && deps_.preferences)
         deps_.preferences->setValue(ShortcutService::kPreferenceKey, *result->shortcutText);
@@ -161,10 +166,15 @@ bool BackupViewModel::startExport(const QString& filePath, const BackupExportOpt
 }
 
 bool BackupViewModel::startPreview(const QString& filePath, const QString& password) {
-    return start(QStringLiteral("Checking the backup"),
-                 [filePath, password](BackupService& s, const BackupControl& c, JobResult& r) {
-                     r.preview = s.previewFile(filePath, password, c);
-                 });
+    if (!start(QStringLiteral("Checking the backup"),
+               [filePath, password](BackupService& s, const BackupControl& c, JobResult& r) {
+                   r.preview = s.previewFile(filePath, password, c);
+               }))
+        return false;
+    preview_.reset();
+    previewPath_ = filePath;
+    previewPassword_ = password;
+    return true;
 }
 
 bool BackupViewModel::startRestore(const QString& filePath, const BackupRestoreOptions& options) {
@@ -173,9 +183,14 @@ bool BackupViewModel::startRestore(const QString& filePath, const BackupRestoreO
         emit changed();
         return false;
     }
+    BackupRestoreOptions opts = options;
+    // The restore of the file just previewed with the same password opens it
+    // with the preview's key instead of making it again.
+    if (!opts.key && preview_ && preview_->key && filePath == previewPath_ && options.password == previewPassword_)
+        opts.key = preview_->key;
     return start(QStringLiteral("Checking the backup"),
-                 [filePath, options](BackupService& s, const BackupControl& c, JobResult& r) {
-                     r.restore = s.importFile(filePath, options, c);
+                 [filePath, opts](BackupService& s, const BackupControl& c, JobResult& r) {
+                     r.restore = s.importFile(filePath, opts, c);
                      r.dataChanged = true;
                  });
 }

@@ -88,6 +88,8 @@ private:
     QString error_;
     bool cancelled_ = false;
     std::optional<BackupImportPreview> preview_;
+    QString previewPath_;
+    QString previewPassword_;
     std::optional<BackupImportResult> restore_;
     std::optional<BackupExportOutcome> export_;
     std::shared_ptr<std::atomic_bool> cancel_;

@@ -5,8 +5,10 @@
 
 #include "models/user.h"
 #include "repositories/cashier_shift_repository.h"
+#include "services/role_permission_service.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -96,6 +98,7 @@ void CashierShiftViewModel::finishLoad(const QString& userId, const std::optiona
 
 std::optional<QString> CashierShiftViewModel::openShift(const QString& notes, const User& user, double openingCash,
                                                         std::optional<double> expectedHours) {
+    if (!isMoneyAmount(openingCash)) return text(kInvalidOpeningCash);
     if (openingCash < 0) return text(kNegativeOpeningCash);
     if (expectedHours && !(*expectedHours > 0)) return text(kBadExpectedHours);
     if (!repository_) return text(kNoOpenShift);
@@ -115,6 +118,7 @@ std::optional<QString> CashierShiftViewModel::openShift(const QString& notes, co
 
 std::optional<QString> CashierShiftViewModel::closeShift(const QString& notes, double closingCash) {
     if (!active_) return text(kNoOpenShift);
+    if (!isMoneyAmount(closingCash)) return text(kInvalidClosingCash);
     if (closingCash < 0) return text(kNegativeClosingCash);
     if (!repository_) return text(kNoOpenShift);
     CashierShift closed;
@@ -126,6 +130,31 @@ std::optional<QString> CashierShiftViewModel::closeShift(const QString& notes, d
     }
     lastClosed_ = closed;
     active_.reset();
+    reloadShifts();
+    notify();
+    return std::nullopt;
+}
+
+bool CashierShiftViewModel::mayClose(const CashierShift& shift, const User& by) const {
+    if (!repository_ || !shift.isOpen() || shift.deviceId != repository_->thisDeviceId()) return false;
+    return shift.cashierUserId == by.id || RolePermissionService::hasFixedGrants(by.role);
+}
+
+std::optional<QString> CashierShiftViewModel::closeShiftOf(const CashierShift& shift, const QString& notes,
+                                                           double closingCash, const User& by) {
+    if (!repository_ || !shift.isOpen()) return text(kNoOpenShift);
+    if (!mayClose(shift, by)) return text(kNotYours);
+    if (!isMoneyAmount(closingCash)) return text(kInvalidClosingCash);
+    if (closingCash < 0) return text(kNegativeClosingCash);
+    CashierShift closed;
+    try {
+        closed = repository_->closeShift(notes, shift, closingCash, CashierShiftRepository::ClosedBy{by.id, by.name});
+    } catch (const AppError& e) {
+        if (e.kind() != AppError::Kind::State) throw;
+        return e.message();
+    }
+    lastClosed_ = closed;
+    if (active_ && active_->id == closed.id) active_.reset();
     reloadShifts();
     notify();
     return std::nullopt;

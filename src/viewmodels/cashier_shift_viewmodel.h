@@ -29,6 +29,9 @@ public:
     static constexpr const char* kNoOpenShift = "No open shift.";
     static constexpr const char* kNegativeClosingCash = "Closing cash cannot be negative.";
     static constexpr const char* kBadAmount = "Amount must be greater than zero.";
+    static constexpr const char* kNotYours = "Only an owner or administrator can close another cashier's shift.";
+    static constexpr const char* kInvalidOpeningCash = "Opening cash must be a valid amount.";
+    static constexpr const char* kInvalidClosingCash = "Closing cash must be a valid amount.";
 
     // The open shift of a user on this device (none when there is none).
     using ActiveShiftReader = std::function<std::optional<CashierShift>(const QString& userId)>;
@@ -55,6 +58,13 @@ public:
     std::optional<QString> openShift(const QString& notes, const User& user, double openingCash,
                                      std::optional<double> expectedHours = std::nullopt);
     std::optional<QString> closeShift(const QString& notes, double closingCash);
+    // Whether `by` may close the shift: an open shift of this device, their
+    // own or, for an owner or administrator, any cashier's.
+    bool mayClose(const CashierShift& shift, const User& by) const;
+    // Closes that shift with the counted cash and its closing report; the
+    // audit names `by`. A short message on refusal, none on success.
+    std::optional<QString> closeShiftOf(const CashierShift& shift, const QString& notes, double closingCash,
+                                        const User& by);
     std::optional<QString> addCashMovement(const QString& note, const QString& type, const User& user, double amount);
 
     // Reloads the list and recomputes the held shift's totals.

@@ -1,17 +1,19 @@
 #include "viewmodels/checkout_dialog_rules.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 #include "models/store_settings.h"
 #include "services/customer_ledger_service.h"
+#include "utils/app_formatters.h"
+#include "utils/money.h"
+#include "utils/typed_number.h"
 #include "viewmodels/offered_payment_methods.h"
 
 namespace qpos {
 
 namespace {
-
-qint64 centavos(double amount) { return std::llround(amount * 100.0); }
 
 QString twoDecimals(double amount) { return QString::number(amount, 'f', 2); }
 
@@ -57,13 +59,7 @@ QString filterAmountText(const QString& typed) {
     return out;
 }
 
-bool coversTotal(double amount, double total) { return centavos(amount) >= centavos(total); }
-
-double amountFromText(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
+double amountFromText(const QString& text) { return readTypedNumber(text).value_or(0); }
 
 QString formatDateOnly(const QDate& date) {
     return QStringLiteral("%1-%2-%3")
@@ -131,9 +127,21 @@ double CheckoutDialogState::amountReceived() const {
 
 double CheckoutDialogState::change() const { return amountReceived() - total; }
 
-bool CheckoutDialogState::changeCoversTotal() const { return coversTotal(amountReceived(), total); }
+bool CheckoutDialogState::amountValid() const { return isMoneyAmount(amountReceived()); }
 
-bool CheckoutDialogState::changeIsZero() const { return centavos(amountReceived()) == centavos(total); }
+bool CheckoutDialogState::changeCoversTotal() const { return covers(amountReceived(), total); }
+
+bool CheckoutDialogState::changeIsZero() const {
+    return amountValid() && toCentavos(amountReceived()) == toCentavos(total);
+}
+
+QString CheckoutDialogState::changeText() const {
+    if (!amountValid()) return kInvalidAmount;
+    // The change of the amounts as shown, in centavos: 2.00 for a total shown
+    // as PHP 1.27 gives PHP 0.73, whatever the double of the total holds.
+    if (!changeCoversTotal()) return QStringLiteral("Insufficient");
+    return AppFormatters::currency(fromCentavos(toCentavos(amountReceived()) - toCentavos(total)));
+}
 
 bool CheckoutDialogState::creditReady() const { return !isCredit() || (hasCustomer && !dueDate.trimmed().isEmpty()); }
 

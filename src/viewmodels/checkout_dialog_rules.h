@@ -24,9 +24,8 @@ PaymentMethodConfig paymentMethodConfigFor(const QList<PaymentMethodConfig>& con
 // The amount field's filter: digits with at most one decimal point and two
 // digits after it; everything else is cut ("12.345" -> "12.34", "1a2" -> "12").
 QString filterAmountText(const QString& typed);
-// Whether an amount pays a total once both are rounded to centavos.
-bool coversTotal(double amount, double total);
-// A typed amount as a number; 0 when it does not read.
+// A typed amount as a number (utils/typed_number.h); 0 when blank or it does
+// not read: nothing tendered, which never pays a total above 0.
 double amountFromText(const QString& text);
 // "2025-03-07".
 QString formatDateOnly(const QDate& date);
@@ -40,6 +39,8 @@ QString friendlyPaymentError(const QString& errorText);
 
 inline const QString kMissingShiftMessage =
     QStringLiteral("Cannot complete sale because no active cashier shift is open. Open a shift first, then try again.");
+// The change row of an amount that cannot be held in centavos.
+inline const QString kInvalidAmount = QStringLiteral("Invalid amount");
 inline const QString kPermissionDenied = QStringLiteral("Permission denied. Contact an Owner or Admin.");
 
 // One quick-pay chip of the checkout dialog.
@@ -94,7 +95,13 @@ struct CheckoutDialogState {
     QString referenceLabel() const;
     double amountReceived() const;
     double change() const;
+    // Whether the amount received is a money amount (utils/money.h): twenty
+    // typed digits are not, and such an amount never completes a sale.
+    bool amountValid() const;
     bool changeCoversTotal() const;  // change >= 0 in centavos
+    // The change row: the change as money, "Insufficient" when the amount
+    // does not cover the total, "Invalid amount" when it is not valid.
+    QString changeText() const;
     bool changeIsZero() const;
     bool creditReady() const;
     bool canComplete() const;

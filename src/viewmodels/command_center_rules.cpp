@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "utils/role_groups.h"
+#include "viewmodels/route_catalog.h"
 
 namespace qpos::command_center_rules {
 
@@ -97,15 +98,14 @@ bool showsReadingCenter(const QString& roleText) { return normalizedRoleText(rol
 
 QList<QuickAction> quickActions(const QString& roleText) {
     const QList<QuickAction> all = {
-        {QStringLiteral("BIR Profile"), QStringLiteral("account-card-details"), QStringLiteral("/settings")},
-        {QStringLiteral("Invoice Series"), QStringLiteral("receipt"), QStringLiteral("/settings")},
-        {QStringLiteral("X Reading"), QStringLiteral("file-document"), QStringLiteral("/x-reading")},
-        {QStringLiteral("Z Reading"), QStringLiteral("file-document"), QStringLiteral("/z-reading")},
-        {QStringLiteral("Audit Trail"), QStringLiteral("history"), QStringLiteral("/audit-trail")},
-        {QStringLiteral("Invoice Register"), QStringLiteral("format-list-bulleted"),
-         QStringLiteral("/compliance-reports")},
-        {QStringLiteral("Terminals"), QStringLiteral("monitor"), QStringLiteral("/branch-terminals")},
-        {QStringLiteral("Reports"), QStringLiteral("chart-bar"), QStringLiteral("/compliance-reports")}};
+        {QStringLiteral("BIR Profile"), QStringLiteral("account-card-details"), routes::settings},
+        {QStringLiteral("Invoice Series"), QStringLiteral("receipt"), routes::settings},
+        {QStringLiteral("X Reading"), QStringLiteral("file-document"), routes::xReading},
+        {QStringLiteral("Z Reading"), QStringLiteral("file-document"), routes::zReading},
+        {QStringLiteral("Audit Trail"), QStringLiteral("history"), routes::auditTrail},
+        {QStringLiteral("Invoice Register"), QStringLiteral("format-list-bulleted"), routes::complianceReports},
+        {QStringLiteral("Terminals"), QStringLiteral("monitor"), routes::branchTerminals},
+        {QStringLiteral("Reports"), QStringLiteral("chart-bar"), routes::complianceReports}};
     if (!isRestricted(roleText)) return all;
     return {all[2], all[3]};
 }

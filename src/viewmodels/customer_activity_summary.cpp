@@ -4,6 +4,7 @@
 
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -16,9 +17,6 @@ std::optional<QDate> earliest(const std::optional<QDate>& a, const std::optional
     if (!b) return a;
     return std::min(*a, *b);
 }
-
-// Money is compared after rounding to centavos.
-double centavos(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 }  // namespace
 
@@ -35,13 +33,13 @@ std::optional<QDateTime> readCustomerTime(const QString& text) {
 CustomerSummary CustomerSummary::build(const Customer& customer, const CustomerActivityTotals& t) {
     CustomerSummary s;
     s.customer = customer;
-    s.totalPurchases = centavos(t.completedSales);
-    s.ledgerBalance = centavos(customer.currentBalance);
-    s.laundryBalance = centavos(t.laundryOutstanding);
-    s.outstandingBalance = centavos(s.ledgerBalance + s.laundryBalance);
-    s.overdueAmount = centavos(t.creditOverdue + t.laundryOverdue);
-    s.todaySales = centavos(t.completedSalesToday);
-    s.collectedToday = centavos(t.collectedToday);
+    s.totalPurchases = roundMoney(t.completedSales);
+    s.ledgerBalance = roundMoney(customer.currentBalance);
+    s.laundryBalance = roundMoney(t.laundryOutstanding);
+    s.outstandingBalance = fromCentavos(toCentavos(s.ledgerBalance) + toCentavos(s.laundryBalance));
+    s.overdueAmount = fromCentavos(toCentavos(t.creditOverdue) + toCentavos(t.laundryOverdue));
+    s.todaySales = roundMoney(t.completedSalesToday);
+    s.collectedToday = roundMoney(t.collectedToday);
     s.nextDueDate = earliest(t.nextCreditDue, t.nextPickup);
     s.lastActivity = readCustomerTime(t.lastActivityAt);
     s.activityCount = t.saleCount + t.laundryCount;
@@ -88,8 +86,8 @@ QList<FilterChoice> filterChoices() {
 bool isHighBalance(const CustomerSummary& s) {
     if (!s.owes()) return false;
     const double limit = s.customer.creditLimit;
-    if (limit > 0) return s.outstandingBalance >= centavos(limit * 0.8);
-    return s.outstandingBalance >= 5000.0;
+    if (limit > 0) return toCentavos(s.outstandingBalance) >= toCentavos(limit * 0.8);
+    return toCentavos(s.outstandingBalance) >= toCentavos(5000.0);
 }
 
 bool passesFilter(const CustomerSummary& s, CustomerDirectoryFilter filter, const QDate& today) {
@@ -122,7 +120,7 @@ QList<OverviewTile> overviewTiles(const QList<CustomerSummary>& all, const QDate
         if (s.owes()) ++withBalance;
         if (s.owes() && isOn(s.nextDueDate, today)) ++dueToday;
         if (s.overdueAmount > CustomerSummary::kOwingThreshold) ++overdue;
-        collectedCentavos += qRound64(s.collectedToday * 100.0);
+        collectedCentavos += toCentavos(s.collectedToday);
     }
     using E = OverviewTile::Emphasis;
     const auto count = [](int n) { return QString::number(n); };
@@ -133,8 +131,7 @@ QList<OverviewTile> overviewTiles(const QList<CustomerSummary>& all, const QDate
         {QStringLiteral("With Balance"), count(withBalance), "cash-multiple", withBalance > 0 ? E::warning : E::none},
         {QStringLiteral("Due Today"), count(dueToday), "calendar-today", dueToday > 0 ? E::warning : E::none},
         {QStringLiteral("Overdue Accounts"), count(overdue), "alert-circle-outline", overdue > 0 ? E::danger : E::none},
-        {QStringLiteral("Collected Today"), AppFormatters::currency(double(collectedCentavos) / 100.0), "cash",
-         E::none}};
+        {QStringLiteral("Collected Today"), AppFormatters::currency(fromCentavos(collectedCentavos)), "cash", E::none}};
 }
 
 QString countLabel(int count) {

@@ -6,6 +6,7 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
+#include "utils/shown_text.h"
 
 namespace qpos {
 
@@ -152,7 +153,7 @@ void EInvoiceCenterViewModel::load() {
         next.summary = queue_.dashboardSummary();
         data_ = std::move(next);
     } catch (const std::exception& e) {
-        say(QStringLiteral("Unable to load E-Invoice Center: ") + errorText(e), true);
+        say(QStringLiteral("Unable to load E-Invoice Center: ") + shownErrorText(e), true);
     }
     busy_ = false;
     emit changed();
@@ -182,7 +183,7 @@ void EInvoiceCenterViewModel::exportSale(const QString& saleId, EInvoiceExportFo
         busy_ = false;
         load();
     } catch (const std::exception& e) {
-        say(QStringLiteral("Export failed: ") + errorText(e), true);
+        say(QStringLiteral("Export failed: ") + shownErrorText(e), true);
     }
     busy_ = false;
     emit changed();

@@ -1,5 +1,7 @@
 #include "viewmodels/expiry_viewmodel.h"
 
+#include <limits>
+
 #include <cmath>
 
 #include "services/app_refresh_controller.h"
@@ -7,6 +9,8 @@
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/number_text.h"
+#include "utils/shown_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos {
 
@@ -66,7 +70,9 @@ QString successMessage(Action action) {
                                      : QStringLiteral("Supplier return saved.");
 }
 
-double quantityFromText(const QString& text) { return parseDecimal(text).value_or(0); }
+double quantityFromText(const QString& text) {
+    return readTypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
 
 QString createdByName(const QString& signedInName) {
     return signedInName.trimmed().isEmpty() ? QStringLiteral("System") : signedInName;
@@ -89,7 +95,7 @@ bool ExpiryViewModel::load(std::optional<int> warningDays) {
         summary_ = repository_.getDashboardSummary(warningDays_);
         error_.clear();
     } catch (const std::exception& e) {
-        error_ = errorText(e);
+        error_ = shownErrorText(e);
         qCWarning(lcDb).noquote() << "Expiry load failed:" << error_;
         ok = false;
     }

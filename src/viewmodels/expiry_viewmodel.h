@@ -45,7 +45,8 @@ Chip statusChip(const ProductExpiryBatch& batch, int warningDays, const QDate& t
 enum class Action { dispose, returnToSupplier };
 QString dialogTitle(Action action);     // "Dispose Batch" / "Return to Supplier"
 QString successMessage(Action action);  // "Expired stock disposed." / "Supplier return saved."
-// The dialog's quantity: the trimmed text as a number, 0 when it is none.
+// The dialog's quantity (utils/typed_number.h); NaN when blank or it does not
+// read, which the disposal or return refuses with its own message.
 double quantityFromText(const QString& text);
 // The created-by name: the signed-in user's name, or "System".
 QString createdByName(const QString& signedInName);

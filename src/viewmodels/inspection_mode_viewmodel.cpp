@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include "utils/app_error.h"
+#include "utils/shown_text.h"
 
 namespace qpos {
 
@@ -98,7 +99,7 @@ void InspectionModeViewModel::load() {
         next.training = service_.trainingSessions();
         data_ = std::move(next);
     } catch (const std::exception& e) {
-        say(QStringLiteral("Unable to load Inspection Mode: ") + errorText(e), true);
+        say(QStringLiteral("Unable to load Inspection Mode: ") + shownErrorText(e), true);
     }
     busy_ = false;
     emit changed();

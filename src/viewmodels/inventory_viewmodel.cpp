@@ -1,5 +1,7 @@
 #include "viewmodels/inventory_viewmodel.h"
 
+#include <limits>
+
 #include <cmath>
 
 #include "services/app_refresh_controller.h"
@@ -7,6 +9,8 @@
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/number_text.h"
+#include "utils/shown_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos {
 
@@ -85,7 +89,7 @@ bool InventoryViewModel::load() {
         ingredientTotals_.clear();
         error_.clear();
     } catch (const std::exception& e) {
-        error_ = errorText(e);
+        error_ = shownErrorText(e);
         qCWarning(lcDb).noquote() << "Inventory load failed:" << error_;
         ok = false;
     }
@@ -185,7 +189,11 @@ QString quantityLabel(const QString& type) {
     return type == movement_types::kAdjustment ? QStringLiteral("Set Final Stock") : QStringLiteral("Quantity");
 }
 
-double quantityFromText(const QString& text) { return parseDecimal(text).value_or(0); }
+double quantityFromText(const QString& text) {
+    // An empty field is a count of nothing (setting the final stock to 0); text that is no number is refused.
+    if (text.trimmed().isEmpty()) return 0.0;
+    return readTypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
 
 QString noteOrDefault(const QString& text) {
     const QString note = text.trimmed();

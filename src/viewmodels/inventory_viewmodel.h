@@ -146,7 +146,9 @@ struct ActionEntry {
 const QList<ActionEntry>& actions();
 // "Set Final Stock" for an adjustment, else "Quantity".
 QString quantityLabel(const QString& type);
-// The typed quantity, blanks around it ignored; 0 when empty or not a number.
+// The typed quantity (utils/typed_number.h); NaN when blank or it does not
+// read, which the stock change refuses ("Quantity must be a number.") instead
+// of setting the stock to 0.
 double quantityFromText(const QString& text);
 // The trimmed note, or "Manual inventory update" when that is empty.
 QString noteOrDefault(const QString& text);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "utils/app_formatters.h"
+#include "utils/money.h"
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/offered_payment_methods.h"
 
@@ -97,7 +98,7 @@ double PayState::received() const {
 double PayState::change() const { return received() - total; }
 
 bool PayState::payable() const {
-    if (saving || !coversTotal(received(), total)) return false;
+    if (saving || !covers(received(), total)) return false;
     if (referenceRequired() && reference.trimmed().isEmpty()) return false;
     if (isCredit() && (customerId.trimmed().isEmpty() || dueDate.trimmed().isEmpty())) return false;
     return true;
@@ -107,8 +108,9 @@ QString PayState::lastRowName() const { return isCash() ? QStringLiteral("Change
 
 QString PayState::lastRowValue() const {
     if (!isCash()) return AppFormatters::currency(total);
-    return coversTotal(received(), total) ? AppFormatters::currency(std::max(0.0, change()))
-                                          : QStringLiteral("Insufficient");
+    if (!isMoneyAmount(received())) return kInvalidAmount;
+    if (!covers(received(), total)) return QStringLiteral("Insufficient");
+    return AppFormatters::currency(fromCentavos(toCentavos(received()) - toCentavos(total)));
 }
 
 void PayState::selectMethod(const QString& name, const QDate& today, int dueDays) {

@@ -51,7 +51,7 @@ struct PayState {
     double change() const;
     bool payable() const;
     QString lastRowName() const;   // "Change" or "Paid Amount"
-    QString lastRowValue() const;  // currency, or "Insufficient"
+    QString lastRowValue() const;  // currency, "Insufficient" or "Invalid amount"
     // Selecting clears the reference; credit fills a blank due date.
     void selectMethod(const QString& name, const QDate& today, int dueDays = 30);
     void typeAmount(const QString& typed);

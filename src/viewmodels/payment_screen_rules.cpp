@@ -4,6 +4,7 @@
 
 #include "models/store_settings.h"
 #include "utils/app_formatters.h"
+#include "utils/money.h"
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/offered_payment_methods.h"
 
@@ -35,7 +36,7 @@ double PaymentScreenState::paidAmount() const {
 
 double PaymentScreenState::change() const { return paidAmount() - in.total; }
 
-bool PaymentScreenState::amountAccepted() const { return isCredit() || coversTotal(paidAmount(), in.total); }
+bool PaymentScreenState::amountAccepted() const { return isCredit() || covers(paidAmount(), in.total); }
 
 QString PaymentScreenState::changeRowName() const {
     return isCash() ? QStringLiteral("Change") : QStringLiteral("Paid Amount");
@@ -44,7 +45,9 @@ QString PaymentScreenState::changeRowName() const {
 QString PaymentScreenState::changeRowValue() const {
     if (isCredit()) return AppFormatters::currency(0);
     if (!isCash()) return AppFormatters::currency(paidAmount());
-    return amountAccepted() ? AppFormatters::currency(std::max(0.0, change())) : QStringLiteral("Insufficient");
+    if (!isMoneyAmount(paidAmount())) return kInvalidAmount;
+    if (!amountAccepted()) return QStringLiteral("Insufficient");
+    return AppFormatters::currency(fromCentavos(toCentavos(paidAmount()) - toCentavos(in.total)));
 }
 
 void PaymentScreenState::selectMethod(const QString& name, const QDate& today) {

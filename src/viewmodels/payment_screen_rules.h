@@ -54,7 +54,7 @@ struct PaymentScreenState {
     bool canConfirm() const { return in.hasLines && amountAccepted() && !busy(); }
     // The last summary row: "Change" for cash, "Paid Amount" otherwise.
     QString changeRowName() const;
-    QString changeRowValue() const;  // currency text, or "Insufficient"
+    QString changeRowValue() const;  // currency text, "Insufficient" or "Invalid amount"
 
     // ---- edits
     // Selects a method: the reference empties, the cash text and due date

@@ -7,6 +7,7 @@
 #include "models/store_settings.h"
 #include "utils/app_formatters.h"
 #include "utils/responsive.h"
+#include "utils/typed_number.h"
 
 namespace qpos::pos_rules {
 
@@ -184,12 +185,7 @@ QString orderNotes(const QString& orderType, const QString& tableText, const QSt
 }
 
 namespace {
-std::optional<double> readNumber(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+std::optional<double> readNumber(const QString& text) { return readTypedNumber(text); }
 }  // namespace
 
 double typedDiscount(const QString& text) { return readNumber(text).value_or(0); }

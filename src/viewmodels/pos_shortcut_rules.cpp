@@ -1,4 +1,5 @@
 #include "viewmodels/pos_shortcut_rules.h"
+#include "viewmodels/route_catalog.h"
 
 namespace qpos {
 
@@ -38,7 +39,7 @@ ShortcutOutcome shortcutOutcomeFor(const QString& id, bool cartEmpty, bool hasLa
     if (id == QLatin1String("search_product") || id == QLatin1String("barcode_focus")) return {Kind::focusSearch};
     if (id == QLatin1String("customer_select")) return message("Open the Customer dropdown.");
     if (id == QLatin1String("discount")) return message("Use the Order Discount field.");
-    if (id == QLatin1String("recall_hold")) return {Kind::openRoute, {}, QStringLiteral("/open-bills")};
+    if (id == QLatin1String("recall_hold")) return {Kind::openRoute, {}, routes::openBills};
     if (id == QLatin1String("hold_order"))
         return cartEmpty ? message("Cart is empty.") : ShortcutOutcome{Kind::holdOrder, {}, {}, true};
     if (id == QLatin1String("new_sale"))
@@ -50,7 +51,7 @@ ShortcutOutcome shortcutOutcomeFor(const QString& id, bool cartEmpty, bool hasLa
     if (id == QLatin1String("payment"))
         return cartEmpty ? message("Cart is empty.", true) : ShortcutOutcome{Kind::payment, {}, {}, true};
     if (id == QLatin1String("print_receipt"))
-        return hasLastSale ? ShortcutOutcome{Kind::printReceipt, {}, QStringLiteral("/receipt-preview")}
+        return hasLastSale ? ShortcutOutcome{Kind::printReceipt, {}, routes::receiptPreview}
                            : message("No completed receipt yet.");
     if (id == QLatin1String("toggle_fullscreen")) return {Kind::toggleFullScreen, {}, {}, true};
     if (id == QLatin1String("logout")) return {Kind::logout, QStringLiteral("Logout now?")};

@@ -18,6 +18,7 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -528,7 +529,8 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     sale.grandTotal = grandTotal;
     sale.paymentMethod = paymentMethod;
     sale.cashReceived = openBill || credit ? 0.0 : amountReceived;
-    sale.changeAmount = openBill || credit ? 0.0 : amountReceived - grandTotal;
+    // In centavos, as the change was shown: 2.00 for a total shown as 1.27 is 0.73.
+    sale.changeAmount = openBill || credit ? 0.0 : fromCentavos(toCentavos(amountReceived) - toCentavos(grandTotal));
     sale.status = openBill ? QStringLiteral("unpaid") : QStringLiteral("completed");
     sale.createdAt = now;
     if (!notes_.isEmpty()) sale.notes = notes_;

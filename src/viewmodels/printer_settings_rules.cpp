@@ -133,4 +133,33 @@ Visibility visibility(bool canOpenDrawer, bool isAdmin, bool canManageSettings, 
     return {canOpenDrawer, openDrawerAfterPrint, isAdmin || canManageSettings};
 }
 
+SystemPrinterTexts systemPrinterTexts(bool windows) {
+    if (windows)
+        return {kNoticeTitle,
+                QStringLiteral("Receipts, KOT, and labels print through the Windows print dialog. Install the printer "
+                               "driver in Windows first."),
+                QStringLiteral("Windows print dialog uses printer drivers/PDF, so ESC/POS drawer pulse is not "
+                               "available here. Use a network or Bluetooth ESC/POS printer for drawer pulse."),
+                QStringLiteral("Manual cash drawer pulse is not supported by the Windows PDF/system printer path."),
+                QStringLiteral("Test Windows Print"),
+                kTestPrintOpened,
+                kTestPrintFailed,
+                kDrawerTestMessage,
+                kDrawerTestError,
+                kHelpText};
+    return {QStringLiteral("System Printer Mode"),
+            QStringLiteral("Receipts, KOT, and labels print through the system print dialog. Install the printer "
+                           "driver first."),
+            QStringLiteral("The system print dialog uses printer drivers/PDF, so ESC/POS drawer pulse is not "
+                           "available here. Use a network or Bluetooth ESC/POS printer for drawer pulse."),
+            QStringLiteral("Manual cash drawer pulse is not supported by the system printer path."),
+            QStringLiteral("Test System Print"),
+            QStringLiteral("Print dialog opened."),
+            QStringLiteral("Print dialog failed: "),
+            QStringLiteral("Drawer test is unavailable with the system printer."),
+            QStringLiteral("System printer path does not support pulse."),
+            QStringLiteral("Install your thermal printer driver first, then use Test System Print or print from "
+                           "Receipt Preview. USB barcode scanners work as keyboard input in the POS search field.")};
+}
+
 }  // namespace qpos::printer_settings

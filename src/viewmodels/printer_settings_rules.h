@@ -98,4 +98,21 @@ inline const QString kHelpText = QStringLiteral(
     "Install your thermal printer driver in Windows first, then use Test Windows Print or print from Receipt "
     "Preview. USB barcode scanners work as keyboard input in the POS search field.");
 
+// The texts of the system-printer path on the desktop this runs on: the
+// Windows wording on Windows, the system print dialog's elsewhere. Neither
+// names the phone and tablet builds' printer paths.
+struct SystemPrinterTexts {
+    QString noticeTitle;
+    QString noticeText;
+    QString drawerSwitchNote;
+    QString manualOpenNote;
+    QString testPrintLabel;
+    QString testPrintOpened;
+    QString testPrintFailed;  // followed by the error
+    QString drawerTestMessage;
+    QString drawerTestError;
+    QString helpText;
+};
+SystemPrinterTexts systemPrinterTexts(bool windows);
+
 }  // namespace qpos::printer_settings

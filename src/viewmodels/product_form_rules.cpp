@@ -5,6 +5,7 @@
 
 #include "utils/lenient.h"
 #include "utils/number_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos::product_form {
 
@@ -160,9 +161,9 @@ BranchPayload branchPayload(const QList<BranchRow>& rows) {
     for (const BranchRow& row : rows) {
         if (!row.selected || row.id.isEmpty()) continue;
         const QString text = row.quantity.trimmed();
-        const auto qty = text.isEmpty() ? std::optional<double>(0) : parseDecimal(text);
-        if (!qty || *qty < 0) {
-            out.problem = QStringLiteral("Enter a stock of 0 or more for %1, without commas.").arg(row.label);
+        const auto qty = parseOptionalNumber(text);
+        if (!qty) {
+            out.problem = QStringLiteral("Enter a stock of 0 or more for %1.").arg(row.label);
             out.assignments.clear();
             out.total = 0;
             return out;
@@ -185,18 +186,11 @@ QString imageProblem(const QString& path, qint64 size) {
 
 // ---- saving ------------------------------------------------------------------------
 
-std::optional<double> parseRequiredNumber(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty()) return std::nullopt;
-    return parseDecimal(t);
-}
+std::optional<double> parseRequiredNumber(const QString& text) { return readTypedNumber(text); }
 
 std::optional<double> parseOptionalNumber(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty()) return 0.0;
-    return parseDecimal(t);
+    if (text.trimmed().isEmpty()) return 0.0;
+    return readTypedNumber(text);
 }
 
 int clampWarrantyDays(double days) {

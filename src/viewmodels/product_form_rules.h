@@ -111,7 +111,9 @@ QString imageProblem(const QString& path, qint64 size);
 
 // ---- saving ------------------------------------------------------------------------
 
-// Trimmed, commas removed; empty gives none (required) or 0 (optional).
+// The one reader of typed numbers (utils/typed_number.h: "1,250.50" reads,
+// "1,5", "-2" and "abc" do not); a blank field gives none (required) or 0
+// (optional).
 std::optional<double> parseRequiredNumber(const QString& text);
 std::optional<double> parseOptionalNumber(const QString& text);
 // Rounded half away from zero, limited to 0..3650; a non-finite value gives 0.

@@ -20,7 +20,6 @@ struct LabelPreviewRequest {
 namespace label_preview_rules {
 
 inline const QString kTitle = QStringLiteral("Product Label Preview");
-inline const QString kRoute = QStringLiteral("/product-label-preview");
 inline const QString kPrinted = QStringLiteral("Labels sent to the printer.");
 inline const QString kNothingToShow = QStringLiteral("No labels to preview.");
 

@@ -7,6 +7,7 @@
 #include "repositories/product_repository.h"
 #include "utils/app_formatters.h"
 #include "utils/number_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos {
 
@@ -170,12 +171,13 @@ ProductLabelOptions startOptions(const std::optional<StoreSettings>& settings) {
     return settings ? ProductLabelOptions::fromSettings(*settings) : ProductLabelOptions{};
 }
 
-int copiesFromText(const QString& text) {
-    bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok) return 1;
-    return int(std::clamp<qlonglong>(n, 1, 999));
+std::optional<int> copiesFromText(const QString& text) {
+    const std::optional<qint64> n = readTypedWholeNumber(text);
+    if (!n) return std::nullopt;
+    return int(std::clamp<qint64>(*n, 1, 999));
 }
+
+QString copiesError(const QString& text) { return copiesFromText(text) ? QString() : kCopiesError; }
 
 QStringList summaryChips(int products, int copies) {
     return {QStringLiteral("%1 product(s)").arg(products), QStringLiteral("%1 copy each").arg(copies),
@@ -228,10 +230,12 @@ QString initialScope(bool hasSelection) {
 }
 
 double markupValue(const QString& text) {
+    // A markdown is typed with a leading minus; the rest is a typed number.
     const QString t = text.trimmed();
-    if (t.contains(QLatin1Char(','))) return 0;
-    const auto v = parseDecimal(t);
-    return v && std::isfinite(*v) ? *v : 0.0;
+    const bool down = t.startsWith(QLatin1Char('-'));
+    const auto v = readTypedNumber(down ? QStringView(t).mid(1) : QStringView(t));
+    if (!v) return 0;
+    return down ? -*v : *v;
 }
 
 QList<Product> affected(const QList<Product>& scopeList) { return product_list_rules::activeOnly(scopeList); }

@@ -1,22 +1,25 @@
 #include "viewmodels/purchasing_rules.h"
 
+#include <cmath>
+#include <limits>
+
 #include "repositories/purchase_order_repository.h"
 #include "repositories/purchasing_access.h"
 #include "utils/app_formatters.h"
 #include "utils/number_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos::purchasing {
 
-double parseGroupedNumber(const QString& text) {
-    QString plain = text;
-    plain.remove(QLatin1Char(','));
-    return parsePlainNumber(plain);
+double typedNumber(const QString& text, double blank) {
+    if (text.trimmed().isEmpty()) return blank;
+    return readTypedNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
-double parsePlainNumber(const QString& text, double fallback) {
-    const auto value = parseDecimal(QStringView(text).trimmed());
-    return value ? *value : fallback;
-}
+namespace {
+// A number as the running totals show it: one that does not read counts as 0.
+double shown(double value) { return std::isfinite(value) ? value : 0.0; }
+}  // namespace
 
 QList<PoAction> poActions(const PurchaseOrder& order, bool mayApprove) {
     QList<PoAction> out;
@@ -108,8 +111,13 @@ PoLineDraft PoLineDraft::fromItem(const PurchaseOrderItem& item) {
     return d;
 }
 
+bool PoLineDraft::numbersValid() const {
+    return quantity() > 0 && cost() >= 0 && std::isfinite(conversion()) && std::isfinite(discount()) &&
+           std::isfinite(tax());
+}
+
 double PoLineDraft::total() const {
-    return PurchaseOrderRepository::lineSubtotal(quantity(), cost(), discount(), tax());
+    return PurchaseOrderRepository::lineSubtotal(shown(quantity()), shown(cost()), shown(discount()), shown(tax()));
 }
 
 void PoLineDraft::resolveProduct(const QList<Product>& products) {
@@ -136,9 +144,9 @@ void PoLineDraft::chooseProduct(const QString& id, const QList<Product>& product
 PoTotals poTotals(const QList<PoLineDraft>& lines) {
     PoTotals t;
     for (const PoLineDraft& l : lines) {
-        t.subtotal += l.quantity() * l.cost();
-        t.discount += l.discount();
-        t.tax += l.tax();
+        t.subtotal += shown(l.quantity()) * shown(l.cost());
+        t.discount += shown(l.discount());
+        t.tax += shown(l.tax());
         t.total += l.total();
     }
     return t;
@@ -147,7 +155,7 @@ PoTotals poTotals(const QList<PoLineDraft>& lines) {
 std::optional<QString> validatePoLines(const QList<PoLineDraft>& lines) {
     for (const PoLineDraft& l : lines) {
         if (!l.product) return kSelectProduct;
-        if (!(l.quantity() > 0) || l.cost() < 0) return kBadQuantityOrCost;
+        if (!l.numbersValid()) return kBadQuantityOrCost;
     }
     return std::nullopt;
 }
@@ -192,11 +200,11 @@ ReceiveLineTexts ReceiveLineTexts::startFor(const PurchaseOrderItem& item) {
 ReceivingItemDraft receivingDraft(const PurchaseOrderItem& item, const ReceiveLineTexts& t) {
     ReceivingItemDraft d;
     d.item = item;
-    d.receivedQty = parseGroupedNumber(t.received);
-    d.damagedQty = parseGroupedNumber(t.damaged);
-    d.missingQty = parseGroupedNumber(t.missing);
-    d.rejectedQty = parseGroupedNumber(t.rejected);
-    d.actualCost = parseGroupedNumber(t.actualCost);
+    d.receivedQty = typedNumber(t.received);
+    d.damagedQty = typedNumber(t.damaged);
+    d.missingQty = typedNumber(t.missing);
+    d.rejectedQty = typedNumber(t.rejected);
+    d.actualCost = typedNumber(t.actualCost);
     d.reason = t.reason;
     d.expiryDate = t.expiry;
     d.manufacturingDate = t.manufactured;

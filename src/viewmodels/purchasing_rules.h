@@ -14,13 +14,13 @@ namespace qpos::purchasing {
 
 // ---- number fields
 
-// The receive sheet's and the payment sheet's numbers: every "," dropped as a
-// thousands separator, blanks trimmed, then a plain decimal; anything else
-// (an empty field included) is 0. "1,250.50" gives 1250.5.
-double parseGroupedNumber(const QString& text);
-// A plain decimal with surrounding blanks ignored, else `fallback`; a comma
-// is not a separator here, so "1,5" is not a number.
-double parsePlainNumber(const QString& text, double fallback = 0);
+// The typed numbers of the purchasing sheets, through the one reader of typed
+// amounts (utils/typed_number.h: "1,250.50" reads 1250.5; "1,5", "-2" and
+// "abc" do not read). A blank field reads `blank`. A text that does not read
+// gives NaN, which the save refuses with the field's message ("Quantity and
+// cost must be valid.", "Payment amount is required.", "Return quantity is
+// required.", ...) instead of storing a number in its place.
+double typedNumber(const QString& text, double blank = 0);
 
 // ---- purchase order cards
 
@@ -100,12 +100,16 @@ struct PoLineDraft {
     // decimals); the product is resolved later from the product list.
     static PoLineDraft fromItem(const PurchaseOrderItem& item);
 
-    double quantity() const { return parsePlainNumber(quantityText); }
-    double conversion() const { return parsePlainNumber(conversionText, 1); }
-    double cost() const { return parsePlainNumber(costText); }
-    double discount() const { return parsePlainNumber(discountText); }
-    double tax() const { return parsePlainNumber(taxText); }
-    // quantity x cost - discount + tax, never below 0 (the stored subtotal).
+    // The typed numbers (typedNumber: NaN when the text does not read).
+    double quantity() const { return typedNumber(quantityText); }
+    double conversion() const { return typedNumber(conversionText, 1); }
+    double cost() const { return typedNumber(costText); }
+    double discount() const { return typedNumber(discountText); }
+    double tax() const { return typedNumber(taxText); }
+    // Whether every number of the line reads, the quantity is above 0 and the cost not below 0.
+    bool numbersValid() const;
+    // quantity x cost - discount + tax, never below 0 (the stored subtotal);
+    // a number that does not read counts as 0 here.
     double total() const;
 
     // Finds the line's product in the list (active or not) when it has an

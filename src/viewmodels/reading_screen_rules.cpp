@@ -7,6 +7,8 @@
 #include "services/z_reading_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/money.h"
+#include "utils/typed_number.h"
 #include "viewmodels/shift_screen_rules.h"
 
 namespace qpos {
@@ -67,11 +69,11 @@ ReadingEntry readingEntry(const XReading& r) {
     ReadingEntry e;
     e.id = r.id;
     e.number = r.xReadingNumber;
-    e.subtitle = shift_rules::shiftDateTime(r.generatedAt, r.generatedAt) + QStringLiteral(" • ") + r.generatedByName +
+    e.subtitle = shift_rules::shiftDateTime(r.generatedAt, r.generatedAt) + QStringLiteral(" • ") + r.shownCashier() +
                  QLatin1Char('\n') + whole(r.transactionCount) + QStringLiteral(" transactions • ") + money(r.netSales);
     const double payments = r.cashTotal + r.cardTotal + r.gcashTotal + r.mayaTotal + r.bankTotal + r.otherTotal;
     e.details = {{QStringLiteral("Business Date"), r.businessDate},
-                 {QStringLiteral("Cashier"), r.generatedByName},
+                 {QStringLiteral("Cashier"), r.shownCashier()},
                  {QStringLiteral("Terminal"), r.terminalName},
                  {QStringLiteral("Beginning Invoice"), r.beginningInvoice},
                  {QStringLiteral("Ending Invoice"), r.endingInvoice},
@@ -82,6 +84,7 @@ ReadingEntry readingEntry(const XReading& r) {
                  {QStringLiteral("VAT Amount"), money(r.vatAmount)},
                  {QStringLiteral("Cash"), money(r.cashTotal)},
                  {QStringLiteral("Non-Cash"), money(payments - r.cashTotal)},
+                 {QStringLiteral("Opening Cash"), money(r.openingCash)},
                  {QStringLiteral("Expected Cash"), money(r.expectedCash)},
                  {QStringLiteral("Reprint Count"), whole(r.reprintCount)}};
     e.branch = r.branchCode;
@@ -152,9 +155,9 @@ QString filterAmountInput(const QString& text) {
 std::optional<double> parseActualCash(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || filterAmountInput(trimmed) != trimmed) return std::nullopt;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok) return std::nullopt;
+    const std::optional<double> value = readTypedNumber(trimmed);
+    // Twenty typed digits are no amount of cash: refused, never counted.
+    if (!value || !isMoneyAmount(*value)) return std::nullopt;
     return value;
 }
 
@@ -176,17 +179,26 @@ QString generateFailureText(ReadingKind kind, const std::exception& error) {
     return readingTexts(kind).generateFailure;
 }
 
-std::optional<CashierShift> defaultShiftToClose(const QList<CashierShift>& open, const QString& userId) {
-    for (const CashierShift& s : open)
-        if (s.cashierUserId == userId) return s;
-    if (open.isEmpty()) return std::nullopt;
-    return open.first();
+std::optional<CashierShift> defaultShiftToClose(const QList<CashierShift>& shifts, const QString& userId) {
+    for (const CashierShift& s : shifts)
+        if (s.isOpen() && s.cashierUserId == userId) return s;
+    if (shifts.isEmpty()) return std::nullopt;
+    return shifts.first();
 }
 
 QString shiftChoiceLabel(const CashierShift& shift) {
     return (shift.cashierName.isEmpty() ? QStringLiteral("Cashier") : shift.cashierName) + QStringLiteral(" • ") +
            (shift.deviceName.isEmpty() ? QStringLiteral("-") : shift.deviceName) + QStringLiteral(" • Opened ") +
-           shift_rules::shiftDateTime(shift.openedAt, QStringLiteral("-"));
+           shift_rules::shiftDateTime(shift.openedAt, QStringLiteral("-")) +
+           (shift.isOpen() ? QString()
+                           : QStringLiteral(" • Closed ") +
+                                 shift_rules::shiftDateTime(shift.closedAt.value_or(QString()), QStringLiteral("-")));
+}
+
+QString zShiftNote(const CashierShift& shift) {
+    if (shift.isOpen()) return QStringLiteral("This closes the shift and locks its paid sales.");
+    return QStringLiteral("Counted at closing: ") + money(shift.closingCash.value_or(0)) +
+           QStringLiteral(". The shift stays closed; its paid sales are locked.");
 }
 
 }  // namespace reading_rules
@@ -203,9 +215,9 @@ public:
         for (const XReading& r : service_.getHistory(from, search, to)) out << readingEntry(r);
         return out;
     }
-    QList<CashierShift> openShifts() override { return {}; }
-    ReadingEntry generate(const ReadingUser& user, double, const QString&) override {
-        return readingEntry(service_.generate(user.id, user.name));
+    QList<CashierShift> shiftChoices() override { return service_.shiftsToRead(); }
+    ReadingEntry generate(const ReadingUser& user, double, const QString& shiftId) override {
+        return readingEntry(service_.generate(user.id, user.name, shiftId));
     }
     doc::Document document(const ReadingEntry& e, InvoicePaperSize paper, bool reprint) override {
         return XReadingRenderer::document(std::get<XReading>(e.reading), paper, reprint);
@@ -229,7 +241,7 @@ public:
         for (const ZReading& r : service_.getHistory(from, search, to)) out << readingEntry(r);
         return out;
     }
-    QList<CashierShift> openShifts() override { return service_.openShifts(); }
+    QList<CashierShift> shiftChoices() override { return service_.shiftsToRead(); }
     ReadingEntry generate(const ReadingUser& user, double actualCash, const QString& shiftId) override {
         return readingEntry(service_.generate(user.id, user.name, shiftId, actualCash));
     }

@@ -80,11 +80,15 @@ QString dateRangeLabel(const std::optional<QDate>& start, const std::optional<QD
 // text, anything else with the screen's fixed text.
 QString generateFailureText(ReadingKind kind, const std::exception& error);
 
-// The open shift a Z-Reading closes by default: the user's own, else the
-// newest (the list is newest first); none without open shifts.
-std::optional<CashierShift> defaultShiftToClose(const QList<CashierShift>& open, const QString& userId);
-// "Cashier • Device • Opened ..." for choosing among open shifts.
+// The shift a reading is made of by default: the user's own open shift,
+// else the newest (the list is newest first); none without shifts.
+std::optional<CashierShift> defaultShiftToClose(const QList<CashierShift>& shifts, const QString& userId);
+// "Cashier • Device • Opened ..." for choosing among shifts; a closed one
+// adds " • Closed ...".
 QString shiftChoiceLabel(const CashierShift& shift);
+// The line under the Z-Reading's shift choice: a closed shift keeps the cash
+// counted at its closing, an open one is counted now and closed.
+QString zShiftNote(const CashierShift& shift);
 
 }  // namespace reading_rules
 
@@ -96,8 +100,8 @@ public:
     virtual ReadingKind kind() const = 0;
     virtual QList<ReadingEntry> history(const std::optional<QDateTime>& from, const QString& search,
                                         const std::optional<QDateTime>& to) = 0;
-    // Z only: this device's open shifts, newest first.
-    virtual QList<CashierShift> openShifts() = 0;
+    // The shifts of this device a reading may be made of, newest first.
+    virtual QList<CashierShift> shiftChoices() = 0;
     // Throws the service's refusals as state errors.
     virtual ReadingEntry generate(const ReadingUser& user, double actualCash, const QString& shiftId) = 0;
     virtual doc::Document document(const ReadingEntry& entry, InvoicePaperSize paper, bool reprint) = 0;

@@ -9,24 +9,13 @@
 
 #include "services/documents/document_support.h"
 #include "utils/app_formatters.h"
+#include "utils/lenient.h"
 #include "utils/number_text.h"
 #include "utils/responsive.h"
 
 namespace qpos::report_pack {
 
 namespace {
-
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return true;
-    default: return false;
-    }
-}
 
 QString plainNumber(double x) {
     if (x == std::floor(x) && std::abs(x) < 1e15) return QString::number(qint64(x));
@@ -53,7 +42,7 @@ QString humanLabel(const QString& text) {
 QString friendlyValue(const QVariant& decoded) {
     if (!decoded.isValid() || decoded.isNull()) return {};
     if (decoded.typeId() == QMetaType::Bool) return decoded.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
-    if (isNumber(decoded)) return plainNumber(decoded.toDouble());
+    if (isNumberValue(decoded)) return plainNumber(decoded.toDouble());
     if (decoded.typeId() == QMetaType::QVariantList) return QStringLiteral("%1 item(s)").arg(decoded.toList().size());
     if (decoded.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = decoded.toMap();
@@ -111,7 +100,7 @@ QList<ChartValue> chartValues(const ComplianceReportResult& result) {
         for (const QVariant& v : result.rows.at(r)) {
             if (label.isEmpty() && v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty())
                 label = v.toString();
-            if (!amount && isNumber(v)) amount = std::abs(v.toDouble());
+            if (!amount && isNumberValue(v)) amount = std::abs(v.toDouble());
         }
         if (!amount) continue;
         if (label.isEmpty()) label = QStringLiteral("Record %1").arg(bars.size() + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,60 @@
 #include "utils/role_groups.h"
 
 namespace qpos {
+
+// The names of the routes, for the code that opens, compares or wires one;
+// each is written only here. routeTable() holds one definition per name.
+namespace routes {
+inline constexpr QLatin1String splash{"/"};
+inline constexpr QLatin1String login{"/login"};
+inline constexpr QLatin1String home{"/home"};
+inline constexpr QLatin1String dashboard{"/dashboard"};
+inline constexpr QLatin1String complianceCommandCenter{"/compliance-command-center"};
+inline constexpr QLatin1String products{"/products"};
+inline constexpr QLatin1String productForm{"/product-form"};
+inline constexpr QLatin1String categories{"/categories"};
+inline constexpr QLatin1String brands{"/brands"};
+inline constexpr QLatin1String productLabelPreview{"/product-label-preview"};
+inline constexpr QLatin1String pos{"/pos"};
+inline constexpr QLatin1String payment{"/payment"};
+inline constexpr QLatin1String openBills{"/open-bills"};
+inline constexpr QLatin1String receiptPreview{"/receipt-preview"};
+inline constexpr QLatin1String salesHistory{"/sales-history"};
+inline constexpr QLatin1String reportsCenter{"/reports-center"};
+inline constexpr QLatin1String xReading{"/x-reading"};
+inline constexpr QLatin1String zReading{"/z-reading"};
+inline constexpr QLatin1String auditTrail{"/audit-trail"};
+inline constexpr QLatin1String reprintHistory{"/reprint-history"};
+inline constexpr QLatin1String shiftHistory{"/shift-history"};
+inline constexpr QLatin1String cashDrawerLogs{"/cash-drawer-logs"};
+inline constexpr QLatin1String complianceReports{"/compliance-reports"};
+inline constexpr QLatin1String eInvoiceCenter{"/e-invoice-center"};
+inline constexpr QLatin1String inspectionMode{"/inspection-mode"};
+inline constexpr QLatin1String syncCenter{"/sync-center"};
+inline constexpr QLatin1String transactionDetails{"/transaction-details"};
+inline constexpr QLatin1String inventory{"/inventory"};
+inline constexpr QLatin1String stockTransfers{"/stock-transfers"};
+inline constexpr QLatin1String expiryTracking{"/expiry-tracking"};
+inline constexpr QLatin1String purchaseOrders{"/purchase-orders"};
+inline constexpr QLatin1String receiving{"/receiving"};
+inline constexpr QLatin1String supplierLedger{"/supplier-ledger"};
+inline constexpr QLatin1String customers{"/customers"};
+inline constexpr QLatin1String customerForm{"/customer-form"};
+inline constexpr QLatin1String coffeeShop{"/coffee-shop"};
+inline constexpr QLatin1String laundryShop{"/laundry-shop"};
+inline constexpr QLatin1String electronics{"/electronics"};
+inline constexpr QLatin1String kitchenDisplay{"/kitchen-display"};
+inline constexpr QLatin1String orderDisplay{"/order-display"};
+inline constexpr QLatin1String queueingSystem{"/queueing-system"};
+inline constexpr QLatin1String selfServiceKiosk{"/self-service-kiosk"};
+inline constexpr QLatin1String mobileOwner{"/mobile-owner"};
+inline constexpr QLatin1String userManagement{"/user-management"};
+inline constexpr QLatin1String rolePermissions{"/role-permissions"};
+inline constexpr QLatin1String branchTerminals{"/branch-terminals"};
+inline constexpr QLatin1String shortcutSettings{"/shortcut-settings"};
+inline constexpr QLatin1String settings{"/settings"};
+inline constexpr QLatin1String printerSetup{"/printer-setup"};
+}  // namespace routes
 
 // The named routes of the application as data: for each route its screen,
 // the label and icon that menus show for it, and its access rules as the
@@ -56,7 +111,7 @@ struct RouteDefinition {
     QString requiredRole() const;
 };
 
-// The 48 named routes of the application.
+// The 49 named routes of the application.
 const QList<RouteDefinition>& routeTable();
 // The route of that name, or null.
 const RouteDefinition* findRoute(const QString& name);

@@ -9,6 +9,8 @@
 #include "models/role_registry.h"
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/money.h"
+#include "utils/typed_number.h"
 
 namespace qpos::sales_history_rules {
 
@@ -85,6 +87,18 @@ StatusBadge badgeFor(const QString& s) {
     if (key == QLatin1String("refunded")) return {QStringLiteral("REFUNDED"), BadgeTone::orange};
     if (key == QLatin1String("partially_refunded")) return {QStringLiteral("PARTIAL REFUND"), BadgeTone::amber};
     return {QStringLiteral("PAID"), BadgeTone::green};
+}
+
+StatusBadge saleStatusLabel(const QString& s) {
+    const QString key = status(s);
+    if (key.isEmpty() || key == QLatin1String("completed")) return {QStringLiteral("Completed"), BadgeTone::green};
+    if (key == QLatin1String("voided")) return {QStringLiteral("Voided"), BadgeTone::red};
+    if (key == QLatin1String("refunded")) return {QStringLiteral("Refunded"), BadgeTone::orange};
+    if (key == QLatin1String("partially_refunded")) return {QStringLiteral("Partly refunded"), BadgeTone::amber};
+    QString words = key;
+    words.replace(QLatin1Char('_'), QLatin1Char(' '));
+    words[0] = words.at(0).toUpper();
+    return {words, BadgeTone::green};
 }
 
 CorrectionChoices correctionsFor(const PosTransaction& sale, bool mayVoid, bool mayRefund) {
@@ -165,11 +179,7 @@ QString protectionText(bool locked) {
                   : QStringLiteral("Use Sales History actions for Manager-approved Void or Refund.");
 }
 
-double refundAmountOf(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
+double refundAmountOf(const QString& text) { return readTypedNumber(text).value_or(0); }
 
 QString chosenReason(const QString& chosen, const QString& customReason) {
     return chosen == QLatin1String("Other") ? customReason.trimmed() : chosen;
@@ -188,7 +198,7 @@ QStringList todaySalesLines(const QString& storeName, const QList<PosTransaction
         const QDateTime at = parseTimestamp(sale.createdAt);
         lines << AppFormatters::time(at.isValid() ? at.toLocalTime() : now) + QStringLiteral(" ") + sale.invoiceNumber;
         lines << sale.paymentMethod + QStringLiteral(" ") + AppFormatters::currency(sale.grandTotal);
-        const qint64 cents = qRound64(sale.grandTotal * 100);
+        const qint64 cents = toCentavos(sale.grandTotal);
         totalCents += cents;
         QString method = sale.paymentMethod.trimmed();
         if (method.isEmpty()) method = QStringLiteral("Unknown");
@@ -196,10 +206,10 @@ QStringList todaySalesLines(const QString& storeName, const QList<PosTransaction
         byMethod[method] += cents;
     }
     lines << rule << QStringLiteral("Transactions: ") + QString::number(sales.size())
-          << QStringLiteral("Total Sales: ") + AppFormatters::currency(double(totalCents) / 100)
+          << QStringLiteral("Total Sales: ") + AppFormatters::currency(fromCentavos(totalCents))
           << QStringLiteral("Payment Summary:");
     for (const QString& method : methods)
-        lines << method + QStringLiteral(": ") + AppFormatters::currency(double(byMethod.value(method)) / 100);
+        lines << method + QStringLiteral(": ") + AppFormatters::currency(fromCentavos(byMethod.value(method)));
     lines << QStringLiteral("Printed: ") + AppFormatters::dateTime(now);
     return lines;
 }

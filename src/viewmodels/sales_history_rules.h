@@ -59,6 +59,11 @@ struct StatusBadge {
 };
 // "VOIDED" red, "REFUNDED" orange, "PARTIAL REFUND" amber, else "PAID" green.
 StatusBadge badgeFor(const QString& status);
+// A sale's status as a sentence-case word for chips and lines: "Completed"
+// green (also for a blank status), "Voided" red, "Refunded" orange, "Partly
+// refunded" amber; any other status with its underscores as blanks, first
+// letter capitalised, green.
+StatusBadge saleStatusLabel(const QString& status);
 
 // Which corrections the "Actions" menu enables for the sale.
 struct CorrectionChoices {

@@ -4,6 +4,7 @@
 
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/shown_text.h"
 
 namespace qpos::sales_profit_rules {
 
@@ -75,7 +76,7 @@ std::optional<QString> saveReport(const SavePathChooser& choose, const QByteArra
         }
         return success;
     } catch (const std::exception& e) {
-        return QStringLiteral("Export failed: ") + errorText(e);
+        return QStringLiteral("Export failed: ") + shownErrorText(e);
     }
 }
 

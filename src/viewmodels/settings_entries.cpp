@@ -7,11 +7,11 @@ namespace qpos {
 
 QList<const RouteDefinition*> settingsEntryRoutes(const AccessContext& access,
                                                   const std::function<bool(const QString& route)>& hasScreen) {
-    static const char* const kPages[] = {"/printer-setup", "/shortcut-settings", "/user-management",
-                                         "/role-permissions", "/branch-terminals"};
+    static const QLatin1String kPages[] = {routes::printerSetup, routes::shortcutSettings, routes::userManagement,
+                                           routes::rolePermissions, routes::branchTerminals};
     QList<const RouteDefinition*> out;
-    for (const char* name : kPages) {
-        const RouteDefinition& route = catalogRoute(QString::fromLatin1(name));
+    for (const QLatin1String name : kPages) {
+        const RouteDefinition& route = catalogRoute(QString(name));
         if (route.name.isEmpty() || (hasScreen && !hasScreen(route.name))) continue;
         if (decideGates(route.gates, access) != Refusal::None) continue;
         out << &route;

@@ -1,11 +1,12 @@
 #include "viewmodels/start_routing.h"
 
 #include "viewmodels/access_context.h"
+#include "viewmodels/route_catalog.h"
 
 namespace qpos {
 
 StartRoute decideStartRoute(const AccessContext& a) {
-    if (!a.isSignedIn()) return {QStringLiteral("/login"), false};
+    if (!a.isSignedIn()) return {routes::login, false};
     const QString role = a.role();
     const ModuleFlags* flags = a.moduleFlags();
     const bool kitchenUser = role == QLatin1String("kitchen");
@@ -18,12 +19,11 @@ StartRoute decideStartRoute(const AccessContext& a) {
                                 mode != QLatin1String("print_kot");
     const bool orderDisplayAllowed = a.isModuleEnabled(QStringLiteral("order_display")) && a.enableOrderDisplay();
 
-    if ((kitchenUser && !kitchenAllowed) || (orderDisplayUser && !orderDisplayAllowed))
-        return {QStringLiteral("/login"), true};
-    if (kitchenUser) return {QStringLiteral("/kitchen-display"), false};
-    if (orderDisplayUser) return {QStringLiteral("/order-display"), false};
-    if (laundryCashier || (laundryActive && !cashierSelling)) return {QStringLiteral("/laundry-shop"), false};
-    return {QStringLiteral("/home"), false};
+    if ((kitchenUser && !kitchenAllowed) || (orderDisplayUser && !orderDisplayAllowed)) return {routes::login, true};
+    if (kitchenUser) return {routes::kitchenDisplay, false};
+    if (orderDisplayUser) return {routes::orderDisplay, false};
+    if (laundryCashier || (laundryActive && !cashierSelling)) return {routes::laundryShop, false};
+    return {routes::home, false};
 }
 
 }  // namespace qpos

@@ -5,6 +5,7 @@
 
 #include "utils/app_formatters.h"
 #include "utils/csv_text.h"
+#include "utils/money.h"
 
 namespace qpos::stock_report {
 
@@ -216,9 +217,9 @@ Overview overview(const QList<Product>& products) {
         if (p.isActive) ++o.activeProducts;
         if (p.trackStockQuantity && p.stockQty <= p.lowStockLevel) ++o.lowStock;
         if (p.trackStockQuantity && p.stockQty <= 0) ++o.outOfStock;
-        centavos += qRound64(p.costPrice * p.stockQty * 100.0);
+        centavos += toCentavos(p.costPrice * p.stockQty);
     }
-    o.stockValue = centavos / 100.0;
+    o.stockValue = fromCentavos(centavos);
     return o;
 }
 

@@ -6,6 +6,7 @@
 #include "services/thermal_printer_service.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
+#include "utils/shown_text.h"
 
 namespace qpos::stock_report {
 
@@ -22,7 +23,7 @@ std::optional<QString> exportCsv(SaveFileChooser& chooser, const QList<Row>& row
         }
         return QStringLiteral("Inventory report exported.");
     } catch (const std::exception& e) {
-        return QStringLiteral("Export failed: ") + errorText(e);
+        return QStringLiteral("Export failed: ") + shownErrorText(e);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "widgets/app_messenger.h"
 
+#include "utils/app_error.h"
+#include "utils/shown_text.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
@@ -231,7 +234,7 @@ QWidget* AppMessenger::host() { return state().host; }
 QWidget* AppMessenger::currentBar() { return state().bar; }
 
 void AppMessenger::showMessage(const QString& message, bool isError) {
-    const QString text = message.trimmed();
+    const QString text = withoutErrorPrefixes(message).trimmed();
     if (text.isEmpty()) return;
     showSnackBar(text, isError ? SnackBarStyle::Error : SnackBarStyle::Normal);
 }
@@ -247,14 +250,15 @@ void AppMessenger::showToast(const QString& message) {
     icon->setFixedSize(22, 22);
     icon->setPixmap(infoIcon(22, kToastColor));
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* label = new MaxLinesLabel(message.trimmed(), kMaxToastLines);
+    auto* label = new MaxLinesLabel(withoutErrorPrefixes(message).trimmed(), kMaxToastLines);
     label->setObjectName(QStringLiteral("appMessageText"));
     row->addWidget(label, 1);
     showSnackBar(content, SnackBarStyle::Toast);
 }
 
 void AppMessenger::showSnackBar(const QString& text, SnackBarStyle style, int displayMsecs) {
-    auto* label = new QLabel(text);
+    // A bar is read by people: an error's kind prefix never shows.
+    auto* label = new QLabel(withoutErrorPrefixes(text));
     label->setObjectName(QStringLiteral("appMessageText"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -45,6 +45,9 @@ KeyboardActionScope::KeyboardActionScope(QWidget* child, SettingsViewModel* sett
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (child_) layout->addWidget(child_);
+    setFocusPolicy(Qt::StrongFocus);
+    // Enter and Escape reach the scope before a text field inside takes them.
+    qApp->installEventFilter(this);
     if (settings_) connect(settings_, &SettingsViewModel::changed, this, &KeyboardActionScope::updateActive);
     updateActive();
 }
@@ -83,15 +86,7 @@ void KeyboardActionScope::updateActive() {
     const bool on = shortcutsEnabled(settings_.data());
     if (on == active_) return;
     active_ = on;
-    if (on) {
-        setFocusPolicy(Qt::StrongFocus);
-        qApp->installEventFilter(this);
-        if (isVisible()) takeFocusIfFree();
-    } else {
-        qApp->removeEventFilter(this);
-        if (hasFocus()) clearFocus();
-        setFocusPolicy(Qt::NoFocus);
-    }
+    if (on && isVisible()) takeFocusIfFree();
 }
 
 void KeyboardActionScope::showEvent(QShowEvent* event) {
@@ -102,7 +97,7 @@ void KeyboardActionScope::showEvent(QShowEvent* event) {
 }
 
 void KeyboardActionScope::takeFocusIfFree() {
-    if (!active_ || !isVisible()) return;
+    if (!isVisible()) return;
     // A text field inside that was given the focus keeps it; any other focus
     // moves to the scope so that Enter confirms.
     const QWidget* focused = window()->focusWidget();
@@ -124,14 +119,14 @@ bool KeyboardActionScope::run(const Action& action) {
 }
 
 bool KeyboardActionScope::handleKey(const QKeyEvent* event, bool textFocused) {
-    if (!active_ || event->isAutoRepeat()) return false;
+    if (event->isAutoRepeat()) return false;
     const int key = event->key();
     if (isEnter(key)) return run(primary_);
     if (key == Qt::Key_Escape) {
-        run(cancel_);
-        return true;
+        const bool ran = run(cancel_);
+        return ran || active_;
     }
-    if (textFocused) return false;
+    if (!active_ || textFocused) return false;
     if (key == Qt::Key_S) return run(save_);
     if (key == Qt::Key_C) {
         run(cancel_);
@@ -142,12 +137,12 @@ bool KeyboardActionScope::handleKey(const QKeyEvent* event, bool textFocused) {
 
 bool KeyboardActionScope::eventFilter(QObject* watched, QEvent* event) {
     // Enter and Escape reach the scope before a text field inside takes them.
-    if (event->type() != QEvent::KeyPress || !active_) return false;
+    if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || !isTextInput(widget) || !isAncestorOf(widget)) return false;
-    // Of nested scopes the innermost active one answers.
+    // Of nested scopes the innermost one answers.
     for (QWidget* w = widget->parentWidget(); w && w != this; w = w->parentWidget()) {
-        if (auto* inner = qobject_cast<KeyboardActionScope*>(w); inner && inner->isActive()) return false;
+        if (qobject_cast<KeyboardActionScope*>(w)) return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
     if (!isEnter(key->key()) && key->key() != Qt::Key_Escape) return false;

@@ -12,19 +12,23 @@ namespace qpos {
 class SettingsViewModel;
 struct StoreSettings;
 
-// Lets a dialog or a small screen be driven from the keyboard while the
-// store's enable_keyboard_shortcuts is on: Enter runs the primary action,
-// Escape and C the cancel action, S the save action. With the setting off,
-// or no settings loaded, the child is shown unchanged and no key is handled.
+// Lets a dialog or a small screen be driven from the keyboard. Enter and
+// Escape are no shortcuts: Enter runs the primary action and Escape the
+// cancel action whatever the store's enable_keyboard_shortcuts says. The
+// bare letters (C cancels, S saves) and the key hints of label() work only
+// while that setting is on (no settings loaded counts as off).
 //
-// While on, the scope takes the keyboard focus once shown (unless a text
-// field inside was given it) and sees the key presses of its descendants:
+// The scope takes the keyboard focus once shown (unless a text field inside
+// was given it) and sees the key presses of its descendants:
 //   1. Enter / numpad Enter: the primary action, also while a text field has
-//      the focus (the field then does not see the key);
-//   2. Escape: the cancel action when there is one; handled in every case;
+//      the focus (the field then does not see the key); without a primary
+//      action the key passes on;
+//   2. Escape: the cancel action; while the setting is on the key is handled
+//      in every case, while it is off it passes on when there is no cancel;
 //   3. while a text input has the focus every other key stays the field's;
-//   4. S: the save action;
-//   5. C: the cancel action when there is one; handled in every case.
+//   4. S: the save action (setting on only);
+//   5. C: the cancel action when there is one; handled in every case
+//      (setting on only).
 // Only first key presses count: repeats and releases pass on, and modifiers
 // are not looked at (Ctrl+S is S). A key the scope does not handle (no
 // action for it, or another key) goes on to the enclosing widgets. Apart from
@@ -46,7 +50,7 @@ public:
     ~KeyboardActionScope() override;
 
     QWidget* child() const { return child_; }
-    // The keys are handled now (the setting is on in the loaded settings).
+    // The letter keys are handled now (the setting is on in the loaded settings).
     bool isActive() const { return active_; }
 
     // Whether enable_keyboard_shortcuts is on; no settings count as off.

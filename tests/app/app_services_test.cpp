@@ -2,7 +2,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <set>
 #include "app/app_services.h"
 #include "local_db/app_database.h"
 #include "models/cart_item.h"
@@ -195,9 +194,10 @@ int productCount(AppDatabase& db) {
 }
 }  // namespace
 
-// Every view model entry is either made by its accessor (and only then) or
-// named as a placeholder; nothing is made by the services or by a bump.
-TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndEveryOtherEntryIsANamedPlaceholder) {
+// A view model is made by its accessor and only then: not by the services'
+// construction, not by a refresh bump. Asking again gives the same object and
+// makes nothing new; the view models it needs are made before it.
+TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndOnlyOnce) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
     EXPECT_TRUE(services.createdViewModels().isEmpty());
@@ -205,24 +205,19 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndEveryOtherEntryI
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(services.createdViewModels().isEmpty());
 
-    std::set<std::string_view> covered;
     for (const auto& [type, ask] : builtViewModels()) {
+        const QString name = QString::fromUtf8(type.data(), qsizetype(type.size()));
         ask(services);
-        EXPECT_TRUE(services.createdViewModels().contains(QString::fromUtf8(type.data(), qsizetype(type.size()))))
-            << type;
-        covered.insert(type);
+        const QStringList made = services.createdViewModels();
+        EXPECT_EQ(made.count(name), 1) << type;
+        ask(services);
+        EXPECT_EQ(services.createdViewModels(), made) << type;
     }
-    for (const ProviderEntry& e : providerEntries()) {
-        if (e.kind != ProviderKind::proxy) continue;
-        const bool placeholder = !e.standIn.empty() && e.type != "BackendSyncViewModel";
-        EXPECT_NE(covered.count(e.type) == 1, placeholder) << e.type;
-    }
-    // Asking again makes nothing new; the list keeps the entries' order.
-    const QStringList made = services.createdViewModels();
-    services.posViewModel();
-    EXPECT_EQ(services.createdViewModels(), made);
-    EXPECT_EQ(made.first(), "AuthViewModel");
-    EXPECT_EQ(made.last(), "SalesViewModel");
+    // The shift view model follows the signed-in user's view model, which is made first.
+    AppServices fresh(catalog.db());
+    fresh.cashierShifts();
+    EXPECT_EQ(fresh.createdViewModels(), (QStringList{"AuthViewModel", "CashierShiftViewModel"}));
+    EXPECT_EQ(&fresh.cashierShifts(), &fresh.cashierShifts());
 }
 
 // One bump reloads a made view model once; running the update operations

@@ -6,7 +6,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedWidget>
-#include <QTest>
 
 #include "app/app_services.h"
 #include "app/bootstrap.h"
@@ -14,6 +13,7 @@
 #include "local_db/app_database.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/shell/navigator.h"
+#include "support/event_loop.h"
 #include "support/fake_access_context.h"
 #include "support/temp_app_data.h"
 #include "utils/app_crash_logger.h"
@@ -107,7 +107,7 @@ TEST(BootstrapTest, SplashHandsOverToTheLoginScreenWhenNobodyIsSignedIn) {
     auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(app->navigator()->currentRoute(), QStringLiteral("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(app->navigator()->currentRoute(), QStringLiteral("/login"), 5000);
+    ASSERT_TRUE(test::waitUntil([&] { return app->navigator()->currentRoute() == QStringLiteral("/login"); }, 5000));
     EXPECT_NE(app->findChild<QWidget*>(QStringLiteral("loginButton")), nullptr);
     EXPECT_EQ(app->findChild<QWidget*>(QStringLiteral("initialAdminPasswordDialog")), nullptr);
 }
@@ -127,7 +127,8 @@ TEST(BootstrapTest, AFailingFirstLoadStillLeadsFromTheSplashToTheLoginScreen) {
         ASSERT_NE(app, nullptr);
         app->show();
         EXPECT_EQ(app->navigator()->currentRoute(), QStringLiteral("/"));
-        QTRY_COMPARE_WITH_TIMEOUT(app->navigator()->currentRoute(), QStringLiteral("/login"), 5000);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return app->navigator()->currentRoute() == QStringLiteral("/login"); }, 5000));
         EXPECT_NE(app->findChild<QWidget*>(QStringLiteral("loginButton")), nullptr);
 
         const QString text = readLog(appData);
@@ -165,7 +166,7 @@ TEST(BootstrapTest, AFailingSessionRestoreStillLeadsToTheLoginScreen) {
         return new SplashScreen(&access, &nav, actions, nullptr, 0);
     });
     nav.push(QStringLiteral("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(nav.currentRoute(), QStringLiteral("/login"), 2000);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == QStringLiteral("/login"); }, 2000));
     EXPECT_EQ(nav.routeStack(), QStringList{"/login"});
     const QString text = readLog(appData);
     EXPECT_EQ(text.count(QStringLiteral("] source=zone ")), 1);

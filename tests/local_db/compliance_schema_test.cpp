@@ -178,11 +178,13 @@ TEST(ComplianceSchemaTest, OlderSalesGainReprintColumns) {
                        "created_at) VALUES ('t1', 'INV-1', 'u', 'cash', 10.5, 'now')"));
     schema::ensureReprintControlSchema(db);
     const QStringList columns = db.columnNames(QStringLiteral("transactions"));
-    EXPECT_EQ(columns.mid(columns.size() - 4),
-              QStringList({"original_printed_at", "last_reprint_at", "last_reprinted_by", "reprint_count"}));
+    EXPECT_EQ(columns.mid(columns.size() - 5),
+              QStringList({"original_printed_at", "last_reprint_at", "last_reprinted_by", "reprint_count",
+                           "invoice_original_printed_at"}));
     const QVariantMap sale = db.select(QStringLiteral("SELECT * FROM \"transactions\"")).value(0);
     EXPECT_EQ(sale.value("reprint_count").toInt(), 0);
     EXPECT_EQ(sale.value("original_printed_at").toString(), QString());
+    EXPECT_FALSE(sale.value("invoice_original_printed_at").isNull());
     EXPECT_FALSE(sale.value("last_reprinted_by").isNull());
 }
 

@@ -148,7 +148,7 @@ TEST(ShiftSchemaTest, OlderTablesGainColumnsWithDefaults) {
          &schema::ensureXReadingSchema,
          "x_readings",
          {"invoice_reprint_count", "void_total", "refund_total", "drawer_open_count", "manual_drawer_open_count",
-          "no_sale_drawer_open_count"},
+          "no_sale_drawer_open_count", "shift_id", "cashier_id", "cashier_name"},
          {{"drawer_open_count", 0},
           {"manual_drawer_open_count", 0},
           {"no_sale_drawer_open_count", 0},

@@ -18,7 +18,7 @@ QStringList moved(QStringList columns, const QStringList& names, const QString& 
 
 TEST(ReadingRecordsTest, MapsHoldEveryColumnInTheDocumentedOrder) {
     const QStringList x = test::freshTableColumns(QStringLiteral("x_readings"));
-    EXPECT_EQ(XReading::columns().size(), 54);
+    EXPECT_EQ(XReading::columns().size(), 57);
     EXPECT_EQ(XReading::columns(),
               moved(x, {"drawer_open_count", "manual_drawer_open_count", "no_sale_drawer_open_count"},
                     QStringLiteral("shift_transactions")));
@@ -29,7 +29,7 @@ TEST(ReadingRecordsTest, MapsHoldEveryColumnInTheDocumentedOrder) {
     EXPECT_EQ(ZReading::columns().size(), 57);
     EXPECT_EQ(ZReading::columns(),
               moved(z, {"drawer_open_count", "manual_drawer_open_count"}, QStringLiteral("no_sale_drawer_open_count")));
-    EXPECT_EQ(XReading{}.toMap().keys().size(), 54);
+    EXPECT_EQ(XReading{}.toMap().keys().size(), 57);
     EXPECT_EQ(ZReading{}.toMap().keys().size(), 57);
 }
 

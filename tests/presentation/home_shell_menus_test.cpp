@@ -15,6 +15,7 @@
 
 #include "presentation/screens/home/home_shell_context.h"
 #include "presentation/screens/home/home_shell_menus.h"
+#include "support/message_bar.h"
 #include "widgets/app_messenger.h"
 
 using namespace qpos;
@@ -139,23 +140,35 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
         {"owner, basic mode, mini mart: no coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).businessType("mini_mart"),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection +
-             " Reports[Reports Center] Compliance[Compliance Center,Reprint History]"},
+             " Reports[Reports Center,Cash Drawer Logs] Compliance[Compliance Center,Reprint History]"},
         {"owner, advanced mode: coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).advanced(),
          "Core[Dashboard,Settings,Help] Customers[Customers] Operations[Coffee Shop] " + kInventorySection +
-             " Reports[Reports Center] Compliance[Compliance Center,Reprint History]"},
+             " Reports[Reports Center,Cash Drawer Logs] Compliance[Compliance Center,Reprint History]"},
         {"owner, basic mode, coffee shop business: coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).businessType("coffee_shop"),
          "Core[Dashboard,Settings,Help] Customers[Customers] Operations[Coffee Shop] " + kInventorySection +
-             " Reports[Reports Center] Compliance[Compliance Center,Reprint History]"},
+             " Reports[Reports Center,Cash Drawer Logs] Compliance[Compliance Center,Reprint History]"},
         {"coffee module on but the store flag off",
          owner().modules({"coffee_shop"}).store([](StoreSettings&) {}).advanced(),
          "Core[Dashboard,Settings!,Help] Customers[Customers!] "
          "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] "
-         "Reports[Reports Center!] Compliance[Compliance Center,Reprint History!]"},
+         "Reports[Reports Center!,Cash Drawer Logs!] Compliance[Compliance Center,Reprint History!]"},
         {"manager without financial.view_sales: reports locked, no compliance",
          In().role("manager").modules(backOffice).permissions({"inventory.view"}),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection + " Reports[Reports Center!]"},
+        {"manager with the drawer right: the cash drawer log",
+         In().role("manager").modules(backOffice).permissions({"financial.view_cash_drawer"}),
+         "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection +
+             " Reports[Reports Center!,Cash Drawer Logs]"},
+        {"the drawer right with reports off: listed, locked",
+         In().role("manager").modules({"settings"}).permissions({"financial.view_cash_drawer"}),
+         "Core[Dashboard,Settings,Help] Customers[Customers!] "
+         "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] "
+         "Reports[Reports Center!,Cash Drawer Logs!]"},
+        {"cashier with the drawer right: no reports on the counter",
+         In().role("cashier").modules({"settings", "customers", "reports"}).permissions({"financial.view_cash_drawer"}),
+         "Core[Dashboard,Settings,Help] Customers[Customers]"},
         {"manager with financial.view_sales but reports off",
          In().role("manager")
              .modules({"settings", "customers", "products", "inventory"})
@@ -222,7 +235,8 @@ TEST(HomeShellMenuRulesTest, MoreSheetRoutesAndTheHelpEffect) {
     EXPECT_EQ(routes.join(QLatin1Char(' ')),
               "Dashboard=/home Settings=/settings Help= Customers=/customers Products=/products Inventory=/inventory "
               "Stock Transfers=/stock-transfers Purchase Orders=/purchase-orders Receiving=/receiving "
-              "Suppliers=/supplier-ledger Reports Center=/reports-center Compliance Center=/compliance-command-center "
+              "Suppliers=/supplier-ledger Reports Center=/reports-center Cash Drawer Logs=/cash-drawer-logs "
+              "Compliance Center=/compliance-command-center "
               "Reprint History=/reprint-history");
     const MoreMenuAction& help = sections.front().actions.at(2);
     ASSERT_TRUE(bool(help.onTap));
@@ -445,12 +459,6 @@ protected:
                 if (panel->objectName() == name && panel->isVisible()) return panel;
         return nullptr;
     }
-    static QString barText() {
-        QWidget* bar = AppMessenger::currentBar();
-        if (!bar) return QStringLiteral("<none>");
-        auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-        return label ? label->text() : QStringLiteral("<no label>");
-    }
     static void click(QWidget* root, const QString& name) {
         auto* button = root->findChild<QAbstractButton*>(name);
         ASSERT_NE(button, nullptr) << name.toStdString();
@@ -509,7 +517,7 @@ TEST_F(HomeShellMenuWidgetTest, MoreSheetEntries) {
         EXPECT_EQ(finished.count(), c.closes ? 1 : 0) << c.entry;
         EXPECT_EQ(openPanel("moreMenuSheet") != nullptr, !c.closes) << c.entry;
         EXPECT_EQ(ctx->calls, c.calls) << c.entry;
-        EXPECT_EQ(barText(), c.notice) << c.entry;
+        EXPECT_EQ(test::messageBarText(), c.notice) << c.entry;
         if (!c.closes) {
             QWidget* bar = AppMessenger::currentBar();
             ASSERT_EQ(bar->parentWidget(), panel->parentWidget()) << c.entry;
@@ -582,17 +590,31 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
         << "the Close button stays inside the dialog";
     field->setText("zzz");
     EXPECT_TRUE(searchTiles(panel).isEmpty());
+    auto* none = panel->findChild<QLabel*>("globalSearchEmpty");
+    ASSERT_NE(none, nullptr) << "no match says so";
+    EXPECT_EQ(none->text(), "No screen matches \"zzz\".");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(ctx->calls.isEmpty());
     EXPECT_EQ(panel->panelRect().height(), fullHeight);
     EXPECT_TRUE(panel->isVisible()) << "an empty list keeps the dialog";
     field->setText("bills");
     click(panel, "searchEntry-open-bills");
     EXPECT_TRUE(panel->isVisible()) << "a locked entry keeps the dialog";
-    EXPECT_EQ(barText(), moduleUnavailableNotice());
+    EXPECT_EQ(test::messageBarText(), moduleUnavailableNotice());
     EXPECT_TRUE(ctx->calls.isEmpty());
 
+    // The keyboard alone: Down walks into the matches, Up back to the field,
+    // Enter opens the focused match.
     field->setText("rep");
     QSignalSpy finished(panel, &ModalPanel::finished);
-    click(panel, "searchEntry-reports-center");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_NE(panel->focusWidget(), nullptr);
+    EXPECT_EQ(panel->focusWidget()->objectName(), "searchEntry-reports-center");
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(panel->focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(ctx->calls, QStringList{"route:/reports-center"});
 }
@@ -638,7 +660,7 @@ TEST_F(HomeShellMenuWidgetTest, BottomNavigationBar) {
         EXPECT_EQ(bar->findChildren<QAbstractButton*>().size(), 5);
         click(bar.get(), c.destination);
         EXPECT_EQ(ctx->calls, c.calls) << c.destination;
-        EXPECT_EQ(barText(), c.toast) << c.destination;
+        EXPECT_EQ(test::messageBarText(), c.toast) << c.destination;
         ModalPanel* opened = c.opens ? openPanel(c.opens) : nullptr;
         EXPECT_EQ(opened != nullptr, c.opens != nullptr) << c.destination;
         if (opened) opened->reject();
@@ -732,7 +754,7 @@ TEST_F(HomeShellMenuWidgetTest, AdminToolsWithInventoryOff) {
         click(panel, c.entry);
         EXPECT_EQ(openPanel("adminToolsSheet") != nullptr, !c.closes) << c.entry;
         EXPECT_EQ(ctx->calls, c.calls) << c.entry;
-        EXPECT_EQ(barText(), c.closes ? QStringLiteral("<none>") : moduleUnavailableNotice()) << c.entry;
+        EXPECT_EQ(test::messageBarText(), c.closes ? QStringLiteral("<none>") : moduleUnavailableNotice()) << c.entry;
         if (!c.closes) panel->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

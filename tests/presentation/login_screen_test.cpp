@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -14,6 +15,7 @@
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "support/message_bar.h"
 #include "support/qt_printers.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -60,11 +62,6 @@ protected:
     QString labelText(const char* name) {
         auto* l = screen->findChild<QLabel*>(QString::fromLatin1(name));
         return l && l->isVisible() ? l->text() : QString();
-    }
-    static QString barText() {
-        QWidget* bar = AppMessenger::currentBar();
-        auto* label = bar ? bar->findChild<QLabel*>(QStringLiteral("appMessageText")) : nullptr;
-        return label ? label->text() : QString();
     }
 
     test::AuthFixture f;
@@ -126,14 +123,14 @@ TEST_F(LoginScreenTest, RefusedSignInShowsTheViewModelsMessageAndKeepsTheInput) 
     field("loginPasswordField")->setText("wrong");
     const QRect cardBefore = screen->findChild<QWidget*>("loginCard")->geometry();
     QTest::mouseClick(button("loginButton"), Qt::LeftButton);
-    QTRY_VERIFY(!screen->isSubmitting());
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->isSubmitting(); }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(vm->errorMessage().has_value());
     const QString expected = *vm->errorMessage();
-    // Without a backend a wrong password reads as an unknown user.
-    EXPECT_EQ(expected, "User not found on this device. Connect to backend and sync users first.");
+    // Without a backend a wrong password reads as an unknown user would.
+    EXPECT_EQ(expected, "Incorrect user name or password.");
     // Once, in the message bar: no second copy inside the card, which keeps its place.
-    EXPECT_EQ(barText(), expected);
+    EXPECT_EQ(test::messageBarText(), expected);
     EXPECT_EQ(screen->findChild<QLabel*>("loginError"), nullptr);
     EXPECT_EQ(screen->findChild<QWidget*>("loginCard")->geometry(), cardBefore);
     EXPECT_EQ(field("loginUsernameField")->text(), "ana");
@@ -158,7 +155,7 @@ TEST_F(LoginScreenTest, PinSignInCallsOnSignedInOnceEvenWhenPressedTwice) {
     QTest::mouseClick(button("loginButton"), Qt::LeftButton);
     QTest::mouseClick(button("loginButton"), Qt::LeftButton);
     screen->submit();
-    QTRY_COMPARE(signedIn, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return signedIn == 1; }));
     EXPECT_EQ(refreshed, 1);
     ASSERT_TRUE(vm->currentUser().has_value());
     EXPECT_EQ(vm->currentUser()->id, ana.id);
@@ -184,7 +181,7 @@ TEST_F(LoginScreenTest, BusyStateDisablesTheButtonUntilTheSignInEnds) {
             seen.push_back({screen->isSubmitting(), button("loginButton")->isEnabled(), button("loginButton")->text()});
     });
     QTest::mouseClick(button("loginButton"), Qt::LeftButton);
-    QTRY_COMPARE(signedIn, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return signedIn == 1; }));
     ASSERT_FALSE(seen.empty());
     for (const Seen& s : seen) {
         EXPECT_TRUE(s.submitting);
@@ -204,7 +201,7 @@ TEST_F(LoginScreenTest, EnterInAFieldSubmits) {
     screen->activateWindow();
     password->setFocus();
     QTest::keyClick(password, Qt::Key_Return);
-    QTRY_COMPARE(signedIn, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return signedIn == 1; }));
     EXPECT_EQ(refreshed, 1);
 }
 
@@ -223,7 +220,7 @@ TEST_F(LoginScreenTest, WithoutSyncOrHostThereIsNoPinModeAndPinFallsBack) {
     build();
     EXPECT_FALSE(screen->findChild<QWidget*>("loginModeToggle")->isVisible());
     screen->setMode(LoginScreen::Mode::pin);
-    QTRY_COMPARE(screen->mode(), LoginScreen::Mode::password);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->mode() == LoginScreen::Mode::password; }));
     EXPECT_EQ(button("loginButton")->text(), "Login");
     EXPECT_TRUE(input("loginUsernameInput")->isVisible());
     EXPECT_EQ(labelText("loginStatus"), "Using Offline Only local POS users.");
@@ -259,8 +256,8 @@ TEST_F(LoginScreenTest, KitchenUserWithTheDisplayOffIsSignedOutAgain) {
     field("loginUsernameField")->setText("kit");
     field("loginPasswordField")->setText("kitpass");
     QTest::mouseClick(button("loginButton"), Qt::LeftButton);
-    QTRY_VERIFY(!screen->isSubmitting());
-    EXPECT_EQ(barText(), "Kitchen Display is currently disabled in Settings.");
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->isSubmitting(); }));
+    EXPECT_EQ(test::messageBarText(), "Kitchen Display is currently disabled in Settings.");
     EXPECT_FALSE(vm->currentUser().has_value());
     test::drainQueuedCalls();
     EXPECT_EQ(signedIn, 0);
@@ -297,15 +294,33 @@ TEST_F(LoginScreenTest, LayoutFollowsTheWidth) {
     }
 }
 
+// The screen is a page of the active main window: when it is shown there, the
+// field of the mode takes the keyboard. (Shown as a window of its own, hidden
+// and shown again, the offscreen platform never activates that window again,
+// so no widget would hold the focus whatever the screen did.)
 TEST_F(LoginScreenTest, TheFirstFieldTakesTheFocusWhenShown) {
     enablePin();
-    build();
-    screen->activateWindow();
-    QTRY_COMPARE(QApplication::focusWidget(), input("loginUsernameField"));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    screen = std::make_unique<LoginScreen>(
+        *vm, &settings, [this] { ++signedIn; }, [this] { ++refreshed; });
+    layout->addWidget(screen.get());
+    window.resize(1366, 768);
+    window.show();
+    window.activateWindow();
+    QLineEdit* username = input("loginUsernameInput");
+    QLineEdit* pin = input("loginPinInput");
+    ASSERT_NE(username, nullptr);
+    ASSERT_NE(pin, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == username; }));
+
     screen->hide();
     screen->setMode(LoginScreen::Mode::pin);
     screen->show();
-    QTRY_COMPARE(QApplication::focusWidget(), input("loginPinField"));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == pin; }));
+    // The window goes first; the fixture then deletes the screen it owns.
+    layout->removeWidget(screen.get());
+    screen->setParent(nullptr);
 }
 
 TEST_F(LoginScreenTest, OffersTheAdministratorPasswordWhileItIsMissing) {

@@ -12,11 +12,14 @@
 #include "platform/preference_store.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "presentation/shell/navigator.h"
+#include "repositories/settings_repository.h"
 #include "services/shortcut_service.h"
 #include "support/fake_access_context.h"
 #include "support/qt_printers.h"
 #include "support/temp_app_data.h"
+#include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/switch_button.h"
 
 using namespace qpos;
 
@@ -185,6 +188,19 @@ TEST(ShortcutSettingsRouteTest, RouteBuildsTheScreenWhileTheSettingsModuleIsOn) 
     auto* screen = app.findChild<ShortcutSettingsScreen*>();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->assignments().value("F4"), "payment");
+
+    // The master switch of the function keys stands on the screen, off by
+    // default, and a click stores the store setting at once.
+    SwitchButton* master = screen->masterSwitch();
+    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(services.settings().settings().has_value());
+    EXPECT_FALSE(services.settings().settings()->enableKeyboardShortcuts);
+    EXPECT_FALSE(master->isChecked());
+    master->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(services.settings().settings()->enableKeyboardShortcuts);
+    EXPECT_TRUE(services.settingsRepository().getSettings().enableKeyboardShortcuts);
+    EXPECT_TRUE(master->isChecked());
 
     access.modules.clear();
     access.notify();

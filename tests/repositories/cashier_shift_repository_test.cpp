@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "repositories/shift_fixture.h"
 #include "repositories/shift_sync_hook.h"
 #include "support/qt_printers.h"
@@ -103,6 +105,27 @@ TEST_F(ShiftRepositoryTest, ClosingAShiftNoLongerOpenWritesNothing) {
     EXPECT_EQ(countRows(db, "shift_closing_reports"), 1);
     EXPECT_EQ(countRows(db, "audit_logs", "action = 'SHIFT_CLOSE'"), 1);
     EXPECT_EQ(countRows(db, "audit_logs"), audits + 1);  // only the second SHIFT_OPEN
+}
+
+TEST_F(ShiftRepositoryTest, CashThatIsNoMoneyAmountIsRefusedBeforeAnyWrite) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int audits = countRows(db, "audit_logs");
+    for (double cash : {-1.0, nan, std::numeric_limits<double>::infinity(), 1e20}) {
+        SCOPED_TRACE(cash);
+        EXPECT_EQ(stateErrorOf([&] { repo.openShift("Ana", "u-ana", std::nullopt, "", cash); }),
+                  "Opening cash must be a valid amount that is not negative.");
+    }
+    EXPECT_EQ(countRows(db, "cashier_shifts"), 0);
+    EXPECT_EQ(countRows(db, "audit_logs"), audits);
+
+    const CashierShift open = repo.openShift("Ana", "u-ana", std::nullopt, "", 100);
+    for (double cash : {-1.0, nan, 12345678901234567890.0}) {
+        SCOPED_TRACE(cash);
+        EXPECT_EQ(stateErrorOf([&] { repo.closeShift("", open, cash); }),
+                  "Counted cash must be a valid amount that is not negative.");
+    }
+    EXPECT_EQ(shiftRow(open.id).value("status").toString(), "open");
+    EXPECT_EQ(countRows(db, "shift_closing_reports"), 0);
 }
 
 TEST_F(ShiftRepositoryTest, ASaleNeedsAnOpenShiftAndBelongsToExactlyOne) {
@@ -312,4 +335,30 @@ TEST_F(ShiftRepositoryTest, EveryChangedShiftIsHandedToTheSyncHook) {
     withHook.getShifts();  // reading pushes nothing
     withHook.closeShift("", s, 105);
     EXPECT_EQ(hook.pushed, QStringList({s.id, s.id, s.id, s.id}));
+}
+
+// Tried: a partly refunded cash sale counted at its full amount.
+TEST_F(ShiftRepositoryTest, CashRefundedDuringTheShiftLeavesTheExpectedCash) {
+    addSale({.id = "old", .total = 200, .createdAt = advance(0), .shiftId = QString("s-old")});
+    const QString beforeOpening = advance(1);
+    addRefund("old", 10, "Cash", device, beforeOpening);  // before the shift: not this drawer's day
+    advance(1);
+    const CashierShift shift = repo.openShift("Ana", "u-ana", std::nullopt, "", 1000);
+    advance(1);
+    addSale({.id = "p", .total = 100, .status = "partially_refunded", .shiftId = shift.id});
+    addRefund("p", 30, "Cash", device);  // shows in what remains of the sale
+    addSale({.id = "f", .total = 60, .status = "refunded", .shiftId = shift.id});
+    addRefund("f", 60, "Cash", device);  // a fully refunded sale holds no money of the shift
+    addRefund("old", 50, "Cash", device);
+    addRefund("old", 20, "Card", device);      // no cash left the drawer
+    addRefund("old", 40, "Cash", "device-Z");  // another terminal's drawer
+    addSale({.id = "card", .total = 80, .method = "Card", .status = "partially_refunded", .shiftId = shift.id});
+    addRefund("card", 20, "Card", device);
+    advance(1);
+    const CashierShift t = repo.refreshShiftTotals(shift);
+    EXPECT_EQ(t.transactionCount, 2);
+    EXPECT_DOUBLE_EQ(t.cashSalesTotal, 70 - 50);
+    EXPECT_DOUBLE_EQ(t.nonCashSalesTotal, 60);
+    EXPECT_DOUBLE_EQ(t.expectedCash, 1020);
+    EXPECT_DOUBLE_EQ(shiftRow(shift.id).value("expected_cash").toDouble(), 1020);
 }

@@ -157,6 +157,23 @@ TEST(DashboardRepository, PeriodFiguresSplitByMethodCashierBranchAndDay) {
     EXPECT_DOUBLE_EQ(breakdownSales, week.totalSales);
 }
 
+// Lines stored without a cost, or with 0, count at the product's current
+// cost, as in the Sales & Profit report; the stored rows stay as they are.
+TEST(DashboardRepository, LinesWithoutACostCountAtTheProductsCurrentCost) {
+    Dashboard d;
+    d.product("p", 7, 10, 0, 1);
+    d.sale("a", 100, {{"created_at", "2026-03-10T08:00:00.000"}});
+    d.item("a", 2, 20.0);        // its snapshot: 40
+    d.item("a", 1, QVariant());  // none: 1 x 7
+    d.item("a", 3, 0.0);         // 0: 3 x 7
+    const DashboardMetrics m = d.metrics();
+    EXPECT_DOUBLE_EQ(m.grossProfit, 100 - 40 - 7 - 21);
+    ASSERT_EQ(m.salesTrend.size(), 1);
+    EXPECT_DOUBLE_EQ(m.salesTrend.first().profit, 32);
+    EXPECT_EQ(d.sql().scalar("SELECT COUNT(*) FROM transaction_items WHERE unit_cost_snapshot IS NULL").toInt(), 1);
+    EXPECT_EQ(d.sql().scalar("SELECT COUNT(*) FROM transaction_items WHERE unit_cost_snapshot = 0").toInt(), 1);
+}
+
 TEST(DashboardRepository, EmptyPeriodStillListsTheNewestTransactions) {
     Dashboard d;
     for (int i = 0; i < 7; ++i)

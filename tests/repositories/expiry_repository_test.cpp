@@ -29,7 +29,7 @@ struct ExpiryFixture : CatalogFixture {
         return db().query("product_expiry_batches", {"quantity"}, "id = ?", {id}).value(0).value("quantity").toDouble();
     }
     void sell(double qty) {
-        db().transaction([&] { expiry.deductFefoForProduct("Carla", "milk", "INV-7", qty); });
+        db().transaction([&] { expiry.sellFefoForProduct("Carla", "milk", "INV-7", qty, true); });
     }
 
     FakeClock clock;
@@ -79,13 +79,13 @@ TEST(ExpiryRepository, RefusalRollsBackTheCallersWholeTransaction) {
     EXPECT_FALSE(errorOf([&] {
                      f.db().transaction([&] {
                          f.db().execute("UPDATE products SET stock_qty = 1 WHERE id = 'milk'");
-                         f.expiry.deductFefoForProduct("Carla", "milk", "INV-8", 3);
+                         f.expiry.sellFefoForProduct("Carla", "milk", "INV-8", 3, true);
                      });
                  }).isEmpty());
     EXPECT_DOUBLE_EQ(f.productRow("milk").value("stock_qty").toDouble(), 50);
     EXPECT_DOUBLE_EQ(f.qtyOf("b"), 2);
     // Outside a transaction nothing runs.
-    EXPECT_FALSE(errorOf([&] { f.expiry.deductFefoForProduct("Carla", "milk", "INV-8", 1); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { f.expiry.sellFefoForProduct("Carla", "milk", "INV-8", 1, true); }).isEmpty());
     EXPECT_DOUBLE_EQ(f.qtyOf("b"), 2);
 }
 
@@ -102,7 +102,7 @@ TEST(ExpiryRepository, OrderTiesUnreadableDatesAndTrackingOff) {
     EXPECT_DOUBLE_EQ(f.qtyOf("odd"), 0);
 
     f.insertProduct(Product{.id = "salt", .name = "Salt"});
-    f.db().transaction([&] { f.expiry.deductFefoForProduct("Carla", "salt", "INV-9", 100); });
+    f.db().transaction([&] { f.expiry.sellFefoForProduct("Carla", "salt", "INV-9", 100, false); });
     ExpiryFixture g;  // tracking on, no batches at all
     EXPECT_EQ(errorOf([&] { g.sell(1); }), "Cannot sell this item because inventory batch is expired.");
 }

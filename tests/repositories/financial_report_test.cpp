@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "local_db/app_database.h"
 #include "models/financial_report.h"
@@ -72,6 +73,28 @@ struct ProfitFixture {
 };
 
 }  // namespace
+
+// A line stored with a cost snapshot of 0 (a cashier's catalogue copy hid the
+// cost) counts at the product's current cost, like a line without one.
+TEST(FinancialReportRepository, AZeroCostSnapshotCountsAtTheCurrentCost) {
+    ProfitFixture f;
+    insertRow(f.sql(), "products",
+              {{"id", "shirt"},
+               {"name", "T-Shirt"},
+               {"unit", "pc"},
+               {"cost_price", 150.0},
+               {"selling_price", 300.0},
+               {"stock_qty", 0.0},
+               {"low_stock_level", 0.0}});
+    f.sale("A", "c1", "2026-12-13T09:00:00", 0, "Cash");
+    f.line("A", "shirt", 300, 1, 0, 0.0);
+    f.line("A", "shirt", 300, 1, 0, 140.0);  // its own snapshot
+    f.line("A", "gone", 50, 1, 0, 0.0);      // no product: cost 0, still a fallback line
+    const FinancialReportSummary s = f.repo->getFinancialReport({}).summary;
+    EXPECT_DOUBLE_EQ(s.costOfGoods, 290);
+    EXPECT_DOUBLE_EQ(s.grossProfit, 650 - 290);
+    EXPECT_EQ(s.fallbackCostLines, 2);
+}
 
 // Two cashiers over four completed sales and a voided one: the order
 // discount spread by gross, a net clamped at zero, snapshot and fallback
@@ -157,4 +180,47 @@ TEST(FinancialReportRepository, OnlyVoidedAndRefundedSalesGiveTheEmptyReport) {
     EXPECT_EQ(r.summary.transactionCount, 0);
     EXPECT_DOUBLE_EQ(r.summary.grossSales, 0);
     EXPECT_TRUE(r.cashiers.isEmpty());
+}
+
+// A partly refunded sale counts its money at what remains (103.50 refunded
+// 18.50 counts 85.00); the goods were sold, so their cost counts whole.
+TEST(FinancialReportRepository, APartlyRefundedSaleCountsAtWhatRemains) {
+    ProfitFixture f;
+    f.fresh.db().ensureCorrectionSchema();
+    for (const auto& [id, total, status] : {std::tuple{"P", 103.5, "partially_refunded"},
+                                            std::tuple{"C", 50.0, "completed"}, std::tuple{"R", 70.0, "refunded"}}) {
+        insertRow(f.sql(), "transactions",
+                  {{"id", id},
+                   {"invoice_number", QStringLiteral("SI-") + id},
+                   {"cashier_id", "c1"},
+                   {"cashier_name", "Carla"},
+                   {"subtotal", total},
+                   {"discount_total", 0.0},
+                   {"tax_total", 0.0},
+                   {"grand_total", total},
+                   {"payment_method", "Cash"},
+                   {"cash_received", total},
+                   {"change_amount", 0.0},
+                   {"status", status},
+                   {"created_at", "2026-12-13T09:00:00"},
+                   {"sync_status", "local"}});
+        f.line(id, "p1", total, 1, 0, 10.0);
+    }
+    insertRow(f.sql(), "refund_transactions",
+              {{"id", "r1"},
+               {"refund_reference", "REF-1"},
+               {"sale_id", "P"},
+               {"invoice_number", "SI-P"},
+               {"refund_amount", 18.5},
+               {"reason", "r"},
+               {"approved_by", "m"},
+               {"refunded_at", "2026-12-13T09:30:00"}});
+    const FinancialReport r = f.repo->getFinancialReport({});
+    EXPECT_EQ(r.summary.transactionCount, 2);
+    EXPECT_DOUBLE_EQ(r.summary.grossSales, 135);
+    EXPECT_DOUBLE_EQ(r.summary.netSales, 135);
+    EXPECT_DOUBLE_EQ(r.summary.costOfGoods, 20);
+    EXPECT_DOUBLE_EQ(r.summary.grossProfit, 115);
+    ASSERT_EQ(r.cashiers.size(), 1);
+    EXPECT_DOUBLE_EQ(r.cashiers[0].cashSales, 135);
 }

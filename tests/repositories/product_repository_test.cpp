@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "local_db/app_database.h"
 #include "support/catalog_fixture.h"
@@ -307,6 +308,45 @@ TEST(ProductRepositorySave, RefusesVariantSeparators) {
     EXPECT_EQ(errorOf([&] { f.repo->saveProduct(p); }),
               "Variant name \"Ham, Cheese\" cannot contain \"|\", \"::\" or \",\".");
     EXPECT_EQ(f.count("products"), 0);
+}
+
+TEST(ProductRepositorySave, RefusesAmountsNoFormCanMean) {
+    CatalogFixture f;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(Product&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"negative price", [](Product& p) { p.sellingPrice = -1; },
+         "Selling price must be a valid amount that is not negative."},
+        {"price not a number", [&](Product& p) { p.sellingPrice = nan; },
+         "Selling price must be a valid amount that is not negative."},
+        {"negative cost", [](Product& p) { p.costPrice = -0.5; },
+         "Cost price must be a valid amount that is not negative."},
+        {"infinite cost", [&](Product& p) { p.costPrice = inf; },
+         "Cost price must be a valid amount that is not negative."},
+        {"negative wholesale price", [](Product& p) { p.wholesalePrice = -3; },
+         "Wholesale price must be a valid amount that is not negative."},
+        {"stock not a number", [&](Product& p) { p.stockQty = nan; }, "Stock quantity must be a valid number."},
+        {"infinite stock", [&](Product& p) { p.stockQty = -inf; }, "Stock quantity must be a valid number."},
+        {"variant price not a number", [&](Product& p) { p.variantPrices.insert("Large", nan); },
+         "The price of variant \"Large\" must be a valid amount."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Product p = simple("", "Pizza", 5);
+        p.sellingPrice = 100;
+        c.change(p);
+        EXPECT_EQ(errorOf([&] { f.repo->saveProduct(p); }), c.message);
+        EXPECT_EQ(f.count("products"), 0);
+        EXPECT_EQ(f.count("audit_logs"), 0);
+    }
+    // Negative stock stays allowed.
+    const Product owed = f.repo->saveProduct(simple("", "Owed", -4));
+    EXPECT_EQ(f.db().query("products", {}, "id = ?", {owed.id}).value(0).value("stock_qty").toDouble(), -4);
 }
 
 TEST(ProductRepositoryDelete, OneTransactionWithAudit) {

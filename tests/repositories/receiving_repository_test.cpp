@@ -70,6 +70,8 @@ TEST(Receiving, AveragesTheCostPerStockUnitOverTheStockOnHand) {
         {"10 @ 20 plus 10 @ 30", 10, 20, 10, 30, 1, 20, 25},
         {"stock below 0 counts as none", -2, 10, 4, 25, 1, 2, 25},
         {"stock below 0 is made up", -4, 10, 4, 25, 1, 0, 25},
+        {"stock sold ahead stays below 0", -10, 10, 4, 25, 1, -6, 25},
+        {"free goods into stock below 0", -10, 7, 4, 0, 1, -6, 7},
         {"cost per piece of a box", 0, 0, 2, 100, 12, 24, 100.0 / 12},
         {"box into stock on hand", 12, 5, 1, 120, 12, 24, 7.5},
         {"free goods keep the cost", 5, 7, 3, 0, 1, 8, 7},

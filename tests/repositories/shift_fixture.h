@@ -29,6 +29,7 @@ struct ShiftSale {
     std::optional<QString> shiftId;   // none: not linked
     std::optional<QString> deviceId;  // none: NULL
     QString paymentType;
+    std::optional<QString> terminalId;  // none: NULL
 };
 
 struct ShiftFixture {
@@ -81,7 +82,28 @@ struct ShiftFixture {
                                {"sync_status", QStringLiteral("local")},
                                {"created_at", at},
                                {"shift_id", s.shiftId ? QVariant(*s.shiftId) : QVariant()},
-                               {"device_id", s.deviceId ? QVariant(*s.deviceId) : QVariant()}}),
+                               {"device_id", s.deviceId ? QVariant(*s.deviceId) : QVariant()},
+                               {"terminal_id", s.terminalId ? QVariant(*s.terminalId) : QVariant()}}),
+                  AppDatabase::Conflict::Abort);
+    }
+    // A refund row as the correction service writes one; `terminalId` is the
+    // sale's terminal, else the refunding device.
+    void addRefund(const QString& saleId, double amount, const QString& method, const QString& terminalId,
+                   const QString& at = {}) {
+        static int n = 0;
+        db.ensureCorrectionSchema();
+        const QString id = QStringLiteral("refund-%1").arg(++n);
+        db.insert(QStringLiteral("refund_transactions"),
+                  {{"id", id},
+                   {"refund_reference", QStringLiteral("REF-") + id},
+                   {"sale_id", saleId},
+                   {"invoice_number", QStringLiteral("SI-") + saleId},
+                   {"refund_amount", amount},
+                   {"refund_method", method},
+                   {"reason", "r"},
+                   {"approved_by", "m"},
+                   {"terminal_id", terminalId},
+                   {"refunded_at", at.isEmpty() ? nowText() : at}},
                   AppDatabase::Conflict::Abort);
     }
     void addPayment(const QString& saleId, const QString& method, double amount) {

@@ -207,6 +207,43 @@ TEST(UserRepositoryTest, APinThatTwoActiveUsersHoldIdentifiesNobody) {
     EXPECT_EQ(f.users->findActiveUserByPin("1234")->id, own.id);
 }
 
+// A user row from the sync carries only its PIN hash: its fingerprint is
+// made at the holder's first PIN sign-in on this device, and from then on the
+// PIN stays unique; before that a second holder makes it sign nobody in.
+TEST(UserRepositoryTest, ASyncedPinGetsItsFingerprintAtTheFirstPinSignIn) {
+    const QString taken = QStringLiteral("This PIN is already used by another user.");
+    for (const bool signedInFirst : {true, false}) {
+        SCOPED_TRACE(signedInFirst ? "signed in first" : "activated first");
+        AuthFixture f;
+        User ana = f.addUser("Ana", "ana", "cashier", "pass1", "2468");
+        ana.isActive = false;
+        ASSERT_TRUE(f.users->saveUser(ana).isSuccess());
+        User dan = makeUser("Dan", "dan", "cashier");
+        dan.source = "synced";
+        dan.pinHash = f.hasher.hashPassword("2468");
+        dan = f.users->saveUserLocally(dan, QString("pass3"));
+        EXPECT_EQ(countRows(f.db, "user_pin_fingerprints", "user_id = ?", {dan.id}), 0);
+
+        User activated = *f.users->findById(ana.id);
+        activated.isActive = true;
+        if (signedInFirst) {
+            ASSERT_EQ(f.users->lookupActiveUserByPin("2468").user.value_or(User{}).id, dan.id);
+            EXPECT_EQ(countRows(f.db, "user_pin_fingerprints", "user_id = ? AND pin_hash = ?", {dan.id, dan.pinHash}),
+                      1);
+            EXPECT_EQ(f.users->saveUser(activated).message(), taken);
+            EXPECT_FALSE(f.users->findById(ana.id)->isActive);
+            EXPECT_EQ(f.users->findActiveUserByPin("2468")->id, dan.id);
+        } else {
+            // The clash cannot be seen without the plain PIN: the PIN signs nobody in.
+            ASSERT_TRUE(f.users->saveUser(activated).isSuccess());
+            const auto shared = f.users->lookupActiveUserByPin("2468");
+            EXPECT_TRUE(shared.ambiguous);
+            EXPECT_FALSE(shared.user);
+            EXPECT_EQ(countRows(f.db, "user_pin_fingerprints", "user_id = ?", {dan.id}), 0);
+        }
+    }
+}
+
 TEST(UserRepositoryTest, DeleteAndResetReportMissingUsers) {
     AuthFixture f;
     const User ana = f.addUser("Ana", "ana", "cashier", "pass1");

@@ -22,7 +22,6 @@
 #include "widgets/numeric_keypad.h"
 #include "widgets/product_image.h"
 #include "widgets/responsive_data_view.h"
-#include "widgets/responsive_page.h"
 #include "widgets/section_card.h"
 #include "widgets/smart_panel.h"
 #include "widgets/state_views.h"
@@ -102,11 +101,12 @@ void waitForImages(QWidget& root) {
 void cardsGallery(const QString& folder, const QString& suffix) {
     QScrollArea window;
     window.setWidgetResizable(true);
-    auto* page = new ResponsivePage;
+    auto* page = new QWidget;
     page->setObjectName(QStringLiteral("page"));
     page->setAttribute(Qt::WA_StyledBackground, true);
     window.setWidget(page);
-    auto* body = page->body();
+    auto* body = new QVBoxLayout(page);
+    body->setContentsMargins(24, 24, 24, 24);
     body->setSpacing(16);
     body->addWidget(new SectionHeader("Dashboard", "Today's sales at a glance"));
 

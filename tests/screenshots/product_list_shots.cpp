@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <memory>
 
 #include "presentation/screens/products/product_catalog_dialogs.h"
@@ -10,6 +11,7 @@
 #include "services/product_csv_service.h"
 #include "shot_support.h"
 #include "support/catalog_fixture.h"
+#include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/modal_panel.h"
 #include "widgets/question_box.h"
@@ -100,13 +102,13 @@ void renderProductListShots(const QString& folder, const QString& suffix) {
             // Its rows go to a database of their own, so the pictures after it show the sample list.
             test::CatalogFixture scratch;
             scratch.user.rights << permission_keys::kImportProducts;
-            auto run = std::make_shared<ProductImportRun>(
+            QPointer<ProductImportJob> job = new ProductImportJob(
                 *scratch.repo, &scratch.user,
                 product_csv::readImportFile(product_csv::exportCsv(rows, false, true), "import.csv"), vm.products(),
-                ProductImportRun::Options{});
-            runImportWithProgress(&screen, run, [] {});
+                ProductImportRun::Options{}, &screen);
+            runImportWithProgress(&screen, job, [] {});
             save(screen, folder, "product-import-progress", size, suffix);
-            run->cancel();
+            delete job.data();  // stops the worker; its end is never shown
             closePanels(screen);
         }
         // Deleting asks first: the question as the application shows it.

@@ -1,6 +1,7 @@
 #include "shift_shots.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -100,7 +101,10 @@ public:
         }
         return out;
     }
-    QList<CashierShift> openShifts() override { return {shotShift("Ana Cruz", "Front Counter", 6, 0, true)}; }
+    QList<CashierShift> shiftChoices() override {
+        return {shotShift("Ana Cruz", "Front Counter", 6, 0, true),
+                shotShift("Ben Reyes", "Front Counter", 5, 19750.75, false)};
+    }
     ReadingEntry generate(const ReadingUser&, double, const QString&) override { return history({}, {}, {}).first(); }
     doc::Document document(const ReadingEntry&, InvoicePaperSize, bool) override { return {}; }
     QByteArray csv(const ReadingEntry&) override { return {}; }
@@ -126,6 +130,8 @@ void renderShiftShots(const QString& folder, const QString& suffix) {
     CashierShiftViewModel shifts(shiftsDb.repo);
     shifts.loadForUser(auth.currentUser());
     shifts.openShift(QStringLiteral("Morning float"), *auth.currentUser(), 2000, 8);
+    // A cashier's open shift of this device: the administrator may close it.
+    shiftsDb.repo.openShift(QStringLiteral("Joy Ramos"), QStringLiteral("u-joy"), std::nullopt, {}, 1500);
 
     ShiftDialogContext context;
     context.auth = &auth;
@@ -188,6 +194,8 @@ void renderShiftShots(const QString& folder, const QString& suffix) {
         {
             ShiftHistoryScreen::Dependencies deps;
             deps.loadShifts = [history](const std::optional<QString>&) { return history; };
+            deps.mayClose = [](const CashierShift& s) { return s.isOpen(); };
+            deps.closeShift = [](const CashierShift&, QWidget*, std::function<void()>) {};
             ShiftHistoryScreen screen(std::move(deps));
             screen.resize(size);
             screen.show();
@@ -212,10 +220,17 @@ void renderShiftShots(const QString& folder, const QString& suffix) {
                                         QDate(2027, 12, 31), {});
                 save(screen, folder, QStringLiteral("x-reading-date-range"), size, suffix);
                 closePanels(screen);
+                screen.generate();
+                save(screen, folder, QStringLiteral("x-reading-shift-choice"), size, suffix);
+                closePanels(screen);
             }
             if (kind == ReadingKind::z) {
                 screen.generate();
                 save(screen, folder, QStringLiteral("z-reading-actual-cash"), size, suffix);
+                if (auto* choice = screen.findChild<QComboBox*>(QStringLiteral("actualCashShiftChoice"))) {
+                    choice->setCurrentIndex(1);  // the closed shift: its count is kept
+                    save(screen, folder, QStringLiteral("z-reading-closed-shift"), size, suffix);
+                }
                 closePanels(screen);
             }
         }

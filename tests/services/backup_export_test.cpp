@@ -85,7 +85,7 @@ TEST_F(BackupExportTest, UnknownTypeExportsEveryTableUnderItsOwnName) {
     options.backupType = QStringLiteral("everything");
     const ojson doc = exportDoc(options);
     EXPECT_EQ(doc["backup_type"], "everything");
-    EXPECT_EQ(doc["tables"].size(), static_cast<size_t>(backup::fullTableList().size()));
+    EXPECT_EQ(doc["tables"].size(), static_cast<size_t>(backup::fullBackupTables(db.instance()).size()));
     EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("reason = ?"),
                               {QStringLiteral("Full system backup exported.")}),
               1);

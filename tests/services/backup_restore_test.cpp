@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 
 #include "services/backup_crypto.h"
 #include "services/backup_format.h"
@@ -358,6 +360,191 @@ TEST_F(BackupRestoreTest, ACancelledRestoreLeavesTheDatabaseAsItWas) {
                   .toString(),
               QStringLiteral("Renamed"));
     EXPECT_EQ(lastRestoreResult(), QStringLiteral("failed|") + BackupService::kCancelledMessage);
+}
+
+// Files appearing under the application-data folder (recursively) and in
+// the temporary folder since `before`, whose bytes hold `marker`.
+QStringList newFilesHolding(const QSet<QString>& before, const QByteArray& marker) {
+    QStringList found;
+    for (const QString& root : {AppDatabase::getWritableAppDataPath(), QDir::tempPath()}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden,
+                        root == QDir::tempPath() ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (before.contains(path)) continue;
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(marker)) found << path;
+        }
+    }
+    return found;
+}
+
+QSet<QString> filesNow() {
+    QSet<QString> out;
+    for (const QString& root : {AppDatabase::getWritableAppDataPath(), QDir::tempPath()}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden,
+                        root == QDir::tempPath() ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
+        while (it.hasNext()) out.insert(it.next());
+    }
+    return out;
+}
+
+TEST_F(BackupRestoreTest, AProtectedBackupIsOpenedInMemoryOnly) {
+    const QByteArray marker = "Marker soap 7f3a9c";
+    addProduct(db, QStringLiteral("p-1"), QString::fromLatin1(marker));
+    BackupExportOptions protect;
+    protect.backupType = QStringLiteral("inventory_only");
+    protect.encrypted = true;
+    protect.password = QStringLiteral("pw");
+    const auto file = writeFile(QDir(fresh.appData().path()).filePath(QStringLiteral("sealed.json")),
+                                service().exportJson(protect).toUtf8());
+    db.execute(QStringLiteral("DELETE FROM products"));
+    db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+
+    // While the file is being read (where a killed run would stop), nothing
+    // on disk holds its opened text.
+    const QSet<QString> before = filesNow();
+    QStringList leaks;
+    int looks = 0;
+    BackupControl control;
+    control.progress = [&](const QString& stage, double) {
+        if (stage != QLatin1String("Checking the backup") || looks++ > 0) return;
+        leaks << newFilesHolding(before, marker);
+    };
+    auto s = service();
+    EXPECT_EQ(s.previewFile(file, QStringLiteral("pw"), control).totalRows, 1);
+    looks = 0;
+    BackupRestoreOptions merge;
+    merge.replace = false;
+    merge.password = QStringLiteral("pw");
+    s.importFile(file, merge, control);
+    EXPECT_GT(looks, 0);
+    EXPECT_TRUE(leaks.isEmpty()) << leaks.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(test::countRows(db, QStringLiteral("products")), 1);
+
+    // What killed runs of older versions left behind goes at the next start.
+    const QString left = writeFile(QDir(appData()).filePath(QStringLiteral("opened_backup_Ab12Cd.json")), marker);
+    s.recoverInterruptedJobs();
+    EXPECT_FALSE(QFileInfo::exists(left));
+}
+
+TEST_F(BackupRestoreTest, TheKeyIsMadeOnceForAPreviewAndItsRestore) {
+    BackupExportOptions protect;
+    protect.backupType = QStringLiteral("sales_only");
+    protect.encrypted = true;
+    protect.password = QStringLiteral("pw");
+    auto s = service();
+    const auto file =
+        writeFile(QDir(fresh.appData().path()).filePath(QStringLiteral("k.json")), s.exportJson(protect).toUtf8());
+    const auto other =
+        writeFile(QDir(fresh.appData().path()).filePath(QStringLiteral("k2.json")), s.exportJson(protect).toUtf8());
+    int opened = 0;
+    BackupControl control;
+    control.progress = [&](const QString& stage, double) {
+        if (stage == QLatin1String("Opening the protected backup")) ++opened;
+    };
+    const BackupImportPreview p = s.previewFile(file, QStringLiteral("pw"), control);
+    EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(p.key);
+
+    BackupRestoreOptions options;
+    options.replace = false;
+    options.password = QStringLiteral("pw");
+    options.key = p.key;
+    s.importFile(file, options, control);
+    EXPECT_EQ(opened, 1);  // the preview's key opened it, for both passes
+    options.key.reset();
+    s.importFile(file, options, control);
+    EXPECT_EQ(opened, 2);  // without it: made once, for both passes
+
+    // A key made for another file is not taken for this one.
+    options.key = p.key;
+    options.password = QStringLiteral("not it");
+    EXPECT_EQ(errorOf([&] { s.importFile(other, options, control); }), QStringLiteral("Backup password is invalid."));
+}
+
+TEST_F(BackupRestoreTest, DamagedFilesAreRefusedWithOneClearMessage) {
+    const QString damaged = backup::damagedMessage();
+    EXPECT_TRUE(damaged.startsWith(QLatin1String("Backup file is damaged")));
+    const QString good = exported(QStringLiteral("sales_only"));
+    const QByteArray goodBytes = good.toUtf8();
+    BackupExportOptions protect;
+    protect.backupType = QStringLiteral("sales_only");
+    protect.encrypted = true;
+    protect.password = QStringLiteral("pw");
+    const QByteArray sealed = service().exportJson(protect).toUtf8();
+    auto nested = [](int depth, const QByteArray& inner) {
+        return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString password;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"app nested 200,000 arrays deep", "{\"app\": " + nested(200000, "1") + ", \"tables\": {}}", {}, damaged},
+        {"a row value past the limit",
+         "{\"tables\": {\"customers\": [{\"id\": " + nested(300, "") + "}]}}",
+         {},
+         damaged},
+        {"nesting within the limit",
+         "{\"app\": " + nested(200, "") + ", \"tables\": {}}",
+         {},
+         QStringLiteral("This is not a Quorvel POS backup.")},
+        {"a plain file cut short", goodBytes.left(goodBytes.size() / 2), {}, damaged},
+        {"text that is not JSON", "quorvel backup", {}, damaged},
+        {"a protected file cut short", sealed.left(sealed.size() - 200), QStringLiteral("pw"), damaged},
+    };
+    addProduct(db, QStringLiteral("p-1"), QStringLiteral("Soap"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = writeFile(QDir(fresh.appData().path()).filePath(QStringLiteral("d%1.json").arg(++n)), c.text);
+        auto s = service();
+        EXPECT_EQ(errorOf([&] { s.previewFile(file, c.password); }), c.message);
+        BackupRestoreOptions options;
+        options.password = c.password;
+        EXPECT_EQ(errorOf([&] { s.importFile(file, options); }), c.message);
+        EXPECT_EQ(lastRestoreResult(), QStringLiteral("failed|") + c.message);
+        EXPECT_EQ(test::countRows(db, QStringLiteral("products")), 1);
+    }
+}
+
+TEST_F(BackupRestoreTest, RestoresLeftOpenByAnEarlierRunAreClosedAsInterrupted) {
+    struct Case {
+        const char* result;
+        const char* validation;
+        const char* resultAfter;
+        const char* validationAfter;
+    };
+    const QList<Case> cases{{"started", "pending", "interrupted", "failed"},
+                            {"validating", "passed", "interrupted", "passed"},
+                            {"completed", "passed", "completed", "passed"},
+                            {"failed", "failed", "failed", "failed"}};
+    db.ensureBackupComplianceSchema();
+    int n = 0;
+    for (const Case& c : cases)
+        test::insertRow(db.instance(), QStringLiteral("restore_logs"),
+                        {{QStringLiteral("restore_id"), QStringLiteral("RST-%1").arg(++n)},
+                         {QStringLiteral("result"), QString::fromLatin1(c.result)},
+                         {QStringLiteral("validation_status"), QString::fromLatin1(c.validation)},
+                         {QStringLiteral("message"), QStringLiteral("as left")},
+                         {QStringLiteral("started_at"), QStringLiteral("2025-03-09T08:00:00.000")}});
+    service().recoverInterruptedJobs();
+    n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        const auto row = db.rawQuery(QStringLiteral("SELECT * FROM restore_logs WHERE restore_id = ?"),
+                                     {QStringLiteral("RST-%1").arg(++n)})
+                             .value(0);
+        EXPECT_EQ(row.value(QStringLiteral("result")).toString(), QString::fromLatin1(c.resultAfter));
+        EXPECT_EQ(row.value(QStringLiteral("validation_status")).toString(), QString::fromLatin1(c.validationAfter));
+        const bool closed = QByteArray(c.result) != c.resultAfter;
+        EXPECT_EQ(row.value(QStringLiteral("message")).toString(),
+                  closed ? QStringLiteral("Restore was interrupted before it finished.") : QStringLiteral("as left"));
+        EXPECT_EQ(row.value(QStringLiteral("completed_at")).toString().isEmpty(), !closed);
+    }
 }
 
 }  // namespace

@@ -59,8 +59,10 @@ TEST_F(CashDrawerTest, PolicyDecidesWhichEventsAreStored) {
         QVariant value;
         bool on;
     };
-    for (const Flags& f : {Flags{0, false}, Flags{1, true}, Flags{QVariant(), true}, Flags{"TRUE", true},
-                           Flags{"yes", false}, Flags{2, false}})
+    // The stored flags read as every other flag does (utils/lenient.h readFlag).
+    for (const Flags& f :
+         {Flags{0, false}, Flags{1, true}, Flags{QVariant(), true}, Flags{"TRUE", true}, Flags{"yes", true},
+          Flags{" on ", true}, Flags{"no", false}, Flags{"maybe", false}, Flags{2, false}})
         EXPECT_EQ(CashDrawerSettings::fromMap({{"log_all_events", f.value}}).logAllEvents, f.on)
             << f.value.toString().toStdString();
 }

@@ -168,3 +168,29 @@ TEST(CommandCenterExport, CsvLinesAndValues) {
                       "a</td>"));
     EXPECT_TRUE(ComplianceCommandCenterService::exportSnapshot(s, CommandCenterExportFormat::pdf).startsWith("%PDF"));
 }
+
+// The export's value texts: structured values as compact JSON with their
+// members in order (maps in key order), scalars as they are.
+TEST(CommandCenterExportValue, WritesStructuredValuesAsOrderedCompactJson) {
+    struct Case {
+        QVariant value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QVariant::fromValue(OrderedValues{{"b", 1}, {"a", QString::fromUtf8("x\"y\\ñ\n")}}),
+         "{\"b\":1,\"a\":\"x\\\"y\\\\ñ\\n\"}"},
+        {QVariantMap{{"z", true}, {"a", QVariant()}}, "{\"a\":null,\"z\":true}"},
+        {QStringList{"q", "r"}, "[\"q\",\"r\"]"},
+        {QVariantList{1.5, 2.0, "t", qlonglong(7), QVariantMap{}}, "[1.5,2.0,\"t\",7,{}]"},
+        {QVariantList{QString(QChar(0x01))}, "[\"\\u0001\"]"},
+        // A round number inside JSON keeps its plain digits.
+        {QVariantList{100000.0, 1250000.0}, "[100000.0,1250000.0]"},
+        {12.0, "12.0"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {true, "true"},
+        {QVariant(), "null"},
+        {QStringLiteral("text"), "text"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComplianceCommandCenterService::exportValue(c.value), QString::fromUtf8(c.text)) << c.text;
+}

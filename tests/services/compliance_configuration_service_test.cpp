@@ -163,6 +163,9 @@ TEST_F(ComplianceTest, WeakeningNeedsAVerifiedOwnerPin) {
     auto looserAudit = c;
     looserAudit.auditMode = "disabled";
     auto noTracking = ComplianceConfiguration::preset("basic_pos", c);
+    auto offVoids = c;  // switching void control off weakens too
+    offVoids.features.insert("void_control", false);
+    ASSERT_TRUE(c.featureEnabled("void_control"));
     const auto errorOf = [&](const ComplianceConfiguration& next, const QString& pin) -> QString {
         try {
             service.save(next, pin);
@@ -171,7 +174,7 @@ TEST_F(ComplianceTest, WeakeningNeedsAVerifiedOwnerPin) {
             return e.message();
         }
     };
-    for (const auto* next : {&offReadings, &looserAudit, &noTracking}) {
+    for (const auto* next : {&offReadings, &looserAudit, &noTracking, &offVoids}) {
         throttle.recordSuccess();  // this test is not about the throttle
         EXPECT_EQ(errorOf(*next, ""), ComplianceConfigurationService::kOwnerPinRequired);
         EXPECT_EQ(errorOf(*next, "9999"), ComplianceConfigurationService::kInvalidOwnerPin);

@@ -279,3 +279,44 @@ TEST_F(EInvoice, RetryAllResolvesOnlyTheFiftyNewestFailedRows) {
 }
 
 }  // namespace
+
+// The whole JSON text of a small document, byte for byte: sections in order,
+// figures as numbers with a decimal part, every other value as text.
+TEST(EInvoiceDocumentJson, WritesEverySectionInOrderWithTwoSpaceIndent) {
+    EInvoiceDocument doc;
+    doc.exportHash = "abc";
+    doc.seller = {{"business_name", QString::fromUtf8("Tindahan \"Ñ\"")}, {"tin", "123\\456"}};
+    doc.invoice = {{"invoice_number", "SI-1"}, {"cashier_id", 7}, {"note", QVariant()}};
+    doc.tax = {{"grand_total", 199.0}, {"tax_total", 0.1 + 0.2}};
+    doc.items = {{{"description", "Tea\nhot"}, {"quantity", 2.0}}, {}};
+    const QString expected = QString::fromUtf8(
+        "{\n"
+        "  \"schema\": \"quorvel_e_invoice_ready_v1\",\n"
+        "  \"export_hash\": \"abc\",\n"
+        "  \"seller_information\": {\n"
+        "    \"business_name\": \"Tindahan \\\"Ñ\\\"\",\n"
+        "    \"tin\": \"123\\\\456\"\n"
+        "  },\n"
+        "  \"buyer_information\": {},\n"
+        "  \"invoice_information\": {\n"
+        "    \"invoice_number\": \"SI-1\",\n"
+        "    \"cashier_id\": \"7\",\n"
+        "    \"note\": \"\"\n"
+        "  },\n"
+        "  \"tax_breakdown\": {\n"
+        "    \"grand_total\": 199.0,\n"
+        "    \"tax_total\": 0.30000000000000004\n"
+        "  },\n"
+        "  \"item_details\": [\n"
+        "    {\n"
+        "      \"description\": \"Tea\\nhot\",\n"
+        "      \"quantity\": 2.0\n"
+        "    },\n"
+        "    {}\n"
+        "  ],\n"
+        "  \"payment_information\": {},\n"
+        "  \"terminal_information\": {},\n"
+        "  \"branch_information\": {}\n"
+        "}");
+    EXPECT_EQ(doc.toJson(), expected);
+}

@@ -39,8 +39,8 @@ TEST_F(LoginTest, WithNoHostAndNoBackendOnlyLocalUsersSignIn) {
     const QList<Case> cases = {
         {"ana", "pass1", true, {}},
         {"ANA ", " pass1 ", true, {}},
-        {"ana", "wrong", false, "User not found on this device. Connect to backend and sync users first."},
-        {"nobody", "pass1", false, "User not found on this device. Connect to backend and sync users first."},
+        {"ana", "wrong", false, "Incorrect user name or password."},
+        {"nobody", "pass1", false, "Incorrect user name or password."},
         {"quorveladmin", AuthFixture::kAdminPassword, true, {}},
     };
     for (const auto& c : cases) {
@@ -76,8 +76,8 @@ TEST_F(LoginTest, LocalUsersNeverWaitForTheNetwork) {
 
 TEST_F(LoginTest, BackendUsersAndFallbacks) {
     insertSynced("b1", "bea", "pw123");
-    // No endpoint: the local answer stands.
-    EXPECT_EQ(login.login("bea", "wrong").message(), "Invalid username or password.");
+    // No endpoint: a wrong password of a backend user reads as an unknown name would.
+    EXPECT_EQ(login.login("bea", "wrong").message(), "Incorrect user name or password.");
     EXPECT_TRUE(login.login("bea", "pw123").isSuccess());
 
     login.setBackendClient(&backend);

@@ -77,6 +77,7 @@ struct ReadingFixture : ShiftFixture {
         d.drawerSummary = drawerSummary;
         d.deviceId = [this] { return device; };
         d.deviceName = [] { return QStringLiteral("Front Counter"); };
+        d.terminalId = [this] { return terminal; };
         d.clock = &readingClock;
         d.afterWrite = [this](const char* step) {
             if (failAt == step) throw std::runtime_error("injected failure");
@@ -97,8 +98,11 @@ struct ReadingFixture : ShiftFixture {
     }
     // A completed sale of this terminal's clock time (or `at`) with its tax row.
     void sale(const QString& id, double total, const QString& method = QStringLiteral("Cash"), const QString& at = {},
-              const QString& status = QStringLiteral("completed"), double vatable = 0, double vat = 0) {
+              const QString& status = QStringLiteral("completed"), double vatable = 0, double vat = 0,
+              std::optional<QString> terminalId = std::nullopt, std::optional<QString> deviceId = std::nullopt) {
         ShiftSale s;
+        s.terminalId = std::move(terminalId);
+        s.deviceId = std::move(deviceId);
         s.id = id;
         s.total = total;
         s.method = method;
@@ -173,6 +177,7 @@ struct ReadingFixture : ShiftFixture {
     }
 
     QString saleCashier = QStringLiteral("u-ana");
+    QString terminal = QStringLiteral("T-1");  // this terminal's registered id
     QHash<QString, Person> people;
     BirProfile profile;
     FixtureClock readingClock{clock};

@@ -38,11 +38,49 @@ TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint
     EXPECT_EQ(stamped(), "2026-12-15T09:01:00.000");  // the original stays the original
     EXPECT_EQ(rows("invoice_reprints", "document_type = 'receipt' AND reason = 'Printer Error'"), 1);
 
-    // The invoice of a printed sale is a reprint too, built as one.
-    EXPECT_EQ(printer->printSaleInvoice("s1").status, Status::printed);
-    EXPECT_EQ(invoiceTypes, QStringList({"reprint"}));
+    // The invoice has its own stamp: its first print after the receipt is its
+    // original, asked for no reason; its second print is its reprint.
+    clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 7)));
+    EXPECT_FALSE(printer->nextPrintIsReprint("s1", SaleDocumentKind::invoice));
+    const PrintOutcome invoice = printer->printSaleInvoice("s1");
+    EXPECT_EQ(invoice.status, Status::printed);
+    EXPECT_FALSE(invoice.reprint);
+    EXPECT_EQ(authorizer.prompts.size(), 1);
+    EXPECT_EQ(invoiceTypes, QStringList({"normal"}));
     EXPECT_EQ(printService.jobNames.last(), "sales_invoice_SI-1.pdf");
+    EXPECT_EQ(rows("invoice_reprints", "document_type = 'invoice'"), 0);
+    EXPECT_EQ(saleRow("s1").value("invoice_original_printed_at").toString(), "2026-12-15T09:07:00.000");
+    EXPECT_EQ(stamped(), "2026-12-15T09:01:00.000");
+
+    const PrintOutcome invoiceAgain = printer->printSaleInvoice("s1");
+    EXPECT_TRUE(invoiceAgain.reprint);
+    EXPECT_EQ(invoiceAgain.reprintCount, 1);
+    ASSERT_EQ(authorizer.prompts.size(), 2);
+    EXPECT_EQ(authorizer.prompts.last().documentType, "invoice");
+    EXPECT_EQ(invoiceTypes, QStringList({"normal", "reprint"}));
     EXPECT_EQ(rows("invoice_reprints", "document_type = 'invoice'"), 1);
+    EXPECT_EQ(rows("invoice_reprints", "document_type = 'receipt'"), 1);
+}
+
+TEST_F(SalePrinting, AnInvoiceFirstThenItsReceiptAreBothOriginals) {
+    EXPECT_EQ(printer->printSaleInvoice("s1").reprint, false);
+    EXPECT_EQ(printer->printSaleReceipt("s1").reprint, false);
+    EXPECT_TRUE(authorizer.prompts.isEmpty());
+    EXPECT_TRUE(printer->nextPrintIsReprint("s1", SaleDocumentKind::invoice));
+    EXPECT_TRUE(printer->nextPrintIsReprint("s1"));
+    EXPECT_EQ(rows("invoice_reprints"), 0);
+}
+
+// A sale printed while both documents shared one stamp keeps its invoice
+// reprints: a recorded invoice reprint means its invoice was printed.
+TEST_F(SalePrinting, AnInvoiceReprintRecordedBeforeItsOwnStampStillCounts) {
+    ASSERT_TRUE(printer->printSaleReceipt("s1").printed());
+    db.execute(
+        "INSERT INTO invoice_reprints (id, document_type, reference_number, created_at) "
+        "VALUES ('r-old', 'invoice', 'SI-1', '2026-12-01T10:00:00.000')");
+    EXPECT_TRUE(printer->nextPrintIsReprint("s1", SaleDocumentKind::invoice));
+    EXPECT_EQ(stamps.originalPrintedAt("s1", "invoice"), QString("2026-12-01T10:00:00.000"));
+    EXPECT_EQ(stamps.originalPrintedAt("nope", "invoice"), std::nullopt);
 }
 
 TEST_F(SalePrinting, StampsAndRecordsAreAnnounced) {

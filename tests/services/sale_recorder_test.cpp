@@ -175,6 +175,21 @@ TEST(SaleRecorderSave, CartRefusalsLeaveNothing) {
         {"zero quantity", f.cokeCart(0), "Invalid quantity for Coke."},
         {"negative quantity", f.cokeCart(-1), "Invalid quantity for Coke."},
         {"not a number", f.cokeCart(nan), "Invalid quantity for Coke."},
+        {"negative unit price",
+         {CartItem{.product = f.coke, .quantity = 1, .unitPrice = -20}},
+         "Invalid unit price for Coke."},
+        {"unit price not a number",
+         {CartItem{.product = f.coke, .quantity = 1, .unitPrice = nan}},
+         "Invalid unit price for Coke."},
+        {"infinite unit price",
+         {CartItem{.product = f.coke, .quantity = 1, .unitPrice = std::numeric_limits<double>::infinity()}},
+         "Invalid unit price for Coke."},
+        {"infinite quantity",
+         {CartItem{.product = f.coke, .quantity = std::numeric_limits<double>::infinity(), .unitPrice = 20}},
+         "Invalid quantity for Coke."},
+        {"negative discount",
+         {CartItem{.product = f.coke, .quantity = 1, .unitPrice = 20, .discount = -5}},
+         "Invalid discount for Coke."},
         {"deleted product",
          {f.cokeCart().first(), CartItem{.product = ghost, .quantity = 1}},
          "A product in this bill no longer exists."},
@@ -186,6 +201,59 @@ TEST(SaleRecorderSave, CartRefusalsLeaveNothing) {
         EXPECT_EQ(f.counts(), before);
     }
     EXPECT_TRUE(f.alerts.isEmpty());
+}
+
+TEST(SaleRecorderSave, SaleAmountRefusalsLeaveNothing) {
+    SaleFixture f;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double grandTotal, subtotal, paid;
+        QString message;
+    };
+    const Case cases[] = {
+        {"negative total", -20, 40, 40, "Invalid sale total."},
+        {"total not a number", nan, 40, 40, "Invalid sale total."},
+        {"total beyond centavos", 1e20, 40, 40, "Invalid sale total."},
+        {"negative subtotal", 40, -40, 40, "Invalid sale subtotal."},
+        {"negative payment", 40, 40, -20, "Invalid payment amount."},
+        {"payment not a number", 40, 40, nan, "Invalid payment amount."},
+    };
+    const auto before = f.counts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PosTransaction t = f.sale("s-1", "SI-1");
+        t.grandTotal = c.grandTotal;
+        t.subtotal = c.subtotal;
+        Payment p = f.paymentOf(t);
+        p.amount = c.paid;
+        EXPECT_EQ(errorOf([&] { f.sales->saveTransaction(f.cokeCart(), p, {}, t); }), c.message);
+        EXPECT_EQ(f.counts(), before);
+    }
+}
+
+// The cost snapshot is the stored product's, whatever the cashier's copy
+// of the catalogue holds (a cashier's copy carries no cost).
+TEST(SaleRecorderSave, CostSnapshotIsReadFromTheStoredProduct) {
+    SaleFixture f;
+    Product shirt{.id = "p-shirt", .name = "T-Shirt", .costPrice = 150, .sellingPrice = 300, .stockQty = 10};
+    shirt.hasVariants = true;
+    shirt.variantPrices.insert("Large", 20);
+    shirt.variantGroups.insert("Large", "Size");
+    f.insertProduct(shirt);
+    Product cashierShirt = shirt;
+    cashierShirt.costPrice = 0;
+    Product cashierCoke = f.coke;
+    cashierCoke.costPrice = 0;
+    PosTransaction t = f.sale("s-1", "SI-1", 360);
+    f.save(t, {CartItem{.product = cashierShirt, .quantity = 1, .unitPrice = 320, .variantName = QString("Large")},
+               CartItem{.product = cashierCoke, .quantity = 2, .unitPrice = 20}});
+    const auto lines = f.db().query("transaction_items", {}, "transaction_id = ?", {"s-1"}, "product_id");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].value("product_id").toString(), "p-coke");
+    EXPECT_DOUBLE_EQ(lines[0].value("unit_cost_snapshot").toDouble(), 12);
+    EXPECT_EQ(lines[1].value("variant_name").toString(), "Large");
+    EXPECT_DOUBLE_EQ(lines[1].value("unit_cost_snapshot").toDouble(), 150);
 }
 
 TEST(SaleRecorderSave, WalkInSaleWritesEveryRow) {

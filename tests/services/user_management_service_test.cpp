@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "models/role_registry.h"
 #include "repositories/user_repository.h"
 #include "services/role_permission_service.h"
 #include "services/user_management_service.h"
@@ -58,6 +59,21 @@ TEST(UserManagementServiceTest, TheActorsRightAndRankDecideEveryChange) {
     EXPECT_EQ(outcome(service.resetUserPassword(manager, cashier.id, "new-pass-1")), "ok");
     EXPECT_EQ(outcome(service.deleteUser(admin, cashier.id)), "ok");
     EXPECT_FALSE(f.users->findById(cashier.id).has_value());
+
+    // The built-in administrator alone may make an owner, at creation or by
+    // promotion; it still may not change an owner.
+    User builtIn = admin;
+    builtIn.id = UserRepository::kAdminId;
+    User firstOwner = test::makeUser("First Owner", "first-owner", "owner");
+    const Result<User> made = service.saveUser(builtIn, firstOwner, QStringLiteral("owner-pass-1"));
+    EXPECT_EQ(outcome(made), "ok");
+    EXPECT_EQ(outcome(service.saveUser(admin, test::makeUser("Other", "other-owner", "owner"), "owner-pass-2")),
+              kAbove);
+    User raised = f.addUser("Rae", "rae", "manager", "pass1");
+    raised.role = "Owner";
+    EXPECT_EQ(outcome(service.saveUser(builtIn, raised)), "ok");
+    EXPECT_EQ(RoleRegistry::normalize(f.users->findById(raised.id)->role), "owner");
+    EXPECT_EQ(outcome(service.resetUserPassword(builtIn, owner.id, "new-pass-1")), kHigher);
 
     // Each change that happened is audited with the acting user.
     const auto resets = f.auditRows("PASSWORD_RESET");

@@ -87,7 +87,7 @@ TEST_F(ZReadingTest, LocksExactlyTheSalesItSumsAndClosesTheShift) {
     EXPECT_EQ(own.first().value(QStringLiteral("user_name")).toString(), QStringLiteral("Olive Owner"));
 
     // The shift is closed once: neither another Z nor a plain close takes it again.
-    EXPECT_EQ(errorOf([&] { close(s, 1100); }), QString::fromLatin1(ZReadingService::kNoShift));
+    EXPECT_EQ(errorOf([&] { close(s, 1100); }), QString::fromLatin1(ZReadingService::kAlreadyRead));
     EXPECT_EQ(errorOf([&] { repo.closeShift({}, s, 1100); }),
               QString::fromLatin1(CashierShiftRepository::kNoOpenShift));
 }

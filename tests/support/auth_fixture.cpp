@@ -96,8 +96,6 @@ int countRows(AppDatabase& db, const QString& table, const QString& where, const
     return db.rawQuery(sql, args).first().value(QStringLiteral("n")).toInt();
 }
 
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs) { return waitFor(pred, timeoutMs); }
-
 User makeUser(const QString& name, const QString& username, const QString& role, const QString& pin) {
     User u;
     u.name = name;

@@ -20,6 +20,7 @@
 #include "services/audit_trail_service.h"
 #include "services/remote_login_clients.h"
 #include "services/role_permission_service.h"
+#include "support/event_loop.h"
 #include "support/temp_app_data.h"
 #include "utils/credentials.h"
 
@@ -36,8 +37,6 @@ void setBackendSettings(AppDatabase& db, const QString& endpoint, bool syncOn, c
 void putRole(AppDatabase& db, const QString& code, const QStringList& allowed, const QStringList& refused = {});
 // Counts rows of a table (with an optional WHERE clause).
 int countRows(AppDatabase& db, const QString& table, const QString& where = {}, const QVariantList& args = {});
-// Spins the event loop until pred holds or the timeout passes.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
 // A record of a user as the user editor would hand it over.
 User makeUser(const QString& name, const QString& username, const QString& role, const QString& pin = {});
@@ -125,8 +124,12 @@ class FakeTerminal : public TerminalAccess {
 public:
     bool allows = true;
     QStringList modules;
+    QString terminalId;
+    QString deviceType;
     bool currentTerminalAllows(const User&) override { return allows; }
     QStringList currentTerminalModules() override { return modules; }
+    QString currentTerminalId() override { return terminalId; }
+    QString currentTerminalDeviceType() override { return deviceType; }
 };
 
 }  // namespace qpos::test

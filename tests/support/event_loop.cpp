@@ -16,6 +16,6 @@ void drainQueuedCalls(int rounds) {
     }
 }
 
-bool waitFor(const std::function<bool()>& pred, int timeoutMs) { return QTest::qWaitFor(pred, timeoutMs); }
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs) { return QTest::qWaitFor(pred, timeoutMs); }
 
 }  // namespace qpos::test

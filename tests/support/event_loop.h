@@ -12,6 +12,10 @@ namespace qpos::test {
 void drainQueuedCalls(int rounds = 3);
 
 // Runs the event loop until pred holds or the timeout passes; false on timeout.
-bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Use it as ASSERT_TRUE(waitUntil(...)): unlike Qt Test's retrying compare macros, a wait that
+// times out then fails the test.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// The same wait under its older name.
+inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000) { return waitUntil(pred, timeoutMs); }
 
 }  // namespace qpos::test

@@ -113,42 +113,48 @@ TEST(IsoTimeTest, LenientParser) {
     }
 }
 
-// Every valid timestamp reads back as itself, also at the ends of the
-// four-digit years, where the text takes the expanded year form.
+// Every timestamp of the four-digit years reads back as itself, also at their
+// ends; beyond them the text takes the expanded year form, which is refused.
 TEST(IsoTimeTest, EdgeInstantsRoundTrip) {
     const LocalTimestamp firstOfYear1(local(1, 1, 1, 0, 0));
     const LocalTimestamp lastOfYear9999 = LocalTimestamp(local(9999, 12, 31, 23, 59, 59, 999), 999);
     struct Case {
         LocalTimestamp time;
         const char* text;
+        bool readBack = true;
     };
     const Case cases[] = {
         {firstOfYear1, "0001-01-01T00:00:00.000"},
         {firstOfYear1.addMicros(1), "0001-01-01T00:00:00.000001"},
         {firstOfYear1.addMicros(-1), "0000-12-31T23:59:59.999999"},
         {firstOfYear1.addSecs(-86400LL * 366), "0000-01-01T00:00:00.000"},
-        {firstOfYear1.addSecs(-86400LL * 366).addMicros(-1), "-0001-12-31T23:59:59.999999"},
+        {firstOfYear1.addSecs(-86400LL * 366).addMicros(-1), "-0001-12-31T23:59:59.999999", false},
         {lastOfYear9999, "9999-12-31T23:59:59.999999"},
         {lastOfYear9999.addMicros(-1), "9999-12-31T23:59:59.999998"},
-        {lastOfYear9999.addMicros(1), "+10000-01-01T00:00:00.000"},
-        {lastOfYear9999.addSecs(86400LL * 365 * 90000), nullptr},
+        {lastOfYear9999.addMicros(1), "+10000-01-01T00:00:00.000", false},
+        {lastOfYear9999.addSecs(86400LL * 365 * 90000), nullptr, false},
         {LocalTimestamp::fromMicrosSinceEpoch(0), nullptr},
         {LocalTimestamp::fromMicrosSinceEpoch(-1), nullptr},
-        {LocalTimestamp::fromMicrosSinceEpoch(std::numeric_limits<qint64>::max() / 2), nullptr},
-        {LocalTimestamp::fromMicrosSinceEpoch(std::numeric_limits<qint64>::min() / 2), nullptr},
+        {LocalTimestamp::fromMicrosSinceEpoch(std::numeric_limits<qint64>::max() / 2), nullptr, false},
+        {LocalTimestamp::fromMicrosSinceEpoch(std::numeric_limits<qint64>::min() / 2), nullptr, false},
     };
     for (const auto& c : cases) {
         const QString text = c.time.toIso();
         SCOPED_TRACE(text.toStdString());
         if (c.text) EXPECT_EQ(text, QString::fromLatin1(c.text));
-        EXPECT_EQ(LocalTimestamp::parse(text), c.time);
+        if (c.readBack)
+            EXPECT_EQ(LocalTimestamp::parse(text), c.time);
+        else
+            EXPECT_FALSE(LocalTimestamp::parse(text));
     }
     // The four-digit years keep their text order across the year-1 boundary.
     EXPECT_LT(firstOfYear1.addMicros(-1).toIso(), firstOfYear1.toIso());
     EXPECT_EQ(isoDate(QDate(-1, 6, 1)), QStringLiteral("0000-06-01"));
     EXPECT_EQ(isoDate(QDate(10000, 6, 1)), QStringLiteral("+10000-06-01"));
-    // A signed year needs at least four digits; a bare five-digit year is not read.
-    for (const char* bad : {"+100-01-01", "-01-01-01", "10000-01-01", "+-0001-01-01"})
+    // Only four-digit years are read: no signed or expanded year, none beyond
+    // what the microsecond count holds.
+    for (const char* bad : {"+100-01-01", "-01-01-01", "10000-01-01", "+-0001-01-01", "-500015-02-09",
+                            "-500015-02-09T10:00:00", "+10000-01-01", "-0001-12-31", "+2025-01-01"})
         EXPECT_FALSE(LocalTimestamp::parse(QString::fromLatin1(bad))) << bad;
 }
 

@@ -75,7 +75,7 @@ TEST(AuditInfoTiles, LeaveOutBlankValues) {
     e.status = "success";
     e.reason = "  ";
     auto tiles = infoTiles(e);
-    EXPECT_EQ(tiles, (std::vector<PayloadRow>{row("Audit ID", "AUD-1"), row("Timestamp", "2026-03-02T10:00:00.000"),
+    EXPECT_EQ(tiles, (std::vector<PayloadRow>{row("Audit ID", "AUD-1"), row("Timestamp", "Mar 02, 2026 10:00 AM"),
                                               row("User", "Ana"), row("Module", "Sales"), row("Status", "Success")}));
     e.role = "owner";
     e.deviceId = "D1";

@@ -49,8 +49,7 @@ TEST_F(AuthVmTest, SignInAndOutWithAuditEvents) {
     test::putRole(f.db, "cashier", {"sales.create"});
     const User ana = f.addUser("Ana", "ana", "cashier", "pass1", "1234");
     EXPECT_FALSE(vm->login("ana", "bad"));
-    EXPECT_EQ(vm->errorMessage().value_or(""),
-              "User not found on this device. Connect to backend and sync users first.");
+    EXPECT_EQ(vm->errorMessage().value_or(""), "Incorrect user name or password.");
     auto failed = f.auditRows("LOGIN_FAILED");
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first().value("user_name").toString(), "ana");
@@ -257,6 +256,7 @@ TEST_F(AuthVmTest, HeartbeatRunsForRemoteSessionsOnly) {
 TEST_F(AuthVmTest, RestoreAndRefreshPerRevision) {
     const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
     f.session.saveUserId(ana.id);
+    f.session.saveSignInContext({"2025-05-01T07:30:00.000", ""});
     vm->scheduleRefreshFromRevision(1);  // ignored before the restore
     vm->restoreSession();
     EXPECT_TRUE(vm->isRestored());
@@ -285,9 +285,75 @@ TEST_F(AuthVmTest, RestoreAndRefreshPerRevision) {
     terminal.allows = false;
     build(120000);
     f.session.saveUserId(ana.id);
+    f.session.saveSignInContext({"2025-05-01T07:30:00.000", ""});
     vm->restoreSession();
     EXPECT_FALSE(vm->currentUser().has_value());
     EXPECT_EQ(f.session.getUserId(), "");
+}
+
+// Reopening the application revives a stored session only where the
+// terminal is meant to run unattended, or for an attended user on the same
+// business day and terminal; every refused restore ends the stored session.
+TEST_F(AuthVmTest, RestoreRevivesOnlyWhatTheTerminalIsFor) {
+    const QMap<QString, QString> ids{{"olivia", f.addUser("Olivia", "olivia", "owner", "pass1").id},
+                                     {"ana", f.addUser("Ana", "ana", "cashier", "pass1").id},
+                                     {"kit", f.addUser("Kit", "kit", "kitchen", "pass1").id},
+                                     {"quorveladmin", UserRepository::kAdminId}};
+    struct Case {
+        const char* username;
+        const char* signedInAt;
+        const char* signedInTerminal;
+        const char* terminalNow;
+        const char* deviceType;
+        bool restored;
+        const char* route;
+    };
+    const Case cases[] = {
+        {"olivia", "2025-05-01T08:00:00.000", "t1", "t1", "cashier_pos", false, ""},
+        {"olivia", "2025-05-01T08:00:00.000", "t1", "t1", "kiosk", true, "/self-service-kiosk"},
+        {"olivia", "2025-05-01T08:00:00.000", "t1", "t1", "kds", true, "/kitchen-display"},
+        {"quorveladmin", "2025-05-01T08:00:00.000", "t1", "t1", "order_display", true, "/order-display"},
+        {"quorveladmin", "2025-05-01T08:00:00.000", "t1", "t1", "", false, ""},
+        {"ana", "2025-05-01T08:00:00.000", "t1", "t1", "cashier_pos", true, ""},
+        {"ana", "2025-04-30T21:00:00.000", "t1", "t1", "cashier_pos", false, ""},
+        {"ana", "2025-05-01T08:00:00.000", "t1", "t2", "cashier_pos", false, ""},
+        {"ana", "", "", "t1", "cashier_pos", false, ""},  // a session stored before the context
+        {"kit", "2025-04-20T08:00:00.000", "t9", "t1", "kds", true, ""},
+    };
+    for (const auto& c : cases) {
+        f.session.saveUserId(ids.value(c.username));
+        f.session.saveSignInContext({c.signedInAt, c.signedInTerminal});
+        terminal.terminalId = c.terminalNow;
+        terminal.deviceType = c.deviceType;
+        build(120000);
+        vm->restoreSession();
+        EXPECT_EQ(vm->currentUser().has_value(), c.restored) << c.username << " " << c.deviceType;
+        EXPECT_EQ(vm->restoredRoute(), c.route) << c.username << " " << c.deviceType;
+        EXPECT_EQ(f.session.getUserId().isEmpty(), !c.restored) << c.username;
+    }
+
+    // The store's device role stands in for a terminal without an unattended type.
+    f.session.saveUserId(ids.value("olivia"));
+    f.session.saveSignInContext({"2025-05-01T08:00:00.000", "t1"});
+    terminal.deviceType = "cashier_pos";
+    AuthViewModel::Options o;
+    o.now = [this] { return now; };
+    o.throttle = &throttle;
+    o.deviceRole = [] { return QStringLiteral("Self-Service Kiosk"); };
+    vm = std::make_unique<AuthViewModel>(login, f.roles, &terminal, o);
+    vm->restoreSession();
+    EXPECT_EQ(vm->restoredRoute(), "/self-service-kiosk");
+
+    // A sign-in records when and where, so the same day's restore finds it.
+    vm->logout();
+    terminal.terminalId = "t7";
+    ASSERT_TRUE(vm->login("ana", "pass1"));
+    EXPECT_EQ(f.session.signInContext().signedInAt, "2025-05-01T09:00:00.000");
+    EXPECT_EQ(f.session.signInContext().terminalId, "t7");
+    build(120000);
+    vm->restoreSession();
+    ASSERT_TRUE(vm->currentUser().has_value());
+    EXPECT_EQ(vm->currentUser()->username, "ana");
 }
 
 TEST_F(AuthVmTest, AsyncSignInRunsTheDerivationsElsewhere) {

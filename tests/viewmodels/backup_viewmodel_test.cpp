@@ -62,4 +62,30 @@ TEST_F(BackupViewModelTest, AFailedJobSaysWhyAndRestoreNeedsTheRight) {
     EXPECT_FALSE(vm.busy());
 }
 
+TEST_F(BackupViewModelTest, ARestoreAfterItsPreviewOpensTheProtectedFileWithThePreviewsKey) {
+    const QString path = QDir(fresh.appData().path()).filePath(QStringLiteral("sealed.json"));
+    BackupExportOptions options;
+    options.backupType = QStringLiteral("sales_only");
+    options.encrypted = true;
+    options.password = QStringLiteral("pw");
+    ASSERT_TRUE(run([&] { return vm.startExport(path, options); }));
+
+    QStringList stages;
+    QObject::connect(&vm, &BackupViewModel::progressChanged, [&](double, const QString& stage) { stages << stage; });
+    auto opened = [&] { return stages.count(QStringLiteral("Opening the protected backup")); };
+    ASSERT_TRUE(run([&] { return vm.startPreview(path, QStringLiteral("pw")); }));
+    EXPECT_EQ(opened(), 1);
+    BackupRestoreOptions restore;
+    restore.password = QStringLiteral("pw");
+    ASSERT_TRUE(run([&] { return vm.startRestore(path, restore); })) << vm.errorMessage().toStdString();
+    EXPECT_EQ(opened(), 1);
+
+    // Another password is checked on its own, never waved through by the preview's key.
+    ASSERT_TRUE(run([&] { return vm.startPreview(path, QStringLiteral("pw")); }));
+    restore.password = QStringLiteral("pw2");
+    EXPECT_FALSE(run([&] { return vm.startRestore(path, restore); }));
+    EXPECT_EQ(vm.errorMessage(), QStringLiteral("Backup password is invalid."));
+    EXPECT_EQ(opened(), 3);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "models/user.h"
 #include "repositories/shift_fixture.h"
 #include "support/qt_printers.h"
@@ -33,6 +35,8 @@ TEST_F(ShiftViewModelTest, OpeningValidatesWhatTheCashierTyped) {
     };
     const QList<Case> refused = {
         {-0.01, std::nullopt, QString("Opening cash cannot be negative.")},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt, QString("Opening cash must be a valid amount.")},
+        {1e20, std::nullopt, QString("Opening cash must be a valid amount.")},
         {100, 0.0, QString("Expected shift hours must be greater than zero.")},
         {100, -2.0, QString("Expected shift hours must be greater than zero.")},
     };

@@ -32,6 +32,29 @@ TEST(CheckoutDialogRules, AmountFieldFilter) {
     for (const auto& [typed, kept] : cases) EXPECT_EQ(filterAmountText(typed), kept) << typed;
 }
 
+TEST(CheckoutDialogRules, AnAmountTooLargeForCentavosIsInvalid) {
+    struct Case {
+        const char* typed;
+        bool valid;
+        bool completes;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"12345678901234567890", false, false, "Invalid amount"},
+        {"99999999999999999999.99", false, false, "Invalid amount"},
+        {"100000", true, true, "PHP 99,900.00"},
+        {"99.99", true, false, "Insufficient"},
+    };
+    for (const Case& c : cases) {
+        CheckoutDialogState s = openWith(100);
+        s.setAmountText(c.typed);
+        EXPECT_EQ(s.amountValid(), c.valid) << c.typed;
+        EXPECT_EQ(s.canComplete(), c.completes) << c.typed;
+        EXPECT_FALSE(s.changeIsZero()) << c.typed;
+        EXPECT_EQ(s.changeText(), c.change) << c.typed;
+    }
+}
+
 TEST(CheckoutDialogRules, QuickMethodNames) {
     StoreSettings blanks;
     blanks.paymentMethodConfigs = {PaymentMethodConfig{.name = "  ", .code = "x1"},

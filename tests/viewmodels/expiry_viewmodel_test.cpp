@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "local_db/app_database.h"
 #include "support/inventory_fixture.h"
 
@@ -64,7 +66,8 @@ TEST(ExpiryFilters, DatesAndDialogTexts) {
     EXPECT_EQ(dialogTitle(Action::returnToSupplier), "Return to Supplier");
     EXPECT_EQ(successMessage(Action::returnToSupplier), "Supplier return saved.");
     EXPECT_DOUBLE_EQ(quantityFromText(" 3 "), 3);
-    EXPECT_DOUBLE_EQ(quantityFromText("three"), 0);
+    EXPECT_DOUBLE_EQ(quantityFromText("1,200"), 1200);
+    EXPECT_TRUE(std::isnan(quantityFromText("three")));  // refused by the disposal, never 0
     EXPECT_EQ(createdByName(""), "System");
     EXPECT_EQ(createdByName("Ana"), "Ana");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "local_db/app_database.h"
 #include "support/inventory_fixture.h"
 #include "utils/app_error.h"
@@ -161,9 +163,10 @@ TEST(StockMovementListModel, ReadsTheLogAPageAtATimeNewestFirst) {
 TEST(StockAdjustmentRules, QuantityNoteAndLabel) {
     using namespace stock_adjustment;
     EXPECT_DOUBLE_EQ(quantityFromText("  2.5  "), 2.5);
-    EXPECT_DOUBLE_EQ(quantityFromText(""), 0);
-    EXPECT_DOUBLE_EQ(quantityFromText("abc"), 0);
-    EXPECT_DOUBLE_EQ(quantityFromText("-2"), -2);
+    EXPECT_DOUBLE_EQ(quantityFromText("1,250.5"), 1250.5);
+    // What does not read is NaN, which the stock change refuses: a typo never sets the stock to 0.
+    EXPECT_DOUBLE_EQ(quantityFromText("  "), 0);  // an empty count sets the final stock to 0
+    for (const char* bad : {"abc", "-2", "1,5"}) EXPECT_TRUE(std::isnan(quantityFromText(bad))) << bad;
     EXPECT_EQ(noteOrDefault("   "), "Manual inventory update");
     EXPECT_EQ(noteOrDefault("  recount "), "recount");
     EXPECT_EQ(quantityLabel("adjustment"), "Set Final Stock");

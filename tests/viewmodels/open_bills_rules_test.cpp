@@ -82,6 +82,9 @@ TEST(OpenBillsRules, PaymentDialogState) {
     EXPECT_EQ(p.amountText, "249.99");
     EXPECT_FALSE(p.payable());
     EXPECT_EQ(p.lastRowValue(), "Insufficient");
+    p.typeAmount("12345678901234567890");
+    EXPECT_FALSE(p.payable());
+    EXPECT_EQ(p.lastRowValue(), "Invalid amount");
     p.typeAmount("");
     EXPECT_DOUBLE_EQ(p.received(), 0);
     p.exactAmount();

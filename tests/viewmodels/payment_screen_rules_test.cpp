@@ -83,6 +83,7 @@ TEST(PaymentScreenRules, AmountsAcrossMethods) {
         {"Cash", "100", 100, true, AppFormatters::currency(0)},
         {"Cash", "150.5", 150.5, true, AppFormatters::currency(50.5)},
         {"Cash", "..", 0, false, "Insufficient"},
+        {"Cash", "12345678901234567890", 12345678901234567890.0, false, "Invalid amount"},
         {"GCash", "5", 100, true, AppFormatters::currency(100)},
         {"Utang / Credit", "5", 0, true, AppFormatters::currency(0)},
     };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "utils/app_formatters.h"
+#include "viewmodels/checkout_dialog_rules.h"
+#include "viewmodels/payment_screen_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 
 using namespace qpos;
@@ -44,6 +47,34 @@ TEST(PosViewModelCart, StockCapMergeAndDeliveryAfterVat) {
     EXPECT_DOUBLE_EQ(vm.total(), 82);
     vm.setOrderType("take_out");
     EXPECT_DOUBLE_EQ(vm.total(), 30);
+}
+
+TEST(PosViewModelCart, AMarkedUpTotalIsPaidByTheCentavosItShows) {
+    PosViewModel vm;
+    vm.addToCartWithQuantity(item("soap", 1.15), 1);
+    vm.selectDeliveryPartner(DeliveryPartner{.name = "Rider Co", .deliveryFee = 0, .markupPercent = 10});
+    const double total = vm.total();
+    EXPECT_EQ(QString::number(total, 'g', 17), "1.2649999999999999");
+    EXPECT_EQ(AppFormatters::currency(total), "PHP 1.27");
+
+    struct Case {
+        const char* typed;
+        bool pays;
+        const char* change;
+    };
+    const Case cases[] = {{"1.26", false, "Insufficient"}, {"1.27", true, "PHP 0.00"}, {"2", true, "PHP 0.73"}};
+    for (const Case& c : cases) {
+        CheckoutDialogState dialog = CheckoutDialogState::open({.total = total, .hasLines = true});
+        dialog.setAmountText(c.typed);
+        EXPECT_EQ(dialog.canComplete(), c.pays) << c.typed;
+        EXPECT_EQ(dialog.changeText(), c.change) << c.typed;
+
+        PaymentScreenState screen;
+        screen.follow({.total = total, .hasLines = true});
+        screen.typeCash(c.typed);
+        EXPECT_EQ(screen.canConfirm(), c.pays) << c.typed;
+        EXPECT_EQ(screen.changeRowValue(), c.change) << c.typed;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "services/privileged_fakes.h"
 #include "support/event_loop.h"
+#include "utils/app_formatters.h"
 #include "viewmodels/checkout_fixture.h"
 
 using namespace qpos;
@@ -25,6 +26,21 @@ Counts countsOf(CheckoutFixture& f) {
     Counts c;
     for (const QString& t : kWrittenBySale) c.rows.insert(t, f.count(t));
     return c;
+}
+
+// An item at 1.15 with a 10 % delivery markup totals 1.2649999999999999,
+// shown as PHP 1.27: 2.00 tendered stores the change shown, 0.73.
+TEST(PosCheckout, TheStoredChangeIsTheChangeShownInCentavos) {
+    CheckoutFixture f;
+    f.openShift();
+    f.pos->initialize();
+    f.pos->addToCartWithQuantity(f.stocked("p-soap", 1.15, 10), 1);
+    f.pos->selectDeliveryPartner(DeliveryPartner{.name = "Rider Co", .deliveryFee = 0, .markupPercent = 10});
+    const QString id = f.checkoutCash(2);
+    const QVariantMap sale = f.row("transactions", "id = ?", {id});
+    EXPECT_EQ(AppFormatters::currency(sale.value("grand_total").toDouble()), "PHP 1.27");
+    EXPECT_DOUBLE_EQ(sale.value("change_amount").toDouble(), 0.73);
+    EXPECT_DOUBLE_EQ(f.row("payments", "transaction_id = ?", {id}).value("change_amount").toDouble(), 0.73);
 }
 
 TEST(PosCheckout, CashSaleStoresTheChangeOnSaleAndPaymentAndClearsTheCart) {

@@ -34,7 +34,7 @@ TEST(ProductFormRules, WarrantyAndNumbers) {
         const char* days;
         int stored;
     };
-    for (const Case& c : {Case{"400.5", 401}, Case{"5000", 3650}, Case{"-3", 0}, Case{"0", 0}}) {
+    for (const Case& c : {Case{"400.5", 401}, Case{"5000", 3650}, Case{"1,000", 1000}, Case{"0", 0}}) {
         FormInput in = validInput();
         in.isSerializedItem = true;
         in.warrantyDays = QString::fromLatin1(c.days);
@@ -46,6 +46,15 @@ TEST(ProductFormRules, WarrantyAndNumbers) {
     letters.wholesalePrice = QStringLiteral("abc");
     EXPECT_EQ(buildProduct(letters, {}, {}, "p1").message,
               QStringLiteral("Please enter valid numbers for price, stock, and warranty fields."));
+    // A negative or wrongly grouped number is refused, not clamped to 0.
+    for (const char* bad : {"-3", "1,5"}) {
+        FormInput typed = validInput();
+        typed.isSerializedItem = true;
+        typed.warrantyDays = QString::fromLatin1(bad);
+        EXPECT_EQ(buildProduct(typed, {}, {}, "p1").message,
+                  QStringLiteral("Please enter valid numbers for price, stock, and warranty fields."))
+            << bad;
+    }
     FormInput comma = validInput();
     comma.wholesalePrice = QStringLiteral("1,250.50");
     EXPECT_DOUBLE_EQ(buildProduct(comma, {}, {}, "p1").product->wholesalePrice, 1250.5);
@@ -59,7 +68,11 @@ TEST(ProductFormRules, BranchesRefuseBadQuantitiesAndSumGoodOnes) {
     ASSERT_TRUE(r.product);
     EXPECT_DOUBLE_EQ(r.product->stockQty, 7.5);
     EXPECT_EQ(r.branchAssignments.size(), 2);
-    for (const char* bad : {"1,000", "-2", "abc"}) {
+    in.branches[0].quantity = "1,000";
+    r = buildProduct(in, {}, {}, "p1");
+    ASSERT_TRUE(r.product);
+    EXPECT_DOUBLE_EQ(r.product->stockQty, 1004.5);
+    for (const char* bad : {"1,5", "-2", "abc"}) {
         in.branches[0].quantity = QString::fromLatin1(bad);
         r = buildProduct(in, {}, {}, "p1");
         EXPECT_FALSE(r.product) << bad;

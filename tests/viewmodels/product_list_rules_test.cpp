@@ -106,8 +106,22 @@ TEST(ProductListRules, HowOneProductShows) {
 }
 
 TEST(ProductLabelRules, OptionsCopiesAndSettings) {
-    const std::pair<const char*, int> copies[] = {{"0", 1}, {"-5", 1}, {"abc", 1}, {"", 1}, {"5000", 999}, {"12", 12}};
-    for (auto [text, n] : copies) EXPECT_EQ(labels::copiesFromText(QString::fromUtf8(text)), n) << text;
+    // Readable copies are held to 1..999; what the typed-number reader cannot read is refused, never 1.
+    const std::pair<const char*, std::optional<int>> copies[] = {{"0", 1},
+                                                                 {"5000", 999},
+                                                                 {"12", 12},
+                                                                 {" 7 ", 7},
+                                                                 {"1,000", 999},
+                                                                 {"-5", std::nullopt},
+                                                                 {"abc", std::nullopt},
+                                                                 {"", std::nullopt},
+                                                                 {"1.5", std::nullopt},
+                                                                 {"1,5", std::nullopt},
+                                                                 {"3x", std::nullopt}};
+    for (auto [text, n] : copies) {
+        EXPECT_EQ(labels::copiesFromText(QString::fromUtf8(text)), n) << text;
+        EXPECT_EQ(labels::copiesError(QString::fromUtf8(text)), n ? QString() : labels::kCopiesError) << text;
+    }
     EXPECT_EQ(labels::summaryChips(3, 999), (QStringList{"3 product(s)", "999 copy each", "2997 total labels"}));
     EXPECT_TRUE(labels::showsFilteredWarning(true, 21));
     EXPECT_FALSE(labels::showsFilteredWarning(true, 20));
@@ -157,7 +171,8 @@ TEST(ProductMarkupRules, PreviewScopeAndTexts) {
     EXPECT_EQ(markup::defaultTitle(QDate(2026, 3, 7)), "Price Markup 3/7");
     EXPECT_EQ(markup::initialScope(false), "filtered");
     EXPECT_EQ(markup::initialScope(true), "selected");
-    const std::pair<const char*, double> values[] = {{" 12.5 ", 12.5}, {"1,5", 0}, {"abc", 0}, {"", 0}, {"-3", -3}};
+    const std::pair<const char*, double> values[] = {{" 12.5 ", 12.5}, {"1,5", 0},      {"abc", 0}, {"", 0},
+                                                     {"-3", -3},       {"1,250", 1250}, {"--3", 0}, {"-", 0}};
     for (auto [text, v] : values) EXPECT_EQ(markup::markupValue(QString::fromUtf8(text)), v) << text;
     EXPECT_FALSE(markup::canApply(2, 0, false));
     EXPECT_FALSE(markup::canApply(0, 5, false));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "viewmodels/purchasing_rules.h"
 
 using namespace qpos;
@@ -56,28 +59,52 @@ TEST(PurchaseOrderCardActions, OwnersAdministratorsAndManagersApproveInAnyLetter
     for (const char* role : {"cashier", "staff", "", "kitchen"}) EXPECT_FALSE(userMayApprove(role)) << role;
 }
 
-TEST(PurchasingNumbers, GroupedFieldsDropCommasAndPlainFieldsDoNot) {
+// The sheets read typed numbers with the one reader; a blank field has its
+// default and a text that does not read is NaN, never a stored 0.
+TEST(PurchasingNumbers, TypedNumbersReadGroupsAndRefuseTheRest) {
     struct Case {
         const char* text;
-        double grouped;
-        double plain;
+        std::optional<double> value;  // nothing: NaN
     };
     const QList<Case> cases = {
-        {"1,000", 1000, 0},
-        {"1,250.50", 1250.5, 0},
-        {" 12.5 ", 12.5, 12.5},
-        {"abc", 0, 0},
-        {"", 0, 0},
-        {"1,5", 15, 0},
-        {"-2", -2, -2},
-        {"1e3", 1000, 1000},
-        {"12,345,678.9", 12345678.9, 0},
+        {"1,000", 1000},
+        {"1,250.50", 1250.5},
+        {" 12.5 ", 12.5},
+        {"", 0},
+        {"   ", 0},
+        {"abc", std::nullopt},
+        {"1,5", std::nullopt},
+        {"-2", std::nullopt},
+        {"1e3", std::nullopt},
+        {"12,345,678.9", 12345678.9},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(parseGroupedNumber(QString::fromLatin1(c.text)), c.grouped) << c.text;
-        EXPECT_DOUBLE_EQ(parsePlainNumber(QString::fromLatin1(c.text)), c.plain) << c.text;
+        const double v = typedNumber(QString::fromLatin1(c.text));
+        if (c.value)
+            EXPECT_DOUBLE_EQ(v, *c.value) << c.text;
+        else
+            EXPECT_TRUE(std::isnan(v)) << c.text;
     }
-    EXPECT_DOUBLE_EQ(parsePlainNumber(QStringLiteral("x"), 1), 1);
+    EXPECT_DOUBLE_EQ(typedNumber(QString(), 1), 1);
+    EXPECT_TRUE(std::isnan(typedNumber(QStringLiteral("x"), 1)));
+}
+
+// A line whose numbers do not all read is refused, not saved with a 0.
+TEST(PurchasingNumbers, PoLinesWithUnreadableNumbersAreRefused) {
+    PoLineDraft line;
+    line.product = Product{.id = "p1", .name = "Rice"};
+    line.quantityText = "1,200";
+    line.costText = "45.50";
+    EXPECT_EQ(validatePoLines({line}), std::nullopt);
+    EXPECT_DOUBLE_EQ(line.total(), 54600);
+    for (QString PoLineDraft::*field : {&PoLineDraft::quantityText, &PoLineDraft::conversionText,
+                                        &PoLineDraft::costText, &PoLineDraft::discountText, &PoLineDraft::taxText}) {
+        PoLineDraft bad = line;
+        bad.*field = "1,5";
+        EXPECT_EQ(validatePoLines({bad}), kBadQuantityOrCost);
+        EXPECT_TRUE(std::isfinite(bad.total()));
+        EXPECT_TRUE(std::isfinite(poTotals({bad}).total));
+    }
 }
 
 TEST(PurchaseOrderFilter, MatchesNumberSupplierContactAndPhoneIgnoringAsciiCase) {
@@ -156,8 +183,12 @@ TEST(PurchaseOrderEditorLines, StartFillAndTotal) {
     PoLineDraft unreadable;
     unreadable.quantityText = "x";
     unreadable.conversionText = "y";
-    EXPECT_DOUBLE_EQ(unreadable.quantity(), 0);
-    EXPECT_DOUBLE_EQ(unreadable.conversion(), 1);
+    EXPECT_TRUE(std::isnan(unreadable.quantity()));
+    EXPECT_TRUE(std::isnan(unreadable.conversion()));
+    EXPECT_FALSE(unreadable.numbersValid());
+    PoLineDraft blank;
+    blank.conversionText = "";
+    EXPECT_DOUBLE_EQ(blank.conversion(), 1);
 }
 
 TEST(PurchaseOrderEditorLines, ChoosingAProductOverwritesTheCostResolvingFillsOnlyAnEmptyOne) {
@@ -224,7 +255,7 @@ TEST(PurchaseOrderEditorLines, TheSaveInputKeepsTheEditedOrdersIdentityAndPicksT
     l.product = product("rice", 45);
     l.quantityText = "4";
     l.costText = "45";
-    l.conversionText = "bad";
+    l.conversionText = "";  // blank: one unit per unit
     const PoEditorHeader header{"  Acme  ", "Lito", "0917", "Cebu", "30 days", "rush", false};
     const PurchaseOrderInput created = buildPoInput(std::nullopt, header, {l}, "");
     EXPECT_EQ(created.id, "");
@@ -271,7 +302,7 @@ TEST(ReceiveSheetLines, StartWithTheOrderCostAndReadTypedNumbersWithSeparators) 
     typed.expiry = "2027-01-31";
     const ReceivingItemDraft d = receivingDraft(item, typed);
     EXPECT_DOUBLE_EQ(d.receivedQty, 1000);
-    EXPECT_DOUBLE_EQ(d.rejectedQty, 0);
+    EXPECT_TRUE(std::isnan(d.rejectedQty)) << "refused by the save, never stored as 0";
     EXPECT_DOUBLE_EQ(d.actualCost, 1250.5);
     EXPECT_EQ(d.expiryDate, "2027-01-31");
     EXPECT_EQ(d.item.id, "line-1");

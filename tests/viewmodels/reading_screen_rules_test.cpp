@@ -61,7 +61,8 @@ TEST(ReadingScreenRules, ActualCashIsNeverReadFromNothing) {
                                            {"0.5", 0.5},
                                            {"12.", 12.0},
                                            {"1,000", std::nullopt},
-                                           {"1e3", std::nullopt}}) {
+                                           {"1e3", std::nullopt},
+                                           {"12345678901234567890", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseActualCash(QString::fromLatin1(c.text)), c.want);
     }
@@ -98,9 +99,13 @@ TEST(ReadingScreenRules, EntriesOfBothKinds) {
     x.branchCode = QStringLiteral("MAIN");
     const ReadingEntry xe = readingEntry(x);
     EXPECT_EQ(xe.subtitle, QStringLiteral("Mar 02, 2026 02:05 PM • Mae\n4 transactions • PHP 1,000.00"));
-    ASSERT_EQ(xe.details.size(), 14);
+    ASSERT_EQ(xe.details.size(), 15);
     EXPECT_EQ(xe.details[11], qMakePair(QStringLiteral("Non-Cash"), QStringLiteral("PHP 400.00")));
+    EXPECT_EQ(xe.details[12].first, QStringLiteral("Opening Cash"));
     EXPECT_EQ(xe.branch, QStringLiteral("MAIN"));
+    // A reading of a shift names the shift's cashier, not who generated it.
+    x.cashierName = QStringLiteral("Ana");
+    EXPECT_EQ(readingEntry(x).details[1], qMakePair(QStringLiteral("Cashier"), QStringLiteral("Ana")));
 
     ZReading z;
     z.zReadingNumber = QStringLiteral("ZR-2026-000001");
@@ -126,4 +131,13 @@ TEST(ReadingScreenRules, ShiftToCloseIsTheUsersOwnFirst) {
     EXPECT_EQ(defaultShiftToClose({a, b}, QStringLiteral("u2"))->id, QStringLiteral("b"));
     EXPECT_EQ(defaultShiftToClose({a, b}, QStringLiteral("u9"))->id, QStringLiteral("a"));
     EXPECT_FALSE(defaultShiftToClose({}, QStringLiteral("u1")));
+    // Only the user's own open shift is preferred; a closed one of theirs is not.
+    b.status = QStringLiteral("closed");
+    b.closedAt = QStringLiteral("2026-03-02T17:00:00.000");
+    b.closingCash = 1240;
+    EXPECT_EQ(defaultShiftToClose({a, b}, QStringLiteral("u2"))->id, QStringLiteral("a"));
+    EXPECT_TRUE(shiftChoiceLabel(b).contains(QStringLiteral(" • Closed Mar 02, 2026 05:00 PM")))
+        << shiftChoiceLabel(b).toStdString();
+    EXPECT_EQ(zShiftNote(b), QStringLiteral("Counted at closing: PHP 1,240.00. The shift stays closed; its paid sales "
+                                            "are locked."));
 }

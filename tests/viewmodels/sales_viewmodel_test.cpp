@@ -78,6 +78,25 @@ struct SalesFixture {
 
 }  // namespace
 
+TEST(SalesHistoryRules, StatusWordsNeverShowTheStoredKey) {
+    struct Case {
+        const char* status;
+        const char* text;
+        rules::BadgeTone tone;
+    } cases[] = {
+        {"", "Completed", rules::BadgeTone::green},
+        {" completed ", "Completed", rules::BadgeTone::green},
+        {"partially_refunded", "Partly refunded", rules::BadgeTone::amber},
+        {"Refunded", "Refunded", rules::BadgeTone::orange},
+        {"voided", "Voided", rules::BadgeTone::red},
+        {"pay_later", "Pay later", rules::BadgeTone::green},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rules::saleStatusLabel(c.status).text, c.text) << c.status;
+        EXPECT_EQ(rules::saleStatusLabel(c.status).tone, c.tone) << c.status;
+    }
+}
+
 TEST(SalesHistoryRules, BadgesAndCorrectionChoicesFollowTheStatus) {
     struct Case {
         const char* status;

@@ -28,7 +28,7 @@ QString iso(const QDateTime& t) { return isoTimestamp(t); }
 
 }  // namespace
 
-TEST(ShiftCashText, TrimmedPlainNumbersOnly) {
+TEST(ShiftCashText, TypedAmountsWithGroupingCommas) {
     struct Case {
         const char* text;
         std::optional<double> want;
@@ -39,10 +39,16 @@ TEST(ShiftCashText, TrimmedPlainNumbersOnly) {
                                            {"", std::nullopt},
                                            {"abc", std::nullopt},
                                            {"-1", std::nullopt},
-                                           {"1,000", std::nullopt},
+                                           {"1,000", 1000.0},
+                                           {"1,250.50", 1250.5},
+                                           {"1,00", std::nullopt},
+                                           {"1e3", std::nullopt},
                                            {"nan", std::nullopt},
                                            {"inf", std::nullopt},
-                                           {".", std::nullopt}}) {
+                                           {".", std::nullopt},
+                                           {"9999999999999.99", 9999999999999.99},
+                                           // Twenty digits cannot be held in centavos.
+                                           {"12345678901234567890", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseCashText(QString::fromLatin1(c.text)), c.want);
     }

@@ -101,9 +101,39 @@ TEST_F(KeyboardActionScopeTest, KeysByFocusAndSetting) {
     };
     const auto none = Qt::NoModifier;
     const std::vector<Case> cases = {
-        {"off: Enter in the field is the field's own",
+        {"off: Enter in the field still runs primary (Enter is no shortcut)",
          false,
          true,
+         true,
+         true,
+         Focus::field,
+         Qt::Key_Return,
+         none,
+         false,
+         1,
+         0,
+         0,
+         {},
+         "",
+         0},
+        {"off: Escape in the field still cancels",
+         false,
+         true,
+         true,
+         true,
+         Focus::field,
+         Qt::Key_Escape,
+         none,
+         false,
+         0,
+         1,
+         0,
+         {},
+         "",
+         0},
+        {"off: without a primary action Enter stays the field's own",
+         false,
+         false,
          true,
          true,
          Focus::field,
@@ -116,6 +146,21 @@ TEST_F(KeyboardActionScopeTest, KeysByFocusAndSetting) {
          {Qt::Key_Return},
          "",
          1},
+        {"off: without a cancel action Escape passes on",
+         false,
+         true,
+         false,
+         true,
+         Focus::scope,
+         Qt::Key_Escape,
+         none,
+         false,
+         0,
+         0,
+         0,
+         {Qt::Key_Escape},
+         "",
+         0},
         {"off: C and S on the button pass on",
          false,
          true,
@@ -412,7 +457,7 @@ TEST_F(KeyboardActionScopeTest, KeysByFocusAndSetting) {
         QWidget* target = scope;
         if (c.focus == Focus::field) target = field;
         if (c.focus == Focus::button) target = button;
-        if (c.focus != Focus::scope || c.on) {
+        {
             target->setFocus();
             ASSERT_EQ(QApplication::focusWidget(), target);
         }
@@ -471,11 +516,12 @@ TEST_F(KeyboardActionScopeTest, FollowsTheSettingWhileShown) {
     EXPECT_EQ(field->text(), "c");
     field->clear();
 
+    // Off again: the letters pass on, Enter still confirms.
     setShortcuts(false);
     field->setFocus();
     press(field, Qt::Key_Return);
-    EXPECT_EQ(primary, 0);
-    EXPECT_EQ(fieldSubmits, 1);
+    EXPECT_EQ(primary, 1);
+    EXPECT_EQ(fieldSubmits, 0);
 }
 
 TEST_F(KeyboardActionScopeTest, NoSettingsLoadedOrNoViewModelIsOff) {
@@ -489,13 +535,16 @@ TEST_F(KeyboardActionScopeTest, NoSettingsLoadedOrNoViewModelIsOff) {
     layout->addWidget(notLoaded);
     parent->show();
     QCoreApplication::processEvents();
+    // The letters and the key hints are off; Enter and Escape still work.
     for (KeyboardActionScope* s : {withoutVm, notLoaded}) {
         EXPECT_FALSE(s->isActive());
+        press(s, Qt::Key_C);
         press(s, Qt::Key_Escape);
         press(s, Qt::Key_Return);
     }
-    EXPECT_EQ(primary + cancel, 0);
-    EXPECT_EQ(parent->keys, QList<int>({Qt::Key_Escape, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Return}));
+    EXPECT_EQ(primary, 2);
+    EXPECT_EQ(cancel, 2);
+    EXPECT_EQ(parent->keys, QList<int>({Qt::Key_C, Qt::Key_C}));
     EXPECT_EQ(KeyboardActionScope::label(static_cast<const SettingsViewModel*>(nullptr), "Cancel", "Esc"), "Cancel");
     EXPECT_EQ(KeyboardActionScope::label(&settings, "Cancel", "Esc"), "Cancel");
 }
@@ -515,8 +564,8 @@ TEST_F(KeyboardActionScopeTest, LabelsCarryTheKeyOnlyWhileOn) {
     EXPECT_EQ(printButton.text(), "Print Bill");
 }
 
-// A wrapped dialog: with the setting off Enter presses the dialog's default
-// button and Escape rejects it; with it on the scope's actions run instead.
+// A wrapped dialog: Enter runs the scope's primary action instead of the
+// dialog's default button and Escape its cancel, whatever the setting says.
 TEST_F(KeyboardActionScopeTest, WrappedDialog) {
     for (bool on : {false, true}) {
         SCOPED_TRACE(on ? "on" : "off");
@@ -539,8 +588,8 @@ TEST_F(KeyboardActionScopeTest, WrappedDialog) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         quantity->setFocus();
         press(quantity, Qt::Key_Return);
-        EXPECT_EQ(okClicks, on ? 0 : 1);
-        EXPECT_EQ(primaryRuns, on ? 1 : 0);
+        EXPECT_EQ(okClicks, 0);
+        EXPECT_EQ(primaryRuns, 1);
         EXPECT_TRUE(dialog.isVisible());
         press(quantity, Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible());

@@ -10,7 +10,6 @@
 #include "widgets/app_card.h"
 #include "widgets/card_shadow.h"
 #include "widgets/elided_label.h"
-#include "widgets/responsive_page.h"
 #include "widgets/section_card.h"
 #include "widgets/smart_panel.h"
 #include "widgets/state_views.h"
@@ -67,24 +66,6 @@ TEST(LoadingSkeletonTest, BandSweepsFromBeyondTheLeftToBeyondTheRightEdge) {
     }
     EXPECT_EQ(LoadingSkeleton::baseColor(AppTheme::tokens(true)), QColor("#1E293B"));
     EXPECT_NEAR(LoadingSkeleton::highlightColor(light).alphaF(), 0.92, 0.01);
-}
-
-TEST(ResponsivePageTest, PaddingFollowsTheWindowWidthOnResize) {
-    struct Case {
-        int width;
-        int padding;
-    };
-    const Case cases[] = {{767, 12}, {768, 18}, {1199, 18}, {1200, 24}, {500, 12}};
-    QWidget window;
-    auto* outer = new QVBoxLayout(&window);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new ResponsivePage;
-    outer->addWidget(page);
-    for (const auto& c : cases) {
-        showAt(window, {c.width, 600});
-        EXPECT_EQ(page->padding(), c.padding) << c.width;
-        EXPECT_EQ(page->body()->contentsMargins(), QMargins(c.padding, c.padding, c.padding, c.padding)) << c.width;
-    }
 }
 
 TEST(AppCardStyleTest, SurfaceDecorationInBothThemes) {

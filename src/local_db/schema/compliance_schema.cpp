@@ -279,7 +279,8 @@ void ensureReprintControlSchema(SqlRunner& db) {
                {{"original_printed_at", "TEXT NOT NULL DEFAULT ''"},
                 {"last_reprint_at", "TEXT NOT NULL DEFAULT ''"},
                 {"last_reprinted_by", "TEXT NOT NULL DEFAULT ''"},
-                {"reprint_count", "INTEGER NOT NULL DEFAULT 0"}});
+                {"reprint_count", "INTEGER NOT NULL DEFAULT 0"},
+                {"invoice_original_printed_at", "TEXT NOT NULL DEFAULT ''"}});
     db.exec(QStringLiteral("INSERT OR IGNORE INTO reprint_control_settings (id, allow_reprint, require_reason, "
                            "require_manager_pin, track_reprint_count, print_reprint_copy_label, maximum_reprints, "
                            "custom_reasons_json, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

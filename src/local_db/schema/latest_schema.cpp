@@ -129,6 +129,7 @@ void ensureLatestSchema(SqlRunner& db) {
     ensureExpirySchema(db);
     ensureQueueingKioskSchema(db);
     ensureComplianceReportIndexes(db);
+    ensureProductCodeIndexes(db);
     addColumns(db, "products", {{"wholesale_price", kZero}, {"wholesale_min_qty", kZero}});
     addColumns(db, "transactions",
                {{"delivery_partner", "TEXT"},

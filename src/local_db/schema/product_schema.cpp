@@ -22,6 +22,14 @@ void ensureComboSchema(SqlRunner& db) {
              "UNIQUE(combo_product_id, component_product_id))"});
 }
 
+void ensureProductCodeIndexes(SqlRunner& db) {
+    // A save looks up the product holding a barcode or SKU case-blind
+    // (LOWER(barcode) = ?): with these each look-up is a step, not a pass
+    // over the catalogue, so an import stays linear in its rows.
+    run(db, {"CREATE INDEX IF NOT EXISTS idx_products_barcode_lower ON products(LOWER(barcode))",
+             "CREATE INDEX IF NOT EXISTS idx_products_sku_lower ON products(LOWER(sku))"});
+}
+
 void ensureElectronicsProductSchema(SqlRunner& db) {
     addColumns(db, "settings", {{"enable_electronics_appliances", "INTEGER NOT NULL DEFAULT 0"}});
     addColumns(db, "products",

@@ -123,6 +123,8 @@ void ensureReprintControlSchema(SqlRunner& db);
 void ensureEInvoiceSchema(SqlRunner& db);
 void ensureInspectionSchema(SqlRunner& db);
 void ensureComplianceReportIndexes(SqlRunner& db);
+// product_schema.cpp: the case-blind barcode and SKU look-ups of a product save.
+void ensureProductCodeIndexes(SqlRunner& db);
 
 // shift_schema.cpp: cashier shifts, cash drawer, X and Z readings.
 void ensureCashierShiftSchema(SqlRunner& db);

@@ -197,7 +197,10 @@ void ensureXReadingSchema(SqlRunner& db) {
                 {"refund_total", "REAL NOT NULL DEFAULT 0"},
                 {"drawer_open_count", "INTEGER NOT NULL DEFAULT 0"},
                 {"manual_drawer_open_count", "INTEGER NOT NULL DEFAULT 0"},
-                {"no_sale_drawer_open_count", "INTEGER NOT NULL DEFAULT 0"}});
+                {"no_sale_drawer_open_count", "INTEGER NOT NULL DEFAULT 0"},
+                {"shift_id", "TEXT NOT NULL DEFAULT ''"},
+                {"cashier_id", "TEXT NOT NULL DEFAULT ''"},
+                {"cashier_name", "TEXT NOT NULL DEFAULT ''"}});
     db.exec(readingSequenceSql("x_reading_sequences"));
     db.exec(readingAuditLogSql("x_reading_audit_logs", "x_reading"));
     run(db,

@@ -23,9 +23,7 @@ bool isIntegerValue(const QVariant& v) {
     }
 }
 
-bool isNumberValue(const QVariant& v) {
-    return isIntegerValue(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
+bool isNumberValue(const QVariant& v) { return qpos::isNumberValue(v); }
 
 QString textOf(const QVariant& v) { return plainText(v); }
 

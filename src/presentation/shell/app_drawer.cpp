@@ -105,12 +105,25 @@ protected:
                    iconText(item_.enabled ? "chevron-right" : "lock-outline"));
 
         const int labelX = iconX + iconSize + 12;
-        const QFont f = textFont(this, roomy_ ? 15 : 14, active_ ? 800 : 600);
+        const int weight = active_ ? 800 : 600;
+        const int room = qMax(0, trailingX - 8 - labelX);
+        // A long label ("Roles & Permissions" in a narrow drawer) is set a
+        // little smaller, then on two lines, before anything is cut.
+        QFont f = textFont(this, roomy_ ? 15 : 14, weight);
+        QString label = item_.label;
+        int flags = Qt::AlignVCenter | Qt::AlignLeft;
+        if (QFontMetrics(f).horizontalAdvance(label) > room) {
+            f = textFont(this, roomy_ ? 13 : 12, weight);
+            const QFontMetrics fm(f);
+            if (fm.horizontalAdvance(label) > room) {
+                flags |= Qt::TextWordWrap;
+                if (fm.boundingRect(QRect(0, 0, room, 1000), Qt::TextWordWrap, label).height() > 2 * fm.lineSpacing())
+                    label = fm.elidedText(label, Qt::ElideRight, room);
+            }
+        }
         p.setFont(f);
         p.setPen(active_ ? (dark_ ? kActiveLabelDark : kActiveIconLight) : t.onSurface);
-        const int room = trailingX - 8 - labelX;
-        p.drawText(QRect(labelX, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(f).elidedText(item_.label, Qt::ElideRight, qMax(0, room)));
+        p.drawText(QRect(labelX, 0, room, height()), flags, label);
     }
 
 private:

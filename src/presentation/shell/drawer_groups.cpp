@@ -12,13 +12,13 @@ namespace {
 
 // An entry for a catalogued route: the catalogue's icon and label unless the
 // drawer words it its own way.
-DrawerItemData item(const char* route, bool enabled = true, const char* label = nullptr) {
-    const RouteDefinition& r = catalogRoute(QString::fromLatin1(route));
+DrawerItemData item(QLatin1String route, bool enabled = true, const char* label = nullptr) {
+    const RouteDefinition& r = catalogRoute(QString(route));
     return {QString::fromLatin1(r.icon), label ? QString::fromUtf8(label) : r.label, r.name, enabled};
 }
 
-bool routeOpen(const ShellInputs& in, const char* route) {
-    const QString name = QString::fromLatin1(route);
+bool routeOpen(const ShellInputs& in, QLatin1String route) {
+    const QString name(route);
     return routeModuleOn(in, name) && routePermissionsHeld(in, name);
 }
 
@@ -45,17 +45,17 @@ DrawerFlags drawerFlags(const ShellInputs& in) {
     const StoreSettings* s = in.settings ? &*in.settings : nullptr;
     f.payLater = s && s->enablePayLater;
     f.restaurantOn = in.module(QStringLiteral("restaurant_features")) && s && s->enableRestaurantFeatures;
-    f.openBillsAllowed = routeModuleOn(in, QStringLiteral("/open-bills"));
-    f.coffeeOn = routeModuleOn(in, QStringLiteral("/coffee-shop"));
-    f.laundryOn = routeModuleOn(in, QStringLiteral("/laundry-shop"));
-    f.electronicsOn = routeModuleOn(in, QStringLiteral("/electronics"));
+    f.openBillsAllowed = routeModuleOn(in, routes::openBills);
+    f.coffeeOn = routeModuleOn(in, routes::coffeeShop);
+    f.laundryOn = routeModuleOn(in, routes::laundryShop);
+    f.electronicsOn = routeModuleOn(in, routes::electronics);
     f.orderDisplayOn = s && s->enableOrderDisplay && f.restaurantOn && in.module(QStringLiteral("order_display"));
     f.queueingOn = in.module(QStringLiteral("queueing_system")) && in.complianceStoreType &&
                    *in.complianceStoreType == QLatin1String("queueing_system");
     f.kioskOn = in.module(QStringLiteral("self_service_kiosk")) &&
                 (in.advancedMode || (s && s->syncDeviceRole.toLower().contains(QLatin1String("kiosk"))));
-    f.printerAllowed = routeOpen(in, "/printer-setup");
-    f.reportsAllowed = routeOpen(in, "/reports-center");
+    f.printerAllowed = routeOpen(in, routes::printerSetup);
+    f.reportsAllowed = routeOpen(in, routes::reportsCenter);
     return f;
 }
 
@@ -69,7 +69,7 @@ const QStringList& drawerGroupOrder() {
 
 QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     const DrawerFlags f = drawerFlags(in);
-    auto on = [&in](const char* route) { return routeModuleOn(in, QString::fromLatin1(route)); };
+    auto on = [&in](QLatin1String route) { return routeModuleOn(in, QString(route)); };
     const bool frontRoles = !f.kitchen && !f.orderDisplayRole;
 
     QList<DrawerGroupData> groups;
@@ -80,60 +80,61 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     };
 
     QList<DrawerItemData> dashboard;
-    if (frontRoles) dashboard << item("/home", !f.counterUser);
+    if (frontRoles) dashboard << item(routes::home, !f.counterUser);
     add("dashboard", "Dashboard", "view-dashboard", dashboard);
 
     QList<DrawerItemData> operations;
     if (frontRoles) {
-        operations << item("/pos", on("/pos"));
-        if (f.payLater) operations << item("/open-bills", f.openBillsAllowed);
-        operations << item("/customers", on("/customers"));
+        operations << item(routes::pos, on(routes::pos));
+        if (f.payLater) operations << item(routes::openBills, f.openBillsAllowed);
+        operations << item(routes::customers, on(routes::customers));
     }
     add("operations", "Operations", "cart-outline", operations);
 
     QList<DrawerItemData> inventory;
     if (f.backOffice) {
-        inventory << item("/products", on("/products")) << item("/categories", on("/categories"))
-                  << item("/inventory", on("/inventory"), "Stock & Low Stock")
-                  << item("/stock-transfers", on("/stock-transfers"))
-                  << item("/expiry-tracking", on("/expiry-tracking"))
-                  << item("/purchase-orders", on("/purchase-orders")) << item("/receiving", on("/receiving"))
-                  << item("/supplier-ledger", on("/supplier-ledger"));
+        inventory << item(routes::products, on(routes::products)) << item(routes::categories, on(routes::categories))
+                  << item(routes::inventory, on(routes::inventory), "Stock & Low Stock")
+                  << item(routes::stockTransfers, on(routes::stockTransfers))
+                  << item(routes::expiryTracking, on(routes::expiryTracking))
+                  << item(routes::purchaseOrders, on(routes::purchaseOrders)) << item(routes::receiving, on(routes::receiving))
+                  << item(routes::supplierLedger, on(routes::supplierLedger));
     }
     add("inventory", "Inventory", "package-variant-closed", inventory);
 
     QList<DrawerItemData> business;
     if (f.backOffice) {
-        if (f.coffeeOn) business << item("/coffee-shop");
-        if (f.laundryOn) business << item("/laundry-shop");
-        if (f.electronicsOn) business << item("/electronics");
-        if (f.orderDisplayOn) business << item("/order-display", on("/order-display"));
-        if (f.queueingOn) business << item("/queueing-system");
-        if (f.kioskOn) business << item("/self-service-kiosk");
+        if (f.coffeeOn) business << item(routes::coffeeShop);
+        if (f.laundryOn) business << item(routes::laundryShop);
+        if (f.electronicsOn) business << item(routes::electronics);
+        if (f.orderDisplayOn) business << item(routes::orderDisplay, on(routes::orderDisplay));
+        if (f.queueingOn) business << item(routes::queueingSystem);
+        if (f.kioskOn) business << item(routes::selfServiceKiosk);
     }
     add("business", "Business Modules", "apps", business);
 
     QList<DrawerItemData> reports;
-    if (f.backOffice) reports << item("/reports-center", f.reportsAllowed);
-    if (f.backOffice && routeOpen(in, "/reprint-history")) reports << item("/reprint-history");
-    if (f.backOffice && routeOpen(in, "/compliance-reports")) reports << item("/compliance-reports");
-    if (f.backOffice && routeOpen(in, "/e-invoice-center")) reports << item("/e-invoice-center");
-    if (f.backOffice && routeOpen(in, "/inspection-mode")) reports << item("/inspection-mode");
+    if (f.backOffice) reports << item(routes::reportsCenter, f.reportsAllowed);
+    if (f.backOffice && routeOpen(in, routes::cashDrawerLogs)) reports << item(routes::cashDrawerLogs);
+    if (f.backOffice && routeOpen(in, routes::reprintHistory)) reports << item(routes::reprintHistory);
+    if (f.backOffice && routeOpen(in, routes::complianceReports)) reports << item(routes::complianceReports);
+    if (f.backOffice && routeOpen(in, routes::eInvoiceCenter)) reports << item(routes::eInvoiceCenter);
+    if (f.backOffice && routeOpen(in, routes::inspectionMode)) reports << item(routes::inspectionMode);
     add("reports", "Reports", "chart-bar", reports);
 
     // The management entries follow the settings module, not their routes' own.
     QList<DrawerItemData> management;
     if (f.backOffice && f.ownerOrAdmin) {
         const bool settings = in.module(QStringLiteral("settings"));
-        management << item("/user-management", settings) << item("/role-permissions", settings)
-                   << item("/branch-terminals", settings);
+        management << item(routes::userManagement, settings) << item(routes::rolePermissions, settings)
+                   << item(routes::branchTerminals, settings);
     }
     add("management", "Management", "account-key", management);
 
     QList<DrawerItemData> settings;
-    if ((f.counterUser || f.kitchen || f.orderDisplayRole) && f.printerAllowed) settings << item("/printer-setup");
+    if ((f.counterUser || f.kitchen || f.orderDisplayRole) && f.printerAllowed) settings << item(routes::printerSetup);
     const bool settingsModule = in.module(QStringLiteral("settings"));
-    if (!f.counterUser || settingsModule) settings << item("/settings", settingsModule || f.ownerOrAdmin);
+    if (!f.counterUser || settingsModule) settings << item(routes::settings, settingsModule || f.ownerOrAdmin);
     add("settings", "Settings", "settings", settings);
 
     return groups;

@@ -8,6 +8,7 @@
 
 #include "utils/app_crash_logger.h"
 #include "viewmodels/access_context.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/route_gates.h"
 #include "widgets/page_scaffold.h"
 
@@ -86,8 +87,7 @@ private:
                                 QStringLiteral("Sign in required"), QStringLiteral("Sign in to continue."), this);
             auto* go = new QPushButton(QStringLiteral("Go to login"), page);
             go->setObjectName(QStringLiteral("goToLogin"));
-            QObject::connect(go, &QPushButton::clicked, nav_,
-                             [nav = nav_] { nav->pushAndRemoveAll(QStringLiteral("/login")); });
+            QObject::connect(go, &QPushButton::clicked, nav_, [nav = nav_] { nav->pushAndRemoveAll(routes::login); });
             if (auto* scaffold = qobject_cast<PageScaffold*>(page))
                 scaffold->body()->insertWidget(scaffold->body()->count() - 1, go, 0, Qt::AlignHCenter);
             return page;
@@ -115,8 +115,7 @@ bool isBackKey(const QKeyEvent* event) {
 }
 
 bool isSubPageRoute(const QString& route) {
-    return route != QLatin1String("/") && route != QLatin1String("/login") && route != QLatin1String("/home") &&
-           route != QLatin1String("/dashboard");
+    return route != routes::splash && route != routes::login && route != routes::home && route != routes::dashboard;
 }
 
 Navigator::Navigator(QStackedWidget* stack, AccessContext* access, QObject* parent)

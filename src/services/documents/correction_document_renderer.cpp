@@ -16,8 +16,10 @@ namespace {
 QString field(const QVariantMap& m, const char* key) { return readText(m.value(QString::fromLatin1(key))); }
 QString orDash(const QString& s) { return s.isEmpty() ? QStringLiteral("-") : s; }
 
+// The label keeps its own width; a long value (a terminal code, a reference)
+// wraps within the rest of the line instead of squeezing the label.
 BlockPtr labelled(const QString& label, const QString& value, bool boldValue) {
-    return row({{text(label, TextStyle{12}), 1}, {space(0, 8)}, {text(value, TextStyle{12, boldValue}, Align::right)}});
+    return row({{text(label, TextStyle{12})}, {space(0, 8)}, {text(value, TextStyle{12, boldValue}, Align::right), 1}});
 }
 
 }  // namespace
@@ -35,7 +37,7 @@ BlockPtr CorrectionDocumentRenderer::_center(const QString& t, double size, bool
     return text(t, TextStyle{size, bold}, Align::center);
 }
 
-Document CorrectionDocumentRenderer::_render(const Values& v) {
+Document CorrectionDocumentRenderer::_render(const Values& v) const {
     std::vector<BlockPtr> b{_center(v.status, 12, true),
                             _center(v.title, 12, true),
                             space(8),
@@ -54,7 +56,9 @@ Document CorrectionDocumentRenderer::_render(const Values& v) {
     b.push_back(space(16));
     b.push_back(_center(QStringLiteral("Correction documents are traceable and audit logged.")));
     Document d;
-    d.addSection({documents::kRoll80, documents::mm(360), QMarginsF(8, 8, 8, 8), std::move(b)});
+    const bool a4 = paper_ == InvoicePaperSize::a4;
+    d.addSection({InvoiceTemplateManager::pageWidth(paper_), a4 ? documents::kA4Height : documents::mm(360),
+                  a4 ? QMarginsF(36, 36, 36, 36) : QMarginsF(8, 8, 8, 8), std::move(b)});
     return d;
 }
 
@@ -66,7 +70,7 @@ Document CorrectionDocumentRenderer::voidDocument(const QVariantMap& r, const Tr
     v.reference = field(r, "void_reference");
     v.invoiceNumber = field(r, "invoice_number");
     v.time = displayTime(field(r, "voided_at"));
-    v.terminal = field(r, "terminal_id");
+    v.terminal = field(r, "terminal_code").isEmpty() ? field(r, "terminal_id") : field(r, "terminal_code");
     v.cashier = field(r, "cashier_name");
     v.approver = field(r, "approved_by");
     v.amountLabel = QStringLiteral("Original Amount");
@@ -83,7 +87,7 @@ Document CorrectionDocumentRenderer::refundDocument(const QVariantMap& r, const 
     v.reference = field(r, "refund_reference");
     v.invoiceNumber = field(r, "invoice_number");
     v.time = displayTime(field(r, "refunded_at"));
-    v.terminal = field(r, "terminal_id");
+    v.terminal = field(r, "terminal_code").isEmpty() ? field(r, "terminal_id") : field(r, "terminal_code");
     v.cashier = field(r, "cashier_name");
     v.approver = field(r, "approved_by");
     v.amountLabel = QStringLiteral("Refund Amount");

@@ -4,18 +4,22 @@
 #include <QVariantMap>
 
 #include "models/transaction_bundle.h"
+#include "services/documents/invoice_template_manager.h"
 #include "utils/doc_layout/doc_layout.h"
 
 namespace qpos {
 
-// The printable document of a void or a refund of a completed sale, on
-// 80 mm roll pages 360 mm high; a long document continues on further pages
-// of the same size. The records are read by their stored column names
+// The printable document of a void or a refund of a completed sale, on roll
+// pages of the paper it is made for (the printer setting's width; 80 mm by
+// default) 360 mm high, or A4 pages; a long document continues on further
+// pages of the same size. The records are read by their stored column names
 // (void_reference, invoice_number, reason, approved_by, cashier_name,
-// terminal_id, voided_at; refund_reference, refund_amount, refund_method,
-// refunded_at, ...). Stateless.
+// terminal_code or terminal_id, voided_at; refund_reference, refund_amount,
+// refund_method, refunded_at, ...). Stateless apart from the paper.
 class CorrectionDocumentRenderer {
 public:
+    explicit CorrectionDocumentRenderer(InvoicePaperSize paper = InvoicePaperSize::thermal80) : paper_(paper) {}
+
     doc::Document voidDocument(const QVariantMap& voidRecord, const TransactionBundle& sale) const;
     doc::Document refundDocument(const QVariantMap& refundRecord, const TransactionBundle& sale) const;
     QByteArray renderVoid(const QVariantMap& voidRecord, const TransactionBundle& sale) const;
@@ -33,7 +37,8 @@ private:
         QList<QPair<QString, QString>> extraRows;
         QString reason;
     };
-    static doc::Document _render(const Values& v);
+    doc::Document _render(const Values& v) const;
+    InvoicePaperSize paper_;
     static doc::BlockPtr _section(const QString& heading);
     static doc::BlockPtr _center(const QString& text, double size = 12, bool bold = false);
 };

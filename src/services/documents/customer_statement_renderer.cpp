@@ -71,7 +71,6 @@ Document CustomerStatementRenderer::document(const CustomerStatement& s) const {
     t.borderWidth = 0.5;
     t.borderColor = kRuleColor;
     t.headerBackground = QColor(0xf1, 0xf3, 0xf6);
-    qint64 debit = 0, credit = 0;
     for (const CustomerLedgerEntry& e : entries) {
         QString reference = e.invoiceNumber.trimmed();
         if (reference.isEmpty()) reference = e.referenceNumber.trimmed();
@@ -82,8 +81,6 @@ Document CustomerStatementRenderer::document(const CustomerStatement& s) const {
                        : e.isCredit() ? QStringLiteral("Payment")
                                       : e.entryType;
         if (e.isDebit() && !e.dueDate.trimmed().isEmpty()) type += QStringLiteral("\nDue ") + e.dueDate.trimmed();
-        debit += qRound64(e.debit() * 100.0);
-        credit += qRound64(e.credit() * 100.0);
         t.rows.push_back({cellText(entryDate(e.createdAt)),
                           cellText(reference.isEmpty() ? QStringLiteral("-") : reference), cellText(type),
                           cellText(e.isDebit() ? money(e.amount) : QString(), false, Align::right),
@@ -96,8 +93,9 @@ Document CustomerStatementRenderer::document(const CustomerStatement& s) const {
     b.push_back(table(std::move(t)));
     b.push_back(space(12));
 
-    std::vector<BlockPtr> totals{labelled(QStringLiteral("Total Debit"), money(double(debit) / 100.0)),
-                                 labelled(QStringLiteral("Total Credit"), money(double(credit) / 100.0)),
+    const StatementTotals sums = statementTotals(entries);
+    std::vector<BlockPtr> totals{labelled(QStringLiteral("Total Debit"), money(sums.debit)),
+                                 labelled(QStringLiteral("Total Credit"), money(sums.credit)),
                                  rule(0.8, 10, kRuleColor),
                                  labelled(QStringLiteral("Ending Balance"), money(s.ledgerBalance), true)};
     if (s.laundryBalance > 0.01)

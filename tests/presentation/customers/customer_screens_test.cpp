@@ -14,9 +14,9 @@
 #include "presentation/screens/customers/customer_form_screen.h"
 #include "presentation/screens/customers/customer_line_list.h"
 #include "presentation/screens/customers/customer_profile_panel.h"
-#include "presentation/screens/customers/customer_screen_rules.h"
 #include "presentation/screens/customers/record_payment_dialog.h"
 #include "support/customer_fixture.h"
+#include "viewmodels/customer_screen_rules.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
 
@@ -146,8 +146,14 @@ TEST(CustomerFormScreen, RefusesBadInputAndSavesOnlyValidCustomers) {
     EXPECT_FALSE(form.save());
     EXPECT_FALSE(form.field("customerCreditLimitField")->errorText().isEmpty());
     EXPECT_EQ(f.viewModel.allCustomers().size(), 0);
-    form.field("customerCreditLimitField")->setText("1500.5");
+    form.field("customerCreditLimitField")->setText("1,500.5");
+    // Due days that do not read are refused under the field, not saved as 30.
     form.field("customerDueDaysField")->setText("x");
+    EXPECT_FALSE(form.save());
+    EXPECT_EQ(form.field("customerDueDaysField")->errorText(),
+              "Enter the default due days as a whole number of 0 or more.");
+    EXPECT_EQ(f.viewModel.allCustomers().size(), 0);
+    form.field("customerDueDaysField")->setText("30");
     EXPECT_TRUE(form.save());
     EXPECT_EQ(closed, 1);
     ASSERT_EQ(f.viewModel.allCustomers().size(), 1);
@@ -191,6 +197,8 @@ TEST(CustomerScreenRules, PaymentMethodsAndRefusals) {
         std::optional<QString> refusal;
     };
     const std::vector<Case> cases{{"abc", "", false, "Enter a valid payment amount."},
+                                  {"1,5", "", false, "Enter a valid payment amount."},
+                                  {"-5", "", false, "Enter a valid payment amount."},
                                   {"0", "", false, "Enter a valid payment amount."},
                                   {"100.02", "", false, "Payment cannot exceed the current balance."},
                                   {"100.01", "", false, std::nullopt},
@@ -203,7 +211,31 @@ TEST(CustomerScreenRules, PaymentMethodsAndRefusals) {
     EXPECT_EQ(amountText(1234.5), "1234.50");
     EXPECT_EQ(parseCreditLimit(" "), 0.0);
     EXPECT_EQ(parseCreditLimit("-5"), std::nullopt);
-    EXPECT_EQ(parseDueDays("-5"), -5);
+    // Due days are whole numbers of 0 or more; what does not read is refused, not saved as 30.
+    const std::pair<const char*, std::optional<int>> dueDays[] = {{"30", 30},
+                                                                  {" 0 ", 0},
+                                                                  {"1,000", 1000},
+                                                                  {"-5", std::nullopt},
+                                                                  {"30.5", std::nullopt},
+                                                                  {"abc", std::nullopt},
+                                                                  {"", std::nullopt},
+                                                                  {"99999999999", std::nullopt}};
+    for (const auto& [text, days] : dueDays) {
+        EXPECT_EQ(parseDueDays(text), days) << text;
+        EXPECT_EQ(dueDaysError(text).isEmpty(), days.has_value()) << text;
+    }
+    FormInput form;
+    form.name = "Lita";
+    form.defaultDueDays = "abc";
+    const FormOutcome refused = buildCustomer(form, std::nullopt, "2025-01-01T00:00:00");
+    EXPECT_FALSE(refused.customer);
+    EXPECT_FALSE(refused.dueDaysError.isEmpty());
+    form.defaultDueDays = "45";
+    form.creditLimit = "1,500.00";
+    const FormOutcome saved = buildCustomer(form, std::nullopt, "2025-01-01T00:00:00");
+    ASSERT_TRUE(saved.customer);
+    EXPECT_EQ(saved.customer->defaultDueDays, 45);
+    EXPECT_EQ(saved.customer->creditLimit, 1500.0);
     EXPECT_EQ(creditLimitLabel(0), "Unlimited");
     EXPECT_EQ(availableCreditLabel(1000, 500), "PHP 500.00");
 }

@@ -104,6 +104,8 @@ TEST_F(PosDialogsTest, OpenShiftDialogKeepsItsInputsOnRefusal) {
     dialog->openingCashField()->setText("1500");
     dialog->hoursField()->setText("eight");
     dialog->notesField()->setText("Morning");
+    EXPECT_FALSE(dialog->start());  // hours that do not read are refused, never dropped
+    dialog->hoursField()->setText(QString());
     ASSERT_TRUE(dialog->start());
     EXPECT_EQ(result, true);
     EXPECT_TRUE(f.messaged("Shift opened successfully."));

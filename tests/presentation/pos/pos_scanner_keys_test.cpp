@@ -74,11 +74,14 @@ TEST_F(PosScannerKeysTest, QuietPeriodStartCharactersAndTheShortcutSwitch) {
     QTest::keyClick(f.host.get(), Qt::Key_Period, Qt::NoModifier);
     EXPECT_EQ(keys.scanner().bufferText(), "");
 
-    // With shortcuts off nothing is collected, but F2 still focuses the search.
+    // With shortcuts off a scan still reaches the cart (it is no shortcut),
+    // the numpad keys do nothing, and F2 still focuses the search.
     f.changeSettings([](StoreSettings& s) { s.enableKeyboardShortcuts = false; });
+    scan("4800000000017");
+    EXPECT_EQ(qtyOf("p-coke"), 1);
     f.host->setFocus();
-    QTest::keyClicks(f.host.get(), "4800000000017");
-    EXPECT_EQ(keys.scanner().bufferText(), "");
+    QTest::keyClick(f.host.get(), Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(qtyOf("p-coke"), 1);
     QTest::keyClick(f.host.get(), Qt::Key_F2);
     EXPECT_TRUE(f.search->hasFocus());
 }

@@ -74,6 +74,8 @@ TEST_F(SaleCompletionFlowTest, KeyboardOnlyCashSale) {
     QTest::keyClick(button("saleSuccessNewSale"), Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return f.panel("saleSuccessPanel") == nullptr; }));
     EXPECT_EQ(sales(), 1);
+    // The next customer's scan goes into the search field.
+    EXPECT_TRUE(waitFor([&] { return f.search->hasFocus(); }));
 }
 
 TEST_F(SaleCompletionFlowTest, SuccessDialogOpensTheReceiptByButtonOrF10) {
@@ -189,9 +191,15 @@ TEST_F(SaleCompletionFlowTest, PayLaterChecksTheShiftTheBuyerAndAsks) {
     QWidget* shift = f.panel("openShiftPanel");
     ASSERT_NE(shift, nullptr);
     auto* cash = shift->findChild<AppTextField*>("openShiftOpeningCashField");
-    cash->setText("500");
+    // The dialog holds the keys: the amount never lands in the search behind it.
+    drainQueuedCalls();
+    ASSERT_TRUE(cash->lineEdit()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "500");
+    EXPECT_EQ(cash->text(), "500");
+    EXPECT_EQ(f.search->text(), "");
     shift->findChild<QPushButton*>("openShiftStart")->click();
     EXPECT_TRUE(f.shifts->hasActiveShift());
+    EXPECT_TRUE(waitFor([&] { return f.search->hasFocus(); }));
     EXPECT_TRUE(f.messaged("Shift opened successfully."));
     EXPECT_EQ(sales(), 0);
     EXPECT_EQ(f.panel("saveOpenBillDialog"), nullptr);

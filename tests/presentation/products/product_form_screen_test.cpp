@@ -13,6 +13,7 @@
 #include "repositories/product_recipe_repository.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
+#include "support/message_bar.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -55,12 +56,6 @@ protected:
         if (AppTextField* f = fieldNamed(name)) f->setText(text);
         settle();
     }
-    static QString barText() {
-        QWidget* bar = AppMessenger::currentBar();
-        if (!bar) return QStringLiteral("<none>");
-        auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-        return label ? label->text() : QStringLiteral("<no label>");
-    }
     void pressSave() {
         screen->findChild<QPushButton*>(QStringLiteral("productFormSaveBottom"))->click();
         settle();
@@ -80,7 +75,7 @@ TEST_F(ProductFormScreenTest, RequiredAndInvalidCostAreRefusedBeforeSaving) {
     type(QStringLiteral("productNameField"), QStringLiteral("Coke"));
     type(QStringLiteral("sellingPriceField"), QStringLiteral("20"));
     pressSave();
-    EXPECT_EQ(barText(), QStringLiteral("Please complete the required product fields."));
+    EXPECT_EQ(test::messageBarText(), QStringLiteral("Please complete the required product fields."));
     EXPECT_EQ(fieldNamed(QStringLiteral("costPriceField"))->errorText(), QStringLiteral("Cost price is required"));
 
     type(QStringLiteral("costPriceField"), QStringLiteral("-1"));
@@ -132,7 +127,7 @@ TEST_F(ProductFormScreenTest, APickedImageIsCheckedForTypeAndSize) {
         if (c.message.isEmpty()) {
             EXPECT_EQ(screen->state().imagePath, c.path);
         } else {
-            EXPECT_EQ(barText(), c.message) << c.path.toStdString();
+            EXPECT_EQ(test::messageBarText(), c.message) << c.path.toStdString();
             EXPECT_NE(screen->state().imagePath, c.path);
         }
     }

@@ -18,6 +18,7 @@
 #include "repositories/product_recipe_repository.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
+#include "support/message_bar.h"
 #include "support/shell_fixture.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -139,12 +140,7 @@ public:
     void save() {
         screen->findChild<QPushButton*>(QStringLiteral("productFormSaveTop"))->click();
         // Until the form closes or says why not (the message bar goes after a few seconds).
-        test::waitFor([&] { return closed > 0 || !barText().isEmpty(); });
-    }
-    static QString barText() {
-        QWidget* bar = AppMessenger::currentBar();
-        auto* label = bar ? bar->findChild<QLabel*>(QStringLiteral("appMessageText")) : nullptr;
-        return label ? label->text() : QString();
+        test::waitFor([&] { return closed > 0 || test::messageBarText() != QStringLiteral("<none>"); });
     }
     int stored(const QString& where) { return fx.count(QStringLiteral("products"), where); }
 
@@ -326,7 +322,7 @@ TEST_P(ProductFormStoreTypes, ANewProductShowsItsDefaultsSectionsAndReactionsAnd
 
     c.drive(*this);
     save();
-    EXPECT_EQ(closed, 1) << barText().toStdString();
+    EXPECT_EQ(closed, 1) << test::messageBarText().toStdString();
     EXPECT_EQ(stored(c.storedWhere), 1) << c.storedWhere.toStdString();
     if (c.checkStored) c.checkStored(*this);
 }
@@ -383,7 +379,7 @@ TEST_F(ProductFormStoreTypes, AnEditedProductShowsItsNumbersAndKeepsAnUnlistedUn
     EXPECT_EQ(comboText("productTaxCombo"), "VAT Exempt");
     pick("productTaxCombo", "Zero Rated");
     save();
-    EXPECT_EQ(closed, 1) << barText().toStdString();
+    EXPECT_EQ(closed, 1) << test::messageBarText().toStdString();
     EXPECT_EQ(stored("id = 'tuna' AND unit = 'pcs' AND tax_type = 'zero_rated' AND cost_price = 12"), 1);
 }
 

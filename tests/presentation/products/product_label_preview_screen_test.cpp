@@ -6,22 +6,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
+#include "support/message_bar.h"
 #include "utils/doc_layout/pdf_tools.h"
 #include "widgets/app_messenger.h"
 
 using namespace qpos;
 
 namespace {
-
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
 
 struct LabelPreviewFlow : ::testing::Test {
     void SetUp() override {
@@ -82,22 +77,22 @@ TEST_F(LabelPreviewFlow, ShowsEveryThermalLabelWithTheSummaryStrip) {
 
 TEST_F(LabelPreviewFlow, PrintHandsTheWholeDocumentToThePrintDialog) {
     auto screen = open(twoProducts(2, ProductLabelPaperType::thermal));
-    screen->findChild<QPushButton*>("labelPreviewPrintButton")->click();
+    QTest::mouseClick(screen->findChild<QPushButton*>("labelPreviewPrintButton"), Qt::LeftButton);
     EXPECT_EQ(printer.jobNames, QStringList{"product_labels_1738544700000.pdf"});
     EXPECT_EQ(printer.pageCounts, QList<int>{4});
-    EXPECT_EQ(barText(), "Labels sent to the printer.");
+    EXPECT_EQ(test::messageBarText(), "Labels sent to the printer.");
 
     printer.answer = false;
     AppMessenger::reset();
     screen->print();
-    EXPECT_EQ(barText(), "<none>");
+    EXPECT_EQ(test::messageBarText(), "<none>");
 }
 
 TEST_F(LabelPreviewFlow, SavePdfWritesTheSheetThatScans) {
     QPOS_REQUIRE_TOOL("pdfinfo");
     auto screen = open(twoProducts(1, ProductLabelPaperType::a4));
     EXPECT_EQ(screen->findChild<QLabel*>("labelPreviewPaper")->text(), "A4 Sticker Sheet");
-    screen->findChild<QPushButton*>("labelPreviewSaveButton")->click();
+    QTest::mouseClick(screen->findChild<QPushButton*>("labelPreviewSaveButton"), Qt::LeftButton);
     EXPECT_EQ(titles, QStringList{"Save Labels"});
     EXPECT_EQ(suggestedNames, QStringList{"product_labels_1738544700000.pdf"});
     QFile file(dir.filePath(suggestedNames.value(0)));
@@ -106,7 +101,7 @@ TEST_F(LabelPreviewFlow, SavePdfWritesTheSheetThatScans) {
     const QList<QSizeF> sizes = test::pdfinfoPageSizes(pdf);
     ASSERT_EQ(sizes.size(), 1);
     EXPECT_NEAR(sizes.front().width(), 595.28, 0.005);
-    EXPECT_EQ(barText(), "Labels saved: 2 product(s) x 1 copy = 2 label(s)");
+    EXPECT_EQ(test::messageBarText(), "Labels saved: 2 product(s) x 1 copy = 2 label(s)");
     if (test::hasTool("zbarimg")) {
         QStringList codes = test::decodeBarcodes(pdf, 1, 300);
         codes.sort();
@@ -118,7 +113,28 @@ TEST_F(LabelPreviewFlow, SavePdfWritesTheSheetThatScans) {
     screen->savePdf();
     savePath = dir.filePath("missing/folder/labels.pdf");
     screen->savePdf();
-    EXPECT_TRUE(barText().startsWith("Unable to save labels: ")) << barText().toStdString();
+    EXPECT_TRUE(test::messageBarText().startsWith("Unable to save labels: ")) << test::messageBarText().toStdString();
+}
+
+TEST_F(LabelPreviewFlow, SavePdfOfThermalLabelsHasOneScanningPagePerLabel) {
+    QPOS_REQUIRE_TOOL("pdfinfo");
+    QPOS_REQUIRE_TOOL("zbarimg");
+    auto screen = open(twoProducts(2, ProductLabelPaperType::thermal));
+    QTest::mouseClick(screen->findChild<QPushButton*>("labelPreviewSaveButton"), Qt::LeftButton);
+    QFile file(dir.filePath(suggestedNames.value(0)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const QList<QSizeF> sizes = test::pdfinfoPageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 4);
+    QStringList codes;
+    for (int page = 1; page <= 4; ++page) {
+        EXPECT_NEAR(sizes.at(page - 1).width(), 141.73, 0.01);
+        EXPECT_NEAR(sizes.at(page - 1).height(), 85.04, 0.01);
+        codes << test::decodeBarcodes(pdf, page, 300);
+    }
+    // Each product's copies in a row, every label's code read back.
+    EXPECT_EQ(codes, (QStringList{"4800016644290", "4800016644290", "ABC-1", "ABC-1"}));
+    EXPECT_EQ(test::messageBarText(), "Labels saved: 2 product(s) x 2 copy = 4 label(s)");
 }
 
 TEST_F(LabelPreviewFlow, NoLabelsShowsAnEmptyStateAndDisablesTheActions) {

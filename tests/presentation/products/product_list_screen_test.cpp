@@ -12,21 +12,16 @@
 #include "services/product_csv_service.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
+#include "support/message_bar.h"
 #include "viewmodels/product_label_preview_rules.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
 
 using namespace qpos;
 
 namespace {
-
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
 
 class ProductListFlow : public ::testing::Test {
 protected:
@@ -89,7 +84,7 @@ TEST_F(ProductListFlow, LimitSelectAllAndExportWorkOnTheirOwnLists) {
     EXPECT_EQ(screen->selection().size(), 20);
     EXPECT_EQ(screen->findChild<QLabel*>("productSelectedCount")->text(), "✓ 20 selected");
     screen->findChild<QPushButton*>("productExportButton")->click();
-    EXPECT_EQ(barText(), "Exported 25 products.");
+    EXPECT_EQ(test::messageBarText(), "Exported 25 products.");
     EXPECT_EQ(suggestedNames.value(0), "products_export_2026-03-07.csv");
     QFile file(dir.filePath(suggestedNames.value(0)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -125,7 +120,7 @@ TEST_F(ProductListFlow, LabelsRefuseInactiveAndDisabledPrinting) {
     fx.insertProduct(Product{.id = "off", .name = "Off", .sellingPrice = 1, .isActive = false});
     auto screen = open();
     screen->runRowAction(*fx.repo->getProductById("off"), "print_label");
-    EXPECT_EQ(barText(), "No products available for labels.");
+    EXPECT_EQ(test::messageBarText(), "No products available for labels.");
     EXPECT_EQ(screen->findChild<ModalPanel*>(), nullptr);
 
     AppMessenger::reset();
@@ -137,7 +132,7 @@ TEST_F(ProductListFlow, LabelsRefuseInactiveAndDisabledPrinting) {
     fx.insertProduct(Product{.id = "on", .name = "On", .sellingPrice = 1});
     auto disabled = open();
     disabled->runRowAction(*fx.repo->getProductById("on"), "print_label");
-    EXPECT_EQ(barText(), "Label printing is disabled in Settings.");
+    EXPECT_EQ(test::messageBarText(), "Label printing is disabled in Settings.");
     EXPECT_FALSE(disabled->findChild<QPushButton*>("productPrintFilteredButton")->isEnabled());
 }
 
@@ -146,16 +141,28 @@ TEST_F(ProductListFlow, LabelDialogHoldsCopiesAndSavesGeneratedCodes) {
     fx.insertProduct(Product{.id = "b", .name = "Beta", .sellingPrice = 1});
     auto screen = open();
     screen->printLabels(vm.products(), "Bulk Print Labels", false);
-    auto* copies = screen->findChild<QLineEdit*>("labelCopiesField");
+    auto* copies = screen->findChild<QLineEdit*>("labelCopiesInput");
     ASSERT_NE(copies, nullptr);
+    auto* preview = screen->findChild<QPushButton*>("labelPreviewButton");
+    auto* copiesError = screen->findChild<QLabel*>("labelCopiesError");
+    ASSERT_NE(copiesError, nullptr);
+    // Unreadable copies are refused under the field and hold the preview back.
+    for (const char* refused : {"abc", "", "2.5"}) {
+        copies->setText(QString::fromLatin1(refused));
+        EXPECT_FALSE(preview->isEnabled()) << refused;
+        EXPECT_FALSE(copiesError->isHidden()) << refused;
+        EXPECT_EQ(copiesError->text(), product_label_rules::kCopiesError) << refused;
+    }
     copies->setText("5000");
+    EXPECT_TRUE(preview->isEnabled());
+    EXPECT_TRUE(copiesError->isHidden());
     EXPECT_TRUE(screen->findChild<QLabel*>("labelSummaryChips")->text().contains("999 copy each"));
-    screen->findChild<QPushButton*>("labelPreviewButton")->click();
-    ASSERT_TRUE(test::waitFor([&] { return routes.contains(label_preview_rules::kRoute); }));
+    preview->click();
+    ASSERT_TRUE(test::waitFor([&] { return routes.contains(routes::productLabelPreview); }));
     EXPECT_EQ(fx.repo->getProductById("a")->barcode, "QV17000000000000");
     EXPECT_EQ(fx.repo->getProductById("b")->barcode, "QV17000000000001");
     // The preview opens with the saved codes and the chosen options; nothing is saved to a file yet.
-    const QVariant arg = routeArgs.value(routes.indexOf(label_preview_rules::kRoute));
+    const QVariant arg = routeArgs.value(routes.indexOf(routes::productLabelPreview));
     ASSERT_TRUE(arg.canConvert<LabelPreviewRequest>());
     const LabelPreviewRequest request = arg.value<LabelPreviewRequest>();
     ASSERT_EQ(request.products.size(), 2);
@@ -178,7 +185,7 @@ TEST_F(ProductListFlow, MarkupPreviewAppliesToActiveSelectionOnly) {
     EXPECT_TRUE(screen->findChild<QLabel*>("markupPreviewRows")->text().contains("PHP 99.99 -&gt; PHP 109.99"));
     screen->findChild<QLineEdit*>("markupTitleField")->setText("  ");
     screen->findChild<QPushButton*>("markupApplyButton")->click();
-    EXPECT_EQ(barText(), "Markup applied to 2 product(s).");
+    EXPECT_EQ(test::messageBarText(), "Markup applied to 2 product(s).");
     EXPECT_TRUE(screen->selection().isEmpty());
     EXPECT_EQ(fx.repo->getProductById("c")->sellingPrice, 10);
     const auto batches = vm.getMarkupBatches();
@@ -196,7 +203,7 @@ TEST_F(ProductListFlow, DeleteAsksFirstAndRefusalsShow) {
     fx.user.rights.remove(permission_keys::kDeleteProduct);
     answer = 1;
     screen->runRowAction(*fx.repo->getProductById("a"), "delete");
-    EXPECT_EQ(barText(), "Unable to delete product: Exception: You do not have permission to delete products.");
+    EXPECT_EQ(test::messageBarText(), "Unable to delete product: You do not have permission to delete products.");
     fx.user.grantAll();
     screen->runRowAction(*fx.repo->getProductById("a"), "delete");
     EXPECT_FALSE(fx.repo->getProductById("a"));

@@ -17,6 +17,7 @@
 #include "repositories/permission_checker.h"
 #include "repositories/purchasing_fixture.h"
 #include "support/event_loop.h"
+#include "support/message_bar.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
@@ -30,13 +31,6 @@
 using namespace qpos;
 
 namespace {
-
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : AppMessenger::barText(bar);
-}
 
 QStringList buttonLabels(const RecordCard& card, bool enabledOnly = false) {
     QStringList out;
@@ -129,7 +123,7 @@ TEST_F(PurchasingScreens, AnOrderIsCreatedSubmittedAndApprovedFromTheScreen) {
     type("poLineQty0", "4");
     EXPECT_EQ(child<QLabel>("poTotalLabel")->text(), "Total: " + AppFormatters::currency(182));
     click("poSaveButton");
-    EXPECT_EQ(barText(), "PO created.");
+    EXPECT_EQ(test::messageBarText(), "PO created.");
     EXPECT_EQ(host->findChild<PurchaseOrderEditor*>("poEditor"), nullptr) << "the sheet closed";
     ASSERT_EQ(screen->list()->model().cards().size(), 1);
     EXPECT_EQ(buttonLabels(screen->list()->model().cards()[0]), QStringList({"Edit", "Submit", "Print", "Cancel"}));
@@ -141,11 +135,11 @@ TEST_F(PurchasingScreens, AnOrderIsCreatedSubmittedAndApprovedFromTheScreen) {
     const QList<QRect> rects = RecordCardDelegate::buttonRects(screen->list()->model().cards()[0], content);
     QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, rects[1].center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(barText(), "PO submitted for approval.");
+    EXPECT_EQ(test::messageBarText(), "PO submitted for approval.");
     EXPECT_EQ(statusOf(orderVm.orders()[0].id), purchase_order_status::kPendingApproval);
     EXPECT_EQ(buttonLabels(screen->list()->model().cards()[0]), QStringList({"Edit", "Approve", "Print", "Cancel"}));
     screen->runAction(orderVm.orders()[0].id, purchasing::PoAction::approve);
-    EXPECT_EQ(barText(), "PO approved.");
+    EXPECT_EQ(test::messageBarText(), "PO approved.");
     EXPECT_EQ(buttonLabels(screen->list()->model().cards()[0]), QStringList({"Print", "Close", "Cancel"}));
 }
 
@@ -161,11 +155,11 @@ TEST_F(PurchasingScreens, ACashierSeesNoApproveAndCancellingAsksFirst) {
     ASSERT_NE(ask, nullptr);
     click("poCancelConfirmNo");
     EXPECT_EQ(statusOf(pending.id), purchase_order_status::kPendingApproval);
-    EXPECT_EQ(barText(), "<none>");
+    EXPECT_EQ(test::messageBarText(), "<none>");
     screen->runAction(pending.id, purchasing::PoAction::cancel);
     click("poCancelConfirmYes");
     EXPECT_EQ(statusOf(pending.id), purchase_order_status::kCancelled);
-    EXPECT_EQ(barText(), "PO cancelled.");
+    EXPECT_EQ(test::messageBarText(), "PO cancelled.");
     EXPECT_EQ(buttonLabels(screen->list()->model().cards()[0]), QStringList({"Print"}));
 
     ModalPanel* preview = screen->runAction(pending.id, purchasing::PoAction::print);
@@ -185,7 +179,7 @@ TEST_F(PurchasingScreens, TheEditorValidatesItsLinesAndKeepsInputOnAFailedSave) 
     EXPECT_EQ(child<AppTextField>("poSupplierField")->errorText(), "Supplier is required");
     typeField("poSupplierField", "Acme");
     click("poSaveButton");
-    EXPECT_EQ(barText(), "Select a product for every PO item.");
+    EXPECT_EQ(test::messageBarText(), "Select a product for every PO item.");
     dropMessages();
     choose("poLineProduct0", "oil");
     type("poLineCost0", "99");
@@ -193,7 +187,7 @@ TEST_F(PurchasingScreens, TheEditorValidatesItsLinesAndKeepsInputOnAFailedSave) 
     EXPECT_EQ(child<QLineEdit>("poLineCost0")->text(), "45.5") << "a chosen product overwrites a typed cost";
     type("poLineQty0", "0");
     click("poSaveButton");
-    EXPECT_EQ(barText(), "Quantity and cost must be valid.");
+    EXPECT_EQ(test::messageBarText(), "Quantity and cost must be valid.");
     dropMessages();
     type("poLineQty0", "3");
     click("poAddItemButton");
@@ -204,7 +198,7 @@ TEST_F(PurchasingScreens, TheEditorValidatesItsLinesAndKeepsInputOnAFailedSave) 
 
     user.userId.clear();  // signed out meanwhile: the repository refuses
     click("poSaveButton");
-    EXPECT_EQ(barText(), "Unable to save purchase order.");
+    EXPECT_EQ(test::messageBarText(), "Unable to save purchase order.");
     EXPECT_EQ(child<AppTextField>("poSupplierField")->text(), "Acme") << "the sheet keeps its input";
     EXPECT_TRUE(editor->saveButton()->isEnabled());
     EXPECT_EQ(count("purchase_orders"), 0);
@@ -222,7 +216,7 @@ TEST_F(PurchasingScreens, EditingFillsEveryFieldAndAnEmptyProductListBlocksSavin
     EXPECT_EQ(child<QLineEdit>("poLineCost0")->text(), "12.346");
     EXPECT_TRUE(child<SwitchButton>("poSubmitSwitch")->isChecked());
     click("poSaveButton");
-    EXPECT_EQ(barText(), "PO updated.");
+    EXPECT_EQ(test::messageBarText(), "PO updated.");
     EXPECT_DOUBLE_EQ(orders.getPurchaseOrders()[0].items[0].cost, 12.346);
 
     ProductViewModel none(*repo, &user);
@@ -234,7 +228,7 @@ TEST_F(PurchasingScreens, AnOrderIsReceivedInPartAndInFullAndReturnedFrom) {
     auto* screen = show(new ReceivingScreen({&receivingVm, actor}));
     EXPECT_FALSE(screen->receiveButton()->isEnabled());
     EXPECT_EQ(screen->openReceiveSheet(), nullptr);
-    EXPECT_EQ(barText(), "No approved purchase orders ready for receiving.");
+    EXPECT_EQ(test::messageBarText(), "No approved purchase orders ready for receiving.");
     const PurchaseOrder order = approvedOrder({{"rice", 10, 12.5, "Box", 12}});
     receivingVm.load();
     EXPECT_EQ(screen->readyLabel()->text(), "1 approved purchase order(s) available");
@@ -243,16 +237,16 @@ TEST_F(PurchasingScreens, AnOrderIsReceivedInPartAndInFullAndReturnedFrom) {
     EXPECT_EQ(child<QLineEdit>("receiveCost0")->text(), "12.50");
     type("receiveReceived0", "abc");
     click("receiveSaveButton");
-    EXPECT_EQ(barText(), "Enter at least one received quantity.");
+    EXPECT_EQ(test::messageBarText(), "Enter at least one received quantity.");
     type("receiveReceived0", "1,000");
     click("receiveSaveButton");
-    EXPECT_EQ(barText(), "Rice exceeds remaining PO quantity.") << "1,000 reads as 1000";
+    EXPECT_EQ(test::messageBarText(), "Rice exceeds remaining PO quantity.") << "1,000 reads as 1000";
     type("receiveReceived0", "6");
     type("receiveDamaged0", "1");
     type("receiveReason0", "Wet");
     type("receiveFreight", "1,000");
     click("receiveSaveButton");
-    EXPECT_EQ(barText(), "Stock receipt saved.");
+    EXPECT_EQ(test::messageBarText(), "Stock receipt saved.");
     EXPECT_EQ(host->findChild<ReceiveSheet*>("receiveSheet"), nullptr);
     EXPECT_DOUBLE_EQ(stockOf("rice"), 60);
     ASSERT_EQ(screen->list()->model().cards().size(), 1);
@@ -263,7 +257,7 @@ TEST_F(PurchasingScreens, AnOrderIsReceivedInPartAndInFullAndReturnedFrom) {
     click("receivingReceiveStockButton");
     type("receiveReceived0", "5");
     click("receiveSaveButton");
-    EXPECT_EQ(barText(), "Stock receipt saved.");
+    EXPECT_EQ(test::messageBarText(), "Stock receipt saved.");
     EXPECT_EQ(statusOf(order.id), purchase_order_status::kReceived);
     EXPECT_EQ(screen->readyLabel()->text(), "0 approved purchase order(s) available");
     EXPECT_FALSE(screen->receiveButton()->isEnabled());
@@ -276,10 +270,10 @@ TEST_F(PurchasingScreens, AnOrderIsReceivedInPartAndInFullAndReturnedFrom) {
     type("returnQuantity", "1,5");
     typeField("returnReasonField", "Dented");
     click("returnSaveButton");
-    EXPECT_EQ(barText(), "Return quantity is required.") << "commas are no separator here";
+    EXPECT_EQ(test::messageBarText(), "Return quantity is required.") << "1,5 does not read";
     type("returnQuantity", "2");
     click("returnSaveButton");
-    EXPECT_EQ(barText(), "Supplier return saved.");
+    EXPECT_EQ(test::messageBarText(), "Supplier return saved.");
     EXPECT_DOUBLE_EQ(stockOf("rice"), 96);
 
     ModalPanel* preview = screen->showPreview(latest);
@@ -321,14 +315,14 @@ TEST_F(PurchasingScreens, PayAndStatementFollowTheRightsAndThePaymentSheetPays) 
     EXPECT_EQ(sheet->referenceLabel(), "GCash Reference Number");
     type("paymentAmount", "1,250.50");
     click("paymentSaveButton");
-    EXPECT_EQ(barText(), "Reference number is required for GCash.");
+    EXPECT_EQ(test::messageBarText(), "Reference number is required for GCash.");
     pick("paymentMethodPicker", 0);
     EXPECT_EQ(sheet->referenceLabel(), "Reference Number optional");
     sheet->setPaymentDate(QDate(2019, 5, 1));
     EXPECT_EQ(sheet->paymentDate(), QDate(2020, 1, 1)) << "the picker's range holds";
     sheet->setPaymentDate(QDate(2026, 2, 28));
     click("paymentSaveButton");
-    EXPECT_EQ(barText(), "Supplier payment saved.");
+    EXPECT_EQ(test::messageBarText(), "Supplier payment saved.");
     EXPECT_DOUBLE_EQ(ledgerVm.suppliers()[0].currentPayableBalance, 2000 - 1250.5);
     EXPECT_EQ(db().rawQuery("SELECT payment_date FROM supplier_payments").value(0).value("payment_date").toString(),
               "2026-02-28");

@@ -99,8 +99,10 @@ TEST_F(ReceiptPreviewScreenTest, PrintsReceiptInvoiceAndKitchenTicketUnderTheirJ
     find<QPushButton>("receiptPreviewInvoiceButton")->click();
     find<QPushButton>("receiptPreviewKotButton")->click();
     EXPECT_EQ(printService.jobNames, QStringList({"receipt_SI-1.pdf", "sales_invoice_SI-1.pdf", "kot_SI-1.pdf"}));
-    EXPECT_EQ(authorizer.prompts.size(), 1);  // the invoice of a printed sale is a reprint
-    EXPECT_EQ(invoiceTypes, QStringList({"reprint"}));
+    // The invoice has its own first-print stamp: printed after the receipt it
+    // is still its original, asked for no reason.
+    EXPECT_TRUE(authorizer.prompts.isEmpty());
+    EXPECT_EQ(invoiceTypes, QStringList({"normal"}));
     find<QPushButton>("receiptPreviewBackButton")->click();
     EXPECT_EQ(backs, 1);
 }

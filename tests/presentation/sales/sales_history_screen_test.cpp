@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -27,6 +28,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/item_limit_dropdown.h"
+#include "widgets/modal_panel.h"
 #include "widgets/search_field.h"
 
 using namespace qpos;
@@ -165,11 +167,17 @@ TEST(SalesHistoryScreen, SearchDetailsReprintAndAManagerApprovedVoid) {
     EXPECT_EQ(f.message(), "Manager approval failed. Check the PIN.");
     EXPECT_EQ(f.status(id), "completed");
     EXPECT_TRUE(f.printer.jobNames.isEmpty());
+    // A wrong PIN keeps the form open for another try, the PIN emptied.
+    ASSERT_NE(f.dialog(), nullptr);
+    QPointer<ModalPanel> panel = ModalPanel::enclosing(f.dialog());
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_FALSE(panel->isClosed());
+    EXPECT_EQ(f.dialog()->pinField()->text(), "");
 
     AppMessenger::reset();
     AppMessenger::attachHost(f.screen.get());
-    f.screen->runAction(id, "void");
     f.confirm("1111");
+    EXPECT_TRUE(panel.isNull() || panel->isClosed());
     EXPECT_EQ(f.status(id), "voided");
     EXPECT_EQ(f.printer.jobNames, QStringList{"VOID-2025-000001.pdf"});
     EXPECT_EQ(f.message(), "Transaction voided: VOID-2025-000001");
@@ -209,6 +217,15 @@ TEST(SalesHistoryScreen, RefundsGoThroughTheServiceAndItsRefusalsReachTheMessage
         f.confirm("1111");
         EXPECT_EQ(f.status(id), s.status);
         EXPECT_EQ(f.message(), s.message);
+        // A refusal keeps the form open with what was typed, for another try.
+        const bool refused = !QString::fromLatin1(s.message).startsWith(QLatin1String("Refund recorded"));
+        ASSERT_EQ(f.dialog() != nullptr, refused);
+        if (refused) {
+            EXPECT_EQ(f.dialog()->amountField()->text(), s.amount);
+            ModalPanel::enclosing(f.dialog())->reject();
+            test::drainQueuedCalls();
+            QCoreApplication::processEvents();
+        }
     }
     f.withheld = {"compliance.refund"};
     EXPECT_FALSE(f.screen->actionsMenuFor(f.saleIds.first())->findChild<QAction*>("salesAction-refund")->isEnabled());

@@ -55,6 +55,7 @@ protected:
         deps.print = print ? print : &printer;
         deps.can = [admin](const QString& key) { return admin && key == QLatin1String("cash_drawer.open"); };
         deps.isAdmin = [admin] { return admin; };
+        deps.windowsDesktop = windows;
         deps.loadDrawerPolicy = [this] { return storedPolicy; };
         deps.saveDrawerPolicy = [this](const CashDrawerSettings& p) {
             storedPolicy = p;
@@ -90,6 +91,7 @@ protected:
     test::FakePrintService printer;
     CashDrawerSettings storedPolicy{false, true, false, true};
     int policySaves = 0;
+    bool windows = true;  // the wording of the Windows desktop unless a test says otherwise
     std::vector<DrawerEvent> events;
     std::unique_ptr<PrinterSetupScreen> screen;
 };
@@ -184,6 +186,21 @@ TEST_F(PrinterSetupScreenTest, ACashierSeesNoDrawerControls) {
     EXPECT_FALSE(child<QPushButton>("printerManualOpenButton")->isVisible());
     EXPECT_FALSE(child<QPushButton>("printerTestDrawerButton")->isVisible());
     EXPECT_FALSE(child<QPushButton>("printerBeforePrintingButton")->isVisible());  // drawer does not open after print
+}
+
+TEST_F(PrinterSetupScreenTest, TheSystemPrintTestIsNamedForTheDesktop) {
+    for (bool onWindows : {true, false}) {
+        SCOPED_TRACE(onWindows ? "Windows" : "Linux");
+        screen.reset();
+        windows = onWindows;
+        build(true);
+        EXPECT_EQ(child<QPushButton>("printerTestPrintButton")->text(),
+                  onWindows ? "Test Windows Print" : "Test System Print");
+        for (QLabel* l : screen->findChildren<QLabel*>())
+            EXPECT_FALSE(l->text().contains("Android")) << l->text().toStdString();
+        child<QPushButton>("printerTestPrintButton")->click();
+        EXPECT_EQ(test::messageBarText(), onWindows ? "Windows print dialog opened." : "Print dialog opened.");
+    }
 }
 
 TEST_F(PrinterSetupScreenTest, TestPrintUsesTheFormAndReportsAFailure) {

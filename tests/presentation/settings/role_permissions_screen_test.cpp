@@ -8,6 +8,7 @@
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
+#include "support/message_bar.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/switch_button.h"
@@ -15,13 +16,6 @@
 using namespace qpos;
 
 namespace {
-
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
 
 class RolePermissionsScreenTest : public ::testing::Test {
 protected:
@@ -87,7 +81,7 @@ TEST_F(RolePermissionsScreenTest, SavedGrantsTakeEffectAtTheNextCheck) {
     EXPECT_EQ(sw("inventory.adjust")->isChecked(), before);
     screen->setPermission("inventory.adjust", !before);
     screen->save();
-    EXPECT_EQ(barText(), "Role permissions saved.");
+    EXPECT_EQ(test::messageBarText(), "Role permissions saved.");
     EXPECT_EQ(f.roles.rolePermissions("cashier").value("inventory.adjust"), !before);
     EXPECT_EQ(f.auditRows("PERMISSION_CHANGE").last().value("user_name").toString(), "Olivia");
 
@@ -104,7 +98,7 @@ TEST_F(RolePermissionsScreenTest, SavedGrantsTakeEffectAtTheNextCheck) {
     AppMessenger::reset();
     AppMessenger::attachHost(screen.get());
     screen->save();
-    EXPECT_EQ(barText(), "Unable to save role permissions.");
+    EXPECT_EQ(test::messageBarText(), "Unable to save role permissions.");
 }
 
 TEST_F(RolePermissionsScreenTest, CustomRolesAreCreatedWithEveryPermissionOff) {
@@ -116,7 +110,7 @@ TEST_F(RolePermissionsScreenTest, CustomRolesAreCreatedWithEveryPermissionOff) {
     EXPECT_EQ(screen->selectedCode(), screen->roles().first().value("code").toString());
     const int count = screen->roles().size();
     screen->createRoleNamed("Cashier");
-    EXPECT_EQ(barText(), "Unable to create role. Please try again.");
+    EXPECT_EQ(test::messageBarText(), "Unable to create role. Please try again.");
     screen->createRoleNamed("   ");
     EXPECT_EQ(screen->roles().size(), count);
 }

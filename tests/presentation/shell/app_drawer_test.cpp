@@ -14,6 +14,7 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
+#include "support/message_bar.h"
 #include "support/settings_env.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -160,6 +161,22 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
          makeInputs({"manager"}, {"pos_sales", "restaurant_features", "open_bills", "settings"}, {}, flags),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills; Customers (locked) | ") +
              kInventoryLocked + " | reports: Reports Center (locked) | settings: Settings"},
+        {"the cash drawer log follows its right and the reports module",
+         makeInputs({"manager"}, {"reports"}, {"financial.view_sales", "financial.view_cash_drawer"}, std::nullopt),
+         QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
+             " | reports: Reports Center; Cash Drawer Logs; Compliance Reports; E-Invoice Center; Inspection Mode"
+             " | settings: Settings (locked)"},
+        {"the drawer right alone opens the cash drawer log",
+         makeInputs({"auditor"}, {"reports"}, {"financial.view_cash_drawer"}, std::nullopt),
+         QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
+             " | reports: Reports Center (locked); Cash Drawer Logs | settings: Settings (locked)"},
+        {"no cash drawer log without the reports module or for the counter",
+         makeInputs({"manager"}, {"pos_sales"}, {"financial.view_cash_drawer"}, std::nullopt),
+         QStringLiteral("dashboard: Dashboard | operations: POS; Customers (locked) | ") + kInventoryLocked +
+             " | reports: Reports Center (locked) | settings: Settings (locked)"},
+        {"cashier with the drawer right",
+         makeInputs({"cashier"}, {"pos_sales", "reports"}, {"financial.view_cash_drawer"}, std::nullopt),
+         "dashboard: Dashboard (locked) | operations: POS; Customers (locked)"},
         {"reports need the permission as well as the module", makeInputs({"manager"}, {"reports"}, {}, std::nullopt),
          QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
              " | reports: Reports Center (locked) | settings: Settings (locked)"},
@@ -329,12 +346,6 @@ protected:
         QCoreApplication::processEvents();
         return drawer;
     }
-    QString barText() const {
-        QWidget* bar = AppMessenger::currentBar();
-        if (!bar) return QStringLiteral("<none>");
-        auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-        return label ? label->text() : QStringLiteral("<no label>");
-    }
 
     QWidget window;
     QWidget* host = nullptr;
@@ -349,7 +360,7 @@ TEST_F(AppDrawerWidgetTest, DisabledEntryShowsTheMessageAndNeverNavigates) {
     EXPECT_FALSE(pos->property("itemEnabled").toBool());
     pos->click();
     EXPECT_TRUE(selected.isEmpty());
-    EXPECT_EQ(barText(), drawerNotAvailableMessage());
+    EXPECT_EQ(test::messageBarText(), drawerNotAvailableMessage());
     EXPECT_EQ(AppMessenger::currentBar()->property("displayMsecs").toInt(), kDrawerNotAvailableMsecs);
 
     QAbstractButton* home = tile(*drawer, QStringLiteral("/home"));
@@ -415,7 +426,7 @@ TEST_F(AppDrawerWidgetTest, RailMarksTheCurrentGroupAndLocksLikeTiles) {
     EXPECT_EQ(dashboard->toolTip(), QStringLiteral("Dashboard"));
     dashboard->click();  // the cashier's Dashboard entry is locked
     EXPECT_TRUE(selected.isEmpty());
-    EXPECT_EQ(barText(), drawerNotAvailableMessage());
+    EXPECT_EQ(test::messageBarText(), drawerNotAvailableMessage());
     drawer->findChild<QToolButton*>(QStringLiteral("drawerRailGroup:operations"))->click();
     EXPECT_EQ(selected, QStringList{QStringLiteral("/pos")});
     auto* expand = drawer->findChild<QToolButton*>(QStringLiteral("drawerRailExpand"));

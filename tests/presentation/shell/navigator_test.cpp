@@ -7,6 +7,7 @@
 #include "presentation/screens/home/home_shell_panels.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/shell/navigator.h"
+#include "support/event_loop.h"
 #include "support/fake_access_context.h"
 #include "widgets/notice_panel.h"
 
@@ -128,9 +129,27 @@ TEST(NavigatorTest, SplashRoutesAfterTheRestore) {
     });
     nav.push(QStringLiteral("/"));
     EXPECT_EQ(nav.currentRoute(), QStringLiteral("/"));
-    QTRY_COMPARE_WITH_TIMEOUT(nav.currentRoute(), QStringLiteral("/home"), 2000);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == QStringLiteral("/home"); }, 2000));
     EXPECT_EQ(restores, 1);
     EXPECT_EQ(nav.routeStack(), QStringList{"/home"});
+}
+
+// A restored owner of a terminal set up as a kitchen display starts on that
+// screen, not on the home shell.
+TEST(NavigatorTest, SplashTakesTheRestoredUnattendedScreen) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    Navigator nav(&stack, &access);
+    nav.setScreenFactory(QStringLiteral("/kitchen-display"), [](const QVariant&) -> QWidget* { return new QWidget; });
+    nav.setScreenFactory(QStringLiteral("/"), [&](const QVariant&) -> QWidget* {
+        SplashScreen::Actions actions;
+        actions.restoreSession = [&] { access.signInAs(QStringLiteral("owner")); };
+        actions.restoredRoute = [] { return QStringLiteral("/kitchen-display"); };
+        return new SplashScreen(&access, &nav, actions, nullptr, 10);
+    });
+    nav.push(QStringLiteral("/"));
+    EXPECT_TRUE(test::waitFor([&] { return nav.currentRoute() == QLatin1String("/kitchen-display"); }));
+    EXPECT_EQ(nav.routeStack(), QStringList{"/kitchen-display"});
 }
 
 TEST(NavigatorTest, PageTitlesAreTheMenuLabels) {

@@ -1,6 +1,7 @@
 #include "presentation/screens/shifts/reading_screen.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -44,7 +45,7 @@ public:
         d_.lastSearch = search;
         return d_.stored;
     }
-    QList<CashierShift> openShifts() override { return d_.open; }
+    QList<CashierShift> shiftChoices() override { return d_.open; }
     ReadingEntry generate(const ReadingUser&, double cash, const QString& shiftId) override {
         if (d_.refuseGenerate) throw *d_.refuseGenerate;
         ++d_.generated;
@@ -208,7 +209,7 @@ TEST_F(ReadingScreenTest, ZGenerateTakesTheTypedCashAndRefusesNothing) {
     EXPECT_DOUBLE_EQ(data.lastCash, 1250.5);
     EXPECT_EQ(data.lastShift, QStringLiteral("shift-b"));
     ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("readingDetailPanel")) != nullptr; }));
-    EXPECT_EQ(barText(), QStringLiteral("ZR-2026-000001 generated. Closed sales are now locked."));
+    EXPECT_EQ(s->noticeText(), QStringLiteral("ZR-2026-000001 generated. Closed sales are now locked."));
     EXPECT_TRUE(s->isGenerating());
     openPanel(QStringLiteral("readingDetailPanel"))->reject();
     EXPECT_TRUE(waitFor([&] { return !s->isGenerating() && !s->isLoading(); }));
@@ -221,13 +222,13 @@ TEST_F(ReadingScreenTest, GenerateRefusalsShowTheirOwnText) {
     ReadingScreen* s = open(ReadingKind::x);
     s->generate();
     ASSERT_TRUE(waitFor([&] { return !s->isGenerating(); }));
-    EXPECT_EQ(barText(), QStringLiteral("X-Reading is disabled in Compliance Configuration."));
+    EXPECT_EQ(s->noticeText(), QStringLiteral("X-Reading is disabled in Compliance Configuration."));
     data.refuseGenerate = AppError::plain(QStringLiteral("disk full"));
     AppMessenger::reset();
     AppMessenger::attachHost(&host);
     s->generate();
     ASSERT_TRUE(waitFor([&] { return !s->isGenerating(); }));
-    EXPECT_EQ(barText(), QStringLiteral("Unable to generate X-Reading. Please try again."));
+    EXPECT_EQ(s->noticeText(), QStringLiteral("Unable to generate X-Reading. Please try again."));
 }
 
 TEST_F(ReadingScreenTest, ReprintIsApprovedBeforeAndRecordedAfterAPrintedCopy) {
@@ -239,7 +240,7 @@ TEST_F(ReadingScreenTest, ReprintIsApprovedBeforeAndRecordedAfterAPrintedCopy) {
     gate.answer = {false, QStringLiteral("Maximum reprints reached for this document.")};
     s->printReprint(entry);
     EXPECT_EQ(gate.asked, QStringList{QStringLiteral("z_reading:ZR-2026-000009:branch-1")});
-    EXPECT_EQ(barText(), QStringLiteral("Maximum reprints reached for this document."));
+    EXPECT_EQ(s->noticeText(), QStringLiteral("Maximum reprints reached for this document."));
     EXPECT_TRUE(print.jobNames.isEmpty());
 
     gate.answer = {false, QString()};  // cancelled: nothing shown, nothing printed
@@ -273,11 +274,11 @@ TEST_F(ReadingScreenTest, ExportWritesTheChosenFileAndRecordsIt) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), QByteArray("\"Number\",\"ZR-2026-000003\"\n"));
     EXPECT_EQ(data.outputs, QStringList{QStringLiteral("export_csv:ZR-2026-000003")});
-    EXPECT_EQ(barText(), QStringLiteral("Z-Reading exported."));
+    EXPECT_EQ(s->noticeText(), QStringLiteral("Z-Reading exported."));
 
     savePath = dir.filePath(QStringLiteral("missing-folder/out.pdf"));
     s->exportReading(entry, true);
-    EXPECT_EQ(barText(), QStringLiteral("Unable to export Z-Reading."));
+    EXPECT_EQ(s->noticeText(), QStringLiteral("Unable to export Z-Reading."));
     EXPECT_EQ(data.outputs.size(), 1);
 }
 
@@ -303,5 +304,86 @@ TEST_F(ReadingScreenTest, TwoQuickPressesStartOneXReading) {
     s->generate();
     ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("readingDetailPanel")) != nullptr; }));
     EXPECT_EQ(data.generated, 1);
-    EXPECT_EQ(barText(), QStringLiteral("XR-2026-000001 generated. Sales and shift remain open."));
+    EXPECT_EQ(s->noticeText(), QStringLiteral("XR-2026-000001 generated. Sales and shift remain open."));
+}
+
+// The cashier closed her shift; the owner picks it for the Z-Reading, which
+// keeps her count, and the result stays on the screen until dismissed.
+TEST_F(ReadingScreenTest, AZReadingOfAClosedShiftAsksNoCountAndItsResultStays) {
+    signIn("owner");
+    CashierShift benOpen, anaClosed;
+    benOpen.id = QStringLiteral("shift-open");
+    benOpen.cashierName = QStringLiteral("Ben");
+    benOpen.status = QStringLiteral("open");
+    anaClosed.id = QStringLiteral("shift-closed");
+    anaClosed.cashierName = QStringLiteral("Ana");
+    anaClosed.status = QStringLiteral("closed");
+    anaClosed.closedAt = QStringLiteral("2026-03-02T17:00:00.000");
+    anaClosed.closingCash = 1240;
+    data.open = {benOpen, anaClosed};
+    ReadingScreen* s = open(ReadingKind::z);
+    auto* generateButton = s->findChild<QAbstractButton*>(QStringLiteral("readingGenerateButton"));
+    ASSERT_TRUE(generateButton);
+    QTest::mouseClick(generateButton, Qt::LeftButton);
+    ModalPanel* ask = openPanel(QStringLiteral("actualCashPanel"));
+    ASSERT_TRUE(ask);
+    auto* choice = ask->findChild<QComboBox*>(QStringLiteral("actualCashShiftChoice"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->currentData().toString(), QStringLiteral("shift-open"));  // none of the owner's own: the newest
+    auto* field = ask->findChild<AppTextField*>(QStringLiteral("actualCashField"));
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->isHidden());
+    choice->setFocus();
+    QTest::keyClick(choice, Qt::Key_Down);
+    EXPECT_EQ(choice->currentData().toString(), QStringLiteral("shift-closed"));
+    EXPECT_TRUE(field->isHidden());
+    auto* note = ask->findChild<QLabel*>(QStringLiteral("actualCashNote"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Counted at closing: PHP 1,240.00")))
+        << note->text().toStdString();
+    ASSERT_TRUE(clickButton(ask, "actualCashGenerateButton"));
+    ASSERT_TRUE(waitFor([&] { return data.generated == 1; }));
+    EXPECT_EQ(data.lastShift, QStringLiteral("shift-closed"));
+    EXPECT_DOUBLE_EQ(data.lastCash, 0);
+    ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("readingDetailPanel")) != nullptr; }));
+    openPanel(QStringLiteral("readingDetailPanel"))->reject();
+    ASSERT_TRUE(waitFor([&] { return !s->isGenerating(); }));
+
+    // Not a passing bar: the notice stays until the user dismisses it.
+    EXPECT_EQ(AppMessenger::currentBar(), nullptr);
+    EXPECT_EQ(s->noticeText(), QStringLiteral("ZR-2026-000001 generated. Closed sales are now locked."));
+    auto* dismiss = s->findChild<QAbstractButton*>(QStringLiteral("readingNoticeDismissButton"));
+    ASSERT_TRUE(dismiss);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_EQ(s->noticeText(), QString());
+
+    data.refuseGenerate = AppError::state(QStringLiteral("No completed paid sales found for this closing period."));
+    s->generate();
+    ask = openPanel(QStringLiteral("actualCashPanel"));
+    ASSERT_TRUE(ask);
+    QLineEdit* edit = fieldEdit(ask, "actualCashField");
+    QTest::keyClicks(edit, QStringLiteral("100"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !s->isGenerating(); }));
+    EXPECT_EQ(s->noticeText(), QStringLiteral("No completed paid sales found for this closing period."));
+    EXPECT_EQ(AppMessenger::currentBar(), nullptr);
+}
+
+TEST_F(ReadingScreenTest, AnXReadingOfAnotherShiftIsChosenFirst) {
+    signIn("admin");
+    CashierShift ana;
+    ana.id = QStringLiteral("shift-ana");
+    ana.cashierName = QStringLiteral("Ana");
+    ana.cashierUserId = QStringLiteral("u-ana");
+    ana.status = QStringLiteral("open");
+    data.open = {ana};
+    ReadingScreen* s = open(ReadingKind::x);
+    ASSERT_TRUE(clickButton(s, "readingGenerateButton"));
+    ModalPanel* ask = openPanel(QStringLiteral("xShiftPanel"));
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(data.generated, 0);
+    EXPECT_FALSE(ask->findChild<AppTextField*>(QStringLiteral("actualCashField")));  // an X-Reading counts nothing
+    ASSERT_TRUE(clickButton(ask, "xShiftGenerateButton"));
+    ASSERT_TRUE(waitFor([&] { return data.generated == 1; }));
+    EXPECT_EQ(data.lastShift, QStringLiteral("shift-ana"));
 }

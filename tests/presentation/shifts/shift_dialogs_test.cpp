@@ -59,6 +59,12 @@ struct ShiftDialogsTest : ::testing::Test, ShiftFixture {
     }
     void TearDown() override { AppMessenger::reset(); }
 
+    QString shiftRowStatus(const QString& id) {
+        return db.rawQuery(QStringLiteral("SELECT status FROM cashier_shifts WHERE id = ?"), {id})
+            .value(0)
+            .value(QStringLiteral("status"))
+            .toString();
+    }
     void openShift(const QString& cash) {
         bool closed = false;
         ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
@@ -74,12 +80,12 @@ TEST_F(ShiftDialogsTest, OpenShiftRefusesBadCashAndOnlyItsButtonsCloseIt) {
     bool closed = false;
     ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
     ASSERT_TRUE(panel);
-    for (const char* bad : {"abc", "-5", "1,000", ""}) {
+    for (const char* bad : {"abc", "-5", "1,00", ""}) {
         fieldEdit(panel, "openShiftOpeningCashField")->setText(QString::fromLatin1(bad));
         AppMessenger::reset();
         AppMessenger::attachHost(&host);
         ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
-        EXPECT_EQ(barText(), QStringLiteral("Enter a valid opening cash amount.")) << bad;
+        EXPECT_EQ(messageBarText(), QStringLiteral("Enter a valid opening cash amount.")) << bad;
         EXPECT_FALSE(shifts.hasActiveShift());
     }
     QTest::keyClick(panel, Qt::Key_Escape);
@@ -87,12 +93,16 @@ TEST_F(ShiftDialogsTest, OpenShiftRefusesBadCashAndOnlyItsButtonsCloseIt) {
     EXPECT_FALSE(panel->isClosed());
     EXPECT_FALSE(closed);
 
-    // Zero hours reach the view model, whose message shows; the dialog stays.
+    // Zero hours reach the view model, whose message shows; hours that do not
+    // read get the same message instead of opening without them. The dialog stays.
     fieldEdit(panel, "openShiftOpeningCashField")->setText(QStringLiteral("500"));
-    fieldEdit(panel, "openShiftHoursField")->setText(QStringLiteral("0"));
-    ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Expected shift hours must be greater than zero."));
-    EXPECT_FALSE(panel->isClosed());
+    for (const char* hours : {"0", "abc", "8h"}) {
+        fieldEdit(panel, "openShiftHoursField")->setText(QString::fromLatin1(hours));
+        ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
+        EXPECT_EQ(messageBarText(), QStringLiteral("Expected shift hours must be greater than zero.")) << hours;
+        EXPECT_FALSE(panel->isClosed());
+        EXPECT_FALSE(shifts.hasActiveShift());
+    }
 
     fieldEdit(panel, "openShiftHoursField")->setText(QString());
     ASSERT_TRUE(clickButton(panel, "openShiftStartButton"));
@@ -101,6 +111,32 @@ TEST_F(ShiftDialogsTest, OpenShiftRefusesBadCashAndOnlyItsButtonsCloseIt) {
     EXPECT_DOUBLE_EQ(shifts.activeShift()->openingCash, 500);
     EXPECT_FALSE(shifts.activeShift()->expectedHours);
     EXPECT_EQ(logouts, 0);
+}
+
+// An owner opens a shift by choice: Escape leaves the dialog, and Enter in a
+// field starts the shift as the button does.
+TEST_F(ShiftDialogsTest, AnOwnerMayLeaveTheOpenShiftDialogAndEnterStartsIt) {
+    authDb.addUser(QStringLiteral("Olivia"), QStringLiteral("olivia"), QStringLiteral("owner"),
+                   QStringLiteral("pass1"));
+    auth.logout();
+    ASSERT_TRUE(auth.login(QStringLiteral("olivia"), QStringLiteral("pass1")));
+    shifts.loadForUser(auth.currentUser());
+    bool closed = false;
+    ModalPanel* panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
+    ASSERT_TRUE(panel);
+    QTest::keyClick(fieldEdit(panel, "openShiftOpeningCashField"), Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(shifts.hasActiveShift());
+
+    closed = false;
+    panel = openOpenShiftDialog(context, &host, [&closed] { closed = true; });
+    ASSERT_TRUE(panel);
+    QLineEdit* cash = fieldEdit(panel, "openShiftOpeningCashField");
+    QTest::keyClicks(cash, QStringLiteral("1000"));
+    QTest::keyClick(cash, Qt::Key_Return);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(shifts.hasActiveShift());
+    EXPECT_DOUBLE_EQ(shifts.activeShift()->openingCash, 1000);
 }
 
 TEST_F(ShiftDialogsTest, LogoutClosesTheDialogAndSignsOut) {
@@ -122,12 +158,13 @@ TEST_F(ShiftDialogsTest, CloseWithCountedCashShowsTheSummaryAndPrintsTheReport) 
     addSale(sale);
     ModalPanel* panel = openCloseShiftDialog(context, &host);
     ASSERT_TRUE(panel);
-    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1,000"));
+    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1,2000"));
     ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Enter a valid counted cash amount."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Enter a valid counted cash amount."));
     EXPECT_TRUE(shifts.hasActiveShift());
 
-    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1200"));
+    // Grouping commas every three digits read as typed.
+    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1,200"));
     ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
     EXPECT_FALSE(shifts.hasActiveShift());
     ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("closedShiftPanel")) != nullptr; }));
@@ -147,14 +184,14 @@ TEST_F(ShiftDialogsTest, CloseWithCountedCashShowsTheSummaryAndPrintsTheReport) 
 
 TEST_F(ShiftDialogsTest, CloseWithoutPermissionOrShiftShowsWhy) {
     EXPECT_EQ(openCloseShiftDialog(context, &host), nullptr);
-    EXPECT_EQ(barText(), QStringLiteral("No active shift found."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("No active shift found."));
 }
 
 TEST_F(ShiftDialogsTest, DrawerClosingTicketPrintsThroughTheThermalPrinter) {
     ModalPanel* panel = openDrawerClosingDialog(context, &host);
     ASSERT_TRUE(panel);
     ASSERT_TRUE(clickButton(panel, "drawerClosingPrintButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Drawer summary sent to printer"));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Drawer summary sent to printer"));
     ASSERT_EQ(link.writes.size(), 1);
     const QByteArray job = link.writes.first();
     for (const char* line :
@@ -171,7 +208,7 @@ TEST_F(ShiftDialogsTest, DrawerClosingTicketPrintsThroughTheThermalPrinter) {
 
     store.printerMacAddress.clear();
     ASSERT_TRUE(clickButton(afternoon, "drawerClosingPrintButton"));
-    EXPECT_EQ(barText(), QStringLiteral("Connect a printer in Settings first."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Connect a printer in Settings first."));
     EXPECT_EQ(link.writes.size(), 2);
 }
 
@@ -193,4 +230,42 @@ TEST_F(ShiftDialogsTest, AdminReportListsShiftsWithTheirChips) {
     EXPECT_EQ(toggle->text(), QStringLiteral("Close Shift"));
     toggle->click();
     EXPECT_TRUE(waitFor([] { return openPanel(QStringLiteral("closeShiftPanel")) != nullptr; }));
+}
+
+// An owner closes the cashier's open shift from "Cashier Shifts": the count,
+// the closing report and an audit entry that names the owner.
+TEST_F(ShiftDialogsTest, AnOwnerClosesACashiersShiftFromCashierShifts) {
+    openShift(QStringLiteral("1000"));  // Ana's
+    ASSERT_TRUE(shifts.hasActiveShift());
+    const QString anasShift = shifts.activeShift()->id;
+    addSale({.id = "t1", .total = 250.5, .shiftId = anasShift});
+    ModalPanel* own = openAdminShiftReport(context, &host);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(
+        own->findChild<QAbstractButton*>(QStringLiteral("adminCloseCashierShiftButton")));  // her own: the toggle
+    own->reject();
+
+    authDb.addUser(QStringLiteral("Olive Owner"), QStringLiteral("olive"), QStringLiteral("owner"),
+                   QStringLiteral("pass2"));
+    auth.login(QStringLiteral("olive"), QStringLiteral("pass2"));
+    shifts.loadForUser(auth.currentUser());
+    ModalPanel* report = openAdminShiftReport(context, &host);
+    ASSERT_TRUE(report);
+    auto* closeAna = report->findChild<QAbstractButton*>(QStringLiteral("adminCloseCashierShiftButton"));
+    ASSERT_TRUE(closeAna);
+    EXPECT_EQ(closeAna->text(), QStringLiteral("Close Ana Cruz's Shift"));
+    QTest::mouseClick(closeAna, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([] { return openPanel(QStringLiteral("closeShiftPanel")) != nullptr; }));
+    ModalPanel* panel = openPanel(QStringLiteral("closeShiftPanel"));
+    QTest::keyClicks(fieldEdit(panel, "closeShiftCountedCashField"), QStringLiteral("1250.50"));
+    ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Shift closed successfully."));
+    EXPECT_EQ(shiftRowStatus(anasShift), QStringLiteral("closed"));
+    const auto reports =
+        db.rawQuery(QStringLiteral("SELECT actual_cash FROM shift_closing_reports WHERE shift_id = ?"), {anasShift});
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_DOUBLE_EQ(reports.first().value(QStringLiteral("actual_cash")).toDouble(), 1250.5);
+    const auto audit = db.rawQuery(QStringLiteral("SELECT user_name FROM audit_logs WHERE action = 'SHIFT_CLOSE'"));
+    ASSERT_EQ(audit.size(), 1);
+    EXPECT_EQ(audit.first().value(QStringLiteral("user_name")).toString(), QStringLiteral("Olive Owner"));
 }

@@ -235,5 +235,5 @@ TEST_F(ShiftHistoryTest, SavePdfWritesTheReportWhereTheUserChose) {
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
     savePath = dir.filePath(QStringLiteral("no-such-folder/report.pdf"));
     screen->triggerAction(0, ShiftCardDelegate::Action::savePdf);
-    EXPECT_EQ(barText(), QStringLiteral("Unable to save shift report."));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Unable to save shift report."));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Small helpers of the shift screen tests: the open panel of a name, the
-// message bar's text, clicking a named button and typing into a named field.
+// Small helpers of the shift screen tests: the open panel of a name, clicking
+// a named button and typing into a named field (the message bar's text comes
+// from support/message_bar.h).
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "support/message_bar.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -19,13 +21,6 @@ inline ModalPanel* openPanel(const QString& name) {
         if (auto* panel = qobject_cast<ModalPanel*>(w))
             if (panel->objectName() == name && !panel->isClosed()) return panel;
     return nullptr;
-}
-
-inline QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
 }
 
 inline bool clickButton(QWidget* root, const QString& name) {

@@ -8,12 +8,14 @@
 #include <QTableView>
 
 #include "presentation/screens/settings/role_permissions_screen.h"
-#include "presentation/screens/users/user_management_rules.h"
+#include "presentation/screens/users/user_dialogs.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
+#include "support/message_bar.h"
 #include "utils/role_groups.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/user_management_rules.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -22,13 +24,6 @@
 using namespace qpos;
 
 namespace {
-
-QString barText() {
-    QWidget* bar = AppMessenger::currentBar();
-    if (!bar) return QStringLiteral("<none>");
-    auto* label = bar->findChild<QLabel*>(QStringLiteral("appMessageText"));
-    return label ? label->text() : QStringLiteral("<no label>");
-}
 
 class UserManagementFlow : public ::testing::Test {
 protected:
@@ -66,6 +61,14 @@ protected:
         ASSERT_NE(b, nullptr) << name;
         b->click();
         QCoreApplication::processEvents();
+        // A user editor's save finishes on a worker first.
+        if (QString::fromLatin1(name) == QLatin1String("userEditorSave")) {
+            QPointer<QWidget> guard(root);
+            test::waitUntil([&] {
+                auto* form = guard ? guard->findChild<UserEditorForm*>() : nullptr;
+                return !form || !form->isSaving() || static_cast<ModalPanel*>(guard.data())->isClosed();
+            });
+        }
     }
     std::optional<User> listed(const QString& username) {
         for (const User& u : screen->model().users())
@@ -114,7 +117,7 @@ TEST_F(UserManagementFlow, AnOwnerCreatesEditsResetsDeactivatesAndDeletesACashie
     fill(editor, "userConfirmPinField", "2468");
     click(editor, "userEditorSave");
     EXPECT_TRUE(editor && !editor->isClosed());
-    EXPECT_NE(barText(), "<none>");
+    EXPECT_NE(test::messageBarText(), "<none>");
     editor->reject();
     QCoreApplication::processEvents();
 
@@ -131,7 +134,7 @@ TEST_F(UserManagementFlow, AnOwnerCreatesEditsResetsDeactivatesAndDeletesACashie
     ASSERT_TRUE(reset);
     fill(reset, "newPasswordField", "abc");
     click(reset, "passwordDialogSave");
-    EXPECT_EQ(barText(), "Password must be at least 4 characters.");
+    EXPECT_EQ(test::messageBarText(), "Password must be at least 4 characters.");
     EXPECT_TRUE(reset && !reset->isClosed());
     fill(reset, "newPasswordField", "cara-new-1");
     click(reset, "passwordDialogSave");
@@ -180,7 +183,7 @@ TEST_F(UserManagementFlow, PerUserPermissionsSaveOverridesAndShowFixedGrantsRead
     const bool before = adjust->isChecked();
     adjust->click();
     click(dialog, "userPermissionsSave");
-    EXPECT_EQ(barText(), "User permissions saved.");
+    EXPECT_EQ(test::messageBarText(), "User permissions saved.");
     EXPECT_EQ(f.roles.effectivePermissions(ben).value("inventory.adjust"), !before);
     EXPECT_EQ(permissionChanges, 1);
 

@@ -101,3 +101,38 @@ TEST_F(CorrectionDocumentTest, LongReasonContinuesOnFurther360mmPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first page's width and height in points, as pdfinfo reads them.
+QSizeF pageSize(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const test::ToolRun r = test::runTool(QStringLiteral("pdfinfo"), {test::writePdf(dir, pdf)});
+    static const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+    const auto m = size.match(QString::fromUtf8(r.out));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+}  // namespace
+
+// The slip takes the printer's paper: a 58 mm roll prints on 58 mm (as the
+// receipts do), A4 on A4; the terminal's code stands on one line beside its label.
+TEST_F(CorrectionDocumentTest, TheSlipTakesThePaperOfThePrinterAndTheTerminalCodeKeepsOneLine) {
+    QPOS_REQUIRE_TOOL("pdfinfo");
+    QPOS_REQUIRE_TOOL("pdftotext");
+    struct Case {
+        InvoicePaperSize paper;
+        double widthMm;
+    };
+    for (const Case& c : {Case{InvoicePaperSize::thermal58, 57}, Case{InvoicePaperSize::thermal80, 80},
+                          Case{InvoicePaperSize::a4, 210}}) {
+        const CorrectionDocumentRenderer paperRenderer(c.paper);
+        QVariantMap r = refund(50);
+        r.insert("terminal_id", "5f0c1d2e-8a7b-4c3d-9e8f-0a1b2c3d4e5f");
+        r.insert("terminal_code", "MAIN-001");
+        const QByteArray pdf = paperRenderer.renderRefund(r, sale(100));
+        EXPECT_NEAR(pageSize(pdf).width(), c.widthMm * 72.0 / 25.4, 1.0) << c.widthMm;
+        const QStringList lines = test::pdfLines(pdf);
+        EXPECT_TRUE(lines.contains(QStringLiteral("Terminal MAIN-001"))) << lines.join(" | ").toStdString();
+    }
+}

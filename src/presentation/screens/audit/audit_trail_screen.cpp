@@ -24,6 +24,7 @@
 #include "utils/app_theme.h"
 #include "utils/background.h"
 #include "utils/responsive.h"
+#include "utils/shown_text.h"
 #include "viewmodels/audit_entry_presentation.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
@@ -146,7 +147,7 @@ QVariant AuditEntriesModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case 0: return e.createdAt;
+        case 0: return shownTimestamp(e.createdAt);
         case 1: return e.userName;
         case 2: return ap::auditLabel(e.action);
         case 3: return ap::auditLabel(e.module);
@@ -159,7 +160,8 @@ QVariant AuditEntriesModel::data(const QModelIndex& index, int role) const {
         return {};
     case TitleRole: return ap::auditLabel(e.action);
     case SubtitleRole:
-        return e.userName + QStringLiteral(" - ") + ap::auditLabel(e.module) + QLatin1Char('\n') + e.createdAt;
+        return e.userName + QStringLiteral(" - ") + ap::auditLabel(e.module) + QLatin1Char('\n') +
+               shownTimestamp(e.createdAt);
     case SecurityRole: return e.isSecurityEvent;
     }
     return {};
@@ -356,7 +358,7 @@ void AuditTrailScreen::load() {
         try {
             model_->setEntries(deps_.service->search(filter));
         } catch (const std::exception& e) {
-            error_ = rules::kLoadFailed + QLatin1Char(' ') + errorText(e);
+            error_ = rules::kLoadFailed + QLatin1Char(' ') + shownErrorText(e);
         }
         loading_ = false;
         follow();
@@ -422,7 +424,7 @@ void AuditTrailScreen::setRetention(const QString& policy) {
         deps_.service->setRetentionPolicy(policy);
         AppMessenger::showMessage(rules::kRetentionSaved);
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(errorText(e), true);
+        AppMessenger::showMessage(shownErrorText(e), true);
     }
 }
 
@@ -441,7 +443,7 @@ void AuditTrailScreen::exportAs(const QString& format) {
             });
             AppMessenger::showMessage(rules::kExported);
         } catch (const std::exception& e) {
-            AppMessenger::showMessage(rules::kExportFailed + QLatin1Char(' ') + errorText(e), true);
+            AppMessenger::showMessage(rules::kExportFailed + QLatin1Char(' ') + shownErrorText(e), true);
         }
     });
 }

@@ -16,7 +16,9 @@
 #include "utils/app_formatters.h"
 #include "utils/background.h"
 #include "utils/responsive.h"
+#include "utils/shown_text.h"
 #include "viewmodels/command_center_rules.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
@@ -402,7 +404,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             new QPushButton(s.profile.isEmpty() ? QStringLiteral("Edit Profile") : QStringLiteral("View Details"), p);
         edit->setObjectName(QStringLiteral("complianceProfileButton"));
         connect(edit, &QPushButton::clicked, this, [this] {
-            if (deps_.open) deps_.open(QStringLiteral("/settings"));
+            if (deps_.open) deps_.open(routes::settings);
         });
         if (s.profile.isEmpty()) {
             v->addWidget(emptyLine(
@@ -495,7 +497,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             for (const QVariantMap& r : rows) {
                 const QString terminal = field(r, "terminal_name", field(r, "terminal_id"));
                 const QString sub = QStringLiteral("Terminal: ") + terminal + QStringLiteral(" | Cashier: ") +
-                                    field(r, "cashier") + QLatin1Char('\n') + field(r, "date");
+                                    field(r, "cashier") + QLatin1Char('\n') + shownTimestamp(field(r, "date"));
                 v->addWidget(recordLine(
                     "file-document", field(r, "number"), sub,
                     themedLabel(money(r.value(QStringLiteral("net_sales"))), TextStyle::bodyMedium, 700, false), p));
@@ -518,7 +520,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             v->addWidget(emptyLine(QStringLiteral("Invoice Register"), QStringLiteral("No invoices found."), p));
         for (const QVariantMap& r : invoices) {
             const QString sub = field(r, "customer_name", QStringLiteral("Walk-in")) + QStringLiteral(" | ") +
-                                field(r, "cashier_name") + QLatin1Char('\n') + field(r, "created_at");
+                                field(r, "cashier_name") + QLatin1Char('\n') + shownTimestamp(field(r, "created_at"));
             auto* end =
                 themedLabel(money(r.value(QStringLiteral("grand_total"))) + QLatin1Char('\n') + field(r, "status"),
                             TextStyle::bodySmall, 700, false);
@@ -536,7 +538,8 @@ void ComplianceCommandCenterScreen::rebuild() {
             const QString st = field(r, "status");
             const QString sub = field(r, "branch_name") + QStringLiteral(" | ") + field(r, "device_type") +
                                 QStringLiteral("\nSeries: ") + field(r, "series_prefix") +
-                                QStringLiteral(" | Last sync: ") + field(r, "last_sync_at", field(r, "last_seen_at"));
+                                QStringLiteral(" | Last sync: ") +
+                                shownTimestamp(field(r, "last_sync_at", field(r, "last_seen_at")));
             tv->addWidget(recordLine("monitor",
                                      field(r, "name") + QStringLiteral(" (") + field(r, "code") + QLatin1Char(')'), sub,
                                      pill(st, toneColor(cc::statusTone(st)), nullptr), t));
@@ -584,7 +587,7 @@ void ComplianceCommandCenterScreen::rebuild() {
                     return recordLine(isVoid ? "close" : "undo", field(r, "invoice_number"),
                                       type + QStringLiteral(" - ") + money(r.value(QStringLiteral("amount"))) +
                                           QLatin1Char('\n') + field(r, "reason") + QStringLiteral(" - ") +
-                                          field(r, "date"),
+                                          shownTimestamp(field(r, "date")),
                                       pill(type, toneColor(isVoid ? cc::Tone::red : cc::Tone::amber), nullptr), p);
                 });
         records("printer", QStringLiteral("Reprint Control"), cc::filteredRows(s.reprintRows, search),
@@ -592,7 +595,8 @@ void ComplianceCommandCenterScreen::rebuild() {
                     return recordLine("printer", field(r, "reference_number"),
                                       cc::titleCase(field(r, "document_type", QStringLiteral("document"))) +
                                           QStringLiteral(" - ") + field(r, "reason") + QStringLiteral("\nUser ") +
-                                          field(r, "user_name") + QStringLiteral(" - ") + field(r, "created_at"),
+                                          field(r, "user_name") + QStringLiteral(" - ") +
+                                          shownTimestamp(field(r, "created_at")),
                                       pill(field(r, "reprint_count", QStringLiteral("0")) + QStringLiteral(" prints"),
                                            QColor(0x03, 0x69, 0xA1), nullptr),
                                       p);
@@ -600,10 +604,11 @@ void ComplianceCommandCenterScreen::rebuild() {
         records("export", QStringLiteral("Compliance Exports"), cc::filteredRows(s.exportRows, search),
                 QStringLiteral("No compliance exports queued."), [](const QVariantMap& r, QWidget* p) {
                     const QString st = field(r, "status");
-                    return recordLine(
-                        "export", field(r, "export_type") + QStringLiteral(" - ") + field(r, "invoice_number"),
-                        field(r, "file_name", field(r, "error_message")) + QLatin1Char('\n') + field(r, "created_at"),
-                        pill(st, toneColor(cc::statusTone(st)), nullptr), p);
+                    return recordLine("export",
+                                      field(r, "export_type") + QStringLiteral(" - ") + field(r, "invoice_number"),
+                                      field(r, "file_name", field(r, "error_message")) + QLatin1Char('\n') +
+                                          shownTimestamp(field(r, "created_at")),
+                                      pill(st, toneColor(cc::statusTone(st)), nullptr), p);
                 });
         QVBoxLayout* v = nullptr;
         auto* conf = panel("settings", QStringLiteral("Configuration"), host, &v);
@@ -624,7 +629,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             auto* open = new QPushButton(QStringLiteral("Open Settings"), conf);
             open->setObjectName(QStringLiteral("complianceOpenSettings"));
             connect(open, &QPushButton::clicked, this, [this] {
-                if (deps_.open) deps_.open(QStringLiteral("/settings"));
+                if (deps_.open) deps_.open(routes::settings);
             });
             v->addWidget(open, 0, Qt::AlignLeft);
         }
@@ -647,7 +652,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             v->addWidget(recordLine("history", field(r, "action"),
                                     field(r, "user_name") + QStringLiteral(" | ") + field(r, "module") +
                                         QStringLiteral(" | Ref: ") + field(r, "reference_number") + QLatin1Char('\n') +
-                                        field(r, "created_at"),
+                                        shownTimestamp(field(r, "created_at")),
                                     end, p));
         }
         sectionsLayout_->addWidget(p);

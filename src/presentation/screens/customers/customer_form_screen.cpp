@@ -139,6 +139,7 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     limit_->setValidator([](const QString& text) { return customer_rules::creditLimitError(text); });
     dueDays_ = makeField(QStringLiteral("Default Due Days"), QStringLiteral("customerDueDaysField"),
                          KeyboardType::number, 1, content_);
+    dueDays_->setValidator([](const QString& text) { return customer_rules::dueDaysError(text); });
     auto* statusBox = new QWidget(content_);
     auto* sv = new QVBoxLayout(statusBox);
     sv->setContentsMargins(0, 0, 0, 0);
@@ -251,7 +252,8 @@ bool CustomerFormScreen::save() {
     if (saving_) return false;
     const bool nameOk = name_->validate();
     const bool limitOk = limit_->validate();
-    if (!nameOk || !limitOk) return false;
+    const bool dueDaysOk = dueDays_->validate();
+    if (!nameOk || !limitOk || !dueDaysOk) return false;
     const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
     const auto outcome = customer_rules::buildCustomer(input(), deps_.customer, clock.now().toIso());
     if (!outcome.customer) return false;

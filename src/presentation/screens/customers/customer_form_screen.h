@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "models/customer.h"
-#include "presentation/screens/customers/customer_screen_rules.h"
+#include "viewmodels/customer_screen_rules.h"
 
 class QComboBox;
 class QGridLayout;

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 #include "presentation/screens/customers/customer_line_list.h"
-#include "presentation/screens/customers/customer_screen_rules.h"
 #include "presentation/screens/customers/customer_widgets.h"
 #include "services/documents/customer_statement_renderer.h"
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
+#include "viewmodels/customer_screen_rules.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
@@ -454,7 +454,7 @@ QWidget* CustomerProfilePanel::buildStatement() {
     top->addWidget(pdf, 0, Qt::AlignTop);
     v->addLayout(top);
 
-    const auto totals = customer_rules::statementTotals(entries_);
+    const auto totals = statementTotals(entries_);
     using E = customer_directory::OverviewTile::Emphasis;
     auto* tilesBox = new QWidget(w);
     auto* tiles = new WrapLayout(10, 10, tilesBox);

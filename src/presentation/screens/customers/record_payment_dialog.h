@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "presentation/screens/customers/customer_screen_hooks.h"
-#include "presentation/screens/customers/customer_screen_rules.h"
 #include "viewmodels/customer_activity_summary.h"
+#include "viewmodels/customer_screen_rules.h"
 
 class QComboBox;
 class QLabel;

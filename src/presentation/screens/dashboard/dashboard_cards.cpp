@@ -13,10 +13,11 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
-#include "presentation/screens/dashboard/dashboard_rules.h"
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
+#include "viewmodels/dashboard_rules.h"
 #include "viewmodels/dashboard_viewmodel.h"
+#include "viewmodels/sales_history_rules.h"
 #include "widgets/app_card.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
@@ -36,6 +37,17 @@ QLabel* text(const QString& s, TextStyle style, int weight, bool muted, QWidget*
     auto* l = themedLabel(s, style, weight, muted, parent);
     l->setWordWrap(false);
     return l;
+}
+
+// A sale status chip's colour: the status tones of the sales history.
+QColor statusColor(int tone, const QColor& completed) {
+    switch (sales_history_rules::BadgeTone(tone)) {
+    case sales_history_rules::BadgeTone::red: return QColor(0xD3, 0x2F, 0x2F);
+    case sales_history_rules::BadgeTone::orange: return QColor(0xEF, 0x6C, 0x00);
+    case sales_history_rules::BadgeTone::amber: return QColor(0xB2, 0x7B, 0x00);
+    case sales_history_rules::BadgeTone::green: break;
+    }
+    return completed;
 }
 
 QWidget* column(QWidget* parent, int spacing) {
@@ -309,7 +321,8 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             chip->setObjectName(QStringLiteral("dashboardRecentStatus"));
             chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px; "
                                                "font-size: 11px; font-weight: 700;")
-                                    .arg(cssColor(withOpacity(green, 0.14)), cssColor(green)));
+                                    .arg(cssColor(withOpacity(statusColor(tile.statusTone, green), 0.14)),
+                                         cssColor(statusColor(tile.statusTone, green))));
             first->addWidget(invoice, 1);
             first->addWidget(chip, 0);
             static_cast<QVBoxLayout*>(lines->layout())->addLayout(first);

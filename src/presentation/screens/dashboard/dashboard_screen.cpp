@@ -16,6 +16,7 @@
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_card.h"
 #include "widgets/icons.h"
@@ -182,7 +183,7 @@ QList<QWidget*> DashboardScreen::headerActions(bool owner, bool phone) {
         store->setIcon(glyphIcon("store", t.accentText));
         store->setMinimumHeight(44);
         store->setMaximumWidth(260);
-        connect(store, &QPushButton::clicked, this, [this] { open(QStringLiteral("/branch-terminals")); });
+        connect(store, &QPushButton::clicked, this, [this] { open(routes::branchTerminals); });
         actions << store;
     }
     auto* refresh = new QToolButton;
@@ -225,7 +226,7 @@ QWidget* DashboardScreen::kpiGrid(const QList<KpiCardContent>& cards, int column
 
 QWidget* DashboardScreen::gettingStartedCard(const char* name, const char* icon, const QString& title,
                                              const QString& text, const char* buttonName, const QString& button,
-                                             const char* route) {
+                                             QLatin1String route) {
     const ColorTokens& t = currentTokens();
     auto* body = new QWidget;
     auto* h = new QHBoxLayout(body);
@@ -240,11 +241,11 @@ QWidget* DashboardScreen::gettingStartedCard(const char* name, const char* icon,
     lines->addWidget(themedLabel(text, TextStyle::bodySmall, 400, true));
     auto* action = new QPushButton(button, body);
     action->setObjectName(QString::fromLatin1(buttonName));
-    if (QLatin1String(route) == QLatin1String("/pos")) {
+    if (route == routes::pos) {
         action->setIcon(glyphIcon("arrow-right", t.onPrimary));
         action->setLayoutDirection(Qt::RightToLeft);
     }
-    const QString target = QString::fromLatin1(route);
+    const QString target(route);
     connect(action, &QPushButton::clicked, this, [this, target] { open(target); });
     h->addWidget(tile, 0, Qt::AlignVCenter);
     h->addWidget(textBox, 1);
@@ -319,12 +320,12 @@ QWidget* DashboardScreen::buildPage(const Shape& shape) {
     if (layout_.noSalesCard)
         v->addWidget(gettingStartedCard("dashboardNoSalesCard", "cart-outline", QStringLiteral("No sales yet today."),
                                         QStringLiteral("Start a transaction when the store is ready."),
-                                        "dashboardOpenPosButton", QStringLiteral("Open POS"), "/pos"));
+                                        "dashboardOpenPosButton", QStringLiteral("Open POS"), routes::pos));
     if (layout_.noProductsCard)
-        v->addWidget(gettingStartedCard("dashboardNoProductsCard", "package-variant-closed",
-                                        QStringLiteral("No products added yet."),
-                                        QStringLiteral("Add the first product to prepare the catalog."),
-                                        "dashboardAddProductButton", QStringLiteral("Add Product"), "/product-form"));
+        v->addWidget(gettingStartedCard(
+            "dashboardNoProductsCard", "package-variant-closed", QStringLiteral("No products added yet."),
+            QStringLiteral("Add the first product to prepare the catalog."), "dashboardAddProductButton",
+            QStringLiteral("Add Product"), routes::productForm));
     if (layout_.analytics) {
         QWidget* sales = salesPerformanceCard(vm, shownBars_);
         if (auto* bars = sales->findChild<SalesBars*>())

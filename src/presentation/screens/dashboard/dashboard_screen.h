@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "presentation/screens/dashboard/dashboard_rules.h"
+#include "viewmodels/dashboard_rules.h"
 
 class QScrollArea;
 
@@ -76,7 +76,7 @@ private:
     QList<QWidget*> headerActions(bool owner, bool phone);
     QWidget* kpiGrid(const QList<dashboard::KpiCardContent>& cards, int columns);
     QWidget* gettingStartedCard(const char* name, const char* icon, const QString& title, const QString& text,
-                                const char* buttonName, const QString& button, const char* route);
+                                const char* buttonName, const QString& button, QLatin1String route);
     QWidget* refreshingPill();
     void open(const QString& route);
 

@@ -105,14 +105,13 @@ HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const
             l.headerButtons.append({A::closeShift, QStringLiteral("Close Shift / Cash Out"), "cash-multiple",
                                     shift.hasActiveShift && in.allowed(QStringLiteral("shift.close"))});
             if (l.laundryOn) {
-                const RouteDefinition& laundry = catalogRoute(QStringLiteral("/laundry-shop"));
+                const RouteDefinition& laundry = catalogRoute(routes::laundryShop);
                 l.headerButtons.append({A::laundryShop, laundry.label, laundry.icon});
             }
         }
         if (l.group == ShellRoleGroup::laundry && l.posOn)
-            l.headerButtons.append(
-                {A::posSales, QStringLiteral("POS Sales"), catalogRoute(QStringLiteral("/pos")).icon});
-        const RouteDefinition& printer = catalogRoute(QStringLiteral("/printer-setup"));
+            l.headerButtons.append({A::posSales, QStringLiteral("POS Sales"), catalogRoute(routes::pos).icon});
+        const RouteDefinition& printer = catalogRoute(routes::printerSetup);
         l.headerButtons.append({A::printerSetup, printer.label, printer.icon});
         l.headerButtons.append({A::help, QStringLiteral("Help"), "help-circle-outline"});
         l.headerButtons.append({A::logout, QStringLiteral("Logout"), "logout"});
@@ -138,10 +137,10 @@ std::optional<QString> altShortcutRoute(const HomeShellLayout& layout, QChar let
     if (!layout.shortcutsOn || !layout.altLetters.contains(key)) return std::nullopt;
     switch (key.unicode()) {
     case 'D': return QString();
-    case 'P': return QStringLiteral("/pos");
-    case 'I': return QStringLiteral("/inventory");
-    case 'R': return QStringLiteral("/reports-center");
-    case 'S': return QStringLiteral("/settings");
+    case 'P': return routes::pos;
+    case 'I': return routes::inventory;
+    case 'R': return routes::reportsCenter;
+    case 'S': return routes::settings;
     default: return std::nullopt;
     }
 }

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -56,7 +57,7 @@ std::vector<MoreMenuSection> visibleOnly(std::vector<MoreMenuSection> sections) 
     return out;
 }
 
-const QString kHomeRoute = QStringLiteral("/home");
+const QString kHomeRoute = routes::home;
 
 }  // namespace
 
@@ -83,7 +84,7 @@ QString moduleUnavailableNotice() {
 
 QString openBillsDisabledToast() { return QStringLiteral("Open Bills is not enabled."); }
 
-bool openBillsVisible(const ShellInputs& in) { return routeModuleOn(in, QStringLiteral("/open-bills")); }
+bool openBillsVisible(const ShellInputs& in) { return routeModuleOn(in, routes::openBills); }
 
 std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const ShellMenuEffects& effects) {
     const StoreSettings* s = settingsOf(in);
@@ -91,86 +92,89 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
     const bool advanced = in.advancedMode;
     const QString& type = in.businessType;
     auto m = [&](const char* key) { return in.module(QString::fromLatin1(key)); };
-    auto on = [&](const char* route) { return routeModuleOn(in, QString::fromLatin1(route)); };
-    auto route = [](const char* name, MoreActionOptions options = {}, const char* label = nullptr) {
-        return routeAction(QString::fromLatin1(name), std::move(options), label ? QString::fromUtf8(label) : QString());
+    auto on = [&](QLatin1String route) { return routeModuleOn(in, QString(route)); };
+    auto route = [](QLatin1String name, MoreActionOptions options = {}, const char* label = nullptr) {
+        return routeAction(QString(name), std::move(options), label ? QString::fromUtf8(label) : QString());
     };
     const bool restaurant = m("restaurant_features") && s && s->enableRestaurantFeatures;
     const bool kioskDevice = s && s->syncDeviceRole.toLower().contains(QLatin1String("kiosk"));
 
     std::vector<MoreMenuSection> sections;
     sections.push_back({QStringLiteral("Core"),
-                        {route("/home"), route("/settings", {.enabled = on("/settings")}),
+                        {route(routes::home), route(routes::settings, {.enabled = on(routes::settings)}),
                          moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp})}});
-    sections.push_back({QStringLiteral("Customers"), {route("/customers", {.enabled = on("/customers")})}});
+    sections.push_back({QStringLiteral("Customers"), {route(routes::customers, {.enabled = on(routes::customers)})}});
     sections.push_back(
         {QStringLiteral("Operations"),
-         {route("/coffee-shop", {.visible = on("/coffee-shop") && (advanced || type == QLatin1String("coffee_shop"))}),
-          route("/laundry-shop", {.visible = on("/laundry-shop") && (advanced || type == QLatin1String("laundry"))}),
-          route("/electronics",
-                {.visible = on("/electronics") && (advanced || type == QLatin1String("computer_shop"))}),
-          route("/order-display", {.enabled = on("/order-display"),
+         {route(routes::coffeeShop, {.visible = on(routes::coffeeShop) && (advanced || type == QLatin1String("coffee_shop"))}),
+          route(routes::laundryShop, {.visible = on(routes::laundryShop) && (advanced || type == QLatin1String("laundry"))}),
+          route(routes::electronics,
+                {.visible = on(routes::electronics) && (advanced || type == QLatin1String("computer_shop"))}),
+          route(routes::orderDisplay, {.enabled = on(routes::orderDisplay),
                                    .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
-          route("/queueing-system",
+          route(routes::queueingSystem,
                 {.visible = in.complianceStoreType && *in.complianceStoreType == QLatin1String("queueing_system") &&
-                            on("/queueing-system")},
+                            on(routes::queueingSystem)},
                 "Queueing"),
-          route("/self-service-kiosk", {.visible = m("self_service_kiosk") && (advanced || kioskDevice)}, "Kiosk")}});
+          route(routes::selfServiceKiosk, {.visible = m("self_service_kiosk") && (advanced || kioskDevice)}, "Kiosk")}});
     if (!counter) {
         sections.push_back(
             {QStringLiteral("Inventory"),
-             {route("/products", {.enabled = on("/products")}), route("/inventory", {.enabled = on("/inventory")}),
-              route("/stock-transfers", {.enabled = on("/stock-transfers")}),
-              route("/purchase-orders", {.enabled = on("/purchase-orders")}),
-              route("/receiving", {.enabled = on("/receiving")}),
-              route("/supplier-ledger", {.enabled = on("/supplier-ledger")}, "Suppliers")}});
-        // The reports entry asks the route's permission as well as its module.
+             {route(routes::products, {.enabled = on(routes::products)}), route(routes::inventory, {.enabled = on(routes::inventory)}),
+              route(routes::stockTransfers, {.enabled = on(routes::stockTransfers)}),
+              route(routes::purchaseOrders, {.enabled = on(routes::purchaseOrders)}),
+              route(routes::receiving, {.enabled = on(routes::receiving)}),
+              route(routes::supplierLedger, {.enabled = on(routes::supplierLedger)}, "Suppliers")}});
+        // The reports entry asks the route's permission as well as its module;
+        // the cash drawer log is listed only for those holding its right.
         sections.push_back(
             {QStringLiteral("Reports"),
-             {route("/reports-center", {.enabled = on("/reports-center") &&
-                                                   routePermissionsHeld(in, QStringLiteral("/reports-center"))})}});
+             {route(routes::reportsCenter,
+                    {.enabled = on(routes::reportsCenter) && routePermissionsHeld(in, routes::reportsCenter)}),
+              route(routes::cashDrawerLogs, {.enabled = on(routes::cashDrawerLogs),
+                                          .visible = routePermissionsHeld(in, routes::cashDrawerLogs)})}});
         sections.push_back(
             {QStringLiteral("Compliance"),
-             {route("/compliance-command-center",
-                    {.visible = routePermissionsHeld(in, QStringLiteral("/compliance-command-center"))}),
-              route("/reprint-history", {.enabled = on("/reprint-history"),
-                                         .visible = routePermissionsHeld(in, QStringLiteral("/reprint-history"))})}});
+             {route(routes::complianceCommandCenter,
+                    {.visible = routePermissionsHeld(in, routes::complianceCommandCenter)}),
+              route(routes::reprintHistory, {.enabled = on(routes::reprintHistory),
+                                         .visible = routePermissionsHeld(in, routes::reprintHistory)})}});
     }
     return visibleOnly(std::move(sections));
 }
 
 std::vector<BottomNavDestination> bottomNavDestinations(bool cashierLike) {
-    auto icon = [](const char* route) { return catalogRoute(QString::fromLatin1(route)).icon; };
+    auto icon = [](QLatin1String route) { return catalogRoute(QString(route)).icon; };
     if (cashierLike)
-        return {{icon("/pos"), QStringLiteral("POS")},
-                {icon("/open-bills"), QStringLiteral("Bills")},
-                {icon("/customers"), QStringLiteral("Customers")},
+        return {{icon(routes::pos), QStringLiteral("POS")},
+                {icon(routes::openBills), QStringLiteral("Bills")},
+                {icon(routes::customers), QStringLiteral("Customers")},
                 {"clock", QStringLiteral("Shift")},
                 {"dots-horizontal", QStringLiteral("More")}};
     return {{"home", QStringLiteral("Home")},
-            {icon("/pos"), QStringLiteral("POS")},
-            {icon("/open-bills"), QStringLiteral("Bills")},
-            {icon("/reports-center"), QStringLiteral("Reports")},
+            {icon(routes::pos), QStringLiteral("POS")},
+            {icon(routes::openBills), QStringLiteral("Bills")},
+            {icon(routes::reportsCenter), QStringLiteral("Reports")},
             {"dots-horizontal", QStringLiteral("More")}};
 }
 
 BottomNavTap bottomNavTap(bool cashierLike, int index, const ShellInputs& in, bool hasActiveShift) {
-    auto route = [](const char* r) { return BottomNavTap{BottomNavEffect::openRoute, QString::fromLatin1(r)}; };
+    auto route = [](QLatin1String r) { return BottomNavTap{BottomNavEffect::openRoute, QString(r)}; };
     if (cashierLike) {
         switch (index) {
         case 1:
-            if (openBillsVisible(in)) return route("/open-bills");
+            if (openBillsVisible(in)) return route(routes::openBills);
             return {BottomNavEffect::toast, openBillsDisabledToast()};
-        case 2: return route("/customers");
+        case 2: return route(routes::customers);
         case 3: return {hasActiveShift ? BottomNavEffect::closeShiftDialog : BottomNavEffect::openShiftDialog, {}};
         case 4: return {BottomNavEffect::moreMenu, {}};
         default: return {};
         }
     }
     switch (index) {
-    case 1: return route("/pos");
-    case 2: return route(openBillsVisible(in) ? "/open-bills" : "/sales-history");
-    case 3: return route("/reports-center");
+    case 1: return route(routes::pos);
+    case 2: return route(openBillsVisible(in) ? routes::openBills : routes::salesHistory);
+    case 3: return route(routes::reportsCenter);
     case 4: return {BottomNavEffect::moreMenu, {}};
     default: return {};
     }
@@ -179,15 +183,15 @@ BottomNavTap bottomNavTap(bool cashierLike, int index, const ShellInputs& in, bo
 std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
     const StoreSettings* s = settingsOf(in);
     // Search asks only each route's module; the same list serves every role.
-    auto route = [&in](const char* name, MoreActionOptions options = {}) {
-        const QString r = QString::fromLatin1(name);
+    auto route = [&in](QLatin1String name, MoreActionOptions options = {}) {
+        const QString r(name);
         options.enabled = options.enabled && routeModuleOn(in, r);
         return routeAction(r, std::move(options));
     };
     std::vector<MoreMenuAction> all = {
-        route("/home"),           route("/pos"),      route("/open-bills", {.visible = s && s->enablePayLater}),
-        route("/customers"),      route("/products"), route("/inventory"),
-        route("/reports-center"), route("/settings"),
+        route(routes::home),           route(routes::pos),      route(routes::openBills, {.visible = s && s->enablePayLater}),
+        route(routes::customers),      route(routes::products), route(routes::inventory),
+        route(routes::reportsCenter), route(routes::settings),
     };
     std::vector<MoreMenuAction> out;
     for (MoreMenuAction& a : all)
@@ -228,17 +232,17 @@ std::vector<MoreMenuAction> adminHeaderActions(int windowWidth, bool mobile, con
         return {
             moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
             moreAction("account-settings-variant", QStringLiteral("Shifts"), {.onTap = effects.showAdminShiftReport}),
-            routeAction(QStringLiteral("/mobile-owner"), {}, QStringLiteral("Owner")),
+            routeAction(routes::mobileOwner, {}, QStringLiteral("Owner")),
             moreAction("receipt", QStringLiteral("Closing"), {.onTap = effects.showDrawerClosing}),
-            routeAction(QStringLiteral("/inventory")),
-            routeAction(QStringLiteral("/customers"))};
+            routeAction(routes::inventory),
+            routeAction(routes::customers)};
     return {moreAction("help-circle", QStringLiteral("Help"), {.onTap = effects.showGeneralHelp}),
             moreAction("dots-horizontal", QStringLiteral("Admin tools"), {.onTap = effects.showAdminTools})};
 }
 
 std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const ShellMenuEffects& effects) {
-    auto route = [&in](const char* name) {
-        const QString r = QString::fromLatin1(name);
+    auto route = [&in](QLatin1String name) {
+        const QString r(name);
         return routeAction(r, {.enabled = routeModuleOn(in, r)});
     };
     return {
@@ -248,8 +252,8 @@ std::vector<MoreMenuSection> adminToolsSections(const ShellInputs& in, const She
                      {.onTap = effects.showAdminShiftReport}),
           moreAction("receipt", QStringLiteral("Daily Drawer Closing"), {.onTap = effects.showDrawerClosing})}},
         {QStringLiteral("Business"),
-         {routeAction(QStringLiteral("/mobile-owner")), route("/inventory"), route("/stock-transfers"),
-          route("/purchase-orders"), route("/receiving"), route("/supplier-ledger"), route("/customers")}},
+         {routeAction(routes::mobileOwner), route(routes::inventory), route(routes::stockTransfers),
+          route(routes::purchaseOrders), route(routes::receiving), route(routes::supplierLedger), route(routes::customers)}},
     };
 }
 
@@ -411,6 +415,41 @@ private:
     const char* icon_;
     bool locked_;
     Form form_;
+};
+
+// The keys of the navigation search: Down and Up walk from the field through
+// the matches (the focused one shows its ring), Enter opens the focused match,
+// or the first one while the field has the focus.
+class SearchResultKeys : public QObject {
+public:
+    SearchResultKeys(QLineEdit* field, QWidget* list, QObject* parent) : QObject(parent), field_(field), list_(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !field_ || !list_) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Down && key != Qt::Key_Up && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        QList<QAbstractButton*> matches;
+        for (QAbstractButton* b : list_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            if (!b->isHidden()) matches.append(b);
+        if (matches.isEmpty()) return key == Qt::Key_Return || key == Qt::Key_Enter;
+        const qsizetype at = matches.indexOf(qobject_cast<QAbstractButton*>(watched));
+        if (key == Qt::Key_Down) {
+            matches.at(std::min<qsizetype>(at + 1, matches.size() - 1))->setFocus(Qt::TabFocusReason);
+        } else if (key == Qt::Key_Up) {
+            if (at <= 0)
+                field_->setFocus(Qt::BacktabFocusReason);
+            else
+                matches.at(at - 1)->setFocus(Qt::BacktabFocusReason);
+        } else {
+            matches.at(at < 0 ? 0 : at)->click();
+        }
+        return true;
+    }
+
+private:
+    QPointer<QLineEdit> field_;
+    QPointer<QWidget> list_;
 };
 
 }  // namespace
@@ -575,7 +614,9 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     const auto entries = std::make_shared<const std::vector<MoreMenuAction>>(searchEntries(in));
     QPointer<ModalPanel> guard(panel);
     HomeShellContext* ctx = &context;
-    auto refill = [entries, rows, list, guard, ctx](const QString& text) {
+    auto* keys = new SearchResultKeys(field, list, panel);
+    field->installEventFilter(keys);
+    auto refill = [entries, rows, list, guard, ctx, keys](const QString& text) {
         while (QLayoutItem* item = rows->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -583,13 +624,25 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
             }
             delete item;
         }
-        for (const MoreMenuAction& action : matchSearchEntries(*entries, text)) {
+        const auto matches = matchSearchEntries(*entries, text);
+        for (const MoreMenuAction& action : matches) {
             auto* tile = new MenuEntryButton(action, MenuEntryButton::Form::tile, list);
             tile->setObjectName(menuObjectName(QStringLiteral("searchEntry"), action.label));
+            tile->installEventFilter(keys);
             QObject::connect(tile, &QAbstractButton::clicked, tile,
                              [ctx, guard, action] { selectMenuEntry(*ctx, guard.data(), action); });
             rows->addWidget(tile);
             tile->show();  // at once, so that the fit below counts it
+        }
+        if (matches.empty()) {
+            QLabel* none = makeLabel(QStringLiteral("No screen matches \"") + text.trimmed() + QStringLiteral("\"."),
+                                     TextStyle::bodyMedium, 400, true);
+            none->setObjectName(QStringLiteral("globalSearchEmpty"));
+            none->setParent(list);
+            none->setWordWrap(true);
+            none->setContentsMargins(4, 12, 4, 12);
+            rows->addWidget(none);
+            none->show();
         }
         // The list's size changed: drop the cached size hints before fitting.
         rows->invalidate();

@@ -22,6 +22,7 @@
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/theme_context.h"
@@ -30,7 +31,7 @@ namespace qpos {
 
 namespace {
 
-const QString kHome = QStringLiteral("/home");
+const QString kHome = routes::home;
 
 void discard(QWidget*& w) {
     if (!w) return;
@@ -191,8 +192,8 @@ QList<QWidget*> HomeShellScreen::buildHeaderActions() {
             ShellConnectionState state = ShellConnectionState::offline;
             if (layout_.connection == ShellConnection::online) state = ShellConnectionState::online;
             if (layout_.connection == ShellConnection::syncing) state = ShellConnectionState::syncing;
-            auto* sync = new SyncIndicator(state, layout_.connectionText,
-                                           [this] { openGuardedRoute(QStringLiteral("/sync-center")); });
+            auto* sync =
+                new SyncIndicator(state, layout_.connectionText, [this] { openGuardedRoute(routes::syncCenter); });
             sync->setObjectName(QStringLiteral("homeSyncIndicator"));
             actions << sync;
             auto* bell = new NotificationBell([] { AppMessenger::showToast(QStringLiteral("No new notifications.")); });
@@ -206,9 +207,9 @@ QList<QWidget*> HomeShellScreen::buildHeaderActions() {
             std::function<void()> run;
             switch (b.action) {
             case A::closeShift: run = [this] { showCloseShiftDialog(); }; break;
-            case A::laundryShop: run = [this] { openGuardedRoute(QStringLiteral("/laundry-shop")); }; break;
-            case A::posSales: run = [this] { openGuardedRoute(QStringLiteral("/pos")); }; break;
-            case A::printerSetup: run = [this] { pushRoute(QStringLiteral("/printer-setup")); }; break;
+            case A::laundryShop: run = [this] { openGuardedRoute(routes::laundryShop); }; break;
+            case A::posSales: run = [this] { openGuardedRoute(routes::pos); }; break;
+            case A::printerSetup: run = [this] { pushRoute(routes::printerSetup); }; break;
             case A::help: run = [this] { showScreenHelp(*this, QStringLiteral("pos")); }; break;
             case A::logout: run = [this] { logoutToLogin(); }; break;
             }
@@ -400,8 +401,7 @@ void HomeShellScreen::logoutToLogin() {
 void HomeShellScreen::leaveForLogin() {
     // The application may already have left for "/login" on the sign-out.
     Navigator* nav = deps_.navigator;
-    if (isVisible() && nav && nav->currentRoute() != QLatin1String("/login"))
-        nav->pushAndRemoveAll(QStringLiteral("/login"));
+    if (isVisible() && nav && nav->currentRoute() != routes::login) nav->pushAndRemoveAll(routes::login);
 }
 
 void HomeShellScreen::keyPressEvent(QKeyEvent* event) {

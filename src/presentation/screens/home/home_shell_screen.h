@@ -6,6 +6,7 @@
 #include "presentation/screens/home/home_shell_context.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/home/home_shell_layout.h"
+#include "viewmodels/route_catalog.h"
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -34,7 +35,7 @@ public:
         Navigator* navigator = nullptr;
         // The route that shows this shell: "/home", or "/dashboard", which
         // opens the same shell.
-        QString route = QStringLiteral("/home");
+        QString route = routes::home;
         ShellEnvironment environment{};
         CashierShiftViewModel* shifts = nullptr;
         BackendSyncViewModel* sync = nullptr;

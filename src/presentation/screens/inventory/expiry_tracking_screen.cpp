@@ -19,6 +19,7 @@
 #include "presentation/screens/inventory/inventory_ui.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/shown_text.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -234,7 +235,7 @@ bool ExpiryActionForm::confirm() {
         expiry_.run(action_, batch_.id, reason_->text(), createdBy, expiry_view::quantityFromText(quantity_->text()));
     } catch (const std::exception& e) {
         confirm_->setEnabled(true);
-        AppMessenger::showMessage(errorText(e), true);
+        AppMessenger::showMessage(shownErrorText(e), true);
         return false;
     }
     AppMessenger::showMessage(expiry_view::successMessage(action_));

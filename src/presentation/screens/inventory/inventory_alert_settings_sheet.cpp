@@ -7,6 +7,7 @@
 
 #include "presentation/screens/inventory/inventory_ui.h"
 #include "utils/app_error.h"
+#include "utils/shown_text.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
@@ -112,7 +113,7 @@ bool InventoryAlertSettingsForm::save() {
     try {
         settings_.save(working().appliedTo(*latest));
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(errorText(e), true);
+        AppMessenger::showMessage(shownErrorText(e), true);
         return false;
     }
     if (panel_) panel_->accept();

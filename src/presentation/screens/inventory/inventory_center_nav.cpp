@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "viewmodels/route_catalog.h"
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
 
@@ -14,14 +15,14 @@ namespace qpos {
 const QList<InventoryCenterSectionInfo>& inventoryCenterSections() {
     using S = InventoryCenterSection;
     static const QList<InventoryCenterSectionInfo> sections{
-        {S::products, QStringLiteral("Products"), "package-variant-closed", QStringLiteral("/products")},
-        {S::stock, QStringLiteral("Stock"), "store", QStringLiteral("/inventory")},
-        {S::transfers, QStringLiteral("Transfers"), "swap-horizontal", QStringLiteral("/stock-transfers")},
-        {S::receiving, QStringLiteral("Receiving"), "download", QStringLiteral("/receiving")},
-        {S::suppliers, QStringLiteral("Suppliers"), "truck-delivery", QStringLiteral("/supplier-ledger")},
-        {S::expiry, QStringLiteral("Expiry"), "calendar-remove", QStringLiteral("/expiry-tracking")},
-        {S::lowStock, QStringLiteral("Low Stock"), "alert", QStringLiteral("/inventory")},
-        {S::adjustments, QStringLiteral("Adjustments"), "tune", QStringLiteral("/inventory")},
+        {S::products, QStringLiteral("Products"), "package-variant-closed", routes::products},
+        {S::stock, QStringLiteral("Stock"), "store", routes::inventory},
+        {S::transfers, QStringLiteral("Transfers"), "swap-horizontal", routes::stockTransfers},
+        {S::receiving, QStringLiteral("Receiving"), "download", routes::receiving},
+        {S::suppliers, QStringLiteral("Suppliers"), "truck-delivery", routes::supplierLedger},
+        {S::expiry, QStringLiteral("Expiry"), "calendar-remove", routes::expiryTracking},
+        {S::lowStock, QStringLiteral("Low Stock"), "alert", routes::inventory},
+        {S::adjustments, QStringLiteral("Adjustments"), "tune", routes::inventory},
     };
     return sections;
 }

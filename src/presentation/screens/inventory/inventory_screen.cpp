@@ -20,8 +20,10 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
+#include "utils/shown_text.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
@@ -106,7 +108,7 @@ void InventoryScreen::buildUi() {
     appBar()->actions()->addWidget(expiryButton_);
     appBar()->actions()->addWidget(alertButton_);
     connect(expiryButton_, &QToolButton::clicked, this, [this] {
-        if (deps_.openRoute) deps_.openRoute(QStringLiteral("/expiry-tracking"));
+        if (deps_.openRoute) deps_.openRoute(routes::expiryTracking);
     });
     connect(alertButton_, &QToolButton::clicked, this, [this] { openAlertSettings(); });
 
@@ -458,7 +460,7 @@ void InventoryScreen::refresh() {
     try {
         if (deps_.products) deps_.products->loadProducts();
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + errorText(e), true);
+        AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + shownErrorText(e), true);
     }
 }
 
@@ -527,7 +529,7 @@ ModalPanel* InventoryScreen::confirmDelete(const Product& product) {
             self->deps_.products->deleteProduct(id);
             if (self && self->deps_.inventory) self->deps_.inventory->load();
         } catch (const std::exception& e) {
-            if (self) AppMessenger::showMessage(errorText(e), true);
+            if (self) AppMessenger::showMessage(shownErrorText(e), true);
             return;
         }
         if (self) AppMessenger::showMessage(name + QStringLiteral(" deleted"));

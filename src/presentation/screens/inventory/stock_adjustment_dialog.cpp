@@ -9,6 +9,7 @@
 
 #include "presentation/screens/inventory/inventory_ui.h"
 #include "utils/app_error.h"
+#include "utils/shown_text.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -110,7 +111,7 @@ bool StockAdjustmentForm::save() {
                                              pin_ ? pin_->text() : QString());
     } catch (const std::exception& e) {
         save_->setEnabled(true);
-        AppMessenger::showMessage(errorText(e), true);
+        AppMessenger::showMessage(shownErrorText(e), true);
         return false;
     }
     // The change is stored: a failed catalogue reload is reported, and the
@@ -118,7 +119,7 @@ bool StockAdjustmentForm::save() {
     try {
         if (context_.products) context_.products->loadProducts();
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + errorText(e), true);
+        AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + shownErrorText(e), true);
     }
     if (panel_) panel_->accept();
     return true;

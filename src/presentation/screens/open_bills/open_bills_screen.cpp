@@ -19,6 +19,7 @@
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
+#include "utils/shown_text.h"
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/open_bills_rules.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -119,7 +120,7 @@ void OpenBillsScreen::reload() {
         loadError_.clear();
     } catch (const std::exception& e) {
         bills_.clear();
-        loadError_ = errorText(e);
+        loadError_ = shownErrorText(e);
     }
     refreshing_ = false;
     rebuild();
@@ -438,7 +439,7 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
             self->deps_.pay(payment);
         } catch (const std::exception& e) {
             qCDebug(lcSales).noquote() << QStringLiteral("Open bill payment failed: ") + errorText(e);
-            self->message(QStringLiteral("Unable to pay bill: ") + withoutExceptionPrefix(errorText(e)));
+            self->message(QStringLiteral("Unable to pay bill: ") + withoutExceptionPrefix(shownErrorText(e)));
             return;
         }
         self->reload();
@@ -501,7 +502,7 @@ void OpenBillsScreen::voidBill(const PosTransaction& bill) {
             self->deps_.voidBill(bill.id, why);
         } catch (const std::exception& e) {
             // Shown rather than lost: the bill stays open and the cashier sees why.
-            self->message(QStringLiteral("Unable to void bill: ") + withoutExceptionPrefix(errorText(e)));
+            self->message(QStringLiteral("Unable to void bill: ") + withoutExceptionPrefix(shownErrorText(e)));
             return;
         }
         if (self->deps_.changed) self->deps_.changed();

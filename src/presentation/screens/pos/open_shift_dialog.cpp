@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "presentation/screens/pos/pos_dialog_parts.h"
+#include "services/shift_figures.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
@@ -65,18 +66,18 @@ OpenShiftDialog::OpenShiftDialog(Dependencies deps, User user, QWidget* parent)
 void OpenShiftDialog::message(const QString& text) const { pos_ui::showMessage(deps_.showMessage, text); }
 
 bool OpenShiftDialog::start() {
-    bool ok = false;
-    const double cash = openingCash_->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(cash) || cash < 0) {
+    const std::optional<double> cash = shift_rules::parseCashText(openingCash_->text());
+    if (!cash) {
         message(QString::fromLatin1(kBadOpeningCash));
         return false;
     }
-    bool hoursOk = false;
-    const double hours = hours_->text().trimmed().toDouble(&hoursOk);
-    const std::optional<double> expected =
-        hoursOk && std::isfinite(hours) ? std::optional<double>(hours) : std::nullopt;
+    const shift_rules::ExpectedHoursText expected = shift_rules::parseExpectedHours(hours_->text());
+    if (expected.refused) {
+        message(QString::fromLatin1(CashierShiftViewModel::kBadExpectedHours));
+        return false;
+    }
     if (!deps_.shifts) return false;
-    if (const std::optional<QString> refusal = deps_.shifts->openShift(notes_->text(), user_, cash, expected)) {
+    if (const std::optional<QString> refusal = deps_.shifts->openShift(notes_->text(), user_, *cash, expected.hours)) {
         message(*refusal);
         return false;
     }
@@ -111,9 +112,13 @@ ModalPanel* OpenShiftDialog::open(QWidget* host, Dependencies deps, std::functio
     QObject::connect(dialog, &OpenShiftDialog::cancelled, *guard, [guard] {
         if (*guard) (*guard)->reject();
     });
-    QObject::connect(*guard, &ModalPanel::finished, *guard, [done, showMessage](int result) {
+    QPointer<QWidget> screen(host);
+    QObject::connect(*guard, &ModalPanel::finished, *guard, [done, showMessage, screen](int result) {
         const bool opened = result == ModalPanel::Accepted;
         if (opened) pos_ui::showMessage(showMessage, QString::fromLatin1(kOpened));
+        // The shift is open: the first scan goes into the search field.
+        if (opened && screen)
+            if (QLineEdit* search = pos_ui::searchFieldOf(screen)) search->setFocus(Qt::OtherFocusReason);
         if (done) done(opened);
     });
     if (QLineEdit* first = dialog->openingCashField()->lineEdit()) first->setFocus(Qt::PopupFocusReason);

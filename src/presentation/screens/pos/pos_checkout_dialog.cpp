@@ -321,8 +321,7 @@ void PosCheckoutDialog::refresh() {
     summaryAmount_->setText(AppFormatters::currency(credit ? state_.total : state_.amountReceived()));
     changeRow_->setVisible(!credit);
     const bool covered = state_.changeCoversTotal();
-    change_->setText(covered ? AppFormatters::currency(std::max(0.0, state_.change()))
-                             : QStringLiteral("Insufficient"));
+    change_->setText(state_.changeText());
     change_->setStyleSheet(textCss(covered ? TextStyle::titleMedium : TextStyle::bodyMedium, covered ? 800 : 500,
                                    covered ? t.accentText : t.error) +
                            QStringLiteral(" background: transparent;"));

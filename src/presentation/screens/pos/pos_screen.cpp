@@ -27,6 +27,7 @@
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
@@ -123,10 +124,10 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
         return s ? s->riderPartners : QList<DeliveryPartner>{};
     };
     orderContext.openCustomers = [this] {
-        if (deps_.openRoute) deps_.openRoute(QStringLiteral("/customers"));
+        if (deps_.openRoute) deps_.openRoute(routes::customers);
     };
     orderContext.openBills = [this] {
-        if (deps_.openRoute) deps_.openRoute(QStringLiteral("/open-bills"));
+        if (deps_.openRoute) deps_.openRoute(routes::openBills);
     };
     orderContext.setShowOptions = [this](bool on) { setShowOrderOptions(on); };
 
@@ -408,7 +409,7 @@ PosCartContext PosScreen::cartContext() {
         if (deps_.flows && deps_.pos && !deps_.pos->cart().isEmpty()) deps_.flows->payLater(this);
     };
     c.openBills = [this] {
-        if (deps_.openRoute) deps_.openRoute(QStringLiteral("/open-bills"));
+        if (deps_.openRoute) deps_.openRoute(routes::openBills);
     };
     c.editQuantity = [this](int index) { showLineQuantityDialog(index); };
     c.confirmClear = [this](QWidget*, std::function<void()> cleared) { confirmClearCart(std::move(cleared)); };
@@ -711,6 +712,10 @@ void PosScreen::focusSearchField(bool selectAll) {
     QTimer::singleShot(0, this, [self, selectAll] {
         if (!self || !self->isVisible() || !self->search_ || !self->search_->isVisible()) return;
         if (!self->search_->focusPolicy()) return;
+        // A dialog or sheet that opened meanwhile keeps the keys: typing into
+        // it never lands in the search behind it.
+        for (const ModalPanel* panel : self->window()->findChildren<ModalPanel*>())
+            if (!panel->isClosed() && panel->isVisible()) return;
         self->search_->setFocus(Qt::OtherFocusReason);
         if (selectAll) self->search_->selectAll();
     });
@@ -734,7 +739,7 @@ void PosScreen::showActionMenu() {
         QAction* bills = menu->addAction(QStringLiteral("Open Bills"));
         bills->setObjectName(QStringLiteral("open_bills"));
         connect(bills, &QAction::triggered, this, [this] {
-            if (deps_.openRoute) deps_.openRoute(QStringLiteral("/open-bills"));
+            if (deps_.openRoute) deps_.openRoute(routes::openBills);
         });
     }
     QAction* full = menu->addAction(isFullScreen_ ? QStringLiteral("Exit Full Screen") : QStringLiteral("Full Screen"));

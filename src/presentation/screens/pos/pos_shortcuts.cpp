@@ -90,8 +90,9 @@ bool PosShortcuts::handleKeyPress(const QKeyEvent* event) {
         focusSearch(true);
         return true;
     }
-    if (!KeyboardActionScope::shortcutsEnabled(deps_.settings)) return false;
+    // A scanner is no shortcut: its codes are read whatever the setting says.
     if (scanner_->handleKey(event, inText)) return true;
+    if (!KeyboardActionScope::shortcutsEnabled(deps_.settings)) return false;
     if (handleNumpad(event)) return true;
     const QString name = functionKeyName(event->key());
     if (name.isEmpty()) return false;

@@ -26,9 +26,10 @@ class SettingsViewModel;
 //   1. the search keys F2 and Control+F (always), "/" and the numpad divide
 //      key (outside text fields): the search field takes the focus, its
 //      text selected;
-//   2. nothing more while enable_keyboard_shortcuts is off or the settings
+//   2. the barcode scanner's key buffer (outside text fields), whatever the
+//      settings say: a scan is never lost to the focus being elsewhere;
+//   3. nothing more while enable_keyboard_shortcuts is off or the settings
 //      are not loaded;
-//   3. the barcode scanner's key buffer (outside text fields);
 //   4. the numpad keys on the highlighted cart line (outside text fields);
 //   5. the function keys F1-F12 as this device assigns them (loaded once,
 //      when installed), also while a text field has the focus.

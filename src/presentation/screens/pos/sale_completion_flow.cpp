@@ -21,6 +21,7 @@
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/keyboard_action_scope.h"
 
@@ -258,7 +259,7 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
     QPointer<SaleCompletionFlow> self(this);
     auto viewReceipt = [self, guard, saleId] {
         if (*guard) (*guard)->accept();
-        if (self && self->deps_.openRoute) self->deps_.openRoute(QStringLiteral("/receipt-preview"), saleId);
+        if (self && self->deps_.openRoute) self->deps_.openRoute(routes::receiptPreview, saleId);
     };
     auto* scope = new KeyboardActionScope(content, deps_.settings, close, close);
     connect(newSale, &QPushButton::clicked, content, close);
@@ -268,6 +269,14 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
     });
     *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
     new KeyInside(*guard, deps_.settings, Qt::Key_F10, viewReceipt);
+    // The next customer's first scan goes into the search field.
+    connect(*guard, &ModalPanel::finished, this, [self, shown] {
+        if (!self || !shown) return;
+        if (self->deps_.focusSearch)
+            self->deps_.focusSearch(shown);
+        else if (QLineEdit* search = pos_ui::searchFieldOf(shown))
+            search->setFocus(Qt::OtherFocusReason);
+    });
     return *guard;
 }
 
@@ -285,7 +294,7 @@ void SaleCompletionFlow::printReceipt(QWidget* screen, const QString& saleId) {
                      .keyLabels = false},
                     [self](bool setUp) {
                         if (setUp && self && self->deps_.openRoute)
-                            self->deps_.openRoute(QStringLiteral("/printer-setup"), {});
+                            self->deps_.openRoute(routes::printerSetup, {});
                     });
     };
     if (!deps_.printer) {

@@ -10,6 +10,7 @@
 
 #include "presentation/screens/products/product_list_screen.h"
 #include "utils/app_error.h"
+#include "utils/shown_text.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
@@ -131,7 +132,7 @@ QString LookupListScreen::saveName(const QString& id, const QString& typed) {
         else
             products_.saveBrand(Brand{.id = id, .name = name});
     } catch (const std::exception& e) {
-        return w.failure + errorText(e);
+        return w.failure + shownErrorText(e);
     }
     return {};
 }
@@ -148,7 +149,7 @@ QString LookupListScreen::deleteEntry(const QString& id, const QString& name) {
         else
             products_.deleteBrand(id);
     } catch (const std::exception& e) {
-        return QStringLiteral("Unable to delete: ") + errorText(e);
+        return QStringLiteral("Unable to delete: ") + shownErrorText(e);
     }
     return {};
 }

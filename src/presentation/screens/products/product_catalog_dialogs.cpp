@@ -18,9 +18,12 @@
 #include "services/product_csv_service.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
+#include "utils/shown_text.h"
+#include "viewmodels/product_import_job.h"
 #include "viewmodels/product_list_rules.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
 
 namespace qpos {
@@ -82,43 +85,37 @@ protected:
 
 // ---- import progress ---------------------------------------------------------------
 
-void runImportWithProgress(QWidget* host, std::shared_ptr<ProductImportRun> run, std::function<void()> finished) {
+void runImportWithProgress(QWidget* host, ProductImportJob* job, std::function<void()> finished) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("productImportProgress"));
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(heading(QStringLiteral("Importing products"), content));
     auto* bar = new QProgressBar(content);
     bar->setObjectName(QStringLiteral("productImportProgressBar"));
-    bar->setRange(0, qMax(1, run->totalRows()));
+    bar->setRange(0, qMax(1, job->totalRows()));
     // The theme's bar is a thin line: a percentage inside it would be cut.
     bar->setTextVisible(false);
     layout->addWidget(bar);
     auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("productImportCancelButton"), content);
     layout->addWidget(cancel, 0, Qt::AlignRight);
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 420);
-    QObject::connect(cancel, &QPushButton::clicked, content, [run] { run->cancel(); });
-    QObject::connect(panel, &ModalPanel::rejected, content, [run] { run->cancel(); });
-    auto* timer = new QTimer(panel);
-    timer->setInterval(0);
-    QPointer<ModalPanel> guard(panel);
-    QObject::connect(timer, &QTimer::timeout, panel, [run, bar, timer, guard, finished] {
-        QString failure;
-        try {
-            run->step(50);
-        } catch (const std::exception& e) {
-            failure = QStringLiteral("Product import failed: ") + errorText(e);
-        }
-        bar->setValue(run->doneRows());
-        if (failure.isEmpty() && !run->isDone()) return;
-        timer->stop();
-        finished();
-        if (!failure.isEmpty())
-            AppMessenger::showMessage(failure, true);
-        else
-            AppMessenger::showMessage(run->summary().text());
-        if (guard && !guard->isClosed()) guard->accept();
+    QObject::connect(cancel, &QPushButton::clicked, job, &ProductImportJob::cancel);
+    QObject::connect(panel, &ModalPanel::rejected, job, &ProductImportJob::cancel);
+    QPointer<QProgressBar> shownBar(bar);
+    QObject::connect(job, &ProductImportJob::progressChanged, job, [shownBar](int done, int) {
+        if (shownBar) shownBar->setValue(done);
     });
-    timer->start();
+    QPointer<ModalPanel> guard(panel);
+    QObject::connect(job, &ProductImportJob::ended, job, [job, guard, finished] {
+        finished();
+        if (!job->failure().isEmpty())
+            AppMessenger::showMessage(job->failure(), true);
+        else
+            AppMessenger::showMessage(job->summary().text());
+        if (guard && !guard->isClosed()) guard->accept();
+        job->deleteLater();
+    });
+    job->start();
 }
 
 // ---- markup ------------------------------------------------------------------------
@@ -244,7 +241,7 @@ QWidget* openMarkupPanel(QWidget* host, ProductViewModel& products, MarkupDialog
         } catch (const std::exception& e) {
             apply->setText(QStringLiteral("Apply Markup"));
             apply->setEnabled(true);
-            AppMessenger::showMessage(QStringLiteral("Markup failed: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Markup failed: ") + shownErrorText(e), true);
         }
     });
     refresh();
@@ -340,13 +337,18 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     paper->setObjectName(QStringLiteral("labelPaper"));
     paper->addItems({QStringLiteral("Thermal Label Printer"), QStringLiteral("A4 Sticker Sheet")});
     paper->setCurrentIndex(int(options->paperType));
-    auto* copies = new QLineEdit(QString::number(options->copies), content);
-    copies->setObjectName(QStringLiteral("labelCopiesField"));
+    // Copies the reader cannot take are refused under the field; the preview
+    // waits until they can be read.
+    auto* copies = new AppTextField(QStringLiteral("Copies per Product"),
+                                    {.keyboard = KeyboardType::number,
+                                     .validator = [](const QString& text) { return labels::copiesError(text); },
+                                     .name = QStringLiteral("labelCopiesField")},
+                                    content);
+    copies->setText(QString::number(options->copies));
     layout->addWidget(new QLabel(QStringLiteral("Label Size"), content));
     layout->addWidget(size);
     layout->addWidget(new QLabel(QStringLiteral("Paper Type"), content));
     layout->addWidget(paper);
-    layout->addWidget(new QLabel(QStringLiteral("Copies per Product"), content));
     layout->addWidget(copies);
     auto flag = [&](const QString& text, const QString& objectName, bool on) {
         auto* box = new QCheckBox(text, content);
@@ -373,9 +375,12 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 520);
     const int n = int(input.products.size());
     auto refresh = [=] {
+        const std::optional<int> typedCopies = labels::copiesFromText(copies->text());
+        copies->validate();
+        previewPdf->setEnabled(typedCopies.has_value());
         *options =
             options->copyWith(ProductLabelSize(size->currentIndex()), ProductLabelPaperType(paper->currentIndex()),
-                              labels::copiesFromText(copies->text()), showPrice->isChecked(), showNumber->isChecked(),
+                              typedCopies.value_or(options->copies), showPrice->isChecked(), showNumber->isChecked(),
                               showImage->isChecked(), showStore->isChecked());
         store->setVisible(options->showStoreName && !options->storeName.trimmed().isEmpty());
         price->setVisible(options->showPrice);
@@ -386,10 +391,11 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     for (QComboBox* box : {size, paper}) QObject::connect(box, &QComboBox::currentIndexChanged, content, refresh);
     for (QCheckBox* box : {showPrice, showImage, showNumber, showStore})
         QObject::connect(box, &QCheckBox::toggled, content, refresh);
-    QObject::connect(copies, &QLineEdit::textChanged, content, refresh);
+    QObject::connect(copies, &AppTextField::textChanged, content, refresh);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     QPointer<ModalPanel> guard(panel);
     QObject::connect(previewPdf, &QPushButton::clicked, content, [=, &products] {
+        if (!labels::copiesFromText(copies->text())) return;
         const ProductLabelOptions chosen = *options;
         const auto plan = labels::planLabelCodes(input.products, input.all, labels::autoGenerate(input.settings),
                                                  nowMsecs ? nowMsecs() : QDateTime::currentMSecsSinceEpoch());
@@ -413,10 +419,11 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
                               (*saveNext)(k + 1, next);
                           })
                     .onFailed(&products, [](const std::exception& e) {
-                        AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + errorText(e), true);
+                        AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + shownErrorText(e),
+                                                  true);
                     });
             } catch (const std::exception& e) {
-                AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + errorText(e), true);
+                AppMessenger::showMessage(QStringLiteral("Unable to save label code: ") + shownErrorText(e), true);
             }
         };
         (*saveNext)(0, plan.products);

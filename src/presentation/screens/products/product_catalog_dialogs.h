@@ -16,15 +16,17 @@ class QWidget;
 
 namespace qpos {
 
-class ProductImportRun;
+class ProductImportJob;
 class ProductViewModel;
 
 using AskHook = std::function<int(const QString& title, const QString& text, const QStringList& buttons)>;
 
-// Runs an import a few records at a time over a progress panel with Cancel;
-// `finished` runs once when it ends (done, cancelled or failed), then the
-// summary or the failure shows in the message bar.
-void runImportWithProgress(QWidget* host, std::shared_ptr<ProductImportRun> run, std::function<void()> finished);
+// Starts the import job (its worker saves the records) under a progress panel
+// with Cancel; `finished` runs once when it ends (done, cancelled or failed),
+// then the summary or the failure shows in the message bar and the job is
+// deleted. The job should be a child of `host`, so that closing the screen
+// stops it.
+void runImportWithProgress(QWidget* host, ProductImportJob* job, std::function<void()> finished);
 
 struct MarkupDialogInput {
     QList<Product> filtered;  // active products of the filtered list

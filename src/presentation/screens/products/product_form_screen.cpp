@@ -818,7 +818,7 @@ void ProductFormScreen::save() {
             // A refusal of the form's own rules stands alone; a failure of the save is prefixed.
             AppMessenger::showMessage(e.kind() == AppError::Kind::State
                                           ? e.message()
-                                          : QStringLiteral("Unable to save product: ") + e.displayText(),
+                                          : QStringLiteral("Unable to save product: ") + e.message(),
                                       true);
         } catch (const std::exception& e) {
             AppMessenger::showMessage(QStringLiteral("Unable to save product: ") + QString::fromUtf8(e.what()), true);

@@ -25,7 +25,10 @@
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
+#include "utils/shown_text.h"
+#include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
@@ -370,9 +373,9 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     addTool(QStringLiteral("Template"), QStringLiteral("productTemplateButton"), [this] { downloadTemplate(); });
     tools->addWidget(new QLabel(QStringLiteral("   Manage"), wideTools_));
     addTool(QStringLiteral("Categories"), QStringLiteral("productCategoriesButton"),
-            [this] { hooks_.navigate(QStringLiteral("/categories"), {}); });
+            [this] { hooks_.navigate(routes::categories, {}); });
     addTool(QStringLiteral("Brands"), QStringLiteral("productBrandsButton"),
-            [this] { hooks_.navigate(QStringLiteral("/brands"), {}); });
+            [this] { hooks_.navigate(routes::brands, {}); });
     addTool(QStringLiteral("Markup"), QStringLiteral("productMarkupButton"), [this] { openMarkupDialog(false); });
     tools->addWidget(new QLabel(QStringLiteral("   Utility"), wideTools_));
     printFiltered_ = addTool(QStringLiteral("Print Filtered"), QStringLiteral("productPrintFilteredButton"),
@@ -563,7 +566,7 @@ bool ProductListScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void ProductListScreen::setQuickFilter(const QString& label) {
     if (label == rules::kExpiring) {
-        if (hooks_.navigate) hooks_.navigate(QStringLiteral("/expiry-tracking"), {});
+        if (hooks_.navigate) hooks_.navigate(routes::expiryTracking, {});
         return;
     }
     quickFilter_ = label;
@@ -596,8 +599,7 @@ void ProductListScreen::toggleSelected(const QString& id) {
 }
 
 void ProductListScreen::openForm(const std::optional<Product>& product) {
-    if (hooks_.navigate)
-        hooks_.navigate(QStringLiteral("/product-form"), product ? QVariant::fromValue(*product) : QVariant());
+    if (hooks_.navigate) hooks_.navigate(routes::productForm, product ? QVariant::fromValue(*product) : QVariant());
 }
 
 void ProductListScreen::itemClicked(const QModelIndex& index, const QPoint& pos) {
@@ -623,7 +625,7 @@ void ProductListScreen::itemClicked(const QModelIndex& index, const QPoint& pos)
 }
 
 void ProductListScreen::runRowAction(const Product& product, const QString& value) {
-    if (value == QLatin1String("adjust")) return hooks_.navigate(QStringLiteral("/inventory"), {});
+    if (value == QLatin1String("adjust")) return hooks_.navigate(routes::inventory, {});
     if (value == QLatin1String("print_label"))
         return printLabels({product}, QStringLiteral("Print Product Label"), false);
     if (value == QLatin1String("deactivate")) {
@@ -633,11 +635,12 @@ void ProductListScreen::runRowAction(const Product& product, const QString& valu
         try {
             products_.saveProduct(copy).onFailed(this, [self](const std::exception& e) {
                 if (self)
-                    AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + errorText(e), true);
+                    AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + shownErrorText(e),
+                                              true);
                 return Product{};
             });
         } catch (const std::exception& e) {
-            AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Unable to deactivate product: ") + shownErrorText(e), true);
         }
         return;
     }
@@ -655,7 +658,7 @@ void ProductListScreen::runRowAction(const Product& product, const QString& valu
             selection_.remove(product.id);
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
         } catch (const std::exception& e) {
-            AppMessenger::showMessage(QStringLiteral("Unable to delete product: ") + errorText(e), true);
+            AppMessenger::showMessage(QStringLiteral("Unable to delete product: ") + shownErrorText(e), true);
         }
         return;
     }
@@ -674,7 +677,7 @@ void ProductListScreen::writeFile(const QString& title, const QString& suggested
             throw AppError::plain(file.errorString());
         AppMessenger::showMessage(done);
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(failurePrefix + errorText(e), true);
+        AppMessenger::showMessage(failurePrefix + shownErrorText(e), true);
     }
 }
 
@@ -721,14 +724,14 @@ void ProductListScreen::importProducts() {
                            .arg(local.front()),
                        {QStringLiteral("Skip Images"), QStringLiteral("Use Images")}) == 1)
             options.confirmedImageFiles = QSet<QString>(local.begin(), local.end());
-        auto run = std::make_shared<ProductImportRun>(repository_, user_, std::move(records), products_.products(),
-                                                      std::move(options));
-        runImportWithProgress(this, run, [this, run] {
+        auto* job = new ProductImportJob(repository_, user_, std::move(records), products_.products(),
+                                         std::move(options), this);
+        runImportWithProgress(this, job, [this] {
             products_.loadProducts(QStringLiteral("import"));
             if (hooks_.catalogueChanged) hooks_.catalogueChanged();
         });
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(QStringLiteral("Product import failed: ") + errorText(e), true);
+        AppMessenger::showMessage(QStringLiteral("Product import failed: ") + shownErrorText(e), true);
     }
 }
 
@@ -755,7 +758,7 @@ void ProductListScreen::printLabels(const QList<Product>& list, const QString& t
         return AppMessenger::showMessage(QStringLiteral("Label printing is disabled in Settings."));
     LabelDialogInput input{active, products_.products(), settings, title, requireConfirm};
     openLabelPanel(this, products_, std::move(input), hooks_.nowMsecs, [this](const LabelPreviewRequest& request) {
-        if (hooks_.navigate) hooks_.navigate(label_preview_rules::kRoute, QVariant::fromValue(request));
+        if (hooks_.navigate) hooks_.navigate(routes::productLabelPreview, QVariant::fromValue(request));
     });
 }
 
@@ -770,12 +773,12 @@ void ProductListScreen::openToolsSheet() {
     QList<ToolTile> tiles{
         {QStringLiteral("Manage"), QStringLiteral("Categories"), "▤",
          [self] {
-             if (self) self->hooks_.navigate(QStringLiteral("/categories"), {});
+             if (self) self->hooks_.navigate(routes::categories, {});
          },
          true},
         {QStringLiteral("Manage"), QStringLiteral("Brands"), "⌂",
          [self] {
-             if (self) self->hooks_.navigate(QStringLiteral("/brands"), {});
+             if (self) self->hooks_.navigate(routes::brands, {});
          },
          true},
         {QStringLiteral("Manage"), QStringLiteral("Markup"), "↗",

@@ -172,9 +172,9 @@ ReceivingInput ReceiveSheet::input() const {
         in.items << purchasing::receivingDraft(item, lineTexts(item.id));
     in.userName = userName_;
     in.notes = notes_->text();
-    in.freight = purchasing::parseGroupedNumber(freight_->text());
-    in.additionalCharges = purchasing::parseGroupedNumber(charges_->text());
-    in.discount = purchasing::parseGroupedNumber(discount_->text());
+    in.freight = purchasing::typedNumber(freight_->text());
+    in.additionalCharges = purchasing::typedNumber(charges_->text());
+    in.discount = purchasing::typedNumber(discount_->text());
     return in;
 }
 
@@ -251,7 +251,7 @@ void ReturnSheet::setSaving(bool saving) {
 
 bool ReturnSheet::save() {
     if (saving_) return false;
-    const double quantity = purchasing::parsePlainNumber(quantity_->text());
+    const double quantity = purchasing::typedNumber(quantity_->text());
     const StockReceiptItem item = receipt_.items.at(selected_);
     return saveFromSheet(
         this, [this](bool on) { setSaving(on); },

@@ -128,7 +128,7 @@ SupplierPaymentInput SupplierPaymentSheet::input() const {
     const PaymentMethodConfig& m = methods_.at(method_);
     SupplierPaymentInput in;
     in.supplier = supplier_;
-    in.amount = purchasing::parseGroupedNumber(amount_->text());
+    in.amount = purchasing::typedNumber(amount_->text());
     in.paymentMethod = m.name;
     in.requiresReference = m.requiresReferenceNumber;
     in.paymentReference = reference_->text();

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "presentation/screens/reports/reports_center_rules.h"
+#include "viewmodels/reports_center_rules.h"
 
 class QGridLayout;
 class QScrollArea;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -127,7 +128,7 @@ SaleCorrectionInput SaleCorrectionDialog::input() const {
 
 ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, bool requiresManagerPin,
                                const QList<CorrectionApprover>& approvers, double maxAmount,
-                               std::function<void(std::optional<SaleCorrectionInput>)> done) {
+                               std::function<bool(const SaleCorrectionInput&)> attempt) {
     if (!host) return nullptr;
     auto* form = new SaleCorrectionDialog(kind, requiresManagerPin, approvers, maxAmount);
     auto* scroll = new QScrollArea;
@@ -140,17 +141,21 @@ ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, b
     panel->setObjectName(QStringLiteral("saleCorrectionPanel"));
     panel->setContentWidth(420);
     panel->setMaxContentWidth(420);
-    auto answer = std::make_shared<std::optional<SaleCorrectionInput>>();
     QPointer<ModalPanel> guard(panel);
-    QObject::connect(form, &SaleCorrectionDialog::confirmed, panel, [guard, answer](const SaleCorrectionInput& in) {
-        *answer = in;
-        if (guard) guard->accept();
-    });
+    QPointer<SaleCorrectionDialog> formGuard(form);
+    QObject::connect(form, &SaleCorrectionDialog::confirmed, panel,
+                     [guard, formGuard, attempt = std::move(attempt)](const SaleCorrectionInput& in) {
+                         const bool close = !attempt || attempt(in);
+                         if (!guard) return;
+                         if (close) {
+                             guard->accept();
+                         } else if (formGuard && formGuard->pinField()) {
+                             formGuard->pinField()->setText(QString());
+                             formGuard->pinField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+                         }
+                     });
     QObject::connect(form, &SaleCorrectionDialog::cancelled, panel, [guard] {
         if (guard) guard->reject();
-    });
-    QObject::connect(panel, &ModalPanel::finished, panel, [answer, done = std::move(done)](int result) {
-        if (done) done(result == ModalPanel::Accepted ? *answer : std::nullopt);
     });
     panel->open();
     (form->approverBox() ? static_cast<QWidget*>(form->approverBox()) : form->reasonBox())

@@ -71,11 +71,13 @@ private:
 // mouse wheel changes them only while they hold the focus.
 QComboBox* salesChoiceBox(QWidget* parent);
 
-// Opens the form as a centred dialog, 420 wide, over host's window; `done`
-// receives the input, or nothing when cancelled (also by Escape or a tap
-// outside).
+// Opens the form as a centred dialog, 420 wide, over host's window. Each
+// confirmation hands the input to `attempt`; the dialog closes when it
+// answers true and stays open for another try when it answers false (a
+// refused PIN: the PIN field is emptied and takes the focus). Escape or a
+// tap outside cancels without an attempt.
 ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, bool requiresManagerPin,
                                const QList<CorrectionApprover>& approvers, double maxAmount,
-                               std::function<void(std::optional<SaleCorrectionInput>)> done);
+                               std::function<bool(const SaleCorrectionInput&)> attempt);
 
 }  // namespace qpos

@@ -24,6 +24,7 @@
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
 #include "utils/clock.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_profit_rules.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
@@ -251,7 +252,7 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     auto* xReading = new QPushButton(QStringLiteral("X-Reading History"), column_);
     xReading->setObjectName(QStringLiteral("salesXReadingButton"));
     xReading->setProperty("variant", QStringLiteral("outlined"));
-    connect(xReading, &QPushButton::clicked, this, [this] { open(QStringLiteral("/x-reading"), {}); });
+    connect(xReading, &QPushButton::clicked, this, [this] { open(routes::xReading, {}); });
     buttons->addWidget(xReading);
     columnLayout_->addLayout(buttons);
 
@@ -539,9 +540,9 @@ void SalesHistoryScreen::runAction(const QString& saleId, const QString& action)
     deps_.sales->selectTransaction(saleId);
     if (!self) return;
     if (action == QLatin1String("view"))
-        open(QStringLiteral("/transaction-details"), saleId);
+        open(routes::transactionDetails, saleId);
     else if (action == QLatin1String("reprint"))
-        open(QStringLiteral("/receipt-preview"),
+        open(routes::receiptPreview,
              QVariantMap{{QStringLiteral("transactionId"), saleId}, {QStringLiteral("reprint"), true}});
     else if (action == QLatin1String("void"))
         correct(SaleCorrectionDialog::Kind::voidSale);
@@ -554,7 +555,7 @@ void SalesHistoryScreen::openSale(const QString& saleId) {
     deps_.sales->selectTransaction(saleId);
     if (!self) return;
     if (wide_)
-        open(QStringLiteral("/transaction-details"), saleId);
+        open(routes::transactionDetails, saleId);
     else
         openSheet();
 }
@@ -601,11 +602,11 @@ void SalesHistoryScreen::openSheet() {
     const QString id = sale.id;
     connect(details, &QPushButton::clicked, this, [self, guard, id] {
         if (guard) guard->accept();
-        if (self) self->open(QStringLiteral("/transaction-details"), id);
+        if (self) self->open(routes::transactionDetails, id);
     });
     connect(receipt, &QPushButton::clicked, this, [self, guard, id] {
         if (guard) guard->accept();
-        if (self) self->open(QStringLiteral("/receipt-preview"), id);
+        if (self) self->open(routes::receiptPreview, id);
     });
     panel->open();
     details->setFocus();
@@ -668,8 +669,9 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
     QPointer<SalesHistoryScreen> self(this);
     openSaleCorrection(
         this, kind, requiresPin, approvers, bundle->transaction.grandTotal,
-        [self, kind, sale = *bundle, user = *user](std::optional<SaleCorrectionInput> input) {
-            if (!input || !self) return;
+        [self, kind, sale = *bundle, user = *user](const SaleCorrectionInput& entered) -> bool {
+            if (!self) return true;
+            const std::optional<SaleCorrectionInput> input = entered;
             const bool isVoid = kind == SaleCorrectionDialog::Kind::voidSale;
             try {
                 const ApprovalEntry approval{input->approverId, input->managerPin};
@@ -690,12 +692,19 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                 }
                 self->deps_.sales->reloadSelectedTransaction();
                 if (self->deps_.refreshAfterCorrection) self->deps_.refreshAfterCorrection();
-                if (!self) return;
+                if (!self) return true;
                 corrections.recordPrint(recordId, reference, sale.transaction,
                                         isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id, user.name);
                 if (PrintService* print = self->deps_.print) {
-                    print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale] {
-                        const CorrectionDocumentRenderer renderer;
+                    const InvoicePaperSize paper = InvoiceTemplateManager::paperSizeFromPrinterSetting(
+                        self->deps_.paperSize ? self->deps_.paperSize() : QStringLiteral("80mm"));
+                    if (self->deps_.terminalCode) {
+                        const QString code =
+                            self->deps_.terminalCode(record.value(QStringLiteral("terminal_id")).toString());
+                        if (!code.isEmpty()) record.insert(QStringLiteral("terminal_code"), code);
+                    }
+                    print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
+                        const CorrectionDocumentRenderer renderer(paper);
                         return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
                     });
                 }
@@ -703,14 +712,18 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                     AppMessenger::showMessage(
                         (isVoid ? QStringLiteral("Transaction voided: ") : QStringLiteral("Refund recorded: ")) +
                         reference);
+                return true;
             } catch (const AppError& e) {
+                // A refusal (a wrong PIN among them) keeps the form open for
+                // another try; the approval throttle still counts each one.
+                const bool refused = e.kind() == AppError::Kind::State;
                 if (self)
-                    AppMessenger::showMessage(e.kind() == AppError::Kind::State
-                                                  ? e.message()
-                                                  : QStringLiteral("Correction failed. Please try again."),
-                                              true);
+                    AppMessenger::showMessage(
+                        refused ? e.message() : QStringLiteral("Correction failed. Please try again."), true);
+                return !refused;
             } catch (const std::exception&) {
                 if (self) AppMessenger::showMessage(QStringLiteral("Correction failed. Please try again."), true);
+                return true;
             }
         });
 }

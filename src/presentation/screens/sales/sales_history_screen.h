@@ -78,6 +78,10 @@ public:
         // The other screens that show sales and stock reload (products, inventory, dashboard).
         std::function<void()> refreshAfterCorrection{};
         PrintService* print = nullptr;  // the print dialog for correction documents
+        // The printer's paper setting ("58mm", "80mm", "A4"); none: 80 mm.
+        std::function<QString()> paperSize{};
+        // The code of a terminal given its id or device id; none or "": the id is printed.
+        std::function<QString(const QString& terminalId)> terminalCode{};
         std::function<void(const QString& route, const QVariant& argument)> openRoute{};
         // "Print Today Sales"; none: the button is not shown.
         std::function<void(QWidget* page)> printTodaySales{};

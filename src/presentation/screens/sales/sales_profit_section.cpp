@@ -18,6 +18,7 @@
 #include "services/financial_report_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/shown_text.h"
 #include "viewmodels/sales_profit_rules.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -158,6 +159,9 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setShowGrid(false);
+    // An amount stays on one line: its column is sized to it, so a wrapped
+    // figure would only stand beside empty space.
+    table_->setWordWrap(false);
     v->addWidget(table_);
     outer->addWidget(content_);
 
@@ -268,7 +272,7 @@ void SalesProfitSection::exportPdf() {
     try {
         bytes = FinancialReportService::buildPdf(range, user, report_, store, now);
     } catch (const std::exception& e) {
-        AppMessenger::showMessage(QStringLiteral("Export failed: ") + errorText(e), true);
+        AppMessenger::showMessage(QStringLiteral("Export failed: ") + shownErrorText(e), true);
         return;
     }
     saveBytes(bytes, QStringLiteral("pdf"), QStringLiteral("Sales & Profit PDF exported."));

@@ -5,6 +5,7 @@
 
 #include "services/thermal_printer_service.h"
 #include "utils/clock.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_history_rules.h"
 #include "viewmodels/sales_viewmodel.h"
 
@@ -21,7 +22,7 @@ void TodaySalesPrint::run(QWidget* page, const SalesViewModel& sales) const {
         const int chosen =
             ask(page, QStringLiteral("Printer Setup"), QStringLiteral("Printer is not configured on this device."),
                 {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
-        if (chosen == 1 && openRoute) openRoute(QStringLiteral("/printer-setup"));
+        if (chosen == 1 && openRoute) openRoute(routes::printerSetup);
         return;
     }
     const QStringList lines = sales_history_rules::todaySalesLines(s->storeName, sales.todayCompletedTransactions(),

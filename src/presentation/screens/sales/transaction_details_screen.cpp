@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "utils/app_formatters.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
 #include "widgets/icons.h"
@@ -54,7 +55,7 @@ TransactionDetailsScreen::TransactionDetailsScreen(Dependencies deps, QWidget* p
     print_->setFixedSize(44, 44);
     connect(print_, &QToolButton::clicked, this, [this] {
         const auto& selected = deps_.sales->selectedTransaction();
-        if (selected && deps_.openRoute) deps_.openRoute(QStringLiteral("/receipt-preview"), selected->transaction.id);
+        if (selected && deps_.openRoute) deps_.openRoute(routes::receiptPreview, selected->transaction.id);
     });
     page->appBar()->actions()->addWidget(print_);
 

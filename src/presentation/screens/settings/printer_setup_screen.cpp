@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 #include "platform/print_service.h"
@@ -16,6 +17,7 @@
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
 #include "utils/background.h"
+#include "utils/shown_text.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/glyph_combo_box.h"
@@ -83,7 +85,11 @@ QWidget* field(const QString& title, QWidget* control, QWidget* parent) {
 
 }  // namespace
 
-PrinterSetupScreen::PrinterSetupScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+PrinterSetupScreen::PrinterSetupScreen(Dependencies deps, QWidget* parent)
+    : QWidget(parent),
+      deps_(std::move(deps)),
+      texts_(
+          ps::systemPrinterTexts(deps_.windowsDesktop.value_or(QSysInfo::productType() == QLatin1String("windows")))) {
     setObjectName(QStringLiteral("printerSetupScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -189,10 +195,10 @@ void PrinterSetupScreen::buildForm() {
     nh->setSpacing(12);
     nh->addWidget(iconLabel("printer", 22, notice), 0, Qt::AlignTop);
     auto* nv = new QVBoxLayout;
-    auto* nt = label(ps::kNoticeTitle, nullptr, notice);
+    auto* nt = label(texts_.noticeTitle, nullptr, notice);
     nt->setStyleSheet(QStringLiteral("font-weight: 700;"));
     nv->addWidget(nt);
-    nv->addWidget(label(ps::kNoticeText, "muted", notice));
+    nv->addWidget(label(texts_.noticeText, "muted", notice));
     nh->addLayout(nv, 1);
     v->addWidget(notice);
 
@@ -235,9 +241,7 @@ void PrinterSetupScreen::buildForm() {
               QStringLiteral("When enabled, payment confirmation prints directly if a printer path is available."),
               immediate(&ps::PrinterForm::autoPrintAfterPayment));
     addSwitch(body, QStringLiteral("printerOpenDrawerSwitch"), QStringLiteral("Open Cash Drawer"),
-              QStringLiteral("Windows print dialog uses printer drivers/PDF, so ESC/POS drawer pulse is not available "
-                             "here. Use Android ESC/POS or a future network ESC/POS printer path for drawer pulse."),
-              {})
+              texts_.drawerSwitchNote, {})
         ->setEnabled(false);
 
     manualOpenBox_ = new QWidget(body);
@@ -247,9 +251,7 @@ void PrinterSetupScreen::buildForm() {
     manualButton->setObjectName(QStringLiteral("printerManualOpenButton"));
     manualButton->setEnabled(false);
     mv->addWidget(manualButton, 0, Qt::AlignLeft);
-    mv->addWidget(
-        label(QStringLiteral("Manual cash drawer pulse is not supported by the Windows PDF/system printer path."),
-              "caption", manualOpenBox_));
+    mv->addWidget(label(texts_.manualOpenNote, "caption", manualOpenBox_));
     v->addWidget(manualOpenBox_);
 
     timingBox_ = new QWidget(body);
@@ -405,13 +407,13 @@ void PrinterSetupScreen::buildForm() {
     v->addWidget(labelGroup);
 
     // 12-13. The test print and the help text.
-    testPrintButton_ = new QPushButton(QStringLiteral("Test Windows Print"), body);
+    testPrintButton_ = new QPushButton(texts_.testPrintLabel, body);
     testPrintButton_->setObjectName(QStringLiteral("printerTestPrintButton"));
     testPrintButton_->setProperty("variant", QStringLiteral("outlined"));
     testPrintButton_->setMinimumHeight(40);
     connect(testPrintButton_, &QPushButton::clicked, this, &PrinterSetupScreen::testPrint);
     v->addWidget(testPrintButton_, 0, Qt::AlignLeft);
-    v->addWidget(label(ps::kHelpText, "muted", body));
+    v->addWidget(label(texts_.helpText, "muted", body));
 }
 
 void PrinterSetupScreen::fillFromSettings() {
@@ -529,7 +531,7 @@ void PrinterSetupScreen::save() {
     } catch (const std::exception& e) {
         saving_ = false;
         refresh();
-        AppMessenger::showMessage(ps::kSaveFailed + errorText(e), true);
+        AppMessenger::showMessage(ps::kSaveFailed + shownErrorText(e), true);
     }
 }
 
@@ -543,9 +545,9 @@ void PrinterSetupScreen::testPrint() {
     try {
         deps_.print->printDocument(ps::kTestPrintJob,
                                    [current] { return ReceiptPdfService().windowsTestDocument(current); });
-        if (self) AppMessenger::showMessage(ps::kTestPrintOpened);
+        if (self) AppMessenger::showMessage(self->texts_.testPrintOpened);
     } catch (const std::exception& e) {
-        if (self) AppMessenger::showMessage(ps::kTestPrintFailed + errorText(e), true);
+        if (self) AppMessenger::showMessage(self->texts_.testPrintFailed + shownErrorText(e), true);
     }
     if (!self) return;
     busy_ = false;
@@ -559,10 +561,10 @@ void PrinterSetupScreen::testDrawer() {
             QStringLiteral("Drawer test log"),
             [this] {
                 deps_.recordDrawerEvent(QStringLiteral("test_open"), QStringLiteral("failed"), ps::kDrawerTestReason,
-                                        ps::kDrawerTestError);
+                                        texts_.drawerTestError);
             },
             FailureMode::DebugLine);
-    AppMessenger::showMessage(ps::kDrawerTestMessage, true);
+    AppMessenger::showMessage(texts_.drawerTestMessage, true);
 }
 
 void PrinterSetupScreen::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "models/cash_drawer_settings.h"
 #include "viewmodels/printer_settings_rules.h"
@@ -42,6 +43,9 @@ public:
         // action, status, reason, error message
         std::function<void(const QString&, const QString&, const QString&, const QString&)> recordDrawerEvent;
         std::function<void()> close;
+        // Whether this desktop is Windows (its print dialog's wording); absent:
+        // the running system decides.
+        std::optional<bool> windowsDesktop;
     };
 
     explicit PrinterSetupScreen(Dependencies deps, QWidget* parent = nullptr);
@@ -49,6 +53,7 @@ public:
     const printer_settings::PrinterForm& form() const { return form_; }
     const CashDrawerSettings& drawerPolicy() const { return drawer_; }
     bool isBusy() const { return busy_; }
+    const printer_settings::SystemPrinterTexts& texts() const { return texts_; }
 
     // The common save: the form over the current settings.
     void save();
@@ -73,6 +78,7 @@ private:
 
     Dependencies deps_;
     printer_settings::PrinterForm form_;
+    printer_settings::SystemPrinterTexts texts_;
     CashDrawerSettings drawer_;
     bool loaded_ = false;
     bool busy_ = false;

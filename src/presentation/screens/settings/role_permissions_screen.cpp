@@ -11,9 +11,9 @@
 #include <QScrollArea>
 
 #include "models/role_registry.h"
-#include "presentation/screens/users/user_management_rules.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/user_management_rules.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"

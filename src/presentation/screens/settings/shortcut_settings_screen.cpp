@@ -1,5 +1,6 @@
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 
+#include "utils/shown_text.h"
 #include "widgets/glyph_combo_box.h"
 
 #include <QApplication>
@@ -13,15 +14,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "utils/app_error.h"
 #include "utils/app_theme.h"
+#include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/state_views.h"
+#include "widgets/switch_button.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -55,8 +60,12 @@ QIcon glyphIcon(const char* name, const QColor& normal, const QColor& disabled) 
 
 }  // namespace
 
-ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, QWidget* parent)
-    : QWidget(parent), service_(store), assignments_(ShortcutService::defaultAssignments()), dark_(isDarkTheme()) {
+ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, SettingsViewModel* settings, QWidget* parent)
+    : QWidget(parent),
+      service_(store),
+      settings_(settings),
+      assignments_(ShortcutService::defaultAssignments()),
+      dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("shortcutSettingsScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +97,37 @@ ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, QWidget* 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(kListPadding, kListPadding, kListPadding, kListPadding);
     column->setSpacing(0);
+    if (settings_) {
+        masterRow_ = new QFrame(content);
+        masterRow_->setObjectName(QStringLiteral("shortcutMasterRow"));
+        masterRow_->setProperty("shortcutRow", true);
+        masterRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* h = new QHBoxLayout(masterRow_);
+        h->setContentsMargins(14, 12, 14, 12);
+        h->setSpacing(12);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* title = new QLabel(QStringLiteral("Enable Keyboard Shortcuts"), masterRow_);
+        title->setObjectName(QStringLiteral("shortcutMasterTitle"));
+        title->setProperty("shortcutTitle", true);
+        auto* note = new QLabel(QStringLiteral("Function keys F1 to F12 at the POS and key hints in dialogs. "
+                                               "Enter and Esc work in dialogs either way."),
+                                masterRow_);
+        note->setProperty("shortcutCaption", true);
+        note->setWordWrap(true);
+        texts->addWidget(title);
+        texts->addWidget(note);
+        h->addLayout(texts, 1);
+        masterSwitch_ = new SwitchButton(masterRow_);
+        masterSwitch_->setObjectName(QStringLiteral("shortcutMasterSwitch"));
+        masterSwitch_->setAccessibleName(QStringLiteral("Enable Keyboard Shortcuts"));
+        h->addWidget(masterSwitch_, 0, Qt::AlignVCenter);
+        column->addWidget(masterRow_);
+        column->addSpacing(kButtonGap);
+        showMasterSwitch();
+        connect(masterSwitch_, &QAbstractButton::toggled, this, &ShortcutSettingsScreen::saveMasterSwitch);
+        connect(settings_, &SettingsViewModel::changed, this, &ShortcutSettingsScreen::showMasterSwitch);
+    }
     grid_ = new QGridLayout();
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(kRowGap);
@@ -183,6 +223,30 @@ void ShortcutSettingsScreen::save() {
     AppMessenger::showSnackBar(QStringLiteral("Shortcut settings saved"), SnackBarStyle::Normal, kSavedMessageMsecs);
 }
 
+void ShortcutSettingsScreen::showMasterSwitch() {
+    if (!masterSwitch_ || !settings_) return;
+    const auto& s = settings_->settings();
+    const QSignalBlocker quiet(masterSwitch_);
+    masterSwitch_->setChecked(s && s->enableKeyboardShortcuts);
+    masterSwitch_->setEnabled(s.has_value() && !settings_->isLoading());
+}
+
+void ShortcutSettingsScreen::saveMasterSwitch(bool on) {
+    if (!settings_ || !settings_->settings()) return;
+    StoreSettings next = *settings_->settings();
+    if (next.enableKeyboardShortcuts == on) return;
+    next.enableKeyboardShortcuts = on;
+    try {
+        settings_->save(next);
+        AppMessenger::showSnackBar(
+            on ? QStringLiteral("Keyboard shortcuts turned on") : QStringLiteral("Keyboard shortcuts turned off"),
+            SnackBarStyle::Normal, kSavedMessageMsecs);
+    } catch (const std::exception& e) {
+        AppMessenger::showMessage(QStringLiteral("Unable to save keyboard shortcuts: ") + shownErrorText(e), true);
+    }
+    showMasterSwitch();
+}
+
 void ShortcutSettingsScreen::updateColumns() {
     // The whole width of the list, so that a vertical scroll bar appearing
     // cannot flip the layout back and forth.
@@ -212,12 +276,15 @@ void ShortcutSettingsScreen::changeEvent(QEvent* event) {
 
 void ShortcutSettingsScreen::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
-    for (QWidget* row : rows_) {
+    QList<QWidget*> cards = rows_;
+    if (masterRow_) cards.prepend(masterRow_);
+    for (QWidget* row : cards) {
         row->setStyleSheet(
             QStringLiteral("QFrame[shortcutRow=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }"
                            " QLabel { background: transparent; border: none; }"
                            " QLabel[shortcutKey=\"true\"] { font-size: 16px; font-weight: 800; color: %3; }"
                            " QLabel[shortcutCaption=\"true\"] { font-size: 12px; font-weight: 600; color: %4; }"
+                           " QLabel[shortcutTitle=\"true\"] { font-size: 15px; font-weight: 700; color: %3; }"
                            " QComboBox { padding: 6px 30px 6px 10px; min-height: 0px; border-radius: 10px; }"
                            " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
                            " border: none; width: 26px; } QComboBox::down-arrow { image: none; width: 0px; }")

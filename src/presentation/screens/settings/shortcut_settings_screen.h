@@ -6,6 +6,7 @@
 #include "services/shortcut_service.h"
 
 class QComboBox;
+class QFrame;
 class QGridLayout;
 class QPushButton;
 class QScrollArea;
@@ -14,11 +15,16 @@ namespace qpos {
 
 class PreferenceStore;
 class PageScaffold;
+class SettingsViewModel;
+class SwitchButton;
 
 // "/shortcut-settings": the function-key assignments of this device. The
 // screen starts with the defaults while it loads the stored map (one event
 // loop turn later); changes stay on screen until "Save Shortcuts" stores
 // them; "Default" puts the defaults on screen without storing anything.
+// Above the keys stands the store's master switch of the function keys and
+// dialog key hints (enable_keyboard_shortcuts); it is saved at once. Enter
+// and Escape in dialogs work whatever it says.
 class ShortcutSettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +33,10 @@ public:
     static constexpr int kKeyColumnWidth = 52;
     static constexpr int kSavedMessageMsecs = 4000;
 
-    explicit ShortcutSettingsScreen(PreferenceStore* store, QWidget* parent = nullptr);
+    // settings: the store settings the master switch reads and saves; without
+    // them the switch is not shown.
+    explicit ShortcutSettingsScreen(PreferenceStore* store, SettingsViewModel* settings = nullptr,
+                                    QWidget* parent = nullptr);
 
     bool isLoading() const { return loading_; }
     // The map on screen.
@@ -36,6 +45,7 @@ public:
 
     void restoreDefaults();
     void save();
+    SwitchButton* masterSwitch() const { return masterSwitch_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -48,8 +58,11 @@ private:
     void updateColumns();
     void showAssignments();
     void applyColors();
+    void showMasterSwitch();
+    void saveMasterSwitch(bool on);
 
     ShortcutService service_;
+    SettingsViewModel* settings_ = nullptr;
     ShortcutAssignments assignments_;
     bool loading_ = true;
     bool dark_ = false;
@@ -61,6 +74,8 @@ private:
     QScrollArea* scroll_;
     QGridLayout* grid_;
     QPushButton* saveButton_;
+    QFrame* masterRow_ = nullptr;
+    SwitchButton* masterSwitch_ = nullptr;
     QList<QWidget*> rows_;
     QHash<QString, QComboBox*> combos_;
 };

@@ -1,6 +1,7 @@
 #include "presentation/screens/shifts/reading_screen.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,13 +67,37 @@ std::optional<ReadingUser> ReadingScreen::user() const {
     return ReadingUser{u.id, u.name, u.role};
 }
 
-void ReadingScreen::message(const QString& text, bool error) { AppMessenger::showMessage(text, error); }
+void ReadingScreen::message(const QString& text, bool error) {
+    // Refusals and results stay on the screen until dismissed: a passing
+    // bar is easily missed at the end of a day.
+    if (!notice_) {
+        AppMessenger::showMessage(text, error);
+        return;
+    }
+    noticeText_->setText(text);
+    notice_->setProperty("error", error);
+    const ColorTokens& t = currentTokens();
+    const QColor back = error ? t.errorContainer : t.secondaryContainer;
+    const QColor fore = error ? t.onErrorContainer : t.onSecondaryContainer;
+    notice_->setStyleSheet(QStringLiteral("QFrame#readingNotice { background: %1; border: 1px solid %2; "
+                                          "border-radius: 10px; } QLabel { color: %2; background: transparent; }")
+                               .arg(back.name(), fore.name()));
+    notice_->show();
+}
+
+void ReadingScreen::dismissNotice() {
+    if (notice_) notice_->hide();
+}
+
+QString ReadingScreen::noticeText() const { return notice_ && !notice_->isHidden() ? noticeText_->text() : QString(); }
 
 void ReadingScreen::rebuild() {
     const ReadingTexts& texts = readingTexts(kind());
     admitted_ = reading_rules::admits(user() ? user()->role : QString());
     if (content_) content_->deleteLater();
     header_ = nullptr;
+    notice_ = nullptr;
+    noticeText_ = nullptr;
     headerGenerate_ = floatingGenerate_ = nullptr;
     area_ = nullptr;
     if (!admitted_) {
@@ -107,6 +132,21 @@ void ReadingScreen::rebuild() {
 
 void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
     const ReadingTexts& texts = readingTexts(kind());
+    notice_ = new QFrame;
+    notice_->setObjectName(QStringLiteral("readingNotice"));
+    auto* nh = new QHBoxLayout(notice_);
+    nh->setContentsMargins(14, 8, 8, 8);
+    noticeText_ = label(QString(), TextStyle::bodyMedium, 600, false, notice_);
+    noticeText_->setObjectName(QStringLiteral("readingNoticeText"));
+    noticeText_->setWordWrap(true);
+    noticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    nh->addWidget(noticeText_, 1);
+    auto* dismiss = button(QStringLiteral("Dismiss"), QStringLiteral("readingNoticeDismissButton"), false, notice_);
+    dismiss->setProperty("variant", QStringLiteral("text"));
+    connect(dismiss, &QPushButton::clicked, this, &ReadingScreen::dismissNotice);
+    nh->addWidget(dismiss, 0, Qt::AlignVCenter);
+    notice_->hide();
+    body->addWidget(notice_);
     auto* headerBox = new QWidget;
     auto* h = new QHBoxLayout(headerBox);
     h->setContentsMargins(0, 0, 0, 0);
@@ -232,72 +272,120 @@ void ReadingScreen::generate() {
         message(texts.loginToGenerate, true);
         return;
     }
-    if (kind() == ReadingKind::z) {
-        askActualCash();
-        return;
+    QList<CashierShift> choices;
+    try {
+        choices = deps_.source->shiftChoices();
+    } catch (const std::exception& e) {
+        qCWarning(lcUi) << "shift choices failed:" << e.what();
     }
-    runGenerate(0, {});
+    // An X-Reading of the user's own open shift (or of none) needs no
+    // question; any other shift is chosen first.
+    if (kind() == ReadingKind::x) {
+        const auto preferred = reading_rules::defaultShiftToClose(choices, user()->id);
+        const bool own = preferred && preferred->isOpen() && preferred->cashierUserId == user()->id;
+        if (choices.isEmpty() || (own && choices.size() == 1)) {
+            runGenerate(0, {});
+            return;
+        }
+    }
+    askShift(choices);
 }
 
-void ReadingScreen::askActualCash() {
-    QList<CashierShift> open;
-    try {
-        open = deps_.source->openShifts();
-    } catch (const std::exception& e) {
-        qCWarning(lcUi) << "open shifts failed:" << e.what();
-    }
+void ReadingScreen::askShift(const QList<CashierShift>& choices) {
+    const bool z = kind() == ReadingKind::z;
     auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("actualCashDialog"));
+    root->setObjectName(z ? QStringLiteral("actualCashDialog") : QStringLiteral("xShiftDialog"));
     auto* v = new QVBoxLayout(root);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    v->addWidget(label(QStringLiteral("Generate Z-Reading"), TextStyle::titleLarge, 800, false, root));
+    v->addWidget(label(z ? QStringLiteral("Generate Z-Reading") : QStringLiteral("Generate X-Reading"),
+                       TextStyle::titleLarge, 800, false, root));
     QComboBox* shiftChoice = nullptr;
-    const auto preferred = reading_rules::defaultShiftToClose(open, user() ? user()->id : QString());
-    if (open.size() > 1) {
-        v->addWidget(label(QStringLiteral("Shift to close"), TextStyle::bodySmall, 600, true, root));
+    const auto preferred = reading_rules::defaultShiftToClose(choices, user() ? user()->id : QString());
+    if (choices.size() > 1) {
+        v->addWidget(label(z ? QStringLiteral("Shift to close") : QStringLiteral("Shift"), TextStyle::bodySmall, 600,
+                           true, root));
         shiftChoice = new QComboBox(root);
         shiftChoice->setObjectName(QStringLiteral("actualCashShiftChoice"));
-        for (const CashierShift& s : open) shiftChoice->addItem(reading_rules::shiftChoiceLabel(s), s.id);
+        // A long shift label must not widen the dialog past its buttons.
+        shiftChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        shiftChoice->setMinimumContentsLength(16);
+        shiftChoice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        for (const CashierShift& s : choices) shiftChoice->addItem(reading_rules::shiftChoiceLabel(s), s.id);
         if (preferred) shiftChoice->setCurrentIndex(shiftChoice->findData(preferred->id));
         v->addWidget(shiftChoice);
     } else if (preferred) {
         v->addWidget(label(reading_rules::shiftChoiceLabel(*preferred), TextStyle::bodySmall, 500, true, root));
     }
-    AppTextFieldOptions o;
-    o.keyboard = KeyboardType::decimal;
-    o.name = QStringLiteral("actualCashField");
-    o.hint = QStringLiteral("0.00");
-    auto* field = new AppTextField(QStringLiteral("Actual Cash in Drawer"), o, root);
-    v->addWidget(field);
-    v->addWidget(label(QStringLiteral("This closes the active shift and locks paid sales."), TextStyle::bodySmall, 400,
-                       true, root));
-    QLineEdit* edit = field->lineEdit();
-    connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString kept = reading_rules::filterAmountInput(text);
-        if (kept != text) edit->setText(kept);
-    });
-    field->setText(reading_rules::filterAmountInput(deps_.initialActualCash));
-    const auto [cancel, confirm] =
-        shift_ui::addConfirmButtons(v, root, QStringLiteral("actualCashCancelButton"), QStringLiteral("Generate"),
-                                    QStringLiteral("actualCashGenerateButton"));
+    AppTextField* field = nullptr;
+    QLabel* note = nullptr;
+    if (z) {
+        AppTextFieldOptions o;
+        o.keyboard = KeyboardType::decimal;
+        o.name = QStringLiteral("actualCashField");
+        o.hint = QStringLiteral("0.00");
+        o.validator = [](const QString& text) {
+            return reading_rules::parseActualCash(text)
+                       ? QString()
+                       : QStringLiteral("Enter the actual cash counted in the drawer.");
+        };
+        field = new AppTextField(QStringLiteral("Actual Cash in Drawer"), o, root);
+        v->addWidget(field);
+        note = label(QStringLiteral("This closes the active shift and locks paid sales."), TextStyle::bodySmall, 400,
+                     true, root);
+        note->setObjectName(QStringLiteral("actualCashNote"));
+        v->addWidget(note);
+        QLineEdit* edit = field->lineEdit();
+        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            const QString kept = reading_rules::filterAmountInput(text);
+            if (kept != text) edit->setText(kept);
+        });
+        field->setText(reading_rules::filterAmountInput(deps_.initialActualCash));
+    }
+    // A closed shift was counted when it closed: no count is asked for it.
+    const auto shiftOf = [choices, shiftChoice, preferred]() -> std::optional<CashierShift> {
+        const QString id = shiftChoice ? shiftChoice->currentData().toString() : QString();
+        for (const CashierShift& s : choices)
+            if (s.id == id) return s;
+        return preferred;
+    };
+    const auto follow = [field, note, shiftOf] {
+        if (!field) return;
+        const auto shift = shiftOf();
+        const bool counting = !shift || shift->isOpen();
+        field->setVisible(counting);
+        if (shift) note->setText(reading_rules::zShiftNote(*shift));
+    };
+    follow();
+    if (shiftChoice) connect(shiftChoice, &QComboBox::currentIndexChanged, root, follow);
+    const auto [cancel, confirm] = shift_ui::addConfirmButtons(
+        v, root, z ? QStringLiteral("actualCashCancelButton") : QStringLiteral("xShiftCancelButton"),
+        QStringLiteral("Generate"),
+        z ? QStringLiteral("actualCashGenerateButton") : QStringLiteral("xShiftGenerateButton"));
     ModalPanel* panel =
-        shift_ui::openDialog(this, root, QStringLiteral("actualCashPanel"), width() >= kWideWidth ? 420 : 320);
-    edit->setFocus();
+        shift_ui::openDialog(this, root, z ? QStringLiteral("actualCashPanel") : QStringLiteral("xShiftPanel"),
+                             width() >= kWideWidth ? 420 : 320);
+    if (field && field->isVisible())
+        field->lineEdit()->setFocus();
+    else if (shiftChoice)
+        shiftChoice->setFocus();
+    else
+        confirm->setFocus();
     connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
-    const QString fallbackShift = preferred ? preferred->id : QString();
-    auto submit = [this, panel, edit, shiftChoice, fallbackShift] {
-        const std::optional<double> cash = reading_rules::parseActualCash(edit->text());
-        if (!cash) {
-            message(QStringLiteral("Enter the actual cash counted in the drawer."), true);
-            return;
+    auto submit = [this, panel, field, shiftOf] {
+        const auto shift = shiftOf();
+        const bool counting = field && (!shift || shift->isOpen());
+        double cash = 0;
+        if (counting) {
+            if (!field->validate()) return;  // the message stays under the field
+            cash = *reading_rules::parseActualCash(field->text());
         }
-        const QString shiftId = shiftChoice ? shiftChoice->currentData().toString() : fallbackShift;
+        const QString shiftId = shift ? shift->id : QString();
         panel->accept();
-        runGenerate(*cash, shiftId);
+        runGenerate(cash, shiftId);
     };
     connect(confirm, &QPushButton::clicked, panel, submit);
-    connect(edit, &QLineEdit::returnPressed, panel, submit);
+    if (field) connect(field->lineEdit(), &QLineEdit::returnPressed, panel, submit);
 }
 
 void ReadingScreen::runGenerate(double actualCash, const QString& shiftId) {

@@ -11,6 +11,7 @@
 #include "viewmodels/reading_reprint_gate.h"
 #include "viewmodels/reading_screen_rules.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,7 +59,13 @@ public:
     shift_ui::RecordListArea* listArea() const { return area_; }
 
     void load();
+    // Generates a reading: a Z-Reading (and an X-Reading of a shift other
+    // than the user's own open one) asks for the shift first.
     void generate();
+    // The refusal or result showing on the screen ("" when none): it stays
+    // until dismissed.
+    QString noticeText() const;
+    void dismissNotice();
     void setDateRange(const std::optional<QDate>& start, const std::optional<QDate>& end);
     ModalPanel* showDetails(const ReadingEntry& entry);
     void printReprint(const ReadingEntry& entry);
@@ -73,7 +80,7 @@ private:
     void applyWidth();
     void updateGenerateButtons();
     void runGenerate(double actualCash, const QString& shiftId);
-    void askActualCash();
+    void askShift(const QList<CashierShift>& choices);
     std::optional<ReadingUser> user() const;
     void message(const QString& text, bool error = false);
 
@@ -85,6 +92,8 @@ private:
     QList<ReadingEntry> entries_;
     QWidget* content_ = nullptr;
     QWidget* header_ = nullptr;
+    QFrame* notice_ = nullptr;
+    QLabel* noticeText_ = nullptr;
     QPushButton* headerGenerate_ = nullptr;
     QPushButton* floatingGenerate_ = nullptr;
     SearchField* searchField_ = nullptr;

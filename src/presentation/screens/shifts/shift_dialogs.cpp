@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -213,6 +214,10 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
     fitScroll(f, host);
     auto* panel = new PinnedDialog(host, f.root, ModalPanel::Placement::centredDialog);
     panel->setObjectName(QStringLiteral("openShiftPanel"));
+    // A cashier's shift is the way into the till: only its buttons close the
+    // dialog. An owner or administrator opens one by choice and may leave it
+    // with Escape or a tap outside, as every other dialog.
+    if (c.auth && c.auth->isAdmin()) panel->release();
     panel->setContentWidth(460);
     panel->setMaxContentWidth(460);
     panel->open();
@@ -226,11 +231,12 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
                                        4000);
             return;
         }
-        std::optional<double> expected;
-        bool ok = false;
-        const double h = hours->text().trimmed().toDouble(&ok);
-        if (ok) expected = h;
-        const std::optional<QString> error = c.shifts->openShift(notes->text(), *user, *cash, expected);
+        const ExpectedHoursText expected = parseExpectedHours(hours->text());
+        if (expected.refused) {
+            AppMessenger::showMessage(QString::fromLatin1(CashierShiftViewModel::kBadExpectedHours), true);
+            return;
+        }
+        const std::optional<QString> error = c.shifts->openShift(notes->text(), *user, *cash, expected.hours);
         if (!guard) return;
         if (error) {
             AppMessenger::showMessage(*error, true);
@@ -239,6 +245,9 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
         AppMessenger::showMessage(QStringLiteral("Shift opened successfully."));
         guard->accept();
     });
+    // Enter in a field starts the shift, as the default button would.
+    for (AppTextField* field : {opening, hours, notes})
+        QObject::connect(field->lineEdit(), &QLineEdit::returnPressed, start, &QPushButton::click);
     QObject::connect(logout, &QPushButton::clicked, panel, [guard, logoutRequested] {
         *logoutRequested = true;
         if (!guard) return;
@@ -257,19 +266,15 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
     return panel;
 }
 
-ModalPanel* openCloseShiftDialog(const ShiftDialogContext& c, QWidget* host) {
-    if (!c.shifts) return nullptr;
-    if (c.auth && !c.auth->can(QStringLiteral("shift.close"))) {
-        AppMessenger::showMessage(QStringLiteral("You do not have permission to close a shift."), true);
-        return nullptr;
-    }
-    c.shifts->refreshAll();
-    if (!c.shifts->activeShift()) {
-        AppMessenger::showMessage(QStringLiteral("No active shift found."));
-        return nullptr;
-    }
-    const CashierShift s = *c.shifts->activeShift();
+namespace {
+
+// The count and closing of one open shift; `closeIt` closes it and answers a
+// refusal, none on success.
+ModalPanel* closeDialogFor(const ShiftDialogContext& c, QWidget* host, const CashierShift& s, bool othersShift,
+                           std::function<std::optional<QString>(const QString& notes, double cash)> closeIt,
+                           std::function<void()> closedHook) {
     DialogFrame f = dialogFrame(QStringLiteral("Close Shift / Cash Out"), QStringLiteral("closeShiftDialog"), true);
+    if (othersShift) f.body->addWidget(summaryRow(QStringLiteral("Cashier"), s.cashierName, f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Opening Cash"), money(s.openingCash), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Cash Sales"), money(s.cashSalesTotal), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Non-Cash Sales"), money(s.nonCashSalesTotal), f.root));
@@ -295,13 +300,13 @@ ModalPanel* openCloseShiftDialog(const ShiftDialogContext& c, QWidget* host) {
     QPointer<ModalPanel> guard(panel);
     QPointer<QWidget> hostGuard(host);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
-    QObject::connect(close, &QPushButton::clicked, panel, [c, guard, hostGuard, counted, notes] {
+    QObject::connect(close, &QPushButton::clicked, panel, [c, guard, hostGuard, counted, notes, closeIt, closedHook] {
         const std::optional<double> cash = parseCashText(counted->text());
         if (!cash) {
             AppMessenger::showMessage(QStringLiteral("Enter a valid counted cash amount."), true);
             return;
         }
-        const std::optional<QString> error = c.shifts->closeShift(notes->text(), *cash);
+        const std::optional<QString> error = closeIt(notes->text(), *cash);
         if (!guard) return;
         if (error) {
             AppMessenger::showMessage(*error, true);
@@ -311,6 +316,7 @@ ModalPanel* openCloseShiftDialog(const ShiftDialogContext& c, QWidget* host) {
         AppMessenger::showMessage(QStringLiteral("Shift closed successfully."));
         const std::optional<CashierShift> closed = c.shifts->lastClosedShift();
         guard->accept();
+        if (closedHook) closedHook();
         if (closed && hostGuard) {
             QTimer::singleShot(kAfterCloseMsecs, hostGuard.data(), [c, hostGuard, closed] {
                 if (hostGuard && hostGuard->isVisible()) openClosedShiftSummary(c, hostGuard, *closed);
@@ -318,6 +324,45 @@ ModalPanel* openCloseShiftDialog(const ShiftDialogContext& c, QWidget* host) {
         }
     });
     return panel;
+}
+
+}  // namespace
+
+ModalPanel* openCloseShiftDialog(const ShiftDialogContext& c, QWidget* host) {
+    if (!c.shifts) return nullptr;
+    if (c.auth && !c.auth->can(QStringLiteral("shift.close"))) {
+        AppMessenger::showMessage(QStringLiteral("You do not have permission to close a shift."), true);
+        return nullptr;
+    }
+    c.shifts->refreshAll();
+    if (!c.shifts->activeShift()) {
+        AppMessenger::showMessage(QStringLiteral("No active shift found."));
+        return nullptr;
+    }
+    CashierShiftViewModel* shifts = c.shifts;
+    return closeDialogFor(c, host, *c.shifts->activeShift(), false,
+                          [shifts](const QString& notes, double cash) { return shifts->closeShift(notes, cash); }, {});
+}
+
+bool mayCloseShift(const ShiftDialogContext& c, const CashierShift& shift) {
+    const std::optional<User> user = c.auth ? c.auth->currentUser() : std::nullopt;
+    return c.shifts && user && c.shifts->mayClose(shift, *user);
+}
+
+ModalPanel* openCloseShiftDialogFor(const ShiftDialogContext& c, QWidget* host, const CashierShift& shift,
+                                    std::function<void()> closed) {
+    const std::optional<User> user = c.auth ? c.auth->currentUser() : std::nullopt;
+    if (!c.shifts || !user) return nullptr;
+    if (!c.shifts->mayClose(shift, *user)) {
+        AppMessenger::showMessage(QString::fromLatin1(CashierShiftViewModel::kNotYours), true);
+        return nullptr;
+    }
+    CashierShiftViewModel* shifts = c.shifts;
+    const User by = *user;
+    return closeDialogFor(
+        c, host, shift, shift.cashierUserId != by.id,
+        [shifts, shift, by](const QString& notes, double cash) { return shifts->closeShiftOf(shift, notes, cash, by); },
+        std::move(closed));
 }
 
 ModalPanel* openClosedShiftSummary(const ShiftDialogContext& c, QWidget* host, const CashierShift& s) {
@@ -386,7 +431,18 @@ ModalPanel* openAdminShiftReport(const ShiftDialogContext& c, QWidget* host) {
     DialogFrame f = dialogFrame(QStringLiteral("Cashier Shifts"), QStringLiteral("adminShiftReport"), true);
     if (shifts.isEmpty())
         f.body->addWidget(label(QStringLiteral("No cashier shifts yet."), TextStyle::bodyMedium, 400, true, f.root));
-    for (const CashierShift& s : shifts) f.body->addWidget(adminShiftCard(s, f.root));
+    QList<std::pair<QPushButton*, CashierShift>> closers;
+    for (const CashierShift& s : shifts) {
+        f.body->addWidget(adminShiftCard(s, f.root));
+        // An owner or administrator closes a cashier's open shift here.
+        const std::optional<User> user = c.auth ? c.auth->currentUser() : std::nullopt;
+        if (user && s.cashierUserId != user->id && mayCloseShift(c, s)) {
+            auto* closeIt = button(QStringLiteral("Close ") + s.cashierName + QStringLiteral("'s Shift"),
+                                   QStringLiteral("adminCloseCashierShiftButton"), false, f.root);
+            f.body->addWidget(closeIt, 0, Qt::AlignRight);
+            closers << std::pair{closeIt, s};
+        }
+    }
     f.body->addStretch(1);
     const bool active = c.shifts->hasActiveShift();
     auto* toggle = button(active ? QStringLiteral("Close Shift") : QStringLiteral("Open Shift"),
@@ -399,6 +455,16 @@ ModalPanel* openAdminShiftReport(const ShiftDialogContext& c, QWidget* host) {
     QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::accept);
     QPointer<ModalPanel> guard(panel);
     QPointer<QWidget> hostGuard(host);
+    for (const auto& [closeIt, s] : closers) {
+        const CashierShift shift = s;
+        QObject::connect(closeIt, &QPushButton::clicked, panel, [c, guard, hostGuard, shift] {
+            if (guard) guard->accept();
+            if (!hostGuard) return;
+            QTimer::singleShot(kAfterCloseMsecs, hostGuard.data(), [c, hostGuard, shift] {
+                if (hostGuard && hostGuard->isVisible()) openCloseShiftDialogFor(c, hostGuard, shift, {});
+            });
+        });
+    }
     QObject::connect(toggle, &QPushButton::clicked, panel, [c, guard, hostGuard] {
         if (guard) guard->accept();
         if (!hostGuard) return;

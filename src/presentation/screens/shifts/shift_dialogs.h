@@ -48,6 +48,13 @@ HomeShellDialogs shiftDialogs(ShiftDialogContext context);
 // null when it showed a message instead.
 ModalPanel* openOpenShiftDialog(const ShiftDialogContext& context, QWidget* host, std::function<void()> closed);
 ModalPanel* openCloseShiftDialog(const ShiftDialogContext& context, QWidget* host);
+// Whether the signed-in user may close that shift (their own, or as an owner
+// or administrator a cashier's open shift of this device).
+bool mayCloseShift(const ShiftDialogContext& context, const CashierShift& shift);
+// The count and close of that shift by the signed-in user (the audit names
+// them); `closed` runs after it closed. Null when the user may not close it.
+ModalPanel* openCloseShiftDialogFor(const ShiftDialogContext& context, QWidget* host, const CashierShift& shift,
+                                    std::function<void()> closed);
 ModalPanel* openClosedShiftSummary(const ShiftDialogContext& context, QWidget* host, const CashierShift& shift);
 ModalPanel* openDrawerClosingDialog(const ShiftDialogContext& context, QWidget* host);
 ModalPanel* openAdminShiftReport(const ShiftDialogContext& context, QWidget* host);

@@ -72,8 +72,16 @@ QRect ShiftCardDelegate::contentRect(const QRect& cardRect) {
 QRect ShiftCardDelegate::buttonRect(const QRect& content, Action action) {
     const int top = content.bottom() - kButtonHeight + 1;
     const int right = content.right() + 1;
-    return action == Action::print ? QRect(right - kButtonWidth, top, kButtonWidth, kButtonHeight)
-                                   : QRect(right - 2 * kButtonWidth - 8, top, kButtonWidth, kButtonHeight);
+    switch (action) {
+    case Action::print: return QRect(right - kButtonWidth, top, kButtonWidth, kButtonHeight);
+    case Action::savePdf: return QRect(right - 2 * kButtonWidth - 8, top, kButtonWidth, kButtonHeight);
+    case Action::closeShift: break;
+    }
+    return QRect(right - 3 * kButtonWidth - 16, top, kButtonWidth, kButtonHeight);
+}
+
+bool ShiftCardDelegate::offersClose(int row) const {
+    return closable_ && shifts_ && row >= 0 && row < shifts_->size() && closable_(shifts_->at(row));
 }
 
 int ShiftCardDelegate::contentHeight(const QModelIndex&, int width) const {
@@ -126,7 +134,8 @@ void ShiftCardDelegate::paintContent(QPainter* p, const QRect& content, const QM
     }
     const QFont buttonFont = sized(p->font(), 14, 600);
     p->setFont(buttonFont);
-    for (Action a : {Action::savePdf, Action::print}) {
+    for (Action a : {Action::closeShift, Action::savePdf, Action::print}) {
+        if (a == Action::closeShift && !offersClose(index.row())) continue;
         const QRect b = buttonRect(content, a);
         if (a == Action::print) {
             p->setPen(Qt::NoPen);
@@ -139,7 +148,10 @@ void ShiftCardDelegate::paintContent(QPainter* p, const QRect& content, const QM
             p->drawRoundedRect(b.adjusted(0, 0, -1, -1), 8, 8);
             p->setPen(t.accentText);
         }
-        p->drawText(b, Qt::AlignCenter, a == Action::print ? QStringLiteral("Print") : QStringLiteral("Save PDF"));
+        const QString text = a == Action::print     ? QStringLiteral("Print")
+                             : a == Action::savePdf ? QStringLiteral("Save PDF")
+                                                    : QStringLiteral("Close Shift");
+        p->drawText(b, Qt::AlignCenter, text);
     }
 }
 
@@ -148,7 +160,8 @@ bool ShiftCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QRect content = contentRect(option.rect);
-        for (Action a : {Action::savePdf, Action::print}) {
+        for (Action a : {Action::closeShift, Action::savePdf, Action::print}) {
+            if (a == Action::closeShift && !offersClose(index.row())) continue;
             if (buttonRect(content, a).contains(mouse->position().toPoint())) {
                 emit actionTriggered(index.row(), a);
                 return true;
@@ -230,6 +243,7 @@ ShiftHistoryScreen::ShiftHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     list_->setObjectName(QStringLiteral("shiftHistoryList"));
     delegate_ = new ShiftCardDelegate(list_);
     delegate_->setShifts(&shifts_);
+    if (deps_.mayClose && deps_.closeShift) delegate_->setClosable(deps_.mayClose);
     list_->setCardDelegate(delegate_);
     list_->setModel(model_);
     connect(delegate_, &ShiftCardDelegate::actionTriggered, this, &ShiftHistoryScreen::triggerAction);
@@ -300,6 +314,13 @@ void ShiftHistoryScreen::load() {
 void ShiftHistoryScreen::triggerAction(int row, ShiftCardDelegate::Action action) {
     if (row < 0 || row >= shifts_.size()) return;
     const CashierShift shift = shifts_.at(row);
+    if (action == ShiftCardDelegate::Action::closeShift) {
+        if (!deps_.mayClose || !deps_.closeShift || !deps_.mayClose(shift)) return;
+        deps_.closeShift(shift, this, [self = QPointer<ShiftHistoryScreen>(this)] {
+            if (self) self->load();
+        });
+        return;
+    }
     if (action == ShiftCardDelegate::Action::print)
         shift_ui::printShiftReport(deps_.report, shift, this);
     else

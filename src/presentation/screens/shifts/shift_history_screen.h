@@ -20,14 +20,17 @@ class AppTextField;
 class MobileCardList;
 
 // A shift card of the history: the cashier and status chip, twelve figures
-// in 150-wide blocks, then "Save PDF" and "Print".
+// in 150-wide blocks, then "Close Shift" (on the shifts the viewer may
+// close), "Save PDF" and "Print".
 class ShiftCardDelegate : public CardDelegate {
     Q_OBJECT
 public:
-    enum class Action { savePdf, print };
+    enum class Action { savePdf, print, closeShift };
     static constexpr int kFigureWidth = 150;
     explicit ShiftCardDelegate(QObject* parent = nullptr) : CardDelegate(parent) {}
     void setShifts(const QList<CashierShift>* shifts) { shifts_ = shifts; }
+    // Which cards offer "Close Shift"; none: no card does.
+    void setClosable(std::function<bool(const CashierShift&)> closable) { closable_ = std::move(closable); }
     // The two buttons' rectangles inside a card's content rectangle.
     static QRect buttonRect(const QRect& content, Action action);
     // The content rectangle of a card painted in `cardRect`.
@@ -44,7 +47,10 @@ protected:
     int contentHeight(const QModelIndex& index, int width) const override;
 
 private:
+    bool offersClose(int row) const;
+
     const QList<CashierShift>* shifts_ = nullptr;
+    std::function<bool(const CashierShift&)> closable_;
 };
 
 // "/shift-history": the stored cashier shifts, newest opened first, filtered
@@ -58,6 +64,11 @@ public:
         // The stored shifts of that status (none: all), newest opened first.
         std::function<QList<CashierShift>(const std::optional<QString>& status)> loadShifts;
         shift_ui::ShiftReportOutput report;
+        // Whether the viewer may close this shift (an owner or administrator,
+        // an open shift of this device); none: no shift is closed here.
+        std::function<bool(const CashierShift&)> mayClose;
+        // Asks for the count and closes the shift; `closed` runs after a close.
+        std::function<void(const CashierShift&, QWidget* host, std::function<void()> closed)> closeShift;
     };
 
     explicit ShiftHistoryScreen(Dependencies deps, QWidget* parent = nullptr);

@@ -57,7 +57,9 @@ void SplashScreen::routeNext() {
     }
     const StartRoute next = decideStartRoute(*access_);
     if (next.signOut && actions_.logout) actions_.logout();
-    navigator_->replace(next.route);
+    const QString unattended =
+        actions_.restoredRoute && !next.signOut && access_->isSignedIn() ? actions_.restoredRoute() : QString();
+    navigator_->replace(unattended.isEmpty() ? next.route : unattended);
 }
 
 }  // namespace qpos

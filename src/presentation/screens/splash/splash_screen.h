@@ -16,6 +16,9 @@ public:
     struct Actions {
         std::function<void()> restoreSession;  // may throw; the splash then stays
         std::function<void()> logout;
+        // The unattended screen a restored session goes to ("" or absent:
+        // the start route of the user).
+        std::function<QString()> restoredRoute;
     };
     SplashScreen(AccessContext* access, Navigator* navigator, Actions actions, QWidget* parent = nullptr,
                  int delayMs = 1200);

@@ -10,10 +10,11 @@
 #include <QVBoxLayout>
 
 #include "models/role_registry.h"
-#include "presentation/screens/users/user_management_rules.h"
 #include "services/role_permission_service.h"
 #include "utils/app_error.h"
+#include "utils/shown_text.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/user_management_rules.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -254,18 +255,31 @@ bool UserEditorForm::save() {
         AppMessenger::showMessage(plan.refusal, true);
         return false;
     }
+    // The credential derivations run on a worker; the form shows that it is
+    // busy and takes no second save meanwhile.
     saving_ = true;
     saveButton_->setEnabled(false);
+    saveButton_->setText(QStringLiteral("Saving..."));
     QPointer<UserEditorForm> self(this);
-    const auto failure = context_.auth->saveUser(plan.record, plan.newPassword);
-    if (!self) return !failure;
-    if (failure) {
-        saving_ = false;
-        saveButton_->setEnabled(true);
-        AppMessenger::showMessage(*failure, true);
-        return false;
-    }
-    emit saved();
+    context_.auth->saveUserAsync(plan.record, plan.newPassword)
+        .then(this, [self](QFuture<std::optional<QString>> done) {
+            if (!self) return;
+            std::optional<QString> failure;
+            try {
+                failure = done.result();
+            } catch (const std::exception& e) {
+                failure = shownErrorText(e);
+            }
+            if (!failure) {
+                emit self->saved();
+                return;
+            }
+            self->saving_ = false;
+            self->saveButton_->setEnabled(true);
+            self->saveButton_->setText(
+                KeyboardActionScope::label(self->context_.settings, QStringLiteral("Save"), QStringLiteral("S")));
+            AppMessenger::showMessage(*failure, true);
+        });
     return true;
 }
 

@@ -41,7 +41,9 @@ public:
     UserEditorForm(const UserDialogContext& context, const std::optional<User>& user, const QStringList& roleChoices,
                    QWidget* parent = nullptr);
 
-    // Saves; true when the user was saved (the dialog then closes).
+    // Starts the save (its derivations run on a worker) and answers whether it
+    // started; saved() follows when it succeeds (the dialog then closes), a
+    // refusal shows in a message bar and the form stays open.
     bool save();
     bool isSaving() const { return saving_; }
     QString title() const;

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "presentation/screens/users/user_dialogs.h"
-#include "presentation/screens/users/user_management_rules.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/user_management_rules.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"

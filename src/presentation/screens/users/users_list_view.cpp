@@ -7,8 +7,8 @@
 #include <QToolTip>
 
 #include "models/role_registry.h"
-#include "presentation/screens/users/user_management_rules.h"
 #include "utils/app_theme.h"
+#include "viewmodels/user_management_rules.h"
 #include "widgets/icons.h"
 #include "widgets/switch_button.h"
 #include "widgets/theme_context.h"

@@ -1,4 +1,6 @@
-#include "presentation/screens/dashboard/dashboard_rules.h"
+#include "viewmodels/dashboard_rules.h"
+
+#include "viewmodels/sales_history_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include "utils/app_theme.h"
 #include "utils/iso_time.h"
 #include "utils/responsive.h"
+#include "viewmodels/route_catalog.h"
 
 namespace qpos::dashboard {
 
@@ -167,13 +170,11 @@ QList<Alert> alerts(qint64 lowStock, bool online, bool printer) {
         list << Alert{"package-variant",
                       QString::number(lowStock) + QStringLiteral(" low stock item") +
                           (lowStock == 1 ? QString() : QStringLiteral("s")),
-                      false, QStringLiteral("/inventory")};
+                      false, routes::inventory};
     if (!online)
-        list << Alert{"cloud-outline-off", QStringLiteral("Backend sync is offline"), true,
-                      QStringLiteral("/sync-center")};
+        list << Alert{"cloud-outline-off", QStringLiteral("Backend sync is offline"), true, routes::syncCenter};
     if (!printer)
-        list << Alert{"printer-alert", QStringLiteral("Printer is not configured"), false,
-                      QStringLiteral("/printer-setup")};
+        list << Alert{"printer-alert", QStringLiteral("Printer is not configured"), false, routes::printerSetup};
     return list;
 }
 
@@ -229,7 +230,9 @@ QList<PaymentShare> paymentShares(const QList<std::pair<QString, double>>& break
 RecentTile recentTile(const PosTransaction& sale) {
     RecentTile t;
     t.invoice = sale.invoiceNumber;
-    t.status = sale.status.trimmed().isEmpty() ? QStringLiteral("completed") : sale.status.trimmed();
+    const sales_history_rules::StatusBadge status = sales_history_rules::saleStatusLabel(sale.status);
+    t.status = status.text;
+    t.statusTone = int(status.tone);
     const QString customer = sale.customerName ? sale.customerName->trimmed() : QString();
     const QDateTime when = parseTimestamp(sale.createdAt);
     t.details = QStringList{customer.isEmpty() ? QStringLiteral("Walk-in Customer") : customer, sale.cashierName,

@@ -1,7 +1,8 @@
-#include "presentation/screens/users/user_management_rules.h"
+#include "viewmodels/user_management_rules.h"
 
 #include <algorithm>
 
+#include "models/module_permissions.h"
 #include "models/role_registry.h"
 #include "services/role_permission_service.h"
 
@@ -100,6 +101,17 @@ UserEditorSave editorSave(const std::optional<User>& edited, const UserEditorInp
     record.name = input.name.trimmed();
     record.username = input.username.trimmed();
     record.role = RoleRegistry::normalize(input.role);
+    // A user made Owner here starts with every module: an explicit map, so
+    // the owner sees what the owner's rights already grant. An owner edited
+    // again keeps the map stored for him.
+    const bool becomesOwner = record.role == QLatin1String("owner") &&
+                              (!edited || RoleRegistry::normalize(edited->role) != QLatin1String("owner") ||
+                               !ModulePermissions::hasExplicitModuleMap(edited->modulePermissionsJson));
+    if (becomesOwner) {
+        ModuleMap all;
+        for (const QString& key : ModulePermissions::keys()) all.insert(key, true);
+        record.modulePermissionsJson = ModulePermissions::encode(all);
+    }
     record.isActive = input.isActive;
     record.offlineLoginAllowed = input.allowOfflineLogin;
     record.pin = pin.isEmpty() ? std::nullopt : std::optional<QString>(pin);

@@ -59,13 +59,17 @@ QString nameError(const QString& name);
 // refused, so a typo never lifts the limit.
 std::optional<double> parseCreditLimit(const QString& text);
 QString creditLimitError(const QString& text);
-// An integer; 30 when blank or not an integer.
-int parseDueDays(const QString& text);
-// The customer to save, or the first refusal (name, then credit limit).
+// A whole number of days, 0 or more, read by the one reader of typed numbers
+// ("1,000" reads; "30.5", "-1", "abc" and the blank text are refused, never
+// saved as 30).
+std::optional<int> parseDueDays(const QString& text);
+QString dueDaysError(const QString& text);
+// The customer to save, or the refusals (name, credit limit, due days).
 struct FormOutcome {
     std::optional<Customer> customer;
     QString nameError;
     QString creditLimitError;
+    QString dueDaysError;
 };
 FormOutcome buildCustomer(const FormInput& input, const std::optional<Customer>& existing, const QString& nowIso);
 
@@ -78,11 +82,6 @@ QString availableCreditLabel(double limit, double outstanding);
 // "Business | mobile", each trimmed and left out when empty.
 QString profileSubtitle(const Customer& customer);
 
-struct StatementTotals {
-    double debit = 0;
-    double credit = 0;
-};
-StatementTotals statementTotals(const QList<CustomerLedgerEntry>& entries);
 // The row text of a ledger entry: its invoice number, else its type.
 QString statementEntryTitle(const CustomerLedgerEntry& entry);
 

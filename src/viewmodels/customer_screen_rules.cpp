@@ -1,9 +1,12 @@
-#include "presentation/screens/customers/customer_screen_rules.h"
+#include "viewmodels/customer_screen_rules.h"
 
 #include <cmath>
+#include <limits>
 
 #include "utils/app_formatters.h"
+#include "utils/money.h"
 #include "utils/number_text.h"
+#include "utils/typed_number.h"
 
 namespace qpos::customer_rules {
 
@@ -26,21 +29,14 @@ PaymentMethodConfig selectedMethod(const QList<PaymentMethodConfig>& offered, co
     return PaymentMethodConfig::fromName(selected);
 }
 
-std::optional<double> parseAmount(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> parseAmount(const QString& text) { return readTypedNumber(text); }
 
 QString amountText(double amount) { return fixedText(amount, 2); }
 
 namespace {
-// More than 0.01 above the balance, compared in whole centavos so that a
-// tenth of a centavo of binary noise does not decide it.
-bool exceedsBalance(double amount, double balance) {
-    return std::llround(amount * 1000.0) - std::llround(balance * 1000.0) > 10;
-}
+// More than 0.01 above the balance, compared in whole centavos so that
+// binary noise does not decide it.
+bool exceedsBalance(double amount, double balance) { return toCentavos(amount) - toCentavos(balance) > 1; }
 }  // namespace
 
 QString amountFieldError(const PaymentInput& input) {
@@ -106,17 +102,23 @@ QString creditLimitError(const QString& text) {
     return parseCreditLimit(text) ? QString() : QStringLiteral("Enter a credit limit of 0 or more (0 means no limit).");
 }
 
-int parseDueDays(const QString& text) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : 30;
+std::optional<int> parseDueDays(const QString& text) {
+    const std::optional<qint64> days = readTypedWholeNumber(text);
+    if (!days || *days > std::numeric_limits<int>::max()) return std::nullopt;
+    return int(*days);
+}
+
+QString dueDaysError(const QString& text) {
+    return parseDueDays(text) ? QString()
+                              : QStringLiteral("Enter the default due days as a whole number of 0 or more.");
 }
 
 FormOutcome buildCustomer(const FormInput& in, const std::optional<Customer>& existing, const QString& nowIso) {
     FormOutcome out;
     out.nameError = nameError(in.name);
     out.creditLimitError = creditLimitError(in.creditLimit);
-    if (!out.nameError.isEmpty() || !out.creditLimitError.isEmpty()) return out;
+    out.dueDaysError = dueDaysError(in.defaultDueDays);
+    if (!out.nameError.isEmpty() || !out.creditLimitError.isEmpty() || !out.dueDaysError.isEmpty()) return out;
     Customer c = existing.value_or(Customer{});
     c.name = in.name.trimmed();
     c.mobileNumber = in.mobileNumber.trimmed();
@@ -130,7 +132,7 @@ FormOutcome buildCustomer(const FormInput& in, const std::optional<Customer>& ex
     c.currentBalance = existing ? existing->currentBalance : 0;
     c.availableCredit = Customer::derivedAvailableCredit(c.creditLimit, c.currentBalance);
     c.creditStatus = in.creditStatus;
-    c.defaultDueDays = parseDueDays(in.defaultDueDays);
+    c.defaultDueDays = *parseDueDays(in.defaultDueDays);
     if (!existing) {
         c.id.clear();
         c.createdAt = nowIso;
@@ -152,15 +154,6 @@ QString profileSubtitle(const Customer& c) {
     if (!c.businessName.trimmed().isEmpty()) parts << c.businessName.trimmed();
     if (!c.mobileNumber.trimmed().isEmpty()) parts << c.mobileNumber.trimmed();
     return parts.join(QStringLiteral(" | "));
-}
-
-StatementTotals statementTotals(const QList<CustomerLedgerEntry>& entries) {
-    qint64 debit = 0, credit = 0;
-    for (const CustomerLedgerEntry& e : entries) {
-        debit += qRound64(e.debit() * 100.0);
-        credit += qRound64(e.credit() * 100.0);
-    }
-    return {double(debit) / 100.0, double(credit) / 100.0};
 }
 
 QString statementEntryTitle(const CustomerLedgerEntry& e) {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "presentation/screens/users/user_management_rules.h"
+#include "models/module_permissions.h"
 #include "services/role_permission_service.h"
+#include "viewmodels/user_management_rules.h"
 
 using namespace qpos;
 
@@ -109,6 +110,32 @@ TEST(UserEditorSave, BuildsTheRecordFromTheFormAndTheEditedUser) {
     input.pin = "1234";
     input.confirmPin = "1235";
     EXPECT_EQ(editorSave(synced, input).refusal, "Offline PIN does not match.");
+}
+
+TEST(UserEditorSave, AUserMadeOwnerStartsWithEveryModule) {
+    ModuleMap all;
+    for (const QString& key : ModulePermissions::keys()) all.insert(key, true);
+    const QString everyModule = ModulePermissions::encode(all);
+    const UserEditorInput owner{"Olga", "olga", "pass", "Owner", true, true, "", ""};
+    const UserEditorInput cashier{"Olga", "olga", "pass", "Cashier", true, true, "", ""};
+
+    const User created = editorSave(std::nullopt, owner).record;
+    EXPECT_EQ(created.modulePermissionsJson, everyModule);
+    EXPECT_TRUE(ModulePermissions::hasExplicitModuleMap(created.modulePermissionsJson));
+    EXPECT_EQ(ModulePermissions::normalize(created.modulePermissionsJson), all);
+
+    User stored = localUser();
+    stored.role = "cashier";
+    stored.modulePermissionsJson = R"({"pos_sales":true})";
+    EXPECT_EQ(editorSave(stored, owner).record.modulePermissionsJson, everyModule) << "promoted to owner";
+    EXPECT_EQ(editorSave(stored, cashier).record.modulePermissionsJson, R"({"pos_sales":true})");
+    EXPECT_EQ(editorSave(std::nullopt, cashier).record.modulePermissionsJson, User{}.modulePermissionsJson);
+
+    // An owner whose own map is stored keeps it; one without any gets them all.
+    stored.role = "owner";
+    EXPECT_EQ(editorSave(stored, owner).record.modulePermissionsJson, R"({"pos_sales":true})");
+    stored.modulePermissionsJson = "{}";
+    EXPECT_EQ(editorSave(stored, owner).record.modulePermissionsJson, everyModule);
 }
 
 TEST(UserActiveSwitch, MarksSyncedUsersPendingAndLocalUsersLocal) {

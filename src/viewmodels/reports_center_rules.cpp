@@ -1,8 +1,9 @@
-#include "presentation/screens/reports/reports_center_rules.h"
+#include "viewmodels/reports_center_rules.h"
 
 #include <algorithm>
 
 #include "utils/app_formatters.h"
+#include "viewmodels/route_catalog.h"
 
 namespace qpos::reports_center {
 
@@ -24,39 +25,39 @@ const QList<ReportDefinition>& allReports() {
         {ReportArea::sales, QStringLiteral("Sales Report"),
          QStringLiteral("Sales performance, invoices, totals, and statuses."),
          QStringLiteral("Use the existing date, category, customer, and transaction filters before exporting."),
-         "receipt", QStringLiteral("/sales-history")},
+         "receipt", routes::salesHistory},
         {ReportArea::payments, QStringLiteral("Payment Report"),
          QStringLiteral("Payment methods, references, and collected amounts."),
          QStringLiteral("Payment summaries and reference details use the saved sales payment records."),
-         "cash-multiple", QStringLiteral("/sales-history")},
+         "cash-multiple", routes::salesHistory},
         {ReportArea::inventory, QStringLiteral("Inventory Report"),
          QStringLiteral("Stock movements, low stock, cost, and item status."),
          QStringLiteral("Open Inventory to use its existing stock filters and movement history."),
-         "package-variant-closed", QStringLiteral("/inventory")},
+         "package-variant-closed", routes::inventory},
         {ReportArea::customers, QStringLiteral("Customer Report"),
          QStringLiteral("Customer activity, purchase totals, and account status."),
          QStringLiteral("Customer profiles provide purchases, contact information, and account summaries."),
-         "account-multiple-outline", QStringLiteral("/customers")},
+         "account-multiple-outline", routes::customers},
         {ReportArea::ledger, QStringLiteral("Ledger Report"),
          QStringLiteral("Receivables, overdue accounts, and collections."),
          QStringLiteral("Open a customer profile for ledger entries, payments, and SOA preview."), "wallet",
-         QStringLiteral("/customers")},
+         routes::customers},
         {ReportArea::shift, QStringLiteral("Shift Report"),
          QStringLiteral("Cashier shifts, expected cash, and variances."),
          QStringLiteral("Shift History preserves the existing opening, closing, and reconciliation calculations."),
-         "clock", QStringLiteral("/shift-history")},
+         "clock", routes::shiftHistory},
         {ReportArea::laundry, QStringLiteral("Laundry Report"),
          QStringLiteral("Orders, paid totals, balances, and completion status."),
          QStringLiteral("Open Laundry Shop and use its report tab for operational order reporting."), "tshirt-crew",
-         QStringLiteral("/laundry-shop")},
+         routes::laundryShop},
         {ReportArea::compliance, QStringLiteral("Compliance Reports"),
          QStringLiteral("BIR-Ready Mode reports and compliance preparation."),
          QStringLiteral("Invoice, reading, correction, reprint, and export reports remain in the Compliance Center."),
-         "shield-outline", QStringLiteral("/compliance-command-center")},
+         "shield-outline", routes::complianceCommandCenter},
         {ReportArea::audit, QStringLiteral("Audit Report"),
          QStringLiteral("Read-only user actions, modules, references, and status."),
          QStringLiteral("Audit Trail keeps its existing date, user, action, and module filters."), "file-find",
-         QStringLiteral("/audit-trail")},
+         routes::auditTrail},
     };
     return reports;
 }

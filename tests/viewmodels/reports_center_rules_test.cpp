@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "presentation/screens/reports/reports_center_rules.h"
 #include "utils/app_formatters.h"
+#include "viewmodels/reports_center_rules.h"
 
 using namespace qpos;
 using namespace qpos::reports_center;

@@ -10,7 +10,7 @@
 
 #include "models/dashboard_metrics.h"
 #include "models/store_settings.h"
-#include "presentation/screens/dashboard/dashboard_presentation_policy.h"
+#include "viewmodels/dashboard_presentation_policy.h"
 
 namespace qpos {
 
@@ -124,7 +124,8 @@ QList<PaymentShare> paymentShares(const QList<std::pair<QString, double>>& break
 
 struct RecentTile {
     QString invoice;
-    QString status;   // the chip: the stored status, or "completed"
+    QString status;      // the chip: the status as a word ("Completed", "Partly refunded")
+    int statusTone = 0;  // sales_history_rules BadgeTone of the status
     QString details;  // customer - cashier - payment - time
     QString amount;
 };

@@ -1,4 +1,4 @@
-#include "presentation/screens/dashboard/dashboard_presentation_policy.h"
+#include "viewmodels/dashboard_presentation_policy.h"
 
 namespace qpos {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "presentation/screens/dashboard/dashboard_presentation_policy.h"
-#include "presentation/screens/dashboard/dashboard_rules.h"
+#include "viewmodels/dashboard_presentation_policy.h"
+#include "viewmodels/dashboard_rules.h"
 
 using namespace qpos;
 using namespace qpos::dashboard;
@@ -243,14 +243,14 @@ TEST(DashboardRules, RecentTileTexts) {
     sale.createdAt = "not a time";
     sale.status = "  ";
     RecentTile t = recentTile(sale);
-    EXPECT_EQ(t.status, "completed");
+    EXPECT_EQ(t.status, "Completed");
     EXPECT_EQ(t.details, "Walk-in Customer - Ana - GCash - not a time");
     EXPECT_EQ(t.amount, "PHP 1,250.50");
     sale.customerName = "  Bea  ";
     sale.status = "voided";
     sale.createdAt = "2025-03-10T08:30:00.000";
     t = recentTile(sale);
-    EXPECT_EQ(t.status, "voided");
+    EXPECT_EQ(t.status, "Voided");
     EXPECT_TRUE(t.details.startsWith("Bea - Ana - GCash - "));
     EXPECT_FALSE(t.details.endsWith("2025-03-10T08:30:00.000"));
 }

@@ -56,7 +56,9 @@ struct UserEditorSave {
 
 // Builds the record to save over the edited user (none for a new one): the
 // form's fields, the edited user's stored fields, sync status "pending" for an
-// edit and "local" for a new user; the PIN only when one was typed.
+// edit and "local" for a new user; the PIN only when one was typed. A user
+// given the Owner role (new, promoted, or an owner without a module map of
+// his own) gets the explicit map of every module.
 UserEditorSave editorSave(const std::optional<User>& edited, const UserEditorInput& input);
 
 // The copy of `user` that the Active switch saves.

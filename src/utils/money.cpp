@@ -1,0 +1,25 @@
+#include "utils/money.h"
+
+#include <cmath>
+
+#include "utils/app_formatters.h"
+
+namespace qpos {
+
+bool isMoneyAmount(double amount) { return std::isfinite(amount) && std::fabs(amount) < kMaxMoneyAmount; }
+
+qint64 toCentavos(double amount) {
+    if (!isMoneyAmount(amount)) return 0;
+    // roundMoney gives the double nearest to the rounded two-place decimal;
+    // below kMaxMoneyAmount that double times 100 lies far within half a
+    // centavo of the whole number, so llround returns it exactly.
+    return static_cast<qint64>(std::llround(roundMoney(amount) * 100.0));
+}
+
+double fromCentavos(qint64 centavos) { return static_cast<double>(centavos) / 100.0; }
+
+bool covers(double paid, double total) {
+    return isMoneyAmount(paid) && isMoneyAmount(total) && toCentavos(paid) >= toCentavos(total);
+}
+
+}  // namespace qpos
