@@ -19,6 +19,7 @@
 #include "models/bir_profile.h"
 #include "models/role_registry.h"
 #include "models/theme_mode.h"
+#include "platform/bluetooth_scanner.h"
 #include "platform/print_service.h"
 #include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
@@ -225,7 +226,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 deps.navigator = navigator_;
                 deps.route = route;
                 deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
-                                    &services_->uxPreferences()};
+                                    &services_->uxPreferences(), &services_->printerStatus()};
                 deps.shifts = &services_->cashierShifts();
                 deps.sync = &services_->backendSync();
                 deps.pos = &services_->posViewModel();
@@ -647,6 +648,9 @@ void QuorvelPosApp::registerPrinterSetupScreen() {
         deps.recordDrawerEvent = [drawer](const QString& action, const QString& status, const QString& reason,
                                           const QString& error) { drawer->recordEvent(action, status, reason, error); };
         deps.close = [this] { navigator_->pop(); };
+        deps.thermalPrinter = &services_->thermalPrinter();
+        deps.printerStatus = &services_->printerStatus();
+        deps.bluetoothScanner = [] { return createPlatformBluetoothScanner(); };
         return new PrinterSetupScreen(std::move(deps));
     });
 }
