@@ -22,7 +22,7 @@ using namespace qpos;
 
 namespace {
 
-QString printerChip(QuorvelPosApp* app) {
+QString shellPrinterChip(QuorvelPosApp* app) {
     auto* topbar = app->findChild<AppTopbar*>(QStringLiteral("homeTopbar"));
     return topbar ? topbar->statusChips().value(3)->label() : QStringLiteral("<no top bar>");
 }
@@ -36,7 +36,7 @@ TEST(PrintingRoutes, ANetworkTestPrintClearsPrinterMissing) {
     ASSERT_TRUE(admin.signIn());
     QuorvelPosApp* app = admin.app();
     test::drainQueuedCalls();
-    EXPECT_EQ(printerChip(app), "Printer Missing");
+    EXPECT_EQ(shellPrinterChip(app), "Printer Missing");
 
     QTcpServer printer;
     ASSERT_TRUE(printer.listen(QHostAddress::LocalHost));
@@ -59,7 +59,8 @@ TEST(PrintingRoutes, ANetworkTestPrintClearsPrinterMissing) {
     EXPECT_EQ(admin.started.services->settingsRepository().getSettings().printerConnectionType, "network");
 
     admin.nav().pop();
-    ASSERT_TRUE(test::waitUntil([&] { return printerChip(app) == "Printer Ready"; })) << printerChip(app).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return shellPrinterChip(app) == "Printer Ready"; }))
+        << shellPrinterChip(app).toStdString();
     AppMessenger::reset();
 }
 

@@ -11,7 +11,7 @@ using namespace qpos;
 
 namespace {
 
-QString loopback(quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
+QString loopbackAddress(quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ TEST(NetworkPrinterLink, RefusedAndInvalidAddresses) {
     const quint16 closed = probe.serverPort();
     probe.close();
     auto link = createNetworkPrinterLink();
-    EXPECT_EQ(link->connectTo(loopback(closed), 5000).kind, LinkConnectOutcome::Kind::refused);
+    EXPECT_EQ(link->connectTo(loopbackAddress(closed), 5000).kind, LinkConnectOutcome::Kind::refused);
     EXPECT_FALSE(link->isConnected());
     EXPECT_FALSE(link->write("x"));
     for (const char* address : {"", "10.0.0.5:0", "10.0.0.5:abc", "[::1"}) {

@@ -7,7 +7,7 @@ namespace tl = qpos::thermal_link;
 
 namespace {
 
-StoreSettings stored(const char* type, const char* address, const char* name = "") {
+StoreSettings storedLink(const char* type, const char* address, const char* name = "") {
     StoreSettings s;
     s.printerConnectionType = QString::fromUtf8(type);
     s.printerMacAddress = QString::fromUtf8(address);
@@ -15,7 +15,7 @@ StoreSettings stored(const char* type, const char* address, const char* name = "
     return s;
 }
 
-tl::LinkForm network(const char* host, const char* port) {
+tl::LinkForm networkForm(const char* host, const char* port) {
     tl::LinkForm f;
     f.kind = tl::Kind::network;
     f.host = QString::fromUtf8(host);
@@ -23,7 +23,7 @@ tl::LinkForm network(const char* host, const char* port) {
     return f;
 }
 
-tl::LinkForm bluetooth(const char* address, const char* name = "") {
+tl::LinkForm bluetoothForm(const char* address, const char* name = "") {
     tl::LinkForm f;
     f.bluetoothAddress = QString::fromUtf8(address);
     f.bluetoothName = QString::fromUtf8(name);
@@ -42,13 +42,13 @@ TEST(ThermalLinkRules, StoredLinkFillsTheForm) {
         const char* name;
     };
     for (const Case& c : {
-             Case{stored("network", "192.168.1.50:9100"), tl::Kind::network, "192.168.1.50", "9100", "", ""},
-             Case{stored(" Network ", "printer.lan"), tl::Kind::network, "printer.lan", "9100", "", ""},
-             Case{stored("network", "[fe80::1]:6001"), tl::Kind::network, "fe80::1", "6001", "", ""},
-             Case{stored("network", "10.0.0.9:99999"), tl::Kind::network, "10.0.0.9", "9100", "", ""},
-             Case{stored("bluetooth", " aa:bb:cc:dd:ee:ff ", " XP-58 "), tl::Kind::bluetooth, "", "9100",
+             Case{storedLink("network", "192.168.1.50:9100"), tl::Kind::network, "192.168.1.50", "9100", "", ""},
+             Case{storedLink(" Network ", "printer.lan"), tl::Kind::network, "printer.lan", "9100", "", ""},
+             Case{storedLink("network", "[fe80::1]:6001"), tl::Kind::network, "fe80::1", "6001", "", ""},
+             Case{storedLink("network", "10.0.0.9:99999"), tl::Kind::network, "10.0.0.9", "9100", "", ""},
+             Case{storedLink("bluetooth", " aa:bb:cc:dd:ee:ff ", " XP-58 "), tl::Kind::bluetooth, "", "9100",
                   "AA:BB:CC:DD:EE:FF", "XP-58"},
-             Case{stored("usb", ""), tl::Kind::bluetooth, "", "9100", "", ""},
+             Case{storedLink("usb", ""), tl::Kind::bluetooth, "", "9100", "", ""},
          }) {
         const tl::LinkForm f = tl::LinkForm::fromSettings(c.settings);
         SCOPED_TRACE(c.settings.printerConnectionType.toStdString() + " " + c.settings.printerMacAddress.toStdString());
@@ -68,26 +68,26 @@ TEST(ThermalLinkRules, FormsAreRefusedOrGiveTheStoredLink) {
     };
     const QString choose = tl::kChooseBluetooth;
     for (const Case& c : {
-             Case{network("192.168.1.50", "9100"), {}, {"network", "192.168.1.50:9100", "192.168.1.50:9100"}},
-             Case{network(" printer.lan ", " 9,100 "), {}, {"network", "printer.lan:9100", "printer.lan:9100"}},
-             Case{network("fe80::1", "6001"), {}, {"network", "[fe80::1]:6001", "[fe80::1]:6001"}},
-             Case{network("", "9100"), tl::kHostMissing, {}},
-             Case{network("   ", "9100"), tl::kHostMissing, {}},
-             Case{network("front printer", "9100"), tl::kHostInvalid, {}},
-             Case{network("10.0.0.5:9100", "9100"), tl::kHostInvalid, {}},
-             Case{network("http://10.0.0.5", "9100"), tl::kHostInvalid, {}},
-             Case{network("1:2:zz", "9100"), tl::kHostInvalid, {}},
-             Case{network("10.0.0.5", ""), tl::kPortInvalid, {}},
-             Case{network("10.0.0.5", "abc"), tl::kPortInvalid, {}},
-             Case{network("10.0.0.5", "0"), tl::kPortInvalid, {}},
-             Case{network("10.0.0.5", "65536"), tl::kPortInvalid, {}},
-             Case{network("10.0.0.5", "-1"), tl::kPortInvalid, {}},
-             Case{network("10.0.0.5", "91.5"), tl::kPortInvalid, {}},
-             Case{bluetooth("aa:bb:cc:dd:ee:ff", " XP-58 "), {}, {"bluetooth", "AA:BB:CC:DD:EE:FF", "XP-58"}},
-             Case{bluetooth("00:11:22:33:44:55"), {}, {"bluetooth", "00:11:22:33:44:55", "00:11:22:33:44:55"}},
-             Case{bluetooth(""), choose, {}},
-             Case{bluetooth("00:11:22:33:44"), choose, {}},
-             Case{bluetooth("printer"), choose, {}},
+             Case{networkForm("192.168.1.50", "9100"), {}, {"network", "192.168.1.50:9100", "192.168.1.50:9100"}},
+             Case{networkForm(" printer.lan ", " 9,100 "), {}, {"network", "printer.lan:9100", "printer.lan:9100"}},
+             Case{networkForm("fe80::1", "6001"), {}, {"network", "[fe80::1]:6001", "[fe80::1]:6001"}},
+             Case{networkForm("", "9100"), tl::kHostMissing, {}},
+             Case{networkForm("   ", "9100"), tl::kHostMissing, {}},
+             Case{networkForm("front printer", "9100"), tl::kHostInvalid, {}},
+             Case{networkForm("10.0.0.5:9100", "9100"), tl::kHostInvalid, {}},
+             Case{networkForm("http://10.0.0.5", "9100"), tl::kHostInvalid, {}},
+             Case{networkForm("1:2:zz", "9100"), tl::kHostInvalid, {}},
+             Case{networkForm("10.0.0.5", ""), tl::kPortInvalid, {}},
+             Case{networkForm("10.0.0.5", "abc"), tl::kPortInvalid, {}},
+             Case{networkForm("10.0.0.5", "0"), tl::kPortInvalid, {}},
+             Case{networkForm("10.0.0.5", "65536"), tl::kPortInvalid, {}},
+             Case{networkForm("10.0.0.5", "-1"), tl::kPortInvalid, {}},
+             Case{networkForm("10.0.0.5", "91.5"), tl::kPortInvalid, {}},
+             Case{bluetoothForm("aa:bb:cc:dd:ee:ff", " XP-58 "), {}, {"bluetooth", "AA:BB:CC:DD:EE:FF", "XP-58"}},
+             Case{bluetoothForm("00:11:22:33:44:55"), {}, {"bluetooth", "00:11:22:33:44:55", "00:11:22:33:44:55"}},
+             Case{bluetoothForm(""), choose, {}},
+             Case{bluetoothForm("00:11:22:33:44"), choose, {}},
+             Case{bluetoothForm("printer"), choose, {}},
          }) {
         SCOPED_TRACE(c.form.host.toStdString() + "|" + c.form.port.toStdString() + "|" +
                      c.form.bluetoothAddress.toStdString());
@@ -110,14 +110,14 @@ TEST(ThermalLinkRules, TextsForTheUser) {
     EXPECT_EQ(tl::deviceLabel({"XP-58", "00:11:22:33:44:55"}), "XP-58 (00:11:22:33:44:55)");
     EXPECT_EQ(tl::deviceLabel({" ", "00:11:22:33:44:55"}), "Unnamed device (00:11:22:33:44:55)");
 
-    EXPECT_EQ(tl::currentLinkText(stored("bluetooth", "")), "No thermal printer chosen yet.");
-    EXPECT_EQ(tl::currentLinkText(stored("network", "10.0.0.5:9100")),
+    EXPECT_EQ(tl::currentLinkText(storedLink("bluetooth", "")), "No thermal printer chosen yet.");
+    EXPECT_EQ(tl::currentLinkText(storedLink("network", "10.0.0.5:9100")),
               "Printing to the network printer at 10.0.0.5:9100.");
-    EXPECT_EQ(tl::currentLinkText(stored("bluetooth", "aa:bb:cc:dd:ee:ff", "XP-58")),
+    EXPECT_EQ(tl::currentLinkText(storedLink("bluetooth", "aa:bb:cc:dd:ee:ff", "XP-58")),
               "Printing to the Bluetooth printer XP-58 (AA:BB:CC:DD:EE:FF).");
-    EXPECT_EQ(tl::currentLinkText(stored("bluetooth", "AA:BB:CC:DD:EE:FF", "aa:bb:cc:dd:ee:ff")),
+    EXPECT_EQ(tl::currentLinkText(storedLink("bluetooth", "AA:BB:CC:DD:EE:FF", "aa:bb:cc:dd:ee:ff")),
               "Printing to the Bluetooth printer AA:BB:CC:DD:EE:FF.");
-    EXPECT_TRUE(tl::currentLinkText(stored("usb", "")).startsWith("Set to a USB printer"));
+    EXPECT_TRUE(tl::currentLinkText(storedLink("usb", "")).startsWith("Set to a USB printer"));
 
     struct Scan {
         bool started, scanning;
@@ -161,8 +161,8 @@ TEST(ThermalLinkRules, TestPageNamesTheLinkAndThePaper) {
 }
 
 TEST(ThermalLinkRules, ChipFollowsTheLastRealOutcome) {
-    const StoreSettings configured = stored("network", "10.0.0.5:9100");
-    const StoreSettings none = stored("bluetooth", "");
+    const StoreSettings configured = storedLink("network", "10.0.0.5:9100");
+    const StoreSettings none = storedLink("bluetooth", "");
     struct Case {
         std::optional<bool> last;
         std::optional<StoreSettings> settings;

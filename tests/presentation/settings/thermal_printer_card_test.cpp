@@ -31,9 +31,9 @@ namespace tl = qpos::thermal_link;
 namespace {
 
 // A network receipt printer on loopback: keeps every byte each connection sent.
-class LoopbackPrinter {
+class LoopbackReceiptPrinter {
 public:
-    LoopbackPrinter() {
+    LoopbackReceiptPrinter() {
         server.listen(QHostAddress::LocalHost);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = server.nextPendingConnection()) {
@@ -52,7 +52,7 @@ public:
 };
 
 // A port on loopback nobody listens on.
-QString closedPort() {
+QString closedLoopbackPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     const quint16 port = probe.serverPort();
@@ -138,14 +138,14 @@ TEST_F(ThermalPrinterCardTest, NetworkTestPrintReachesThePrinterAndTheChipFollow
     EXPECT_EQ(child<QLabel>("thermalCurrentLink")->text(), "No thermal printer chosen yet.");
     EXPECT_EQ(chip(), "Printer Missing");
 
-    typeNetwork(QStringLiteral("127.0.0.1"), closedPort());
+    typeNetwork(QStringLiteral("127.0.0.1"), closedLoopbackPort());
     child<QPushButton>("thermalTestPrintButton")->click();
     EXPECT_EQ(test::messageBarText(), tl::testFailedMessage(BluetoothPrinterService::kRefused));
     EXPECT_EQ(status.lastOk(), false);
     EXPECT_EQ(chip(), "Printer Missing");
     EXPECT_TRUE(stored().printerMacAddress.isEmpty());  // a failed test stores nothing
 
-    LoopbackPrinter printer;
+    LoopbackReceiptPrinter printer;
     child<QLineEdit>("thermalPortInput")->setText(printer.port());
     child<QPushButton>("thermalTestPrintButton")->click();
     const QString address = QStringLiteral("127.0.0.1:") + printer.port();
@@ -257,7 +257,7 @@ TEST_F(ThermalPrinterCardTest, WithoutAnAdapterTheScanSaysSoAndTheNetworkStillWo
     EXPECT_FALSE(child<QListWidget>("thermalDeviceList")->isVisible());
     EXPECT_EQ(child<QPushButton>("thermalScanButton")->text(), tl::kScanLabel);
 
-    LoopbackPrinter printer;
+    LoopbackReceiptPrinter printer;
     typeNetwork(QStringLiteral("127.0.0.1"), printer.port());
     child<QPushButton>("thermalTestPrintButton")->click();
     ASSERT_TRUE(test::waitUntil([&] { return printer.hasWholeJob(); }));

@@ -1,5 +1,6 @@
 #include "presentation/screens/products/product_label_preview_screen.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
@@ -162,6 +164,7 @@ ProductLabelPreviewScreen::ProductLabelPreviewScreen(Dependencies deps, QWidget*
     auto* saveKey = new QShortcut(QKeySequence::Save, this);
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, &ProductLabelPreviewScreen::savePdf);
+    scroll_->installEventFilter(this);
     scalePages();
 }
 
@@ -187,14 +190,18 @@ void ProductLabelPreviewScreen::savePdf() {
     AppMessenger::showMessage(rules::savedMessage(deps_.request));
 }
 
-void ProductLabelPreviewScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    scalePages();
+bool ProductLabelPreviewScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The pages follow the scroll area's own width, known only once the
+    // layout has placed it (the screen's resize comes before that).
+    if (watched == scroll_ && event->type() == QEvent::Resize) scalePages();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProductLabelPreviewScreen::scalePages() {
     if (images_.isEmpty()) return;
-    const int available = std::max(120, scroll_->viewport()->width() - 2 * kSideMargin - 2);
+    // The scroll bar's room is always kept, so showing it never changes the zoom.
+    const int available =
+        std::max(120, scroll_->width() - scroll_->verticalScrollBar()->sizeHint().width() - 2 * kSideMargin - 2);
     const auto& pages = document_.pages();
     for (int i = 0; i < images_.size(); ++i) {
         const QSizeF pt = pages[static_cast<size_t>(i)].size;

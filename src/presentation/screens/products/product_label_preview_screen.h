@@ -43,7 +43,7 @@ public:
     int shownPages() const { return static_cast<int>(images_.size()); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scalePages();
