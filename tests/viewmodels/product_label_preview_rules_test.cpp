@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace qpos;
-namespace rules = qpos::label_preview_rules;
+namespace preview_rules = qpos::label_preview_rules;
 
 namespace {
 
@@ -32,19 +32,20 @@ TEST(LabelPreviewRules, StripTexts) {
                "3 product(s) x 5 copy = 15 label(s)", "Small 40mm x 30mm"},
           Case{request(2, 1, ProductLabelPaperType::thermal, ProductLabelSize::large60x40),
                "2 product(s) x 1 copy = 2 label(s)", "Large 60mm x 40mm"}}) {
-        const rules::Strip s = rules::strip(c.request);
+        const preview_rules::Strip s = preview_rules::strip(c.request);
         EXPECT_EQ(s.summary, QString::fromLatin1(c.summary));
         EXPECT_EQ(s.paper, QString::fromLatin1(c.paper));
     }
-    EXPECT_EQ(rules::savedMessage(request(4, 2)), QStringLiteral("Labels saved: 4 product(s) x 2 copy = 8 label(s)"));
-    EXPECT_EQ(rules::kTitle, QStringLiteral("Product Label Preview"));
+    EXPECT_EQ(preview_rules::savedMessage(request(4, 2)),
+              QStringLiteral("Labels saved: 4 product(s) x 2 copy = 8 label(s)"));
+    EXPECT_EQ(preview_rules::kTitle, QStringLiteral("Product Label Preview"));
 }
 
 TEST(LabelPreviewRules, LabelsNeedProductsAndCopies) {
-    EXPECT_TRUE(rules::hasLabels(request(1, 1)));
-    EXPECT_FALSE(rules::hasLabels(request(0, 3)));
-    EXPECT_FALSE(rules::hasLabels(request(2, 0)));
-    EXPECT_FALSE(rules::hasLabels(request(2, -1)));
+    EXPECT_TRUE(preview_rules::hasLabels(request(1, 1)));
+    EXPECT_FALSE(preview_rules::hasLabels(request(0, 3)));
+    EXPECT_FALSE(preview_rules::hasLabels(request(2, 0)));
+    EXPECT_FALSE(preview_rules::hasLabels(request(2, -1)));
 }
 
 TEST(LabelPreviewRules, ZoomFillsTheRoomWithinLimits) {
@@ -56,13 +57,13 @@ TEST(LabelPreviewRules, ZoomFillsTheRoomWithinLimits) {
     // 141.73 pt is 188.98 px at 96 dpi; A4 595.28 pt is 793.7 px.
     for (const Case& c : {Case{141.73, 1000, 3.0}, Case{141.73, 378, 2.0}, Case{595.28, 1334, 1334 / 793.7067},
                           Case{595.28, 390, 390 / 793.7067}, Case{595.28, 100, 0.25}, Case{0, 500, 1}})
-        EXPECT_NEAR(rules::previewZoom(c.points, c.pixels), c.zoom, 1e-3) << c.points << " in " << c.pixels;
+        EXPECT_NEAR(preview_rules::previewZoom(c.points, c.pixels), c.zoom, 1e-3) << c.points << " in " << c.pixels;
 }
 
 TEST(LabelPreviewRules, PagesDrawnAndTheNoteAboutTheRest) {
-    EXPECT_EQ(rules::previewPageLimit(ProductLabelPaperType::thermal), 60);
-    EXPECT_EQ(rules::previewPageLimit(ProductLabelPaperType::a4), 8);
-    EXPECT_EQ(rules::pagesNote(6, 6), QString());
-    EXPECT_EQ(rules::pagesNote(60, 120),
+    EXPECT_EQ(preview_rules::previewPageLimit(ProductLabelPaperType::thermal), 60);
+    EXPECT_EQ(preview_rules::previewPageLimit(ProductLabelPaperType::a4), 8);
+    EXPECT_EQ(preview_rules::pagesNote(6, 6), QString());
+    EXPECT_EQ(preview_rules::pagesNote(60, 120),
               QStringLiteral("Showing 60 of 120 pages. Print and Save PDF include every page."));
 }
