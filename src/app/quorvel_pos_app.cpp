@@ -19,6 +19,7 @@
 #include "models/bir_profile.h"
 #include "models/role_registry.h"
 #include "models/theme_mode.h"
+#include "platform/bluetooth_scanner.h"
 #include "platform/print_service.h"
 #include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
@@ -35,6 +36,7 @@
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
+#include "presentation/screens/products/product_label_preview_screen.h"
 #include "presentation/screens/products/product_list_screen.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
@@ -254,7 +256,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 deps.navigator = navigator_;
                 deps.route = route;
                 deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
-                                    &services_->uxPreferences()};
+                                    &services_->uxPreferences(), &services_->printerStatus()};
                 deps.shifts = &services_->cashierShifts();
                 deps.sync = &services_->backendSync();
                 deps.pos = &services_->posViewModel();
@@ -361,6 +363,18 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             auto& products = services_->productViewModel();
             if (products.products().isEmpty()) products.loadProducts();
             return new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks());
+        });
+        // The labels chosen in the product list's label dialog, before printing or saving.
+        navigator_->setScreenFactory(routes::productLabelPreview, [this](const QVariant& args) -> QWidget* {
+            ProductLabelPreviewScreen::Dependencies deps;
+            if (args.canConvert<LabelPreviewRequest>()) deps.request = args.value<LabelPreviewRequest>();
+            deps.printer = &services_->printService();
+            deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
+                return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("PDF (*.pdf)"));
+            };
+            deps.back = [this] { navigator_->pop(); };
+            deps.openedMsecs = QDateTime::currentMSecsSinceEpoch();
+            return new ProductLabelPreviewScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::categories, [this, catalogHooks](const QVariant&) -> QWidget* {
             return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(),
@@ -664,6 +678,9 @@ void QuorvelPosApp::registerPrinterSetupScreen() {
         deps.recordDrawerEvent = [drawer](const QString& action, const QString& status, const QString& reason,
                                           const QString& error) { drawer->recordEvent(action, status, reason, error); };
         deps.close = [this] { navigator_->pop(); };
+        deps.thermalPrinter = &services_->thermalPrinter();
+        deps.printerStatus = &services_->printerStatus();
+        deps.bluetoothScanner = [] { return createPlatformBluetoothScanner(); };
         return new PrinterSetupScreen(std::move(deps));
     });
 }

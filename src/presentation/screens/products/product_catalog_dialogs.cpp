@@ -24,6 +24,7 @@
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
 
 namespace qpos {
@@ -293,8 +294,7 @@ QWidget* openMarkupHistoryPanel(QWidget* host, ProductViewModel& products) {
 // ---- labels ------------------------------------------------------------------------
 
 QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogInput input,
-                        std::function<qint64()> nowMsecs,
-                        std::function<QString(const QString&, const QString&)> chooseSavePath) {
+                        std::function<qint64()> nowMsecs, std::function<void(const LabelPreviewRequest&)> openPreview) {
     auto options = std::make_shared<ProductLabelOptions>(labels::startOptions(input.settings));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("productLabelDialog"));
@@ -335,13 +335,18 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     paper->setObjectName(QStringLiteral("labelPaper"));
     paper->addItems({QStringLiteral("Thermal Label Printer"), QStringLiteral("A4 Sticker Sheet")});
     paper->setCurrentIndex(int(options->paperType));
-    auto* copies = new QLineEdit(QString::number(options->copies), content);
-    copies->setObjectName(QStringLiteral("labelCopiesField"));
+    // Copies the reader cannot take are refused under the field; the preview
+    // waits until they can be read.
+    auto* copies = new AppTextField(QStringLiteral("Copies per Product"),
+                                    {.keyboard = KeyboardType::number,
+                                     .validator = [](const QString& text) { return labels::copiesError(text); },
+                                     .name = QStringLiteral("labelCopiesField")},
+                                    content);
+    copies->setText(QString::number(options->copies));
     layout->addWidget(new QLabel(QStringLiteral("Label Size"), content));
     layout->addWidget(size);
     layout->addWidget(new QLabel(QStringLiteral("Paper Type"), content));
     layout->addWidget(paper);
-    layout->addWidget(new QLabel(QStringLiteral("Copies per Product"), content));
     layout->addWidget(copies);
     auto flag = [&](const QString& text, const QString& objectName, bool on) {
         auto* box = new QCheckBox(text, content);
@@ -370,9 +375,12 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 520);
     const int n = int(input.products.size());
     auto refresh = [=] {
+        const std::optional<int> typedCopies = labels::copiesFromText(copies->text());
+        copies->validate();
+        previewPdf->setEnabled(typedCopies.has_value());
         *options =
             options->copyWith(ProductLabelSize(size->currentIndex()), ProductLabelPaperType(paper->currentIndex()),
-                              labels::copiesFromText(copies->text()), showPrice->isChecked(), showNumber->isChecked(),
+                              typedCopies.value_or(options->copies), showPrice->isChecked(), showNumber->isChecked(),
                               showImage->isChecked(), showStore->isChecked());
         store->setVisible(options->showStoreName && !options->storeName.trimmed().isEmpty());
         price->setVisible(options->showPrice);
@@ -383,10 +391,11 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     for (QComboBox* box : {size, paper}) QObject::connect(box, &QComboBox::currentIndexChanged, content, refresh);
     for (QCheckBox* box : {showPrice, showImage, showNumber, showStore})
         QObject::connect(box, &QCheckBox::toggled, content, refresh);
-    QObject::connect(copies, &QLineEdit::textChanged, content, refresh);
+    QObject::connect(copies, &AppTextField::textChanged, content, refresh);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     QPointer<ModalPanel> guard(panel);
     QObject::connect(previewPdf, &QPushButton::clicked, content, [=, &products] {
+        if (!labels::copiesFromText(copies->text())) return;
         const ProductLabelOptions chosen = *options;
         const auto plan = labels::planLabelCodes(input.products, input.all, labels::autoGenerate(input.settings),
                                                  nowMsecs ? nowMsecs() : QDateTime::currentMSecsSinceEpoch());
@@ -397,17 +406,7 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
         *saveNext = [=, &products](int k, QList<Product> done) {
             if (k >= plan.toSave.size()) {
                 if (!plan.toSave.isEmpty()) products.loadProducts(QStringLiteral("label_codes"));
-                const QString suggested = ProductLabelService::fileName(QDateTime::currentMSecsSinceEpoch());
-                const QString path =
-                    chooseSavePath ? chooseSavePath(QStringLiteral("Save Labels"), suggested) : QString();
-                if (path.isEmpty()) return;
-                QFile file(path);
-                const QByteArray pdf = ProductLabelService().buildPdf(chosen, done);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-                    return AppMessenger::showMessage(QStringLiteral("Unable to save labels: ") + file.errorString(),
-                                                     true);
-                AppMessenger::showMessage(QStringLiteral("Labels saved: ") +
-                                          ProductLabelService::summaryText(int(done.size()), chosen.copies));
+                if (openPreview) openPreview(LabelPreviewRequest{done, chosen});
                 return;
             }
             const int at = plan.toSave.at(k);

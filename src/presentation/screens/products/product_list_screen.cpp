@@ -766,7 +766,9 @@ void ProductListScreen::printLabels(const QList<Product>& list, const QString& t
     if (!product_label_rules::printingAllowed(settings))
         return AppMessenger::showMessage(QStringLiteral("Label printing is disabled in Settings."));
     LabelDialogInput input{active, products_.products(), settings, title, requireConfirm};
-    openLabelPanel(this, products_, std::move(input), hooks_.nowMsecs, hooks_.chooseSavePath);
+    openLabelPanel(this, products_, std::move(input), hooks_.nowMsecs, [this](const LabelPreviewRequest& request) {
+        if (hooks_.navigate) hooks_.navigate(routes::productLabelPreview, QVariant::fromValue(request));
+    });
 }
 
 void ProductListScreen::openToolsSheet() {
