@@ -331,7 +331,8 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     headerActions->addWidget(add);
     addProduct_ = add;
-    toolsInHeader_ = toolButton(QStringLiteral("Tools"), QStringLiteral("productToolsWideButton"), this);
+    toolsInHeader_ = new AppButton(AppButton::Role::filled, QStringLiteral("productToolsWideButton"),
+                                   QStringLiteral("Tools"), nullptr, this);
     connect(toolsInHeader_, &QPushButton::clicked, this, [this] { openToolsSheet(); });
     headerActions->addWidget(toolsInHeader_);
     // The view choice and "+ Add Product" stand beside the title: the rows
