@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config git
+  g++ cmake ninja-build ccache lld pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev
   qt6-httpserver-dev qt6-websockets-dev
   qt6-svg-dev qt6-multimedia-dev qt6-connectivity-dev qt6-charts-dev

@@ -56,6 +56,7 @@
 #include "services/login_service.h"
 #include "services/manager_approver.h"
 #include "services/offline_compliance_service.h"
+#include "services/printer_status.h"
 #include "services/privileged_pin_verifier.h"
 #include "services/qa_test_data_service.h"
 #include "services/reprint_control_service.h"
@@ -322,8 +323,9 @@ AppServices::AppServices(AppDatabase& database)
     // Links open no device until a printer is connected.
     bluetoothLink_ = createBluetoothPrinterLink();
     networkLink_ = createNetworkPrinterLink();
-    thermalPrinter_ = std::make_unique<BluetoothPrinterService>(
-        BluetoothPrinterService::Dependencies{*bluetoothLink_, networkLink_.get(), cashDrawer_.get()});
+    printerStatus_ = std::make_unique<PrinterStatus>();
+    thermalPrinter_ = std::make_unique<BluetoothPrinterService>(BluetoothPrinterService::Dependencies{
+        *bluetoothLink_, networkLink_.get(), cashDrawer_.get(), printerStatus_.get()});
     printService_ = std::make_unique<DialogPrintService>();
     complianceReports_ = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
     productRecipes_ = std::make_unique<ProductRecipeRepository>(database_);

@@ -56,6 +56,7 @@ class PosViewModel;
 class PreferenceStore;
 class PrintService;
 class PrinterLink;
+class PrinterStatus;
 class PrivilegedPinVerifier;
 class ProductRecipeRepository;
 class ProductRepository;
@@ -154,6 +155,8 @@ public:
     BackupService& backup() { return *backup_; }
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
+    // The last real outcome of reaching the thermal printer, for the status chips.
+    PrinterStatus& printerStatus() { return *printerStatus_; }
     PrintService& printService() { return *printService_; }
     // Runs the report pack's reports on worker threads, each with its own connection.
     ComplianceReportRunner& complianceReports() { return *complianceReports_; }
@@ -304,6 +307,7 @@ private:
     std::unique_ptr<PosViewModel> posViewModel_;
     std::unique_ptr<PrinterLink> bluetoothLink_;
     std::unique_ptr<PrinterLink> networkLink_;
+    std::unique_ptr<PrinterStatus> printerStatus_;
     std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
     std::unique_ptr<PrintService> printService_;
     std::unique_ptr<ComplianceReportRunner> complianceReports_;

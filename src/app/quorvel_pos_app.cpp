@@ -18,6 +18,7 @@
 #include "models/bir_profile.h"
 #include "models/role_registry.h"
 #include "models/theme_mode.h"
+#include "platform/bluetooth_scanner.h"
 #include "platform/print_service.h"
 #include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
@@ -34,6 +35,7 @@
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
+#include "presentation/screens/products/product_label_preview_screen.h"
 #include "presentation/screens/products/product_list_screen.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
@@ -57,6 +59,7 @@
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "presentation/shell/navigator.h"
+#include "presentation/shell/tab_focus_rule.h"
 #include "presentation/shell/window_placement.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
@@ -109,6 +112,7 @@
 #include "viewmodels/start_routing.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/leave_guard.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/question_box.h"
 #include "widgets/revision_visibility.h"
@@ -117,6 +121,32 @@
 namespace qpos {
 
 namespace {
+
+// Closing the window while a page holds unsaved edits asks first
+// (LeaveGuard); "Cancel" keeps the window open.
+class CloseGuard : public QObject {
+public:
+    CloseGuard(QWidget* window, QWidget* pages) : QObject(window), window_(window), pages_(pages) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::Close || agreed_ || !LeaveGuard::anyUnsaved(pages_))
+            return false;
+        event->ignore();
+        LeaveGuard::leaveAfterAsking(pages_, [this] {
+            agreed_ = true;
+            window_->close();
+        });
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    QWidget* pages_;
+    bool agreed_ = false;
+};
 
 // Writes the whole file or nothing (the old file stays on failure).
 void writeBytesToFile(const QString& path, const QByteArray& bytes) {
@@ -155,6 +185,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     setCentralWidget(pages_);
     navigator_ = new Navigator(pages_, access_, this);
     AppMessenger::attachHost(this);
+    TabFocusRule::install();
+    new CloseGuard(this, pages_);
 
     navigator_->setScreenFactory(routes::splash, [this](const QVariant&) -> QWidget* {
         SplashScreen::Actions actions;
@@ -246,7 +278,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 deps.navigator = navigator_;
                 deps.route = route;
                 deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
-                                    &services_->uxPreferences()};
+                                    &services_->uxPreferences(), &services_->printerStatus()};
                 deps.shifts = &services_->cashierShifts();
                 deps.sync = &services_->backendSync();
                 deps.pos = &services_->posViewModel();
@@ -356,6 +388,18 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return showing(
                 new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks()),
                 {&products.revisions()});
+        });
+        // The labels chosen in the product list's label dialog, before printing or saving.
+        navigator_->setScreenFactory(routes::productLabelPreview, [this](const QVariant& args) -> QWidget* {
+            ProductLabelPreviewScreen::Dependencies deps;
+            if (args.canConvert<LabelPreviewRequest>()) deps.request = args.value<LabelPreviewRequest>();
+            deps.printer = &services_->printService();
+            deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
+                return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("PDF (*.pdf)"));
+            };
+            deps.back = [this] { navigator_->pop(); };
+            deps.openedMsecs = QDateTime::currentMSecsSinceEpoch();
+            return new ProductLabelPreviewScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::categories, [this, catalogHooks](const QVariant&) -> QWidget* {
             return showing(
@@ -680,6 +724,9 @@ void QuorvelPosApp::registerPrinterSetupScreen() {
         deps.recordDrawerEvent = [drawer](const QString& action, const QString& status, const QString& reason,
                                           const QString& error) { drawer->recordEvent(action, status, reason, error); };
         deps.close = [this] { navigator_->pop(); };
+        deps.thermalPrinter = &services_->thermalPrinter();
+        deps.printerStatus = &services_->printerStatus();
+        deps.bluetoothScanner = [] { return createPlatformBluetoothScanner(); };
         return new PrinterSetupScreen(std::move(deps));
     });
 }

@@ -7,8 +7,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
+#include "platform/bluetooth_scanner.h"
 #include "utils/log_categories.h"
 
 namespace qpos {
@@ -17,22 +19,26 @@ namespace {
 
 constexpr int kWriteTimeoutMs = 10000;
 
-// Runs the event loop until `done` fires or `timeoutMs` pass; true when done fired.
+// Runs the event loop until `done` holds or `timeoutMs` pass; true when it
+// holds. It is asked at each `signal` and every 50 ms, so a state passed on
+// the way (host lookup, connecting) never ends the wait early.
 template <typename Sender, typename Signal>
-bool waitFor(Sender* sender, Signal signal, int timeoutMs, const std::function<bool()>& alreadyDone) {
-    if (alreadyDone()) return true;
+bool waitFor(Sender* sender, Signal signal, int timeoutMs, const std::function<bool()>& done) {
+    if (done()) return true;
     QEventLoop loop;
+    const auto check = [&] {
+        if (done()) loop.quit();
+    };
+    QObject::connect(sender, signal, &loop, check);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, check);
+    poll.start(50);
     QTimer timer;
     timer.setSingleShot(true);
-    bool fired = false;
-    QObject::connect(sender, signal, &loop, [&] {
-        fired = true;
-        loop.quit();
-    });
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
     loop.exec();
-    return fired || alreadyDone();
+    return done();
 }
 
 // Writes everything and waits until the socket's buffer has drained.
@@ -55,10 +61,13 @@ public:
     LinkConnectOutcome connectTo(const QString& address, int timeoutMs) override {
         const QBluetoothAddress device(address);
         if (device.isNull()) return LinkConnectOutcome::failed(QStringLiteral("Invalid printer MAC address."));
+        if (!bluetoothAdapterPresent()) return LinkConnectOutcome::failed(kNoBluetoothAdapter);
         socket_ = std::make_unique<QBluetoothSocket>(QBluetoothServiceInfo::RfcommProtocol);
         QString error;
         QObject::connect(socket_.get(), &QBluetoothSocket::errorOccurred, socket_.get(),
-                         [&error, s = socket_.get()](QBluetoothSocket::SocketError) { error = s->errorString(); });
+                         [&error, s = socket_.get()](QBluetoothSocket::SocketError) {
+                             error = s->errorString().isEmpty() ? QStringLiteral("Bluetooth error") : s->errorString();
+                         });
         socket_->connectToService(device, QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
         auto* s = socket_.get();
         const bool answered = waitFor(s, &QBluetoothSocket::stateChanged, timeoutMs, [s, &error] {
@@ -97,22 +106,27 @@ public:
         if (target.host.isEmpty() || target.port == 0)
             return LinkConnectOutcome::failed(QStringLiteral("Invalid printer address."));
         socket_ = std::make_unique<QTcpSocket>();
+        std::optional<QAbstractSocket::SocketError> error;
+        QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, socket_.get(),
+                         [&error](QAbstractSocket::SocketError e) { error = e; });
         socket_->connectToHost(target.host, target.port);
-        const bool connected = socket_->waitForConnected(timeoutMs);
-        if (connected) return LinkConnectOutcome::connected();
-        const auto error = socket_->error();
+        // Waits in a local event loop, not in waitForConnected: the window
+        // keeps painting while a printer that is off lets the time run out.
+        auto* s = socket_.get();
+        const bool answered = waitFor(s, &QAbstractSocket::stateChanged, timeoutMs, [s, &error] {
+            return s->state() == QAbstractSocket::ConnectedState || error.has_value();
+        });
+        if (s->state() == QAbstractSocket::ConnectedState) return LinkConnectOutcome::connected();
+        socket_->abort();
         socket_.reset();
-        if (error == QAbstractSocket::SocketTimeoutError) return LinkConnectOutcome::timedOut();
+        if (!answered || error == QAbstractSocket::SocketTimeoutError) return LinkConnectOutcome::timedOut();
         if (error == QAbstractSocket::ConnectionRefusedError) return LinkConnectOutcome::refused();
         return LinkConnectOutcome::failed(QStringLiteral("Printer network connection failed."));
     }
     bool isConnected() const override { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
     bool write(const QByteArray& bytes) override {
         if (!isConnected()) return false;
-        if (socket_->write(bytes) != bytes.size()) return false;
-        while (socket_->bytesToWrite() > 0)
-            if (!socket_->waitForBytesWritten(kWriteTimeoutMs)) return false;
-        return true;
+        return writeAll(*socket_, bytes);
     }
     bool disconnectLink() override {
         if (socket_) {

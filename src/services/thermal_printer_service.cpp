@@ -4,6 +4,7 @@
 #include <QImageReader>
 
 #include "platform/printer_link.h"
+#include "services/printer_status.h"
 #include "utils/log_categories.h"
 
 namespace qpos {
@@ -77,7 +78,7 @@ bool BluetoothPrinterService::connect(const QString& address) {
     const QString normalised = _normalizeAddress(address);
     if (normalised.isEmpty()) {
         lastError_ = kInvalidAddress;
-        return false;
+        return outcome(false);
     }
     lastError_.reset();
     if (isConnected()) {
@@ -90,9 +91,9 @@ bool BluetoothPrinterService::connect(const QString& address) {
         case LinkConnectOutcome::Kind::connected:
             connectedAddress_ = normalised;
             lastError_.reset();
-            return true;
-        case LinkConnectOutcome::Kind::refused: lastError_ = kRefused; return false;
-        case LinkConnectOutcome::Kind::timedOut: lastError_ = kTimedOut; return false;
+            return this->outcome(true);
+        case LinkConnectOutcome::Kind::refused: lastError_ = kRefused; return this->outcome(false);
+        case LinkConnectOutcome::Kind::timedOut: lastError_ = kTimedOut; return this->outcome(false);
         case LinkConnectOutcome::Kind::failed: break;
         }
         qCDebug(lcPlatform) << "Bluetooth printer connect failed: " << outcome.error;
@@ -101,7 +102,12 @@ bool BluetoothPrinterService::connect(const QString& address) {
         qCDebug(lcPlatform) << "Bluetooth printer connect failed: " << errorText(e);
         lastError_ = errorText(e);
     }
-    return false;
+    return outcome(false);
+}
+
+bool BluetoothPrinterService::outcome(bool ok) {
+    if (deps_.status) deps_.status->record(ok, lastError_.value_or(QString()));
+    return ok;
 }
 
 bool BluetoothPrinterService::disconnect() {
@@ -131,7 +137,7 @@ bool BluetoothPrinterService::isConnected() {
 
 bool BluetoothPrinterService::connectUsb() {
     lastError_ = kUsbUnsupported;
-    return false;
+    return outcome(false);
 }
 
 bool BluetoothPrinterService::isConnectedForSettings(const StoreSettings& settings) {
@@ -251,19 +257,19 @@ bool BluetoothPrinterService::printLines(const QStringList& lines, const QString
     const bool usb = _isUsbMode(connectionType);
     if (usb ? !isUsbConnected() : !isConnected()) {
         lastError_ = usb ? kUsbUnsupported : QStringLiteral("Printer is not connected.");
-        return false;
+        return outcome(false);
     }
     try {
         const auto job = buildJob(lines, paperSize, headerSettings, printLogoHeader);
         if (!job) return false;
         if (!_writeBytes(*job, connectionType)) {
             printFailed(QStringLiteral("The printer did not take the job."));
-            return false;
+            return outcome(false);
         }
-        return true;
+        return outcome(true);
     } catch (const std::exception& e) {
         printFailed(errorText(e));
-        return false;
+        return outcome(false);
     }
 }
 

@@ -16,6 +16,7 @@ namespace qpos {
 
 class CashDrawerService;
 class PrinterLink;
+class PrinterStatus;
 
 // The one way to a thermal receipt printer: connects to the printer the
 // store settings name, reports whether one is connected, and prints plain
@@ -30,6 +31,9 @@ class PrinterLink;
 // Callers: ask isConnectedForSettings; when false and hasConfiguredPrinter,
 // connectFromSettings; print only when connected, else show lastError.
 // printLines never connects. Nothing here throws to the caller.
+//
+// Every connection attempt and every job sent is recorded in the printer
+// status, when one is given, as the last real outcome of reaching the printer.
 class BluetoothPrinterService {
 public:
     static constexpr int kConnectTimeoutMs = 10000;
@@ -38,6 +42,7 @@ public:
         PrinterLink& bluetooth;
         PrinterLink* network = nullptr;
         CashDrawerService* cashDrawer = nullptr;
+        PrinterStatus* status = nullptr;
     };
     explicit BluetoothPrinterService(Dependencies deps);
 
@@ -90,6 +95,8 @@ private:
     bool _writeBytes(const QByteArray& bytes, const QString& connectionType);
     std::optional<QByteArray> logoSegment(const StoreSettings& settings, EscPosBuilder& builder);
     void printFailed(const QString& reason);
+    // Records the outcome in the printer status; false with lastError as the reason.
+    bool outcome(bool ok);
 
     Dependencies deps_;
     PrinterLink* active_;

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <utility>
 
 // The fonts are compiled into the core library (src/resources/fonts.qrc); a
 // static library needs its resources registered by name, outside any namespace.
@@ -159,6 +160,14 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QLabel[role=\"body\"] { font-size: 16px; }"));
     add(QStringLiteral("QLabel[role=\"caption\"] { font-size: 12px; color: %1; }").arg(rgba(t.onSurfaceVariant)));
     add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(rgba(t.onSurfaceVariant)));
+    // Text styled by properties (widgets/text_style.h): size, weight and tone combine.
+    for (int px : {12, 14, 16, 18}) add(QStringLiteral("QWidget[textSize=\"%1\"] { font-size: %1px; }").arg(px));
+    for (int w = 100; w <= 900; w += 100) add(QStringLiteral("QWidget[textWeight=\"%1\"] { font-weight: %1; }").arg(w));
+    const std::pair<const char*, QColor> tones[] = {
+        {"onSurface", t.onSurface}, {"muted", t.onSurfaceVariant}, {"primary", t.primary}, {"error", t.error}};
+    for (const auto& [tone, colour] : tones)
+        add(QStringLiteral("QWidget[tone=\"%1\"] { color: %2; } QLabel[tone=\"%1\"] { background: transparent; }")
+                .arg(QLatin1String(tone), rgba(colour)));
     const QString iconFamily = iconFont(22).family();
     add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"%2\"; }").arg(rgba(t.icon), iconFamily));
     add(QStringLiteral(
@@ -184,6 +193,26 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral(
             "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }")
             .arg(rgba(t.accentText), rgba(t.outline)));
+    add(QStringLiteral(
+            "QPushButton[variant=\"tonal\"] { background: %1; color: %2; min-height: 40px; border-radius: 12px;"
+            " padding: 0 14px; }")
+            .arg(rgba(t.secondaryContainer), rgba(t.onSecondaryContainer)));
+    add(QStringLiteral(
+            "QPushButton[variant=\"icon\"] { background: %1; color: %2; border-radius: 12px; min-width: 44px; "
+            "min-height: 44px; padding: 0; font-family: \"%3\"; font-size: 22px; font-weight: 400; }"
+            " QPushButton[variant=\"icon\"]:hover { background: %4; }"
+            " QPushButton[variant=\"icon\"]::menu-indicator { image: none; width: 0px; }")
+            .arg(rgba(t.iconButtonBackground), rgba(t.accentText), iconFamily, rgba(withAlpha(t.primary, 0.13))));
+    // Filter chips: a checked chip is the selected one.
+    add(QStringLiteral(
+            "QPushButton[chip=\"true\"] { min-height: 36px; max-height: 36px; padding: 0 14px; border-radius: 18px;"
+            " font-weight: 600; background: %1; color: %2; border: 1px solid %3; }"
+            " QPushButton[chip=\"true\"]:hover { background: %4; }"
+            " QPushButton[chip=\"true\"]:checked { font-weight: 700; background: %5; color: %6; border: 1px solid %7; }"
+            " QPushButton[chipGlyph=\"true\"] { padding-left: 36px; }")
+            .arg(rgba(t.surface), rgba(t.onSurface), rgba(t.outlineVariant), rgba(withAlpha(t.primary, 0.10)),
+                 rgba(withAlpha(t.primary, t.dark ? 0.30 : 0.14)), rgba(t.dark ? t.onSurface : t.primary),
+                 rgba(t.primary)));
     add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px; min-width: 44px; "
                        "min-height: 44px; }")
             .arg(rgba(t.iconButtonBackground), rgba(t.accentText)));

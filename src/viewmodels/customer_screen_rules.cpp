@@ -86,6 +86,25 @@ FormInput FormInput::from(const std::optional<Customer>& c) {
     return f;
 }
 
+QStringList editedParts(const FormInput& opened, const FormInput& now) {
+    QStringList parts;
+    auto text = [&](const char* name, const QString FormInput::*field) {
+        if ((opened.*field).trimmed() != (now.*field).trimmed()) parts << QString::fromLatin1(name);
+    };
+    text("name", &FormInput::name);
+    text("mobileNumber", &FormInput::mobileNumber);
+    text("email", &FormInput::email);
+    text("address", &FormInput::address);
+    text("businessName", &FormInput::businessName);
+    text("tin", &FormInput::tin);
+    if (opened.creditEnabled != now.creditEnabled) parts << QStringLiteral("creditEnabled");
+    text("creditLimit", &FormInput::creditLimit);
+    text("defaultDueDays", &FormInput::defaultDueDays);
+    text("creditStatus", &FormInput::creditStatus);
+    text("notes", &FormInput::notes);
+    return parts;
+}
+
 QString nameError(const QString& name) {
     return name.trimmed().isEmpty() ? QStringLiteral("Customer name is required") : QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "models/customer.h"
@@ -53,6 +54,10 @@ struct FormInput {
 
     static FormInput from(const std::optional<Customer>& customer);
 };
+// The fields whose values differ between the form as opened and now, by
+// name, in the form's order; empty when leaving loses nothing. Texts that
+// differ only in the spaces around them count as unchanged.
+QStringList editedParts(const FormInput& opened, const FormInput& now);
 // "Customer name is required" for a blank name; else empty.
 QString nameError(const QString& name);
 // Blank is 0 (no limit); a negative number or text that is not a number is

@@ -342,4 +342,86 @@ BuildResult buildProduct(const FormInput& in, const QList<Category>& categories,
     return out;
 }
 
+// ---- leaving -------------------------------------------------------------------------
+
+namespace {
+
+bool sameText(const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); }
+
+bool sameVariants(const QList<VariantDraft>& a, const QList<VariantDraft>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const VariantDraft &x = a.at(i), &y = b.at(i);
+        if (!sameText(x.name, y.name) || !sameText(x.price, y.price) || !sameText(x.stock, y.stock) ||
+            !sameText(x.group, y.group) || x.imagePath != y.imagePath || x.isRequired != y.isRequired ||
+            x.selectionMode != y.selectionMode || x.componentProductId != y.componentProductId)
+            return false;
+    }
+    return true;
+}
+
+bool sameRecipe(const QList<RecipeDraft>& a, const QList<RecipeDraft>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).sourceId != b.at(i).sourceId || !sameText(a.at(i).quantity, b.at(i).quantity) ||
+            a.at(i).variantName != b.at(i).variantName)
+            return false;
+    return true;
+}
+
+bool sameBranches(const QList<BranchRow>& a, const QList<BranchRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i).id != b.at(i).id || a.at(i).selected != b.at(i).selected ||
+            !sameText(a.at(i).quantity, b.at(i).quantity))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QStringList editedParts(const FormInput& opened, const FormInput& now) {
+    QStringList parts;
+    auto text = [&](const char* name, const QString FormInput::*field) {
+        if (!sameText(opened.*field, now.*field)) parts << QString::fromLatin1(name);
+    };
+    auto flag = [&](const char* name, const bool FormInput::*field) {
+        if (opened.*field != now.*field) parts << QString::fromLatin1(name);
+    };
+    text("name", &FormInput::name);
+    text("barcode", &FormInput::barcode);
+    text("unit", &FormInput::unit);
+    text("categoryId", &FormInput::categoryId);
+    text("brandId", &FormInput::brandId);
+    text("taxType", &FormInput::taxType);
+    text("costPrice", &FormInput::costPrice);
+    text("sellingPrice", &FormInput::sellingPrice);
+    text("wholesalePrice", &FormInput::wholesalePrice);
+    text("wholesaleMinQty", &FormInput::wholesaleMinQty);
+    text("stock", &FormInput::stock);
+    text("lowStock", &FormInput::lowStock);
+    if (!sameBranches(opened.branches, now.branches)) parts << QStringLiteral("branches");
+    flag("isWeightedItem", &FormInput::isWeightedItem);
+    flag("requiresQuantityInput", &FormInput::requiresQuantityInput);
+    flag("trackStockQuantity", &FormInput::trackStockQuantity);
+    flag("hasVariants", &FormInput::hasVariants);
+    flag("trackExpiryDate", &FormInput::trackExpiryDate);
+    flag("trackVariantQuantity", &FormInput::trackVariantQuantity);
+    if (!sameVariants(opened.variants, now.variants)) parts << QStringLiteral("variants");
+    flag("isCoffeeItem", &FormInput::isCoffeeItem);
+    text("coffeeGrams", &FormInput::coffeeGrams);
+    text("milkMl", &FormInput::milkMl);
+    text("cups", &FormInput::cups);
+    if (!sameRecipe(opened.coffeeRecipe, now.coffeeRecipe)) parts << QStringLiteral("coffeeRecipe");
+    flag("isLaundryItem", &FormInput::isLaundryItem);
+    if (!sameRecipe(opened.laundryRecipe, now.laundryRecipe)) parts << QStringLiteral("laundryRecipe");
+    flag("isSerializedItem", &FormInput::isSerializedItem);
+    flag("serialNumberRequired", &FormInput::serialNumberRequired);
+    text("modelNumber", &FormInput::modelNumber);
+    text("warrantyDays", &FormInput::warrantyDays);
+    text("warrantyType", &FormInput::warrantyType);
+    text("imagePath", &FormInput::imagePath);
+    return parts;
+}
+
 }  // namespace qpos::product_form

@@ -150,6 +150,15 @@ struct FormInput {
     QList<RecipeDraft> coffeeRecipe{}, laundryRecipe{};
 };
 
+// ---- leaving -------------------------------------------------------------------------
+
+// The parts of the form whose values differ between the form as opened and
+// now, by name ("name", "sellingPrice", "variants", ...), in the form's order;
+// empty when leaving loses nothing. Texts that differ only in the spaces
+// around them count as unchanged (the save trims them); flags the screen
+// derives (which sections show) are not edits.
+QStringList editedParts(const FormInput& opened, const FormInput& now);
+
 struct BuildResult {
     std::optional<Product> product{};  // none: refused with `message`
     QString message{};

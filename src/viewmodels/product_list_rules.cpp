@@ -171,12 +171,13 @@ ProductLabelOptions startOptions(const std::optional<StoreSettings>& settings) {
     return settings ? ProductLabelOptions::fromSettings(*settings) : ProductLabelOptions{};
 }
 
-int copiesFromText(const QString& text) {
-    bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok) return 1;
-    return int(std::clamp<qlonglong>(n, 1, 999));
+std::optional<int> copiesFromText(const QString& text) {
+    const std::optional<qint64> n = readTypedWholeNumber(text);
+    if (!n) return std::nullopt;
+    return int(std::clamp<qint64>(*n, 1, 999));
 }
+
+QString copiesError(const QString& text) { return copiesFromText(text) ? QString() : kCopiesError; }
 
 QStringList summaryChips(int products, int copies) {
     return {QStringLiteral("%1 product(s)").arg(products), QStringLiteral("%1 copy each").arg(copies),

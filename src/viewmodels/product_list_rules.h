@@ -90,8 +90,14 @@ namespace product_label_rules {
 bool printingAllowed(const std::optional<StoreSettings>& settings);
 bool autoGenerate(const std::optional<StoreSettings>& settings);
 ProductLabelOptions startOptions(const std::optional<StoreSettings>& settings);
-// The copies of the field's text: not a number gives 1, then held to 1..999.
-int copiesFromText(const QString& text);
+// The copies of the field's text, read by the one reader of typed whole
+// numbers and held to 1..999 ("0" gives 1, "5000" gives 999); nothing for
+// text it cannot read ("", "abc", "-5", "1.5"), which the field refuses with
+// kCopiesError instead of printing a default.
+std::optional<int> copiesFromText(const QString& text);
+inline const QString kCopiesError = QStringLiteral("Enter the copies per product as a whole number from 1 to 999.");
+// kCopiesError while the text cannot be read, else empty.
+QString copiesError(const QString& text);
 QStringList summaryChips(int products, int copies);
 bool showsFilteredWarning(bool requireConfirm, int products);
 inline const QString kFilteredWarning =

@@ -66,6 +66,8 @@ const QList<RouteDefinition>& routeTable() {
             r(routes::productForm, {S, M("products")}, "ProductFormScreen", "New Product", "plus-box"),
             r(routes::categories, {S, M("products")}, "CategoryListScreen", "Categories", "tag-multiple"),
             r(routes::brands, {S, M("products")}, "BrandListScreen", "Brands", "tag"),
+            r(routes::productLabelPreview, {S, M("products")}, "ProductLabelPreviewScreen", "Product Label Preview",
+              "label-outline"),
             r(routes::pos, {S, M("pos_sales")}, "PosScreen", "POS", "cart-outline"),
             r(routes::payment, {S, M("pos_sales")}, "PaymentScreen", "Payment", "cash"),
             r(routes::openBills, {S, M("open_bills")}, "OpenBillsScreen", "Open Bills", "shopping"),

@@ -21,6 +21,7 @@ inline constexpr QLatin1String products{"/products"};
 inline constexpr QLatin1String productForm{"/product-form"};
 inline constexpr QLatin1String categories{"/categories"};
 inline constexpr QLatin1String brands{"/brands"};
+inline constexpr QLatin1String productLabelPreview{"/product-label-preview"};
 inline constexpr QLatin1String pos{"/pos"};
 inline constexpr QLatin1String payment{"/payment"};
 inline constexpr QLatin1String openBills{"/open-bills"};
@@ -110,7 +111,7 @@ struct RouteDefinition {
     QString requiredRole() const;
 };
 
-// The 48 named routes of the application.
+// The 49 named routes of the application.
 const QList<RouteDefinition>& routeTable();
 // The route of that name, or null.
 const RouteDefinition* findRoute(const QString& name);

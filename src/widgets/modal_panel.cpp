@@ -66,6 +66,8 @@ ModalPanel::ModalPanel(QWidget* host, QWidget* content, Placement placement)
       placement_(placement) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
+    // While shown it holds the keyboard: Tab never reaches the window below.
+    setProperty("focusTrap", true);
     if (!window_) setWindowFlags(Qt::Dialog);
     hide();
 

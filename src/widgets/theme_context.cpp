@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "widgets/card_shadow.h"
+#include "widgets/text_style.h"
 
 namespace qpos {
 
@@ -61,9 +62,7 @@ QString textCss(TextStyle style, int weight, const QColor& color) {
 QLabel* themedLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    const ColorTokens& t = currentTokens();
-    label->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface) +
-                         QStringLiteral(" background: transparent;"));
+    setTextStyle(label, style, weight, muted ? TextTone::muted : TextTone::onSurface);
     return label;
 }
 

@@ -363,6 +363,13 @@ TEST(HomeShellLayoutTest, TopBarValuesAndHeaderButtons) {
     EXPECT_FALSE(decideHomeShellLayout(inputsFor("owner", pos, [](StoreSettings& s) { s.printerName = "   "; }),
                                        {1300, 800}, {}, {})
                      .printerReady);
+    // Once the printer was tried, the chip follows that outcome instead of the settings.
+    ShellInputs tried = inputsFor("owner", pos, printer);
+    tried.printerLastOutcome = false;
+    EXPECT_FALSE(decideHomeShellLayout(tried, {1300, 800}, {}, {}).printerReady);
+    tried = inputsFor("owner", pos);
+    tried.printerLastOutcome = true;
+    EXPECT_TRUE(decideHomeShellLayout(tried, {1300, 800}, {}, {}).printerReady);
 }
 
 TEST(HomeShellLayoutTest, AltLettersPerGroupAndOnlyWithShortcutsOn) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
@@ -34,4 +35,29 @@ TEST(InitialAdminPasswordDialogTest, StaysOpenUntilTheRepositoryAcceptsThePasswo
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_FALSE(f.users->needsInitialAdminPassword());
     EXPECT_TRUE(f.hasher.passwordMatches(f.users->findById(UserRepository::kAdminId)->password, "first-pw"));
+}
+
+// The refusal under the fields makes the dialog taller: the two password
+// fields, the message and the button never overlap.
+TEST(InitialAdminPasswordDialogTest, TheRefusalNeverCoversThePasswordFields) {
+    test::AuthFixture f(QString{});
+    InitialAdminPasswordDialog dialog([&](const QString& pw) { return f.users->setInitialAdminPassword(pw); });
+    dialog.show();
+    QCoreApplication::processEvents();
+    const int before = dialog.height();
+    dialog.findChild<QLineEdit*>("initialAdminPassword")->setText("ab");
+    dialog.findChild<QLineEdit*>("initialAdminPasswordConfirm")->setText("ab");
+    ASSERT_FALSE(dialog.submit());
+    QCoreApplication::processEvents();
+    EXPECT_GT(dialog.height(), before);
+    QList<QRect> parts;
+    for (const char* name : {"initialAdminPassword", "initialAdminPasswordConfirm", "initialAdminPasswordMessage",
+                             "initialAdminPasswordSave"}) {
+        auto* w = dialog.findChild<QWidget*>(name);
+        ASSERT_TRUE(w && w->isVisible()) << name;
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+        parts << w->geometry();
+    }
+    for (int i = 0; i < parts.size(); ++i)
+        for (int j = i + 1; j < parts.size(); ++j) EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " and " << j;
 }

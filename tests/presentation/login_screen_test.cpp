@@ -339,3 +339,29 @@ TEST_F(LoginScreenTest, OffersTheAdministratorPasswordWhileItIsMissing) {
     screen->setAdminSetup({[&] { return missing; }, {}});
     EXPECT_FALSE(screen->offersAdminSetup());
 }
+
+// With both required messages shown the fields and their messages stand one
+// under the other, never over each other, at the desktop sizes.
+TEST_F(LoginScreenTest, RequiredMessagesNeverMakeTheFieldsOverlap) {
+    build();
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(1024, 700), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        screen->resize(size);
+        test::drainQueuedCalls();
+        field("loginUsernameField")->setText(QString());
+        field("loginPasswordField")->setText(QString());
+        screen->submit();
+        test::drainQueuedCalls();
+        QList<QRect> parts;
+        for (const char* name : {"loginUsernameField", "loginPasswordField"}) {
+            AppTextField* f = field(name);
+            ASSERT_FALSE(f->errorText().isEmpty()) << name;
+            for (QWidget* part :
+                 {static_cast<QWidget*>(f->findChild<QLabel*>(QString(name).replace("Field", "Label"))), f->editor(),
+                  static_cast<QWidget*>(f->findChild<QLabel*>(QString(name).replace("Field", "Error")))})
+                parts << QRect(part->mapTo(screen.get(), QPoint()), part->size());
+        }
+        for (int i = 0; i < parts.size(); ++i)
+            for (int j = i + 1; j < parts.size(); ++j) EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " and " << j;
+    }
+}

@@ -1,6 +1,8 @@
 #include "audit_shots.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QScrollBar>
 
 #include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
@@ -169,5 +171,19 @@ void renderAuditShots(const QString& folder, const QString& suffix) {
             test::drainQueuedCalls();
             shots::grabScreen(screen, folder, shots::sized("compliance-command-center", size, suffix), size);
         }
+    }
+    // A day's worth of entries: the table scrolls, shown part way down.
+    for (int round = 0; round < 6; ++round) seed(audit);
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+        AuditTrailScreen::Dependencies deps;
+        deps.service = &exports;
+        deps.role = [] { return QStringLiteral("owner"); };
+        AuditTrailScreen screen(deps);
+        screen.resize(size);
+        screen.show();
+        test::drainQueuedCalls();
+        if (auto* table = screen.findChild<QAbstractItemView*>(QStringLiteral("auditTable")))
+            table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 3);
+        shots::grabScreen(screen, folder, shots::sized("audit-trail-long", size, suffix), size);
     }
 }

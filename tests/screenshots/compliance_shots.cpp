@@ -16,7 +16,7 @@ using namespace qpos;
 
 namespace {
 
-void grabScreen(QWidget& w, const QString& folder, const QString& name, QSize size) {
+void grabSizedScreen(QWidget& w, const QString& folder, const QString& name, QSize size) {
     w.resize(size);
     w.show();
     qpos::test::drainQueuedCalls();
@@ -49,14 +49,14 @@ void renderComplianceShots(const QString& folder, const QString& suffix) {
         for (int tab : {0, 1}) {
             std::unique_ptr<EInvoiceCenterScreen> center(EInvoiceCenterScreen::create(rig.queue, noSave));
             center->center().selectTab(tab);
-            grabScreen(*center, folder, QString::fromLatin1(tab == 0 ? "e-invoice-center" : "e-invoice-queue") + suffix,
+            grabSizedScreen(*center, folder, QString::fromLatin1(tab == 0 ? "e-invoice-center" : "e-invoice-queue") + suffix,
                        size);
         }
         for (int tab : {0, 4, 5}) {
             std::unique_ptr<InspectionModeScreen> screen(InspectionModeScreen::create(
                 inspection, [&] { return rig.profiles.getProfile(); }, noSave));
             screen->inspection().selectTab(tab);
-            grabScreen(*screen, folder, QStringLiteral("inspection-mode-tab%1").arg(tab) + suffix, size);
+            grabSizedScreen(*screen, folder, QStringLiteral("inspection-mode-tab%1").arg(tab) + suffix, size);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTabWidget>
 
+#include "shot_support.h"
 #include "presentation/screens/customers/customer_directory_screen.h"
 #include "presentation/screens/customers/customer_form_screen.h"
 #include "presentation/screens/customers/customer_profile_panel.h"
@@ -13,18 +14,6 @@
 using namespace qpos;
 
 namespace {
-
-void grabScreen(QWidget& w, const QString& folder, const QString& name, QSize size) {
-    w.resize(size);
-    w.show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-QString sized(const char* base, QSize size, const QString& suffix) {
-    return QStringLiteral("%1-%2x%3").arg(QString::fromLatin1(base)).arg(size.width()).arg(size.height()) + suffix;
-}
 
 void seed(test::CustomerFixture& f) {
     f.addCustomer({.id = "c1",
@@ -91,29 +80,29 @@ void renderCustomersShots(const QString& folder, const QString& suffix) {
     f.viewModel.loadCustomers();
     for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)}) {
         CustomerListScreen screen({&f.viewModel, hooks()});
-        grabScreen(screen, folder, sized("customers-directory", size, suffix), size);
+        shots::grabScreen(screen, folder, shots::sized("customers-directory", size, suffix), size);
         screen.setViewMode(CustomerViewMode::list);
-        grabScreen(screen, folder, sized("customers-directory-list", size, suffix), size);
+        shots::grabScreen(screen, folder, shots::sized("customers-directory-list", size, suffix), size);
         screen.setViewMode(CustomerViewMode::compact);
         screen.setFilter(CustomerDirectoryFilter::credit);
-        grabScreen(screen, folder, sized("customers-directory-compact-credit", size, suffix), size);
+        shots::grabScreen(screen, folder, shots::sized("customers-directory-compact-credit", size, suffix), size);
         screen.setFilter(CustomerDirectoryFilter::all);
         screen.setViewMode(CustomerViewMode::cards);
 
         for (const char* id : {"c1", "c4"}) {
             ModalPanel* panel = screen.openProfile(QString::fromLatin1(id));
             const QString base = QStringLiteral("customers-profile-") + QString::fromLatin1(id);
-            grabScreen(screen, folder, sized(base.toLatin1().constData(), size, suffix), size);
+            shots::grabScreen(screen, folder, shots::sized(base.toLatin1().constData(), size, suffix), size);
             auto* profile = panel ? panel->findChild<CustomerProfilePanel*>() : nullptr;
             if (profile) {
                 for (int tab : {1, 2, 4}) {
                     profile->tabs()->setCurrentIndex(tab);
                     const QString name = base + QStringLiteral("-") + profile->tabs()->tabText(tab).toLower();
-                    grabScreen(screen, folder, sized(name.toLatin1().constData(), size, suffix), size);
+                    shots::grabScreen(screen, folder, shots::sized(name.toLatin1().constData(), size, suffix), size);
                 }
                 if (QString::fromLatin1(id) == QLatin1String("c4")) {
                     ModalPanel* pay = profile->collectPayment();
-                    grabScreen(screen, folder, sized("customers-record-payment", size, suffix), size);
+                    shots::grabScreen(screen, folder, shots::sized("customers-record-payment", size, suffix), size);
                     if (pay) pay->reject();
                 }
             }
@@ -122,8 +111,8 @@ void renderCustomersShots(const QString& folder, const QString& suffix) {
         }
 
         CustomerFormScreen add({&f.viewModel, std::nullopt, {}, &f.clock});
-        grabScreen(add, folder, sized("customers-form-new", size, suffix), size);
+        shots::grabScreen(add, folder, shots::sized("customers-form-new", size, suffix), size);
         CustomerFormScreen edit({&f.viewModel, f.viewModel.summaryFor("c2")->customer, {}, &f.clock});
-        grabScreen(edit, folder, sized("customers-form-edit", size, suffix), size);
+        shots::grabScreen(edit, folder, shots::sized("customers-form-edit", size, suffix), size);
     }
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QScrollArea>
 
+#include "shot_support.h"
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
 #include "presentation/screens/inventory/inventory_screen.h"
 #include "services/documents/stock_report_document.h"
@@ -25,10 +26,6 @@ void save(QWidget& w, const QString& folder, const QString& name) {
     w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-QString sized(const char* base, QSize size, const QString& suffix) {
-    return QStringLiteral("%1-%2x%3").arg(QString::fromLatin1(base)).arg(size.width()).arg(size.height()) + suffix;
-}
-
 }  // namespace
 
 void renderInventoryShots(const QString& folder, const QString& suffix) {
@@ -47,7 +44,7 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
         InventoryScreen screen(deps);
         screen.resize(size);
         screen.show();
-        save(screen, folder, sized("inventory", size, suffix));
+        save(screen, folder, shots::sized("inventory", size, suffix));
         if (size.width() < 600) {
             const char* tabs[] = {"inventory-tab-products", "inventory-tab-low", "inventory-tab-moves",
                                   "inventory-tab-report"};
@@ -58,7 +55,7 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
                     scroll->ensureWidgetVisible(tab == 3   ? static_cast<QWidget*>(screen.reportCard())
                                                 : tab == 1 ? static_cast<QWidget*>(screen.lowStockCard())
                                                            : static_cast<QWidget*>(screen.movementCard()));
-                save(screen, folder, sized(tabs[tab], size, suffix));
+                save(screen, folder, shots::sized(tabs[tab], size, suffix));
             }
             screen.setMobileTab(0);
         } else {
@@ -67,19 +64,19 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
                 settle();
                 const int tall = scroll->widget()->sizeHint().height() + 80;
                 screen.resize(size.width(), tall);
-                save(screen, folder, sized("inventory-full", size, suffix));
+                save(screen, folder, shots::sized("inventory-full", size, suffix));
                 screen.resize(size);
                 settle();
             }
         }
         ModalPanel* adjust = screen.openAdjustStock();
-        save(screen, folder, sized("inventory-adjust-dialog", size, suffix));
+        save(screen, folder, shots::sized("inventory-adjust-dialog", size, suffix));
         if (adjust) adjust->reject();
         ModalPanel* alerts = screen.openAlertSettings();
-        save(screen, folder, sized("inventory-alert-settings", size, suffix));
+        save(screen, folder, shots::sized("inventory-alert-settings", size, suffix));
         if (alerts) alerts->reject();
         ModalPanel* del = screen.confirmDelete(f.products.products().first());
-        save(screen, folder, sized("inventory-delete-dialog", size, suffix));
+        save(screen, folder, shots::sized("inventory-delete-dialog", size, suffix));
         if (del) del->reject();
         settle();
 
@@ -89,16 +86,16 @@ void renderInventoryShots(const QString& folder, const QString& suffix) {
         ExpiryTrackingScreen expiry(edeps);
         expiry.resize(size);
         expiry.show();
-        save(expiry, folder, sized("expiry-tracking", size, suffix));
+        save(expiry, folder, shots::sized("expiry-tracking", size, suffix));
         expiry.setFilter(QStringLiteral("Expired"));
-        save(expiry, folder, sized("expiry-tracking-expired", size, suffix));
+        save(expiry, folder, shots::sized("expiry-tracking-expired", size, suffix));
         ModalPanel* dispose = expiry.openAction(expiry.model()->batchAt(0), expiry_view::Action::dispose);
-        save(expiry, folder, sized("expiry-dispose-dialog", size, suffix));
+        save(expiry, folder, shots::sized("expiry-dispose-dialog", size, suffix));
         if (dispose) dispose->reject();
         settle();
         expiry.setFilter(QStringLiteral("Active"));
         ModalPanel* back = expiry.openAction(expiry.model()->batchAt(0), expiry_view::Action::returnToSupplier);
-        save(expiry, folder, sized("expiry-return-dialog", size, suffix));
+        save(expiry, folder, shots::sized("expiry-return-dialog", size, suffix));
         if (back) back->reject();
         settle();
     }

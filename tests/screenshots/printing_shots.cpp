@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "models/transaction_item.h"
+#include "presentation/screens/products/product_label_preview_screen.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
@@ -149,4 +150,25 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
     ReprintHistoryViewModel none(*blank.service);
     ReprintHistoryScreen empty(none);
     grabScreen(empty, folder, QStringLiteral("reprint-history-empty") + suffix, {1366, 768});
+
+    // The product label preview: thermal labels and an A4 sticker sheet.
+    LabelPreviewRequest labels;
+    labels.products
+        << Product{.id = "p1", .name = "Kopiko Brown Coffee 3-in-1", .barcode = "4800016644290", .sellingPrice = 12.5}
+        << Product{.id = "p2", .name = "Lucky Me Pancit Canton", .sku = "LM-PC-60", .sellingPrice = 18}
+        << Product{.id = "p3", .name = "Gardenia Classic White Bread", .barcode = "4806501234567", .sellingPrice = 85};
+    labels.options.copies = 2;
+    labels.options.showStoreName = true;
+    labels.options.storeName = QStringLiteral("Tindahan ni Aling Niña");
+    for (const auto& [paper, kind] : {std::pair{ProductLabelPaperType::thermal, "label-preview-thermal"},
+                                      std::pair{ProductLabelPaperType::a4, "label-preview-a4"}}) {
+        labels.options.paperType = paper;
+        for (QSize size : sizes) {
+            ProductLabelPreviewScreen::Dependencies deps;
+            deps.request = labels;
+            deps.openedMsecs = 1765789200000;
+            ProductLabelPreviewScreen screen(std::move(deps));
+            grabScreen(screen, folder, sized(kind, size, suffix), size);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "shot_support.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
@@ -18,18 +19,6 @@
 using namespace qpos;
 
 namespace {
-
-void grabScreen(QWidget& w, const QString& folder, const QString& name, QSize size) {
-    w.resize(size);
-    w.show();
-    qpos::test::drainQueuedCalls();
-    QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-QString sized(const char* base, QSize size, const QString& suffix) {
-    return QStringLiteral("%1-%2x%3").arg(QString::fromLatin1(base)).arg(size.width()).arg(size.height()) + suffix;
-}
 
 void closePanel(ModalPanel* panel) {
     if (panel) panel->reject();
@@ -81,25 +70,25 @@ void renderPurchasingShots(const QString& folder, const QString& suffix) {
     for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
         {
             PurchaseOrdersScreen screen({&store.orderVm, &store.productVm, store.actor});
-            grabScreen(screen, folder, sized("purchase-orders", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("purchase-orders", size, suffix), size);
             ModalPanel* fresh = screen.openEditor(std::nullopt);
-            grabScreen(screen, folder, sized("purchase-order-new", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("purchase-order-new", size, suffix), size);
             closePanel(fresh);
             ModalPanel* edit = screen.openEditor(store.orderVm.allOrders().last());
-            grabScreen(screen, folder, sized("purchase-order-edit", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("purchase-order-edit", size, suffix), size);
             closePanel(edit);
             ModalPanel* preview = screen.runAction(store.orderVm.allOrders().first().id, purchasing::PoAction::print);
-            grabScreen(screen, folder, sized("purchase-order-preview", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("purchase-order-preview", size, suffix), size);
             closePanel(preview);
         }
         {
             ReceivingScreen screen({&store.receivingVm, store.actor});
-            grabScreen(screen, folder, sized("receiving", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("receiving", size, suffix), size);
             ModalPanel* receive = screen.openReceiveSheet();
-            grabScreen(screen, folder, sized("receive-sheet", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("receive-sheet", size, suffix), size);
             closePanel(receive);
             ModalPanel* back = screen.openReturnSheet(store.receivingVm.receipts().first());
-            grabScreen(screen, folder, sized("return-sheet", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("return-sheet", size, suffix), size);
             closePanel(back);
         }
         {
@@ -108,11 +97,11 @@ void renderPurchasingShots(const QString& folder, const QString& suffix) {
             deps.user = store.actor;
             deps.clock = &store.clock;
             SupplierLedgerScreen screen(deps);
-            grabScreen(screen, folder, sized("supplier-ledger", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("supplier-ledger", size, suffix), size);
             ModalPanel* pay = nullptr;
             for (const SupplierProfile& s : store.ledgerVm.suppliers())
                 if (!pay && s.currentPayableBalance > 0) pay = screen.openPaymentSheet(s);
-            grabScreen(screen, folder, sized("supplier-payment", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("supplier-payment", size, suffix), size);
             closePanel(pay);
         }
     }

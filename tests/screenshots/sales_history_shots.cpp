@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "shot_support.h"
 #include "presentation/screens/sales/sales_history_screen.h"
 #include "presentation/screens/sales/sales_profit_section.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
@@ -18,18 +19,6 @@
 using namespace qpos;
 
 namespace {
-
-void grabScreen(QWidget& w, const QString& folder, const QString& name, QSize size) {
-    w.resize(size);
-    w.show();
-    qpos::test::drainQueuedCalls();
-    QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-QString sized(const char* base, QSize size, const QString& suffix) {
-    return QStringLiteral("%1-%2x%3").arg(QString::fromLatin1(base)).arg(size.width()).arg(size.height()) + suffix;
-}
 
 void closePanels(QWidget& screen) {
     for (ModalPanel* panel : screen.findChildren<ModalPanel*>())
@@ -108,10 +97,10 @@ void renderSalesHistoryShots(const QString& folder, const QString& suffix) {
         store.sales.setFilter("Today");
         {
             SalesHistoryScreen screen(store.deps());
-            grabScreen(screen, folder, sized("sales-history", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("sales-history", size, suffix), size);
             QScrollBar* bar = screen.findChild<QScrollArea*>("salesHistoryScroll")->verticalScrollBar();
             bar->setValue(bar->maximum());
-            grabScreen(screen, folder, sized("sales-history-receipts", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("sales-history-receipts", size, suffix), size);
             // The Sales & Profit section (expanded on narrow pages).
             if (SalesProfitSection* profit = screen.profitSection()) {
                 if (profit->detailsToggle()->isVisible()) profit->detailsToggle()->setChecked(true);
@@ -120,28 +109,28 @@ void renderSalesHistoryShots(const QString& folder, const QString& suffix) {
                 auto* area = screen.findChild<QScrollArea*>("salesHistoryScroll");
                 const QPoint top = profit->mapTo(area->widget(), QPoint(0, 0));
                 bar->setValue(std::max(0, top.y() - 24));
-                grabScreen(screen, folder, sized("sales-history-profit", size, suffix), size);
+                shots::grabSettled(screen, folder, shots::sized("sales-history-profit", size, suffix), size);
                 if (profit->detailsToggle()->isVisible()) profit->detailsToggle()->setChecked(false);
             }
             bar->setValue(0);
             screen.runAction(store.ids[0], "void");
-            grabScreen(screen, folder, sized("sales-history-void", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("sales-history-void", size, suffix), size);
             closePanels(screen);
             screen.runAction(store.ids[4], "refund");
-            grabScreen(screen, folder, sized("sales-history-refund", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("sales-history-refund", size, suffix), size);
             closePanels(screen);
             if (size.width() < SalesHistoryScreen::kWideWidth) {
                 screen.openSale(store.ids[2]);
-                grabScreen(screen, folder, sized("sales-history-sheet", size, suffix), size);
+                shots::grabSettled(screen, folder, shots::sized("sales-history-sheet", size, suffix), size);
                 closePanels(screen);
             }
             store.sales.setFilter("Custom");
-            grabScreen(screen, folder, sized("sales-history-custom", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("sales-history-custom", size, suffix), size);
         }
         {
             store.sales.selectTransaction(store.ids[2]);
             TransactionDetailsScreen screen({&store.sales, store.ids[2], {}});
-            grabScreen(screen, folder, sized("transaction-details", size, suffix), size);
+            shots::grabSettled(screen, folder, shots::sized("transaction-details", size, suffix), size);
         }
     }
 }

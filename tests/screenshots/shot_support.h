@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "support/event_loop.h"
 #include "utils/app_theme.h"
 #include "widgets/theme_context.h"
 
@@ -20,6 +21,16 @@ inline void grabScreen(QWidget& w, const QString& folder, const QString& name, Q
     w.resize(size);
     w.show();
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// As grabScreen, after the queued calls the screen posted while showing
+// (a view model's first load) have run.
+inline void grabSettled(QWidget& w, const QString& folder, const QString& name, QSize size) {
+    w.resize(size);
+    w.show();
+    test::drainQueuedCalls();
     QCoreApplication::processEvents();
     w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }

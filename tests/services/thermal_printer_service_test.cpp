@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "services/escpos_builder.h"
+#include "services/printer_status.h"
 #include "services/thermal_printer_service.h"
 #include "support/escpos_decoder.h"
 #include "support/fake_printing.h"
@@ -265,6 +266,42 @@ TEST_F(ThermalPrinter, ConnectRulesAndMessages) {
     usb.printerConnectionType = QStringLiteral("usb");
     usb.printerUsbVendorId = QStringLiteral("04b8");
     EXPECT_FALSE(service.hasConfiguredPrinter(usb));
+}
+
+// The status keeps the last real outcome of reaching the printer, from any caller.
+TEST(ThermalPrinterStatus, RecordsEveryConnectionAndJobOutcome) {
+    test::FakePrinterLink link;
+    PrinterStatus status;
+    int changes = 0;
+    QObject::connect(&status, &PrinterStatus::changed, [&] { ++changes; });
+    BluetoothPrinterService service{{link, nullptr, nullptr, &status}};
+    const QStringList lines{QStringLiteral("TEST")};
+    EXPECT_FALSE(status.lastOk().has_value());
+
+    link.nextConnect = LinkConnectOutcome::refused();
+    EXPECT_FALSE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")));
+    EXPECT_EQ(status.lastOk(), false);
+    EXPECT_EQ(status.last()->error, BluetoothPrinterService::kRefused);
+
+    link.nextConnect = LinkConnectOutcome::connected();
+    EXPECT_TRUE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")));
+    EXPECT_EQ(status.lastOk(), true);
+    EXPECT_TRUE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_EQ(changes, 2);  // the same outcome again is no change
+
+    // Nothing to print says nothing about the printer.
+    EXPECT_FALSE(service.printLines({QStringLiteral("  ")}, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_EQ(status.lastOk(), true);
+
+    link.writeSucceeds = false;
+    EXPECT_FALSE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_EQ(status.lastOk(), false);
+    link.connected = false;
+    link.writeSucceeds = true;
+    EXPECT_FALSE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_EQ(status.last()->error, "Printer is not connected.");
+    EXPECT_FALSE(service.connectUsb());
+    EXPECT_EQ(status.last()->error, BluetoothPrinterService::kUsbUnsupported);
 }
 
 }  // namespace

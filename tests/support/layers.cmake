@@ -6,6 +6,7 @@ set(QPOS_TEST_SUPPORT_core
   core_test_main.cpp
   escpos_decoder.cpp escpos_decoder.h
   event_loop.cpp event_loop.h
+  fake_bluetooth_scanner.h
   fake_printing.h
   python_readers.h
   qt_printers.h

@@ -166,11 +166,11 @@ TEST(StockMovementListModel, ReadsTheLogAPageAtATimeNewestFirst) {
 
 TEST(StockAdjustmentRules, QuantityNoteAndLabel) {
     using namespace stock_adjustment;
-    EXPECT_DOUBLE_EQ(quantityFromText("  2.5  "), 2.5);
-    EXPECT_DOUBLE_EQ(quantityFromText("1,250.5"), 1250.5);
+    EXPECT_DOUBLE_EQ(stock_adjustment::quantityFromText("  2.5  "), 2.5);
+    EXPECT_DOUBLE_EQ(stock_adjustment::quantityFromText("1,250.5"), 1250.5);
     // What does not read is NaN, which the stock change refuses: a typo never sets the stock to 0.
-    EXPECT_DOUBLE_EQ(quantityFromText("  "), 0);  // an empty count sets the final stock to 0
-    for (const char* bad : {"abc", "-2", "1,5"}) EXPECT_TRUE(std::isnan(quantityFromText(bad))) << bad;
+    EXPECT_DOUBLE_EQ(stock_adjustment::quantityFromText("  "), 0);  // an empty count sets the final stock to 0
+    for (const char* bad : {"abc", "-2", "1,5"}) EXPECT_TRUE(std::isnan(stock_adjustment::quantityFromText(bad))) << bad;
     EXPECT_EQ(noteOrDefault("   "), "Manual inventory update");
     EXPECT_EQ(noteOrDefault("  recount "), "recount");
     EXPECT_EQ(quantityLabel("adjustment"), "Set Final Stock");

@@ -106,8 +106,22 @@ TEST(ProductListRules, HowOneProductShows) {
 }
 
 TEST(ProductLabelRules, OptionsCopiesAndSettings) {
-    const std::pair<const char*, int> copies[] = {{"0", 1}, {"-5", 1}, {"abc", 1}, {"", 1}, {"5000", 999}, {"12", 12}};
-    for (auto [text, n] : copies) EXPECT_EQ(labels::copiesFromText(QString::fromUtf8(text)), n) << text;
+    // Readable copies are held to 1..999; what the typed-number reader cannot read is refused, never 1.
+    const std::pair<const char*, std::optional<int>> copies[] = {{"0", 1},
+                                                                 {"5000", 999},
+                                                                 {"12", 12},
+                                                                 {" 7 ", 7},
+                                                                 {"1,000", 999},
+                                                                 {"-5", std::nullopt},
+                                                                 {"abc", std::nullopt},
+                                                                 {"", std::nullopt},
+                                                                 {"1.5", std::nullopt},
+                                                                 {"1,5", std::nullopt},
+                                                                 {"3x", std::nullopt}};
+    for (auto [text, n] : copies) {
+        EXPECT_EQ(labels::copiesFromText(QString::fromUtf8(text)), n) << text;
+        EXPECT_EQ(labels::copiesError(QString::fromUtf8(text)), n ? QString() : labels::kCopiesError) << text;
+    }
     EXPECT_EQ(labels::summaryChips(3, 999), (QStringList{"3 product(s)", "999 copy each", "2997 total labels"}));
     EXPECT_TRUE(labels::showsFilteredWarning(true, 21));
     EXPECT_FALSE(labels::showsFilteredWarning(true, 20));

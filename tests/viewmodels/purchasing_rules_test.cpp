@@ -16,7 +16,7 @@ PurchaseOrder orderIn(const QString& status) {
     return o;
 }
 
-QStringList labels(const QList<PoAction>& actions) {
+QStringList actionLabels(const QList<PoAction>& actions) {
     QStringList out;
     for (PoAction a : actions) out << poActionLabel(a);
     return out;
@@ -50,7 +50,7 @@ TEST(PurchaseOrderCardActions, FollowTheStatusAndWhetherTheUserMayApprove) {
         {purchase_order_status::kClosed, true, {"Print"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(labels(poActions(orderIn(c.status), c.approver)), c.expected) << c.status.toStdString() << c.approver;
+        EXPECT_EQ(actionLabels(poActions(orderIn(c.status), c.approver)), c.expected) << c.status.toStdString() << c.approver;
 }
 
 TEST(PurchaseOrderCardActions, OwnersAdministratorsAndManagersApproveInAnyLetterCase) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "repositories/purchasing_fixture.h"
+#include "support/catalog_fixture.h"
 #include "services/app_refresh_controller.h"
 #include "support/event_loop.h"
 #include "utils/app_error.h"
@@ -11,15 +12,6 @@
 using namespace qpos;
 
 namespace {
-
-QString errorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return {};
-}
 
 class PurchasingViewModels : public ::testing::Test, public test::PurchasingFixture {
 protected:
@@ -76,7 +68,7 @@ TEST_F(PurchasingViewModels, StatusChangesBumpTheRefreshSignalAndReload) {
     EXPECT_FALSE(orderVm.isSaving());
 
     // A refused change passes the repository's text on and leaves the flag clear.
-    const QString refusal = errorOf([&] { orderVm.submitForApproval(draft, "Mara Manager"); });
+    const QString refusal = test::errorOf([&] { orderVm.submitForApproval(draft, "Mara Manager"); });
     EXPECT_FALSE(refusal.isEmpty());
     EXPECT_FALSE(orderVm.isSaving());
     EXPECT_EQ(refresh.revision(), 3);
@@ -86,7 +78,7 @@ TEST_F(PurchasingViewModels, OneWriteAtATime) {
     orderVm.load();
     QString nested;
     QObject::connect(&orderVm, &PurchaseOrderViewModel::changed, [&] {
-        if (orderVm.isSaving() && nested.isEmpty()) nested = errorOf([&] { orderVm.save(input({{"oil"}})); });
+        if (orderVm.isSaving() && nested.isEmpty()) nested = test::errorOf([&] { orderVm.save(input({{"oil"}})); });
     });
     orderVm.save(input({{"rice"}}));
     EXPECT_EQ(nested, "Save already in progress.");
@@ -100,8 +92,8 @@ TEST_F(PurchasingViewModels, OneWriteAtATime) {
         ReceivingInput again;
         again.order = order;
         again.items = {counted(order.items[0], 1, 40)};
-        secondReceive = errorOf([&] { receivingVm.receivePurchaseOrder(again); });
-        returnMeanwhile = errorOf([&] { receivingVm.returnToSupplier({}, {}, 1, "x", "Mara"); });
+        secondReceive = test::errorOf([&] { receivingVm.receivePurchaseOrder(again); });
+        returnMeanwhile = test::errorOf([&] { receivingVm.returnToSupplier({}, {}, 1, "x", "Mara"); });
     });
     ReceivingInput in;
     in.order = order;
@@ -191,7 +183,7 @@ TEST_F(PurchasingViewModels, PaymentsReloadAndRefuseOverlap) {
     in.userName = "Mara Manager";
     QString nested;
     QObject::connect(&ledgerVm, &SupplierLedgerViewModel::changed, [&] {
-        if (ledgerVm.isSaving() && nested.isEmpty()) nested = errorOf([&] { ledgerVm.addPayment(in); });
+        if (ledgerVm.isSaving() && nested.isEmpty()) nested = test::errorOf([&] { ledgerVm.addPayment(in); });
     });
     ledgerVm.addPayment(in);
     EXPECT_EQ(nested, "Payment is already in progress.");

@@ -27,10 +27,10 @@ void restaurantKitchen(FakeAccessContext& a) {
 }  // namespace
 
 TEST(RouteGatesTest, TableHasEveryRouteOnce) {
-    EXPECT_EQ(routeTable().size(), 48);
+    EXPECT_EQ(routeTable().size(), 49);
     QSet<QString> names;
     for (const auto& r : routeTable()) names.insert(r.name);
-    EXPECT_EQ(names.size(), 48);
+    EXPECT_EQ(names.size(), 49);
 }
 
 TEST(RouteGatesTest, NobodySignedInSeesOnlySplashAndLogin) {

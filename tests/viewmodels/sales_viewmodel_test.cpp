@@ -15,7 +15,7 @@
 #include "viewmodels/sales_viewmodel.h"
 
 using namespace qpos;
-namespace rules = qpos::sales_history_rules;
+namespace history_rules = qpos::sales_history_rules;
 using qpos::test::insertRow;
 
 namespace {
@@ -83,18 +83,18 @@ TEST(SalesHistoryRules, StatusWordsNeverShowTheStoredKey) {
     struct Case {
         const char* status;
         const char* text;
-        rules::BadgeTone tone;
+        history_rules::BadgeTone tone;
     } cases[] = {
-        {"", "Completed", rules::BadgeTone::green},
-        {" completed ", "Completed", rules::BadgeTone::green},
-        {"partially_refunded", "Partly refunded", rules::BadgeTone::amber},
-        {"Refunded", "Refunded", rules::BadgeTone::orange},
-        {"voided", "Voided", rules::BadgeTone::red},
-        {"pay_later", "Pay later", rules::BadgeTone::green},
+        {"", "Completed", history_rules::BadgeTone::green},
+        {" completed ", "Completed", history_rules::BadgeTone::green},
+        {"partially_refunded", "Partly refunded", history_rules::BadgeTone::amber},
+        {"Refunded", "Refunded", history_rules::BadgeTone::orange},
+        {"voided", "Voided", history_rules::BadgeTone::red},
+        {"pay_later", "Pay later", history_rules::BadgeTone::green},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(rules::saleStatusLabel(c.status).text, c.text) << c.status;
-        EXPECT_EQ(rules::saleStatusLabel(c.status).tone, c.tone) << c.status;
+        EXPECT_EQ(history_rules::saleStatusLabel(c.status).text, c.text) << c.status;
+        EXPECT_EQ(history_rules::saleStatusLabel(c.status).tone, c.tone) << c.status;
     }
 }
 
@@ -103,28 +103,28 @@ TEST(SalesHistoryRules, BadgesAndCorrectionChoicesFollowTheStatus) {
         const char* status;
         bool locked;
         const char* badge;
-        rules::BadgeTone tone;
+        history_rules::BadgeTone tone;
         bool voidable, refundable;
     } cases[] = {
-        {"completed", false, "PAID", rules::BadgeTone::green, true, true},
-        {" Completed ", false, "PAID", rules::BadgeTone::green, true, true},
-        {"partially_refunded", false, "PARTIAL REFUND", rules::BadgeTone::amber, false, true},
-        {"refunded", false, "REFUNDED", rules::BadgeTone::orange, false, false},
-        {"VOIDED", false, "VOIDED", rules::BadgeTone::red, false, false},
-        {"completed", true, "PAID", rules::BadgeTone::green, false, false},
-        {"partially_refunded", true, "PARTIAL REFUND", rules::BadgeTone::amber, false, false},
+        {"completed", false, "PAID", history_rules::BadgeTone::green, true, true},
+        {" Completed ", false, "PAID", history_rules::BadgeTone::green, true, true},
+        {"partially_refunded", false, "PARTIAL REFUND", history_rules::BadgeTone::amber, false, true},
+        {"refunded", false, "REFUNDED", history_rules::BadgeTone::orange, false, false},
+        {"VOIDED", false, "VOIDED", history_rules::BadgeTone::red, false, false},
+        {"completed", true, "PAID", history_rules::BadgeTone::green, false, false},
+        {"partially_refunded", true, "PARTIAL REFUND", history_rules::BadgeTone::amber, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         PosTransaction sale;
         sale.status = c.status;
         sale.isLocked = c.locked;
-        EXPECT_EQ(rules::badgeFor(sale.status).text, c.badge);
-        EXPECT_EQ(rules::badgeFor(sale.status).tone, c.tone);
-        EXPECT_EQ(rules::correctionsFor(sale, true, true).voidable, c.voidable);
-        EXPECT_EQ(rules::correctionsFor(sale, true, true).refundable, c.refundable);
-        EXPECT_FALSE(rules::correctionsFor(sale, false, false).voidable);
-        EXPECT_FALSE(rules::correctionsFor(sale, false, false).refundable);
+        EXPECT_EQ(history_rules::badgeFor(sale.status).text, c.badge);
+        EXPECT_EQ(history_rules::badgeFor(sale.status).tone, c.tone);
+        EXPECT_EQ(history_rules::correctionsFor(sale, true, true).voidable, c.voidable);
+        EXPECT_EQ(history_rules::correctionsFor(sale, true, true).refundable, c.refundable);
+        EXPECT_FALSE(history_rules::correctionsFor(sale, false, false).voidable);
+        EXPECT_FALSE(history_rules::correctionsFor(sale, false, false).refundable);
     }
 }
 
@@ -137,33 +137,33 @@ TEST(SalesHistoryRules, TextsOfRowsSheetsDetailsAndDialogs) {
     sale.customerName = QString("  ");
     sale.grandTotal = 250;
     sale.status = "partially_refunded";
-    EXPECT_EQ(rules::rowSubtitle(sale), "Utang / Credit | not a time");
-    const rules::Rows sheet = rules::sheetRows(sale);
+    EXPECT_EQ(history_rules::rowSubtitle(sale), "Utang / Credit | not a time");
+    const history_rules::Rows sheet = history_rules::sheetRows(sale);
     EXPECT_EQ(sheet.last(), qMakePair(QStringLiteral("Amount Due"), QStringLiteral("PHP 250.00")));
     EXPECT_TRUE(sheet.contains(qMakePair(QStringLiteral("Status"), QStringLiteral("PARTIALLY_REFUNDED"))));
     // Blank customer fields stay out; four rows remain.
     sale.customerName.reset();
-    EXPECT_EQ(rules::detailRows(sale).size(), 4);
+    EXPECT_EQ(history_rules::detailRows(sale).size(), 4);
 
     TransactionItem line;
     line.quantity = 2;
     line.sku = "SKU-9";
-    EXPECT_EQ(rules::lineSubtitle(line), "Qty 2 | SKU-9");
+    EXPECT_EQ(history_rules::lineSubtitle(line), "Qty 2 | SKU-9");
     line.sku.clear();
     line.variantName = "Large";
     line.variantDetails = QString();  // an empty detail text wins over the name
-    EXPECT_EQ(rules::lineSubtitle(line), "Qty 2");
+    EXPECT_EQ(history_rules::lineSubtitle(line), "Qty 2");
 
     const struct {
         const char* text;
         double amount;
     } amounts[] = {{" 12.50 ", 12.5}, {"abc", 0}, {"nan", 0}, {"inf", 0}, {"", 0}};
-    for (const auto& a : amounts) EXPECT_DOUBLE_EQ(rules::refundAmountOf(a.text), a.amount) << a.text;
-    EXPECT_EQ(rules::chosenReason("Other", "  Torn box "), "Torn box");
-    EXPECT_EQ(rules::chosenReason("Wrong Item", "ignored"), "Wrong Item");
-    EXPECT_TRUE(rules::canApproveOwnCorrection("Owner"));
-    EXPECT_FALSE(rules::canApproveOwnCorrection("manager"));
-    EXPECT_EQ(rules::showingLine(20, 35), "Showing 20 of 35 receipts");
+    for (const auto& a : amounts) EXPECT_DOUBLE_EQ(history_rules::refundAmountOf(a.text), a.amount) << a.text;
+    EXPECT_EQ(history_rules::chosenReason("Other", "  Torn box "), "Torn box");
+    EXPECT_EQ(history_rules::chosenReason("Wrong Item", "ignored"), "Wrong Item");
+    EXPECT_TRUE(history_rules::canApproveOwnCorrection("Owner"));
+    EXPECT_FALSE(history_rules::canApproveOwnCorrection("manager"));
+    EXPECT_EQ(history_rules::showingLine(20, 35), "Showing 20 of 35 receipts");
 }
 
 // The period edges: a rolling week, calendar days, a custom range of whole
@@ -338,10 +338,10 @@ TEST(SalesHistoryRules, TodaySalesSummaryLines) {
         sale("SI-1", " Cash ", 0.05, "garbled"), sale("SI-0", "  ", 5, "2026-12-13T08:00:00.000")};
     const QString rule(32, '-');
     EXPECT_EQ(
-        rules::todaySalesLines("  ", sales, now),
+        history_rules::todaySalesLines("  ", sales, now),
         (QStringList{"TODAY SALES SUMMARY", "Dec 13, 2026", rule, "05:45 PM SI-3", "Cash PHP 10.10", "12:00 PM SI-2",
                      "GCash PHP 20.20", "06:05 PM SI-1", " Cash  PHP 0.05", "08:00 AM SI-0", "   PHP 5.00", rule,
                      "Transactions: 4", "Total Sales: PHP 35.35", "Payment Summary:", "Cash: PHP 10.15",
                      "GCash: PHP 20.20", "Unknown: PHP 5.00", "Printed: Dec 13, 2026 06:05 PM"}));
-    EXPECT_EQ(rules::todaySalesLines(" Corner Store ", {}, now).first(), "Corner Store");
+    EXPECT_EQ(history_rules::todaySalesLines(" Corner Store ", {}, now).first(), "Corner Store");
 }

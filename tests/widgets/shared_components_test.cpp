@@ -20,7 +20,7 @@ using namespace qpos;
 namespace {
 
 // Lays out and shows a top-level window of the given size.
-void showAt(QWidget& window, QSize size) {
+void showSharedAt(QWidget& window, QSize size) {
     window.resize(size);
     window.show();
     QCoreApplication::processEvents();
@@ -34,7 +34,7 @@ TEST(LoadingSkeletonTest, ClockRunsWithTheSharedPeriodOnlyWhileShown) {
     auto* skeleton = new LoadingSkeleton(LoadingSkeleton::kUnbounded, 18);
     layout->addWidget(skeleton);
     EXPECT_FALSE(skeleton->isAnimating()) << "no clock before the skeleton is first shown";
-    showAt(window, {400, 200});
+    showSharedAt(window, {400, 200});
     EXPECT_TRUE(skeleton->isAnimating());
     EXPECT_EQ(skeleton->periodMs(), 1300);
     // Unbounded width fills what the parent offers.
@@ -120,7 +120,7 @@ TEST(KpiCardTest, BlankSubtitleShowsNoLineAndLongValuesShrinkToOneLine) {
     auto* layout = new QVBoxLayout(&window);
     auto* card = new KpiCard("Gross sales", "PHP 123,456,789,012.75", "cash");
     layout->addWidget(card);
-    showAt(window, {240, 160});
+    showSharedAt(window, {240, 160});
     auto* value = card->findChild<FitTextLabel*>("kpiValue");
     ASSERT_NE(value, nullptr);
     const QFont drawn = value->fittedFont(value->width());
@@ -152,7 +152,7 @@ TEST(SectionCardTest, WideFormFromAWindowOf1024UnlessCompact) {
         auto* layout = new QVBoxLayout(&window);
         auto* card = new SectionCard("Store details", new QLabel("body"), nullptr, c.compact);
         layout->addWidget(card);
-        showAt(window, {c.window, 600});
+        showSharedAt(window, {c.window, 600});
         EXPECT_EQ(card->contentInset(), c.inset) << c.window;
         const ShadowStyle expected = c.medium ? AppShadows::medium(isDarkTheme()) : AppShadows::small(isDarkTheme());
         EXPECT_EQ(card->decoration().shadow.blur, expected.blur) << c.window;
@@ -168,7 +168,7 @@ TEST(SectionCardTest, LongTitleIsCutAtTwoLinesAndTheTrailingControlStaysVisible)
     const QString title = QString("A section title that goes on ").repeated(8);
     auto* card = new SectionCard(title, new QLabel("body"), trailing);
     layout->addWidget(card);
-    showAt(window, {420, 600});
+    showSharedAt(window, {420, 600});
     bool elided = false;
     const QStringList lines = card->titleLabel()->linesForWidth(card->titleLabel()->width(), &elided);
     EXPECT_EQ(lines.size(), 2);
@@ -208,7 +208,7 @@ TEST(InfoTileTest, LabelColumnIsExactly130Wide) {
     auto* layout = new QVBoxLayout(&window);
     auto* tile = new InfoTile("Invoice No.", "SI-000123 with a long value that wraps onto more lines than one");
     layout->addWidget(tile);
-    showAt(window, {360, 200});
+    showSharedAt(window, {360, 200});
     EXPECT_EQ(tile->labelLabel()->width(), 130);
     EXPECT_TRUE(tile->valueLabel()->wordWrap());
 }
@@ -225,7 +225,7 @@ TEST(SmartPanelTest, BottomSheetBelow768AndDialogFrom768) {
         EXPECT_EQ(SmartPanel::presentationFor(c.width), c.presentation) << c.width;
         QWidget window;
         auto* context = new QLabel("screen", &window);
-        showAt(window, {c.width, 700});
+        showSharedAt(window, {c.width, 700});
         auto* content = new QLabel("panel content");
         QFuture<QVariant> result = SmartPanel::show(context, content);
         auto* dialog = window.findChild<SmartPanelDialog*>("smartPanel");
@@ -240,7 +240,7 @@ TEST(SmartPanelTest, BottomSheetBelow768AndDialogFrom768) {
 
 TEST(SmartPanelTest, DismissCompletesWithNoValue) {
     QWidget window;
-    showAt(window, {1000, 700});
+    showSharedAt(window, {1000, 700});
     QFuture<QVariant> result = SmartPanel::show(&window, new QLabel("content"));
     auto* dialog = window.findChild<SmartPanelDialog*>("smartPanel");
     ASSERT_NE(dialog, nullptr);
@@ -257,7 +257,7 @@ TEST(ThemeSwitchTest, AnEmptyStateDropsItsShadowSafelyOnTheSwitchToDark) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new EmptyState("Nothing", "Nothing here yet."));
-    showAt(window, {600, 400});
+    showSharedAt(window, {600, 400});
     ASSERT_FALSE(window.findChildren<QWidget*>("cardShadow").isEmpty());
     // The light tile's shadow goes while the application restyles every widget.
     applyTheme(true);
@@ -278,7 +278,7 @@ TEST(ThemeSwitchTest, CardsFollowTheApplicationTheme) {
     auto* kpi = new KpiCard("Sales", "PHP 0.00", "cash");
     layout->addWidget(card);
     layout->addWidget(kpi);
-    showAt(window, {800, 600});
+    showSharedAt(window, {800, 600});
     EXPECT_EQ(card->decoration().fill, QColor(Qt::white));
     applyTheme(true);
     QCoreApplication::processEvents();
@@ -296,7 +296,7 @@ TEST(CardShadowTest, UnderlayFollowsTheCardAndStaysBehindIt) {
     auto* layout = new QVBoxLayout(&window);
     auto* card = new AppCard(new QLabel("content"));
     layout->addWidget(card);
-    showAt(window, {500, 300});
+    showSharedAt(window, {500, 300});
     QWidget* underlay = CardShadow::of(card)->underlay();
     ASSERT_NE(underlay, nullptr);
     EXPECT_EQ(underlay->parentWidget(), &window) << "a sibling, not a child that the card would clip";

@@ -28,6 +28,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/search_field.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -198,13 +199,13 @@ public:
         column->setSpacing(1);
         auto* title = new ElidedLabel(group.title, 1, this);
         title->setObjectName(QStringLiteral("drawerGroupTitle:") + group.key);
-        title->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+        setTextStyle(title, TextStyle::titleSmall, 800);
         title->setColor(t.onSurface);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(title);
         auto* count = new QLabel(drawerItemCountText(int(group.items.size())), this);
         count->setObjectName(QStringLiteral("drawerGroupCount:") + group.key);
-        count->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+        setTextStyle(count, TextStyle::bodySmall, 500, TextTone::muted);
         count->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(count);
         row->addLayout(column, 1);
@@ -663,7 +664,7 @@ void AppDrawer::applyColors() {
     Parts& s = *parts_;
     const ColorTokens& t = AppTheme::tokens(dark_);
     s.toolbarIcon->setColor(t.primary);
-    s.toolbarTitle->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    setTextStyle(s.toolbarTitle, TextStyle::titleSmall, 800);
     const QString buttonCss = QStringLiteral("QToolButton { color: %1; font-size: 22px; }").arg(cssColor(t.accentText));
     s.collapseButton->setStyleSheet(buttonCss);
     s.expandButton->setStyleSheet(buttonCss);
@@ -678,9 +679,9 @@ void AppDrawer::applyColors() {
     s.railScroll->setStyleSheet(scrollCss);
     s.avatar->setFill(t.primaryContainer);
     s.avatar->setIconColor(t.dark ? t.onPrimaryContainer : t.primary);
-    s.name->setStyleSheet(textCss(TextStyle::bodyMedium, 800, t.onSurface));
+    setTextStyle(s.name, TextStyle::bodyMedium, 800);
     s.name->setColor(t.onSurface);
-    s.role->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(t)));
+    setTextStyle(s.role, TextStyle::bodySmall, 400, TextTone::muted);
     s.logout->update();
     update();
 }

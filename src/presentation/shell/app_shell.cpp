@@ -542,6 +542,8 @@ int AppShell::drawerPanelWidth() const { return qMax(0, qMin(kDrawerWidth, width
 void AppShell::openDrawer() {
     if (!drawer_ || drawerOpen_) return;
     drawerOpen_ = true;
+    // The open drawer holds the keyboard: Tab stays among its entries.
+    panel_->setProperty("focusTrap", true);
     scrim_->show();
     panel_->show();
     scrim_->raise();
@@ -562,6 +564,7 @@ void AppShell::openDrawer() {
 void AppShell::closeDrawer() {
     if (!drawerOpen_) return;
     drawerOpen_ = false;
+    panel_->setProperty("focusTrap", false);
     slide_->stop();
     if (isVisible()) {
         slide_->setStartValue(slideValue_);

@@ -10,11 +10,23 @@
 #include "viewmodels/access_context.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/route_gates.h"
+#include "widgets/leave_guard.h"
 #include "widgets/page_scaffold.h"
 
 namespace qpos {
 
 namespace {
+
+// What Back does (the app bar's button, Escape, Alt+Left): leaves the page
+// once the user agreed to drop its unsaved edits (LeaveGuard).
+void goBack(Navigator* nav, QWidget* page) {
+    if (nav->routeStack().size() <= 1) return;
+    QPointer<Navigator> guardNav(nav);
+    QPointer<QWidget> guardPage(page);
+    LeaveGuard::leaveAfterAsking(page, [guardNav, guardPage] {
+        if (guardNav && guardPage && guardNav->currentPage() == guardPage) guardNav->pop();
+    });
+}
 
 // The page of a route: shows the screen, or the refusal of the outermost
 // refusing gate, and decides again whenever the access context changes.
@@ -38,7 +50,7 @@ protected:
         if (isBackKey(event) && isSubPageRoute(def_.name) && nav_->routeStack().size() > 1 &&
             nav_->currentPage() == this) {
             event->accept();
-            nav_->pop();
+            goBack(nav_, this);
             return;
         }
         QWidget::keyPressEvent(event);
@@ -56,8 +68,13 @@ private:
         }
         shown_ = r;
         current_ = build(r);
+        // Runs after the screen's own handler of the button (connected when the
+        // screen was built): a screen that left the page already, or asked
+        // before leaving, is not also left here. One press leaves one page.
         for (AppBar* bar : current_->findChildren<AppBar*>())
-            QObject::connect(bar, &AppBar::backRequested, nav_, [nav = nav_] { nav->pop(); });
+            QObject::connect(bar, &AppBar::backRequested, nav_, [nav = nav_, page = QPointer<QWidget>(this)] {
+                if (page && nav->currentPage() == page) goBack(nav, page);
+            });
         layout_->addWidget(current_);
     }
 

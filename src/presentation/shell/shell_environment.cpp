@@ -2,6 +2,7 @@
 
 #include "models/module_visibility.h"
 #include "services/customer_ux_preferences.h"
+#include "services/printer_status.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/route_gates.h"
@@ -28,6 +29,7 @@ ShellInputs snapshotShellInputs(const ShellEnvironment& environment) {
         in.advancedMode = ux->isAdvancedMode();
         in.businessType = ux->businessType();
     }
+    if (environment.printer) in.printerLastOutcome = environment.printer->lastOk();
     return in;
 }
 

@@ -11,6 +11,7 @@ namespace qpos {
 class AuthViewModel;
 class ComplianceConfigurationViewModel;
 class CustomerUxPreferences;
+class PrinterStatus;
 class SettingsViewModel;
 
 // The long-lived view models that the shell's menus read. Any pointer may be
@@ -21,6 +22,7 @@ struct ShellEnvironment {
     SettingsViewModel* settings = nullptr;
     ComplianceConfigurationViewModel* compliance = nullptr;
     CustomerUxPreferences* ux = nullptr;
+    PrinterStatus* printer = nullptr;  // the last real outcome of reaching the thermal printer
 };
 
 // One moment's view of what the shell's menus decide on. Menu and layout
@@ -39,6 +41,8 @@ struct ShellInputs {
     std::optional<QString> complianceStoreType{};         // absent: no compliance configuration
     bool advancedMode = false;
     QString businessType{};
+    // The last real outcome of reaching the thermal printer; none before the first attempt.
+    std::optional<bool> printerLastOutcome{};
 
     bool module(const QString& key) const { return moduleEnabled && moduleEnabled(key); }
     bool allowed(const QString& permission) const { return can && can(permission); }

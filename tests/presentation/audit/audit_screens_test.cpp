@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
@@ -89,6 +92,32 @@ TEST_F(AuditScreenTest, FailedExportWritesNoEntry) {
     screen->exportAs("csv");
     test::drainQueuedCalls();
     EXPECT_TRUE(audit.search({}).size() == 1);  // only the seeded entry
+}
+
+// A day of entries at 1024x768: the page never scrolls sideways, so the
+// scroll bar in sight is the table's own, upright at its right edge inside
+// the window (a page wider than the window showed a sideways bar instead).
+TEST_F(AuditScreenTest, TheTablesScrollBarStandsInSightAtDesktopWidths) {
+    for (int i = 0; i < 60; ++i) audit.record("LOGIN_FAILED", "security");
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        AuditTrailScreen::Dependencies deps;
+        deps.service = &exports;
+        deps.role = [] { return QStringLiteral("owner"); };
+        AuditTrailScreen screen(deps);
+        screen.resize(size);
+        screen.show();
+        test::drainQueuedCalls();
+        auto* table = screen.findChild<QAbstractItemView*>("auditTable");
+        ASSERT_TRUE(table && table->isVisible());
+        QScrollBar* upright = table->verticalScrollBar();
+        ASSERT_GT(upright->maximum(), 0);
+        EXPECT_TRUE(upright->isVisible());
+        const QRect inWindow(upright->mapTo(&screen, QPoint()), upright->size());
+        EXPECT_TRUE(screen.rect().contains(inWindow));
+        for (QScrollArea* page : screen.findChildren<QScrollArea*>())
+            if (page->isVisible()) EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+    }
 }
 
 TEST(CommandCenterScreen, TimerFollowsAutoRefreshAndDiesWithTheScreen) {

@@ -13,7 +13,9 @@
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
 #include "support/message_bar.h"
+#include "viewmodels/product_label_preview_rules.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
 
@@ -27,7 +29,10 @@ protected:
         AppMessenger::reset();
         fx.user.grantAll();
         fx.user.rights << permission_keys::kImportProducts << permission_keys::kExportProducts;
-        hooks.navigate = [this](const QString& route, const QVariant&) { routes << route; };
+        hooks.navigate = [this](const QString& route, const QVariant& arg) {
+            routes << route;
+            routeArgs << arg;
+        };
         hooks.today = [] { return QDate(2026, 3, 7); };
         hooks.nowMsecs = [] { return qint64(1700000000000); };
         hooks.chooseSavePath = [this](const QString&, const QString& suggested) {
@@ -65,6 +70,7 @@ protected:
     ProductListHooks hooks;
     QTemporaryDir dir;
     QStringList routes, suggestedNames, questions;
+    QVariantList routeArgs;
     int answer = 1;
 };
 
@@ -135,15 +141,35 @@ TEST_F(ProductListFlow, LabelDialogHoldsCopiesAndSavesGeneratedCodes) {
     fx.insertProduct(Product{.id = "b", .name = "Beta", .sellingPrice = 1});
     auto screen = open();
     screen->printLabels(vm.products(), "Bulk Print Labels", false);
-    auto* copies = screen->findChild<QLineEdit*>("labelCopiesField");
+    auto* copies = screen->findChild<QLineEdit*>("labelCopiesInput");
     ASSERT_NE(copies, nullptr);
+    auto* preview = screen->findChild<QPushButton*>("labelPreviewButton");
+    auto* copiesError = screen->findChild<QLabel*>("labelCopiesError");
+    ASSERT_NE(copiesError, nullptr);
+    // Unreadable copies are refused under the field and hold the preview back.
+    for (const char* refused : {"abc", "", "2.5"}) {
+        copies->setText(QString::fromLatin1(refused));
+        EXPECT_FALSE(preview->isEnabled()) << refused;
+        EXPECT_FALSE(copiesError->isHidden()) << refused;
+        EXPECT_EQ(copiesError->text(), product_label_rules::kCopiesError) << refused;
+    }
     copies->setText("5000");
+    EXPECT_TRUE(preview->isEnabled());
+    EXPECT_TRUE(copiesError->isHidden());
     EXPECT_TRUE(screen->findChild<QLabel*>("labelSummaryChips")->text().contains("999 copy each"));
-    screen->findChild<QPushButton*>("labelPreviewButton")->click();
-    ASSERT_TRUE(test::waitFor([&] { return !suggestedNames.isEmpty(); }));
+    preview->click();
+    ASSERT_TRUE(test::waitFor([&] { return routes.contains(routes::productLabelPreview); }));
     EXPECT_EQ(fx.repo->getProductById("a")->barcode, "QV17000000000000");
     EXPECT_EQ(fx.repo->getProductById("b")->barcode, "QV17000000000001");
-    EXPECT_TRUE(QFile::exists(dir.filePath(suggestedNames.value(0))));
+    // The preview opens with the saved codes and the chosen options; nothing is saved to a file yet.
+    const QVariant arg = routeArgs.value(routes.indexOf(routes::productLabelPreview));
+    ASSERT_TRUE(arg.canConvert<LabelPreviewRequest>());
+    const LabelPreviewRequest request = arg.value<LabelPreviewRequest>();
+    ASSERT_EQ(request.products.size(), 2);
+    EXPECT_EQ(labelCodeForProduct(request.products[0]), "QV17000000000000");
+    EXPECT_EQ(labelCodeForProduct(request.products[1]), "QV17000000000001");
+    EXPECT_EQ(request.options.copies, 999);
+    EXPECT_TRUE(suggestedNames.isEmpty());
 }
 
 TEST_F(ProductListFlow, MarkupPreviewAppliesToActiveSelectionOnly) {
@@ -198,4 +224,22 @@ TEST_F(ProductListFlow, CategoriesRenameReachesProductsAndDeleteAsks) {
     answer = 1;
     screen.deleteEntry(drinks.id, "Beverages");
     EXPECT_TRUE(fx.repo->getCategories().isEmpty());
+}
+
+// The list keeps most of the window's height at the desktop sizes: the
+// heading, filters and tools above it share less than half of it.
+TEST_F(ProductListFlow, TheListKeepsMostOfTheHeight) {
+    addProducts(30);
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        auto screen = open(size);
+        auto* list = screen->findChild<QWidget*>("productResults");
+        ASSERT_TRUE(list && list->isVisible());
+        EXPECT_GT(list->height(), size.height() / 2);
+        // The tools stay reachable: shown in their row, or behind a Tools button.
+        int ways = 0;
+        for (const char* name : {"productImportButton", "productToolsButton", "productToolsWideButton"})
+            if (auto* b = screen->findChild<QPushButton*>(name); b && b->isVisible()) ++ways;
+        EXPECT_EQ(ways, 1);
+    }
 }

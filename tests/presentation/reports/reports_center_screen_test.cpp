@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "presentation/screens/reports/reports_center_screen.h"
 #include "support/event_loop.h"
@@ -56,4 +60,47 @@ TEST(ReportsCenterScreen, ACashierWithoutSalesAccessSeesTheEmptyState) {
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(screen.findChild<QPushButton*>("reportsCenterOpen"), nullptr);
+}
+
+// At 1024x768 the report chips stand in one row wider than the window: the
+// wheel scrolls the row sideways, and Left and Right walk the chips with the
+// focused one always in view.
+TEST(ReportsCenterScreen, TheChipRowScrollsWithTheWheelAndTheArrowKeys) {
+    QStringList opened;
+    ReportsCenterScreen screen(depsFor([](const QString&) { return true; }, &opened));
+    screen.resize(1024, 768);
+    screen.show();
+    test::drainQueuedCalls();
+    auto* row = screen.findChild<QScrollArea*>("reportsCenterPicker");
+    ASSERT_TRUE(row);
+    QScrollBar* bar = row->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the chips are wider than the row";
+    bar->setValue(0);
+
+    const QPoint inside = row->viewport()->rect().center();
+    QWheelEvent down(inside, row->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(row->viewport(), &down);
+    EXPECT_GT(bar->value(), 0) << "a turn of the wheel scrolls the row";
+    const int after = bar->value();
+    QWheelEvent up(inside, row->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(row->viewport(), &up);
+    EXPECT_LT(bar->value(), after);
+
+    QList<QPushButton*> chips;
+    for (QPushButton* b : row->widget()->findChildren<QPushButton*>())
+        if (b->objectName().startsWith("reportsCenterChip-")) chips << b;
+    ASSERT_EQ(chips.size(), 8);
+    chips.first()->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < chips.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && focused->objectName().startsWith("reportsCenterChip-")) << i;
+        const QRect shown(focused->mapTo(row->viewport(), QPoint()), focused->size());
+        EXPECT_TRUE(row->viewport()->rect().contains(shown)) << focused->objectName().toStdString();
+    }
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the last chip brought the row to its end";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_NE(QApplication::focusWidget(), chips.last());
 }

@@ -110,12 +110,12 @@ TEST_F(ReceiptPreviewScreenTest, PrintsReceiptInvoiceAndKitchenTicketUnderTheirJ
 TEST_F(ReceiptPreviewScreenTest, ExportsThePdfThroughThePrintPath) {
     QTemporaryDir dir;
     open(QStringLiteral("s1"));
-    find<QToolButton>("receiptPreviewExportAction")->click();  // the dialog is cancelled
+    find<QAbstractButton>("receiptPreviewExportAction")->click();  // the dialog is cancelled
     EXPECT_EQ(suggestedNames, QStringList({"receipt_SI-1.pdf"}));
     EXPECT_EQ(stamped(), "");
 
     savePath = dir.filePath("copy.pdf");
-    find<QToolButton>("receiptPreviewExportAction")->click();
+    find<QAbstractButton>("receiptPreviewExportAction")->click();
     QFile file(savePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
@@ -123,7 +123,7 @@ TEST_F(ReceiptPreviewScreenTest, ExportsThePdfThroughThePrintPath) {
     EXPECT_TRUE(authorizer.prompts.isEmpty());
 
     savePath = dir.filePath("second.pdf");
-    find<QToolButton>("receiptPreviewExportAction")->click();
+    find<QAbstractButton>("receiptPreviewExportAction")->click();
     EXPECT_EQ(authorizer.prompts.size(), 1);  // any later copy is a reprint
     EXPECT_EQ(rows("invoice_reprints", "document_type = 'receipt'"), 1);
     EXPECT_TRUE(QFile::exists(savePath));
@@ -149,7 +149,7 @@ TEST_F(ReceiptPreviewScreenTest, RefusalsShowTheirOwnMessage) {
         settings = StoreSettings{};
         c.arrange(*this);
         open(QStringLiteral("s1"));
-        find<QToolButton>(c.button)->click();
+        find<QAbstractButton>(c.button)->click();
         EXPECT_EQ(test::messageBarText(), c.message);
     }
     EXPECT_TRUE(printService.jobNames.isEmpty());

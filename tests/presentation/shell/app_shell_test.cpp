@@ -23,7 +23,7 @@ using namespace qpos;
 
 namespace {
 
-void settle(int ms) {
+void settleShell(int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -285,7 +285,7 @@ TEST(AppShellTest, SlotsInOrderAndTheDrawerSlidesOverTheBody) {
     EXPECT_FALSE(shell.isDrawerOpen());
     bar->menuButton()->click();
     EXPECT_TRUE(shell.isDrawerOpen());
-    settle(AppShell::kDrawerAnimationMs + 150);
+    settleShell(AppShell::kDrawerAnimationMs + 150);
     auto* panel = shell.findChild<QWidget*>(QStringLiteral("appShellDrawerPanel"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
@@ -295,7 +295,7 @@ TEST(AppShellTest, SlotsInOrderAndTheDrawerSlidesOverTheBody) {
     auto* scrim = shell.findChild<QWidget*>(QStringLiteral("appShellScrim"));
     QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(800, 300));
     EXPECT_FALSE(shell.isDrawerOpen());
-    settle(AppShell::kDrawerAnimationMs + 150);
+    settleShell(AppShell::kDrawerAnimationMs + 150);
     EXPECT_FALSE(panel->isVisible());
 
     // On a narrow window the drawer leaves 56 of the page visible.

@@ -22,14 +22,14 @@ enum class Shown { absent, locked, open };
 
 const char* text(Shown s) { return s == Shown::absent ? "absent" : s == Shown::locked ? "locked" : "open"; }
 
-struct User {
+struct PlaceUser {
     const char* role;
     QStringList modules;
     QStringList permissions;
     bool restaurantAndPayLater = false;
 };
 
-ShellInputs inputsOf(const User& u) {
+ShellInputs inputsOf(const PlaceUser& u) {
     ShellInputs in;
     in.signedIn = true;
     in.roleText = QString::fromLatin1(u.role);
@@ -46,7 +46,7 @@ ShellInputs inputsOf(const User& u) {
     return in;
 }
 
-void fillAccess(FakeAccessContext& a, const User& u) {
+void fillAccess(FakeAccessContext& a, const PlaceUser& u) {
     a.signInAs(QString::fromLatin1(u.role));
     a.modules = QSet<QString>(u.modules.begin(), u.modules.end());
     a.permissions = QSet<QString>(u.permissions.begin(), u.permissions.end());
@@ -82,7 +82,7 @@ TEST(RouteCatalogPlacesTest, EachPlaceKeepsItsOwnRule) {
     const QStringList manageSettings = {"admin.manage_settings"};
     struct Case {
         const char* what;
-        User user;
+        PlaceUser user;
         const char* route;
         Refusal gate;
         Shown drawer, more, search;

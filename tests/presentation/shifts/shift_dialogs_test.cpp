@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "presentation/shell/tab_focus_rule.h"
 #include "presentation/shifts/shift_test_support.h"
 #include "repositories/shift_fixture.h"
 #include "services/login_service.h"
 #include "services/thermal_printer_service.h"
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
+#include "utils/app_theme.h"
 #include "utils/clock.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
@@ -268,4 +270,47 @@ TEST_F(ShiftDialogsTest, AnOwnerClosesACashiersShiftFromCashierShifts) {
     const auto audit = db.rawQuery(QStringLiteral("SELECT user_name FROM audit_logs WHERE action = 'SHIFT_CLOSE'"));
     ASSERT_EQ(audit.size(), 1);
     EXPECT_EQ(audit.first().value(QStringLiteral("user_name")).toString(), QStringLiteral("Olive Owner"));
+}
+
+// At 1024x768 (and in a window shortened by a title bar and a task bar) the
+// open and close dialogs show every field whole once Tab reaches it: no field
+// is cut at the edge of the dialog's body.
+TEST_F(ShiftDialogsTest, TheShiftDialogsFieldsAreNotClipped) {
+    TabFocusRule::install();
+    // Styled as the application is: the theme's field padding and borders.
+    qApp->setStyleSheet(AppTheme::styleSheet(AppTheme::tokens(false)));
+    struct Unstyle {
+        ~Unstyle() { qApp->setStyleSheet(QString()); }
+    } unstyle;
+    for (QSize size : {QSize(1024, 768), QSize(1024, 700)}) {
+        SCOPED_TRACE(size.height());
+        host.resize(size);
+        test::drainQueuedCalls();
+        const std::function<ModalPanel*()> dialogs[] = {[this] { return openOpenShiftDialog(context, &host, {}); },
+                                                        [this] {
+                                                            if (!shifts.hasActiveShift())
+                                                                openShift(QStringLiteral("1000"));
+                                                            return openCloseShiftDialog(context, &host);
+                                                        }};
+        for (const auto& open : dialogs) {
+            ModalPanel* panel = open();
+            ASSERT_TRUE(panel);
+            test::drainQueuedCalls();
+            QList<AppTextField*> fields = panel->findChildren<AppTextField*>();
+            ASSERT_FALSE(fields.isEmpty());
+            for (AppTextField* field : fields) {
+                field->editor()->setFocus(Qt::TabFocusReason);
+                test::drainQueuedCalls();
+                // The part of the field its dialog shows: inside every parent up to the panel's frame.
+                QRect shown(QPoint(), field->size());
+                for (QWidget* w = field; w != panel; w = w->parentWidget()) {
+                    shown.translate(w->pos());
+                    shown = shown.intersected(w->parentWidget()->rect());
+                }
+                EXPECT_EQ(shown.size(), field->size()) << field->objectName().toStdString();
+            }
+            panel->reject();
+            test::drainQueuedCalls();
+        }
+    }
 }

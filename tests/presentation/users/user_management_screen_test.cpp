@@ -70,8 +70,8 @@ protected:
             });
         }
     }
-    std::optional<User> listed(const QString& username) {
-        for (const User& u : screen->model().users())
+    std::optional<qpos::User> listed(const QString& username) {
+        for (const qpos::User& u : screen->model().users())
             if (u.username == username) return u;
         return std::nullopt;
     }
@@ -171,8 +171,8 @@ TEST_F(UserManagementFlow, CardsBelow760AndTheEmptyPanelWithNoUsers) {
 }
 
 TEST_F(UserManagementFlow, PerUserPermissionsSaveOverridesAndShowFixedGrantsReadOnly) {
-    const User ben = f.addUser("Ben", "ben", "cashier", "ben-pass");
-    const User olivia = *f.users->findById(auth->currentUser()->id);
+    const qpos::User ben = f.addUser("Ben", "ben", "cashier", "ben-pass");
+    const qpos::User olivia = *f.users->findById(auth->currentUser()->id);
     auth->loadUsers();
     build();
     QPointer<ModalPanel> dialog = screen->runAction(ben.id, UserAction::permissions);
@@ -198,15 +198,15 @@ TEST_F(UserManagementFlow, PerUserPermissionsSaveOverridesAndShowFixedGrantsRead
 TEST_F(UserManagementFlow, AManagerCanNeitherAssignNorChangeAHigherRole) {
     test::putRole(f.db, "manager", {"admin.manage_users"});
     f.addUser("Mia", "mia", "manager", "mia-pass");
-    const User owner = *f.users->findById(auth->currentUser()->id);
-    const User ben = f.addUser("Ben", "ben", "cashier", "ben-pass");
+    const qpos::User owner = *f.users->findById(auth->currentUser()->id);
+    const qpos::User ben = f.addUser("Ben", "ben", "cashier", "ben-pass");
     auth->logout();
     ASSERT_TRUE(auth->login("mia", "mia-pass"));
 
-    User admin = test::makeUser("Al", "al", "admin");
+    qpos::User admin = test::makeUser("Al", "al", "admin");
     EXPECT_EQ(auth->saveUser(admin, QStringLiteral("al-pass")).value_or(""),
               "You cannot assign a role above your own.");
-    User promoted = ben;
+    qpos::User promoted = ben;
     promoted.role = "owner";
     EXPECT_EQ(auth->saveUser(promoted).value_or(""), "You cannot assign a role above your own.");
     EXPECT_EQ(auth->resetUserPassword(owner.id, "new-pass").value_or(""),
@@ -214,7 +214,7 @@ TEST_F(UserManagementFlow, AManagerCanNeitherAssignNorChangeAHigherRole) {
     EXPECT_EQ(auth->deleteUser(owner.id).value_or(""), "You cannot change a user whose role is above your own.");
     EXPECT_TRUE(f.users->findById(owner.id));
     // A change at or below the manager's own rank goes through.
-    User renamed = ben;
+    qpos::User renamed = ben;
     renamed.name = "Benjamin";
     EXPECT_FALSE(auth->saveUser(renamed).has_value());
     // Per-user grants need admin.manage_roles.

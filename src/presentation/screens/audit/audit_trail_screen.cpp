@@ -200,9 +200,9 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     connect(exportPdf_, &QPushButton::clicked, this, [this] { exportAs(QStringLiteral("pdf")); });
     more_ = appBarIconButton("dots-vertical", QStringLiteral("More report actions"),
                              QStringLiteral("auditMoreActionsButton"), page);
-    connect(more_, &QToolButton::clicked, this, &AuditTrailScreen::showExportChoices);
+    connect(more_, &QAbstractButton::clicked, this, &AuditTrailScreen::showExportChoices);
     auto* refresh = appBarIconButton("refresh", QStringLiteral("Refresh"), QStringLiteral("auditRefreshButton"), page);
-    connect(refresh, &QToolButton::clicked, this, &AuditTrailScreen::load);
+    connect(refresh, &QAbstractButton::clicked, this, &AuditTrailScreen::load);
     auto* retention =
         appBarIconButton("archive", QStringLiteral("Log retention"), QStringLiteral("auditRetentionButton"), page);
     auto* menu = new QMenu(retention);
@@ -212,7 +212,6 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
         menu->addAction(label, this, [this, policy] { setRetention(policy); });
     }
     retention->setMenu(menu);
-    retention->setPopupMode(QToolButton::InstantPopup);
     for (QWidget* w : {static_cast<QWidget*>(exportPdf_), static_cast<QWidget*>(more_), static_cast<QWidget*>(refresh),
                        static_cast<QWidget*>(retention)})
         page->appBar()->actions()->addWidget(w);
@@ -269,9 +268,10 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     auto* advanced = new QPushButton(QStringLiteral("Advanced Filters"), filters);
     advanced->setObjectName(QStringLiteral("auditAdvancedFiltersButton"));
     connect(advanced, &QPushButton::clicked, this, &AuditTrailScreen::showAdvancedFilters);
-    row->addWidget(search_);
-    row->addWidget(module_);
-    row->addWidget(status_);
+    // The fields take the row's room first (each to its largest width).
+    row->addWidget(search_, 100);
+    row->addWidget(module_, 100);
+    row->addWidget(status_, 100);
     row->addWidget(security_);
     row->addWidget(advanced);
     row->addStretch(1);
@@ -389,14 +389,21 @@ void AuditTrailScreen::place() {
     if (auto* row = content_->findChild<QBoxLayout*>(QStringLiteral("auditFilterRow")))
         row->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     if (compact) {
-        search_->setMinimumWidth(0);
-        search_->setMaximumWidth(QWIDGETSIZE_MAX);
-        module_->setMaximumWidth(QWIDGETSIZE_MAX);
-        status_->setMaximumWidth(QWIDGETSIZE_MAX);
+        for (QWidget* w :
+             {static_cast<QWidget*>(search_), static_cast<QWidget*>(module_), static_cast<QWidget*>(status_)}) {
+            w->setMinimumWidth(0);
+            w->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
     } else {
-        search_->setFixedWidth(320);
-        module_->setFixedWidth(180);
-        status_->setFixedWidth(170);
+        // Up to their full widths where the row has room, narrower before the
+        // row outgrows the window: the page never scrolls sideways, and the
+        // table's own scroll bar stays in sight at its right edge.
+        search_->setMinimumWidth(200);
+        search_->setMaximumWidth(320);
+        module_->setMinimumWidth(140);
+        module_->setMaximumWidth(180);
+        status_->setMinimumWidth(140);
+        status_->setMaximumWidth(170);
     }
     exportPdf_->setText(width() >= 640 ? iconText("file-pdf") + QStringLiteral("  Export PDF") : iconText("file-pdf"));
     exportPdf_->setProperty("iconFont", width() < 640);

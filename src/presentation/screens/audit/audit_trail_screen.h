@@ -83,7 +83,7 @@ private:
     QComboBox* status_ = nullptr;
     QPushButton* security_ = nullptr;
     QPushButton* exportPdf_ = nullptr;
-    QToolButton* more_ = nullptr;
+    QPushButton* more_ = nullptr;
     QLabel* count_ = nullptr;
     QStackedWidget* states_ = nullptr;
     QWidget* errorView_ = nullptr;

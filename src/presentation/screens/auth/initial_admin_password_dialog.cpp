@@ -51,7 +51,13 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
-    setMinimumWidth(440);
+    // The dialog is never smaller than its contents: a refusal shown under
+    // the fields makes it taller instead of squeezing the fields together.
+    // (A minimum width of the dialog itself would switch that off.)
+    // The wrapped introduction counts at its height for the narrowest width.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    intro->setMinimumWidth(440 - 2 * 24);
+    intro->setMinimumHeight(intro->heightForWidth(intro->minimumWidth()));
     layout->addWidget(intro);
     layout->addLayout(form);
     layout->addWidget(message_);

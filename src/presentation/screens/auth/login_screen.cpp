@@ -66,7 +66,6 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     outer->addWidget(scroll_);
 
     body_ = new QWidget;

@@ -164,9 +164,9 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     // A long title gives way to the actions on a phone instead of widening the page.
     if (auto* title = page->appBar()->findChild<QLabel*>(QStringLiteral("appBarTitle"))) title->setMinimumWidth(1);
     refresh_ = tool("refresh", QStringLiteral("Refresh"), "complianceRefreshButton");
-    connect(refresh_, &QToolButton::clicked, this, [this] { load(false); });
+    connect(refresh_, &QAbstractButton::clicked, this, [this] { load(false); });
     print_ = tool("printer", QStringLiteral("Print Summary"), "compliancePrintButton");
-    connect(print_, &QToolButton::clicked, this, [this] {
+    connect(print_, &QAbstractButton::clicked, this, [this] {
         if (snapshot_.isEmpty() || !deps_.print) return;
         deps_.print(snapshot_);
     });
@@ -177,7 +177,6 @@ ComplianceCommandCenterScreen::ComplianceCommandCenterScreen(Dependencies deps, 
     menu->addAction(QStringLiteral("Export Excel"), this, [this] { exportAs(CommandCenterExportFormat::excel); });
     menu->addAction(QStringLiteral("Export CSV"), this, [this] { exportAs(CommandCenterExportFormat::csv); });
     exportButton->setMenu(menu);
-    exportButton->setPopupMode(QToolButton::InstantPopup);
 
     progress_ = new QProgressBar(page);
     progress_->setObjectName(QStringLiteral("complianceProgress"));

@@ -71,8 +71,8 @@ private:
     int intervalSeconds_ = 60;
     int builtForWidth_ = -1;
     QTimer* timer_;
-    QToolButton* refresh_ = nullptr;
-    QToolButton* print_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    QPushButton* print_ = nullptr;
     QPushButton* autoChip_ = nullptr;
     QComboBox* interval_ = nullptr;
     SearchField* search_ = nullptr;

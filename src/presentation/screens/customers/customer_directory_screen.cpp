@@ -19,6 +19,8 @@
 #include "presentation/screens/customers/customer_widgets.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/customer_viewmodel.h"
+#include "widgets/app_button.h"
+#include "widgets/chip_row.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_header.h"
@@ -26,6 +28,7 @@
 #include "widgets/search_field.h"
 #include "widgets/smart_panel.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -276,10 +279,10 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     auto* v = new QVBoxLayout(content_);
     v->setSpacing(12);
 
-    addButton_ = customer_ui::iconButton(QStringLiteral("customersAddButton"), QStringLiteral("Add Customer"),
-                                         "account-plus", true, content_);
-    auto* refreshButton = customer_ui::iconButton(QStringLiteral("customersRefreshButton"), QStringLiteral("Refresh"),
-                                                  "refresh", false, content_);
+    addButton_ = new AppButton(AppButton::Role::filled, QStringLiteral("customersAddButton"),
+                               QStringLiteral("Add Customer"), "account-plus", content_);
+    auto* refreshButton = new AppButton(AppButton::Role::outlined, QStringLiteral("customersRefreshButton"),
+                                        QStringLiteral("Refresh"), "refresh", content_);
     connect(addButton_, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     connect(refreshButton, &QPushButton::clicked, this, &CustomerListScreen::refresh);
     auto* header = new PageHeader(QStringLiteral("Customer Command Center"),
@@ -297,7 +300,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     auto* ov = new QVBoxLayout(overview);
     ov->setContentsMargins(10, 12, 10, 10);
     auto* ovTitle = new QLabel(QStringLiteral("Customer Overview"), overview);
-    ovTitle->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    setTextStyle(ovTitle, TextStyle::titleSmall, 800);
     ov->addWidget(ovTitle);
     // One row of tiles that scrolls sideways, so the directory keeps the height.
     auto* tilesArea = new QScrollArea(overview);
@@ -306,7 +309,6 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     tilesArea->setWidgetResizable(true);
     tilesArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tilesArea->setFixedHeight(62);
-    tilesArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     tilesBox_ = new QWidget(tilesArea);
     tilesBox_->setStyleSheet(QStringLiteral("background: transparent;"));
     tiles_ = new QHBoxLayout(tilesBox_);
@@ -323,7 +325,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     dv->setContentsMargins(14, 12, 14, 12);
     dv->setSpacing(10);
     auto* dirTitle = new QLabel(QStringLiteral("Customer Directory"), directory);
-    dirTitle->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    setTextStyle(dirTitle, TextStyle::titleSmall, 800);
     dv->addWidget(dirTitle);
     auto* search = new SearchField(QStringLiteral("Search name, phone, TIN, or business name"), directory);
     search->setObjectName(QStringLiteral("customersSearchField"));
@@ -331,47 +333,22 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     connect(search, &QLineEdit::textChanged, this, &CustomerListScreen::setSearchText);
     dv->addWidget(search);
 
-    auto* chipsArea = new QScrollArea(directory);
-    chipsArea->setObjectName(QStringLiteral("customersFilterChips"));
-    chipsArea->setFrameShape(QFrame::NoFrame);
-    chipsArea->setWidgetResizable(true);
-    chipsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipsArea->setFixedHeight(44);
-    chipsArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* chips = new QWidget(chipsArea);
-    chips->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* ch = new QHBoxLayout(chips);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->setSpacing(8);
-    filters_ = new QButtonGroup(this);
-    filters_->setExclusive(true);
-    const QString chipCss = QStringLiteral(
-        "QPushButton { border: 1px solid %1; border-radius: 16px; padding: 0px 14px; min-height: 0px; "
-        "background: transparent; color: %2; }"
-        " QPushButton:checked { background: %3; color: %4; border-color: %3; }");
+    QList<ChipRow::Chip> filterChips;
     for (const auto& choice : customer_directory::filterChoices()) {
-        auto* b = new QPushButton(choice.label, chips);
-        b->setObjectName(QStringLiteral("customersFilter") + QString(choice.label).remove(QLatin1Char(' ')));
-        b->setCheckable(true);
-        b->setAutoDefault(false);
-        b->setFixedHeight(32);
-        b->setStyleSheet(chipCss.arg(cssColor(cardOutline(t)), cssColor(t.onSurface), cssColor(t.primaryContainer),
-                                     cssColor(t.onPrimaryContainer)));
-        filters_->addButton(b, int(choice.filter));
-        ch->addWidget(b);
-        if (choice.filter == CustomerDirectoryFilter::all) b->setChecked(true);
+        filterChips.append({choice.label, nullptr,
+                            QStringLiteral("customersFilter") + QString(choice.label).remove(QLatin1Char(' '))});
+        filterOrder_.append(choice.filter);
     }
-    ch->addStretch(1);
-    chipsArea->setWidget(chips);
-    connect(filters_, &QButtonGroup::idClicked, this,
-            [this](int id) { setFilter(static_cast<CustomerDirectoryFilter>(id)); });
-    dv->addWidget(chipsArea);
+    filters_ = new ChipRow(filterChips, QStringLiteral("customersFilter"), directory);
+    filters_->setObjectName(QStringLiteral("customersFilterChips"));
+    filters_->setSelectedIndex(static_cast<int>(filterOrder_.indexOf(CustomerDirectoryFilter::all)));
+    connect(filters_, &ChipRow::chipClicked, this, [this](int i) { setFilter(filterOrder_.at(i)); });
+    dv->addWidget(filters_);
 
     auto* countRow = new QHBoxLayout;
     count_ = new QLabel(directory);
     count_->setObjectName(QStringLiteral("customersCountLabel"));
-    count_->setStyleSheet(textCss(TextStyle::bodyMedium, 600, mutedText(t)));
+    setTextStyle(count_, TextStyle::bodyMedium, 600, TextTone::muted);
     countRow->addWidget(count_, 1);
     modes_ = new QButtonGroup(this);
     modes_->setExclusive(true);
@@ -517,7 +494,7 @@ void CustomerListScreen::setSearchText(const QString& text) {
 
 void CustomerListScreen::setFilter(CustomerDirectoryFilter filter) {
     filter_ = filter;
-    if (auto* b = filters_->button(int(filter))) b->setChecked(true);
+    filters_->setSelectedIndex(static_cast<int>(filterOrder_.indexOf(filter)));
     applyFilter();
 }
 

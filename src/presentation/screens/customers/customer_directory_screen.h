@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace qpos {
 
+class ChipRow;
 class CustomerViewModel;
 class EmptyState;
 class ModalPanel;
@@ -134,7 +135,8 @@ private:
     QWidget* tilesBox_;
     QHBoxLayout* tiles_;
     QLineEdit* searchField_;
-    QButtonGroup* filters_;
+    ChipRow* filters_;
+    QList<CustomerDirectoryFilter> filterOrder_;
     QButtonGroup* modes_;
     QLabel* count_;
     QStackedWidget* stack_;

@@ -16,11 +16,14 @@
 #include "utils/log_categories.h"
 #include "utils/number_text.h"
 #include "viewmodels/customer_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/leave_guard.h"
 #include "widgets/page_header.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/switch_button.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -64,16 +67,13 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     setObjectName(QStringLiteral("customerFormScreen"));
     const bool editing = deps_.customer.has_value();
     const customer_rules::FormInput in = customer_rules::FormInput::from(deps_.customer);
-    const ColorTokens& t = currentTokens();
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page =
         new PageScaffold(editing ? QStringLiteral("Edit Customer") : QStringLiteral("Add Customer"), true, this);
     outer->addWidget(page);
-    connect(page->appBar(), &AppBar::backRequested, this, [this] {
-        if (deps_.close) deps_.close();
-    });
+    connect(page->appBar(), &AppBar::backRequested, this, [this] { LeaveGuard::leaveAfterAsking(this, deps_.close); });
     auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -121,10 +121,10 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     sh->setContentsMargins(0, 0, 0, 0);
     auto* switchText = new QVBoxLayout;
     auto* switchTitle = new QLabel(QStringLiteral("Allow Utang / Credit"), switchRow);
-    switchTitle->setStyleSheet(textCss(TextStyle::bodyLarge, 600, t.onSurface));
+    setTextStyle(switchTitle, TextStyle::bodyLarge, 600);
     auto* switchLine = new QLabel(QStringLiteral("Disable this to block credit sales for this customer."), switchRow);
     switchLine->setWordWrap(true);
-    switchLine->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(t)));
+    setTextStyle(switchLine, TextStyle::bodySmall, 400, TextTone::muted);
     switchText->addWidget(switchTitle);
     switchText->addWidget(switchLine);
     sh->addLayout(switchText, 1);
@@ -145,7 +145,7 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     sv->setContentsMargins(0, 0, 0, 0);
     sv->setSpacing(6);
     auto* statusLabel = new QLabel(QStringLiteral("Credit Status"), statusBox);
-    statusLabel->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
+    setTextStyle(statusLabel, TextStyle::bodySmall, 600, TextTone::muted);
     status_ = new QComboBox(statusBox);
     status_->setObjectName(QStringLiteral("customerCreditStatus"));
     status_->addItem(QStringLiteral("Active"), QStringLiteral("active"));
@@ -178,10 +178,11 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    cancel_ = customer_ui::cancelButton(QStringLiteral("customerFormCancel"), content_);
-    saveButton_ = customer_ui::iconButton(QStringLiteral("customerFormSave"),
-                                          editing ? QStringLiteral("Update Customer") : QStringLiteral("Save Customer"),
-                                          "content-save", true, content_);
+    cancel_ = new AppButton(AppButton::Role::outlined, QStringLiteral("customerFormCancel"), QStringLiteral("Cancel"),
+                            nullptr, content_);
+    saveButton_ = new AppButton(AppButton::Role::filled, QStringLiteral("customerFormSave"),
+                                editing ? QStringLiteral("Update Customer") : QStringLiteral("Save Customer"),
+                                "content-save", content_);
     actions->addWidget(cancel_);
     actions->addWidget(saveButton_);
     v->addLayout(actions);
@@ -191,6 +192,12 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     });
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     placeFields();
+    opened_ = input();
+    new LeaveGuard(this, [this] { return hasUnsavedChanges(); });
+}
+
+bool CustomerFormScreen::hasUnsavedChanges() const {
+    return !saved_ && !customer_rules::editedParts(opened_, input()).isEmpty();
 }
 
 void CustomerFormScreen::placeFields() {
@@ -277,6 +284,7 @@ bool CustomerFormScreen::save() {
     }
     if (self) {
         saving_ = false;
+        saved_ = true;
         if (deps_.close) deps_.close();
     }
     return true;

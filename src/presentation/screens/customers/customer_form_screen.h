@@ -41,6 +41,10 @@ public:
     bool twoColumns() const { return twoColumns_; }
     // The save button: true when the customer was saved.
     bool save();
+    // Whether leaving now would drop edits (the fields differ from the form
+    // as opened, nothing saved). Back asks before it drops them; Cancel is
+    // the user's own choice to drop them and does not ask.
+    bool hasUnsavedChanges() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -50,6 +54,8 @@ private:
 
     Dependencies deps_;
     bool saving_ = false;
+    bool saved_ = false;
+    customer_rules::FormInput opened_;
     bool placed_ = false;
     bool twoColumns_ = false;
     QList<QPair<QGridLayout*, QList<QWidget*>>> grids_;

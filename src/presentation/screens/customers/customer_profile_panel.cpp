@@ -19,11 +19,13 @@
 #include "utils/log_categories.h"
 #include "viewmodels/customer_screen_rules.h"
 #include "viewmodels/customer_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/smart_panel.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -42,7 +44,7 @@ QWidget* figure(const QString& label, const QString& value, bool flagged, const 
     v->setContentsMargins(0, 0, 12, 0);
     v->setSpacing(0);
     auto* l = new QLabel(label, box);
-    l->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+    setTextStyle(l, TextStyle::bodySmall, 500, TextTone::muted);
     auto* val = new QLabel(value, box);
     val->setObjectName(name + QStringLiteral("Value"));
     val->setStyleSheet(textCss(TextStyle::titleSmall, 800, flagged ? customer_ui::danger(t) : t.onSurface));
@@ -56,7 +58,7 @@ QString dateOf(const QString& stored) { return customerDateLabel(readCustomerTim
 QLabel* muted(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(currentTokens())));
+    setTextStyle(l, TextStyle::bodySmall, 400, TextTone::muted);
     return l;
 }
 
@@ -82,7 +84,6 @@ std::pair<QWidget*, QVBoxLayout*> tabPage(const QString& name, int spacing = 6, 
 CustomerProfilePanel::CustomerProfilePanel(Dependencies deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), summary_(deps_.summary) {
     setObjectName(QStringLiteral("customerProfilePanel"));
-    const ColorTokens& t = currentTokens();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 12, 16, 12);
     v->setSpacing(10);
@@ -96,7 +97,7 @@ CustomerProfilePanel::CustomerProfilePanel(Dependencies deps, QWidget* parent)
     names->setSpacing(0);
     name_ = new QLabel(this);
     name_->setObjectName(QStringLiteral("customerProfileName"));
-    name_->setStyleSheet(textCss(TextStyle::titleMedium, 800, t.onSurface));
+    setTextStyle(name_, TextStyle::titleMedium, 800);
     subtitle_ = muted({}, this);
     names->addWidget(name_);
     names->addWidget(subtitle_);
@@ -120,10 +121,10 @@ CustomerProfilePanel::CustomerProfilePanel(Dependencies deps, QWidget* parent)
     v->addWidget(laundryNote_);
 
     auto* buttons = new QHBoxLayout;
-    collect_ = customer_ui::iconButton(QStringLiteral("customerCollectPaymentButton"),
-                                       QStringLiteral("Collect Payment"), "cash-multiple", true, this);
-    edit_ =
-        customer_ui::iconButton(QStringLiteral("customerEditButton"), QStringLiteral("Edit"), "pencil", false, this);
+    collect_ = new AppButton(AppButton::Role::filled, QStringLiteral("customerCollectPaymentButton"),
+                             QStringLiteral("Collect Payment"), "cash-multiple", this);
+    edit_ = new AppButton(AppButton::Role::outlined, QStringLiteral("customerEditButton"), QStringLiteral("Edit"),
+                          "pencil", this);
     connect(collect_, &QPushButton::clicked, this, &CustomerProfilePanel::collectPayment);
     connect(edit_, &QPushButton::clicked, this, [this] {
         if (!deps_.customers->access().mayManage || !deps_.hooks.openForm) return;
@@ -314,10 +315,10 @@ QWidget* CustomerProfilePanel::buildLedger() {
     auto* top = new QHBoxLayout;
     auto* outstanding = new QLabel(QStringLiteral("Outstanding <b>%1</b>").arg(money(summary_.outstandingBalance)), w);
     outstanding->setObjectName(QStringLiteral("customerLedgerOutstanding"));
-    outstanding->setStyleSheet(textCss(TextStyle::bodyLarge, 500, t.onSurface));
+    setTextStyle(outstanding, TextStyle::bodyLarge, 500);
     v->addWidget(outstanding);
-    auto* record = customer_ui::iconButton(QStringLiteral("customerRecordPaymentButton"),
-                                           QStringLiteral("Record Payment"), "cash-multiple", false, w);
+    auto* record = new AppButton(AppButton::Role::outlined, QStringLiteral("customerRecordPaymentButton"),
+                                 QStringLiteral("Record Payment"), "cash-multiple", w);
     record->setEnabled(collect_->isEnabled());
     connect(record, &QPushButton::clicked, this, &CustomerProfilePanel::collectPayment);
     top->addWidget(record);
@@ -433,15 +434,15 @@ QWidget* CustomerProfilePanel::buildStatement() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto* title = new QLabel(QStringLiteral("Statement of Account"), w);
-    title->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    setTextStyle(title, TextStyle::titleSmall, 800);
     titles->addWidget(title);
     auto* who = new QLabel(c.name, w);
-    who->setStyleSheet(textCss(TextStyle::bodyMedium, 600, t.onSurface));
+    setTextStyle(who, TextStyle::bodyMedium, 600);
     titles->addWidget(who);
     if (!c.address.trimmed().isEmpty()) titles->addWidget(muted(c.address.trimmed(), w));
     top->addLayout(titles, 1);
-    auto* pdf = customer_ui::iconButton(QStringLiteral("customerStatementPdfButton"), QStringLiteral("Save PDF"),
-                                        "file-pdf", false, w);
+    auto* pdf = new AppButton(AppButton::Role::outlined, QStringLiteral("customerStatementPdfButton"),
+                              QStringLiteral("Save PDF"), "file-pdf", w);
     pdf->setEnabled(static_cast<bool>(deps_.hooks.choosePdfPath));
     connect(pdf, &QPushButton::clicked, this, [this] {
         const QString path = deps_.hooks.choosePdfPath(CustomerStatementRenderer::fileName(summary_.customer));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/icons.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -22,26 +23,6 @@ QColor emphasisColor(const ColorTokens& t, customer_directory::OverviewTile::Emp
     if (e == E::danger) return danger(t);
     if (e == E::warning) return warning(t);
     return t.primary;
-}
-
-QPushButton* iconButton(const QString& objectName, const QString& text, const char* icon, bool filled,
-                        QWidget* parent) {
-    auto* b = new QPushButton(iconText(icon) + QStringLiteral("  ") + text, parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    if (!filled) b->setProperty("variant", QStringLiteral("outlined"));
-    QFont f = b->font();
-    f.setFamilies({iconFontFamily(), QStringLiteral("Inter")});
-    b->setFont(f);
-    return b;
-}
-
-QPushButton* cancelButton(const QString& objectName, QWidget* parent) {
-    auto* b = new QPushButton(QStringLiteral("Cancel"), parent);
-    b->setObjectName(objectName);
-    b->setProperty("variant", QStringLiteral("outlined"));
-    b->setAutoDefault(false);
-    return b;
 }
 
 void paintAvatar(QPainter& p, const QRectF& rect, const QString& name, const ColorTokens& t) {
@@ -95,10 +76,10 @@ CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& t
     auto* v = new QVBoxLayout;
     v->setSpacing(0);
     auto* label = new QLabel(tile.label, this);
-    label->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+    setTextStyle(label, TextStyle::bodySmall, 500, TextTone::muted);
     value_ = new QLabel(tile.value, this);
     value_->setObjectName(QStringLiteral("customerFigureValue"));
-    value_->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    setTextStyle(value_, TextStyle::titleSmall, 800);
     v->addWidget(label);
     v->addWidget(value_);
     h->addLayout(v, 1);
@@ -119,21 +100,20 @@ CustomerInfoCard::CustomerInfoCard(const QString& title, QWidget* parent) : QFra
     layout_->setContentsMargins(14, 12, 14, 12);
     layout_->setSpacing(6);
     auto* head = new QLabel(title, this);
-    head->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    setTextStyle(head, TextStyle::titleSmall, 800);
     layout_->addWidget(head);
 }
 
 void CustomerInfoCard::addRow(const QString& label, const QString& value) {
     if (value.trimmed().isEmpty()) return;
-    const ColorTokens& t = currentTokens();
     auto* row = new QHBoxLayout;
     auto* l = new QLabel(label, this);
     l->setFixedWidth(92);
-    l->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+    setTextStyle(l, TextStyle::bodySmall, 500, TextTone::muted);
     auto* v = new QLabel(value.trimmed(), this);
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    v->setStyleSheet(textCss(TextStyle::bodyMedium, 600, t.onSurface));
+    setTextStyle(v, TextStyle::bodyMedium, 600);
     row->addWidget(l, 0, Qt::AlignTop);
     row->addWidget(v, 1);
     layout_->addLayout(row);

@@ -24,10 +24,6 @@ QColor warning(const ColorTokens& t);
 QColor success(const ColorTokens& t);
 QColor emphasisColor(const ColorTokens& t, customer_directory::OverviewTile::Emphasis e);
 
-// A button with an icon of the icon font before its text.
-QPushButton* iconButton(const QString& objectName, const QString& text, const char* icon, bool filled, QWidget* parent);
-// An outlined "Cancel" button.
-QPushButton* cancelButton(const QString& objectName, QWidget* parent);
 // Paints the round avatar letter centred in `rect`.
 void paintAvatar(QPainter& p, const QRectF& rect, const QString& name, const ColorTokens& t);
 

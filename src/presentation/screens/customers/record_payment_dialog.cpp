@@ -12,9 +12,11 @@
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
 #include "viewmodels/customer_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -28,15 +30,15 @@ RecordPaymentDialog::RecordPaymentDialog(CustomerViewModel* customers, const Cus
     v->setContentsMargins(20, 18, 20, 18);
     v->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Record Customer Payment"), this);
-    title->setStyleSheet(textCss(TextStyle::titleMedium, 800, t.onSurface));
+    setTextStyle(title, TextStyle::titleMedium, 800);
     v->addWidget(title);
     auto* name = new QLabel(summary_.customer.name, this);
-    name->setStyleSheet(textCss(TextStyle::bodyLarge, 800, t.onSurface));
+    setTextStyle(name, TextStyle::bodyLarge, 800);
     v->addWidget(name);
     auto* balance =
         new QLabel(QStringLiteral("Current balance: ") + AppFormatters::currency(summary_.ledgerBalance), this);
     balance->setObjectName(QStringLiteral("recordPaymentBalance"));
-    balance->setStyleSheet(textCss(TextStyle::bodyMedium, 500, mutedText(t)));
+    setTextStyle(balance, TextStyle::bodyMedium, 500, TextTone::muted);
     v->addWidget(balance);
     if (summary_.laundryBalance > CustomerSummary::kOwingThreshold) {
         auto* laundry =
@@ -50,7 +52,7 @@ RecordPaymentDialog::RecordPaymentDialog(CustomerViewModel* customers, const Cus
     }
 
     auto* methodLabel = new QLabel(QStringLiteral("Payment Method"), this);
-    methodLabel->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
+    setTextStyle(methodLabel, TextStyle::bodySmall, 600, TextTone::muted);
     v->addWidget(methodLabel);
     method_ = new QComboBox(this);
     method_->setObjectName(QStringLiteral("recordPaymentMethod"));
@@ -78,19 +80,20 @@ RecordPaymentDialog::RecordPaymentDialog(CustomerViewModel* customers, const Cus
 
     auto* remainingRow = new QHBoxLayout;
     auto* remainingLabel = new QLabel(QStringLiteral("Remaining balance"), this);
-    remainingLabel->setStyleSheet(textCss(TextStyle::bodyMedium, 500, t.onSurface));
+    setTextStyle(remainingLabel, TextStyle::bodyMedium, 500);
     remaining_ = new QLabel(this);
     remaining_->setObjectName(QStringLiteral("recordPaymentRemaining"));
-    remaining_->setStyleSheet(textCss(TextStyle::bodyLarge, 800, t.onSurface));
+    setTextStyle(remaining_, TextStyle::bodyLarge, 800);
     remainingRow->addWidget(remainingLabel, 1);
     remainingRow->addWidget(remaining_);
     v->addLayout(remainingRow);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    cancel_ = customer_ui::cancelButton(QStringLiteral("recordPaymentCancel"), this);
-    saveButton_ = customer_ui::iconButton(QStringLiteral("recordPaymentSave"), QStringLiteral("Save Payment"),
-                                          "content-save", true, this);
+    cancel_ = new AppButton(AppButton::Role::outlined, QStringLiteral("recordPaymentCancel"), QStringLiteral("Cancel"),
+                            nullptr, this);
+    saveButton_ = new AppButton(AppButton::Role::filled, QStringLiteral("recordPaymentSave"),
+                                QStringLiteral("Save Payment"), "content-save", this);
     actions->addWidget(cancel_);
     actions->addWidget(saveButton_);
     v->addLayout(actions);

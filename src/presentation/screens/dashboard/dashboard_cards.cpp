@@ -23,6 +23,7 @@
 #include "widgets/icons.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos::dashboard {
@@ -315,7 +316,7 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             first->setSpacing(8);
             auto* invoice = new ElidedLabel(tile.invoice, 1, row);
             invoice->setObjectName(QStringLiteral("dashboardRecentInvoice"));
-            invoice->setStyleSheet(textCss(TextStyle::bodyMedium, 800, t.onSurface));
+            setTextStyle(invoice, TextStyle::bodyMedium, 800);
             invoice->setColor(t.onSurface);
             auto* chip = new QLabel(tile.status, row);
             chip->setObjectName(QStringLiteral("dashboardRecentStatus"));
@@ -328,12 +329,12 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             static_cast<QVBoxLayout*>(lines->layout())->addLayout(first);
             auto* details = new ElidedLabel(tile.details, 1, row);
             details->setObjectName(QStringLiteral("dashboardRecentDetails"));
-            details->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(t)));
+            setTextStyle(details, TextStyle::bodySmall, 400, TextTone::muted);
             details->setColor(mutedText(t));
             lines->layout()->addWidget(details);
             auto* amount = new FitTextLabel(tile.amount, row);
             amount->setObjectName(QStringLiteral("dashboardRecentAmount"));
-            amount->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+            setTextStyle(amount, TextStyle::titleSmall, 800);
             amount->setColor(t.onSurface);
             amount->setMinimumWidth(compact ? 70 : 90);
             amount->setMaximumWidth(160);

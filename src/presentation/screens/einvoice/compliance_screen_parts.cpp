@@ -48,23 +48,6 @@ QWidget* cardStrip(const QList<QWidget*>& cards, bool phone, QWidget* parent) {
     return strip;
 }
 
-QWidget* chipRow(const QStringList& names, int selected, const QString& objectPrefix,
-                 const std::function<void(int)>& chosen, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* wrap = new WrapLayout(8, 8, row);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < names.size(); ++i) {
-        auto* chip = new QPushButton(names[i], row);
-        chip->setObjectName(objectPrefix + QString::number(i));
-        chip->setCheckable(true);
-        chip->setChecked(i == selected);
-        if (i != selected) chip->setProperty("variant", QStringLiteral("text"));
-        QObject::connect(chip, &QPushButton::clicked, row, [chosen, i] { chosen(i); });
-        wrap->addWidget(chip);
-    }
-    return row;
-}
-
 QWidget* panelCard(const QString& title, const QString& subtitle, QWidget* action, QWidget* content, QWidget* parent) {
     auto* inner = new QWidget;
     auto* v = new QVBoxLayout(inner);

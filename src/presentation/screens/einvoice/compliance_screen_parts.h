@@ -20,9 +20,6 @@ QWidget* statusCard(const QString& caption, const QString& value, int width, boo
                     QWidget* parent);
 // Cards side by side, wrapping; one under another at full width on phones.
 QWidget* cardStrip(const QList<QWidget*>& cards, bool phone, QWidget* parent);
-// Single-choice chips; `chosen` gets the index.
-QWidget* chipRow(const QStringList& names, int selected, const QString& objectPrefix,
-                 const std::function<void(int)>& chosen, QWidget* parent);
 // A panel card: bold title, optional subtitle, optional action at the title's right.
 QWidget* panelCard(const QString& title, const QString& subtitle, QWidget* action, QWidget* content, QWidget* parent);
 // A row tile: icon, bold title, detail cut to two lines, trailing widgets.

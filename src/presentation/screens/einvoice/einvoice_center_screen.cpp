@@ -13,6 +13,7 @@
 #include "utils/responsive.h"
 #include "viewmodels/einvoice_center_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/chip_row.h"
 #include "widgets/icons.h"
 
 namespace qpos {
@@ -87,9 +88,10 @@ void EInvoiceCenterScreen::rebuild() {
     for (const auto& [caption, value] : einvoice_center::statusCards(center_->data().summary))
         cards << parts::statusCard(caption, value, 250, phone_, QStringLiteral("eInvoiceCard%1").arg(i++), nullptr);
     v->addWidget(parts::cardStrip(cards, phone_, content));
-    v->addWidget(parts::chipRow(
-        einvoice_center::kTabs, center_->tab(), QStringLiteral("eInvoiceTab"),
-        [this](int tab) { center_->selectTab(tab); }, content));
+    auto* tabs = new ChipRow(ChipRow::fromLabels(einvoice_center::kTabs), QStringLiteral("eInvoiceTab"), content);
+    tabs->setSelectedIndex(center_->tab());
+    connect(tabs, &ChipRow::chipClicked, this, [this](int tab) { center_->selectTab(tab); });
+    v->addWidget(tabs);
     if (busy) {
         auto* bar = new QProgressBar(content);
         bar->setObjectName(QStringLiteral("eInvoiceProgress"));

@@ -14,6 +14,7 @@
 #include "viewmodels/pos_viewmodel.h"
 #include "widgets/icons.h"
 #include "widgets/smart_panel.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -65,10 +66,10 @@ QAbstractButton* priceModeOption(QWidget* parent, const char* icon, const QStrin
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = new QLabel(title, card);
-    titleLabel->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
+    setTextStyle(titleLabel, TextStyle::titleSmall, 800);
     auto* descriptionLabel = new QLabel(description, card);
     descriptionLabel->setWordWrap(true);
-    descriptionLabel->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(t)));
+    setTextStyle(descriptionLabel, TextStyle::bodySmall, 400, TextTone::muted);
     texts->addWidget(titleLabel);
     texts->addWidget(descriptionLabel);
     row->addLayout(texts, 1);
@@ -170,7 +171,6 @@ void CashierOperationalShell::showPriceModePicker(QWidget* context, std::functio
     const int width = window ? window->width() : Responsive::kDesktopWidth;
     const bool sheet = Responsive::isMobile(width) || Responsive::isTablet(width);
 
-    const ColorTokens& t = currentTokens();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("priceModeContent"));
     auto* v = new QVBoxLayout(content);
@@ -179,13 +179,13 @@ void CashierOperationalShell::showPriceModePicker(QWidget* context, std::functio
     if (!sheet) {
         auto* title = new QLabel(QStringLiteral("Select Price Mode"), content);
         title->setObjectName(QStringLiteral("priceModeTitle"));
-        title->setStyleSheet(textCss(TextStyle::titleLarge, 800, t.onSurface));
+        setTextStyle(title, TextStyle::titleLarge, 800);
         v->addWidget(title);
     }
     auto* line = new QLabel(QStringLiteral("Choose how this cashier will price items for this session."), content);
     line->setObjectName(QStringLiteral("priceModeLine"));
     line->setWordWrap(true);
-    line->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));
+    setTextStyle(line, TextStyle::bodyMedium, 400, TextTone::muted);
     v->addWidget(line);
     auto* dialog = new SmartPanelDialog(
         window, content, sheet ? SmartPanel::Presentation::bottomSheet : SmartPanel::Presentation::dialog);

@@ -3,14 +3,9 @@
 #include "presentation/screens/home/home_shell_menus.h"
 #include "utils/responsive.h"
 #include "viewmodels/route_catalog.h"
+#include "viewmodels/thermal_printer_link_rules.h"
 
 namespace qpos {
-
-namespace {
-
-bool blank(const QString& s) { return s.trimmed().isEmpty(); }
-
-}  // namespace
 
 bool HomeShellLayout::operator==(const HomeShellLayout& o) const {
     auto sameButtons = [&] {
@@ -95,7 +90,7 @@ HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const
         l.connectionText = QStringLiteral("Offline");
         l.connection = ShellConnection::offline;
     }
-    l.printerReady = !blank(s.printerName) || !blank(s.printerMacAddress) || !blank(s.printerUsbDeviceName);
+    l.printerReady = thermal_link::printerReady(in.printerLastOutcome, in.settings);
     l.actionsGap = l.mobile ? 6 : 8;
 
     // Header actions.

@@ -30,6 +30,7 @@
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/search_field.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -299,8 +300,7 @@ QFont textFont(const QWidget* w, int pixelSize, int weight) {
 QLabel* makeLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    const ColorTokens& t = currentTokens();
-    label->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface));
+    setTextStyle(label, style, weight, muted ? TextTone::muted : TextTone::onSurface);
     return label;
 }
 

@@ -19,6 +19,7 @@
 #include "presentation/shell/app_drawer.h"
 #include "presentation/shell/app_shell.h"
 #include "presentation/shell/navigator.h"
+#include "services/printer_status.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
@@ -98,6 +99,8 @@ HomeShellScreen::HomeShellScreen(Dependencies dependencies, QWidget* parent)
         connect(deps_.environment.settings, &SettingsViewModel::changed, this, &HomeShellScreen::scheduleRebuild);
     if (deps_.sync) connect(deps_.sync, &BackendSyncViewModel::changed, this, &HomeShellScreen::scheduleRebuild);
     if (deps_.shifts) connect(deps_.shifts, &CashierShiftViewModel::changed, this, &HomeShellScreen::scheduleRebuild);
+    if (deps_.environment.printer)
+        connect(deps_.environment.printer, &PrinterStatus::changed, this, &HomeShellScreen::scheduleRebuild);
     rebuild();
 }
 

@@ -17,6 +17,7 @@
 #include "viewmodels/inspection_mode_viewmodel.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
+#include "widgets/chip_row.h"
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -249,9 +250,10 @@ void InspectionModeScreen::rebuild() {
     for (const auto& [caption, value] : inspection_rules::summaryCards(inspection_->data().summary))
         cards << parts::statusCard(caption, value, 260, phone_, QStringLiteral("inspectionCard%1").arg(i++), nullptr);
     v->addWidget(parts::cardStrip(cards, phone_, content));
-    v->addWidget(parts::chipRow(
-        inspection_rules::kTabs, inspection_->tab(), QStringLiteral("inspectionTab"),
-        [this](int tab) { inspection_->selectTab(tab); }, content));
+    auto* tabs = new ChipRow(ChipRow::fromLabels(inspection_rules::kTabs), QStringLiteral("inspectionTab"), content);
+    tabs->setSelectedIndex(inspection_->tab());
+    connect(tabs, &ChipRow::chipClicked, this, [this](int tab) { inspection_->selectTab(tab); });
+    v->addWidget(tabs);
     if (busy) {
         auto* bar = new QProgressBar(content);
         bar->setObjectName(QStringLiteral("inspectionProgress"));

@@ -21,6 +21,7 @@
 #include "utils/app_formatters.h"
 #include "utils/shown_text.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -218,9 +219,9 @@ ExpiryActionForm::ExpiryActionForm(ExpiryViewModel& expiry, AuthViewModel* auth,
     r.name = QStringLiteral("expiryReasonField");
     reason_ = new AppTextField(QStringLiteral("Reason"), r, this);
     v->addWidget(reason_);
-    auto* cancelButton =
-        inventory_ui::button(QStringLiteral("expiryActionCancel"), QStringLiteral("Cancel"), false, this);
-    confirm_ = inventory_ui::button(QStringLiteral("expiryActionConfirm"), title, true, this);
+    auto* cancelButton = new AppButton(AppButton::Role::text, QStringLiteral("expiryActionCancel"),
+                                       QStringLiteral("Cancel"), nullptr, this);
+    confirm_ = new AppButton(AppButton::Role::filled, QStringLiteral("expiryActionConfirm"), title, nullptr, this);
     v->addLayout(inventory_ui::buttonRow(cancelButton, confirm_));
     connect(confirm_, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });

@@ -9,6 +9,7 @@
 #include "utils/app_error.h"
 #include "utils/shown_text.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -88,9 +89,11 @@ InventoryAlertSettingsForm::InventoryAlertSettingsForm(SettingsViewModel& settin
         switches_.append(sw);
     }
 
-    cancel_ = inventory_ui::button(QStringLiteral("alertSettingsCancel"), QStringLiteral("Cancel"), false, this);
+    cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("alertSettingsCancel"), QStringLiteral("Cancel"),
+                            nullptr, this);
     cancel_->setProperty("variant", QStringLiteral("outlined"));
-    save_ = inventory_ui::button(QStringLiteral("alertSettingsSave"), QStringLiteral("Save"), true, this);
+    save_ = new AppButton(AppButton::Role::filled, QStringLiteral("alertSettingsSave"), QStringLiteral("Save"), nullptr,
+                          this);
     save_->setIcon({});
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);

@@ -1,20 +1,13 @@
 #pragma once
 
 #include <QList>
-#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 
-class QAbstractButton;
-class QButtonGroup;
-class QHBoxLayout;
-class QPushButton;
+#include "widgets/chip_row.h"
 
 namespace qpos {
-
-class IconLabel;
 
 // The sections of the inventory centre, in strip order.
 enum class InventoryCenterSection { products, stock, transfers, receiving, suppliers, expiry, lowStock, adjustments };
@@ -28,46 +21,11 @@ struct InventoryCenterSectionInfo {
 const QList<InventoryCenterSectionInfo>& inventoryCenterSections();
 QString routeFor(InventoryCenterSection section);
 
-// A row of choice chips that scrolls sideways when it does not fit. Each
-// chip has an objectName of `namePrefix` followed by its index. The chip of
-// the selected index is drawn selected (no check mark); clicking a chip
-// reports its index, also when it is the selected one.
-class ChipRow : public QScrollArea {
-    Q_OBJECT
-public:
-    struct Chip {
-        QString label;
-        const char* icon = nullptr;
-    };
-    ChipRow(const QList<Chip>& chips, const QString& namePrefix, QWidget* parent = nullptr);
-    // -1: no chip selected.
-    void setSelectedIndex(int index);
-    int selectedIndex() const { return selected_; }
-    QPushButton* chip(int index) const;
-    int count() const { return static_cast<int>(chips_.size()); }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-signals:
-    void chipClicked(int index);
-
-protected:
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void applyColors();
-    QList<QPushButton*> chips_;
-    QList<IconLabel*> glyphs_;  // null for a chip without an icon
-    int selected_ = -1;
-    bool dark_ = false;
-};
-
 // The navigation strip shared by the inventory centre screens. Choosing the
 // selected section does nothing; another one goes to the handler when there
-// is one, else its route is opened through `openRoute`.
+// is one, else its route is opened through `openRoute`. A click leaves the
+// strip on its section: the handler (or the screen that opens) says what is
+// selected next.
 class InventoryCenterNav : public ChipRow {
     Q_OBJECT
 public:

@@ -25,6 +25,7 @@
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
@@ -55,16 +56,6 @@ const TileContent kTiles[] = {
     {"cash-multiple", QStringLiteral("Stock Value")},
     {"tune", QStringLiteral("Adjustments Today")},
 };
-
-QToolButton* appBarButton(const QString& name, const char* icon, const QString& tooltip, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setProperty("iconFont", true);
-    b->setText(iconText(icon));
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    return b;
-}
 
 QListView* plainList(QWidget* parent) {
     auto* list = new QListView(parent);
@@ -104,16 +95,16 @@ void InventoryScreen::buildUi() {
     connect(appBar(), &AppBar::backRequested, this, [this] {
         if (deps_.close) deps_.close();
     });
-    expiryButton_ = appBarButton(QStringLiteral("inventoryExpiryButton"), "calendar-remove",
-                                 QStringLiteral("Expiry tracking"), appBar());
-    alertButton_ = appBarButton(QStringLiteral("inventoryAlertSettingsButton"), "bell-outline",
-                                QStringLiteral("Alert settings"), appBar());
+    expiryButton_ = new AppButton(AppButton::Role::icon, QStringLiteral("inventoryExpiryButton"),
+                                  QStringLiteral("Expiry tracking"), "calendar-remove", appBar());
+    alertButton_ = new AppButton(AppButton::Role::icon, QStringLiteral("inventoryAlertSettingsButton"),
+                                 QStringLiteral("Alert settings"), "bell-outline", appBar());
     appBar()->actions()->addWidget(expiryButton_);
     appBar()->actions()->addWidget(alertButton_);
-    connect(expiryButton_, &QToolButton::clicked, this, [this] {
+    connect(expiryButton_, &QAbstractButton::clicked, this, [this] {
         if (deps_.openRoute) deps_.openRoute(routes::expiryTracking);
     });
-    connect(alertButton_, &QToolButton::clicked, this, [this] { openAlertSettings(); });
+    connect(alertButton_, &QAbstractButton::clicked, this, [this] { openAlertSettings(); });
 
     body()->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -502,10 +493,10 @@ ModalPanel* InventoryScreen::confirmDelete(const Product& product) {
     v->addWidget(themedLabel(QStringLiteral("Delete Product"), TextStyle::titleLarge, 800, false, content));
     v->addWidget(themedLabel(QStringLiteral("Delete %1? This cannot be undone.").arg(product.name),
                              TextStyle::bodyMedium, 400, false, content));
-    auto* cancel =
-        inventory_ui::button(QStringLiteral("deleteProductCancel"), QStringLiteral("Cancel"), false, content);
-    auto* confirm =
-        inventory_ui::button(QStringLiteral("deleteProductConfirm"), QStringLiteral("Delete"), true, content);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("deleteProductCancel"), QStringLiteral("Cancel"),
+                                 nullptr, content);
+    auto* confirm = new AppButton(AppButton::Role::filled, QStringLiteral("deleteProductConfirm"),
+                                  QStringLiteral("Delete"), nullptr, content);
     const ColorTokens& t = currentTokens();
     confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
                                .arg(cssColor(t.error), cssColor(QColor(Qt::white))));

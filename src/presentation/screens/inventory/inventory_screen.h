@@ -83,7 +83,7 @@ public:
     ItemLimitDropdown* limitDropdown() const { return limit_; }
     QLabel* showingLabel() const { return showing_; }
     QPushButton* adjustButton() const { return adjust_; }
-    QToolButton* alertSettingsButton() const { return alertButton_; }
+    QPushButton* alertSettingsButton() const { return alertButton_; }
     InventoryCenterNav* nav() const { return nav_; }
     ChipRow* tabRow() const { return tabs_; }
     ProductGridView* grid() const { return grid_; }
@@ -130,8 +130,8 @@ private:
     PageHeader* header_ = nullptr;
     QPushButton* adjust_ = nullptr;
     QPushButton* refresh_ = nullptr;
-    QToolButton* expiryButton_ = nullptr;
-    QToolButton* alertButton_ = nullptr;
+    QPushButton* expiryButton_ = nullptr;
+    QPushButton* alertButton_ = nullptr;
     InventoryCenterNav* nav_ = nullptr;
     SearchField* search_ = nullptr;
     QComboBox* category_ = nullptr;

@@ -5,17 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "widgets/app_button.h"
 #include "widgets/modal_panel.h"
 
 namespace qpos::inventory_ui {
-
-QPushButton* button(const QString& objectName, const QString& text, bool filled, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    if (!filled) b->setProperty("variant", QStringLiteral("text"));
-    return b;
-}
 
 QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm) {
     auto* h = new QHBoxLayout;
@@ -41,7 +34,8 @@ QWidget* errorBanner(const QString& prefix, const std::function<void()>& retry, 
     h->setContentsMargins(14, 8, 8, 8);
     auto* text = themedLabel({}, TextStyle::bodyMedium, 600, false, banner);
     text->setObjectName(prefix + QStringLiteral("ErrorText"));
-    auto* again = button(prefix + QStringLiteral("RetryButton"), QStringLiteral("Retry"), true, banner);
+    auto* again = new AppButton(AppButton::Role::filled, prefix + QStringLiteral("RetryButton"),
+                                QStringLiteral("Retry"), nullptr, banner);
     h->addWidget(text, 1);
     h->addWidget(again);
     QObject::connect(again, &QPushButton::clicked, banner, retry);

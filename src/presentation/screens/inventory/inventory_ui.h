@@ -18,8 +18,6 @@ class ModalPanel;
 // Small building blocks shared by the inventory screens and their dialogs.
 namespace inventory_ui {
 
-// A dialog button: filled (primary) or a text button.
-QPushButton* button(const QString& objectName, const QString& text, bool filled, QWidget* parent);
 // Cancel at the left of the confirm button, both at the right.
 QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm);
 // Opens `content` as a centred dialog over the host's window.

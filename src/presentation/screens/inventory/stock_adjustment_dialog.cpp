@@ -12,6 +12,7 @@
 #include "utils/shown_text.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/keyboard_action_scope.h"
@@ -79,8 +80,10 @@ StockAdjustmentForm::StockAdjustmentForm(const StockAdjustmentContext& context, 
         v->addWidget(pin_);
     }
 
-    cancel_ = inventory_ui::button(QStringLiteral("stockAdjustCancel"), QStringLiteral("Cancel"), false, this);
-    save_ = inventory_ui::button(QStringLiteral("stockAdjustSave"), QStringLiteral("Save"), true, this);
+    cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("stockAdjustCancel"), QStringLiteral("Cancel"),
+                            nullptr, this);
+    save_ = new AppButton(AppButton::Role::filled, QStringLiteral("stockAdjustSave"), QStringLiteral("Save"), nullptr,
+                          this);
     KeyboardActionScope::bindLabel(cancel_, context_.settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     KeyboardActionScope::bindLabel(save_, context_.settings, QStringLiteral("Save"), QStringLiteral("S"));
     v->addLayout(inventory_ui::buttonRow(cancel_, save_));

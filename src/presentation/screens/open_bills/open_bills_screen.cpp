@@ -23,6 +23,7 @@
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/open_bills_rules.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/app_text_field.h"
 #include "widgets/keyboard_action_scope.h"
@@ -71,7 +72,8 @@ OpenBillsScreen::OpenBillsScreen(Dependencies deps, QWidget* parent) : QWidget(p
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new PageScaffold(QStringLiteral("Open Bills"), true, this);
     outer->addWidget(page);
-    auto* refresh = pos_ui::iconButton(QStringLiteral("openBillsRefresh"), "refresh", QStringLiteral("Refresh"), page);
+    auto* refresh = new AppButton(AppButton::Role::icon, QStringLiteral("openBillsRefresh"), QStringLiteral("Refresh"),
+                                  "refresh", page);
     page->appBar()->actions()->addWidget(refresh);
     connect(refresh, &QToolButton::clicked, this, &OpenBillsScreen::reload);
 
@@ -210,14 +212,15 @@ QWidget* OpenBillsScreen::card(const PosTransaction& bill, bool gridMode) {
     else
         v->addSpacing(12);
     auto* actions = new QHBoxLayout;
-    auto* view =
-        pos_ui::iconButton(QStringLiteral("openBillView_") + bill.id, "eye", QStringLiteral("View Bill"), card);
-    auto* print =
-        pos_ui::iconButton(QStringLiteral("openBillPrint_") + bill.id, "printer", QStringLiteral("Print Bill"), card);
-    auto* pay = pos_ui::button(QStringLiteral("openBillPay_") + bill.id, QStringLiteral("Pay Now"),
-                               pos_ui::ButtonKind::filled, "cash", card);
+    auto* view = new AppButton(AppButton::Role::icon, QStringLiteral("openBillView_") + bill.id,
+                               QStringLiteral("View Bill"), "eye", card);
+    auto* print = new AppButton(AppButton::Role::icon, QStringLiteral("openBillPrint_") + bill.id,
+                                QStringLiteral("Print Bill"), "printer", card);
+    auto* pay = new AppButton(AppButton::Role::filled, QStringLiteral("openBillPay_") + bill.id,
+                              QStringLiteral("Pay Now"), "cash", card);
     pay->setMinimumHeight(42);
-    auto* cancel = pos_ui::iconButton(QStringLiteral("openBillVoid_") + bill.id, "close", QStringLiteral("Void"), card);
+    auto* cancel = new AppButton(AppButton::Role::icon, QStringLiteral("openBillVoid_") + bill.id,
+                                 QStringLiteral("Void"), "close", card);
     cancel->setStyleSheet(QStringLiteral("color:%1;").arg(t.error.name()));
     actions->addWidget(view);
     actions->addWidget(print);
@@ -325,17 +328,15 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     last->setObjectName(QStringLiteral("openBillPayLastRow"));
     const bool narrow = window() && window()->width() < 480;
     auto* buttons = new QBoxLayout(narrow ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
-    auto* cancel = pos_ui::button(QStringLiteral("openBillPayCancel"),
-                                  KeyboardActionScope::label(settings, QStringLiteral("Cancel"), QStringLiteral("Esc")),
-                                  pos_ui::ButtonKind::text, nullptr, content);
-    auto* printButton =
-        pos_ui::button(QStringLiteral("openBillPayPrint"),
-                       KeyboardActionScope::label(settings, QStringLiteral("Print Bill"), QStringLiteral("F9")),
-                       pos_ui::ButtonKind::text, "printer", content);
-    auto* payNow =
-        pos_ui::button(QStringLiteral("openBillPayNow"),
-                       KeyboardActionScope::label(settings, QStringLiteral("Pay Now"), QStringLiteral("Enter")),
-                       pos_ui::ButtonKind::filled, "cash", content);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("openBillPayCancel"),
+                                 KeyboardActionScope::label(settings, QStringLiteral("Cancel"), QStringLiteral("Esc")),
+                                 nullptr, content);
+    auto* printButton = new AppButton(
+        AppButton::Role::text, QStringLiteral("openBillPayPrint"),
+        KeyboardActionScope::label(settings, QStringLiteral("Print Bill"), QStringLiteral("F9")), "printer", content);
+    auto* payNow = new AppButton(
+        AppButton::Role::filled, QStringLiteral("openBillPayNow"),
+        KeyboardActionScope::label(settings, QStringLiteral("Pay Now"), QStringLiteral("Enter")), "cash", content);
     buttons->addWidget(cancel);
     buttons->addWidget(printButton);
     if (!narrow) buttons->addStretch(1);
@@ -464,13 +465,12 @@ void OpenBillsScreen::voidBill(const PosTransaction& bill) {
     const StoreSettings* settings =
         deps_.settings && deps_.settings->settings() ? &*deps_.settings->settings() : nullptr;
     auto* row = new QHBoxLayout;
-    auto* cancel = pos_ui::button(QStringLiteral("openBillVoidCancel"),
-                                  KeyboardActionScope::label(settings, QStringLiteral("Cancel"), QStringLiteral("Esc")),
-                                  pos_ui::ButtonKind::text, nullptr, content);
-    auto* confirmButton =
-        pos_ui::button(QStringLiteral("openBillVoidConfirm"),
-                       KeyboardActionScope::label(settings, QStringLiteral("Void Bill"), QStringLiteral("Enter")),
-                       pos_ui::ButtonKind::filled, nullptr, content);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("openBillVoidCancel"),
+                                 KeyboardActionScope::label(settings, QStringLiteral("Cancel"), QStringLiteral("Esc")),
+                                 nullptr, content);
+    auto* confirmButton = new AppButton(
+        AppButton::Role::filled, QStringLiteral("openBillVoidConfirm"),
+        KeyboardActionScope::label(settings, QStringLiteral("Void Bill"), QStringLiteral("Enter")), nullptr, content);
     confirmButton->setStyleSheet(QStringLiteral("background:%1;color:white;").arg(currentTokens().error.name()));
     row->addStretch(1);
     row->addWidget(cancel);

@@ -23,6 +23,7 @@
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/numeric_keypad.h"
@@ -49,8 +50,8 @@ PaymentScreen::PaymentScreen(Dependencies deps, QWidget* parent) : QWidget(paren
     connect(page->appBar(), &AppBar::backRequested, this, [this] {
         if (deps_.leave) deps_.leave();
     });
-    barConfirm_ = pos_ui::button(QStringLiteral("paymentConfirmBarButton"), QStringLiteral("Confirm Payment"),
-                                 pos_ui::ButtonKind::text, "check", page);
+    barConfirm_ = new AppButton(AppButton::Role::text, QStringLiteral("paymentConfirmBarButton"),
+                                QStringLiteral("Confirm Payment"), "check", page);
     page->appBar()->actions()->addWidget(barConfirm_);
 
     auto* scroll = new QScrollArea(page);
@@ -91,8 +92,8 @@ PaymentScreen::PaymentScreen(Dependencies deps, QWidget* parent) : QWidget(paren
     dueDate_ = new AppTextField(
         QStringLiteral("Credit Due Date"),
         {.prefixIcon = "calendar", .readOnly = true, .name = QStringLiteral("paymentDueDateField")}, creditBox_);
-    auto* pick = pos_ui::button(QStringLiteral("paymentDueDatePick"), QStringLiteral("Choose Date"),
-                                pos_ui::ButtonKind::outlined, "calendar", creditBox_);
+    auto* pick = new AppButton(AppButton::Role::outlined, QStringLiteral("paymentDueDatePick"),
+                               QStringLiteral("Choose Date"), "calendar", creditBox_);
     cv->addWidget(dueDate_);
     cv->addWidget(
         pos_ui::text(QStringLiteral("Required for Utang / Credit sale"), TextStyle::bodySmall, 400, true, creditBox_));
@@ -124,8 +125,8 @@ PaymentScreen::PaymentScreen(Dependencies deps, QWidget* parent) : QWidget(paren
         connect(buyer_, &BuyerDetailsSection::customerChosen, this,
                 [this](const Customer& c) { deps_.pos->selectCustomer(c); });
     }
-    confirm_ = pos_ui::button(QStringLiteral("paymentConfirmButton"), QStringLiteral("Confirm Payment"),
-                              pos_ui::ButtonKind::filled, "check", summary);
+    confirm_ = new AppButton(AppButton::Role::filled, QStringLiteral("paymentConfirmButton"),
+                             QStringLiteral("Confirm Payment"), "check", summary);
     summaryCard_ = new SectionCard(QStringLiteral("Payment Summary"), summary, nullptr, false, false, cards_);
     keypad_ = new NumericKeypad(false);
     keypad_->setObjectName(QStringLiteral("paymentKeypad"));
@@ -418,9 +419,9 @@ void PaymentScreen::finishStored(const QString& saleId, const QString& warning) 
         note->setObjectName(QStringLiteral("paymentSavedWarning"));
         v->addWidget(note);
     }
-    auto* ok = pos_ui::button(QStringLiteral("paymentSavedOk"),
-                              KeyboardActionScope::label(settings, QStringLiteral("OK"), QStringLiteral("Enter")),
-                              pos_ui::ButtonKind::filled, nullptr, content);
+    auto* ok = new AppButton(AppButton::Role::filled, QStringLiteral("paymentSavedOk"),
+                             KeyboardActionScope::label(settings, QStringLiteral("OK"), QStringLiteral("Enter")),
+                             nullptr, content);
     v->addWidget(ok, 0, Qt::AlignRight);
     auto guard = std::make_shared<QPointer<ModalPanel>>();
     auto close = [guard] {

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
+#include "widgets/app_button.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
@@ -27,16 +28,6 @@ constexpr int kPillPadX = 10;
 constexpr int kPillHeight = 28;
 
 }  // namespace
-
-QToolButton* iconToolButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setProperty("iconFont", true);
-    b->setText(iconText(icon));
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    return b;
-}
 
 // ---- StatusItem
 
@@ -193,15 +184,15 @@ void PaymentMethodCard::applyStyle() {
 CustomerSelector::CustomerSelector(bool dense, QWidget* parent)
     : QWidget(parent),
       combo_(new GlyphComboBox(this, 24, true)),
-      create_(iconToolButton("account-plus", QStringLiteral("Create customer"),
-                             QStringLiteral("customerSelectorCreate"), this)) {
+      create_(new AppButton(AppButton::Role::icon, QStringLiteral("customerSelectorCreate"),
+                            QStringLiteral("Create customer"), "account-plus", this)) {
     setObjectName(QStringLiteral("customerSelector"));
     combo_->setObjectName(QStringLiteral("customerSelectorCombo"));
     combo_->setAccessibleName(QStringLiteral("Customer"));
     combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     combo_->setToolTip(QStringLiteral("Customer"));
     if (dense) combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 10px; min-height: 28px; }"));
-    if (dense) create_->setStyleSheet(QStringLiteral("QToolButton { min-width: 38px; min-height: 38px; }"));
+    if (dense) create_->setStyleSheet(QStringLiteral("QPushButton { min-width: 38px; min-height: 38px; }"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
@@ -221,7 +212,7 @@ CustomerSelector::CustomerSelector(bool dense, QWidget* parent)
                 return;
             }
     });
-    connect(create_, &QToolButton::clicked, this, &CustomerSelector::createRequested);
+    connect(create_, &QAbstractButton::clicked, this, &CustomerSelector::createRequested);
 }
 
 void CustomerSelector::setCustomers(const QList<Customer>& customers, const std::optional<Customer>& selected) {

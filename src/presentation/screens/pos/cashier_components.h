@@ -18,9 +18,6 @@ namespace qpos {
 
 class GlyphComboBox;
 
-// An icon button of the icon font with its tooltip (also its accessible name).
-QToolButton* iconToolButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent);
-
 // The colours that carry meaning on the cashier screen.
 struct CashierColors {
     static QColor good() { return QColor(0x22, 0xC5, 0x5E); }
@@ -119,7 +116,7 @@ public:
     CustomerSelector(bool dense, QWidget* parent = nullptr);
     void setCustomers(const QList<Customer>& customers, const std::optional<Customer>& selected);
     GlyphComboBox* comboBox() const { return combo_; }
-    QToolButton* createButton() const { return create_; }
+    QPushButton* createButton() const { return create_; }
 
 signals:
     void customerChosen(const std::optional<Customer>& customer);
@@ -128,7 +125,7 @@ signals:
 private:
     QList<Customer> customers_;
     GlyphComboBox* combo_;
-    QToolButton* create_;
+    QPushButton* create_;
     bool updating_ = false;
 };
 

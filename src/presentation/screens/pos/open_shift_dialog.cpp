@@ -13,6 +13,7 @@
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
 #include "widgets/keyboard_action_scope.h"
 
@@ -50,10 +51,10 @@ OpenShiftDialog::OpenShiftDialog(Dependencies deps, User user, QWidget* parent)
     notes_ = new AppTextField(QStringLiteral("Notes"), notes, this);
     v->addWidget(notes_);
 
-    auto* cancel = pos_ui::button(QStringLiteral("openShiftCancel"), QStringLiteral("Cancel"), pos_ui::ButtonKind::text,
-                                  nullptr, this);
-    auto* startButton = pos_ui::button(QStringLiteral("openShiftStart"), QStringLiteral("Start Shift"),
-                                       pos_ui::ButtonKind::filled, "clock", this);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("openShiftCancel"), QStringLiteral("Cancel"),
+                                 nullptr, this);
+    auto* startButton = new AppButton(AppButton::Role::filled, QStringLiteral("openShiftStart"),
+                                      QStringLiteral("Start Shift"), "clock", this);
     connect(cancel, &QPushButton::clicked, this, &OpenShiftDialog::cancelled);
     connect(startButton, &QPushButton::clicked, this, [this] { start(); });
     auto* row = new QHBoxLayout;

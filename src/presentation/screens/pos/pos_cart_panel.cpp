@@ -12,12 +12,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/pos_summary_row.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/pos_layout_rules.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
@@ -25,16 +27,17 @@
 #include "widgets/product_image.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
 
 namespace {
 
-QToolButton* qtyButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
-    QToolButton* b = iconToolButton(icon, tooltip, name, parent);
+AppButton* qtyButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* b = new AppButton(AppButton::Role::icon, name, tooltip, icon, parent);
     b->setStyleSheet(
-        QStringLiteral("QToolButton { font-size: 18px; min-width: 34px; min-height: 34px;"
+        QStringLiteral("QPushButton { font-size: 18px; min-width: 34px; min-height: 34px;"
                        " max-width: 34px; max-height: 34px; border-radius: 10px; }"));
     return b;
 }
@@ -42,7 +45,7 @@ QToolButton* qtyButton(const char* icon, const QString& tooltip, const QString& 
 QLabel* lineLabel(QWidget* parent, TextStyle style, int weight, bool muted) {
     auto* l = new QLabel(parent);
     const ColorTokens& t = currentTokens();
-    l->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface));
+    setTextStyle(l, style, weight, muted ? TextTone::muted : TextTone::onSurface);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
@@ -87,8 +90,9 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     texts->addWidget(unitPrice_);
     texts->addWidget(notes_);
     top->addLayout(texts, 1);
-    remove_ = iconToolButton("delete", QStringLiteral("Remove"), QStringLiteral("cartLineRemove"), this);
-    remove_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; color: %1; min-width: 32px;"
+    remove_ = new AppButton(AppButton::Role::icon, QStringLiteral("cartLineRemove"), QStringLiteral("Remove"), "delete",
+                            this);
+    remove_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; min-width: 32px;"
                                           " min-height: 32px; font-size: 20px; }")
                                .arg(cssColor(currentTokens().error)));
     top->addWidget(remove_, 0, Qt::AlignTop);
@@ -130,13 +134,13 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     discount_->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 10px; min-height: 22px; }"));
     v->addWidget(discount_);
 
-    connect(remove_, &QToolButton::clicked, this, [this] {
+    connect(remove_, &QAbstractButton::clicked, this, [this] {
         if (context_.pos) context_.pos->removeFromCart(item_.product.id, item_.variantName);
     });
-    connect(decrease_, &QToolButton::clicked, this, [this] {
+    connect(decrease_, &QAbstractButton::clicked, this, [this] {
         if (context_.pos) context_.pos->updateQuantity(item_.product, item_.variantName, item_.quantity - 1);
     });
-    connect(increase_, &QToolButton::clicked, this, [this] {
+    connect(increase_, &QAbstractButton::clicked, this, [this] {
         if (context_.pos) context_.pos->updateQuantity(item_.product, item_.variantName, item_.quantity + 1);
     });
     connect(quantity_, &QPushButton::clicked, this, [this] {
@@ -206,9 +210,10 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     header->addWidget(new AccentBar(20, this));
     auto* title = new QLabel(QStringLiteral("Cart"), this);
     title->setObjectName(QStringLiteral("cartTitle"));
-    title->setStyleSheet(textCss(TextStyle::titleMedium, 800, t.onSurface));
+    setTextStyle(title, TextStyle::titleMedium, 800);
     header->addWidget(title, 1);
-    menu_ = iconToolButton("dots-horizontal", QStringLiteral("Cart actions"), QStringLiteral("cartActionMenu"), this);
+    menu_ = new AppButton(AppButton::Role::icon, QStringLiteral("cartActionMenu"), QStringLiteral("Cart actions"),
+                          "dots-horizontal", this);
     header->addWidget(menu_);
     v->addLayout(header);
 
@@ -255,7 +260,7 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     promo_->setToolTip(QStringLiteral("Promo"));
     promo_->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 10px; min-height: 24px; }"));
     auto* promoCaption = new QLabel(QStringLiteral("Promo"), promoRow_);
-    promoCaption->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
+    setTextStyle(promoCaption, TextStyle::bodySmall, 600, TextTone::muted);
     promoLayout->addWidget(promoCaption);
     promoLayout->addWidget(promo_, 1);
     s->addWidget(promoRow_);
@@ -279,7 +284,7 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     s->addWidget(payLater_);
     v->addWidget(summary);
 
-    connect(menu_, &QToolButton::clicked, this, &PosCartSection::showMenu);
+    connect(menu_, &QAbstractButton::clicked, this, &PosCartSection::showMenu);
     connect(checkout_, &QPushButton::clicked, this, [this] {
         if (context_.checkout) context_.checkout();
     });
@@ -457,12 +462,47 @@ void TabletCartButton::setCart(int lines, double total) {
     update();
 }
 
+namespace {
+
+// The frame's inset, the icon box's inset and width and the gap after it;
+// the text ends 12 before the frame's right edge.
+constexpr int kCartTextLeft = 3 + 10 + 34 + 10;
+constexpr int kCartTextRight = 3 + 12;
+constexpr int kCartButtonMinWidth = 132;
+constexpr int kCartButtonMaxWidth = 280;
+
+QFont cartCountFont(QFont f) {
+    f.setPixelSize(12);
+    return f;
+}
+
+QFont cartTotalFont(QFont f) {
+    f.setPixelSize(14);
+    f.setWeight(QFont::Black);
+    return f;
+}
+
+}  // namespace
+
+QRectF TabletCartButton::textBox() const {
+    const QRectF r = QRectF(rect()).adjusted(3, 2, -3, -5);
+    return {double(kCartTextLeft), r.top() + 6, std::max(0.0, width() - double(kCartTextLeft + kCartTextRight)),
+            r.height() - 12};
+}
+
+QString TabletCartButton::shownCount() const {
+    return QFontMetricsF(cartCountFont(font())).elidedText(count_, Qt::ElideRight, textBox().width());
+}
+
+QString TabletCartButton::shownTotal() const {
+    return QFontMetricsF(cartTotalFont(font())).elidedText(total_, Qt::ElideRight, textBox().width());
+}
+
 QSize TabletCartButton::sizeHint() const {
-    QFont bold = font();
-    bold.setBold(true);
-    const int text =
-        std::max(QFontMetrics(font()).horizontalAdvance(count_), QFontMetrics(bold).horizontalAdvance(total_));
-    return {std::clamp(12 + 34 + 10 + text + 18, 132, 190), 56};
+    const qreal text = std::max(QFontMetricsF(cartCountFont(font())).horizontalAdvance(count_),
+                                QFontMetricsF(cartTotalFont(font())).horizontalAdvance(total_));
+    const int wanted = kCartTextLeft + int(std::ceil(text)) + 1 + kCartTextRight;
+    return {std::clamp(wanted, kCartButtonMinWidth, kCartButtonMaxWidth), 56};
 }
 
 void TabletCartButton::paintEvent(QPaintEvent*) {
@@ -483,21 +523,15 @@ void TabletCartButton::paintEvent(QPaintEvent*) {
     p.setFont(iconFont(20));
     p.setPen(t.primary);
     p.drawText(iconBox, Qt::AlignCenter, iconText("cart"));
-    const QRectF textBox(iconBox.right() + 10, r.top() + 6, r.right() - iconBox.right() - 22, r.height() - 12);
-    QFont f = font();
-    f.setPixelSize(12);
-    p.setFont(f);
+    const QRectF box = textBox();
+    p.setFont(cartCountFont(font()));
     p.setPen(t.onSurface);
-    const QFontMetricsF fm(f);
-    p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2),
-               Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(count_, Qt::ElideRight, textBox.width()));
-    QFont b = f;
-    b.setPixelSize(14);
-    b.setWeight(QFont::Black);
-    p.setFont(b);
+    p.drawText(QRectF(box.left(), box.top(), box.width(), box.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+               shownCount());
+    p.setFont(cartTotalFont(font()));
     p.setPen(t.primary);
-    p.drawText(QRectF(textBox.left(), textBox.center().y(), textBox.width(), textBox.height() / 2),
-               Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(b).elidedText(total_, Qt::ElideRight, textBox.width()));
+    p.drawText(QRectF(box.left(), box.center().y(), box.width(), box.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+               shownTotal());
 }
 
 }  // namespace qpos

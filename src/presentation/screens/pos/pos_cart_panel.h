@@ -55,10 +55,10 @@ public:
     CartLineCard(const PosCartContext& context, bool compact, QWidget* parent = nullptr);
     void present(const CartItem& item, int cartIndex, bool highlighted);
     int cartIndex() const { return cartIndex_; }
-    QToolButton* decreaseButton() const { return decrease_; }
-    QToolButton* increaseButton() const { return increase_; }
+    QPushButton* decreaseButton() const { return decrease_; }
+    QPushButton* increaseButton() const { return increase_; }
     QPushButton* quantityButton() const { return quantity_; }
-    QToolButton* removeButton() const { return remove_; }
+    QPushButton* removeButton() const { return remove_; }
     QLineEdit* discountField() const { return discount_; }
     QString amountText() const;
 
@@ -77,10 +77,10 @@ private:
     QLabel* details_;
     QLabel* unitPrice_;
     QLabel* notes_;
-    QToolButton* remove_;
-    QToolButton* decrease_;
+    QPushButton* remove_;
+    QPushButton* decrease_;
     QPushButton* quantity_;
-    QToolButton* increase_;
+    QPushButton* increase_;
     FitValueLabel* amount_;
     QLineEdit* discount_;
 };
@@ -98,7 +98,7 @@ public:
 
     // The cards in display order (newest line first).
     QList<CartLineCard*> cards() const;
-    QToolButton* actionMenuButton() const { return menu_; }
+    QPushButton* actionMenuButton() const { return menu_; }
     QPushButton* checkoutButton() const { return checkout_; }
     QPushButton* payLaterButton() const { return payLater_; }
     QComboBox* promoSelector() const { return promo_; }
@@ -118,7 +118,7 @@ private:
     PosCartContext context_;
     bool compact_;
     bool closeAfterClear_;
-    QToolButton* menu_;
+    QPushButton* menu_;
     QScrollArea* scroll_;
     QWidget* lines_;
     QVBoxLayout* linesLayout_;
@@ -146,12 +146,18 @@ public:
     void setCart(int lines, double total);
     QString countText() const { return count_; }
     QString totalText() const { return total_; }
+    // The two lines as drawn at the current width (cut with "..." only when
+    // even the widest button cannot hold them).
+    QString shownCount() const;
+    QString shownTotal() const;
+    // Wide enough for both lines in the fonts they are drawn in.
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF textBox() const;
     QString count_;
     QString total_;
 };

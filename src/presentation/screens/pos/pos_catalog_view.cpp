@@ -217,6 +217,23 @@ QPixmap ProductTileDelegate::thumbnail(const QString& path, int side, int radius
     return pix;
 }
 
+QRectF ProductTileDelegate::stockPillRect(const QRect& tile, const QString& text) const {
+    const TileMetrics m = TileMetrics::of(compact_, tile.width());
+    const QFontMetricsF fm(pixelFont(compact_ ? 9.5 : 10, 800));
+    const qreal w = fm.horizontalAdvance(text) + 12;
+    return {tile.right() - m.inset + 1 - w, qreal(tile.top() + m.inset), w, fm.height() + 4};
+}
+
+QRectF ProductTileDelegate::quantityBadgeRect(const QRect& tile, const QString& quantity) const {
+    const TileMetrics m = TileMetrics::of(compact_, tile.width());
+    const qreal w = std::max<qreal>(22, QFontMetricsF(pixelFont(11, 900)).horizontalAdvance(quantity) + 12);
+    const qreal imageRight = tile.left() + (tile.width() + m.imageSide) / 2.0;
+    const qreal imageBottom = tile.top() + m.inset + m.imageSide;
+    // On the picture's lower corner; never up into the pill's row.
+    const qreal top = std::max(imageBottom - 18, stockPillRect(tile, QStringLiteral("In Stock")).bottom() + 2);
+    return {imageRight + 4 - w, top, w, 22};
+}
+
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const PosCatalogModel*>(index.model());
     if (!model) return;
@@ -273,8 +290,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (inCart) {
         const QString qty = AppFormatters::quantity(cartQty);
         const QFont f = pixelFont(11, 900);
-        const qreal w = std::max<qreal>(22, QFontMetricsF(f).horizontalAdvance(qty) + 12);
-        const QRectF badge(imageBox.right() + 4 - w, imageBox.top() - 4, w, 22);
+        const QRectF badge = quantityBadgeRect(tile, qty);
         p.setBrush(CashierColors::inCart());
         p.setPen(QPen(t.dark ? QColor(0x1E, 0x29, 0x3B) : Qt::white, 1.5));
         p.drawRoundedRect(badge, 11, 11);
@@ -282,8 +298,8 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         p.setPen(Qt::white);
         p.drawText(badge, Qt::AlignCenter, qty);
     }
-    drawPill(p, QPointF(tile.right() - m.inset + 1, y), pos_rules::stockStateText(state), stateColor, 0.12,
-             compact_ ? 9.5 : 10);
+    drawPill(p, stockPillRect(tile, pos_rules::stockStateText(state)).topRight(), pos_rules::stockStateText(state),
+             stateColor, 0.12, compact_ ? 9.5 : 10);
     // Favourite star.
     const QRectF star = favoriteRect(tile);
     p.setPen(Qt::NoPen);

@@ -94,6 +94,10 @@ public:
     QRect tileRect(const QRect& cell) const;
     QRect favoriteRect(const QRect& tile) const;
     QRect inlineControlsRect(const QRect& tile) const;
+    // The stock pill ("In Stock") at the tile's top right, and the cart
+    // quantity badge on the image's bottom right corner, clear of the pill.
+    QRectF stockPillRect(const QRect& tile, const QString& text) const;
+    QRectF quantityBadgeRect(const QRect& tile, const QString& quantity) const;
 
 signals:
     // A thumbnail finished loading: the view repaints.

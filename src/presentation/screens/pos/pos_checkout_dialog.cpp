@@ -17,6 +17,7 @@
 #include "utils/clock.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
@@ -67,8 +68,9 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
 
     auto* title = new QHBoxLayout;
     title->addWidget(pos_ui::text(QStringLiteral("Checkout"), TextStyle::titleLarge, 800, false, this), 1);
-    close_ = pos_ui::iconButton(QStringLiteral("checkoutClose"), "close", QStringLiteral("Close"), this);
-    connect(close_, &QToolButton::clicked, this, &PosCheckoutDialog::closeRequested);
+    close_ =
+        new AppButton(AppButton::Role::icon, QStringLiteral("checkoutClose"), QStringLiteral("Close"), "close", this);
+    connect(close_, &QAbstractButton::clicked, this, &PosCheckoutDialog::closeRequested);
     title->addWidget(close_);
     v->addLayout(title);
 
@@ -80,8 +82,8 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
     auto* wrap = new WrapLayout(8, 8, chipBox);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const QuickPayChip& c : state_.chips()) {
-        auto* b = pos_ui::button(QStringLiteral("checkoutChip_") + c.label, c.label, pos_ui::ButtonKind::outlined,
-                                 chipIcon(c.kind, c.label), chipBox);
+        auto* b = new AppButton(AppButton::Role::outlined, QStringLiteral("checkoutChip_") + c.label, c.label,
+                                chipIcon(c.kind, c.label), chipBox);
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, label = c.label] { tapChip(label); });
         chips_.insert(c.label, b);
@@ -117,9 +119,9 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
     due.prefixIcon = "calendar";
     dueDate_ = new AppTextField(QStringLiteral("Credit Due Date"), due, dueBox_);
     dueRow->addWidget(dueDate_, 1);
-    duePick_ = pos_ui::iconButton(QStringLiteral("checkoutDueDatePick"), "calendar", QStringLiteral("Credit Due Date"),
-                                  dueBox_);
-    connect(duePick_, &QToolButton::clicked, this, &PosCheckoutDialog::pickDueDate);
+    duePick_ = new AppButton(AppButton::Role::icon, QStringLiteral("checkoutDueDatePick"),
+                             QStringLiteral("Credit Due Date"), "calendar", dueBox_);
+    connect(duePick_, &QAbstractButton::clicked, this, &PosCheckoutDialog::pickDueDate);
     dueRow->addWidget(duePick_, 0, Qt::AlignBottom);
     dueV->addLayout(dueRow);
     dueHelp_ = pos_ui::text({}, TextStyle::bodySmall, 500, true, dueBox_);
@@ -158,8 +160,8 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
         v->addLayout(row);
     }
 
-    complete_ = pos_ui::button(QStringLiteral("checkoutComplete"), QStringLiteral("Complete Sale"),
-                               pos_ui::ButtonKind::filled, "check", this);
+    complete_ = new AppButton(AppButton::Role::filled, QStringLiteral("checkoutComplete"),
+                              QStringLiteral("Complete Sale"), "check", this);
     connect(complete_, &QPushButton::clicked, this, [this] {
         if (state_.canComplete()) emit completeRequested(false);
     });

@@ -70,14 +70,14 @@ private:
     QPointer<SettingsViewModel> settings_;
     const Clock* clock_;
     CheckoutDialogState state_;
-    QToolButton* close_ = nullptr;
+    QPushButton* close_ = nullptr;
     QLabel* total_ = nullptr;
     QHash<QString, QPushButton*> chips_;
     QComboBox* method_ = nullptr;
     AppTextField* reference_ = nullptr;
     QWidget* dueBox_ = nullptr;
     AppTextField* dueDate_ = nullptr;
-    QToolButton* duePick_ = nullptr;
+    QPushButton* duePick_ = nullptr;
     QLabel* dueHelp_ = nullptr;
     AppTextField* amount_ = nullptr;
     QLabel* summaryMethod_ = nullptr;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "utils/app_theme.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
@@ -40,19 +41,6 @@ protected:
         ModalPanel::mousePressEvent(event);
     }
 };
-
-// An icon-font glyph painted as a button icon in the given colour.
-QIcon glyphIcon(const char* name, const QColor& color, int px) {
-    const qreal dpr = 2.0;
-    QPixmap pixmap(QSize(px, px) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setFont(iconFont(px));
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, px, px), Qt::AlignCenter, iconText(name));
-    return QIcon(pixmap);
-}
 
 }  // namespace
 
@@ -83,31 +71,6 @@ QLabel* pill(const QString& text, const QColor& tone, QWidget* parent) {
     return l;
 }
 
-QPushButton* button(const QString& objectName, const QString& text, ButtonKind kind, const char* icon,
-                    QWidget* parent) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    if (kind == ButtonKind::text) b->setProperty("variant", QStringLiteral("text"));
-    if (kind == ButtonKind::outlined) b->setProperty("variant", QStringLiteral("outlined"));
-    if (icon) {
-        const ColorTokens& t = currentTokens();
-        b->setIcon(glyphIcon(icon, kind == ButtonKind::filled ? t.onPrimary : t.accentText, 18));
-        b->setIconSize(QSize(18, 18));
-    }
-    setButtonText(b, text, icon);
-    return b;
-}
-
-QToolButton* iconButton(const QString& objectName, const char* icon, const QString& tooltip, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(objectName);
-    b->setFont(iconFont(20));
-    b->setText(iconText(icon));
-    b->setToolTip(tooltip);
-    return b;
-}
-
 QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, bool emphasised, QWidget* parent) {
     const ColorTokens& t = currentTokens();
     auto* row = new QWidget(parent);
@@ -125,13 +88,9 @@ QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, boo
 }
 
 void setButtonText(QPushButton* button, const QString& text, const char* icon) {
-    if (icon) {
-        const ColorTokens& t = currentTokens();
-        const bool filled = button->property("variant").toString().isEmpty();
-        button->setIcon(glyphIcon(icon, filled ? t.onPrimary : t.accentText, 18));
-    }
     button->setText(text);
     button->setAccessibleName(text);
+    if (auto* b = qobject_cast<AppButton*>(button); b && icon) b->setGlyph(icon);
 }
 
 ModalPanel* openPanel(QWidget* host, QWidget* content, const QString& objectName, int width, bool dismissOnBarrier,
@@ -156,9 +115,10 @@ ModalPanel* ask(QWidget* host, SettingsViewModel* settings, const Question& q,
     v->setSpacing(12);
     v->addWidget(text(q.title, TextStyle::titleLarge, 800, false, content));
     if (!q.text.isEmpty()) v->addWidget(text(q.text, TextStyle::bodyMedium, 400, false, content));
-    auto* cancel = button(q.objectName + QStringLiteral("Cancel"), q.cancelText, ButtonKind::text, nullptr, content);
-    auto* confirm =
-        button(q.objectName + QStringLiteral("Confirm"), q.confirmText, ButtonKind::filled, q.confirmIcon, content);
+    auto* cancel =
+        new AppButton(AppButton::Role::text, q.objectName + QStringLiteral("Cancel"), q.cancelText, nullptr, content);
+    auto* confirm = new AppButton(AppButton::Role::filled, q.objectName + QStringLiteral("Confirm"), q.confirmText,
+                                  q.confirmIcon, content);
     if (q.keyLabels) {
         KeyboardActionScope::bindLabel(cancel, settings, q.cancelText, QStringLiteral("Esc"));
         KeyboardActionScope::bindLabel(confirm, settings, q.confirmText, q.confirmKey);

@@ -29,17 +29,11 @@ QLabel* text(const QString& text, TextStyle style, int weight, bool muted = fals
 QLabel* pill(const QString& text, const QColor& tone, QWidget* parent = nullptr);
 void setPill(QLabel* pill, const QString& text, const QColor& tone);
 
-enum class ButtonKind { filled, text, outlined };
-// `icon`: an icon-font glyph name shown before the text (none: text only).
-QPushButton* button(const QString& objectName, const QString& text, ButtonKind kind, const char* icon = nullptr,
-                    QWidget* parent = nullptr);
-// A square icon button with its tooltip.
-QToolButton* iconButton(const QString& objectName, const char* icon, const QString& tooltip, QWidget* parent);
 // A row with a name on the left and an amount on the right; the emphasised
 // row in bold accent type. Both labels are handed back.
 QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, bool emphasised, QWidget* parent);
 
-// Replaces the button's text (keeping its icon prefix).
+// Replaces an AppButton's label and, when given, its glyph.
 void setButtonText(QPushButton* button, const QString& text, const char* icon = nullptr);
 
 // A centred dialog over the host's window. `dismissOnBarrier` false: a tap

@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "widgets/app_button.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos::pos_dialogs {
@@ -22,15 +24,8 @@ QLabel* text(const QString& s, TextStyle style, int weight, bool muted, QWidget*
     auto* l = new QLabel(s, parent);
     l->setWordWrap(true);
     const ColorTokens& t = currentTokens();
-    l->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface));
+    setTextStyle(l, style, weight, muted ? TextTone::muted : TextTone::onSurface);
     return l;
-}
-
-QPushButton* button(const QString& name, bool filled, QWidget* parent) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    if (!filled) b->setProperty("variant", QStringLiteral("text"));
-    return b;
 }
 
 // One answer per dialog, however it closes.
@@ -103,8 +98,10 @@ ModalPanel* askQuantity(QWidget* host, const pos_rules::QuantityPrompt& prompt, 
         help->setObjectName(QStringLiteral("posQuantityHelp"));
         v->addWidget(help);
     }
-    auto* cancel = button(QStringLiteral("posQuantityCancel"), false, content);
-    auto* primary = button(QStringLiteral("posQuantityConfirm"), true, content);
+    auto* cancel =
+        new AppButton(AppButton::Role::text, QStringLiteral("posQuantityCancel"), QString(), nullptr, content);
+    auto* primary =
+        new AppButton(AppButton::Role::filled, QStringLiteral("posQuantityConfirm"), QString(), nullptr, content);
     KeyboardActionScope::bindLabel(cancel, settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     KeyboardActionScope::bindLabel(primary, settings, primaryText, QStringLiteral("Enter"));
     if (layout == QuantityLayout::stacked) {
@@ -145,8 +142,9 @@ ModalPanel* confirmClearCart(QWidget* host, SettingsViewModel* settings, std::fu
     v->addWidget(text(QStringLiteral("Clear current cart?"), TextStyle::titleLarge, 800, false, content));
     v->addWidget(text(QStringLiteral("This will remove all items from the current sale."), TextStyle::bodyMedium, 400,
                       false, content));
-    auto* cancel = button(QStringLiteral("clearCartCancel"), false, content);
-    auto* confirm = button(QStringLiteral("clearCartConfirm"), true, content);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("clearCartCancel"), QString(), nullptr, content);
+    auto* confirm =
+        new AppButton(AppButton::Role::filled, QStringLiteral("clearCartConfirm"), QString(), nullptr, content);
     KeyboardActionScope::bindLabel(cancel, settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     KeyboardActionScope::bindLabel(confirm, settings, QStringLiteral("Clear Cart"), QStringLiteral("Enter"));
     auto* h = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "utils/app_formatters.h"
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "widgets/app_button.h"
 
 namespace qpos {
 
@@ -29,8 +30,8 @@ PosMobileCheckoutBar::PosMobileCheckoutBar(PosViewModel& pos, QWidget* parent) :
     total_->setWordWrap(false);
     sv->addWidget(items_);
     sv->addWidget(total_);
-    cart_ = pos_ui::button(QStringLiteral("posMobileCartButton"), {}, pos_ui::ButtonKind::outlined, "cart", this);
-    pay_ = pos_ui::button(QStringLiteral("posMobilePayButton"), {}, pos_ui::ButtonKind::filled, "cash", this);
+    cart_ = new AppButton(AppButton::Role::outlined, QStringLiteral("posMobileCartButton"), QString(), "cart", this);
+    pay_ = new AppButton(AppButton::Role::filled, QStringLiteral("posMobilePayButton"), QString(), "cash", this);
     // Narrow buttons keep their labels with a smaller inner padding.
     for (QPushButton* b : {cart_, pay_}) b->setStyleSheet(QStringLiteral("QPushButton { padding: 0 10px; }"));
     connect(cart_, &QPushButton::clicked, this, &PosMobileCheckoutBar::cartRequested);

@@ -13,35 +13,17 @@
 #include "presentation/screens/pos/cashier_components.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/search_field.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
 namespace qpos {
 
 namespace {
-
-QString tonalCss() {
-    const ColorTokens& t = currentTokens();
-    return QStringLiteral(
-               "QPushButton { background: %1; color: %2; min-height: 40px; border-radius: 12px; padding: 0 14px; }")
-        .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer));
-}
-
-QPushButton* tonalButton(const QString& text, const char* icon, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(icon ? iconText(icon) + QStringLiteral("  ") + text : text, parent);
-    b->setObjectName(name);
-    b->setAccessibleName(text);
-    b->setStyleSheet(tonalCss());
-    if (icon) {
-        QFont f = b->font();
-        f.setFamilies({iconFont(18).family(), QStringLiteral("Inter")});
-        b->setFont(f);
-    }
-    return b;
-}
 
 QLineEdit* denseField(const QString& label, const QString& hint, const QString& name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -211,7 +193,8 @@ void PosOrderControls::buildBand(double width) {
             h->addWidget(search_, 1);
             search_->show();
         }
-        more_ = tonalButton(QStringLiteral("More"), "tune", QStringLiteral("orderMoreButton"), content_);
+        more_ = new AppButton(AppButton::Role::tonal, QStringLiteral("orderMoreButton"), QStringLiteral("More"), "tune",
+                              content_);
         connect(more_, &QPushButton::clicked, this, [this] {
             if (context_.setShowOptions) context_.setShowOptions(true);
         });
@@ -299,7 +282,7 @@ void PosOrderControls::buildMobile() {
             new QLabel(QStringLiteral("F2 Search \u00b7 F6 Hold \u00b7 F9 Checkout \u00b7 F10 Receipt"), content_);
         legend->setObjectName(QStringLiteral("shortcutLegend"));
         legend->setWordWrap(true);
-        legend->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(currentTokens())));
+        setTextStyle(legend, TextStyle::bodySmall, 500, TextTone::muted);
         v->addWidget(legend);
     }
     v->addWidget(makeCustomer());
@@ -316,7 +299,7 @@ void PosOrderControls::buildMobile() {
             v->addWidget(makeFee(QStringLiteral("Default ") + AppFormatters::currency(partnerFee)));
             feeChips_ = new QLabel(content_);
             feeChips_->setObjectName(QStringLiteral("deliveryChips"));
-            feeChips_->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(currentTokens())));
+            setTextStyle(feeChips_, TextStyle::bodySmall, 600, TextTone::muted);
             v->addWidget(feeChips_);
         }
     }
@@ -327,8 +310,8 @@ void PosOrderControls::buildMobile() {
 }
 
 QWidget* PosOrderControls::makeOpenBills() {
-    auto* bills =
-        tonalButton(QStringLiteral("Open Bills"), "receipt", QStringLiteral("orderOpenBillsButton"), content_);
+    auto* bills = new AppButton(AppButton::Role::tonal, QStringLiteral("orderOpenBillsButton"),
+                                QStringLiteral("Open Bills"), "receipt", content_);
     connect(bills, &QPushButton::clicked, this, [this] {
         if (context_.openBills) context_.openBills();
     });
@@ -341,7 +324,7 @@ QWidget* PosOrderControls::captioned(const QString& caption, QWidget* control) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     auto* label = new QLabel(caption, box);
-    label->setStyleSheet(textCss(TextStyle::bodySmall, 700, mutedText(currentTokens())));
+    setTextStyle(label, TextStyle::bodySmall, 700, TextTone::muted);
     v->addWidget(label);
     control->setParent(box);
     v->addWidget(control, 0, Qt::AlignLeft);

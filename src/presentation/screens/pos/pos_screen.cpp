@@ -29,12 +29,14 @@
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
 #include "widgets/search_field.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -209,13 +211,13 @@ void PosScreen::applyThemeStyles() {
     bandFrame_->setStyleSheet(
         QStringLiteral("QFrame#posOrderBandFrame { background: %1; border: 1px solid %2; border-radius: 14px; }")
             .arg(cssColor(t.surface), cssColor(cardOutline(t))));
-    catalogTitle_->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface));
-    catalogCount_->setStyleSheet(textCss(TextStyle::bodySmall, 500, mutedText(t)));
+    setTextStyle(catalogTitle_, TextStyle::titleSmall, 800);
+    setTextStyle(catalogCount_, TextStyle::bodySmall, 500, TextTone::muted);
     if (mobileBarTotal_) {
         mobileBar_->setStyleSheet(
             QStringLiteral("QFrame#posMobileCheckoutBar { background: %1; border-top: 1px solid %2; }")
                 .arg(cssColor(t.surface), cssColor(cardOutline(t))));
-        mobileBarTotal_->setStyleSheet(textCss(TextStyle::titleMedium, 900, t.primary));
+        setTextStyle(mobileBarTotal_, TextStyle::titleMedium, 900, TextTone::primary);
     }
 }
 
@@ -261,9 +263,9 @@ void PosScreen::buildTitleBar() {
     auto* title = new QLabel(QStringLiteral("POS"), titleBar_);
     title->setProperty("role", QStringLiteral("title"));
     h->addWidget(title, 1);
-    actionMenu_ =
-        iconToolButton("dots-vertical", QStringLiteral("POS actions"), QStringLiteral("posActionMenu"), titleBar_);
-    connect(actionMenu_, &QToolButton::clicked, this, &PosScreen::showActionMenu);
+    actionMenu_ = new AppButton(AppButton::Role::icon, QStringLiteral("posActionMenu"), QStringLiteral("POS actions"),
+                                "dots-vertical", titleBar_);
+    connect(actionMenu_, &QAbstractButton::clicked, this, &PosScreen::showActionMenu);
     h->addWidget(actionMenu_);
     layout()->addWidget(titleBar_);
 }
@@ -881,12 +883,26 @@ void PosScreen::openCartSheet() {
     connect(section, &PosCartSection::closeRequested, panel, [guard] {
         if (guard) guard->accept();
     });
+    // A sale stored from the sheet's checkout ends the sheet: after "New Sale"
+    // the counter is back on the product search, not on an empty cart.
+    if (deps_.pos)
+        connect(deps_.pos, &PosViewModel::changed, panel,
+                [guard, pos = deps_.pos, sold = deps_.pos->lastTransactionId()] {
+                    if (guard && pos->lastTransactionId() != sold) guard->accept();
+                });
     QPointer<PosScreen> self(this);
     connect(panel, &ModalPanel::finished, this, [self, tablet] {
         if (!self) return;
         if (tablet) self->focusSearchField();
     });
     panel->open();
+    // Never taller than the sheet shows: the lines scroll inside, and the
+    // summary with "Fast Checkout" stays in sight without scrolling the sheet.
+    if (auto* view = panel->findChild<QScrollArea*>(QStringLiteral("modalPanelScroll"));
+        view && view->viewport()->height() < content->height()) {
+        content->setFixedHeight(view->viewport()->height());
+        panel->relayout();
+    }
 }
 
 }  // namespace qpos

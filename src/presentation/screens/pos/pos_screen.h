@@ -21,6 +21,7 @@ class QFrame;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -144,7 +145,7 @@ public:
     QWidget* mobileCheckoutBar() const { return mobileBar_; }
     EmptyState* catalogEmptyState() const { return catalogEmpty_; }
     LoadingView* catalogLoadingState() const { return catalogLoading_; }
-    QToolButton* actionMenuButton() const { return actionMenu_; }
+    QPushButton* actionMenuButton() const { return actionMenu_; }
     // Replaces the phone layout's checkout bar (the flows may bring their own).
     void setMobileCheckoutBar(QWidget* bar);
 
@@ -213,7 +214,7 @@ private:
 
     PosCartContext cartContext_;
     QFrame* titleBar_ = nullptr;
-    QToolButton* actionMenu_ = nullptr;
+    QPushButton* actionMenu_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QWidget* wideBody_ = nullptr;
     QWidget* wideMain_ = nullptr;

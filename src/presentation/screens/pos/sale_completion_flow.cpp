@@ -23,6 +23,7 @@
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/keyboard_action_scope.h"
 
 namespace qpos {
@@ -229,12 +230,12 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
         note->setObjectName(QStringLiteral("saleSuccessWarning"));
         v->addWidget(note);
     }
-    auto* newSale = pos_ui::button(QStringLiteral("saleSuccessNewSale"), QStringLiteral("New Sale"),
-                                   pos_ui::ButtonKind::text, nullptr, content);
-    auto* print = pos_ui::button(QStringLiteral("saleSuccessPrint"), QStringLiteral("Print Receipt"),
-                                 pos_ui::ButtonKind::outlined, "printer", content);
-    auto* view = pos_ui::button(QStringLiteral("saleSuccessViewReceipt"), QStringLiteral("View Receipt"),
-                                pos_ui::ButtonKind::filled, "receipt", content);
+    auto* newSale = new AppButton(AppButton::Role::text, QStringLiteral("saleSuccessNewSale"),
+                                  QStringLiteral("New Sale"), nullptr, content);
+    auto* print = new AppButton(AppButton::Role::outlined, QStringLiteral("saleSuccessPrint"),
+                                QStringLiteral("Print Receipt"), "printer", content);
+    auto* view = new AppButton(AppButton::Role::filled, QStringLiteral("saleSuccessViewReceipt"),
+                               QStringLiteral("View Receipt"), "receipt", content);
     // Side by side where they fit, else stacked with the main action first.
     const bool narrow = screen && screen->window() && screen->window()->width() < 480;
     if (narrow) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "presentation/screens/pos/pos_dialog_parts.h"
+#include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
 
 namespace qpos {
@@ -75,10 +76,10 @@ void showDialog(const std::shared_ptr<Run>& run) {
     problem->hide();
     v->addWidget(problem);
     auto* row = new QHBoxLayout;
-    auto* cancel = pos_ui::button(QStringLiteral("serialCaptureCancel"), QStringLiteral("Cancel"),
-                                  pos_ui::ButtonKind::text, nullptr, content);
-    auto* use = pos_ui::button(QStringLiteral("serialCaptureUse"), QStringLiteral("Use Serial"),
-                               pos_ui::ButtonKind::filled, nullptr, content);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("serialCaptureCancel"), QStringLiteral("Cancel"),
+                                 nullptr, content);
+    auto* use = new AppButton(AppButton::Role::filled, QStringLiteral("serialCaptureUse"), QStringLiteral("Use Serial"),
+                              nullptr, content);
     row->addStretch(1);
     row->addWidget(cancel);
     row->addWidget(use);

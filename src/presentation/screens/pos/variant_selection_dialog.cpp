@@ -15,6 +15,7 @@
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/product_image.h"
@@ -49,7 +50,8 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
     titles->addWidget(
         pos_ui::text(QStringLiteral("Choose options for this product"), TextStyle::bodyMedium, 400, true, this));
     header->addLayout(titles, 1);
-    auto* close = pos_ui::iconButton(QStringLiteral("variantDialogClose"), "close", QStringLiteral("Close"), this);
+    auto* close = new AppButton(AppButton::Role::icon, QStringLiteral("variantDialogClose"), QStringLiteral("Close"),
+                                "close", this);
     connect(close, &QToolButton::clicked, this, &VariantSelectionDialog::cancelled);
     header->addWidget(close, 0, Qt::AlignTop);
     v->addLayout(header);
@@ -108,11 +110,11 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
         QStringLiteral("QFrame#variantDialogFooter { border-top: 1px solid %1; }").arg(cssColor(t.divider)));
     auto* fh = new QHBoxLayout(footer);
     fh->setContentsMargins(0, 10, 0, 0);
-    auto* cancel = pos_ui::button(QStringLiteral("variantDialogCancel"), QStringLiteral("Cancel"),
-                                  pos_ui::ButtonKind::text, nullptr, footer);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("variantDialogCancel"), QStringLiteral("Cancel"),
+                                 nullptr, footer);
     KeyboardActionScope::bindLabel(cancel, settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     connect(cancel, &QPushButton::clicked, this, &VariantSelectionDialog::cancelled);
-    add_ = pos_ui::button(QStringLiteral("variantDialogAdd"), {}, pos_ui::ButtonKind::filled, nullptr, footer);
+    add_ = new AppButton(AppButton::Role::filled, QStringLiteral("variantDialogAdd"), QString(), nullptr, footer);
     add_->setMinimumHeight(frame_.addButtonMinHeight);
     connect(add_, &QPushButton::clicked, this, &VariantSelectionDialog::confirm);
     fh->addWidget(cancel);

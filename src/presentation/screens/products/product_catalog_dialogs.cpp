@@ -22,7 +22,9 @@
 #include "viewmodels/product_import_job.h"
 #include "viewmodels/product_list_rules.h"
 #include "viewmodels/product_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
 
 namespace qpos {
@@ -40,13 +42,6 @@ QLabel* heading(const QString& text, QWidget* parent, double scale = 1.2) {
     l->setFont(f);
     l->setWordWrap(true);
     return l;
-}
-
-QPushButton* button(const QString& text, const QString& name, QWidget* parent, bool filled = false) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setProperty("filled", filled);
-    return b;
 }
 
 ModalPanel* openPanel(QWidget* host, QWidget* content, ModalPanel::Placement placement, int width) {
@@ -95,7 +90,8 @@ void runImportWithProgress(QWidget* host, ProductImportJob* job, std::function<v
     // The theme's bar is a thin line: a percentage inside it would be cut.
     bar->setTextVisible(false);
     layout->addWidget(bar);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("productImportCancelButton"), content);
+    auto* cancel = new AppButton(AppButton::Role::filled, QStringLiteral("productImportCancelButton"),
+                                 QStringLiteral("Cancel"), nullptr, content);
     layout->addWidget(cancel, 0, Qt::AlignRight);
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 420);
     QObject::connect(cancel, &QPushButton::clicked, job, &ProductImportJob::cancel);
@@ -180,8 +176,10 @@ QWidget* openMarkupPanel(QWidget* host, ProductViewModel& products, MarkupDialog
     layout->addWidget(scroll, 1);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("markupCancelButton"), content);
-    auto* apply = button(QStringLiteral("Apply Markup"), QStringLiteral("markupApplyButton"), content, true);
+    auto* cancel = new AppButton(AppButton::Role::filled, QStringLiteral("markupCancelButton"),
+                                 QStringLiteral("Cancel"), nullptr, content);
+    auto* apply = new AppButton(AppButton::Role::filled, QStringLiteral("markupApplyButton"),
+                                QStringLiteral("Apply Markup"), nullptr, content);
     actions->addWidget(cancel);
     actions->addWidget(apply);
     layout->addLayout(actions);
@@ -272,8 +270,8 @@ QWidget* openMarkupHistoryPanel(QWidget* host, ProductViewModel& products) {
                              markup::itemPrices(item).toHtmlEscaped());
         auto* detail = new QLabel(html + QStringLiteral("</table>"), card);
         detail->setVisible(false);
-        auto* toggle =
-            button(QStringLiteral("Show items (%1)").arg(items.size()), QStringLiteral("markupBatchToggle"), card);
+        auto* toggle = new AppButton(AppButton::Role::filled, QStringLiteral("markupBatchToggle"),
+                                     QStringLiteral("Show items (%1)").arg(items.size()), nullptr, card);
         QObject::connect(toggle, &QPushButton::clicked, detail, [detail] { detail->setVisible(!detail->isVisible()); });
         c->addWidget(toggle, 0, Qt::AlignLeft);
         c->addWidget(detail);
@@ -285,7 +283,8 @@ QWidget* openMarkupHistoryPanel(QWidget* host, ProductViewModel& products) {
     scroll->setWidget(list);
     scroll->setMinimumHeight(240);
     layout->addWidget(scroll, 1);
-    auto* close = button(QStringLiteral("Close"), QStringLiteral("markupHistoryCloseButton"), content);
+    auto* close = new AppButton(AppButton::Role::filled, QStringLiteral("markupHistoryCloseButton"),
+                                QStringLiteral("Close"), nullptr, content);
     layout->addWidget(close, 0, Qt::AlignRight);
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 760);
     QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::accept);
@@ -295,8 +294,7 @@ QWidget* openMarkupHistoryPanel(QWidget* host, ProductViewModel& products) {
 // ---- labels ------------------------------------------------------------------------
 
 QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogInput input,
-                        std::function<qint64()> nowMsecs,
-                        std::function<QString(const QString&, const QString&)> chooseSavePath) {
+                        std::function<qint64()> nowMsecs, std::function<void(const LabelPreviewRequest&)> openPreview) {
     auto options = std::make_shared<ProductLabelOptions>(labels::startOptions(input.settings));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("productLabelDialog"));
@@ -337,13 +335,18 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     paper->setObjectName(QStringLiteral("labelPaper"));
     paper->addItems({QStringLiteral("Thermal Label Printer"), QStringLiteral("A4 Sticker Sheet")});
     paper->setCurrentIndex(int(options->paperType));
-    auto* copies = new QLineEdit(QString::number(options->copies), content);
-    copies->setObjectName(QStringLiteral("labelCopiesField"));
+    // Copies the reader cannot take are refused under the field; the preview
+    // waits until they can be read.
+    auto* copies = new AppTextField(QStringLiteral("Copies per Product"),
+                                    {.keyboard = KeyboardType::number,
+                                     .validator = [](const QString& text) { return labels::copiesError(text); },
+                                     .name = QStringLiteral("labelCopiesField")},
+                                    content);
+    copies->setText(QString::number(options->copies));
     layout->addWidget(new QLabel(QStringLiteral("Label Size"), content));
     layout->addWidget(size);
     layout->addWidget(new QLabel(QStringLiteral("Paper Type"), content));
     layout->addWidget(paper);
-    layout->addWidget(new QLabel(QStringLiteral("Copies per Product"), content));
     layout->addWidget(copies);
     auto flag = [&](const QString& text, const QString& objectName, bool on) {
         auto* box = new QCheckBox(text, content);
@@ -361,8 +364,10 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
         flag(QStringLiteral("Show Store Name"), QStringLiteral("labelShowStoreName"), options->showStoreName);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("labelCancelButton"), content);
-    auto* previewPdf = button(QStringLiteral("Preview PDF"), QStringLiteral("labelPreviewButton"), content, true);
+    auto* cancel = new AppButton(AppButton::Role::filled, QStringLiteral("labelCancelButton"), QStringLiteral("Cancel"),
+                                 nullptr, content);
+    auto* previewPdf = new AppButton(AppButton::Role::filled, QStringLiteral("labelPreviewButton"),
+                                     QStringLiteral("Preview PDF"), nullptr, content);
     actions->addWidget(cancel);
     actions->addWidget(previewPdf);
     layout->addLayout(actions);
@@ -370,9 +375,12 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     auto* panel = openPanel(host, content, ModalPanel::Placement::centredDialog, 520);
     const int n = int(input.products.size());
     auto refresh = [=] {
+        const std::optional<int> typedCopies = labels::copiesFromText(copies->text());
+        copies->validate();
+        previewPdf->setEnabled(typedCopies.has_value());
         *options =
             options->copyWith(ProductLabelSize(size->currentIndex()), ProductLabelPaperType(paper->currentIndex()),
-                              labels::copiesFromText(copies->text()), showPrice->isChecked(), showNumber->isChecked(),
+                              typedCopies.value_or(options->copies), showPrice->isChecked(), showNumber->isChecked(),
                               showImage->isChecked(), showStore->isChecked());
         store->setVisible(options->showStoreName && !options->storeName.trimmed().isEmpty());
         price->setVisible(options->showPrice);
@@ -383,10 +391,11 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     for (QComboBox* box : {size, paper}) QObject::connect(box, &QComboBox::currentIndexChanged, content, refresh);
     for (QCheckBox* box : {showPrice, showImage, showNumber, showStore})
         QObject::connect(box, &QCheckBox::toggled, content, refresh);
-    QObject::connect(copies, &QLineEdit::textChanged, content, refresh);
+    QObject::connect(copies, &AppTextField::textChanged, content, refresh);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
     QPointer<ModalPanel> guard(panel);
     QObject::connect(previewPdf, &QPushButton::clicked, content, [=, &products] {
+        if (!labels::copiesFromText(copies->text())) return;
         const ProductLabelOptions chosen = *options;
         const auto plan = labels::planLabelCodes(input.products, input.all, labels::autoGenerate(input.settings),
                                                  nowMsecs ? nowMsecs() : QDateTime::currentMSecsSinceEpoch());
@@ -397,17 +406,7 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
         *saveNext = [=, &products](int k, QList<Product> done) {
             if (k >= plan.toSave.size()) {
                 if (!plan.toSave.isEmpty()) products.loadProducts(QStringLiteral("label_codes"));
-                const QString suggested = ProductLabelService::fileName(QDateTime::currentMSecsSinceEpoch());
-                const QString path =
-                    chooseSavePath ? chooseSavePath(QStringLiteral("Save Labels"), suggested) : QString();
-                if (path.isEmpty()) return;
-                QFile file(path);
-                const QByteArray pdf = ProductLabelService().buildPdf(chosen, done);
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-                    return AppMessenger::showMessage(QStringLiteral("Unable to save labels: ") + file.errorString(),
-                                                     true);
-                AppMessenger::showMessage(QStringLiteral("Labels saved: ") +
-                                          ProductLabelService::summaryText(int(done.size()), chosen.copies));
+                if (openPreview) openPreview(LabelPreviewRequest{done, chosen});
                 return;
             }
             const int at = plan.toSave.at(k);
@@ -458,8 +457,9 @@ QWidget* openToolsPanel(QWidget* host, QList<ToolTile> tiles) {
             layout->addLayout(grid);
             index = 0;
         }
-        auto* b = button(QString::fromUtf8(tile.glyph) + QLatin1Char('\n') + tile.label,
-                         QStringLiteral("productTool_") + QString(tile.label).remove(QLatin1Char(' ')), content);
+        auto* b = new AppButton(AppButton::Role::filled,
+                                QStringLiteral("productTool_") + QString(tile.label).remove(QLatin1Char(' ')),
+                                QString::fromUtf8(tile.glyph) + QLatin1Char('\n') + tile.label, nullptr, content);
         b->setMinimumHeight(72);
         b->setEnabled(tile.enabled);
         QPointer<ModalPanel> guard(panel);

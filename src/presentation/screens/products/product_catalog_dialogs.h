@@ -10,6 +10,7 @@
 
 #include "models/product.h"
 #include "models/store_settings.h"
+#include "viewmodels/product_label_preview_rules.h"
 
 class QWidget;
 
@@ -47,11 +48,11 @@ struct LabelDialogInput {
     bool requireConfirm = false;
 };
 // The label options panel with its live sample; "Preview PDF" gives products
-// without codes a generated code (saved, which needs the edit right), builds
-// the labels PDF and saves it where the user chooses.
+// without codes a generated code (saved, which needs the edit right), then
+// hands the products and the chosen options to `openPreview` (the "Product
+// Label Preview" screen, with its Print and Save PDF).
 QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogInput input,
-                        std::function<qint64()> nowMsecs,
-                        std::function<QString(const QString&, const QString&)> chooseSavePath);
+                        std::function<qint64()> nowMsecs, std::function<void(const LabelPreviewRequest&)> openPreview);
 
 struct ToolTile {
     QString group;

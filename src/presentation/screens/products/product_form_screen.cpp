@@ -29,6 +29,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
+#include "widgets/leave_guard.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/product_image.h"
@@ -166,9 +167,7 @@ ProductFormScreen::ProductFormScreen(Dependencies deps, QWidget* parent) : QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     bar_ = new AppBar(edited ? QStringLiteral("Edit Product") : QStringLiteral("Add Product"), true, this);
-    connect(bar_, &AppBar::backRequested, this, [this] {
-        if (deps_.close) deps_.close();
-    });
+    connect(bar_, &AppBar::backRequested, this, [this] { LeaveGuard::leaveAfterAsking(this, deps_.close); });
     saveTop_ = new QPushButton(QStringLiteral("Save Product"), bar_);
     saveTop_->setObjectName(QStringLiteral("productFormSaveTop"));
     bar_->actions()->addWidget(saveTop_);
@@ -192,7 +191,11 @@ ProductFormScreen::ProductFormScreen(Dependencies deps, QWidget* parent) : QWidg
     connect(&deps_.form->products(), &ProductViewModel::changed, this, &ProductFormScreen::scheduleRebuild);
     loadOnce();
     rebuild();
+    opened_ = state_;
+    new LeaveGuard(this, [this] { return hasUnsavedChanges(); });
 }
+
+bool ProductFormScreen::hasUnsavedChanges() const { return !saved_ && !editedParts(opened_, state_).isEmpty(); }
 
 void ProductFormScreen::loadOnce() {
     if (loaded_) return;
@@ -813,6 +816,7 @@ void ProductFormScreen::save() {
         if (!self) return;
         try {
             done.result();
+            self->saved_ = true;
             if (self->deps_.close) self->deps_.close();
         } catch (const AppError& e) {
             // A refusal of the form's own rules stands alone; a failure of the save is prefixed.

@@ -36,6 +36,9 @@ public:
     explicit ProductFormScreen(Dependencies deps, QWidget* parent = nullptr);
 
     const product_form::FormInput& state() const { return state_; }
+    // Whether leaving now would drop edits: the state differs from the form
+    // as opened and no save has stored it. Back asks before it drops them.
+    bool hasUnsavedChanges() const;
     // Runs the field checks and the save (the Save button).
     void save();
     // The image picker's outcome for a file (the button runs the picker first).
@@ -65,6 +68,8 @@ private:
 
     Dependencies deps_;
     product_form::FormInput state_;
+    product_form::FormInput opened_;
+    bool saved_ = false;
     QList<product_form::RecipeSource> ingredients_, supplies_;
     bool loaded_ = false;
     bool rebuildQueued_ = false;

@@ -29,7 +29,9 @@
 #include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
+#include "widgets/chip_row.h"
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
@@ -45,14 +47,6 @@ namespace rules = product_list_rules;
 namespace {
 
 constexpr int kGap = 12;
-
-QPushButton* toolButton(const QString& text, const QString& name, QWidget* parent, bool filled = false) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setProperty("filled", filled);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
@@ -326,24 +320,35 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     const QStringList names{QStringLiteral("productViewGrid"), QStringLiteral("productViewList"),
                             QStringLiteral("productViewCompact")};
     for (int i = 0; i < 3; ++i) {
-        auto* b = toolButton(glyphs[i], names[i], this);
+        auto* b = new AppButton(AppButton::Role::filled, names[i], glyphs[i], nullptr, this);
         b->setToolTip(tips[i]);
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, i] { setViewMode(rules::ViewMode(i)); });
         headerActions->addWidget(b);
         viewButtons_ << b;
     }
-    auto* add = toolButton(QStringLiteral("+ Add Product"), QStringLiteral("productAddButton"), this, true);
+    auto* add = new AppButton(AppButton::Role::filled, QStringLiteral("productAddButton"),
+                              QStringLiteral("+ Add Product"), nullptr, this);
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     headerActions->addWidget(add);
     addProduct_ = add;
+    toolsInHeader_ = new AppButton(AppButton::Role::filled, QStringLiteral("productToolsWideButton"),
+                                   QStringLiteral("Tools"), nullptr, this);
+    connect(toolsInHeader_, &QPushButton::clicked, this, [this] { openToolsSheet(); });
+    headerActions->addWidget(toolsInHeader_);
+    // The view choice and "+ Add Product" stand beside the title: the rows
+    // above the list are few, so the list keeps most of the height.
+    header->addWidget(headerBox, 0, Qt::AlignTop);
     body->addLayout(header);
-    body->addWidget(headerBox);
 
-    auto* chipBox = new QWidget(this);
-    chips_ = new WrapLayout(6, 6, chipBox);
-    chipBox->setLayout(chips_);
-    body->addWidget(chipBox);
+    chips_ = new ChipRow({}, QStringLiteral("productQuickFilter"), this);
+    chips_->setObjectName(QStringLiteral("productQuickFilters"));
+    connect(chips_, &ChipRow::chipClicked, this, [this](int i) {
+        setQuickFilter(chipLabels_.value(i));
+        // "Expiring" opens its own screen and leaves the filter as it was.
+        chips_->setSelectedIndex(static_cast<int>(chipLabels_.indexOf(quickFilter_)));
+    });
+    body->addWidget(chips_);
 
     auto* filters = new QHBoxLayout;
     search_ = new SearchField(QStringLiteral("Search products, SKU, barcode, brand"), this);
@@ -363,7 +368,7 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     auto* tools = new WrapLayout(6, 6, wideTools_);
     wideTools_->setLayout(tools);
     auto addTool = [&](const QString& text, const QString& name, std::function<void()> action) {
-        auto* b = toolButton(text, name, wideTools_);
+        auto* b = new AppButton(AppButton::Role::filled, name, text, nullptr, wideTools_);
         connect(b, &QPushButton::clicked, this, std::move(action));
         tools->addWidget(b);
         return b;
@@ -388,9 +393,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     narrowTools_ = new QWidget(this);
     auto* narrow = new QHBoxLayout(narrowTools_);
     narrow->setContentsMargins(0, 0, 0, 0);
-    auto* addNarrow = toolButton(QStringLiteral("+ Add"), QStringLiteral("productAddNarrowButton"), narrowTools_, true);
+    auto* addNarrow = new AppButton(AppButton::Role::filled, QStringLiteral("productAddNarrowButton"),
+                                    QStringLiteral("+ Add"), nullptr, narrowTools_);
     connect(addNarrow, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
-    auto* toolsButton = toolButton(QStringLiteral("Tools"), QStringLiteral("productToolsButton"), narrowTools_);
+    auto* toolsButton = new AppButton(AppButton::Role::filled, QStringLiteral("productToolsButton"),
+                                      QStringLiteral("Tools"), nullptr, narrowTools_);
     connect(toolsButton, &QPushButton::clicked, this, [this] { openToolsSheet(); });
     narrow->addWidget(addNarrow, 1);
     narrow->addWidget(toolsButton);
@@ -402,9 +409,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("productCountLine"));
     meta->addWidget(count_);
-    selectAll_ = toolButton(QStringLiteral("Select All"), QStringLiteral("productSelectAllButton"), this);
+    selectAll_ = new AppButton(AppButton::Role::filled, QStringLiteral("productSelectAllButton"),
+                               QStringLiteral("Select All"), nullptr, this);
     connect(selectAll_, &QPushButton::clicked, this, [this] { selectAllShown(); });
-    clear_ = toolButton(QStringLiteral("Clear"), QStringLiteral("productClearButton"), this);
+    clear_ = new AppButton(AppButton::Role::filled, QStringLiteral("productClearButton"), QStringLiteral("Clear"),
+                           nullptr, this);
     connect(clear_, &QPushButton::clicked, this, [this] { clearSelection(); });
     meta->addWidget(selectAll_);
     meta->addWidget(clear_);
@@ -427,11 +436,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     selectedCount_ = new QLabel(selectionBar_);
     selectedCount_->setObjectName(QStringLiteral("productSelectedCount"));
     sel->addWidget(selectedCount_);
-    auto* applyMarkup =
-        toolButton(QStringLiteral("Apply Markup"), QStringLiteral("productApplyMarkupButton"), selectionBar_, true);
+    auto* applyMarkup = new AppButton(AppButton::Role::filled, QStringLiteral("productApplyMarkupButton"),
+                                      QStringLiteral("Apply Markup"), nullptr, selectionBar_);
     connect(applyMarkup, &QPushButton::clicked, this, [this] { openMarkupDialog(true); });
-    bulkLabels_ =
-        toolButton(QStringLiteral("Bulk Print Labels"), QStringLiteral("productBulkLabelsButton"), selectionBar_, true);
+    bulkLabels_ = new AppButton(AppButton::Role::filled, QStringLiteral("productBulkLabelsButton"),
+                                QStringLiteral("Bulk Print Labels"), nullptr, selectionBar_);
     connect(bulkLabels_, &QPushButton::clicked, this, [this] {
         printLabels(rules::selectedAmong(filtered_, selection_), QStringLiteral("Bulk Print Labels"), false);
     });
@@ -474,19 +483,16 @@ bool ProductListScreen::wholesale() const {
 }
 
 void ProductListScreen::rebuildChips() {
-    while (QLayoutItem* item = chips_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    const QStringList labels = rules::quickFilterLabels(wholesale());
+    if (labels != chipLabels_) {
+        chipLabels_ = labels;
+        QList<ChipRow::Chip> chips;
+        for (const QString& label : labels)
+            chips.append(
+                {label, nullptr, QStringLiteral("productQuickFilter_") + QString(label).remove(QLatin1Char(' '))});
+        chips_->setChips(chips);
     }
-    for (const QString& label : rules::quickFilterLabels(wholesale())) {
-        auto* chip =
-            toolButton(label, QStringLiteral("productQuickFilter_") + QString(label).remove(QLatin1Char(' ')), this);
-        chip->setCheckable(true);
-        chip->setChecked(label == quickFilter_);
-        connect(chip, &QPushButton::clicked, this, [this, label] { setQuickFilter(label); });
-        chips_->addWidget(chip);
-        chip->show();
-    }
+    chips_->setSelectedIndex(static_cast<int>(chipLabels_.indexOf(quickFilter_)));
 }
 
 void ProductListScreen::rebuild() {
@@ -512,7 +518,11 @@ void ProductListScreen::rebuild() {
     const bool printing = product_label_rules::printingAllowed(hooks_.settings ? hooks_.settings() : std::nullopt);
     printFiltered_->setEnabled(printing);
     bulkLabels_->setEnabled(printing);
-    wideTools_->setVisible(wide);
+    // The tools row shows where it fits in one row; else they open from "Tools".
+    const int row = width() - 32;  // less the page body's side margins
+    const bool toolsFit = wide && static_cast<WrapLayout*>(wideTools_->layout())->lineCount(row) <= 1;
+    wideTools_->setVisible(toolsFit);
+    toolsInHeader_->setVisible(wide && !toolsFit);
     addProduct_->setVisible(wide);
     narrowTools_->setVisible(!wide);
     count_->setText(rules::countLine(shown().size(), filtered_.size()));
@@ -759,7 +769,9 @@ void ProductListScreen::printLabels(const QList<Product>& list, const QString& t
     if (!product_label_rules::printingAllowed(settings))
         return AppMessenger::showMessage(QStringLiteral("Label printing is disabled in Settings."));
     LabelDialogInput input{active, products_.products(), settings, title, requireConfirm};
-    openLabelPanel(this, products_, std::move(input), hooks_.nowMsecs, hooks_.chooseSavePath);
+    openLabelPanel(this, products_, std::move(input), hooks_.nowMsecs, [this](const LabelPreviewRequest& request) {
+        if (hooks_.navigate) hooks_.navigate(routes::productLabelPreview, QVariant::fromValue(request));
+    });
 }
 
 void ProductListScreen::openToolsSheet() {

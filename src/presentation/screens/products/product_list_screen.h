@@ -23,6 +23,7 @@ namespace qpos {
 class PermissionChecker;
 class ProductRepository;
 class ProductViewModel;
+class ChipRow;
 class SearchField;
 
 // The effects of the product list: navigation, files, questions and the
@@ -139,9 +140,12 @@ private:
     SearchField* search_;
     QComboBox* category_;
     QComboBox* limitBox_;
-    QLayout* chips_;
+    ChipRow* chips_;
+    QStringList chipLabels_;
     QWidget* wideTools_;
     QWidget* narrowTools_;
+    // The Tools button beside "+ Add Product" while the tools do not fit in one row.
+    QPushButton* toolsInHeader_;
     QLabel* count_;
     QLabel* refreshing_;
     QWidget* selectionBar_;

@@ -11,6 +11,7 @@
 #include "utils/app_formatters.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -76,7 +77,8 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
     linesBox_->setContentsMargins(0, 0, 0, 0);
     linesBox_->setSpacing(10);
     v->addWidget(linesHost);
-    auto* add = glyphButton(QStringLiteral("poAddItemButton"), QStringLiteral("Add Item"), "plus", false, form);
+    auto* add = new AppButton(AppButton::Role::outlined, QStringLiteral("poAddItemButton"), QStringLiteral("Add Item"),
+                              "plus", form);
     connect(add, &QPushButton::clicked, this, &PurchaseOrderEditor::addLine);
     v->addWidget(add, 0, Qt::AlignLeft);
 
@@ -112,8 +114,10 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = glyphButton(QStringLiteral("poCancelButton"), QStringLiteral("Cancel"), "", false, this);
-    save_ = glyphButton(QStringLiteral("poSaveButton"), QStringLiteral("Save PO"), "content-save", true, this);
+    cancel_ = new AppButton(AppButton::Role::outlined, QStringLiteral("poCancelButton"), QStringLiteral("Cancel"),
+                            nullptr, this);
+    save_ = new AppButton(AppButton::Role::filled, QStringLiteral("poSaveButton"), QStringLiteral("Save PO"),
+                          "content-save", this);
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);
     outer->addLayout(buttons);
@@ -231,7 +235,8 @@ QWidget* PurchaseOrderEditor::makeLine(int index) {
     w.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     wrap->addWidget(w.total);
     if (lines_.size() > 1) {
-        w.remove = glyphButton(QStringLiteral("poLineRemove") + n, {}, "delete", false, card);
+        w.remove =
+            new AppButton(AppButton::Role::outlined, QStringLiteral("poLineRemove") + n, QString(), "delete", card);
         w.remove->setToolTip(QStringLiteral("Remove item"));
         wrap->addWidget(w.remove);
         connect(w.remove, &QPushButton::clicked, this, [this, card] {

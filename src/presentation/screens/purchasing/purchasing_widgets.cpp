@@ -23,6 +23,7 @@
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
 #include "viewmodels/purchasing_list_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -30,6 +31,7 @@
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -239,7 +241,8 @@ PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, 
     failure_->setWordWrap(true);
     failure_->setAlignment(Qt::AlignCenter);
     fv->addWidget(failure_);
-    retry_ = glyphButton(objectName + QStringLiteral("Retry"), QStringLiteral("Retry"), "refresh", true, failed);
+    retry_ = new AppButton(AppButton::Role::filled, objectName + QStringLiteral("Retry"), QStringLiteral("Retry"),
+                           "refresh", failed);
     fv->addWidget(retry_, 0, Qt::AlignHCenter);
     fv->addStretch(1);
     stack_->addWidget(failed);
@@ -260,8 +263,8 @@ PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, 
     bannerText_ = new QLabel(banner_);
     bannerText_->setWordWrap(true);
     bh->addWidget(bannerText_, 1);
-    QPushButton* bannerRetry =
-        glyphButton(objectName + QStringLiteral("BannerRetry"), QStringLiteral("Retry"), "refresh", false, banner_);
+    QPushButton* bannerRetry = new AppButton(AppButton::Role::outlined, objectName + QStringLiteral("BannerRetry"),
+                                             QStringLiteral("Retry"), "refresh", banner_);
     bh->addWidget(bannerRetry);
     connect(bannerRetry, &QPushButton::clicked, this, &PurchasingPage::refreshRequested);
     banner_->hide();
@@ -272,7 +275,7 @@ PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, 
 }
 
 QPushButton* PurchasingPage::addFloatingButton(const QString& objectName, const QString& text, const char* icon) {
-    floating_ = glyphButton(objectName, text, icon, true, this);
+    floating_ = new AppButton(AppButton::Role::filled, objectName, text, icon, this);
     floating_->setMinimumHeight(48);
     floating_->setMinimumWidth(floating_->sizeHint().width() + 24);
     floating_->raise();
@@ -283,7 +286,7 @@ QPushButton* PurchasingPage::addFloatingButton(const QString& objectName, const 
 void PurchasingPage::showState(State state, const QString& failure) {
     state_ = state;
     const ColorTokens& t = currentTokens();
-    failure_->setStyleSheet(textCss(TextStyle::bodyLarge, 500, t.error));
+    setTextStyle(failure_, TextStyle::bodyLarge, 500, TextTone::error);
     failure_->setText(failure);
     stack_->setCurrentIndex(state == State::loading ? 0 : state == State::failed ? 1 : 2);
 }
@@ -402,25 +405,6 @@ QLineEdit* numberField(const QString& objectName, const QString& text, int width
 }
 
 namespace {
-// The glyph drawn into an icon: the icon font's glyphs beside text in one
-// font list can be taken from the text font, so icon and text stay apart.
-QIcon glyphIcon(const char* icon, const QColor& color) {
-    constexpr int kSide = 18;
-    constexpr qreal kScale = 2;
-    QPixmap pixmap(QSize(kSide, kSide) * kScale);
-    pixmap.setDevicePixelRatio(kScale);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    QFont f(iconFontFamily());
-    f.setPixelSize(kSide);
-    p.setFont(f);
-    p.setPen(color);
-    p.drawText(QRect(0, 0, kSide, kSide), Qt::AlignCenter, iconText(icon));
-    return QIcon(pixmap);
-}
-}  // namespace
-
-namespace {
 class PreferredWidthBox : public QWidget {
 public:
     PreferredWidthBox(QWidget* field, int width, QWidget* parent) : QWidget(parent), width_(width) {
@@ -451,19 +435,7 @@ AppTextField* notesField(const QString& label, const QString& objectName, int li
 
 void setGlyphText(QPushButton* button, const QString& text, const char* icon) {
     button->setText(text);
-    const ColorTokens& t = currentTokens();
-    const bool outlined = button->property("variant").isValid();
-    button->setIcon(*icon ? glyphIcon(icon, outlined ? t.primary : t.onPrimary) : QIcon());
-}
-
-QPushButton* glyphButton(const QString& objectName, const QString& text, const char* icon, bool filled,
-                         QWidget* parent) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    if (!filled) b->setProperty("variant", QStringLiteral("outlined"));
-    setGlyphText(b, text, icon);
-    return b;
+    if (auto* b = qobject_cast<AppButton*>(button)) b->setGlyph(*icon ? icon : nullptr);
 }
 
 ModalPanel* showTextPreview(QWidget* host, const QString& objectName, const QString& title, const QString& text,
@@ -483,7 +455,8 @@ ModalPanel* showTextPreview(QWidget* host, const QString& objectName, const QStr
     const int hostHeight = host && host->window() ? host->window()->height() : 768;
     body->setFixedHeight(qBound(160, hostHeight - 260, 560));
     v->addWidget(body, 1);
-    auto* close = glyphButton(objectName + QStringLiteral("Close"), QStringLiteral("Close"), "", false, content);
+    auto* close = new AppButton(AppButton::Role::outlined, objectName + QStringLiteral("Close"),
+                                QStringLiteral("Close"), nullptr, content);
     v->addWidget(close, 0, Qt::AlignRight);
     auto* panel = new ModalPanel(host, content, ModalPanel::Placement::centredDialog);
     panel->setObjectName(objectName);
@@ -504,8 +477,8 @@ ModalPanel* askConfirmation(QWidget* host, const QString& objectName, const QStr
     v->addWidget(mutedLabel(text, content));
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* no = glyphButton(objectName + QStringLiteral("No"), noLabel, "", false, content);
-    auto* yes = glyphButton(objectName + QStringLiteral("Yes"), yesLabel, "", true, content);
+    auto* no = new AppButton(AppButton::Role::outlined, objectName + QStringLiteral("No"), noLabel, nullptr, content);
+    auto* yes = new AppButton(AppButton::Role::filled, objectName + QStringLiteral("Yes"), yesLabel, nullptr, content);
     row->addWidget(no);
     row->addWidget(yes);
     v->addLayout(row);

@@ -158,9 +158,6 @@ QLineEdit* numberField(const QString& objectName, const QString& text, int width
 QWidget* preferredWidth(QWidget* field, int width, QWidget* parent);
 // A labelled text field of `lines` lines.
 AppTextField* notesField(const QString& label, const QString& objectName, int lines, QWidget* parent);
-// A button with an icon of the icon font before its text.
-QPushButton* glyphButton(const QString& objectName, const QString& text, const char* icon, bool filled,
-                         QWidget* parent);
 // Shows the icon before the text (a blank icon: the text alone).
 void setGlyphText(QPushButton* button, const QString& text, const char* icon);
 // A centred dialog with the text selectable in a monospaced font, scrolling,

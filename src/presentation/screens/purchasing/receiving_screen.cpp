@@ -10,6 +10,7 @@
 #include "presentation/screens/purchasing/receiving_sheets.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/receiving_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
@@ -49,7 +50,8 @@ ReceivingScreen::ReceivingScreen(Dependencies deps, QWidget* parent) : QWidget(p
     ready_->setObjectName(QStringLiteral("receivingReadyLabel"));
     texts->addWidget(ready_);
     ph->addLayout(texts, 1);
-    receive_ = glyphButton(QStringLiteral("receivingReceiveButton"), QStringLiteral("Receive"), "plus", true, panel);
+    receive_ = new AppButton(AppButton::Role::filled, QStringLiteral("receivingReceiveButton"),
+                             QStringLiteral("Receive"), "plus", panel);
     ph->addWidget(receive_);
     page_->content()->addWidget(new AppCard(panel, body));
 

@@ -10,6 +10,7 @@
 
 #include "presentation/screens/purchasing/purchasing_widgets.h"
 #include "viewmodels/receiving_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -76,8 +77,10 @@ ReceiveSheet::ReceiveSheet(ReceivingViewModel* receiving, QList<PurchaseOrder> o
     v->addWidget(notes_);
     outer->addWidget(form, 1);
 
-    cancel_ = glyphButton(QStringLiteral("receiveCancelButton"), QStringLiteral("Cancel"), "", false, this);
-    save_ = glyphButton(QStringLiteral("receiveSaveButton"), QStringLiteral("Save"), "content-save", true, this);
+    cancel_ = new AppButton(AppButton::Role::outlined, QStringLiteral("receiveCancelButton"), QStringLiteral("Cancel"),
+                            nullptr, this);
+    save_ = new AppButton(AppButton::Role::filled, QStringLiteral("receiveSaveButton"), QStringLiteral("Save"),
+                          "content-save", this);
     outer->addLayout(sheetButtons(cancel_, save_));
     connect(cancel_, &QPushButton::clicked, this, [this] { closeEnclosing(this, false); });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
@@ -215,8 +218,10 @@ ReturnSheet::ReturnSheet(ReceivingViewModel* receiving, StockReceipt receipt, QS
     v->addWidget(labelledField(quantityLabel(), quantity_, this, &quantityCaption_));
     reason_ = notesField(QStringLiteral("Return reason"), QStringLiteral("returnReasonField"), 2, this);
     v->addWidget(reason_);
-    cancel_ = glyphButton(QStringLiteral("returnCancelButton"), QStringLiteral("Cancel"), "", false, this);
-    save_ = glyphButton(QStringLiteral("returnSaveButton"), QStringLiteral("Return"), "", true, this);
+    cancel_ = new AppButton(AppButton::Role::outlined, QStringLiteral("returnCancelButton"), QStringLiteral("Cancel"),
+                            nullptr, this);
+    save_ = new AppButton(AppButton::Role::filled, QStringLiteral("returnSaveButton"), QStringLiteral("Return"),
+                          nullptr, this);
     v->addLayout(sheetButtons(cancel_, save_));
     connect(cancel_, &QPushButton::clicked, this, [this] { closeEnclosing(this, false); });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });

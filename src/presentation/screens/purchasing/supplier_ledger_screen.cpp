@@ -15,6 +15,7 @@
 #include "utils/clock.h"
 #include "viewmodels/purchasing_rules.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -60,14 +61,17 @@ SupplierPaymentSheet::SupplierPaymentSheet(SupplierLedgerViewModel* ledger, Supp
     reference_ = numberField(QStringLiteral("paymentReference"), {}, 200, this, false);
     reference_->setMaximumWidth(QWIDGETSIZE_MAX);
     v->addWidget(labelledField(referenceLabel(), reference_, this, &referenceCaption_));
-    dateButton_ = glyphButton(QStringLiteral("paymentDateButton"), {}, "calendar", false, this);
+    dateButton_ =
+        new AppButton(AppButton::Role::outlined, QStringLiteral("paymentDateButton"), QString(), "calendar", this);
     v->addWidget(dateButton_, 0, Qt::AlignLeft);
     notes_ = notesField(QStringLiteral("Notes"), QStringLiteral("paymentNotesField"), 2, this);
     v->addWidget(notes_);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    cancel_ = glyphButton(QStringLiteral("paymentCancelButton"), QStringLiteral("Cancel"), "", false, this);
-    save_ = glyphButton(QStringLiteral("paymentSaveButton"), QStringLiteral("Save"), "content-save", true, this);
+    cancel_ = new AppButton(AppButton::Role::outlined, QStringLiteral("paymentCancelButton"), QStringLiteral("Cancel"),
+                            nullptr, this);
+    save_ = new AppButton(AppButton::Role::filled, QStringLiteral("paymentSaveButton"), QStringLiteral("Save"),
+                          "content-save", this);
     row->addWidget(cancel_);
     row->addWidget(save_);
     v->addLayout(row);

@@ -12,6 +12,7 @@
 
 #include "utils/app_theme.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
@@ -27,24 +28,9 @@ namespace rules = receipt_preview_rules;
 constexpr int kMessageMsecs = 4000;
 constexpr int kMaxPageWidth = 820;
 
-QToolButton* actionButton(const char* glyph, const QString& tooltip, const QString& name, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setProperty("iconFont", true);
-    b->setText(iconText(glyph));
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
+AppButton* actionButton(const char* glyph, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* b = new AppButton(AppButton::Role::icon, name, tooltip, glyph, parent);
     b->setFixedSize(42, 42);
-    return b;
-}
-
-QPushButton* pageButton(const QString& text, const QString& name, bool filled, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setMinimumHeight(46);
-    if (!filled) b->setProperty("variant", QStringLiteral("outlined"));
     return b;
 }
 
@@ -69,7 +55,7 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     kotAction_ = actionButton("receipt", QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotAction"), page_);
     exportAction_ =
         actionButton("file-pdf-box", QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportAction"), page_);
-    for (QToolButton* b : {printAction_, invoiceAction_, kotAction_, exportAction_})
+    for (QPushButton* b : {printAction_, invoiceAction_, kotAction_, exportAction_})
         page_->appBar()->actions()->addWidget(b);
 
     states_ = new QStackedWidget(page_);
@@ -104,18 +90,19 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     buttons_ = new QWidget(content);
     auto* row = new QHBoxLayout(buttons_);
     row->setContentsMargins(0, 0, 0, 0);
-    printButton_ =
-        pageButton(QStringLiteral("Print Receipt"), QStringLiteral("receiptPreviewPrintButton"), true, buttons_);
-    invoiceButton_ = pageButton(QStringLiteral("Preview Sales Invoice"), QStringLiteral("receiptPreviewInvoiceButton"),
-                                false, buttons_);
-    kotButton_ = pageButton(QStringLiteral("Print KOT"), QStringLiteral("receiptPreviewKotButton"), false, buttons_);
-    exportButton_ =
-        pageButton(QStringLiteral("Export PDF"), QStringLiteral("receiptPreviewExportButton"), false, buttons_);
+    printButton_ = new AppButton(AppButton::Role::filled, QStringLiteral("receiptPreviewPrintButton"),
+                                 QStringLiteral("Print Receipt"), nullptr, buttons_);
+    invoiceButton_ = new AppButton(AppButton::Role::outlined, QStringLiteral("receiptPreviewInvoiceButton"),
+                                   QStringLiteral("Preview Sales Invoice"), nullptr, buttons_);
+    kotButton_ = new AppButton(AppButton::Role::outlined, QStringLiteral("receiptPreviewKotButton"),
+                               QStringLiteral("Print KOT"), nullptr, buttons_);
+    exportButton_ = new AppButton(AppButton::Role::outlined, QStringLiteral("receiptPreviewExportButton"),
+                                  QStringLiteral("Export PDF"), nullptr, buttons_);
     for (QPushButton* b : {printButton_, invoiceButton_, kotButton_, exportButton_}) row->addWidget(b, 1);
     buttons_->setMaximumWidth(kMaxPageWidth);
     v->addWidget(buttons_, 0, Qt::AlignHCenter);
-    auto* back =
-        pageButton(QStringLiteral("Back to Dashboard"), QStringLiteral("receiptPreviewBackButton"), false, content);
+    auto* back = new AppButton(AppButton::Role::outlined, QStringLiteral("receiptPreviewBackButton"),
+                               QStringLiteral("Back to Dashboard"), nullptr, content);
     back->setMinimumWidth(260);
     v->addWidget(back, 0, Qt::AlignHCenter);
     v->addStretch(1);
@@ -124,13 +111,13 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     page_->body()->setContentsMargins(0, 0, 0, 0);
     page_->body()->addWidget(states_, 1);
 
-    connect(printAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::printReceipt);
+    connect(printAction_, &QAbstractButton::clicked, this, &ReceiptPreviewScreen::printReceipt);
     connect(printButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::printReceipt);
-    connect(invoiceAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::previewSalesInvoice);
+    connect(invoiceAction_, &QAbstractButton::clicked, this, &ReceiptPreviewScreen::previewSalesInvoice);
     connect(invoiceButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::previewSalesInvoice);
-    connect(kotAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::printKot);
+    connect(kotAction_, &QAbstractButton::clicked, this, &ReceiptPreviewScreen::printKot);
     connect(kotButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::printKot);
-    connect(exportAction_, &QToolButton::clicked, this, &ReceiptPreviewScreen::exportPdf);
+    connect(exportAction_, &QAbstractButton::clicked, this, &ReceiptPreviewScreen::exportPdf);
     connect(exportButton_, &QPushButton::clicked, this, &ReceiptPreviewScreen::exportPdf);
     connect(back, &QPushButton::clicked, this, [this] {
         if (deps_.backToDashboard) deps_.backToDashboard();

@@ -68,10 +68,10 @@ private:
     QPushButton* invoiceButton_;
     QPushButton* kotButton_;
     QPushButton* exportButton_;
-    QToolButton* printAction_;
-    QToolButton* invoiceAction_;
-    QToolButton* kotAction_;
-    QToolButton* exportAction_;
+    QPushButton* printAction_;
+    QPushButton* invoiceAction_;
+    QPushButton* kotAction_;
+    QPushButton* exportAction_;
 };
 
 }  // namespace qpos

@@ -30,6 +30,7 @@
 #include "utils/responsive.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/report_pack_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -45,14 +46,8 @@ namespace {
 
 constexpr int kCatalogWidth = 330;
 
-QToolButton* iconButton(const char* name, const char* icon, const QString& tip, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setProperty("iconFont", true);
-    b->setText(iconText(icon));
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setAutoRaise(true);
+AppButton* iconButton(const char* name, const char* icon, const QString& tip, QWidget* parent) {
+    auto* b = new AppButton(AppButton::Role::icon, QString::fromLatin1(name), tip, icon, parent);
     b->setFixedSize(42, 42);
     return b;
 }
@@ -159,12 +154,11 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
     refresh_ = iconButton("reportRefreshButton", "refresh", QStringLiteral("Refresh report"), page_);
     print_ = iconButton("reportPrintButton", "printer", QStringLiteral("Print Preview"), page_);
     export_ = iconButton("reportExportButton", "export", QStringLiteral("Export report"), page_);
-    export_->setPopupMode(QToolButton::InstantPopup);
     export_->setMenu(exportMenu(export_, {"Export PDF", "Export CSV", "Export Excel (.xls)"},
                                 [this](const QString& code) { exportAs(code); }));
-    for (QToolButton* b : {refresh_, print_, export_}) page_->appBar()->actions()->addWidget(b);
-    connect(refresh_, &QToolButton::clicked, &vm_, &ReportPackViewModel::load);
-    connect(print_, &QToolButton::clicked, this, &ReportPackScreen::preview);
+    for (QPushButton* b : {refresh_, print_, export_}) page_->appBar()->actions()->addWidget(b);
+    connect(refresh_, &QAbstractButton::clicked, &vm_, &ReportPackViewModel::load);
+    connect(print_, &QAbstractButton::clicked, this, &ReportPackScreen::preview);
 
     auto* scroll = new QScrollArea(page_);
     scroll->setObjectName(QStringLiteral("reportPackScroll"));
@@ -332,9 +326,8 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
     details->addWidget(label(QStringLiteral("Report details"), 14, true, content_), 1);
     auto* print2 = iconButton("reportDetailsPrintButton", "printer", QStringLiteral("Print Preview"), content_);
     auto* export2 = iconButton("reportDetailsExportButton", "export", QStringLiteral("Export"), content_);
-    export2->setPopupMode(QToolButton::InstantPopup);
     export2->setMenu(exportMenu(export2, {"PDF", "CSV", "Excel (.xls)"}, [this](const QString& c) { exportAs(c); }));
-    connect(print2, &QToolButton::clicked, this, &ReportPackScreen::preview);
+    connect(print2, &QAbstractButton::clicked, this, &ReportPackScreen::preview);
     details->addWidget(print2);
     details->addWidget(export2);
     content->addLayout(details);
@@ -370,8 +363,8 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
     pageSize_ = new QComboBox(content_);
     pageSize_->setObjectName(QStringLiteral("reportPageSize"));
     for (int size : report_pack::kPageSizes) pageSize_->addItem(QStringLiteral("%1 / page").arg(size), size);
-    connect(previous_, &QToolButton::clicked, &vm_, &ReportPackViewModel::previousPage);
-    connect(next_, &QToolButton::clicked, &vm_, &ReportPackViewModel::nextPage);
+    connect(previous_, &QAbstractButton::clicked, &vm_, &ReportPackViewModel::previousPage);
+    connect(next_, &QAbstractButton::clicked, &vm_, &ReportPackViewModel::nextPage);
     connect(pageSize_, &QComboBox::activated, this, [this](int i) { vm_.setPageSize(pageSize_->itemData(i).toInt()); });
     pager->addWidget(previous_);
     pager->addWidget(pager_);

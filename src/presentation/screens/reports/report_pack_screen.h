@@ -74,9 +74,9 @@ private:
     Dependencies deps_;
     ReportPackViewModel& vm_;
     PageScaffold* page_;
-    QToolButton* refresh_;
-    QToolButton* print_;
-    QToolButton* export_;
+    QPushButton* refresh_;
+    QPushButton* print_;
+    QPushButton* export_;
     QPushButton* dates_;
     QPushButton* filters_;
     QPushButton* run_;
@@ -110,9 +110,9 @@ private:
     QGridLayout* summaryGrid_;
     QList<MetricCard> metricCards_;
     int summaryColumns_ = 0;
-    QToolButton* previous_;
+    QPushButton* previous_;
     QLabel* pager_;
-    QToolButton* next_;
+    QPushButton* next_;
     QComboBox* pageSize_;
     bool catalogDirty_ = true;
 };

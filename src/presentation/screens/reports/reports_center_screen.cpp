@@ -27,6 +27,7 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/strip_scrolling.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -259,7 +260,6 @@ QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
     scroller->setWidgetResizable(true);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* strip = new QWidget;
     strip->setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(strip);
@@ -287,7 +287,8 @@ QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
     row->addStretch(1);
     scroller->setWidget(strip);
     scroller->setFixedHeight(strip->sizeHint().height() + 2);
-    // The row scrolls by wheel and swipe; the selected chip is brought into view.
+    enableStripScrolling(scroller);
+    // The row scrolls by wheel, swipe and arrow keys; the selected chip is brought into view.
     if (selectedChip)
         QTimer::singleShot(0, scroller,
                            [scroller, selectedChip] { scroller->ensureWidgetVisible(selectedChip, 24, 0); });

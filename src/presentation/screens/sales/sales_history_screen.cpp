@@ -29,6 +29,7 @@
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
+#include "widgets/chip_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
@@ -226,19 +227,16 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     cbv->addWidget(category_);
     categoryBox_ = categoryBox;
     filterLayout_ = fv;
-    auto* chipRow = new QWidget(filters);
-    auto* chipWrap = new WrapLayout(8, 8, chipRow);
-    chipWrap->setContentsMargins(0, 0, 0, 0);
-    for (const QString& period : rules::periods()) {
-        auto* chip = new QPushButton(period, chipRow);
-        chip->setObjectName(QStringLiteral("salesPeriodChip-") + QString(period).remove(QLatin1Char(' ')));
-        chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton { padding: 0 14px; min-height: 38px; }"));
-        connect(chip, &QPushButton::clicked, this, [this, period] { deps_.sales->setFilter(period); });
-        chips_ << chip;
-        chipWrap->addWidget(chip);
-    }
-    chipRow_ = chipRow;
+    QList<ChipRow::Chip> periodChips;
+    for (const QString& period : rules::periods())
+        periodChips.append(
+            {period, nullptr, QStringLiteral("salesPeriodChip-") + QString(period).remove(QLatin1Char(' '))});
+    chipRow_ = new ChipRow(periodChips, QStringLiteral("salesPeriodChip"), filters);
+    chipRow_->setObjectName(QStringLiteral("salesPeriodChips"));
+    connect(chipRow_, &ChipRow::chipClicked, this, [this](int i) {
+        deps_.sales->setFilter(rules::periods().value(i));
+        chipRow_->setSelectedIndex(static_cast<int>(rules::periods().indexOf(deps_.sales->filter())));
+    });
     columnLayout_->addWidget(new AppCard(filters, column_));
 
     // 2 and 3. X-Reading History, and the custom range.
@@ -356,13 +354,7 @@ void SalesHistoryScreen::follow() {
     if (following_) return;
     following_ = true;
     SalesViewModel& sales = *deps_.sales;
-    for (QPushButton* chip : chips_) {
-        const bool on = chip->text() == sales.filter();
-        chip->setChecked(on);
-        chip->setProperty("variant", on ? QVariant() : QVariant(QStringLiteral("outlined")));
-        chip->style()->unpolish(chip);
-        chip->style()->polish(chip);
-    }
+    chipRow_->setSelectedIndex(static_cast<int>(rules::periods().indexOf(sales.filter())));
     const QStringList options = sales.categoryOptions();
     category_->clear();
     category_->addItems(options);

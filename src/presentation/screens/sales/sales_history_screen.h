@@ -27,6 +27,7 @@ class QVBoxLayout;
 
 namespace qpos {
 
+class ChipRow;
 class CorrectionService;
 class FinancialReportService;
 class TransactionRepository;
@@ -134,7 +135,6 @@ private:
     QWidget* column_;
     QVBoxLayout* columnLayout_;
     SearchField* search_;
-    QList<QPushButton*> chips_;
     QComboBox* category_;
     QPushButton* range_;
     QScrollArea* categoryScroll_;
@@ -152,7 +152,7 @@ private:
     std::unique_ptr<FinancialReportService> reports_;
     SalesProfitSection* profit_ = nullptr;
     QWidget* categoryBox_;
-    QWidget* chipRow_;
+    ChipRow* chipRow_;
     QVBoxLayout* filterLayout_;
     bool following_ = false;
     std::optional<bool> placedWide_;

@@ -183,6 +183,21 @@ void PrinterSetupScreen::buildForm() {
     auto* card = new SectionCard(ps::kSectionTitle, body, busyRing_, false, false, column);
     card->setObjectName(QStringLiteral("printerSectionCard"));
     columnLayout->addWidget(card);
+    if (deps_.thermalPrinter) {
+        ThermalPrinterCard::Dependencies thermal;
+        thermal.printer = deps_.thermalPrinter;
+        thermal.status = deps_.printerStatus;
+        thermal.makeScanner = deps_.bluetoothScanner;
+        thermal.currentSettings = [this]() -> std::optional<StoreSettings> {
+            if (!loaded_) return std::nullopt;
+            return ps::snapshot(*deps_.settings->settings(), form_);
+        };
+        thermal.save = [this](const StoreSettings& settings) { deps_.settings->save(settings); };
+        thermal.now = deps_.now;
+        thermalCard_ = new ThermalPrinterCard(std::move(thermal), column);
+        columnLayout->addSpacing(16);
+        columnLayout->addWidget(thermalCard_);
+    }
     columnLayout->addStretch(1);
     scroll_->setWidget(content);
 
@@ -418,6 +433,7 @@ void PrinterSetupScreen::buildForm() {
 
 void PrinterSetupScreen::fillFromSettings() {
     form_ = ps::PrinterForm::fromSettings(*deps_.settings->settings());
+    if (thermalCard_) thermalCard_->load(*deps_.settings->settings());
     loaded_ = true;
     refresh();
     // The drawer policy arrives after the first frame; a closed screen skips it.
@@ -505,9 +521,14 @@ void PrinterSetupScreen::saveNow() {
     if (!loaded_) return;
     // Not validated and not reported: a failure goes to the crash log, and
     // the form keeps what the user chose.
-    const StoreSettings next = ps::snapshot(*deps_.settings->settings(), form_);
+    const StoreSettings next = formSnapshot();
     runGuarded(
         QStringLiteral("Printer settings save"), [this, next] { deps_.settings->save(next); }, FailureMode::CrashLog);
+}
+
+StoreSettings PrinterSetupScreen::formSnapshot() const {
+    const StoreSettings form = ps::snapshot(*deps_.settings->settings(), form_);
+    return thermalCard_ ? thermalCard_->withChosenLink(form) : form;
 }
 
 void PrinterSetupScreen::saveDrawerNow() {
@@ -524,7 +545,7 @@ void PrinterSetupScreen::save() {
     refresh();
     AppMessenger::showMessage(ps::kSaving);
     try {
-        deps_.settings->save(ps::snapshot(*deps_.settings->settings(), form_));
+        deps_.settings->save(formSnapshot());
         saving_ = false;
         refresh();
         AppMessenger::showMessage(ps::kSaved);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "models/cash_drawer_settings.h"
+#include "presentation/screens/settings/thermal_printer_card.h"
 #include "viewmodels/printer_settings_rules.h"
 
 class QAbstractButton;
@@ -27,6 +28,8 @@ class SwitchButton;
 // defaults. Paper size and template are stored by "Save Settings"; every other
 // control stores the whole form at once (the drawer policy its own record).
 // Nothing here sends a drawer pulse: the system print path cannot.
+// Below, when a thermal printer service is given, the thermal printer link
+// (ThermalPrinterCard); every save carries its link once the link is usable.
 class PrinterSetupScreen : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +49,11 @@ public:
         // Whether this desktop is Windows (its print dialog's wording); absent:
         // the running system decides.
         std::optional<bool> windowsDesktop;
+        // The thermal printer section; without a printer service it is not shown.
+        BluetoothPrinterService* thermalPrinter = nullptr;
+        PrinterStatus* printerStatus = nullptr;
+        std::function<std::unique_ptr<BluetoothScanner>()> bluetoothScanner{};
+        std::function<QDateTime()> now{};
     };
 
     explicit PrinterSetupScreen(Dependencies deps, QWidget* parent = nullptr);
@@ -54,6 +62,7 @@ public:
     const CashDrawerSettings& drawerPolicy() const { return drawer_; }
     bool isBusy() const { return busy_; }
     const printer_settings::SystemPrinterTexts& texts() const { return texts_; }
+    ThermalPrinterCard* thermalCard() const { return thermalCard_; }
 
     // The common save: the form over the current settings.
     void save();
@@ -71,6 +80,8 @@ private:
     void refresh();
     void saveNow();
     void saveDrawerNow();
+    // The form over the current settings, with the thermal link when usable.
+    StoreSettings formSnapshot() const;
     void updateLayoutForWidth();
     void applyColors();
     SwitchButton* addSwitch(QWidget* parent, const QString& objectName, const QString& title, const QString& subtitle,
@@ -113,6 +124,7 @@ private:
     QPushButton* copiesMinus_ = nullptr;
     QPushButton* copiesPlus_ = nullptr;
     QPushButton* testPrintButton_ = nullptr;
+    ThermalPrinterCard* thermalCard_ = nullptr;
 };
 
 }  // namespace qpos

@@ -9,6 +9,7 @@
 
 #include "utils/log_categories.h"
 #include "viewmodels/shift_screen_rules.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/search_field.h"
@@ -60,8 +61,8 @@ CashDrawerLogsScreen::CashDrawerLogsScreen(Dependencies deps, QWidget* parent)
     action_->setToolTip(QStringLiteral("Action"));
     for (const DrawerActionChoice& c : drawerActionChoices()) action_->addItem(c.label, c.value);
     wrap->addWidget(action_);
-    auto* refresh =
-        shift_ui::button(QStringLiteral("Refresh"), QStringLiteral("drawerLogsRefreshButton"), false, filters);
+    auto* refresh = new AppButton(AppButton::Role::text, QStringLiteral("drawerLogsRefreshButton"),
+                                  QStringLiteral("Refresh"), nullptr, filters);
     refresh->setProperty("variant", QStringLiteral("outlined"));
     wrap->addWidget(refresh);
     page->body()->addWidget(filters);

@@ -16,6 +16,7 @@
 #include "utils/log_categories.h"
 #include "utils/worker.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -28,21 +29,15 @@
 
 namespace qpos {
 
-using shift_ui::button;
 using shift_ui::label;
 
 namespace {
 
 constexpr int kMaxContentWidth = 1280;
 
-QToolButton* iconButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(tooltip);
-    b->setFont(iconFont(20));
-    b->setText(iconText(icon));
+AppButton* iconButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
+    auto* b = new AppButton(AppButton::Role::icon, name, tooltip, icon, parent);
     b->setMinimumSize(40, 40);
-    b->setAutoRaise(true);
     return b;
 }
 
@@ -123,7 +118,8 @@ void ReadingScreen::rebuild() {
     row->addStretch(0);
     page->body()->addLayout(row, 1);
     buildAdmitted(body);
-    floatingGenerate_ = button(QStringLiteral("Generate"), QStringLiteral("readingFloatingGenerateButton"), true, this);
+    floatingGenerate_ = new AppButton(AppButton::Role::filled, QStringLiteral("readingFloatingGenerateButton"),
+                                      QStringLiteral("Generate"), nullptr, this);
     floatingGenerate_->setMinimumHeight(48);
     connect(floatingGenerate_, &QPushButton::clicked, this, &ReadingScreen::generate);
     applyWidth();
@@ -142,7 +138,8 @@ void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
     noticeText_->setWordWrap(true);
     noticeText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     nh->addWidget(noticeText_, 1);
-    auto* dismiss = button(QStringLiteral("Dismiss"), QStringLiteral("readingNoticeDismissButton"), false, notice_);
+    auto* dismiss = new AppButton(AppButton::Role::text, QStringLiteral("readingNoticeDismissButton"),
+                                  QStringLiteral("Dismiss"), nullptr, notice_);
     dismiss->setProperty("variant", QStringLiteral("text"));
     connect(dismiss, &QPushButton::clicked, this, &ReadingScreen::dismissNotice);
     nh->addWidget(dismiss, 0, Qt::AlignVCenter);
@@ -158,7 +155,8 @@ void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
     description->addWidget(heading);
     description->addWidget(label(texts.headingText, TextStyle::bodyMedium, 400, true, headerBox));
     h->addLayout(description, 1);
-    headerGenerate_ = button(texts.generateLabel, QStringLiteral("readingGenerateButton"), true, headerBox);
+    headerGenerate_ = new AppButton(AppButton::Role::filled, QStringLiteral("readingGenerateButton"),
+                                    texts.generateLabel, nullptr, headerBox);
     connect(headerGenerate_, &QPushButton::clicked, this, &ReadingScreen::generate);
     h->addWidget(headerGenerate_, 0, Qt::AlignVCenter);
     auto* card = new AppCard(headerBox);
@@ -179,10 +177,10 @@ void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
     sh->addWidget(go);
     searchBox_ = new shift_ui::FillBox(searchBox, filters);
     wrap->addWidget(searchBox_);
-    connect(go, &QToolButton::clicked, this, &ReadingScreen::load);
+    connect(go, &QAbstractButton::clicked, this, &ReadingScreen::load);
     connect(searchField_, &QLineEdit::returnPressed, this, &ReadingScreen::load);
-    rangeButton_ = button(reading_rules::dateRangeLabel(rangeStart_, rangeEnd_),
-                          QStringLiteral("readingDateRangeButton"), false, filters);
+    rangeButton_ = new AppButton(AppButton::Role::text, QStringLiteral("readingDateRangeButton"),
+                                 reading_rules::dateRangeLabel(rangeStart_, rangeEnd_), nullptr, filters);
     rangeButton_->setProperty("variant", QStringLiteral("outlined"));
     wrap->addWidget(rangeButton_);
     clearRange_ =
@@ -197,7 +195,7 @@ void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
                                     if (self) self->setDateRange(a, b);
                                 });
     });
-    connect(clearRange_, &QToolButton::clicked, this, [this] { setDateRange(std::nullopt, std::nullopt); });
+    connect(clearRange_, &QAbstractButton::clicked, this, [this] { setDateRange(std::nullopt, std::nullopt); });
     body->addWidget(filters);
 
     model_ = new QStandardItemModel(this);
@@ -480,9 +478,12 @@ ModalPanel* ReadingScreen::showDetails(const ReadingEntry& entry) {
     scroll->setWidget(rows);
     scroll->setMinimumHeight(qMin(entry.details.size() * 28, 460));
     v->addWidget(scroll, 1);
-    auto* csv = button(QStringLiteral("Export CSV"), QStringLiteral("readingExportCsvButton"), false, root);
-    auto* pdf = button(QStringLiteral("Export PDF"), QStringLiteral("readingExportPdfButton"), false, root);
-    auto* print = button(QStringLiteral("Print Reprint Copy"), QStringLiteral("readingPrintButton"), true, root);
+    auto* csv = new AppButton(AppButton::Role::text, QStringLiteral("readingExportCsvButton"),
+                              QStringLiteral("Export CSV"), nullptr, root);
+    auto* pdf = new AppButton(AppButton::Role::text, QStringLiteral("readingExportPdfButton"),
+                              QStringLiteral("Export PDF"), nullptr, root);
+    auto* print = new AppButton(AppButton::Role::filled, QStringLiteral("readingPrintButton"),
+                                QStringLiteral("Print Reprint Copy"), nullptr, root);
     if (width() >= kWideWidth) {
         auto* bar = new QHBoxLayout;
         bar->addStretch(1);
@@ -497,7 +498,7 @@ ModalPanel* ReadingScreen::showDetails(const ReadingEntry& entry) {
         v->addWidget(bar);
     }
     ModalPanel* panel = shift_ui::openDialog(this, root, QStringLiteral("readingDetailPanel"), 720);
-    connect(close, &QToolButton::clicked, panel, &ModalPanel::reject);
+    connect(close, &QAbstractButton::clicked, panel, &ModalPanel::reject);
     connect(csv, &QPushButton::clicked, panel, [this, entry] { exportReading(entry, false); });
     connect(pdf, &QPushButton::clicked, panel, [this, entry] { exportReading(entry, true); });
     connect(print, &QPushButton::clicked, panel, [this, entry] { printReprint(entry); });

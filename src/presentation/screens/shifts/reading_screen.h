@@ -104,7 +104,7 @@ private:
     SearchField* searchField_ = nullptr;
     shift_ui::FillBox* searchBox_ = nullptr;
     QPushButton* rangeButton_ = nullptr;
-    QToolButton* clearRange_ = nullptr;
+    QPushButton* clearRange_ = nullptr;
     QStandardItemModel* model_ = nullptr;
     MobileCardList* list_ = nullptr;
     shift_ui::RecordListArea* area_ = nullptr;

@@ -19,6 +19,7 @@
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/shift_screen_rules.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -28,7 +29,6 @@
 namespace qpos {
 
 using namespace shift_rules;
-using shift_ui::button;
 using shift_ui::label;
 using shift_ui::summaryRow;
 
@@ -48,11 +48,17 @@ struct DialogFrame {
     QScrollArea* scroll = nullptr;
 };
 
-// A scrolling body is as tall as its content while the window has room.
+// A scrolling body is as tall as its content while the window has room. The
+// content is measured styled (the theme's field padding and borders), as it
+// is drawn, with room for the focused field's thicker border, so that the
+// last field is never cut at the body's bottom.
 void fitScroll(const DialogFrame& f, QWidget* host) {
     if (!f.scroll) return;
+    constexpr int kFocusBorderGrowth = 2;
     const int room = host && host->window() ? host->window()->height() - 240 : 480;
-    f.scroll->setMinimumHeight(qMax(120, qMin(f.scroll->widget()->sizeHint().height(), room)));
+    f.scroll->widget()->ensurePolished();
+    const int wanted = f.scroll->widget()->sizeHint().height() + kFocusBorderGrowth;
+    f.scroll->setMinimumHeight(qMax(120, qMin(wanted, room)));
 }
 
 DialogFrame dialogFrame(const QString& title, const QString& objectName, bool scrolling) {
@@ -207,8 +213,10 @@ ModalPanel* openOpenShiftDialog(const ShiftDialogContext& c, QWidget* host, std:
     f.body->addWidget(opening);
     f.body->addWidget(hours);
     f.body->addWidget(notes);
-    auto* logout = button(QStringLiteral("Logout"), QStringLiteral("openShiftLogoutButton"), false, f.root);
-    auto* start = button(QStringLiteral("Start Shift"), QStringLiteral("openShiftStartButton"), true, f.root);
+    auto* logout = new AppButton(AppButton::Role::text, QStringLiteral("openShiftLogoutButton"),
+                                 QStringLiteral("Logout"), nullptr, f.root);
+    auto* start = new AppButton(AppButton::Role::filled, QStringLiteral("openShiftStartButton"),
+                                QStringLiteral("Start Shift"), nullptr, f.root);
     f.buttons->addWidget(logout);
     f.buttons->addWidget(start);
     fitScroll(f, host);
@@ -291,8 +299,10 @@ ModalPanel* closeDialogFor(const ShiftDialogContext& c, QWidget* host, const Cas
     auto* notes = notesField(QStringLiteral("Closing Notes"), QStringLiteral("closeShiftNotesField"), f.root);
     f.body->addWidget(counted);
     f.body->addWidget(notes);
-    auto* cancel = button(QStringLiteral("Cancel"), QStringLiteral("closeShiftCancelButton"), false, f.root);
-    auto* close = button(QStringLiteral("Close Shift"), QStringLiteral("closeShiftConfirmButton"), true, f.root);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("closeShiftCancelButton"),
+                                 QStringLiteral("Cancel"), nullptr, f.root);
+    auto* close = new AppButton(AppButton::Role::filled, QStringLiteral("closeShiftConfirmButton"),
+                                QStringLiteral("Close Shift"), nullptr, f.root);
     f.buttons->addWidget(cancel);
     f.buttons->addWidget(close);
     fitScroll(f, host);
@@ -375,9 +385,12 @@ ModalPanel* openClosedShiftSummary(const ShiftDialogContext& c, QWidget* host, c
     f.body->addWidget(summaryRow(QStringLiteral("Short / Over"), money(fig.difference), f.root));
     const StatusChip chip = shiftStatusChip(s);
     f.body->addWidget(shift_ui::statusChip(chip.label, shift_ui::toneColor(chip.tone), f.root), 0, Qt::AlignLeft);
-    auto* done = button(QStringLiteral("Done"), QStringLiteral("closedShiftDoneButton"), false, f.root);
-    auto* save = button(QStringLiteral("Save PDF"), QStringLiteral("closedShiftSaveButton"), false, f.root);
-    auto* print = button(QStringLiteral("Print"), QStringLiteral("closedShiftPrintButton"), true, f.root);
+    auto* done = new AppButton(AppButton::Role::text, QStringLiteral("closedShiftDoneButton"), QStringLiteral("Done"),
+                               nullptr, f.root);
+    auto* save = new AppButton(AppButton::Role::text, QStringLiteral("closedShiftSaveButton"),
+                               QStringLiteral("Save PDF"), nullptr, f.root);
+    auto* print = new AppButton(AppButton::Role::filled, QStringLiteral("closedShiftPrintButton"),
+                                QStringLiteral("Print"), nullptr, f.root);
     f.buttons->addWidget(done);
     f.buttons->addWidget(save);
     f.buttons->addWidget(print);
@@ -412,8 +425,10 @@ ModalPanel* openDrawerClosingDialog(const ShiftDialogContext& c, QWidget* host) 
     f.body->addWidget(summaryRow(QStringLiteral("Total Sales"), money(summary.totalSales), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Cash Sales"), money(summary.cashSales), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Non-Cash Sales"), money(summary.nonCashSales), f.root));
-    auto* close = button(QStringLiteral("Close"), QStringLiteral("drawerClosingCloseButton"), false, f.root);
-    auto* print = button(QStringLiteral("Print"), QStringLiteral("drawerClosingPrintButton"), true, f.root);
+    auto* close = new AppButton(AppButton::Role::text, QStringLiteral("drawerClosingCloseButton"),
+                                QStringLiteral("Close"), nullptr, f.root);
+    auto* print = new AppButton(AppButton::Role::filled, QStringLiteral("drawerClosingPrintButton"),
+                                QStringLiteral("Print"), nullptr, f.root);
     f.buttons->addWidget(close);
     f.buttons->addWidget(print);
     ModalPanel* panel = shift_ui::openDialog(host, f.root, QStringLiteral("drawerClosingPanel"), 420);
@@ -437,17 +452,20 @@ ModalPanel* openAdminShiftReport(const ShiftDialogContext& c, QWidget* host) {
         // An owner or administrator closes a cashier's open shift here.
         const std::optional<User> user = c.auth ? c.auth->currentUser() : std::nullopt;
         if (user && s.cashierUserId != user->id && mayCloseShift(c, s)) {
-            auto* closeIt = button(QStringLiteral("Close ") + s.cashierName + QStringLiteral("'s Shift"),
-                                   QStringLiteral("adminCloseCashierShiftButton"), false, f.root);
+            auto* closeIt =
+                new AppButton(AppButton::Role::text, QStringLiteral("adminCloseCashierShiftButton"),
+                              QStringLiteral("Close ") + s.cashierName + QStringLiteral("'s Shift"), nullptr, f.root);
             f.body->addWidget(closeIt, 0, Qt::AlignRight);
             closers << std::pair{closeIt, s};
         }
     }
     f.body->addStretch(1);
     const bool active = c.shifts->hasActiveShift();
-    auto* toggle = button(active ? QStringLiteral("Close Shift") : QStringLiteral("Open Shift"),
-                          QStringLiteral("adminShiftToggleButton"), false, f.root);
-    auto* close = button(QStringLiteral("Close"), QStringLiteral("adminShiftCloseButton"), true, f.root);
+    auto* toggle =
+        new AppButton(AppButton::Role::text, QStringLiteral("adminShiftToggleButton"),
+                      active ? QStringLiteral("Close Shift") : QStringLiteral("Open Shift"), nullptr, f.root);
+    auto* close = new AppButton(AppButton::Role::filled, QStringLiteral("adminShiftCloseButton"),
+                                QStringLiteral("Close"), nullptr, f.root);
     f.buttons->addWidget(toggle);
     f.buttons->addWidget(close);
     fitScroll(f, host);

@@ -14,6 +14,7 @@
 #include "utils/app_formatters.h"
 #include "utils/log_categories.h"
 #include "utils/responsive.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/app_text_field.h"
 #include "widgets/page_scaffold.h"
@@ -22,7 +23,6 @@
 namespace qpos {
 
 using namespace shift_rules;
-using shift_ui::button;
 
 namespace {
 
@@ -201,12 +201,16 @@ ShiftHistoryScreen::ShiftHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     status_->addItem(QStringLiteral("Open"), QStringLiteral("open"));
     status_->addItem(QStringLiteral("Closed"), QStringLiteral("closed"));
     sv->addWidget(status_);
-    fromButton_ = button(QStringLiteral("From date"), QStringLiteral("shiftHistoryFromButton"), false, filters);
-    toButton_ = button(QStringLiteral("To date"), QStringLiteral("shiftHistoryToButton"), false, filters);
+    fromButton_ = new AppButton(AppButton::Role::text, QStringLiteral("shiftHistoryFromButton"),
+                                QStringLiteral("From date"), nullptr, filters);
+    toButton_ = new AppButton(AppButton::Role::text, QStringLiteral("shiftHistoryToButton"), QStringLiteral("To date"),
+                              nullptr, filters);
     fromButton_->setProperty("variant", QStringLiteral("outlined"));
     toButton_->setProperty("variant", QStringLiteral("outlined"));
-    auto* apply = button(QStringLiteral("Apply"), QStringLiteral("shiftHistoryApplyButton"), true, filters);
-    auto* resetButton = button(QStringLiteral("Reset"), QStringLiteral("shiftHistoryResetButton"), false, filters);
+    auto* apply = new AppButton(AppButton::Role::filled, QStringLiteral("shiftHistoryApplyButton"),
+                                QStringLiteral("Apply"), nullptr, filters);
+    auto* resetButton = new AppButton(AppButton::Role::text, QStringLiteral("shiftHistoryResetButton"),
+                                      QStringLiteral("Reset"), nullptr, filters);
     for (QWidget* w : std::initializer_list<QWidget*>{cashier_, terminal_, statusBox}) {
         auto* box = new shift_ui::FillBox(w, filters);
         fieldBoxes_ << box;

@@ -17,35 +17,29 @@
 #include "services/documents/shift_report_pdf_service.h"
 #include "utils/log_categories.h"
 #include "viewmodels/shift_screen_rules.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 
 namespace qpos::shift_ui {
 
 QLabel* label(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     const ColorTokens& t = currentTokens();
-    l->setStyleSheet(textCss(style, weight, muted ? mutedText(t) : t.onSurface));
+    setTextStyle(l, style, weight, muted ? TextTone::muted : TextTone::onSurface);
     l->setWordWrap(true);
     return l;
-}
-
-QPushButton* button(const QString& text, const QString& objectName, bool filled, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setMinimumHeight(40);
-    if (!filled) b->setProperty("variant", QStringLiteral("text"));
-    return b;
 }
 
 ConfirmButtons addConfirmButtons(QBoxLayout* layout, QWidget* root, const QString& cancelName,
                                  const QString& confirmText, const QString& confirmName) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    ConfirmButtons b{button(QStringLiteral("Cancel"), cancelName, false, root),
-                     button(confirmText, confirmName, true, root)};
+    ConfirmButtons b{new AppButton(AppButton::Role::text, cancelName, QStringLiteral("Cancel"), nullptr, root),
+                     new AppButton(AppButton::Role::filled, confirmName, confirmText, nullptr, root)};
     row->addWidget(b.cancel);
     row->addWidget(b.confirm);
     layout->addLayout(row);
@@ -253,7 +247,8 @@ RecordListArea::RecordListArea(QWidget* list, const QString& loadingText, const 
     loading_->setObjectName(QStringLiteral("recordListLoading"));
     empty_ = new EmptyState(emptyTitle, emptyMessage, emptyIcon, nullptr, this);
     empty_->setObjectName(QStringLiteral("recordListEmpty"));
-    auto* retry = button(QStringLiteral("Retry"), QStringLiteral("recordListRetryButton"), true);
+    auto* retry =
+        new AppButton(AppButton::Role::filled, QStringLiteral("recordListRetryButton"), QStringLiteral("Retry"));
     auto* error = new EmptyState(QStringLiteral("Could not load"), QString(), "alert-circle-outline", retry, this);
     error->setObjectName(QStringLiteral("recordListError"));
     error_ = error;

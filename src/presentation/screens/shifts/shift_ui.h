@@ -28,8 +28,6 @@ struct CashierShift;
 namespace shift_ui {
 
 QLabel* label(const QString& text, TextStyle style, int weight = 400, bool muted = false, QWidget* parent = nullptr);
-// A filled button, or a text button when not filled.
-QPushButton* button(const QString& text, const QString& objectName, bool filled, QWidget* parent = nullptr);
 // "Cancel" and a filled confirm button at the end of a dialog's layout.
 struct ConfirmButtons {
     QPushButton* cancel;

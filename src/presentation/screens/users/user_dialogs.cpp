@@ -15,6 +15,7 @@
 #include "utils/shown_text.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/user_management_rules.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -43,14 +44,6 @@ void setBadge(QLabel* label, const char* icon, const QString& text, const QColor
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px;"
                                         " font-size: 12px; }")
                              .arg(cssColor(tone), cssColor(withOpacity(tone, t.dark ? 0.22 : 0.12))));
-}
-
-QPushButton* dialogButton(const QString& name, bool filled, QWidget* parent) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    if (!filled) b->setProperty("variant", QStringLiteral("text"));
-    return b;
 }
 
 // A switch with its title and the line under it.
@@ -208,8 +201,8 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* cancel = dialogButton(QStringLiteral("userEditorCancel"), false, this);
-    saveButton_ = dialogButton(QStringLiteral("userEditorSave"), true, this);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("userEditorCancel"), QString(), nullptr, this);
+    saveButton_ = new AppButton(AppButton::Role::filled, QStringLiteral("userEditorSave"), QString(), nullptr, this);
     KeyboardActionScope::bindLabel(cancel, context_.settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     KeyboardActionScope::bindLabel(saveButton_, context_.settings, QStringLiteral("Save"), QStringLiteral("S"));
     connect(cancel, &QPushButton::clicked, this, &UserEditorForm::cancelled);
@@ -318,8 +311,10 @@ ModalPanel* openPasswordDialog(const UserDialogContext& context, const User& use
     options.obscureText = true;
     auto* field = new AppTextField(QStringLiteral("New Password"), options, content);
     v->addWidget(field);
-    auto* cancel = dialogButton(QStringLiteral("passwordDialogCancel"), false, content);
-    auto* save = dialogButton(QStringLiteral("passwordDialogSave"), true, content);
+    auto* cancel =
+        new AppButton(AppButton::Role::text, QStringLiteral("passwordDialogCancel"), QString(), nullptr, content);
+    auto* save =
+        new AppButton(AppButton::Role::filled, QStringLiteral("passwordDialogSave"), QString(), nullptr, content);
     KeyboardActionScope::bindLabel(cancel, context.settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     KeyboardActionScope::bindLabel(save, context.settings, QStringLiteral("Save"), QStringLiteral("S"));
     v->addLayout(buttonRow(cancel, save));
@@ -358,8 +353,10 @@ ModalPanel* openDeleteConfirmation(const UserDialogContext& context, const User&
                              false, content));
     v->addWidget(themedLabel(QStringLiteral("This removes the local user from this device."), TextStyle::bodyMedium,
                              400, false, content));
-    auto* cancel = dialogButton(QStringLiteral("deleteUserCancel"), false, content);
-    auto* confirm = dialogButton(QStringLiteral("deleteUserConfirm"), true, content);
+    auto* cancel =
+        new AppButton(AppButton::Role::text, QStringLiteral("deleteUserCancel"), QString(), nullptr, content);
+    auto* confirm =
+        new AppButton(AppButton::Role::filled, QStringLiteral("deleteUserConfirm"), QString(), nullptr, content);
     KeyboardActionScope::bindLabel(cancel, context.settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     KeyboardActionScope::bindLabel(confirm, context.settings, QStringLiteral("Delete"), QStringLiteral("Enter"));
     v->addLayout(buttonRow(cancel, confirm));
@@ -432,9 +429,11 @@ ModalPanel* openUserPermissions(const UserDialogContext& context, const User& us
         scroll->setWidget(list);
         v->addWidget(scroll, 1);
     }
-    auto* cancel = dialogButton(QStringLiteral("userPermissionsCancel"), false, content);
+    auto* cancel =
+        new AppButton(AppButton::Role::text, QStringLiteral("userPermissionsCancel"), QString(), nullptr, content);
     cancel->setText(QStringLiteral("Cancel"));
-    auto* save = dialogButton(QStringLiteral("userPermissionsSave"), true, content);
+    auto* save =
+        new AppButton(AppButton::Role::filled, QStringLiteral("userPermissionsSave"), QString(), nullptr, content);
     save->setText(QStringLiteral("Save"));
     save->setEnabled(!fixed);
     v->addLayout(buttonRow(cancel, save));

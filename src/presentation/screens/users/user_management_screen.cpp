@@ -14,12 +14,14 @@
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/user_management_rules.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/responsive_data_view.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -27,17 +29,6 @@ namespace qpos {
 namespace {
 
 constexpr int kRowHeight = 52;
-
-QPushButton* headerButton(const QString& name, const QString& text, const char* icon, bool filled, QWidget* parent) {
-    auto* b = new QPushButton(iconText(icon) + QStringLiteral("  ") + text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    if (!filled) b->setProperty("variant", QStringLiteral("outlined"));
-    QFont f = b->font();
-    f.setFamilies({iconFontFamily(), QStringLiteral("Inter")});
-    b->setFont(f);
-    return b;
-}
 
 }  // namespace
 
@@ -64,17 +55,17 @@ UserManagementScreen::UserManagementScreen(Dependencies deps, QWidget* parent)
     hv->setContentsMargins(16, 14, 16, 14);
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("POS Users"), header);
-    title->setStyleSheet(textCss(TextStyle::titleLarge, 800, t.onSurface));
+    setTextStyle(title, TextStyle::titleLarge, 800);
     auto* line = new QLabel(QStringLiteral("Local and backend-synced users cached for offline login."), header);
     line->setWordWrap(true);
-    line->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));
+    setTextStyle(line, TextStyle::bodyMedium, 400, TextTone::muted);
     titles->addWidget(title);
     titles->addWidget(line);
     hv->addLayout(titles, 1);
-    manageRoles_ = headerButton(QStringLiteral("manageRolesButton"), QStringLiteral("Manage Roles"), "shield-outline",
-                                false, header);
-    createButton_ = headerButton(QStringLiteral("createUserButton"), QStringLiteral("Create Local User"),
-                                 "account-plus", true, header);
+    manageRoles_ = new AppButton(AppButton::Role::outlined, QStringLiteral("manageRolesButton"),
+                                 QStringLiteral("Manage Roles"), "shield-outline", header);
+    createButton_ = new AppButton(AppButton::Role::filled, QStringLiteral("createUserButton"),
+                                  QStringLiteral("Create Local User"), "account-plus", header);
     hv->addWidget(manageRoles_);
     hv->addWidget(createButton_);
     connect(manageRoles_, &QPushButton::clicked, this, [this] {

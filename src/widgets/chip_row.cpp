@@ -1,0 +1,178 @@
+#include "widgets/chip_row.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "widgets/icons.h"
+#include "widgets/theme_context.h"
+
+namespace qpos {
+
+ChipRow::ChipRow(const QList<Chip>& chips, const QString& namePrefix, QWidget* parent)
+    : ChipRow(chips, namePrefix, Selection::single, parent) {}
+
+ChipRow::ChipRow(const QList<Chip>& chips, const QString& namePrefix, Selection selection, QWidget* parent)
+    : QScrollArea(parent), namePrefix_(namePrefix), selection_(selection), dark_(isDarkTheme()) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    // A bar would take more room than the chips.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    setChips(chips);
+}
+
+QList<ChipRow::Chip> ChipRow::fromLabels(const QStringList& labels) {
+    QList<Chip> chips;
+    for (const QString& label : labels) chips.append({label});
+    return chips;
+}
+
+void ChipRow::setChips(const QList<Chip>& chips) {
+    // The old row goes with its chips; a chip being clicked is deleted later.
+    if (QWidget* old = takeWidget()) old->deleteLater();
+    chips_.clear();
+    glyphs_.clear();
+    selected_.clear();
+    auto* inner = new QWidget(this);
+    auto* row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (int i = 0; i < chips.size(); ++i) {
+        const Chip& c = chips.at(i);
+        auto* b = new QPushButton(c.label, inner);
+        b->setObjectName(c.objectName.isEmpty() ? namePrefix_ + QString::number(i) : c.objectName);
+        b->setProperty("chip", true);
+        b->setProperty("chipLabel", c.label);
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::StrongFocus);
+        connect(b, &QPushButton::clicked, this, [this, i] { press(i); });
+        b->installEventFilter(this);
+        IconLabel* glyph = nullptr;
+        if (c.icon) {
+            // The glyph sits in the chip's left padding; the label keeps the text font.
+            b->setProperty("chipGlyph", true);
+            glyph = new IconLabel(c.icon, 18, b);
+            glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+            auto* inside = new QHBoxLayout(b);
+            inside->setContentsMargins(12, 0, 0, 0);
+            inside->addWidget(glyph);
+            inside->addStretch(1);
+        }
+        row->addWidget(b);
+        chips_.append(b);
+        glyphs_.append(glyph);
+        selected_.append(false);
+    }
+    row->addStretch(1);
+    setWidget(inner);
+    colorGlyphs();
+    updateGeometry();
+}
+
+QPushButton* ChipRow::chip(int index) const { return index >= 0 && index < chips_.size() ? chips_.at(index) : nullptr; }
+
+void ChipRow::setSelectedIndex(int index) { setSelectedIndexes(chip(index) ? QList<int>{index} : QList<int>{}); }
+
+void ChipRow::setSelectedIndexes(const QList<int>& indexes) {
+    QList<bool> on(chips_.size(), false);
+    for (int i : indexes) {
+        if (!chip(i)) continue;
+        on[i] = true;
+        if (selection_ == Selection::single) break;
+    }
+    applySelection(on);
+    if (QPushButton* b = chip(selectedIndex())) ensureWidgetVisible(b, 24, 0);
+}
+
+int ChipRow::selectedIndex() const { return static_cast<int>(selected_.indexOf(true)); }
+
+QList<int> ChipRow::selectedIndexes() const {
+    QList<int> out;
+    for (int i = 0; i < selected_.size(); ++i)
+        if (selected_.at(i)) out.append(i);
+    return out;
+}
+
+void ChipRow::press(int index) {
+    QList<bool> on = selected_;
+    if (selection_ == Selection::single) {
+        on.fill(false);
+        on[index] = true;
+    } else {
+        on[index] = !on.at(index);
+    }
+    const bool changed = on != selected_;
+    applySelection(on);
+    if (changed) emit selectionChanged();
+    emit chipClicked(index);
+}
+
+void ChipRow::applySelection(const QList<bool>& on) {
+    selected_ = on;
+    // A click toggles the chip it lands on; the row's own state decides.
+    for (int i = 0; i < chips_.size(); ++i) chips_.at(i)->setChecked(on.at(i));
+    colorGlyphs();
+}
+
+void ChipRow::colorGlyphs() {
+    const ColorTokens& t = currentTokens();
+    for (int i = 0; i < glyphs_.size(); ++i)
+        if (IconLabel* g = glyphs_.at(i)) g->setColor(selected_.at(i) ? t.primary : t.onSurfaceVariant);
+}
+
+void ChipRow::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (QPushButton* b = chip(selectedIndex())) ensureWidgetVisible(b, 24, 0);
+}
+
+QSize ChipRow::sizeHint() const {
+    const QSize inner = widget() ? widget()->sizeHint() : QSize(0, 40);
+    return {inner.width(), inner.height() + 2};
+}
+
+QSize ChipRow::minimumSizeHint() const { return {60, sizeHint().height()}; }
+
+bool ChipRow::eventFilter(QObject* watched, QEvent* event) {
+    auto* b = qobject_cast<QPushButton*>(watched);
+    const int index = b ? static_cast<int>(chips_.indexOf(b)) : -1;
+    if (index >= 0 && event->type() == QEvent::FocusIn) ensureWidgetVisible(b, 24, 0);
+    if (index >= 0 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier) return QScrollArea::eventFilter(watched, event);
+        int target = -1;
+        switch (key->key()) {
+        case Qt::Key_Left: target = index - 1; break;
+        case Qt::Key_Right: target = index + 1; break;
+        case Qt::Key_Home: target = 0; break;
+        case Qt::Key_End: target = count() - 1; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: b->click(); return true;
+        default: return QScrollArea::eventFilter(watched, event);
+        }
+        if (QPushButton* next = chip(target)) next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void ChipRow::wheelEvent(QWheelEvent* event) {
+    // A vertical wheel scrolls the row sideways.
+    const QPoint delta = event->angleDelta();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
+    event->accept();
+}
+
+void ChipRow::changeEvent(QEvent* event) {
+    QScrollArea::changeEvent(event);
+    if (themeSwitched(event, dark_)) colorGlyphs();
+}
+
+}  // namespace qpos
