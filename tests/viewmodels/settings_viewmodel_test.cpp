@@ -101,7 +101,7 @@ TEST_F(SettingsViewModelTest, SaveAppliesBumpsAndReloadsTheWrittenRow) {
     EXPECT_FALSE(host.applied.last());
 }
 
-TEST_F(SettingsViewModelTest, ABumpDuringASaveReloadsOnceAfterItAndTheSaveBumpNot) {
+TEST_F(SettingsViewModelTest, ABumpDuringASaveIsCoveredByTheOneReloadOfTheWrittenRow) {
     vm.revisions().follow(&refresh);
     vm.loadSettings();
     int loadsBefore = static_cast<int>(host.applied.size());
@@ -113,9 +113,10 @@ TEST_F(SettingsViewModelTest, ABumpDuringASaveReloadsOnceAfterItAndTheSaveBumpNo
         }
     };
     vm.save(vm.settings()->copyWith({.storeName = QStringLiteral("Busy")}));
-    EXPECT_EQ(host.applied.size(), loadsBefore + 1);  // the save's own revision (2) reloads nothing
+    // Save's apply, then the reload of the row it wrote (its own revision, 2),
+    // before the save returns; that reload also covers the other writer's 1.
+    EXPECT_EQ(host.applied.size(), loadsBefore + 2);
     test::drainQueuedCalls();
-    // Save's apply, then one reload for the other writer's revision (1).
     EXPECT_EQ(host.applied.size(), loadsBefore + 2);
     EXPECT_EQ(refresh.revision(), 2);
     EXPECT_EQ(vm.lastRefreshRevision(), 2);
