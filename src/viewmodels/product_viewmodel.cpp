@@ -143,17 +143,22 @@ void ProductViewModel::applyCatalogue(Catalogue catalogue) {
     setAll(std::move(catalogue.products));
 }
 
-void ProductViewModel::loadProducts(const QString& reason) {
-    if (syncLoading_) return;
-    answers_.forget();  // this load is newer than any answer on its way
-    backgroundInFlight_ = false;
-    syncLoading_ = true;
+// A first load shows loading; a later one keeps the rows and shows refreshing.
+void ProductViewModel::beginLoad(const QString& reason) {
     const bool hasData = !all_.isEmpty() || !categories_.isEmpty() || !brands_.isEmpty();
     isLoading_ = !hasData;
     isRefreshing_ = hasData;
     lastLoadReason_ = reason;
     revisions_.markCurrent();
     emit changed();
+}
+
+void ProductViewModel::loadProducts(const QString& reason) {
+    if (syncLoading_) return;
+    answers_.forget();  // this load is newer than any answer on its way
+    backgroundInFlight_ = false;
+    syncLoading_ = true;
+    beginLoad(reason);
     try {
         Catalogue read;
         read.products = repository_.getProducts();
@@ -177,12 +182,7 @@ void ProductViewModel::loadProductsInBackground(const QString& reason) {
     if (syncLoading_) return;
     const quint64 ticket = answers_.ask();
     backgroundInFlight_ = true;
-    const bool hasData = !all_.isEmpty() || !categories_.isEmpty() || !brands_.isEmpty();
-    isLoading_ = !hasData;
-    isRefreshing_ = hasData;
-    lastLoadReason_ = reason;
-    revisions_.markCurrent();
-    emit changed();
+    beginLoad(reason);
     const auto done = [this, ticket](std::optional<Prepared> read) {
         if (!answers_.isNewest(ticket)) return;
         backgroundInFlight_ = false;

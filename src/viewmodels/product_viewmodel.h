@@ -136,6 +136,7 @@ private:
     static Prepared prepare(Catalogue catalogue);
     void setAll(QList<Product> products);
     void applyCatalogue(Catalogue catalogue);
+    void beginLoad(const QString& reason);
     void applyPrepared(Prepared prepared);
 
     ProductRepository& repository_;
