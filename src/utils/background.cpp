@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
@@ -59,6 +61,16 @@ void reportBackgroundFailure(const QString& name, const std::exception_ptr& erro
     }
 }
 
+QThreadPool& workerPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;  // lives to the end: jobs may still finish during shutdown
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        p->setObjectName(QStringLiteral("qpos workers"));
+        return p;
+    }();
+    return *pool;
+}
+
 bool runGuarded(const QString& name, const std::function<void()>& task, FailureMode mode) {
     try {
         if (task) task();
@@ -73,7 +85,7 @@ void runInBackground(const QString& name, std::function<void()> task, FailureMod
     auto run = [name, task = std::move(task), mode] { runGuarded(name, task, mode); };
     QCoreApplication* app = QCoreApplication::instance();
     if (where == RunOn::WorkerThread) {
-        (void)QtConcurrent::run(std::move(run));
+        (void)QtConcurrent::run(&workerPool(), std::move(run));
         return;
     }
     if (!app) {
