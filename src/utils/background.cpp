@@ -62,13 +62,15 @@ void reportBackgroundFailure(const QString& name, const std::exception_ptr& erro
 }
 
 QThreadPool& workerPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;  // lives to the end: jobs may still finish during shutdown
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        p->setObjectName(QStringLiteral("qpos workers"));
-        return p;
+    // Destroyed at exit like Qt's own pool, which waits for the jobs still running.
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        pool.setObjectName(QStringLiteral("qpos workers"));
+        return true;
     }();
-    return *pool;
+    (void)configured;
+    return pool;
 }
 
 bool runGuarded(const QString& name, const std::function<void()>& task, FailureMode mode) {
