@@ -12,8 +12,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "models/store_settings.h"
