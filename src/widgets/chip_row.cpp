@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "widgets/icons.h"
+#include "widgets/strip_scrolling.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -52,7 +53,7 @@ void ChipRow::setChips(const QList<Chip>& chips) {
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
-        b->setFocusPolicy(Qt::StrongFocus);
+        b->setFocusPolicy(clickFocus_ ? Qt::StrongFocus : Qt::TabFocus);
         connect(b, &QPushButton::clicked, this, [this, i] { press(i); });
         b->installEventFilter(this);
         IconLabel* glyph = nullptr;
@@ -75,6 +76,11 @@ void ChipRow::setChips(const QList<Chip>& chips) {
     setWidget(inner);
     colorGlyphs();
     updateGeometry();
+}
+
+void ChipRow::setClickFocus(bool on) {
+    clickFocus_ = on;
+    for (QPushButton* b : chips_) b->setFocusPolicy(on ? Qt::StrongFocus : Qt::TabFocus);
 }
 
 QPushButton* ChipRow::chip(int index) const { return index >= 0 && index < chips_.size() ? chips_.at(index) : nullptr; }
@@ -164,10 +170,8 @@ bool ChipRow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ChipRow::wheelEvent(QWheelEvent* event) {
-    // A vertical wheel scrolls the row sideways.
-    const QPoint delta = event->angleDelta();
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
-    event->accept();
+    // An upright wheel scrolls the row sideways; at its ends the turn goes on to the page around it.
+    event->setAccepted(scrollStripByWheel(this, event));
 }
 
 void ChipRow::changeEvent(QEvent* event) {

@@ -45,22 +45,7 @@ private:
         return out;
     }
 
-    bool wheel(QWheelEvent* event) {
-        QScrollBar* bar = strip_->horizontalScrollBar();
-        if (bar->maximum() <= bar->minimum()) return false;
-        // A sideways swipe keeps its own direction; an upright wheel turns sideways.
-        const QPoint pixels = event->pixelDelta(), angle = event->angleDelta();
-        const bool sideways = qAbs(angle.x()) > qAbs(angle.y());
-        int step = 0;
-        if (!pixels.isNull())
-            step = sideways ? pixels.x() : pixels.y();
-        else
-            step = (sideways ? angle.x() : angle.y()) * bar->singleStep() * QApplication::wheelScrollLines() / 120;
-        if (step == 0) return false;
-        const int before = bar->value();
-        bar->setValue(before - step);
-        return bar->value() != before;
-    }
+    bool wheel(QWheelEvent* event) { return scrollStripByWheel(strip_, event); }
 
     bool arrow(QWidget* watched, QKeyEvent* event) {
         if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) return false;
@@ -77,6 +62,23 @@ private:
 };
 
 }  // namespace
+
+bool scrollStripByWheel(QScrollArea* strip, const QWheelEvent* event) {
+    QScrollBar* bar = strip->horizontalScrollBar();
+    if (bar->maximum() <= bar->minimum()) return false;
+    // A sideways swipe keeps its own direction; an upright wheel turns sideways.
+    const QPoint pixels = event->pixelDelta(), angle = event->angleDelta();
+    const bool sideways = qAbs(angle.x()) > qAbs(angle.y());
+    int step = 0;
+    if (!pixels.isNull())
+        step = sideways ? pixels.x() : pixels.y();
+    else
+        step = (sideways ? angle.x() : angle.y()) * bar->singleStep() * QApplication::wheelScrollLines() / 120;
+    if (step == 0) return false;
+    const int before = bar->value();
+    bar->setValue(before - step);
+    return bar->value() != before;
+}
 
 void enableStripScrolling(QScrollArea* strip) {
     if (!strip) return;

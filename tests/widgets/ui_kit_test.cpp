@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/quorvel_pos_app.h"
 #include "support/event_loop.h"
@@ -275,6 +278,65 @@ TEST(ChipRowTest, TheSelectedChipLooksSelectedInBothThemes) {
         EXPECT_TRUE(kitNear(onBorder, t.primary)) << "selected border " << onBorder.name().toStdString();
         EXPECT_GE(on->height(), 36);
     }
+}
+
+// The POS keeps the focus in its scanner's field: a tap on one of its chips
+// must not take it, while Tab still reaches every chip.
+TEST(ChipRowTest, WithoutClickFocusAClickLeavesTheFocusWhereItWas) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    auto* field = new QLineEdit(box);
+    auto* row = new ChipRow(kitThreeChips(), QStringLiteral("chip"), box);
+    v->addWidget(field);
+    v->addWidget(row);
+    KitPage page(box);
+    EXPECT_TRUE(row->clickFocus()) << "by default a click focuses its chip";
+    row->setClickFocus(false);
+    field->setFocus();
+    QSignalSpy clicked(row, &ChipRow::chipClicked);
+    QTest::mouseClick(row->chip(1), Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(row->selectedIndex(), 1);
+    EXPECT_TRUE(field->hasFocus());
+    row->setChips(kitThreeChips());
+    EXPECT_EQ(row->chip(0)->focusPolicy(), Qt::TabFocus) << "new chips keep the choice; Tab still reaches them";
+    QTest::mouseClick(row->chip(2), Qt::LeftButton);
+    EXPECT_TRUE(field->hasFocus());
+    row->setClickFocus(true);
+    QTest::mouseClick(row->chip(0), Qt::LeftButton);
+    EXPECT_TRUE(row->chip(0)->hasFocus());
+}
+
+namespace {
+
+// Turns the wheel by one notch over the row; true when the row took the turn.
+bool kitWheel(ChipRow* row, int notches) {
+    const QPoint inside = row->viewport()->rect().center();
+    QWheelEvent e(inside, row->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    e.setAccepted(false);
+    QApplication::sendEvent(row->viewport(), &e);
+    return e.isAccepted();
+}
+
+}  // namespace
+
+// A row wider than its room scrolls sideways by the wheel; at its ends the
+// turn is left to the page around it, which scrolls instead.
+TEST(ChipRowTest, TheWheelScrollsTheRowAndAtItsEndsGoesOnToThePage) {
+    QList<ChipRow::Chip> many;
+    for (int i = 0; i < 12; ++i) many.append({QStringLiteral("Category %1").arg(i)});
+    auto* row = new ChipRow(many, QStringLiteral("chip"));
+    KitPage page(row);
+    QScrollBar* bar = row->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_FALSE(kitWheel(row, 1)) << "at the start a turn back belongs to the page";
+    EXPECT_TRUE(kitWheel(row, -1));
+    EXPECT_GT(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(kitWheel(row, -1)) << "at the end a turn on belongs to the page";
+    EXPECT_TRUE(kitWheel(row, 1));
+    EXPECT_LT(bar->value(), bar->maximum());
 }
 
 TEST(TextStyleTest, LabelsTakeSizeWeightAndToneFromTheThemeAndFollowASwitch) {
