@@ -18,6 +18,7 @@
 #include "widgets/app_button.h"
 #include "widgets/chip_row.h"
 #include "widgets/icons.h"
+#include "widgets/status_pill.h"
 #include "widgets/text_style.h"
 
 using namespace qpos;
@@ -337,6 +338,67 @@ TEST(ChipRowTest, TheWheelScrollsTheRowAndAtItsEndsGoesOnToThePage) {
     EXPECT_FALSE(kitWheel(row, -1)) << "at the end a turn on belongs to the page";
     EXPECT_TRUE(kitWheel(row, 1));
     EXPECT_LT(bar->value(), bar->maximum());
+}
+
+// Each tone in both themes: the text in the tone's token colour, the fill a
+// wash of it at the theme's opacity over the page, and a switch of theme
+// recolours the pill with nothing set again.
+TEST(StatusPillTest, EachToneTakesItsTokenColoursInBothThemes) {
+    struct Case {
+        StatusTone tone;
+        const char* name;
+        QColor ColorTokens::*token;
+    };
+    const Case cases[] = {
+        {StatusTone::neutral, "neutral", &ColorTokens::onSurfaceVariant},
+        {StatusTone::primary, "primary", &ColorTokens::primary},
+        {StatusTone::success, "success", &ColorTokens::success},
+        {StatusTone::warning, "warning", &ColorTokens::warning},
+        {StatusTone::caution, "caution", &ColorTokens::caution},
+        {StatusTone::error, "error", &ColorTokens::error},
+    };
+    auto washed = [](const ColorTokens& t, const QColor& c) {
+        const double a = AppTheme::statusFillOpacity(t);
+        const QColor& under = t.background;
+        return QColor::fromRgbF(float(c.redF() * a + under.redF() * (1 - a)),
+                                float(c.greenF() * a + under.greenF() * (1 - a)),
+                                float(c.blueF() * a + under.blueF() * (1 - a)));
+    };
+    for (const Case& c : cases) {
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (dark ? " dark" : " light"));
+            KitThemeScope theme(dark);
+            const ColorTokens& t = AppTheme::tokens(dark);
+            EXPECT_EQ(AppTheme::statusColor(t, c.tone), t.*c.token);
+            EXPECT_STREQ(AppTheme::statusToneName(c.tone), c.name);
+            QLabel* pill = statusPill(QStringLiteral("MMMMMMMM"), c.tone);
+            KitPage page(pill);
+            EXPECT_TRUE(pill->styleSheet().isEmpty()) << "the theme's sheet draws it";
+            EXPECT_EQ(pill->property("pillTone").toString(), QString::fromLatin1(c.name));
+            EXPECT_EQ(pill->palette().color(QPalette::WindowText), t.*c.token);
+            EXPECT_EQ(pill->font().pixelSize(), 12);
+            // Inside the rounded shape, left of the text.
+            const QColor fill = kitPixelAt(*pill, {6, pill->height() / 2});
+            EXPECT_TRUE(kitNear(fill, washed(t, t.*c.token))) << fill.name().toStdString();
+            applyTheme(!dark);
+            QCoreApplication::processEvents();
+            const ColorTokens& other = AppTheme::tokens(!dark);
+            EXPECT_EQ(pill->palette().color(QPalette::WindowText), other.*c.token) << "after a switch";
+        }
+    }
+}
+
+TEST(StatusPillTest, ANewToneOrSizeRestylesThePill) {
+    KitThemeScope theme(false);
+    const ColorTokens& t = AppTheme::tokens(false);
+    QLabel* pill = statusPill(QStringLiteral("Active"), StatusTone::success, nullptr, PillSize::small);
+    KitPage page(pill);
+    EXPECT_EQ(pill->font().pixelSize(), 11);
+    EXPECT_EQ(pill->palette().color(QPalette::WindowText), t.success);
+    setPillTone(pill, StatusTone::error);
+    EXPECT_EQ(pill->palette().color(QPalette::WindowText), t.error);
+    EXPECT_EQ(pill->font().pixelSize(), 12) << "regular size again";
+    EXPECT_FALSE(pill->property("pillSize").isValid());
 }
 
 TEST(TextStyleTest, LabelsTakeSizeWeightAndToneFromTheThemeAndFollowASwitch) {
