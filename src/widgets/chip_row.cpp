@@ -1,5 +1,6 @@
 #include "widgets/chip_row.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,7 +9,6 @@
 #include <QWheelEvent>
 
 #include "widgets/icons.h"
-#include "widgets/strip_scrolling.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -170,8 +170,21 @@ bool ChipRow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ChipRow::wheelEvent(QWheelEvent* event) {
-    // An upright wheel scrolls the row sideways; at its ends the turn goes on to the page around it.
-    event->setAccepted(scrollStripByWheel(this, event));
+    // A sideways swipe keeps its own direction; an upright wheel turns
+    // sideways. At the row's ends the turn goes on to the page around it.
+    event->ignore();
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->maximum() <= bar->minimum()) return;
+    const QPoint pixels = event->pixelDelta(), angle = event->angleDelta();
+    const bool sideways = qAbs(angle.x()) > qAbs(angle.y());
+    int step = 0;
+    if (!pixels.isNull())
+        step = sideways ? pixels.x() : pixels.y();
+    else
+        step = (sideways ? angle.x() : angle.y()) * bar->singleStep() * QApplication::wheelScrollLines() / 120;
+    const int before = bar->value();
+    bar->setValue(before - step);
+    event->setAccepted(bar->value() != before);
 }
 
 void ChipRow::changeEvent(QEvent* event) {

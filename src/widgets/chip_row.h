@@ -12,8 +12,8 @@ namespace qpos {
 class IconLabel;
 
 // A row of filter chips that scrolls sideways when it does not fit (the
-// wheel as widgets/strip_scrolling.h scrolls a strip, or the focus: the chip
-// that takes it is brought into view).
+// wheel, leaving a turn at the row's ends to the page around it, or the
+// focus: the chip that takes it is brought into view).
 //   Chips      checkable push buttons named by their Chip (else `namePrefix`
 //              followed by their index), styled by the theme's style sheet (property "chip"); a
 //              selected chip is checked, which the theme draws selected in
