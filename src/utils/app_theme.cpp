@@ -70,6 +70,9 @@ ColorTokens AppTheme::lightTokens() {
     t.divider = hex("#E2E8F0");
     t.progress = hex("#2563EB");
     t.icon = hex("#1E40AF");
+    t.success = hex("#15803D");
+    t.warning = hex("#C2410C");
+    t.caution = hex("#B27B00");
     return t;
 }
 
@@ -108,6 +111,9 @@ ColorTokens AppTheme::darkTokens() {
     t.divider = hex("#334155");
     t.progress = hex("#0EA5E9");
     t.icon = hex("#0EA5E9");
+    t.success = hex("#4ADE80");
+    t.warning = hex("#FB923C");
+    t.caution = hex("#FBBF24");
     return t;
 }
 
@@ -115,6 +121,30 @@ const ColorTokens& AppTheme::tokens(bool dark) {
     static const ColorTokens light = lightTokens();
     static const ColorTokens darkT = darkTokens();
     return dark ? darkT : light;
+}
+
+QColor AppTheme::statusColor(const ColorTokens& t, StatusTone tone) {
+    switch (tone) {
+    case StatusTone::primary: return t.primary;
+    case StatusTone::success: return t.success;
+    case StatusTone::warning: return t.warning;
+    case StatusTone::caution: return t.caution;
+    case StatusTone::error: return t.error;
+    case StatusTone::neutral: break;
+    }
+    return t.onSurfaceVariant;
+}
+
+const char* AppTheme::statusToneName(StatusTone tone) {
+    switch (tone) {
+    case StatusTone::primary: return "primary";
+    case StatusTone::success: return "success";
+    case StatusTone::warning: return "warning";
+    case StatusTone::caution: return "caution";
+    case StatusTone::error: return "error";
+    case StatusTone::neutral: break;
+    }
+    return "neutral";
 }
 
 QPalette AppTheme::palette(const ColorTokens& t) {
@@ -213,6 +243,16 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             .arg(rgba(t.surface), rgba(t.onSurface), rgba(t.outlineVariant), rgba(withAlpha(t.primary, 0.10)),
                  rgba(withAlpha(t.primary, t.dark ? 0.30 : 0.14)), rgba(t.dark ? t.onSurface : t.primary),
                  rgba(t.primary)));
+    // Status pills (widgets/status_pill.h): the tone's colour on a wash of it; small pills sit in dense rows.
+    for (StatusTone tone : {StatusTone::neutral, StatusTone::primary, StatusTone::success, StatusTone::warning,
+                            StatusTone::caution, StatusTone::error}) {
+        const QColor colour = statusColor(t, tone);
+        add(QStringLiteral(
+                "QLabel[pillTone=\"%1\"] { color: %2; background: %3; border-radius: 11px; padding: 3px 10px;"
+                " font-size: 12px; font-weight: 700; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(colour), rgba(withAlpha(colour, statusFillOpacity(t)))));
+    }
+    add(QStringLiteral("QLabel[pillSize=\"small\"] { border-radius: 9px; padding: 2px 8px; font-size: 11px; }"));
     add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px; min-width: 44px; "
                        "min-height: 44px; }")
             .arg(rgba(t.iconButtonBackground), rgba(t.accentText)));

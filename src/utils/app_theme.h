@@ -23,7 +23,13 @@ struct ColorTokens {
     QColor buttonDisabled, buttonDisabledText, accentText, iconButtonBackground;
     QColor tableHeading, tableHeadingText, tableSelected;
     QColor messageBar, messageBarText, divider, progress, icon;
+    // Status colours (pills and the like), beside primary and error.
+    QColor success, warning, caution;
 };
+
+// The tone of a status pill, picked from what it tells: the theme draws each
+// in its colour on a wash of it (AppTheme::statusColor at statusFillOpacity).
+enum class StatusTone { neutral, primary, success, warning, caution, error };
 
 struct ShadowStyle {
     QColor color;
@@ -39,6 +45,12 @@ public:
 
     static QPalette palette(const ColorTokens& t);
     static QString styleSheet(const ColorTokens& t);
+
+    // A status tone's colour and the opacity of its fill in the theme.
+    static QColor statusColor(const ColorTokens& t, StatusTone tone);
+    static double statusFillOpacity(const ColorTokens& t) { return t.dark ? 0.22 : 0.12; }
+    // The tone's name as the style sheet's "pillTone" property holds it.
+    static const char* statusToneName(StatusTone tone);
 
     // The font family list: "Inter" with its fallbacks.
     static QStringList fontFamilies();

@@ -1,5 +1,6 @@
 #include "widgets/chip_row.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,7 +53,7 @@ void ChipRow::setChips(const QList<Chip>& chips) {
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
-        b->setFocusPolicy(Qt::StrongFocus);
+        b->setFocusPolicy(clickFocus_ ? Qt::StrongFocus : Qt::TabFocus);
         connect(b, &QPushButton::clicked, this, [this, i] { press(i); });
         b->installEventFilter(this);
         IconLabel* glyph = nullptr;
@@ -75,6 +76,11 @@ void ChipRow::setChips(const QList<Chip>& chips) {
     setWidget(inner);
     colorGlyphs();
     updateGeometry();
+}
+
+void ChipRow::setClickFocus(bool on) {
+    clickFocus_ = on;
+    for (QPushButton* b : chips_) b->setFocusPolicy(on ? Qt::StrongFocus : Qt::TabFocus);
 }
 
 QPushButton* ChipRow::chip(int index) const { return index >= 0 && index < chips_.size() ? chips_.at(index) : nullptr; }
@@ -164,10 +170,21 @@ bool ChipRow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ChipRow::wheelEvent(QWheelEvent* event) {
-    // A vertical wheel scrolls the row sideways.
-    const QPoint delta = event->angleDelta();
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
-    event->accept();
+    // A sideways swipe keeps its own direction; an upright wheel turns
+    // sideways. At the row's ends the turn goes on to the page around it.
+    event->ignore();
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->maximum() <= bar->minimum()) return;
+    const QPoint pixels = event->pixelDelta(), angle = event->angleDelta();
+    const bool sideways = qAbs(angle.x()) > qAbs(angle.y());
+    int step = 0;
+    if (!pixels.isNull())
+        step = sideways ? pixels.x() : pixels.y();
+    else
+        step = (sideways ? angle.x() : angle.y()) * bar->singleStep() * QApplication::wheelScrollLines() / 120;
+    const int before = bar->value();
+    bar->setValue(before - step);
+    event->setAccepted(bar->value() != before);
 }
 
 void ChipRow::changeEvent(QEvent* event) {

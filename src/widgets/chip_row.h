@@ -11,8 +11,9 @@ namespace qpos {
 
 class IconLabel;
 
-// A row of filter chips that scrolls sideways when it does not fit (wheel,
-// drag, or the focus: the chip that takes it is brought into view).
+// A row of filter chips that scrolls sideways when it does not fit (the
+// wheel, leaving a turn at the row's ends to the page around it, or the
+// focus: the chip that takes it is brought into view).
 //   Chips      checkable push buttons named by their Chip (else `namePrefix`
 //              followed by their index), styled by the theme's style sheet (property "chip"); a
 //              selected chip is checked, which the theme draws selected in
@@ -22,7 +23,9 @@ class IconLabel;
 //              click toggles its chip.
 //   Keyboard   Tab reaches each chip; Left/Right move the focus to the
 //              neighbouring chip, Home/End to the first/last; Space, Enter and
-//              Return act as a click on the focused chip.
+//              Return act as a click on the focused chip. A click takes the
+//              focus unless setClickFocus(false): then the focus stays where
+//              it was (the POS keeps it in the scanner's field).
 //   Signals    chipClicked(index) after every click or key press on a chip,
 //              also on the selected one, once the selection follows it;
 //              selectionChanged() right before it when that changed the
@@ -56,6 +59,11 @@ public:
     int selectedIndex() const;
     QList<int> selectedIndexes() const;
 
+    // Whether a click on a chip moves the focus to it (the default); Tab
+    // reaches the chips either way. Kept across setChips.
+    void setClickFocus(bool on);
+    bool clickFocus() const { return clickFocus_; }
+
     Selection selection() const { return selection_; }
     QPushButton* chip(int index) const;
     int count() const { return static_cast<int>(chips_.size()); }
@@ -83,6 +91,7 @@ private:
     QList<IconLabel*> glyphs_;  // null for a chip without an icon
     QList<bool> selected_;
     bool dark_ = false;
+    bool clickFocus_ = true;
 };
 
 }  // namespace qpos

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/quorvel_pos_app.h"
 #include "support/event_loop.h"
@@ -15,6 +18,7 @@
 #include "widgets/app_button.h"
 #include "widgets/chip_row.h"
 #include "widgets/icons.h"
+#include "widgets/status_pill.h"
 #include "widgets/text_style.h"
 
 using namespace qpos;
@@ -275,6 +279,126 @@ TEST(ChipRowTest, TheSelectedChipLooksSelectedInBothThemes) {
         EXPECT_TRUE(kitNear(onBorder, t.primary)) << "selected border " << onBorder.name().toStdString();
         EXPECT_GE(on->height(), 36);
     }
+}
+
+// The POS keeps the focus in its scanner's field: a tap on one of its chips
+// must not take it, while Tab still reaches every chip.
+TEST(ChipRowTest, WithoutClickFocusAClickLeavesTheFocusWhereItWas) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    auto* field = new QLineEdit(box);
+    auto* row = new ChipRow(kitThreeChips(), QStringLiteral("chip"), box);
+    v->addWidget(field);
+    v->addWidget(row);
+    KitPage page(box);
+    EXPECT_TRUE(row->clickFocus()) << "by default a click focuses its chip";
+    row->setClickFocus(false);
+    field->setFocus();
+    QSignalSpy clicked(row, &ChipRow::chipClicked);
+    QTest::mouseClick(row->chip(1), Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(row->selectedIndex(), 1);
+    EXPECT_TRUE(field->hasFocus());
+    row->setChips(kitThreeChips());
+    EXPECT_EQ(row->chip(0)->focusPolicy(), Qt::TabFocus) << "new chips keep the choice; Tab still reaches them";
+    QTest::mouseClick(row->chip(2), Qt::LeftButton);
+    EXPECT_TRUE(field->hasFocus());
+    row->setClickFocus(true);
+    QTest::mouseClick(row->chip(0), Qt::LeftButton);
+    EXPECT_TRUE(row->chip(0)->hasFocus());
+}
+
+namespace {
+
+// Turns the wheel by one notch over the row; true when the row took the turn.
+bool kitWheel(ChipRow* row, int notches) {
+    const QPoint inside = row->viewport()->rect().center();
+    QWheelEvent e(inside, row->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    e.setAccepted(false);
+    QApplication::sendEvent(row->viewport(), &e);
+    return e.isAccepted();
+}
+
+}  // namespace
+
+// A row wider than its room scrolls sideways by the wheel; at its ends the
+// turn is left to the page around it, which scrolls instead.
+TEST(ChipRowTest, TheWheelScrollsTheRowAndAtItsEndsGoesOnToThePage) {
+    QList<ChipRow::Chip> many;
+    for (int i = 0; i < 12; ++i) many.append({QStringLiteral("Category %1").arg(i)});
+    auto* row = new ChipRow(many, QStringLiteral("chip"));
+    KitPage page(row);
+    QScrollBar* bar = row->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_FALSE(kitWheel(row, 1)) << "at the start a turn back belongs to the page";
+    EXPECT_TRUE(kitWheel(row, -1));
+    EXPECT_GT(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(kitWheel(row, -1)) << "at the end a turn on belongs to the page";
+    EXPECT_TRUE(kitWheel(row, 1));
+    EXPECT_LT(bar->value(), bar->maximum());
+}
+
+// Each tone in both themes: the text in the tone's token colour, the fill a
+// wash of it at the theme's opacity over the page, and a switch of theme
+// recolours the pill with nothing set again.
+TEST(StatusPillTest, EachToneTakesItsTokenColoursInBothThemes) {
+    struct Case {
+        StatusTone tone;
+        const char* name;
+        QColor ColorTokens::*token;
+    };
+    const Case cases[] = {
+        {StatusTone::neutral, "neutral", &ColorTokens::onSurfaceVariant},
+        {StatusTone::primary, "primary", &ColorTokens::primary},
+        {StatusTone::success, "success", &ColorTokens::success},
+        {StatusTone::warning, "warning", &ColorTokens::warning},
+        {StatusTone::caution, "caution", &ColorTokens::caution},
+        {StatusTone::error, "error", &ColorTokens::error},
+    };
+    auto washed = [](const ColorTokens& t, const QColor& c) {
+        const double a = AppTheme::statusFillOpacity(t);
+        const QColor& under = t.background;
+        return QColor::fromRgbF(float(c.redF() * a + under.redF() * (1 - a)),
+                                float(c.greenF() * a + under.greenF() * (1 - a)),
+                                float(c.blueF() * a + under.blueF() * (1 - a)));
+    };
+    for (const Case& c : cases) {
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (dark ? " dark" : " light"));
+            KitThemeScope theme(dark);
+            const ColorTokens& t = AppTheme::tokens(dark);
+            EXPECT_EQ(AppTheme::statusColor(t, c.tone), t.*c.token);
+            EXPECT_STREQ(AppTheme::statusToneName(c.tone), c.name);
+            QLabel* pill = statusPill(QStringLiteral("MMMMMMMM"), c.tone);
+            KitPage page(pill);
+            EXPECT_TRUE(pill->styleSheet().isEmpty()) << "the theme's sheet draws it";
+            EXPECT_EQ(pill->property("pillTone").toString(), QString::fromLatin1(c.name));
+            EXPECT_EQ(pill->palette().color(QPalette::WindowText), t.*c.token);
+            EXPECT_EQ(pill->font().pixelSize(), 12);
+            // Inside the rounded shape, left of the text.
+            const QColor fill = kitPixelAt(*pill, {6, pill->height() / 2});
+            EXPECT_TRUE(kitNear(fill, washed(t, t.*c.token))) << fill.name().toStdString();
+            applyTheme(!dark);
+            QCoreApplication::processEvents();
+            const ColorTokens& other = AppTheme::tokens(!dark);
+            EXPECT_EQ(pill->palette().color(QPalette::WindowText), other.*c.token) << "after a switch";
+        }
+    }
+}
+
+TEST(StatusPillTest, ANewToneOrSizeRestylesThePill) {
+    KitThemeScope theme(false);
+    const ColorTokens& t = AppTheme::tokens(false);
+    QLabel* pill = statusPill(QStringLiteral("Active"), StatusTone::success, nullptr, PillSize::small);
+    KitPage page(pill);
+    EXPECT_EQ(pill->font().pixelSize(), 11);
+    EXPECT_EQ(pill->palette().color(QPalette::WindowText), t.success);
+    setPillTone(pill, StatusTone::error);
+    EXPECT_EQ(pill->palette().color(QPalette::WindowText), t.error);
+    EXPECT_EQ(pill->font().pixelSize(), 12) << "regular size again";
+    EXPECT_FALSE(pill->property("pillSize").isValid());
 }
 
 TEST(TextStyleTest, LabelsTakeSizeWeightAndToneFromTheThemeAndFollowASwitch) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/quorvel_pos_app.h"
@@ -16,6 +17,7 @@
 #include "support/pos_screen_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/app_formatters.h"
+#include "widgets/chip_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
 #include "widgets/search_field.h"
@@ -136,6 +138,56 @@ TEST_F(PosScreenTest, CatalogStartsWithTenAndCountsWhatItShows) {
     screen->searchField()->clear();
     EXPECT_FALSE(screen->catalogEmptyState()->isVisible());
     EXPECT_EQ(screen->displayedProducts().size(), 25);
+}
+
+// A cashier picks a category or a quick filter by tapping its chip; the grid
+// follows and the focus stays in the search field, where the scanner types.
+TEST_F(PosScreenTest, ChipsFilterTheGridAndLeaveTheFocusInTheSearchField) {
+    fx.setProducts({test::sampleProduct("d1", "Cola", 20, 5, "Drinks"),
+                    test::sampleProduct("d2", "Juice", 25, 5, "Drinks"),
+                    test::sampleProduct("s1", "Chips", 30, 5, "Snacks")});
+    PosScreen* screen = fx.open({1366, 768});
+    screen->activateWindow();
+    ASSERT_TRUE(test::waitUntil([screen] { return screen->isActiveWindow(); }));
+    screen->searchField()->setFocus();
+    auto* categories = named<ChipRow>(screen, "categoryRow");
+    auto* quick = named<ChipRow>(screen, "quickFilterRow");
+    ASSERT_TRUE(categories && quick);
+    ASSERT_EQ(categories->count(), 3);
+    EXPECT_EQ(categories->selectedIndex(), 0) << "All";
+    auto chipOf = [categories](const QString& label) -> QPushButton* {
+        for (int i = 0; i < categories->count(); ++i)
+            if (categories->chip(i)->text() == label) return categories->chip(i);
+        return nullptr;
+    };
+    auto shownIds = [screen] {
+        QStringList ids;
+        for (const Product& p : screen->displayedProducts()) ids << p.id;
+        ids.sort();
+        return ids;
+    };
+    click(chipOf("Snacks"));
+    EXPECT_EQ(shownIds(), QStringList{"s1"});
+    EXPECT_TRUE(chipOf("Snacks")->isChecked());
+    EXPECT_FALSE(chipOf("All")->isChecked());
+    EXPECT_TRUE(screen->searchField()->hasFocus()) << "a chip leaves the scanner's field focused";
+    click(chipOf("Drinks"));
+    EXPECT_EQ(shownIds(), (QStringList{"d1", "d2"}));
+    EXPECT_EQ(categories->count(), 3) << "the names stay; only the choice moved";
+
+    auto* favorites = named<QPushButton>(screen, "quickFilter_Favorites");
+    ASSERT_TRUE(favorites);
+    click(favorites);
+    EXPECT_EQ(screen->quickFilter(), "Favorites");
+    EXPECT_TRUE(favorites->isChecked());
+    EXPECT_TRUE(shownIds().isEmpty());
+    EXPECT_TRUE(screen->searchField()->hasFocus());
+    screen->setQuickFilter("All");
+    EXPECT_FALSE(favorites->isChecked()) << "the row mirrors the screen's filter";
+    EXPECT_TRUE(named<QPushButton>(screen, "quickFilter_All")->isChecked());
+    click(chipOf("All"));
+    EXPECT_EQ(shownIds().size(), 3);
+    EXPECT_TRUE(screen->searchField()->hasFocus());
 }
 
 TEST_F(PosScreenTest, TheGridIsOneListViewHoweverManyProducts) {

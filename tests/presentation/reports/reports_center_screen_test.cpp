@@ -62,13 +62,13 @@ TEST(ReportsCenterScreen, ACashierWithoutSalesAccessSeesTheEmptyState) {
     EXPECT_EQ(screen.findChild<QPushButton*>("reportsCenterOpen"), nullptr);
 }
 
-// At 1024x768 the report chips stand in one row wider than the window: the
-// wheel scrolls the row sideways, and Left and Right walk the chips with the
-// focused one always in view.
+// On a tablet held upright (768x1024) the report chips stand in one row wider
+// than the window: the wheel scrolls the row sideways, and Left and Right walk
+// the chips with the focused one always in view.
 TEST(ReportsCenterScreen, TheChipRowScrollsWithTheWheelAndTheArrowKeys) {
     QStringList opened;
     ReportsCenterScreen screen(depsFor([](const QString&) { return true; }, &opened));
-    screen.resize(1024, 768);
+    screen.resize(768, 1024);
     screen.show();
     test::drainQueuedCalls();
     auto* row = screen.findChild<QScrollArea*>("reportsCenterPicker");
@@ -103,4 +103,29 @@ TEST(ReportsCenterScreen, TheChipRowScrollsWithTheWheelAndTheArrowKeys) {
     EXPECT_EQ(bar->value(), bar->maximum()) << "the last chip brought the row to its end";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_NE(QApplication::focusWidget(), chips.last());
+}
+
+// On a phone the reports stand as chips with their icons: a tap selects its
+// report, whose chip then shows selected in the rebuilt row.
+TEST(ReportsCenterScreen, APickedChipSelectsItsReport) {
+    QStringList opened;
+    ReportsCenterScreen screen(depsFor([](const QString&) { return true; }, &opened));
+    screen.resize(390, 844);
+    screen.show();
+    test::drainQueuedCalls();
+    auto chipFor = [&screen](ReportArea area) {
+        return screen.findChild<QPushButton*>("reportsCenterChip-" + QString::number(int(area)));
+    };
+    QPushButton* sales = chipFor(ReportArea::sales);
+    QPushButton* shift = chipFor(ReportArea::shift);
+    ASSERT_TRUE(sales && shift);
+    EXPECT_TRUE(sales->isChecked());
+    EXPECT_FALSE(shift->isChecked());
+    EXPECT_TRUE(shift->property("chipGlyph").toBool()) << "each chip carries its report's icon";
+    QTest::mouseClick(shift, Qt::LeftButton);
+    test::drainQueuedCalls();
+    EXPECT_EQ(screen.selectedArea(), ReportArea::shift);
+    ASSERT_TRUE(chipFor(ReportArea::shift));
+    EXPECT_TRUE(chipFor(ReportArea::shift)->isChecked());
+    EXPECT_FALSE(chipFor(ReportArea::sales)->isChecked());
 }

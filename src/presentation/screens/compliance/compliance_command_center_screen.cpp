@@ -24,6 +24,7 @@
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/search_field.h"
+#include "widgets/status_pill.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -32,15 +33,17 @@ namespace cc = command_center_rules;
 
 namespace {
 
-QColor toneColor(cc::Tone tone) {
+StatusTone statusTone(cc::Tone tone) {
     switch (tone) {
-    case cc::Tone::green: return QColor(0x16, 0xA3, 0x4A);
-    case cc::Tone::amber: return QColor(0xD9, 0x77, 0x06);
-    case cc::Tone::red: return QColor(0xDC, 0x26, 0x26);
+    case cc::Tone::green: return StatusTone::success;
+    case cc::Tone::amber: return StatusTone::caution;
+    case cc::Tone::red: return StatusTone::error;
     case cc::Tone::muted: break;
     }
-    return currentTokens().onSurfaceVariant;
+    return StatusTone::neutral;
 }
+
+QColor toneColor(cc::Tone tone) { return AppTheme::statusColor(currentTokens(), statusTone(tone)); }
 
 QString field(const QVariantMap& row, const char* key, const QString& fallback = QStringLiteral("-")) {
     const QVariant v = row.value(QLatin1String(key));
@@ -57,15 +60,16 @@ QFrame* card(QWidget* parent, const QString& name) {
     return f;
 }
 
-QLabel* pill(const QString& status, QColor color, QWidget* parent) {
-    auto* l = new QLabel(cc::shownValue(status), parent);
+QLabel* pill(const QString& status, StatusTone tone, QWidget* parent) {
+    QLabel* l = statusPill(cc::shownValue(status), tone, parent);
+    // Pills fill their grid cell (the alerts) up to the widest a status needs.
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     l->setMaximumWidth(112);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; "
-                                    "font-size: 12px; font-weight: 700; }")
-                         .arg(cssColor(withOpacity(color, 0.14)), cssColor(color)));
     return l;
 }
+
+QLabel* pill(const QString& status, cc::Tone tone, QWidget* parent) { return pill(status, statusTone(tone), parent); }
 
 // A record line: icon badge, title over a two-line subtitle, a trailing widget.
 QWidget* recordLine(const char* icon, const QString& title, const QString& subtitle, QWidget* trailing,
@@ -404,7 +408,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             g->setContentsMargins(0, 0, 0, 0);
             const int per = desktop ? 4 : (Responsive::isMobile(w) ? 1 : 2);
             for (int i = 0; i < s.alerts.size(); ++i) {
-                auto* chip = pill(iconText("alert") + QLatin1Char(' ') + s.alerts[i], toneColor(cc::Tone::red), wrap);
+                auto* chip = pill(iconText("alert") + QLatin1Char(' ') + s.alerts[i], cc::Tone::red, wrap);
                 chip->setMaximumWidth(QWIDGETSIZE_MAX);
                 g->addWidget(chip, i / per, i % per);
             }
@@ -462,7 +466,7 @@ void ComplianceCommandCenterScreen::rebuild() {
                                 QStringLiteral(" - Starting ") + field(r, "starting_number", QStringLiteral("1")) +
                                 QStringLiteral(" - Padding ") + field(r, "number_padding");
             const QString st = field(r, "status");
-            sv->addWidget(recordLine("receipt", title, sub, pill(st, toneColor(cc::statusTone(st)), nullptr), series));
+            sv->addWidget(recordLine("receipt", title, sub, pill(st, cc::statusTone(st), nullptr), series));
         }
         row->addWidget(series, 1);
         sectionsLayout_->addLayout(row);
@@ -481,7 +485,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             const char* icon = tone == cc::Tone::green   ? "check-circle"
                                : tone == cc::Tone::amber ? "alert"
                                                          : "alert-circle";
-            v->addWidget(recordLine(icon, item.label, QString(), pill(item.state, toneColor(tone), nullptr), p));
+            v->addWidget(recordLine(icon, item.label, QString(), pill(item.state, tone, nullptr), p));
         }
         row->addWidget(p, 6);
         QVBoxLayout* qv = nullptr;
@@ -562,7 +566,7 @@ void ComplianceCommandCenterScreen::rebuild() {
                                 shownTimestamp(field(r, "last_sync_at", field(r, "last_seen_at")));
             tv->addWidget(recordLine("monitor",
                                      field(r, "name") + QStringLiteral(" (") + field(r, "code") + QLatin1Char(')'), sub,
-                                     pill(st, toneColor(cc::statusTone(st)), nullptr), t));
+                                     pill(st, cc::statusTone(st), nullptr), t));
         }
         row->addWidget(t, 1);
         sectionsLayout_->addLayout(row);
@@ -598,7 +602,7 @@ void ComplianceCommandCenterScreen::rebuild() {
                                       QStringLiteral("Terminal ") + field(r, "terminal_id") +
                                           QStringLiteral(" - User ") + field(r, "user_name") + QLatin1Char('\n') +
                                           field(r, "log_date"),
-                                      pill(st, toneColor(cc::statusTone(st)), nullptr), p);
+                                      pill(st, cc::statusTone(st), nullptr), p);
                 });
         records("undo", QStringLiteral("Void / Refund Records"), cc::filteredRows(s.correctionRows, search),
                 QStringLiteral("No corrections recorded."), [](const QVariantMap& r, QWidget* p) {
@@ -608,7 +612,7 @@ void ComplianceCommandCenterScreen::rebuild() {
                                       type + QStringLiteral(" - ") + money(r.value(QStringLiteral("amount"))) +
                                           QLatin1Char('\n') + field(r, "reason") + QStringLiteral(" - ") +
                                           shownTimestamp(field(r, "date")),
-                                      pill(type, toneColor(isVoid ? cc::Tone::red : cc::Tone::amber), nullptr), p);
+                                      pill(type, isVoid ? cc::Tone::red : cc::Tone::amber, nullptr), p);
                 });
         records("printer", QStringLiteral("Reprint Control"), cc::filteredRows(s.reprintRows, search),
                 QStringLiteral("No reprint records found."), [](const QVariantMap& r, QWidget* p) {
@@ -618,7 +622,7 @@ void ComplianceCommandCenterScreen::rebuild() {
                                           field(r, "user_name") + QStringLiteral(" - ") +
                                           shownTimestamp(field(r, "created_at")),
                                       pill(field(r, "reprint_count", QStringLiteral("0")) + QStringLiteral(" prints"),
-                                           QColor(0x03, 0x69, 0xA1), nullptr),
+                                           StatusTone::primary, nullptr),
                                       p);
                 });
         records("export", QStringLiteral("Compliance Exports"), cc::filteredRows(s.exportRows, search),
@@ -628,7 +632,7 @@ void ComplianceCommandCenterScreen::rebuild() {
                                       field(r, "export_type") + QStringLiteral(" - ") + field(r, "invoice_number"),
                                       field(r, "file_name", field(r, "error_message")) + QLatin1Char('\n') +
                                           shownTimestamp(field(r, "created_at")),
-                                      pill(st, toneColor(cc::statusTone(st)), nullptr), p);
+                                      pill(st, cc::statusTone(st), nullptr), p);
                 });
         QVBoxLayout* v = nullptr;
         auto* conf = panel("settings", QStringLiteral("Configuration"), host, &v);

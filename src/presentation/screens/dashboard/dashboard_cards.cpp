@@ -23,6 +23,7 @@
 #include "widgets/icons.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/status_pill.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -40,15 +41,15 @@ QLabel* text(const QString& s, TextStyle style, int weight, bool muted, QWidget*
     return l;
 }
 
-// A sale status chip's colour: the status tones of the sales history.
-QColor statusColor(int tone, const QColor& completed) {
+// A sale status chip's tone: the status tones of the sales history.
+StatusTone saleStatusTone(int tone) {
     switch (sales_history_rules::BadgeTone(tone)) {
-    case sales_history_rules::BadgeTone::red: return QColor(0xD3, 0x2F, 0x2F);
-    case sales_history_rules::BadgeTone::orange: return QColor(0xEF, 0x6C, 0x00);
-    case sales_history_rules::BadgeTone::amber: return QColor(0xB2, 0x7B, 0x00);
+    case sales_history_rules::BadgeTone::red: return StatusTone::error;
+    case sales_history_rules::BadgeTone::orange: return StatusTone::warning;
+    case sales_history_rules::BadgeTone::amber: return StatusTone::caution;
     case sales_history_rules::BadgeTone::green: break;
     }
-    return completed;
+    return StatusTone::success;
 }
 
 QWidget* column(QWidget* parent, int spacing) {
@@ -298,7 +299,6 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
         h->addWidget(lines, 1);
         body->layout()->addWidget(frame);
     } else {
-        const QColor green = accentColor(Accent::green, t);
         for (const PosTransaction& sale : metrics.recentTransactions.mid(0, 5)) {
             const RecentTile tile = recentTile(sale);
             auto* row = new QFrame(body);
@@ -318,12 +318,8 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             invoice->setObjectName(QStringLiteral("dashboardRecentInvoice"));
             setTextStyle(invoice, TextStyle::bodyMedium, 800);
             invoice->setColor(t.onSurface);
-            auto* chip = new QLabel(tile.status, row);
+            QLabel* chip = statusPill(tile.status, saleStatusTone(tile.statusTone), row, PillSize::small);
             chip->setObjectName(QStringLiteral("dashboardRecentStatus"));
-            chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px 8px; "
-                                               "font-size: 11px; font-weight: 700;")
-                                    .arg(cssColor(withOpacity(statusColor(tile.statusTone, green), 0.14)),
-                                         cssColor(statusColor(tile.statusTone, green))));
             first->addWidget(invoice, 1);
             first->addWidget(chip, 0);
             static_cast<QVBoxLayout*>(lines->layout())->addLayout(first);

@@ -36,6 +36,7 @@
 #include "widgets/search_field.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/status_pill.h"
 #include "widgets/wrap_layout.h"
 
 namespace qpos {
@@ -153,6 +154,7 @@ void InventoryScreen::buildUi() {
 
     refreshingPill_ = new QLabel(column_);
     refreshingPill_->setObjectName(QStringLiteral("inventoryRefreshingPill"));
+    setPillTone(refreshingPill_, StatusTone::primary);
     v->addWidget(refreshingPill_, 0, Qt::AlignLeft);
 
     v->addWidget(new SectionCard(QStringLiteral("Inventory Summary"), buildOverview(), nullptr, false, false, column_));
@@ -387,10 +389,6 @@ void InventoryScreen::updateTiles() {
                      cssColor(mutedText(t))));
         if (auto* icon = tiles_.at(i)->findChild<IconLabel*>(QStringLiteral("tileIcon"))) icon->setColor(tone);
     }
-    refreshingPill_->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 4px 12px;"
-                       " font-weight: 600; }")
-            .arg(cssColor(withOpacity(t.primary, 0.12)), cssColor(t.primary)));
 }
 
 void InventoryScreen::setMobileTab(int tab) {

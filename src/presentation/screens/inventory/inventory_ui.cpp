@@ -52,15 +52,8 @@ void setLoadError(QWidget* banner, const QString& what, const QString& message) 
     banner->setVisible(!message.isEmpty());
 }
 
-void stylePill(QLabel* pill, const QColor& tone) {
-    const ColorTokens& t = currentTokens();
-    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px;"
-                                       " font-size: 12px; font-weight: 700; }")
-                            .arg(cssColor(tone), cssColor(withOpacity(tone, t.dark ? 0.22 : 0.10))));
-}
+QColor goodColor(const ColorTokens& t) { return t.success; }
 
-QColor goodColor(const ColorTokens& t) { return t.dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D); }
-
-QColor warningColor(const ColorTokens& t) { return t.dark ? QColor(0xFB, 0x92, 0x3C) : QColor(0xC2, 0x41, 0x0C); }
+QColor warningColor(const ColorTokens& t) { return t.warning; }
 
 }  // namespace qpos::inventory_ui

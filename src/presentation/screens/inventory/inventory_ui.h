@@ -27,8 +27,6 @@ ModalPanel* openDialog(QWidget* host, QWidget* content, const QString& objectNam
 QWidget* errorBanner(const QString& prefix, const std::function<void()>& retry, QWidget* parent);
 // Shows the message (or hides the banner when it is empty).
 void setLoadError(QWidget* banner, const QString& what, const QString& message);
-// A pill: bold text in `tone` on a tint of it.
-void stylePill(QLabel* pill, const QColor& tone);
 // The colours of meaning: green for good stock, orange for soon, the
 // theme's error colour for low or expired.
 QColor goodColor(const ColorTokens& t);

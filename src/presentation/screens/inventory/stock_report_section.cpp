@@ -23,6 +23,7 @@
 #include "widgets/icons.h"
 #include "widgets/responsive_data_view.h"
 #include "widgets/state_views.h"
+#include "widgets/status_pill.h"
 #include "widgets/wrap_layout.h"
 
 namespace qpos {
@@ -325,7 +326,6 @@ void StockReportSection::setRows(const QList<Row>& shown, int total) {
 }
 
 void StockReportSection::updatePills() {
-    const ColorTokens& t = currentTokens();
     const stock_report::Counts c = stock_report::countRows(rows_);
     const struct {
         QString label;
@@ -337,7 +337,7 @@ void StockReportSection::updatePills() {
                  {QStringLiteral("Out"), c.out, c.out > 0}};
     for (int i = 0; i < 4; ++i) {
         pills_.at(i)->setText(QStringLiteral("%1: %2").arg(pills[i].label).arg(pills[i].count));
-        inventory_ui::stylePill(pills_.at(i), pills[i].alert ? t.error : t.primary);
+        setPillTone(pills_.at(i), pills[i].alert ? StatusTone::error : StatusTone::primary);
     }
 }
 

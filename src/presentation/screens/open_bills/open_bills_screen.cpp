@@ -29,13 +29,13 @@
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/state_views.h"
+#include "widgets/status_pill.h"
 
 namespace qpos {
 
 namespace {
 
 constexpr int kGridWidth = 820;
-const QColor kCompleted(0x22, 0xC5, 0x5E);
 
 // Sees the function keys of the payment dialog before its fields do.
 class OpenBillPayKeys : public QObject {
@@ -89,7 +89,7 @@ OpenBillsScreen::OpenBillsScreen(Dependencies deps, QWidget* parent) : QWidget(p
     status_->setObjectName(QStringLiteral("openBillsStatus"));
     status_->addItems(open_bills::statusFilters());
     status_->setToolTip(QStringLiteral("Status"));
-    count_ = pos_ui::pill(QStringLiteral("0 open"), currentTokens().primary, filters);
+    count_ = statusPill(QStringLiteral("0 open"), StatusTone::primary, filters, PillSize::small);
     count_->setObjectName(QStringLiteral("openBillsCount"));
     fl->addWidget(search_, 3);
     fl->addWidget(status_, 2);
@@ -201,10 +201,11 @@ QWidget* OpenBillsScreen::card(const PosTransaction& bill, bool gridMode) {
     v->addSpacing(gridMode ? 12 : 8);
     auto* chips = new QHBoxLayout;
     const QString kitchen = open_bills::kitchenStatusLabel(bill);
-    chips->addWidget(pos_ui::pill(open_bills::statusLabel(bill), t.error, card));
+    chips->addWidget(statusPill(open_bills::statusLabel(bill), StatusTone::error, card, PillSize::small));
     chips->addWidget(
-        pos_ui::pill(kitchen, kitchen.toLower() == QLatin1String("completed") ? kCompleted : t.primary, card));
-    chips->addWidget(pos_ui::pill(timeLabel(bill), t.primary, card));
+        statusPill(kitchen, kitchen.toLower() == QLatin1String("completed") ? StatusTone::success : StatusTone::primary,
+                   card, PillSize::small));
+    chips->addWidget(statusPill(timeLabel(bill), StatusTone::primary, card, PillSize::small));
     chips->addStretch(1);
     v->addLayout(chips);
     if (gridMode)

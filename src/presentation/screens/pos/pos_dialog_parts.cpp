@@ -56,21 +56,6 @@ QLabel* text(const QString& value, TextStyle style, int weight, bool muted, QWid
     return label(value, style, weight, muted ? mutedText(t) : t.onSurface, parent);
 }
 
-void setPill(QLabel* pill, const QString& text, const QColor& tone) {
-    const ColorTokens& t = currentTokens();
-    pill->setText(text);
-    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 2px 8px;"
-                                       " font-size: 11px; font-weight: 700; }")
-                            .arg(cssColor(tone), cssColor(withOpacity(tone, t.dark ? 0.24 : 0.13))));
-}
-
-QLabel* pill(const QString& text, const QColor& tone, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setPill(l, text, tone);
-    return l;
-}
-
 QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, bool emphasised, QWidget* parent) {
     const ColorTokens& t = currentTokens();
     auto* row = new QWidget(parent);

@@ -18,16 +18,13 @@ namespace qpos {
 class SettingsViewModel;
 
 // The small pieces the POS dialogs share: labels in the theme's text styles,
-// buttons, tinted pills, the overlay panel they open in and the two-button
+// buttons, the overlay panel they open in and the two-button
 // question.
 namespace pos_ui {
 
 QLabel* label(const QString& text, TextStyle style, int weight, const QColor& color, QWidget* parent = nullptr);
 // A text in the theme's on-surface colour (muted: the muted colour).
 QLabel* text(const QString& text, TextStyle style, int weight, bool muted = false, QWidget* parent = nullptr);
-// A pill: the label in small bold type on a wash of the colour.
-QLabel* pill(const QString& text, const QColor& tone, QWidget* parent = nullptr);
-void setPill(QLabel* pill, const QString& text, const QColor& tone);
 
 // A row with a name on the left and an amount on the right; the emphasised
 // row in bold accent type. Both labels are handed back.

@@ -1,6 +1,5 @@
 #include "presentation/screens/pos/pos_screen.h"
 
-#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +30,7 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/chip_row.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
@@ -51,42 +51,6 @@ constexpr int kMobileTail = 220;
 
 const StoreSettings* settingsOf(const SettingsViewModel* vm) {
     return vm && vm->settings() ? &*vm->settings() : nullptr;
-}
-
-QString chipCss(int height) {
-    const ColorTokens& t = currentTokens();
-    return QStringLiteral(
-               "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-               " min-height: %4px; max-height: %4px; padding: 0 12px; font-weight: 600; }"
-               "QPushButton:checked { background: %5; color: %6; border-color: %5; }")
-        .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(cardOutline(t)))
-        .arg(height - 2)
-        .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer));
-}
-
-QPushButton* chip(const QString& text, const char* icon, int height, QWidget* parent) {
-    auto* b = new QPushButton(icon ? iconText(icon) + QStringLiteral("  ") + text : text, parent);
-    b->setCheckable(true);
-    b->setAccessibleName(text);
-    b->setProperty("chipHeight", height);
-    b->setStyleSheet(chipCss(height));
-    if (icon) {
-        QFont f = b->font();
-        f.setFamilies({iconFont(16).family(), QStringLiteral("Inter")});
-        b->setFont(f);
-    }
-    return b;
-}
-
-QScrollArea* chipRow(QWidget* content, int height, QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(content);
-    area->setFixedHeight(height + 6);
-    return area;
 }
 
 const char* quickFilterIcon(const QString& filter) {
@@ -235,9 +199,6 @@ void PosScreen::changeEvent(QEvent* event) {
 
 void PosScreen::restyle() {
     applyThemeStyles();
-    for (QAbstractButton* b : quickGroup_->buttons()) b->setStyleSheet(chipCss(b->property("chipHeight").toInt()));
-    categoryNames_.clear();
-    refreshCategories();
     band_->invalidate();
     mobileControls_->invalidate();
     if (sheet_) sheet_->reject();
@@ -295,33 +256,29 @@ void PosScreen::buildCatalogCard() {
     header->addWidget(textBox, 1);
     v->addWidget(catalogHeader_);
 
-    categoryChips_ = new QWidget;
-    new QHBoxLayout(categoryChips_);
-    categoryChips_->layout()->setContentsMargins(0, 0, 0, 0);
-    categoryChips_->layout()->setSpacing(8);
-    categoryGroup_ = new QButtonGroup(this);
-    categoryGroup_->setExclusive(true);
-    categoryRow_ = chipRow(categoryChips_, 42, catalogContent_);
+    // A chip leaves the focus in the search field: the scanner types there.
+    categoryRow_ = new ChipRow({}, QStringLiteral("categoryChip_"), catalogContent_);
     categoryRow_->setObjectName(QStringLiteral("categoryRow"));
+    categoryRow_->setClickFocus(false);
+    connect(categoryRow_, &ChipRow::chipClicked, this, [this](int index) {
+        if (index < 0 || index >= categoryNames_.size()) return;
+        const QString name = categoryNames_.at(index);
+        // The tiles follow the catalogue; the scanner's partial matches follow the cart's copy.
+        if (deps_.catalog) deps_.catalog->setCategory(name);
+        if (deps_.pos) deps_.pos->setCategory(name);
+    });
     v->addWidget(categoryRow_);
 
-    auto* quick = new QWidget;
-    auto* qh = new QHBoxLayout(quick);
-    qh->setContentsMargins(0, 0, 0, 0);
-    qh->setSpacing(8);
-    quickGroup_ = new QButtonGroup(this);
-    quickGroup_->setExclusive(true);
-    for (const QString& filter : pos_rules::quickFilters()) {
-        QPushButton* b = chip(filter, quickFilterIcon(filter), 36, quick);
-        b->setObjectName(QStringLiteral("quickFilter_") + QString(filter).remove(QLatin1Char(' ')));
-        b->setChecked(filter == quickFilter_);
-        quickGroup_->addButton(b);
-        qh->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, filter] { setQuickFilter(filter); });
-    }
-    qh->addStretch(1);
-    quickRow_ = chipRow(quick, 36, catalogContent_);
+    QList<ChipRow::Chip> quickChips;
+    for (const QString& filter : pos_rules::quickFilters())
+        quickChips.append({filter, quickFilterIcon(filter),
+                           QStringLiteral("quickFilter_") + QString(filter).remove(QLatin1Char(' '))});
+    quickRow_ = new ChipRow(quickChips, QString(), catalogContent_);
     quickRow_->setObjectName(QStringLiteral("quickFilterRow"));
+    quickRow_->setClickFocus(false);
+    quickRow_->setSelectedIndex(static_cast<int>(pos_rules::quickFilters().indexOf(quickFilter_)));
+    connect(quickRow_, &ChipRow::chipClicked, this,
+            [this](int index) { setQuickFilter(pos_rules::quickFilters().value(index)); });
     v->addWidget(quickRow_);
 
     grid_ = new PosCatalogView(catalogContent_);
@@ -463,8 +420,6 @@ void PosScreen::arrange() {
     mobileBar_->setVisible(mobile);
     if (titleBar_) titleBar_->setFixedHeight(mobile ? 52 : 60);
     grid_->setSelfScrolling(!mobile);
-    categoryRow_->setFixedHeight((mobile ? 36 : 42) + 6);
-    quickRow_->setFixedHeight((mobile ? 32 : 36) + 6);
 
     // The "Show" drop-down takes its compact form on phones.
     auto* header = static_cast<QHBoxLayout*>(catalogHeader_->layout());
@@ -598,6 +553,7 @@ void PosScreen::refreshCategories() {
     const QStringList names = pos_rules::categoryNames(deps_.catalog->products());
     const QString selected = deps_.catalog->selectedCategory();
     if (names == categoryNames_ && selected == selectedCategory_) return;
+    const bool sameNames = names == categoryNames_;
     categoryNames_ = names;
     selectedCategory_ = selected;
     if (!names.contains(selected)) {
@@ -606,26 +562,9 @@ void PosScreen::refreshCategories() {
             if (self && self->deps_.catalog) self->deps_.catalog->setCategory(pos_rules::kFilterAll);
         });
     }
-    for (QAbstractButton* b : categoryGroup_->buttons()) {
-        categoryGroup_->removeButton(b);
-        b->deleteLater();
-    }
-    auto* row = static_cast<QHBoxLayout*>(categoryChips_->layout());
-    while (row->count() > 0) delete row->takeAt(0);
-    const int height = mode_ == CashierLayoutMode::mobile ? 36 : 42;
-    for (const QString& name : names) {
-        QPushButton* b = chip(name, nullptr, height, categoryChips_);
-        b->setObjectName(QStringLiteral("categoryChip"));
-        b->setChecked(name == selected);
-        categoryGroup_->addButton(b);
-        row->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, name] {
-            // The tiles follow the catalogue; the scanner's partial matches follow the cart's copy.
-            if (deps_.catalog) deps_.catalog->setCategory(name);
-            if (deps_.pos) deps_.pos->setCategory(name);
-        });
-    }
-    row->addStretch(1);
+    // A new choice moves the selection only; new names bring new chips.
+    if (!sameNames) categoryRow_->setChips(ChipRow::fromLabels(names));
+    categoryRow_->setSelectedIndex(static_cast<int>(names.indexOf(selected)));
     categoryRow_->setVisible(!names.isEmpty());
 }
 
@@ -685,7 +624,7 @@ void PosScreen::setShowOrderOptions(bool on) {
 
 void PosScreen::setQuickFilter(const QString& filter) {
     quickFilter_ = filter;
-    for (QAbstractButton* b : quickGroup_->buttons()) b->setChecked(b->accessibleName() == filter);
+    quickRow_->setSelectedIndex(static_cast<int>(pos_rules::quickFilters().indexOf(filter)));
     refreshCatalog();
 }
 

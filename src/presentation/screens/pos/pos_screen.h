@@ -16,7 +16,6 @@
 #include "viewmodels/pos_layout_rules.h"
 #include "widgets/item_limit_dropdown.h"
 
-class QButtonGroup;
 class QFrame;
 class QLabel;
 class QScrollArea;
@@ -32,6 +31,7 @@ class BackendSyncViewModel;
 class CartPanel;
 class CashierShiftViewModel;
 class CashierStatusBar;
+class ChipRow;
 class EmptyState;
 class LoadingView;
 class ItemLimitDropdown;
@@ -234,11 +234,8 @@ private:
     QLabel* catalogTitle_ = nullptr;
     QLabel* catalogCount_ = nullptr;
     ItemLimitDropdown* limit_ = nullptr;
-    QScrollArea* categoryRow_ = nullptr;
-    QWidget* categoryChips_ = nullptr;
-    QButtonGroup* categoryGroup_ = nullptr;
-    QScrollArea* quickRow_ = nullptr;
-    QButtonGroup* quickGroup_ = nullptr;
+    ChipRow* categoryRow_ = nullptr;
+    ChipRow* quickRow_ = nullptr;
     PosCatalogView* grid_ = nullptr;
     EmptyState* catalogEmpty_ = nullptr;
     LoadingView* catalogLoading_ = nullptr;

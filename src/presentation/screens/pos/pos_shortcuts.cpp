@@ -12,6 +12,7 @@
 #include "viewmodels/pos_viewmodel.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
+#include "widgets/status_pill.h"
 #include "widgets/wrap_layout.h"
 
 namespace qpos {
@@ -199,9 +200,8 @@ QWidget* buildShortcutLegend(const ShortcutAssignments& assignments, QWidget* pa
     legend->setObjectName(QStringLiteral("posShortcutLegend"));
     auto* wrap = new WrapLayout(6, 6, legend);
     wrap->setContentsMargins(0, 0, 0, 0);
-    const ColorTokens& t = currentTokens();
     for (const auto& [key, label] : shortcutLegend(assignments)) {
-        QLabel* chip = pos_ui::pill(key + QLatin1Char(' ') + label, t.accentText, legend);
+        QLabel* chip = statusPill(key + QLatin1Char(' ') + label, StatusTone::primary, legend, PillSize::small);
         chip->setObjectName(QStringLiteral("posShortcutChip_") + key);
         chip->setToolTip(label);
         wrap->addWidget(chip);

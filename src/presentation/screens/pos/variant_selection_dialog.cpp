@@ -19,6 +19,7 @@
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/product_image.h"
+#include "widgets/status_pill.h"
 
 namespace qpos {
 
@@ -124,7 +125,6 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
 }
 
 QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int columns, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("variantGroup_") + group.name);
     auto* v = new QVBoxLayout(box);
@@ -135,12 +135,12 @@ QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int colum
     auto* name = pos_ui::text(group.name, TextStyle::titleSmall, 800, false, box);
     name->setWordWrap(false);
     head->addWidget(name);
-    head->addWidget(pos_ui::pill(group.required ? QStringLiteral("Required") : QStringLiteral("Optional"),
-                                 group.required ? t.error : kGreen, box));
-    head->addWidget(pos_ui::pill(group.productComponent ? QStringLiteral("Product")
-                                 : group.multipleChoice ? QStringLiteral("Multiple")
-                                                        : QStringLiteral("Single"),
-                                 t.accentText, box));
+    head->addWidget(statusPill(group.required ? QStringLiteral("Required") : QStringLiteral("Optional"),
+                               group.required ? StatusTone::error : StatusTone::success, box, PillSize::small));
+    head->addWidget(statusPill(group.productComponent ? QStringLiteral("Product")
+                               : group.multipleChoice ? QStringLiteral("Multiple")
+                                                      : QStringLiteral("Single"),
+                               StatusTone::primary, box, PillSize::small));
     head->addStretch(1);
     v->addLayout(head);
 
@@ -174,8 +174,9 @@ QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int colum
         price->setWordWrap(false);
         line->addWidget(price);
         if (view.stockTracked)
-            line->addWidget(pos_ui::pill(variantStockBadgeText(view.stock, view.available),
-                                         view.available ? mutedText(t) : t.error, card));
+            line->addWidget(statusPill(variantStockBadgeText(view.stock, view.available),
+                                       view.available ? StatusTone::neutral : StatusTone::error, card,
+                                       PillSize::small));
         line->addStretch(1);
         texts->addLayout(line);
         h->addLayout(texts, 1);

@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,13 +19,13 @@
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
+#include "widgets/chip_row.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/page_header.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
-#include "widgets/strip_scrolling.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -253,46 +251,20 @@ QWidget* ReportsCenterScreen::buildNavigation(QWidget* parent) {
 }
 
 QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
-    const ColorTokens& t = currentTokens();
-    auto* scroller = new QScrollArea(parent);
-    scroller->setObjectName(QStringLiteral("reportsCenterPicker"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* strip = new QWidget;
-    strip->setAttribute(Qt::WA_TranslucentBackground);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    QPushButton* selectedChip = nullptr;
+    QList<ChipRow::Chip> chips;
+    int selected = -1;
     for (const ReportDefinition& d : reports_) {
-        const bool selected = d.area == selected_;
-        const QColor fg = selected ? t.onSecondaryContainer : t.onSurface;
-        auto* chip = iconButton(d.icon, d.title, fg, strip);
-        chip->setObjectName(QStringLiteral("reportsCenterChip-") + areaKey(d.area));
-        chip->setCheckable(true);
-        chip->setChecked(selected);
-        if (selected) selectedChip = chip;
-        chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px;"
-                                           " min-height: 40px; padding: 0; }")
-                                .arg(selected ? cssColor(t.secondaryContainer) : QStringLiteral("transparent"),
-                                     cssColor(selected ? t.secondaryContainer : t.outlineVariant)));
-        chip->setMinimumHeight(40);
-        chip->setMaximumHeight(40);
-        const ReportArea area = d.area;
-        connect(chip, &QPushButton::clicked, this, [this, area] { select(area); });
-        row->addWidget(chip);
+        if (d.area == selected_) selected = static_cast<int>(chips.size());
+        chips.append({d.title, d.icon, QStringLiteral("reportsCenterChip-") + areaKey(d.area)});
     }
-    row->addStretch(1);
-    scroller->setWidget(strip);
-    scroller->setFixedHeight(strip->sizeHint().height() + 2);
-    enableStripScrolling(scroller);
     // The row scrolls by wheel, swipe and arrow keys; the selected chip is brought into view.
-    if (selectedChip)
-        QTimer::singleShot(0, scroller,
-                           [scroller, selectedChip] { scroller->ensureWidgetVisible(selectedChip, 24, 0); });
-    return scroller;
+    auto* row = new ChipRow(chips, QString(), parent);
+    row->setObjectName(QStringLiteral("reportsCenterPicker"));
+    row->setSelectedIndex(selected);
+    connect(row, &ChipRow::chipClicked, this, [this](int index) {
+        if (index >= 0 && index < reports_.size()) select(reports_.at(index).area);
+    });
+    return row;
 }
 
 QWidget* ReportsCenterScreen::buildWorkspace(const ReportDefinition& report, QWidget* parent) {

@@ -21,6 +21,7 @@
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
+#include "widgets/status_pill.h"
 #include "widgets/switch_button.h"
 #include "widgets/theme_context.h"
 
@@ -37,13 +38,10 @@ QLabel* badge(QWidget* parent) {
     return label;
 }
 
-void setBadge(QLabel* label, const char* icon, const QString& text, const QColor& tone) {
-    const ColorTokens& t = currentTokens();
+void setBadge(QLabel* label, const char* icon, const QString& text, StatusTone tone) {
     label->setText(QStringLiteral("<span style=\"font-family:'%1'; font-size:14px;\">%2</span>&nbsp;<b>%3</b>")
                        .arg(iconFontFamily(), iconText(icon).toHtmlEscaped(), text.toHtmlEscaped()));
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px;"
-                                        " font-size: 12px; }")
-                             .arg(cssColor(tone), cssColor(withOpacity(tone, t.dark ? 0.22 : 0.12))));
+    setPillTone(label, tone);
 }
 
 // A switch with its title and the line under it.
@@ -113,8 +111,7 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
     auto* badges = new QHBoxLayout;
     auto* origin = badge(body);
     setBadge(origin, backendSynced_ ? "cloud-check" : "cellphone",
-             backendSynced_ ? QStringLiteral("Backend Synced") : QStringLiteral("Local User"),
-             backendSynced_ ? blue : t.primary);
+             backendSynced_ ? QStringLiteral("Backend Synced") : QStringLiteral("Local User"), StatusTone::primary);
     activeBadge_ = badge(body);
     activeBadge_->setObjectName(QStringLiteral("userEditorActiveBadge"));
     badges->addWidget(origin);
@@ -223,9 +220,9 @@ QString UserEditorForm::title() const {
 
 void UserEditorForm::updateBadges() {
     if (active_->isChecked())
-        setBadge(activeBadge_, "check-circle", QStringLiteral("Active"), QColor(0x2E, 0x7D, 0x32));
+        setBadge(activeBadge_, "check-circle", QStringLiteral("Active"), StatusTone::success);
     else
-        setBadge(activeBadge_, "block-helper", QStringLiteral("Inactive"), QColor(0xC6, 0x28, 0x28));
+        setBadge(activeBadge_, "block-helper", QStringLiteral("Inactive"), StatusTone::error);
 }
 
 // Hidden PIN fields keep their text: a PIN typed before switching offline
