@@ -12,8 +12,12 @@
 #include "support/message_bar.h"
 #include "support/settings_env.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
+#include "widgets/icons.h"
+#include "widgets/section_card.h"
 #include "widgets/switch_button.h"
 
 using namespace qpos;
@@ -221,3 +225,33 @@ TEST_F(PrinterSetupScreenTest, TestPrintUsesTheFormAndReportsAFailure) {
 }
 
 }  // namespace
+
+// The section's title, the notice and the label group show their glyphs at
+// their own size, and "Test System Print" carries the printer glyph: each is
+// a code point the icon font draws (text-font glyphs showed as empty boxes,
+// and icons that took the text size shrank to a speck).
+TEST_F(PrinterSetupScreenTest, TheSectionTitleTheNoticeAndTheTestPrintShowTheirGlyphs) {
+    windows = false;
+    build(true);
+    const auto drawnByTheIconFont = [](const QString& text, const QFont& font) {
+        const QList<uint> codes = text.toUcs4();
+        return codes.size() == 1 && QFontMetrics(font).inFontUcs4(codes.first());
+    };
+    IconLabel* title = child<SectionCard>("printerSectionCard")->titleIcon();
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_TRUE(drawnByTheIconFont(title->text(), title->font()));
+    const QList<IconLabel*> icons = screen->findChildren<IconLabel*>();
+    EXPECT_GE(icons.size(), 3);  // the title, the notice and the label group
+    for (IconLabel* icon : icons) {
+        SCOPED_TRACE(icon->parentWidget()->objectName().toStdString());
+        EXPECT_TRUE(drawnByTheIconFont(icon->text(), icon->font()));
+        EXPECT_GE(icon->font().pixelSize(), 20);
+    }
+
+    auto* test = child<AppButton>("printerTestPrintButton");
+    EXPECT_EQ(test->text(), "Test System Print");
+    ASSERT_NE(test->glyph(), nullptr);
+    EXPECT_TRUE(drawnByTheIconFont(iconText(test->glyph()), iconFont(18)));
+    EXPECT_FALSE(test->icon().isNull());
+}
