@@ -11,6 +11,7 @@
 #include "support/fake_printing.h"
 #include "support/message_bar.h"
 #include "support/settings_env.h"
+#include "support/theme_scope.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -231,6 +232,7 @@ TEST_F(PrinterSetupScreenTest, TestPrintUsesTheFormAndReportsAFailure) {
 // a code point the icon font draws (text-font glyphs showed as empty boxes,
 // and icons that took the text size shrank to a speck).
 TEST_F(PrinterSetupScreenTest, TheSectionTitleTheNoticeAndTheTestPrintShowTheirGlyphs) {
+    const test::ThemeScope theme;  // its style sheet sets the labels' fonts
     windows = false;
     build(true);
     const auto drawnByTheIconFont = [](const QString& text, const QFont& font) {
