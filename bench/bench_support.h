@@ -75,7 +75,8 @@ private:
     QSqlQuery q_;
 };
 
-inline void fillSales(AppDatabase& db) {
+// shiftSecs moves every sale by that many seconds (a fixture whose year ends today).
+inline void fillSales(AppDatabase& db, qint64 shiftSecs = 0) {
     QSqlDatabase& conn = db.instance().connection();
     db.transaction([&] {
         Insert sale(
@@ -98,7 +99,7 @@ inline void fillSales(AppDatabase& db) {
         const QStringList methods = {"Cash", "Cash", "Cash", "GCash", "Card", "Utang / Credit"};
         for (int i = 0; i < kSales; ++i) {
             const QString id = saleId(i);
-            const QString at = isoTimestamp(saleTime(i));
+            const QString at = isoTimestamp(saleTime(i).addSecs(shiftSecs));
             const double a = 20 + i % 180, b = 5 + i % 40;
             const double total = a * 2 + b;
             const QString method = methods.at(i % methods.size());

@@ -3,6 +3,8 @@
 // audit included) and listing 5,000 stored orders with their lines (the
 // lines of all orders are read in one statement, not one query per order).
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <memory>
 #include "bench_support.h"
@@ -14,6 +16,7 @@
 #include "repositories/receiving_repository.h"
 #include "repositories/supplier_ledger_repository.h"
 #include "services/audit_trail_service.h"
+#include "viewmodels/purchase_order_viewmodel.h"
 
 using namespace qpos;
 using namespace qpos::bench;
@@ -145,6 +148,31 @@ static void BM_ListPurchaseOrders5000(benchmark::State& state) {
         }
     });
     b.db->execute(QStringLiteral("ANALYZE"));
+    if (state.range(0) == 1) {
+        // As the application lists them: the view model reads on a worker's own
+        // connection; the time is what the UI thread spends, answer_ms until the list is in.
+        PurchaseOrderViewModel vm(*b.orders);
+        vm.setBackgroundReader([path = b.db->databasePath()] {
+            AppDatabase db(path);
+            db.openForWorker();
+            AuditTrailService audit(db);
+            PurchaseOrderRepository orders({.db = db, .audit = audit});
+            return PurchaseOrderViewModel::Read{orders.getPurchaseOrders(), orders.summary()};
+        });
+        double answer = 0;
+        for (auto _ : state) {
+            QElapsedTimer t;
+            t.start();
+            vm.load();
+            state.PauseTiming();
+            while (vm.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            answer = double(t.nsecsElapsed()) / 1e6;
+            state.ResumeTiming();
+        }
+        state.counters["orders"] = double(vm.allOrders().size());
+        state.counters["answer_ms"] = answer;
+        return;
+    }
     qsizetype listed = 0;
     for (auto _ : state) {
         const auto list = b.orders->getPurchaseOrders();
@@ -153,4 +181,5 @@ static void BM_ListPurchaseOrders5000(benchmark::State& state) {
     }
     state.counters["orders"] = double(listed);
 }
-BENCHMARK(BM_ListPurchaseOrders5000)->Unit(benchmark::kMillisecond);
+// Arg 0: the repository's read; 1: the list view model reading on a worker.
+BENCHMARK(BM_ListPurchaseOrders5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

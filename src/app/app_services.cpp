@@ -4,7 +4,7 @@
 #include "repositories/electronics_serial_repository.h"
 
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <limits>
 #include "models/loyalty_settings.h"
 #include "models/promo_rule.h"
 #include "platform/in_memory_secret_store.h"
@@ -70,10 +70,12 @@
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
+#include "utils/app_crash_logger.h"
 #include "utils/background.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 #include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
@@ -333,11 +335,6 @@ AppServices::AppServices(AppDatabase& database)
     backupDeps.user = permissionChecker_.get();
     backup_ = std::make_unique<BackupService>(backupDeps);
     qaTestData_ = std::make_unique<QaTestDataService>();
-
-    // A bump reaches every view model made so far through its update
-    // operation; view models not made yet stay unmade.
-    QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, refresh_.get(),
-                     [this] { proxies_.updateAll(); });
 }
 
 AppServices::~AppServices() {
@@ -352,7 +349,7 @@ ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& rep
                                AppRefreshController& refresh) {
     if (!slot) {
         slot = std::make_unique<ViewModel>(repository);
-        slot->attachRefresh(&refresh);
+        slot->revisions().follow(&refresh);
     }
     return *slot;
 }
@@ -361,23 +358,29 @@ ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& rep
 PurchaseOrderViewModel& AppServices::purchaseOrderViewModel() {
     if (!purchaseOrderViewModel_) {
         purchasingViewModel(purchaseOrderViewModel_, *purchaseOrders_, *refresh_);
-        proxies_.made("PurchaseOrderViewModel",
-                      [this] { purchaseOrderViewModel_->refreshFromRevision(refresh_->revision()); });
+        // Thousands of orders with their lines take long to read: on a worker's own connection.
+        purchaseOrderViewModel_->setBackgroundReader([path = database_.databasePath()] {
+            AppDatabase db(path);
+            db.openForWorker();
+            AuditTrailService audit(db);
+            PurchaseOrderRepository orders({.db = db, .audit = audit});
+            return PurchaseOrderViewModel::Read{orders.getPurchaseOrders(), orders.summary()};
+        });
+        proxies_.made("PurchaseOrderViewModel");
     }
     return *purchaseOrderViewModel_;
 }
 ReceivingViewModel& AppServices::receivingViewModel() {
     if (!receivingViewModel_) {
         purchasingViewModel(receivingViewModel_, *receiving_, *refresh_);
-        proxies_.made("ReceivingViewModel", [this] { receivingViewModel_->refreshFromRevision(refresh_->revision()); });
+        proxies_.made("ReceivingViewModel");
     }
     return *receivingViewModel_;
 }
 SupplierLedgerViewModel& AppServices::supplierLedgerViewModel() {
     if (!supplierLedgerViewModel_) {
         purchasingViewModel(supplierLedgerViewModel_, *supplierLedger_, *refresh_);
-        proxies_.made("SupplierLedgerViewModel",
-                      [this] { supplierLedgerViewModel_->refreshFromRevision(refresh_->revision()); });
+        proxies_.made("SupplierLedgerViewModel");
     }
     return *supplierLedgerViewModel_;
 }
@@ -389,7 +392,8 @@ AuthViewModel& AppServices::auth() {
         authOptions.deviceRole = [this] { return settingsRepository_->getSettings().syncDeviceRole; };
         auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
-        proxies_.made("AuthViewModel", [this] { auth_->scheduleRefreshFromRevision(refresh_->revision()); });
+        auth_->revisions().follow(refresh_.get());
+        proxies_.made("AuthViewModel");
     }
     return *auth_;
 }
@@ -397,8 +401,8 @@ AuthViewModel& AppServices::auth() {
 SettingsViewModel& AppServices::settings() {
     if (!settingsViewModel_) {
         settingsViewModel_ = std::make_unique<SettingsViewModel>(*settingsRepository_, *localHost_);
-        settingsViewModel_->attachRefreshController(refresh_.get());
-        proxies_.made("SettingsViewModel", [this] { settingsViewModel_->refreshFromRevision(refresh_->revision()); });
+        settingsViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("SettingsViewModel");
         settingsViewModel_->loadSettings();
     }
     return *settingsViewModel_;
@@ -407,8 +411,8 @@ SettingsViewModel& AppServices::settings() {
 ComplianceConfigurationViewModel& AppServices::compliance() {
     if (!complianceViewModel_) {
         complianceViewModel_ = std::make_unique<ComplianceConfigurationViewModel>(*complianceService_);
-        proxies_.made("ComplianceConfigurationViewModel",
-                      [this] { complianceViewModel_->refreshFromRevision(*refresh_); });
+        complianceViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("ComplianceConfigurationViewModel");
         complianceViewModel_->load();
     }
     return *complianceViewModel_;
@@ -417,12 +421,31 @@ ComplianceConfigurationViewModel& AppServices::compliance() {
 ProductViewModel& AppServices::productViewModel() {
     if (!productViewModel_) {
         productViewModel_ = std::make_unique<ProductViewModel>(*products_, permissionChecker_.get());
-        productViewModel_->setRefreshController(refresh_.get());
+        productViewModel_->revisions().follow(refresh_.get());
+        // Reloads after another writer's change read on a worker's own connection.
+        productViewModel_->setBackgroundReader([path = database_.databasePath()] {
+            AppDatabase db(path);
+            db.openForWorker();
+            AuditTrailService audit(db);
+            ProductImageStore images;
+            ProductRepository repository({.db = db, .audit = audit, .images = images});
+            return ProductViewModel::Catalogue{repository.getProducts(), repository.getCategories(),
+                                               repository.getBrands()};
+        });
         QObject::connect(&auth(), &AuthViewModel::changed, productViewModel_.get(), &ProductViewModel::userChanged);
-        proxies_.made("ProductViewModel", [this] { productViewModel_->refreshFromRevision(refresh_->revision()); });
-        productViewModel_->loadProducts();
+        proxies_.made("ProductViewModel");
+        if (catalogueInBackground_)
+            productViewModel_->loadProductsInBackground(QStringLiteral("start"));
+        else
+            productViewModel_->loadProducts();
     }
     return *productViewModel_;
+}
+
+void AppServices::loadCatalogueInBackground() {
+    catalogueInBackground_ = true;
+    productViewModel();
+    catalogueInBackground_ = false;
 }
 
 CashierShiftViewModel& AppServices::cashierShifts() {
@@ -432,13 +455,12 @@ CashierShiftViewModel& AppServices::cashierShifts() {
         // signed-in user's shift once the current piece of work has finished,
         // and again whenever the signed-in user changes.
         const auto update = [this] {
-            QTimer::singleShot(0, cashierShifts_.get(), [this] {
-                cashierShifts_->loadForUser(auth().currentUser());
-                cashierShifts_->refreshFromRevision(refresh_->revision());
-            });
+            QTimer::singleShot(0, cashierShifts_.get(), [this] { cashierShifts_->loadForUser(auth().currentUser()); });
         };
         QObject::connect(&auth(), &AuthViewModel::changed, cashierShifts_.get(), update);
-        proxies_.made("CashierShiftViewModel", update);
+        cashierShifts_->revisions().follow(refresh_.get());
+        proxies_.made("CashierShiftViewModel");
+        update();
     }
     return *cashierShifts_;
 }
@@ -448,7 +470,7 @@ BackendSyncViewModel& AppServices::backendSync() {
         // Backend sync is not built: the stand-in stays offline and not
         // syncing, and its update has nothing to start.
         backendSync_ = std::make_unique<BackendSyncViewModel>();
-        proxies_.made("BackendSyncViewModel", {});
+        proxies_.made("BackendSyncViewModel");
     }
     return *backendSync_;
 }
@@ -474,6 +496,7 @@ PosViewModel& AppServices::posViewModel() {
     if (!posViewModel_) {
         PosViewModel::Dependencies deps;
         deps.products = products_.get();
+        deps.catalog = &productViewModel();
         deps.settings = settingsRepository_.get();
         deps.shifts = shiftRepository_.get();
         deps.recorder = saleRecorder_.get();
@@ -486,11 +509,10 @@ PosViewModel& AppServices::posViewModel() {
             return complianceService_->getConfiguration().managerPinRequired(QStringLiteral("discount"));
         };
         deps.audit = audit_.get();
+        // Settings and tax changes made elsewhere reach the counter once per
+        // burst of revisions; its catalogue is the product view model's.
         posViewModel_ = std::make_unique<PosViewModel>(deps);
-        // Settings, catalogue and tax changes made elsewhere reach the counter once per revision.
-        QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, posViewModel_.get(),
-                         &PosViewModel::refreshFromRevision);
-        proxies_.made("PosViewModel", [this] { posViewModel_->refreshFromRevision(refresh_->revision()); });
+        proxies_.made("PosViewModel");
     }
     return *posViewModel_;
 }
@@ -504,8 +526,8 @@ CustomerViewModel& AppServices::customerViewModel() {
     if (!customerViewModel_) {
         customerViewModel_ = std::make_unique<CustomerViewModel>(
             CustomerViewModel::Dependencies{.repository = *customers_, .user = permissionChecker_.get()});
-        customerViewModel_->attachRefreshController(refresh_.get());
-        proxies_.made("CustomerViewModel", [this] { customerViewModel_->refreshFromRevision(refresh_->revision()); });
+        customerViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("CustomerViewModel");
         customerViewModel_->loadCustomers();
     }
     return *customerViewModel_;
@@ -514,7 +536,20 @@ CustomerViewModel& AppServices::customerViewModel() {
 SalesViewModel& AppServices::salesViewModel() {
     if (!salesViewModel_) {
         salesViewModel_ = std::make_unique<SalesViewModel>(*transactions_);
-        proxies_.made("SalesViewModel", [this] { salesViewModel_->refreshFromRevision(refresh_->revision()); });
+        // A year of sales takes long to count and sum: read on a worker's own connection.
+        salesViewModel_->setBackgroundReader([path = database_.databasePath()](const SalesViewModel::ReadRequest& r) {
+            AppDatabase db(path);
+            db.openForWorker();
+            TransactionRepository sales(TransactionRepository::Dependencies{db});
+            SalesViewModel::ReadAnswer answer;
+            if (r.categories) answer.categories = sales.getCategorySalesSummariesIn(*r.categories);
+            answer.totals = sales.getSalesHistoryTotals(r.list);
+            answer.page = sales.getSalesHistoryPage(r.list, 0, SalesViewModel::kPageSize);
+            if (r.today) answer.today = sales.getSalesHistoryPage(*r.today, 0, std::numeric_limits<int>::max());
+            return answer;
+        });
+        salesViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("SalesViewModel");
         runGuarded(
             QStringLiteral("sales history load"), [this] { salesViewModel_->loadTransactions(); },
             FailureMode::CrashLog);
@@ -525,7 +560,14 @@ SalesViewModel& AppServices::salesViewModel() {
 DashboardViewModel& AppServices::dashboardViewModel() {
     if (!dashboardViewModel_) {
         dashboardViewModel_ = std::make_unique<DashboardViewModel>(*dashboardRepository_);
-        proxies_.made("DashboardViewModel", [this] { dashboardViewModel_->refreshFromRevision(refresh_->revision()); });
+        // A month or a year of sales takes long to sum: read on a worker's own connection.
+        dashboardViewModel_->setBackgroundReader([path = database_.databasePath()](const QString& period) {
+            AppDatabase db(path);
+            db.openForWorker();
+            return DashboardRepository(db).getMetrics(period);
+        });
+        dashboardViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("DashboardViewModel");
         dashboardViewModel_->load();
     }
     return *dashboardViewModel_;
@@ -546,8 +588,8 @@ InventoryViewModel& AppServices::inventoryViewModel() {
             return user && rolePermissions_->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
         };
         inventoryViewModel_ = std::make_unique<InventoryViewModel>(deps);
-        inventoryViewModel_->setRefreshController(refresh_.get());
-        proxies_.made("InventoryViewModel", [this] { inventoryViewModel_->refreshFromRevision(refresh_->revision()); });
+        inventoryViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("InventoryViewModel");
         inventoryViewModel_->load();
     }
     return *inventoryViewModel_;
@@ -556,8 +598,8 @@ InventoryViewModel& AppServices::inventoryViewModel() {
 ExpiryViewModel& AppServices::expiryViewModel() {
     if (!expiryViewModel_) {
         expiryViewModel_ = std::make_unique<ExpiryViewModel>(*expiry_);
-        expiryViewModel_->setRefreshController(refresh_.get());
-        proxies_.made("ExpiryViewModel", [this] { expiryViewModel_->refreshFromRevision(refresh_->revision()); });
+        expiryViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("ExpiryViewModel");
     }
     return *expiryViewModel_;
 }
@@ -655,6 +697,48 @@ ZReadingService& AppServices::zReadings() {
     return *zReadings_;
 }
 
+std::function<ZReading()> AppServices::zReadingJob(const QString& userId, const QString& userName,
+                                                   const QString& shiftId, double countedCash) {
+    // What the service reads through the interface's objects, taken here.
+    const std::optional<bool> allowed =
+        rolePermissions_->knownUserCan(userId, QString::fromLatin1(ZReadingService::kPermission));
+    const auto user = users_->findById(userId);
+    const QString role = user ? user->role : QString();
+    const ComplianceConfiguration configuration = complianceService_->getConfiguration();
+    const BirProfile profile = birProfiles_->getProfile();
+    const QString deviceId = session_->getOrCreateDeviceId();
+    const QString deviceName = session_->getDeviceName();
+    const QString terminalId =
+        branchTerminals_->currentDeviceRegistration().value(QStringLiteral("terminal_id")).toString();
+    const QString signedIn = auth().currentUser() ? auth().currentUser()->id : QString();
+    return [=, path = database_.databasePath()] {
+        AppDatabase db(path);
+        db.openForWorker();
+        AuditTrailService audit(db);
+        StoredReprintCounter counter(db);
+        ReadingRepository readings(db, &counter);
+        CashDrawerService drawer({db, audit, [deviceId] { return deviceId; }, [signedIn] { return signedIn; }});
+        CashierShiftRepository::Dependencies shiftDeps{db, audit, [deviceId] { return deviceId; },
+                                                       [deviceName] { return deviceName; }};
+        shiftDeps.configuration = [configuration] { return configuration; };
+        shiftDeps.drawerSummary = [&drawer](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
+                                            const QString& id) { return drawer.summary(from, to, id); };
+        CashierShiftRepository shifts(shiftDeps);
+        ReadingServiceDependencies deps{db, readings, shifts, audit};
+        deps.knownUserCan = [allowed](const QString&, const QString& key) -> std::optional<bool> {
+            if (key == QLatin1String(ZReadingService::kPermission)) return allowed;
+            return std::nullopt;
+        };
+        deps.userRole = [role](const QString&) { return role; };
+        deps.configuration = [configuration] { return configuration; };
+        deps.birProfile = [profile] { return profile; };
+        deps.deviceId = [deviceId] { return deviceId; };
+        deps.deviceName = [deviceName] { return deviceName; };
+        deps.terminalId = [terminalId] { return terminalId; };
+        return ZReadingService(deps).generate(userId, userName, shiftId, countedCash);
+    };
+}
+
 EInvoiceExportQueue& AppServices::eInvoiceExports() {
     if (!eInvoiceExports_) {
         eInvoiceDocuments_ = std::make_unique<EInvoiceDocumentService>(database_, *transactions_, *birProfiles_);
@@ -740,10 +824,11 @@ void AppServices::startScheduledBackup() {
         return;  // no schedule table yet: nothing can be due
     }
     auto cancel = scheduledBackupCancel_;
-    scheduledBackup_ = QtConcurrent::run([path, prefs, secrets, cancel] {
-        try {
+    scheduledBackup_ = runOnWorker(
+        refresh_.get(), QStringLiteral("scheduled backup"),
+        [path, prefs, secrets, cancel] {
             AppDatabase db(path);
-            db.repairSchema();  // opens the worker's own connection
+            db.openForWorker();
             BackupService::Dependencies deps{db};
             deps.preferences = prefs.get();
             deps.secrets = secrets.get();
@@ -751,11 +836,8 @@ void AppServices::startScheduledBackup() {
             BackupControl control;
             control.cancel = cancel.get();
             service.runDueScheduledBackup(control);
-        } catch (...) {
-            reportBackgroundFailure(QStringLiteral("scheduled backup"), std::current_exception(),
-                                    FailureMode::CrashLog);
-        }
-    });
+        },
+        [] {}, [](const QString& error) { AppCrashLogger::logZoneError(error); });
 }
 
 ReprintControlService& AppServices::reprintControl() {

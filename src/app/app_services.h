@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/provider_tree.h"
@@ -90,6 +91,7 @@ class TransactionRepository;
 class UserRepository;
 class XReadingService;
 class ZReadingService;
+struct ZReading;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
@@ -100,8 +102,10 @@ class ZReadingService;
 //   start-up order. Their accessors are inline and never build anything.
 // - built on first use: the view models and the services that need them. The
 //   first call of the accessor makes the object (a view model starts its first
-//   load then); from then on one refresh bump runs its update operation, which
-//   reloads it at most once per revision.
+//   load then); from then on it follows the refresh revision through its
+//   RevisionFollower: one reload per burst of revisions, none for its own
+//   writes, and none while the screens that show it are hidden (they reload
+//   it when shown).
 class AppServices {
 public:
     explicit AppServices(AppDatabase& database);
@@ -212,6 +216,13 @@ public:
     // The X and Z readings of this terminal (generation, history, output records).
     XReadingService& xReadings();
     ZReadingService& zReadings();
+    // A Z-Reading of these inputs as a job for a worker thread: it opens its
+    // own connection and a reading service over it. Who is reading, this
+    // terminal and the configuration are taken now, on this thread; the job
+    // throws the service's refusals. The caller bumps the refresh revision
+    // once the job has stored its reading.
+    std::function<ZReading()> zReadingJob(const QString& userId, const QString& userName, const QString& shiftId,
+                                          double countedCash);
     // E-invoice exports and their local queue; the inspection and demo environment.
     EInvoiceExportQueue& eInvoiceExports();
     InspectionModeService& inspectionMode();
@@ -221,10 +232,10 @@ public:
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
-    // Runs the update operation of every view model made so far, as a
-    // notification of one of their dependencies does; a revision a view model
-    // has already seen reloads nothing.
-    void runProviderUpdates() { proxies_.updateAll(); }
+    // Makes the catalogue's view model (when not made yet) with its first
+    // load on a worker, so the window opens before the catalogue is read;
+    // the screens show their loading state meanwhile.
+    void loadCatalogueInBackground();
 
     // The background tasks of start-up (the first low-stock check, this
     // device's terminal registration and heartbeat, the local host). The first
@@ -315,6 +326,7 @@ private:
     std::unique_ptr<ReadingReprintGate> readingReprintGate_;
     std::unique_ptr<QaTestDataService> qaTestData_;
     ProxyEntries proxies_;
+    bool catalogueInBackground_ = false;
     class AuthPermissionChecker;
     std::unique_ptr<AuthPermissionChecker> permissionChecker_;
     std::unique_ptr<AuditExportService> auditExports_;

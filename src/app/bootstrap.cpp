@@ -169,14 +169,15 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         // The view models the first screens need are asked for here, which
         // makes them and starts their first loads: the settings (the window
         // follows them), the compliance configuration (the route gates read
-        // it) and the catalogue (the counter opens filled). A first load that
+        // it) and the catalogue (read on a worker: it fills in once the
+        // window is shown, the counter showing its loading state meanwhile). A first load that
         // fails leaves its view model empty (the screens show their defaults)
         // and is recorded; it never keeps the window from opening.
         const std::pair<StartupStep, std::function<void()>> loads[] = {
             {StartupStep::LoadSettings, [&] { services->settings(); }},
             {StartupStep::LoadCompliance, [&] { services->compliance(); }},
             {StartupStep::LoadPreferences, [&] { services->uxPreferences().load(); }},
-            {StartupStep::LoadProducts, [&] { services->productViewModel(); }},
+            {StartupStep::LoadProducts, [&] { services->loadCatalogueInBackground(); }},
             // A run that ended between a sale's commit and older builds' marking left its number reserved.
             {StartupStep::RepairSales, [&] { services->saleRecorder().repairInterruptedSales(); }},
         };

@@ -63,10 +63,8 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
         s->customerViewModel().loadCustomers();
     };
     deps.printReceipt = [s](const QString& saleId) { return s->saleDocuments().printSaleReceipt(saleId).printed(); };
-    deps.saleStored = [s](const QString&) {
-        s->productViewModel().loadProducts();
-        s->refresh().bump();
-    };
+    // The sale's own revision (bumped by checkout) already reaches every view
+    // model; the catalogue patches the sold products (PosCatalogFollower).
     deps.openPreview = [nav](const QString& saleId) {
         if (nav) nav->replace(routes::receiptPreview, saleId);
     };

@@ -4,7 +4,6 @@
 #include "presentation/shell/navigator.h"
 #include "services/app_refresh_controller.h"
 #include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/product_viewmodel.h"
 
 namespace qpos {
 
@@ -32,10 +31,9 @@ SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navi
         if (nav) nav->push(route, argument);
     };
     deps.printer = &services.saleReceiptPrinter();
-    // The view models that show stock and sales follow the refresh revision the
-    // sale bumped; the product list is loaded again here.
-    ProductViewModel* products = &services.productViewModel();
-    deps.saleStored = [products] { products->loadProducts(); };
+    // Nothing to reload after a sale: the catalogue patches the products the
+    // sale changed (PosCatalogFollower), and the screens that show stock and
+    // sales follow the refresh revision the sale bumped, each once it is shown.
     return deps;
 }
 

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include "app/app_services.h"
 #include "app/payment_wiring.h"
 #include "app/pos_flow_wiring.h"
@@ -65,6 +64,7 @@
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
 #include "repositories/permission_checker.h"
+#include "repositories/permission_snapshot.h"
 #include "repositories/product_recipe_repository.h"
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
@@ -87,6 +87,7 @@
 #include "utils/clock.h"
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
@@ -97,19 +98,24 @@
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/reading_screen_rules.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
+#include "viewmodels/receiving_viewmodel.h"
 #include "viewmodels/report_pack_viewmodel.h"
 #include "viewmodels/reprint_history_viewmodel.h"
+#include "viewmodels/revision_follower.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_entries.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/start_routing.h"
+#include "viewmodels/supplier_ledger_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/leave_guard.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/question_box.h"
+#include "widgets/revision_visibility.h"
 #include "widgets/search_field.h"
 
 namespace qpos {
@@ -149,13 +155,26 @@ void writeBytesToFile(const QString& path, const QByteArray& bytes) {
         throw AppError::state(QStringLiteral("Unable to write %1: %2").arg(path, file.errorString()));
 }
 
+// The screen, telling its view models' followers whether it is shown.
+template <typename Screen>
+Screen* showing(Screen* screen, std::initializer_list<RevisionFollower*> followers) {
+    followWhileShown(screen, followers);
+    return screen;
+}
+
 }  // namespace
 
 void applyTheme(bool dark) {
+    // Setting the application's palette or style sheet polishes every widget
+    // again (hundreds of milliseconds with a few screens open): only a change
+    // is applied, so a reload of unchanged settings costs nothing.
     const ColorTokens& t = AppTheme::tokens(dark);
-    QApplication::setPalette(AppTheme::palette(t));
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        app->setStyleSheet(AppTheme::styleSheet(t));
+    const QPalette palette = AppTheme::palette(t);
+    if (QApplication::palette() != palette) QApplication::setPalette(palette);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        const QString sheet = AppTheme::styleSheet(t);
+        if (app->styleSheet() != sheet) app->setStyleSheet(sheet);
+    }
 }
 
 QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidget* parent)
@@ -205,13 +224,16 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.embedded = embedded;
             try {
+                // The counter's copy is the catalogue's: a screen made again reads nothing twice.
                 deps.pos->initialize();
-                if (deps.catalog->products().isEmpty()) deps.catalog->loadProducts(QStringLiteral("pos_screen"));
+                if (deps.catalog->products().isEmpty() && !deps.catalog->isLoading())
+                    deps.catalog->loadProductsInBackground(QStringLiteral("pos_screen"));
             } catch (const std::exception& e) {
                 qCWarning(lcUi).noquote()
                     << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
             }
-            auto* screen = new PosScreen(std::move(deps));
+            auto* screen = showing(new PosScreen(std::move(deps)), {&services_->posViewModel().revisions(),
+                                                                    &services_->productViewModel().revisions()});
             // The dialogs, the sale completion and the keyboard live as long as the screen.
             SaleCompletionFlow* flows = makePosScreenFlows(posFlowDependencies(*services_, *navigator_)).release();
             flows->setParent(screen);
@@ -247,7 +269,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.settings = &services_->settings();
             deps.sync = &services_->backendSync();
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-            return new DashboardScreen(std::move(deps));
+            return showing(new DashboardScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
         };
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {routes::home, routes::dashboard}) {
@@ -303,7 +325,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 return QFileDialog::getOpenFileName(this, QStringLiteral("Choose Image"), {},
                                                     QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
             };
-            return new ProductFormScreen(std::move(deps));
+            return showing(new ProductFormScreen(std::move(deps)), {&services_->productViewModel().revisions()});
         });
         // Customers: the directory (with the profile and payment panels) and the
         // form, empty for "/customer-form" or the Customer handed in.
@@ -330,14 +352,14 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 return QFileDialog::getSaveFileName(this, QStringLiteral("Save Statement of Account"), suggested,
                                                     QStringLiteral("PDF (*.pdf)"));
             };
-            return new CustomerListScreen(std::move(deps));
+            return showing(new CustomerListScreen(std::move(deps)), {&services_->customerViewModel().revisions()});
         });
         navigator_->setScreenFactory(routes::customerForm, [this](const QVariant& args) -> QWidget* {
             CustomerFormScreen::Dependencies deps;
             deps.customers = &services_->customerViewModel();
             if (args.canConvert<Customer>()) deps.customer = args.value<Customer>();
             deps.close = [this] { navigator_->pop(); };
-            return new CustomerFormScreen(std::move(deps));
+            return showing(new CustomerFormScreen(std::move(deps)), {&services_->customerViewModel().revisions()});
         });
         // The product list and the category and brand screens share their hooks.
         auto catalogHooks = [this] {
@@ -361,8 +383,11 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         };
         navigator_->setScreenFactory(routes::products, [this, catalogHooks](const QVariant&) -> QWidget* {
             auto& products = services_->productViewModel();
-            if (products.products().isEmpty()) products.loadProducts();
-            return new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks());
+            if (products.products().isEmpty() && !products.isLoading())
+                products.loadProductsInBackground(QStringLiteral("products"));
+            return showing(
+                new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks()),
+                {&products.revisions()});
         });
         // The labels chosen in the product list's label dialog, before printing or saving.
         navigator_->setScreenFactory(routes::productLabelPreview, [this](const QVariant& args) -> QWidget* {
@@ -377,11 +402,14 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new ProductLabelPreviewScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::categories, [this, catalogHooks](const QVariant&) -> QWidget* {
-            return new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(),
-                                        catalogHooks());
+            return showing(
+                new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(), catalogHooks()),
+                {&services_->productViewModel().revisions()});
         });
         navigator_->setScreenFactory(routes::brands, [this, catalogHooks](const QVariant&) -> QWidget* {
-            return new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks());
+            return showing(
+                new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks()),
+                {&services_->productViewModel().revisions()});
         });
         // Reprints ask for their reason and approval over this window.
         QPointer<QuorvelPosApp> window(this);
@@ -427,7 +455,12 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.notify = [](const QString& text) { AppMessenger::showMessage(text); };
             auto* screen = new ReportPackScreen(std::move(deps));
             reports->setParent(screen);
-            QTimer::singleShot(0, reports, &ReportPackViewModel::load);
+            // Opens on the current month: the whole history grows with the shop's age.
+            QTimer::singleShot(0, reports, [reports] {
+                const QDate today = Clock::system().nowDateTime().date();
+                const QDate first(today.year(), today.month(), 1);
+                reports->setDateRange({first, first.addMonths(1).addDays(-1)});
+            });
             return screen;
         });
         navigator_->setScreenFactory(routes::reprintHistory, [this](const QVariant&) -> QWidget* {
@@ -456,7 +489,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         registerPrinterSetupScreen();
         // The inventory command centre and expiry tracking.
         navigator_->setScreenFactory(routes::inventory, [this](const QVariant&) -> QWidget* {
-            if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
+            if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
+                catalog.loadProductsInBackground(QStringLiteral("inventory"));
             InventoryScreen::Dependencies deps;
             deps.inventory = &services_->inventoryViewModel();
             deps.products = &services_->productViewModel();
@@ -472,7 +506,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 navigator_->push(routes::productForm, QVariant::fromValue(product));
             };
             deps.close = [this] { navigator_->pop(); };
-            return new InventoryScreen(std::move(deps));
+            return showing(new InventoryScreen(std::move(deps)),
+                           {&services_->inventoryViewModel().revisions(), &services_->productViewModel().revisions()});
         });
         navigator_->setScreenFactory(routes::expiryTracking, [this](const QVariant&) -> QWidget* {
             ExpiryTrackingScreen::Dependencies deps;
@@ -481,7 +516,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.settings = &services_->settings();
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.close = [this] { navigator_->pop(); };
-            return new ExpiryTrackingScreen(std::move(deps));
+            return showing(new ExpiryTrackingScreen(std::move(deps)), {&services_->expiryViewModel().revisions()});
         });
         registerShiftScreens();
         navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {
@@ -496,11 +531,17 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             return new AuditTrailScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::complianceCommandCenter, [this](const QVariant&) -> QWidget* {
-            // The screen's own service, over the terminal's database, for as long as it is open.
-            auto service = std::make_shared<ComplianceCommandCenterService>(services_->database(), Clock::system(),
-                                                                            &services_->signedInUser());
+            // Each snapshot is read on a worker with its own connection (a year of
+            // logs takes long to count), as the user who opened the screen.
+            auto user = std::make_shared<PermissionSnapshot>(&services_->signedInUser(),
+                                                             QStringList{ComplianceCommandCenterService::kPermission});
             ComplianceCommandCenterScreen::Dependencies deps;
-            deps.snapshot = [service] { return service->snapshot(); };
+            deps.snapshot = [path = services_->database().databasePath(), user] {
+                AppDatabase db(path);
+                db.openForWorker();
+                return ComplianceCommandCenterService(db, Clock::system(), user.get()).snapshot();
+            };
+            deps.snapshotOnWorker = true;
             deps.role = [this] { return services_->signedInUser().currentUserRole(); };
             deps.open = [this](const QString& route) { navigator_->push(route); };
             deps.chooseSavePath = [this](const QString& suggested) {
@@ -548,10 +589,13 @@ void QuorvelPosApp::registerPurchasingScreens() {
                               [auth] { return auth->currentUser() ? auth->role() : QString(); },
                               [auth](const QString& key) { return auth->can(key); }};
     navigator_->setScreenFactory(routes::purchaseOrders, [this, user](const QVariant&) -> QWidget* {
-        return new PurchaseOrdersScreen({&services_->purchaseOrderViewModel(), &services_->productViewModel(), user});
+        return showing(
+            new PurchaseOrdersScreen({&services_->purchaseOrderViewModel(), &services_->productViewModel(), user}),
+            {&services_->purchaseOrderViewModel().revisions(), &services_->productViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::receiving, [this, user](const QVariant&) -> QWidget* {
-        return new ReceivingScreen({&services_->receivingViewModel(), user});
+        return showing(new ReceivingScreen({&services_->receivingViewModel(), user}),
+                       {&services_->receivingViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::supplierLedger, [this, user](const QVariant&) -> QWidget* {
         SupplierLedgerScreen::Dependencies deps;
@@ -561,7 +605,7 @@ void QuorvelPosApp::registerPurchasingScreens() {
         deps.paymentMethods = [settings] {
             return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};
         };
-        return new SupplierLedgerScreen(std::move(deps));
+        return showing(new SupplierLedgerScreen(std::move(deps)), {&services_->supplierLedgerViewModel().revisions()});
     });
 }
 
@@ -585,7 +629,7 @@ void QuorvelPosApp::registerSalesScreens() {
             return out;
         };
         deps.refreshAfterCorrection = [this] {
-            services_->productViewModel().loadProducts();
+            services_->productViewModel().loadProductsInBackground(QStringLiteral("correction"));
             services_->inventoryViewModel().load();
             services_->dashboardViewModel().load();
         };
@@ -614,31 +658,31 @@ void QuorvelPosApp::registerSalesScreens() {
         deps.salesRecords = &services_->transactions();
         // A year of sales takes seconds to sum: the report is built on a
         // worker with its own connection, and the newest build wins.
-        deps.buildProfitReport = [path = services_->database().databasePath()](
+        deps.buildProfitReport = [this, path = services_->database().databasePath()](
                                      const SalesHistoryQuery& query, std::function<void(FinancialReport)> done) {
-            QObject* home = QCoreApplication::instance();
-            (void)QtConcurrent::run([path, query, done, home] {
-                FinancialReport report = FinancialReport::empty();
-                try {
+            runOnWorker(
+                this, QStringLiteral("sales and profit report"),
+                [path, query] {
                     AppDatabase db(path);
-                    db.repairSchema();  // opens this build's own connection
+                    db.openForWorker();
                     TransactionRepository sales(TransactionRepository::Dependencies{db});
-                    report = FinancialReportService(sales).buildReport(query);
-                } catch (const std::exception& e) {
-                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << errorText(e);
-                }
-                QMetaObject::invokeMethod(
-                    home, [done, report] { done(report); }, Qt::QueuedConnection);
-            });
+                    return FinancialReportService(sales).buildReport(query);
+                },
+                [done](FinancialReport report) { done(report); },
+                [done](const QString& error) {
+                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << error;
+                    done(FinancialReport::empty());
+                });
         };
         deps.storeName = [this] {
             const auto& settings = services_->settings().settings();
             return settings ? settings->storeName.trimmed() : QString();
         };
-        return new SalesHistoryScreen(std::move(deps));
+        return showing(new SalesHistoryScreen(std::move(deps)), {&services_->salesViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::transactionDetails, [this, openRoute](const QVariant& argument) -> QWidget* {
-        return new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute});
+        return showing(new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute}),
+                       {&services_->salesViewModel().revisions()});
     });
 }
 
@@ -660,7 +704,9 @@ void QuorvelPosApp::registerReportsCenterScreen() {
         deps.customers = &services_->customerViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
-        return new ReportsCenterScreen(std::move(deps));
+        return showing(new ReportsCenterScreen(std::move(deps)),
+                       {&services_->salesViewModel().revisions(), &services_->inventoryViewModel().revisions(),
+                        &services_->customerViewModel().revisions()});
     });
 }
 
@@ -711,7 +757,14 @@ void QuorvelPosApp::registerShiftScreens() {
 
     auto readingScreen = [this, chooseSavePath](bool z) {
         ReadingScreen::Dependencies deps;
-        deps.source = z ? readingSource(services_->zReadings()) : readingSource(services_->xReadings());
+        // A Z-Reading sums and locks a shift's sales: generated on a worker with its own connection.
+        deps.source = z ? readingSource(
+                              services_->zReadings(),
+                              [this](const ReadingUser& user, double cash, const QString& shiftId) {
+                                  return services_->zReadingJob(user.id, user.name, shiftId, cash);
+                              },
+                              [this] { services_->refresh().bump(); })
+                        : readingSource(services_->xReadings());
         deps.auth = &services_->auth();
         deps.paperSetting = [this] {
             const auto& settings = services_->settings().settings();

@@ -187,13 +187,25 @@ void AppDatabase::ensureSchemaForStartup() {
     schema::ensureMetadataTable(db);
     const QVariant stored = db.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = ? LIMIT 1"),
                                       {QStringLiteral("schema_revision")});
-    if (stored.isValid() && stored.toString() == QLatin1String(schema::kSchemaRevision)) return;
+    if (stored.isValid() && stored.toString() == QLatin1String(schema::kSchemaRevision)) {
+        schemaCurrent_ = true;
+        return;
+    }
     // One transaction: the revision is written exactly when the whole pass has
     // succeeded, and the pass's many statements share one commit.
     transaction([&] {
         schema::ensureLatestSchema(db);
+        schema::runOneTimeDataSteps(db);
         schema::writeSchemaRevision(db);
     });
+    schemaCurrent_ = true;
+}
+
+void AppDatabase::openForWorker() {
+    if (!runner_) open();
+    runner_->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs));
+    schemaCurrent_ = true;
+    repaired_ = true;  // the ensure steps too: the UI thread's connection ran them
 }
 
 void AppDatabase::initialize() {
@@ -388,6 +400,8 @@ bool AppDatabase::schemaEnsured(const char* ensureName) const {
 }
 
 void AppDatabase::resetSchemaMemo() {
+    schemaCurrent_ = false;
+    dataStepsDue_ = true;
     ensured_.clear();
     ensuredInTransaction_.clear();
     repairedInTransaction_ = false;
@@ -398,7 +412,11 @@ void AppDatabase::resetSchemaMemo() {
 void AppDatabase::repairSchema() {
     if (repaired_) return;
     if (!runner_) open();
-    transaction([&] { schema::ensureLatestSchema(*runner_); });
+    transaction([&] {
+        schema::ensureLatestSchema(*runner_);
+        schema::runOneTimeDataSteps(*runner_, dataStepsDue_);
+    });
+    dataStepsDue_ = false;
     repaired_ = true;
     if (depth_ > 0) repairedInTransaction_ = true;
 }

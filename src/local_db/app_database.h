@@ -152,10 +152,23 @@ public:
     void ensureXReadingSchema();
     void ensureZReadingSchema();
     void ensureQueueingKioskSchema();
-    // The whole latest-schema pass, opening the database first when needed;
-    // once it has succeeded in this run, later calls return at once.
+    // The whole latest-schema pass and the one-time data steps not recorded
+    // yet, opening the database first when needed; once it has succeeded in
+    // this run, later calls return at once.
     void repairSchema();
+    // The tables under this connection were replaced (a restore, a data
+    // clear): the schema steps and the one-time data steps are due again.
     void resetSchemaMemo();
+    // Whether this run has brought the schema up to date: initialize() ran
+    // the start-up pass or found the file at this build's revision, or
+    // repairSchema() succeeded. Code that only needs the schema current asks
+    // this before repairing.
+    bool schemaCurrent() const { return schemaCurrent_ || repaired_; }
+    // Opens this file's own connection for a worker thread, used on that
+    // thread only: no start-up pass, seeding or repair (the UI thread's
+    // connection ran them at start-up), so opening takes no write lock. The
+    // schema counts as current on it.
+    void openForWorker();
     // Whether the named ensure operation ("ensureAuditTrailSchema") has
     // succeeded in this run, or the whole latest-schema pass has. One that ran
     // inside a transaction counts once that transaction has committed.
@@ -192,6 +205,8 @@ private:
     std::unique_ptr<SqlRunner> runner_;
     QSet<QString> ensured_;
     bool repaired_ = false;
+    bool schemaCurrent_ = false;
+    bool dataStepsDue_ = false;
     // Ensure operations that succeeded inside the open transaction: a rollback
     // takes their tables back, so it takes them out of the memo too.
     QStringList ensuredInTransaction_;

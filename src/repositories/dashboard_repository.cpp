@@ -191,8 +191,11 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     // them are merged here.
     QHash<QString, qint64> seen;
     forEachRow(db_,
+               // The first condition is the partial customer-activity index's own:
+               // the count reads that index (customer sales only), never every sale.
                QStringLiteral("SELECT customer_id AS id, COUNT(*) AS n FROM transactions "
-                              "WHERE customer_id IS NOT NULL GROUP BY customer_id"),
+                              "WHERE (COALESCE(customer_id, '') <> '' OR COALESCE(customer_name, '') <> '') "
+                              "AND customer_id IS NOT NULL GROUP BY customer_id"),
                {}, [&](const QVariantMap& row) {
                    const QString id = row.value(k("id")).toString().trimmed();
                    if (!id.isEmpty()) seen[id] += row.value(k("n")).toLongLong();

@@ -89,7 +89,9 @@ QVariantList productValues(const Product& p) {
 
 ProductRepository::ProductRepository(Dependencies deps) : deps_(std::move(deps)) {}
 
-void ProductRepository::ensureProductSchema() { deps_.db.repairSchema(); }
+void ProductRepository::ensureProductSchema() {
+    if (!deps_.db.schemaCurrent()) deps_.db.repairSchema();
+}
 
 QString ProductRepository::newId() const {
     if (deps_.uuid) return deps_.uuid();

@@ -145,7 +145,7 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
                                             const BackupControl& control) {
     if (options.encrypted && options.password.trimmed().isEmpty())
         throw AppError::state(QStringLiteral("Backup password is required."));
-    db_.repairSchema();
+    if (!db_.schemaCurrent()) db_.repairSchema();
     db_.ensureBackupComplianceSchema();
     const QString type = options.backupType;
     {

@@ -400,7 +400,7 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                     QDir(restoredFolder).filePath(backup::safeRestoredFileName(item.fileName, item.sourcePath)));
         }
 
-        db_.repairSchema();
+        if (!db_.schemaCurrent()) db_.repairSchema();
         SqlRunner& runner = db_.instance();
         const QStringList restorable = backup::restorableTables(runner);
         const QSet<QString> restorableSet(restorable.cbegin(), restorable.cend());

@@ -255,18 +255,26 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         const QVariantMap blank = first(QStringLiteral(
             "SELECT COUNT(*) AS n FROM transactions WHERE invoice_number IS NULL OR TRIM(invoice_number) = ''"));
         // Gaps are counted inside each series: numbers of different series
-        // never follow one another.
-        auto used = safeRaw(QStringLiteral(
-            "SELECT series_id, invoice_number FROM invoice_number_logs WHERE status = 'used' ORDER BY log_date"));
-        if (used.isEmpty())
-            used = safeRaw(QStringLiteral(
-                "SELECT invoice_number FROM invoice_number_logs WHERE status = 'used' ORDER BY log_date"));
-        QMap<QString, QList<qint64>> bySeries;
-        for (const auto& row : used)
-            bySeries[row.value(QStringLiteral("series_id")).toString()]
-                << runningNumber(row.value(QStringLiteral("invoice_number")).toString());
-        qint64 skipped = 0;
-        for (const auto& numbers : bySeries) skipped += skippedNumbers(numbers);
+        // never follow one another. Counted by the database (a year of logs
+        // never comes into memory): per series, the span of the running
+        // numbers less the distinct numbers used, as skippedNumbers counts
+        // them. A running number is the digits after the number's last "-"
+        // (or the whole number), when nothing else follows that "-".
+        const auto skippedBy = [&](const QString& seriesKey) {
+            return first(QStringLiteral("SELECT COALESCE(SUM(hi - lo + 1 - n), 0) AS n FROM ("
+                                        "SELECT MAX(num) AS hi, MIN(num) AS lo, COUNT(DISTINCT num) AS n FROM ("
+                                        "SELECT series, CAST(digits AS INTEGER) AS num FROM ("
+                                        "SELECT series, substr(t, length(rtrim(t, '0123456789')) + 1) AS digits, "
+                                        "rtrim(t, '0123456789') AS head FROM ("
+                                        "SELECT %1 AS series, trim(invoice_number) AS t FROM invoice_number_logs "
+                                        "WHERE status = 'used')) "
+                                        "WHERE digits <> '' AND (head = '' OR substr(head, -1) = '-')) "
+                                        "GROUP BY series)")
+                             .arg(seriesKey));
+        };
+        QVariantMap gaps = skippedBy(QStringLiteral("COALESCE(series_id, '')"));
+        if (gaps.isEmpty()) gaps = skippedBy(QStringLiteral("''"));
+        const qint64 skipped = toInteger(gaps.value(QStringLiteral("n")));
         const bool active = !series.isEmpty();
         s.invoices = {{QStringLiteral("current_invoice"), active ? QVariant(seriesNumber(series)) : QVariant(kDash)},
                       {QStringLiteral("last_invoice"), orDash(last, "invoice_number")},

@@ -8,6 +8,7 @@
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -25,6 +26,19 @@ QString describe(const std::exception_ptr& error) {
 }
 
 }  // namespace
+
+QString worker_detail::failureText(const std::exception_ptr& error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return {};
+    }
+}
 
 void reportBackgroundFailure(const QString& name, const std::exception_ptr& error, FailureMode mode) {
     try {

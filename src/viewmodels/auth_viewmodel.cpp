@@ -60,6 +60,8 @@ AuthViewModel::AuthViewModel(LoginService& login, RolePermissionService& roles, 
         ownThrottle_ = std::make_unique<FailedAttemptThrottle>(options_.now);
         throttle_ = ownThrottle_.get();
     }
+    // Before the session's restore there is no signed-in access to reload.
+    revisions_.setWantsReload([this] { return restored_; });
     heartbeat_.setInterval(options_.heartbeatIntervalMs);
     connect(&heartbeat_, &QTimer::timeout, this, [this] { sendHeartbeatOnce(); });
     if (qGuiApp)
@@ -493,22 +495,7 @@ bool AuthViewModel::reloadProductsFromHost() {
 
 // ---------------------------------------------------------------- refresh per revision
 
-void AuthViewModel::scheduleRefreshFromRevision(int revision) {
-    if (!restored_ || revision == lastRevision_) return;
-    pendingRevision_ = revision;
-    if (refreshScheduled_) return;
-    refreshScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshScheduled_ = false;
-        const auto pending = pendingRevision_;
-        pendingRevision_.reset();
-        if (pending && *pending != lastRevision_) refreshFromRevision(*pending);
-    });
-}
-
-void AuthViewModel::refreshFromRevision(int revision) {
-    if (!restored_ || revision == lastRevision_) return;
-    lastRevision_ = revision;
+void AuthViewModel::reloadAccessQuietly() {
     try {
         reloadCurrentAccessSnapshot();
     } catch (const std::exception& e) {

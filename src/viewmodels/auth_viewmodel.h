@@ -14,6 +14,7 @@
 #include "services/role_permission_service.h"
 #include "utils/result.h"
 #include "utils/service_support.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -89,8 +90,10 @@ public:
     ModuleMap modulePermissions() const { return moduleMap_; }
     const PermissionMap& permissions() const { return permissionMap_; }
 
-    void scheduleRefreshFromRevision(int revision);
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows (RevisionFollower's
+    // rules): from the session's restore on, a burst of revisions reloads
+    // the signed-in user's access once.
+    RevisionFollower& revisions() { return revisions_; }
     void didChangeAppLifecycleState(Qt::ApplicationState state);
 
     bool heartbeatRunning() const { return heartbeat_.isActive(); }
@@ -109,6 +112,7 @@ private:
     void setLoading(bool loading);
     void reloadAccessMaps();
     void reloadCurrentAccessSnapshot();
+    void reloadAccessQuietly();
     void startHeartbeat();
     void stopHeartbeat();
     void sendHeartbeatOnce();
@@ -135,10 +139,8 @@ private:
     bool heartbeatInFlight_ = false;
     bool restored_ = false;
     QString restoredRoute_;
-    int lastRevision_ = -1;
-    std::optional<int> pendingRevision_;
-    bool refreshScheduled_ = false;
     bool reloading_ = false;
+    RevisionFollower revisions_{[this] { reloadAccessQuietly(); }};
 };
 
 }  // namespace qpos

@@ -2,40 +2,17 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "local_db/app_database.h"
 #include "platform/preference_store.h"
 #include "repositories/permission_checker.h"
+#include "repositories/permission_snapshot.h"
 #include "services/app_refresh_controller.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
+#include "utils/worker.h"
 
 namespace qpos {
-
-namespace {
-
-// The signed-in user as it was when a job started.
-class UserSnapshot : public PermissionChecker {
-public:
-    explicit UserSnapshot(const PermissionChecker* live) {
-        if (!live) return;
-        canRestore_ = live->can(BackupService::kRestorePermission);
-        id_ = live->currentUserId();
-        name_ = live->currentUserName();
-        role_ = live->currentUserRole();
-    }
-    bool can(const QString& key) const override { return key == BackupService::kRestorePermission && canRestore_; }
-    QString currentUserId() const override { return id_; }
-    QString currentUserName() const override { return name_; }
-    QString currentUserRole() const override { return role_; }
-
-private:
-    bool canRestore_ = false;
-    QString id_, name_, role_;
-};
-
-}  // namespace
 
 struct BackupViewModel::JobResult {
     bool ok = false;
@@ -81,7 +58,7 @@ bool BackupViewModel::start(const QString& stage,
     emit progressChanged(progress_, stage_);
 
     const QString path = deps_.db.databasePath();
-    auto user = std::make_shared<UserSnapshot>(deps_.user);
+    auto user = std::make_shared<PermissionSnapshot>(deps_.user, QStringList{BackupService::kRestorePermission});
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
     if (deps_.preferences) {
         if (auto text = deps_.preferences->value(ShortcutService::kPreferenceKey))
@@ -89,42 +66,37 @@ bool BackupViewModel::start(const QString& stage,
     }
     const Clock* clock = deps_.clock;
     auto cancel = cancel_;
-    QPointer<BackupViewModel> self(this);
-    job_ = QtConcurrent::run([=, work = std::move(work)] {
-        auto result = std::make_shared<JobResult>();
-        const std::optional<QString> before = prefs->value(ShortcutService::kPreferenceKey);
-        try {
-            AppDatabase db(path);
-            db.repairSchema();  // opens this job's own connection
-            BackupService service({db, prefs.get(), nullptr, user.get(), nullptr, clock});
-            BackupControl control;
-            control.cancel = cancel.get();
-            control.progress = [self](const QString& stageText, double fraction) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, stageText, fraction] {
-                        if (!self) return;
-                        self->progress_ = fraction;
-                        self->stage_ = stageText;
-                        emit self->progressChanged(fraction, stageText);
-                    },
-                    Qt::QueuedConnection);
-            };
-            work(service, control, *result);
-            result->ok = true;
-        } catch (const std::exception& e) {
-            result->error = errorText(e);
-            result->cancelled = cancel->load();
-        }
-        const std::optional<QString> after = prefs->value(ShortcutService::kPreferenceKey);
-        if (after != before && after) result->shortcutText = after;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, result] {
-                if (self) self->finish(result);
-            },
-            Qt::QueuedConnection);
-    });
+    QPointer<QObject> self(this);
+    job_ = runOnWorker(
+        this, QStringLiteral("backup job"),
+        [=, work = std::move(work)] {
+            auto result = std::make_shared<JobResult>();
+            const std::optional<QString> before = prefs->value(ShortcutService::kPreferenceKey);
+            try {
+                AppDatabase db(path);
+                db.openForWorker();
+                BackupService service({db, prefs.get(), nullptr, user.get(), nullptr, clock});
+                BackupControl control;
+                control.cancel = cancel.get();
+                control.progress = [self](const QString& stageText, double fraction) {
+                    postWhileAlive(self, [self, stageText, fraction] {
+                        auto* vm = static_cast<BackupViewModel*>(self.data());
+                        vm->progress_ = fraction;
+                        vm->stage_ = stageText;
+                        emit vm->progressChanged(fraction, stageText);
+                    });
+                };
+                work(service, control, *result);
+                result->ok = true;
+            } catch (const std::exception& e) {
+                result->error = errorText(e);
+                result->cancelled = cancel->load();
+            }
+            const std::optional<QString> after = prefs->value(ShortcutService::kPreferenceKey);
+            if (after != before && after) result->shortcutText = after;
+            return result;
+        },
+        [this](std::shared_ptr<JobResult> result) { finish(result); });
     return true;
 }
 

@@ -178,10 +178,4 @@ void CashierShiftViewModel::refreshAll() {
     notify();
 }
 
-void CashierShiftViewModel::refreshFromRevision(int revision) {
-    if (revision == 0 || revision == lastRevision_ || loading_) return;
-    lastRevision_ = revision;
-    refreshAll();
-}
-
 }  // namespace qpos

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/cashier_shift.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -69,8 +70,9 @@ public:
 
     // Reloads the list and recomputes the held shift's totals.
     void refreshAll();
-    // Runs refreshAll once per new, non-zero revision while no load runs.
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows (RevisionFollower's
+    // rules); its reload is refreshAll.
+    RevisionFollower& revisions() { return revisions_; }
     // From now on nothing is notified.
     void dispose() { disposed_ = true; }
 
@@ -96,7 +98,9 @@ private:
     bool loaded_ = false;
     bool loading_ = false;
     bool disposed_ = false;
-    int lastRevision_ = 0;
+    RevisionFollower revisions_{[this] {
+        if (!loading_) refreshAll();
+    }};
 };
 
 }  // namespace qpos

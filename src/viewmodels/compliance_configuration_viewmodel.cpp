@@ -38,12 +38,6 @@ void ComplianceConfigurationViewModel::save(const ComplianceConfiguration& confi
     emit changed();
 }
 
-void ComplianceConfigurationViewModel::refreshFromRevision(const AppRefreshController& controller) {
-    if (controller.revision() == lastRevision_) return;
-    lastRevision_ = controller.revision();
-    load();
-}
-
 bool ComplianceConfigurationViewModel::featureEnabled(const QString& key) const {
     return configuration_ ? configuration_->featureEnabled(key) : false;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "models/compliance_configuration.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -30,8 +31,8 @@ public:
     // The service checks who may save and asks for the owner PIN when the
     // change switches compliance controls off.
     void save(const ComplianceConfiguration& configuration, const QString& ownerPin = {});
-    // Reloads when the controller's revision differs from the last one seen (initially 0).
-    void refreshFromRevision(const AppRefreshController& controller);
+    // The refresh revision this view model follows (RevisionFollower's rules).
+    RevisionFollower& revisions() { return revisions_; }
 
     bool featureEnabled(const QString& key) const;
     bool visible(const QString& key) const;
@@ -43,7 +44,9 @@ private:
     ComplianceConfigurationService& service_;
     std::optional<ComplianceConfiguration> configuration_;
     bool busy_ = false;
-    int lastRevision_ = 0;
+    RevisionFollower revisions_{[this] {
+        if (!busy_) load();
+    }};
 };
 
 }  // namespace qpos

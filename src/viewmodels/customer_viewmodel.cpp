@@ -24,13 +24,6 @@ CustomerAccess CustomerAccess::forRole(bool signedIn, const QString& roleText) {
 
 CustomerViewModel::CustomerViewModel(Dependencies deps, QObject* parent) : QObject(parent), deps_(deps) {}
 
-void CustomerViewModel::attachRefreshController(AppRefreshController* controller) {
-    if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
-    refresh_ = controller;
-    if (refresh_)
-        connect(refresh_, &AppRefreshController::revisionChanged, this, &CustomerViewModel::refreshFromRevision);
-}
-
 QDate CustomerViewModel::today() const {
     const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
     return clock.nowDateTime().date();
@@ -55,7 +48,7 @@ bool CustomerViewModel::loadCustomers() {
         summaries_ = std::move(summaries);
         summaryDate_ = day;
         loadError_.clear();
-        stale_ = false;
+        revisions_.markCurrent();
     } catch (const std::exception& e) {
         loadError_ = QString::fromUtf8(e.what());
         qCWarning(lcDb).noquote() << "Customer load failed:" << loadError_;
@@ -63,20 +56,6 @@ bool CustomerViewModel::loadCustomers() {
     loading_ = false;
     emit changed();
     return loadError_.isEmpty();
-}
-
-void CustomerViewModel::refreshFromRevision(int revision) {
-    if (revision == 0 || revision == lastRevision_ || loading_) return;
-    lastRevision_ = revision;
-    if (!isSignalConnected(QMetaMethod::fromSignal(&CustomerViewModel::changed))) {
-        stale_ = true;
-        return;
-    }
-    loadCustomers();
-}
-
-void CustomerViewModel::refreshIfStale() {
-    if (stale_ && !loading_) loadCustomers();
 }
 
 std::optional<CustomerSummary> CustomerViewModel::summaryFor(const QString& customerId) const {
@@ -87,7 +66,7 @@ std::optional<CustomerSummary> CustomerViewModel::summaryFor(const QString& cust
 
 void CustomerViewModel::afterChange() {
     loadCustomers();
-    if (refresh_) refresh_->bump();
+    revisions_.bumpOwn();
 }
 
 Customer CustomerViewModel::saveCustomer(const Customer& customer) {

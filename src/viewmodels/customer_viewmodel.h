@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include "models/customer_activity.h"
 #include "models/customer_ledger_entry.h"
 #include "viewmodels/customer_activity_summary.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -46,19 +48,20 @@ public:
     };
     explicit CustomerViewModel(Dependencies deps, QObject* parent = nullptr);
 
-    void attachRefreshController(AppRefreshController* controller);
+    // The refresh revision this view model follows (RevisionFollower's
+    // rules): the directory screen registers as a screen that shows it, so a
+    // sale at the counter only marks the list stale.
+    RevisionFollower& revisions() { return revisions_; }
 
     // Replaces the list and the summaries. A failure keeps the previous list,
     // clears the loading flag and keeps the message (loadError) for the
     // screens to show with a retry; gives false then.
     bool loadCustomers();
-    // Reloads once per revision: not for 0, the revision last acted on, or
-    // while a load runs. With no screen listening (nothing connected to
-    // changed) the list is only marked stale, so a sale at the counter does
-    // not wait for the customer sums; refreshIfStale loads it then.
-    void refreshFromRevision(int revision);
-    void refreshIfStale();
-    bool isStale() const { return stale_; }
+    // Loads now when a revision arrived since the last load.
+    void refreshIfStale() {
+        if (revisions_.isStale() && !loading_) loadCustomers();
+    }
+    bool isStale() const { return revisions_.isStale(); }
 
     bool isLoading() const { return loading_; }
     QString loadError() const { return loadError_; }
@@ -97,14 +100,20 @@ private:
     void afterChange();
 
     Dependencies deps_;
-    QPointer<AppRefreshController> refresh_;
     QList<Customer> customers_;
     QList<CustomerSummary> summaries_;
     QDate summaryDate_;
     bool loading_ = false;
-    bool stale_ = false;
     QString loadError_;
-    int lastRevision_ = 0;
+    // A sale at the counter does not wait for the customer sums: with no
+    // screen listening (nothing connected to changed) the list only stays
+    // stale until refreshIfStale.
+    RevisionFollower revisions_{[this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&CustomerViewModel::changed)))
+            loadCustomers();
+        else
+            revisions_.markStale();
+    }};
 };
 
 }  // namespace qpos

@@ -3,6 +3,7 @@
 #include "repositories/dashboard_repository.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -22,8 +23,14 @@ const QStringList& DashboardViewModel::periods() {
 }
 
 bool DashboardViewModel::load(const QString& reason) {
-    if (isBusy() || disposed_) return false;
+    if (disposed_) return false;
+    if (backgroundRead_) {
+        loadInBackground(reason);
+        return true;
+    }
+    if (isBusy()) return false;
     (metrics_ ? refreshing_ : loading_) = true;
+    revisions_.markCurrent();
     lastReason_ = reason;
     emit changed();
     bool ok = false;
@@ -41,16 +48,35 @@ bool DashboardViewModel::load(const QString& reason) {
     return ok;
 }
 
-void DashboardViewModel::setPeriod(const QString& period) {
-    if (period == period_ || isBusy()) return;
-    period_ = period;
-    load(QStringLiteral("period_") + period);
+void DashboardViewModel::loadInBackground(const QString& reason) {
+    (metrics_ ? refreshing_ : loading_) = true;
+    revisions_.markCurrent();
+    lastReason_ = reason;
+    const quint64 ticket = answers_.ask();
+    emit changed();
+    const auto finished = [this, ticket, reason](std::optional<DashboardMetrics> metrics, const QString& error) {
+        if (!answers_.isNewest(ticket) || disposed_) return;
+        if (metrics) {
+            metrics_ = std::move(metrics);
+            loadError_.clear();
+            scheduleMidnightRefresh();
+        } else {
+            loadError_ = error;
+            qCWarning(lcDb).noquote() << "Dashboard load failed (" << reason << "):" << loadError_;
+        }
+        loading_ = refreshing_ = false;
+        emit changed();
+    };
+    runOnWorker(
+        this, QStringLiteral("dashboard load"), [read = backgroundRead_, period = period_] { return read(period); },
+        [finished](DashboardMetrics metrics) { finished(std::move(metrics), {}); },
+        [finished](const QString& error) { finished(std::nullopt, error); });
 }
 
-void DashboardViewModel::refreshFromRevision(int revision) {
-    if (revision == 0 || revision == lastRevision_ || isBusy()) return;
-    lastRevision_ = revision;
-    load(QStringLiteral("refresh_revision_") + QString::number(revision));
+void DashboardViewModel::setPeriod(const QString& period) {
+    if (period == period_ || (isBusy() && !backgroundRead_)) return;
+    period_ = period;
+    load(QStringLiteral("period_") + period);
 }
 
 void DashboardViewModel::dispose() {

@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 #include "models/dashboard_metrics.h"
+#include "utils/worker.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -42,15 +45,21 @@ public:
     // "refresh_revision_12"); for the log only.
     const QString& lastReason() const { return lastReason_; }
 
-    // False when it failed (loadError) or did not start because one runs.
+    // Reads the figures on a worker thread with its own connection (set by
+    // the application): a load then returns at once, the view model shows
+    // its loading state until the answer is in, and a newer load (another
+    // period chosen meanwhile) wins over an older one.
+    void setBackgroundReader(std::function<DashboardMetrics(const QString& period)> read) {
+        backgroundRead_ = std::move(read);
+    }
+    // False when it failed (loadError) or did not start because one runs;
+    // with a background reader true once started.
     bool load(const QString& reason = QStringLiteral("manual"));
-    // A different period while idle: store it and reload. Otherwise nothing
-    // (the choice is dropped, not queued).
+    // A different period: store it and reload. Without a background reader
+    // only while idle (otherwise the choice is dropped, not queued).
     void setPeriod(const QString& period);
-    // Reloads for a new revision: not for 0, the last revision acted on, or
-    // while a load runs (that revision is not kept, so a later update with
-    // it still reloads).
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows (RevisionFollower's rules).
+    RevisionFollower& revisions() { return revisions_; }
     // Stops the midnight reload for good.
     void dispose();
 
@@ -62,6 +71,7 @@ signals:
 
 private:
     void scheduleMidnightRefresh();
+    void loadInBackground(const QString& reason);
 
     DashboardRepository& repository_;
     const Clock& clock_;
@@ -70,10 +80,15 @@ private:
     bool loading_ = false;
     bool refreshing_ = false;
     bool disposed_ = false;
-    int lastRevision_ = 0;
     QString loadError_;
     QString lastReason_;
     QTimer midnight_;
+    std::function<DashboardMetrics(const QString& period)> backgroundRead_;
+    NewestAnswer answers_;
+    RevisionFollower revisions_{[this] {
+        if (!load(QStringLiteral("refresh_revision_") + QString::number(revisions_.seenRevision())))
+            if (isBusy()) revisions_.markStale();
+    }};
 };
 
 }  // namespace qpos

@@ -81,7 +81,10 @@ QString createdByName(const QString& signedInName) {
 }  // namespace expiry_view
 
 ExpiryViewModel::ExpiryViewModel(ExpiryRepository& repository, const Clock* clock, QObject* parent)
-    : QObject(parent), repository_(repository), clock_(clock) {}
+    : QObject(parent), repository_(repository), clock_(clock) {
+    // A view model that never loaded stays empty until its screen loads it.
+    revisions_.setWantsReload([this] { return !batches_.isEmpty(); });
+}
 
 QDate ExpiryViewModel::today() const { return (clock_ ? *clock_ : Clock::system()).nowDateTime().date(); }
 
@@ -114,7 +117,7 @@ void ExpiryViewModel::run(expiry_view::Action action, const QString& batchId, co
             repository_.disposeBatch(batchId, reason, createdBy, quantity);
         else
             repository_.returnBatchToSupplier(batchId, reason, createdBy, quantity);
-        if (refresh_) refresh_->bump();
+        revisions_.bumpOwn();
         load();
     } catch (...) {
         isSaving_ = false;
@@ -133,21 +136,6 @@ void ExpiryViewModel::disposeBatch(const QString& batchId, const QString& reason
 void ExpiryViewModel::returnBatchToSupplier(const QString& batchId, const QString& reason, const QString& createdBy,
                                             double quantity) {
     run(expiry_view::Action::returnToSupplier, batchId, reason, createdBy, quantity);
-}
-
-void ExpiryViewModel::setRefreshController(AppRefreshController* controller) {
-    if (refresh_ == controller) return;
-    if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
-    refresh_ = controller;
-    if (refresh_)
-        connect(refresh_, &AppRefreshController::revisionChanged, this, &ExpiryViewModel::refreshFromRevision);
-}
-
-void ExpiryViewModel::refreshFromRevision(int revision) {
-    if (revision == lastRevision_) return;
-    lastRevision_ = revision;
-    // A view model that never loaded stays empty until its screen loads it.
-    if (!batches_.isEmpty() && !isLoading_) load();
 }
 
 }  // namespace qpos

@@ -9,6 +9,7 @@
 
 #include "models/product_expiry_batch.h"
 #include "repositories/expiry_repository.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -80,10 +81,9 @@ public:
     void run(expiry_view::Action action, const QString& batchId, const QString& reason, const QString& createdBy,
              double quantity);
 
-    void setRefreshController(AppRefreshController* controller);
-
-public slots:
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows (RevisionFollower's
+    // rules); one that never loaded stays empty until its screen loads it.
+    RevisionFollower& revisions() { return revisions_; }
 
 signals:
     void changed();
@@ -97,8 +97,9 @@ private:
     bool isSaving_ = false;
     int warningDays_ = 30;
     QString error_;
-    QPointer<AppRefreshController> refresh_;
-    int lastRevision_ = -1;
+    RevisionFollower revisions_{[this] {
+        if (!isLoading_) load();
+    }};
 };
 
 }  // namespace qpos

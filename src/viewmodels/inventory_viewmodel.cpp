@@ -76,6 +76,7 @@ bool InventoryViewModel::load() {
     const bool shown = hasData();
     isLoading_ = !shown;
     isRefreshing_ = shown;
+    revisions_.markCurrent();
     emit changed();
     bool ok = true;
     try {
@@ -151,28 +152,7 @@ const QHash<QString, stock_report::Totals>& InventoryViewModel::cachedTotals(Tot
     return it.value();
 }
 
-void InventoryViewModel::setRefreshController(AppRefreshController* controller) {
-    if (refresh_ == controller) return;
-    if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
-    refresh_ = controller;
-    if (refresh_)
-        connect(refresh_, &AppRefreshController::revisionChanged, this, &InventoryViewModel::refreshFromRevision);
-}
-
-void InventoryViewModel::refreshFromRevision(int revision) {
-    if (revision == 0 || revision == lastRevision_ || isLoading_ || isRefreshing_) return;
-    lastRevision_ = revision;
-    if (skipNextRevision_) {
-        skipNextRevision_ = false;
-        return;
-    }
-    load();
-}
-
-void InventoryViewModel::bumpAfterLocalWrite() {
-    skipNextRevision_ = true;
-    if (refresh_) refresh_->bump();
-}
+void InventoryViewModel::bumpAfterLocalWrite() { revisions_.bumpOwn(); }
 
 }  // namespace qpos
 

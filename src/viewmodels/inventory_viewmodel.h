@@ -11,6 +11,7 @@
 #include "models/product.h"
 #include "models/stock_movement.h"
 #include "repositories/inventory_repository.h"
+#include "viewmodels/revision_follower.h"
 #include "viewmodels/stock_report.h"
 
 namespace qpos {
@@ -101,11 +102,9 @@ public:
     // The coffee-shop ingredients of the last load.
     const QList<stock_report::Ingredient>& ingredients() const { return ingredients_; }
 
-    void setRefreshController(AppRefreshController* controller);
-    int lastRevision() const { return lastRevision_; }
-
-public slots:
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows (RevisionFollower's rules).
+    RevisionFollower& revisions() { return revisions_; }
+    int lastRevision() const { return revisions_.seenRevision(); }
 
 signals:
     void changed();
@@ -129,9 +128,7 @@ private:
     bool isRefreshing_ = false;
     bool isSaving_ = false;
     QString error_;
-    QPointer<AppRefreshController> refresh_;
-    int lastRevision_ = 0;
-    bool skipNextRevision_ = false;
+    RevisionFollower revisions_{[this] { load(); }};
 };
 
 }  // namespace qpos

@@ -1,5 +1,6 @@
 #include "viewmodels/pos_viewmodel.h"
 
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,8 @@
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/money.h"
+#include "viewmodels/pos_catalog_follower.h"
+#include "viewmodels/product_viewmodel.h"
 
 namespace qpos {
 
@@ -41,7 +44,14 @@ bool sameCustomer(const std::optional<Customer>& a, const std::optional<Customer
 
 PosViewModel::PosViewModel(QObject* parent) : QObject(parent) {}
 
-PosViewModel::PosViewModel(Dependencies deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
+PosViewModel::PosViewModel(Dependencies deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    revisions_.follow(deps_.refresh);
+    // The catalogue loaded or patched (not a search or filter of its screen).
+    if (deps_.catalog)
+        connect(deps_.catalog, &ProductViewModel::changed, this, [this] {
+            if (deps_.catalog->catalogueVersion() != catalogueVersion_) takeCatalogue();
+        });
+}
 
 PosViewModel::~PosViewModel() = default;
 
@@ -63,8 +73,27 @@ void PosViewModel::notify() {
 
 // ---- catalog
 
+void PosViewModel::takeCatalogue() {
+    catalogueVersion_ = deps_.catalog->catalogueVersion();
+    products_ = deps_.catalog->products();
+    rebuildDerived();
+    notify();
+}
+
+void PosViewModel::refreshSoldProducts(const QStringList& ids) {
+    // The catalogue patches its own rows (PosCatalogFollower); without one the
+    // products are read again here.
+    if (deps_.catalog || !deps_.products || ids.isEmpty()) return;
+    initialize();
+}
+
 void PosViewModel::initialize() {
-    if (deps_.products) products_ = deps_.products->getProducts();
+    if (deps_.catalog) {
+        catalogueVersion_ = deps_.catalog->catalogueVersion();
+        products_ = deps_.catalog->products();
+    } else if (deps_.products) {
+        products_ = deps_.products->getProducts();
+    }
     if (deps_.settings) {
         const StoreSettings s = deps_.settings->getSettings();
         sendsToKitchen_ = s.enableKitchenDisplay && s.kitchenOutputMode != QLatin1String("print_kot");
@@ -76,12 +105,6 @@ void PosViewModel::initialize() {
     }
     rebuildDerived();
     notify();
-}
-
-void PosViewModel::refreshFromRevision(int revision) {
-    if (revision == 0 || revision == lastRevision_ || isProcessing_) return;
-    lastRevision_ = revision;
-    initialize();
 }
 
 void PosViewModel::setSearch(const QString& text) {
@@ -100,15 +123,22 @@ void PosViewModel::setCategory(const QString& name) {
 
 void PosViewModel::rebuildDerived() {
     QStringList names;
-    for (const Product& p : products_) {
+    QSet<QString> seen;
+    for (const Product& p : std::as_const(products_)) {
         const QString c = p.categoryName.trimmed();
-        if (!c.isEmpty() && !names.contains(c)) names << c;
+        if (c.isEmpty() || seen.contains(c)) continue;
+        seen.insert(c);
+        names << c;
     }
     std::stable_sort(names.begin(), names.end(),
                      [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
     categories_ = QStringList{kAll} + names;
     if (!categories_.contains(selectedCategory_)) selectedCategory_ = kAll;
     const QString q = searchQuery_.trimmed().toLower();
+    if (q.isEmpty() && selectedCategory_ == kAll) {
+        filteredProducts_ = products_;  // shared, not copied
+        return;
+    }
     filteredProducts_.clear();
     for (const Product& p : products_) {
         if (!q.isEmpty() && !searchTextOf(p).contains(q)) continue;
@@ -575,25 +605,23 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     deps_.recorder->saveTransaction(cart_, payment, breakdown, sale);
 
     // The sale is stored: from here on nothing turns it into a failure.
+    const QStringList sold = PosCatalogFollower::changedProductIds(cart_);
     lastTransactionId_ = saleId;
     clearCart(false);
     guard.armed = false;
     isProcessing_ = false;
     notify();
-    if (deps_.refresh) {
-        // The reload below covers this revision: our own bump does not reload twice.
-        lastRevision_ = deps_.refresh->revision() + 1;
-        deps_.refresh->bump();
-    }
+    // Its own revision: the products it changed are patched, nothing reloads.
+    revisions_.bumpOwn();
     // The follow-ups run once the checkout has returned, so the cashier never
     // waits for them: the shift's totals (the sale already carries its shift)
-    // and the catalog with its new stock.
+    // and the sold products with their new stock.
     QMetaObject::invokeMethod(
         this,
-        [this, cashierId, saleId] {
+        [this, cashierId, saleId, sold] {
             linkToShift(cashierId, saleId);
             try {
-                initialize();
+                refreshSoldProducts(sold);
             } catch (const std::exception& e) {
                 qCWarning(lcSales).noquote() << QStringLiteral("Catalog reload after a sale failed: ") + errorText(e);
             }

@@ -18,6 +18,7 @@
 #include "models/tax_breakdown.h"
 #include "services/manager_approver.h"
 #include "services/tax_engine_service.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -27,6 +28,7 @@ class CashierShiftRepository;
 class Clock;
 class PermissionChecker;
 class ProductRepository;
+class ProductViewModel;
 class SaleRecorder;
 class SettingsRepository;
 struct StoreSettings;
@@ -52,6 +54,9 @@ public:
     // repository and the settings.
     struct Dependencies {
         ProductRepository* products = nullptr;
+        // The catalogue the screens show: when given, the counter reads its
+        // products from it (shared, never read twice) and follows its changes.
+        ProductViewModel* catalog = nullptr;
         SettingsRepository* settings = nullptr;
         CashierShiftRepository* shifts = nullptr;
         SaleRecorder* recorder = nullptr;
@@ -79,10 +84,13 @@ public:
     ~PosViewModel() override;
 
     // ---- catalog
-    // Loads the products and the tax settings, rebuilds the derived lists, notifies.
+    // Loads the products (the catalogue's, else the repository's) and the
+    // tax settings, rebuilds the derived lists, notifies.
     void initialize();
-    // Reloads when the revision is new (not 0) and no checkout is running.
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows (RevisionFollower's
+    // rules); a reload runs initialize, never while a checkout runs, and the
+    // revision of its own sale reloads nothing.
+    RevisionFollower& revisions() { return revisions_; }
     void setSearch(const QString& text);
     void setCategory(const QString& name);
     // Exact barcode/SKU matches, else the filtered products containing the
@@ -210,6 +218,8 @@ private:
                   const QString& paymentMethod, const PaymentMethodConfig& config, double amountReceived,
                   const QString& referenceNumber, const BuyerDetails& buyer);
     void linkToShift(const QString& cashierId, const QString& saleId);
+    void takeCatalogue();
+    void refreshSoldProducts(const QStringList& ids);
     QString newId() const;
     QString nowText() const;
 
@@ -240,9 +250,15 @@ private:
     std::optional<double> deliveryFeeOverride_;
     std::optional<QString> lastTransactionId_;
     bool isProcessing_ = false;
-    int lastRevision_ = 0;
+    int catalogueVersion_ = -1;
     PendingLinks pendingShiftLinks_;
     mutable std::optional<TaxBreakdown> cachedBreakdown_;
+    RevisionFollower revisions_{[this] {
+        if (isProcessing_)
+            revisions_.markStale();
+        else
+            initialize();
+    }};
 };
 
 }  // namespace qpos

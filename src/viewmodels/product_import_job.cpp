@@ -7,6 +7,7 @@
 #include "local_db/app_database.h"
 #include "repositories/catalog_sync_hook.h"
 #include "repositories/permission_checker.h"
+#include "repositories/permission_snapshot.h"
 #include "repositories/product_image_store.h"
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
@@ -19,29 +20,6 @@ namespace {
 
 // Records handled between two progress reports (and cancel checks).
 constexpr int kRecordsPerStep = 50;
-
-// The rights an import asks about, and who the user is, as they were when
-// the job was made: the worker never reads the interface's sign-in state.
-class RightsSnapshot : public PermissionChecker {
-public:
-    explicit RightsSnapshot(const PermissionChecker* live) {
-        if (!live) return;
-        for (const QString& key : {permission_keys::kImportProducts, permission_keys::kAddProduct,
-                                   permission_keys::kEditProduct, permission_keys::kViewCost})
-            if (live->can(key)) rights_ << key;
-        id_ = live->currentUserId();
-        name_ = live->currentUserName();
-        role_ = live->currentUserRole();
-    }
-    bool can(const QString& key) const override { return rights_.contains(key); }
-    QString currentUserId() const override { return id_; }
-    QString currentUserName() const override { return name_; }
-    QString currentUserRole() const override { return role_; }
-
-private:
-    QStringList rights_;
-    QString id_, name_, role_;
-};
 
 // What the worker's saves would push, kept to be handed to the application's
 // hook on its own thread when the run ends.
@@ -58,7 +36,7 @@ struct ProductImportJob::Work {
     QString imagesFolder;
     QString deviceId;
     const Clock* clock = nullptr;
-    RightsSnapshot user;
+    PermissionSnapshot user;
     QList<QStringList> records;
     QList<Product> catalogue;
     ProductImportRun::Options options;
@@ -71,9 +49,11 @@ ProductImportJob::ProductImportJob(ProductRepository& repository, const Permissi
     if (!user || !user->can(permission_keys::kImportProducts))
         throw AppError::plain(QStringLiteral("You do not have permission to import products."));
     const ProductRepository::Dependencies& deps = repository.dependencies();
-    work_ = std::make_shared<Work>(Work{deps.db.databasePath(), deps.images.folder(),
-                                        deps.deviceId ? deps.deviceId() : QString(), deps.clock, RightsSnapshot(user),
-                                        std::move(records), std::move(catalogue), std::move(options)});
+    work_ = std::make_shared<Work>(
+        Work{deps.db.databasePath(), deps.images.folder(), deps.deviceId ? deps.deviceId() : QString(), deps.clock,
+             PermissionSnapshot(user, {permission_keys::kImportProducts, permission_keys::kAddProduct,
+                                       permission_keys::kEditProduct, permission_keys::kViewCost}),
+             std::move(records), std::move(catalogue), std::move(options)});
     total_ = qMax(0, int(work_->records.size()) - 1);
 }
 
@@ -100,7 +80,7 @@ void ProductImportJob::start() {
         SavedProducts saved;
         try {
             AppDatabase db(work->databasePath);
-            db.repairSchema();  // opens this job's own connection
+            db.openForWorker();
             AuditTrailService audit(db);
             ProductImageStore images(work->imagesFolder);
             ProductRepository::Dependencies deps{.db = db, .audit = audit, .images = images};

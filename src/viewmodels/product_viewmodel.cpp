@@ -99,6 +99,7 @@ void ProductViewModel::setAll(QList<Product> products) {
     for (const Product& p : all_) haystacks_.append(haystackOf(p));
     codes_.rebuild(all_);
     visibleAllDirty_ = true;
+    ++catalogueVersion_;
     refreshFilteredProducts();
 }
 
@@ -117,104 +118,178 @@ void ProductViewModel::refreshFilteredProducts() {
 
 // ---- loading ------------------------------------------------------------------
 
-void ProductViewModel::setRefreshController(AppRefreshController* controller) {
-    if (refresh_ == controller) return;
-    if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
-    refresh_ = controller;
-    if (refresh_) {
-        connect(refresh_, &AppRefreshController::revisionChanged, this, &ProductViewModel::refreshFromRevision);
-        refreshFromRevision(refresh_->revision());
-    }
+ProductViewModel::Prepared ProductViewModel::prepare(Catalogue catalogue) {
+    Prepared out{std::move(catalogue), {}, {}};
+    out.haystacks.reserve(out.catalogue.products.size());
+    for (const Product& p : std::as_const(out.catalogue.products)) out.haystacks.append(haystackOf(p));
+    out.codes.rebuild(out.catalogue.products);
+    return out;
+}
+
+void ProductViewModel::applyPrepared(Prepared prepared) {
+    categories_ = std::move(prepared.catalogue.categories);
+    brands_ = std::move(prepared.catalogue.brands);
+    all_ = std::move(prepared.catalogue.products);
+    haystacks_ = std::move(prepared.haystacks);
+    codes_ = std::move(prepared.codes);
+    visibleAllDirty_ = true;
+    ++catalogueVersion_;
+    refreshFilteredProducts();
+}
+
+void ProductViewModel::applyCatalogue(Catalogue catalogue) {
+    categories_ = std::move(catalogue.categories);
+    brands_ = std::move(catalogue.brands);
+    setAll(std::move(catalogue.products));
+}
+
+// A first load shows loading; a later one keeps the rows and shows refreshing.
+void ProductViewModel::beginLoad(const QString& reason) {
+    const bool hasData = !all_.isEmpty() || !categories_.isEmpty() || !brands_.isEmpty();
+    isLoading_ = !hasData;
+    isRefreshing_ = hasData;
+    lastLoadReason_ = reason;
+    revisions_.markCurrent();
+    emit changed();
 }
 
 void ProductViewModel::loadProducts(const QString& reason) {
-    if (isLoading_ || isRefreshing_) return;
-    const bool hasData = !all_.isEmpty() || !categories_.isEmpty() || !brands_.isEmpty();
-    (hasData ? isRefreshing_ : isLoading_) = true;
-    lastLoadReason_ = reason;
-    emit changed();
+    if (syncLoading_) return;
+    answers_.forget();  // this load is newer than any answer on its way
+    backgroundInFlight_ = false;
+    syncLoading_ = true;
+    beginLoad(reason);
     try {
-        QList<Product> products = repository_.getProducts();
-        QList<Category> categories = repository_.getCategories();
-        QList<Brand> brands = repository_.getBrands();
-        categories_ = std::move(categories);
-        brands_ = std::move(brands);
-        setAll(std::move(products));
+        Catalogue read;
+        read.products = repository_.getProducts();
+        read.categories = repository_.getCategories();
+        read.brands = repository_.getBrands();
+        applyCatalogue(std::move(read));
     } catch (...) {
-        isLoading_ = isRefreshing_ = false;
-        pendingRevision_ = 0;
+        syncLoading_ = isLoading_ = isRefreshing_ = false;
         emit changed();
         throw;
     }
-    isLoading_ = isRefreshing_ = false;
+    syncLoading_ = isLoading_ = isRefreshing_ = false;
     emit changed();
-    // A revision from another writer arrived while this load ran: its change
-    // may have missed the rows just read, so load once more.
-    if (const int pending = std::exchange(pendingRevision_, 0); pending != 0) {
-        lastRefreshRevision_ = pending;
-        loadProducts(QStringLiteral("refresh_revision_%1").arg(pending));
+}
+
+void ProductViewModel::loadProductsInBackground(const QString& reason) {
+    if (!backgroundRead_) {
+        loadProducts(reason);
+        return;
     }
+    if (syncLoading_) return;
+    const quint64 ticket = answers_.ask();
+    backgroundInFlight_ = true;
+    beginLoad(reason);
+    const auto done = [this, ticket](std::optional<Prepared> read) {
+        if (!answers_.isNewest(ticket)) return;
+        backgroundInFlight_ = false;
+        isLoading_ = isRefreshing_ = false;
+        if (read) applyPrepared(std::move(*read));
+        emit changed();
+    };
+    runOnWorker(
+        this, QStringLiteral("catalogue load"),
+        [read = backgroundRead_] { return std::optional<Prepared>(prepare(read())); }, done,
+        [done](const QString&) { done(std::nullopt); });
 }
 
 void ProductViewModel::refreshProducts(const QStringList& ids) {
     if (ids.isEmpty() || all_.isEmpty()) return;
-    QSet<QString> wanted(ids.begin(), ids.end());
+    restartBackgroundLoad();
+    const QSet<QString> wanted(ids.begin(), ids.end());
     QHash<QString, std::optional<Product>> fresh;
     for (const QString& id : std::as_const(wanted)) fresh.insert(id, repository_.getProductById(id));
-    QList<Product> next;
-    next.reserve(all_.size());
-    for (const Product& p : std::as_const(all_)) {
+    // Read first, change after: the lists handed out share these rows, and
+    // writing into a shared list would copy the whole catalogue.
+    QList<qsizetype> touched;
+    bool gone = false;
+    bool codesMoved = false;
+    for (qsizetype i = 0; i < all_.size(); ++i) {
+        const Product& p = all_.at(i);
         const auto it = fresh.constFind(p.id);
-        if (it == fresh.constEnd()) {
-            next.append(p);
+        if (it != fresh.constEnd()) {
+            if (!it->has_value()) {
+                gone = true;
+                continue;
+            }
+            codesMoved = codesMoved || (*it)->barcode != p.barcode || (*it)->sku != p.sku;
+            touched.append(i);
             continue;
         }
-        if (!it->has_value()) continue;
-        Product updated = **it;
-        updated.comboComponents = p.comboComponents;  // the rows are the same; their stock follows below
-        next.append(updated);
+        bool refers = false;
+        for (const ProductComboComponent& c : p.comboComponents)
+            refers = refers || wanted.contains(c.componentProductId);
+        for (const auto& [option, componentId] : p.variantComponentProductIds)
+            refers = refers || wanted.contains(componentId);
+        if (refers) touched.append(i);
     }
-    QHash<QString, const Product*> byId;
-    for (const Product& p : std::as_const(next)) byId.insert(p.id, &p);
-    for (Product& p : next)
+    if (gone) {
+        // A product no longer stored leaves the list: rebuilt once.
+        QList<Product> next;
+        next.reserve(all_.size());
+        for (const Product& p : std::as_const(all_)) {
+            const auto it = fresh.constFind(p.id);
+            if (it == fresh.constEnd()) {
+                next.append(p);
+            } else if (it->has_value()) {
+                Product updated = **it;
+                updated.comboComponents = p.comboComponents;
+                next.append(updated);
+            }
+        }
+        setAll(ProductRepository::hydrateVariantComponents(std::move(next)));
+        // The stock of combos and variants that use the products follows.
+        QStringList still;
+        for (const QString& id : ids)
+            if (fresh.value(id).has_value()) still << id;
+        refreshProducts(still);
+        emit changed();
+        return;
+    }
+    const bool withCost = canViewCost();
+    const bool patchMasked = !withCost && !visibleAllDirty_ && !visibleWithCost_;
+    visibleFiltered_ = {};
+    if (!patchMasked) visibleAll_ = {};
+    for (qsizetype i : std::as_const(touched)) {
+        Product& p = all_[i];
+        if (const auto it = fresh.constFind(p.id); it != fresh.constEnd()) {
+            QList<ProductComboComponent> combo = p.comboComponents;  // the rows are the same; their stock follows
+            OrderedMap<double> variantStock = p.variantComponentStockQty;
+            OrderedMap<bool> variantTracked = p.variantComponentTrackStock;
+            p = **it;
+            p.comboComponents = std::move(combo);
+            p.variantComponentStockQty = std::move(variantStock);
+            p.variantComponentTrackStock = std::move(variantTracked);
+            haystacks_[i] = haystackOf(p);
+        }
+    }
+    for (qsizetype i : std::as_const(touched)) {
+        Product& p = all_[i];
         for (ProductComboComponent& c : p.comboComponents)
-            if (wanted.contains(c.componentProductId))
-                if (const Product* component = byId.value(c.componentProductId)) {
-                    c.componentStockQty = component->stockQty;
-                    c.componentTrackStockQuantity = component->trackStockQuantity;
-                }
-    setAll(ProductRepository::hydrateVariantComponents(std::move(next)));
+            if (const auto it = fresh.constFind(c.componentProductId); it != fresh.constEnd() && it->has_value()) {
+                c.componentStockQty = (*it)->stockQty;
+                c.componentTrackStockQuantity = (*it)->trackStockQuantity;
+            }
+        for (const auto& [option, componentId] : p.variantComponentProductIds)
+            if (const auto it = fresh.constFind(componentId); it != fresh.constEnd() && it->has_value()) {
+                p.variantComponentStockQty.insert(option, (*it)->stockQty);
+                p.variantComponentTrackStock.insert(option, (*it)->trackStockQuantity);
+            }
+        if (patchMasked) visibleAll_[i] = withoutCost(p);
+    }
+    if (codesMoved) codes_.rebuild(all_);
+    if (!patchMasked) visibleAllDirty_ = true;
+    ++catalogueVersion_;
+    refreshFilteredProducts();
     emit changed();
 }
 
-void ProductViewModel::adoptNextRevision() {
-    if (!refresh_) return;
-    ownBeforeAdopt_ = ownRevision_;
-    adoptedRevision_ = refresh_->revision() + 1;
-    ownRevision_ = adoptedRevision_;
-}
+void ProductViewModel::adoptNextRevision() { revisions_.expectOwn(); }
 
-void ProductViewModel::releaseAdoptedRevision() {
-    if (!refresh_ || adoptedRevision_ == 0) return;
-    // Not arrived yet: the next revision belongs to whoever bumps it.
-    if (refresh_->revision() < adoptedRevision_ && ownRevision_ == adoptedRevision_) ownRevision_ = ownBeforeAdopt_;
-    adoptedRevision_ = 0;
-}
-
-void ProductViewModel::refreshFromRevision(int revision) {
-    if (revision == 0 || revision == lastRefreshRevision_) return;
-    if (isLoading_ || isRefreshing_) {
-        if (revision == ownRevision_)
-            lastRefreshRevision_ = revision;
-        else
-            pendingRevision_ = revision;
-        return;
-    }
-    lastRefreshRevision_ = revision;
-    if (revision == adoptedRevision_) adoptedRevision_ = 0;
-    if (revision == ownRevision_) return;
-    loadProducts(QStringLiteral("refresh_revision_%1").arg(revision));
-}
+void ProductViewModel::releaseAdoptedRevision() { revisions_.releaseOwn(); }
 
 void ProductViewModel::userChanged() {
     visibleAllDirty_ = true;
@@ -237,22 +312,78 @@ void ProductViewModel::setCategory(const QString& name) {
 
 // ---- writes -------------------------------------------------------------------
 
-void ProductViewModel::bumpAfterLocalWrite() {
-    if (!refresh_) return;
-    ownRevision_ = refresh_->revision() + 1;
-    refresh_->bump();
-}
+void ProductViewModel::bumpAfterLocalWrite() { revisions_.bumpOwn(); }
 
 void ProductViewModel::upsertCachedProduct(const Product& product) {
-    QList<Product> copy = all_;
-    auto it = std::find_if(copy.begin(), copy.end(), [&](const Product& p) { return p.id == product.id; });
-    if (it != copy.end())
-        *it = product;
-    else
-        copy.append(product);
-    std::stable_sort(copy.begin(), copy.end(),
-                     [](const Product& a, const Product& b) { return a.name.toLower() < b.name.toLower(); });
-    setAll(std::move(copy));
+    restartBackgroundLoad();
+    // The list is kept in the order of the lower-cased names; the saved
+    // product moves to where a stable sort would put it. A list in another
+    // order (as loaded) is sorted whole once.
+    const QChar sep(u'\x1f');
+    const auto keyAt = [&](qsizetype i) {
+        const QString& h = haystacks_.at(i);
+        const qsizetype end = h.indexOf(sep);
+        return QStringView(h).left(end < 0 ? h.size() : end);
+    };
+    bool ordered = haystacks_.size() == all_.size();
+    for (qsizetype i = 1; ordered && i < all_.size(); ++i) ordered = keyAt(i - 1) <= keyAt(i);
+    if (!ordered) {
+        QList<Product> copy = all_;
+        auto it = std::find_if(copy.begin(), copy.end(), [&](const Product& p) { return p.id == product.id; });
+        if (it != copy.end())
+            *it = product;
+        else
+            copy.append(product);
+        std::stable_sort(copy.begin(), copy.end(),
+                         [](const Product& a, const Product& b) { return a.name.toLower() < b.name.toLower(); });
+        setAll(std::move(copy));
+        return;
+    }
+    qsizetype at = all_.size();
+    for (qsizetype i = 0; i < all_.size(); ++i)
+        if (all_.at(i).id == product.id) {
+            at = i;
+            break;
+        }
+    if (at < all_.size()) {
+        all_.removeAt(at);
+        haystacks_.removeAt(at);
+    }
+    const QString key = product.name.toLower();
+    // Among equal names the product keeps its place (new ones go last).
+    qsizetype lo = 0, hi = all_.size();
+    {
+        qsizetype a = 0, b = all_.size();
+        while (a < b) {
+            const qsizetype m = (a + b) / 2;
+            if (keyAt(m) < QStringView(key))
+                a = m + 1;
+            else
+                b = m;
+        }
+        lo = a;
+        b = all_.size();
+        while (a < b) {
+            const qsizetype m = (a + b) / 2;
+            if (QStringView(key) < keyAt(m))
+                b = m;
+            else
+                a = m + 1;
+        }
+        hi = a;
+    }
+    const qsizetype pos = std::clamp(at, lo, hi);
+    all_.insert(pos, product);
+    haystacks_.insert(pos, haystackOf(product));
+    codes_.rebuild(all_);
+    visibleAllDirty_ = true;
+    ++catalogueVersion_;
+    refreshFilteredProducts();
+}
+
+void ProductViewModel::restartBackgroundLoad() {
+    // An answer read before this write would bring the old rows back: read again after it.
+    if (backgroundInFlight_) loadProductsInBackground(lastLoadReason_);
 }
 
 QFuture<Product> ProductViewModel::saveProduct(const Product& input, const QList<QVariantMap>& branchAssignments,

@@ -15,6 +15,8 @@
 #include "models/product.h"
 #include "models/product_code_index.h"
 #include "repositories/product_repository.h"
+#include "utils/worker.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -40,7 +42,11 @@ public:
     bool isRefreshing() const { return isRefreshing_; }
     const QString& searchQuery() const { return searchQuery_; }
     const QString& selectedCategory() const { return selectedCategory_; }
-    int lastRefreshRevision() const { return lastRefreshRevision_; }
+    int lastRefreshRevision() const { return revisions_.seenRevision(); }
+    // Counts the changes of the loaded catalogue (loads, patches, writes),
+    // not of the search or filter: readers that keep something derived from
+    // products() rebuild it when this moves.
+    int catalogueVersion() const { return catalogueVersion_; }
     const QString& lastLoadReason() const { return lastLoadReason_; }
 
     // The product whose barcode, else whose SKU, equals the code (trimmed,
@@ -49,11 +55,29 @@ public:
 
     bool canViewCost() const;
 
-    // Hands in the refresh signal: its revisions reach refreshFromRevision.
-    void setRefreshController(AppRefreshController* controller);
+    // The refresh revision this view model follows (RevisionFollower's
+    // rules): another writer's revision reloads once (in the background when
+    // a background reader is given); this view model's own revision, and the
+    // one a sale's caller adopted, are taken without a reload.
+    RevisionFollower& revisions() { return revisions_; }
 
-    // Loads products, categories and brands. Returns at once when a load runs.
+    // What a load reads, as a worker reads it.
+    struct Catalogue {
+        QList<Product> products;
+        QList<Category> categories;
+        QList<Brand> brands;
+    };
+    // Reads the catalogue on a worker thread with its own connection (set by
+    // the application); without one every load runs on this thread.
+    void setBackgroundReader(std::function<Catalogue()> read) { backgroundRead_ = std::move(read); }
+
+    // Loads products, categories and brands on this thread; an answer of a
+    // background load still on its way is dropped.
     void loadProducts(const QString& reason = QStringLiteral("manual"));
+    // The same on a worker when a background reader is given (isLoading or
+    // isRefreshing until the answer is in; the newest load's answer wins),
+    // else loadProducts.
+    void loadProductsInBackground(const QString& reason);
     // Re-reads only these products (a sale changed their stock) and updates
     // the cached list in place, with the stock of the variant and combo
     // components that point at them; a product no longer stored leaves the
@@ -89,10 +113,6 @@ public:
     QList<QVariantMap> getActiveBranches();
 
 public slots:
-    // Reacts to the refresh signal: a new revision from another writer reloads
-    // once (after the running load, when one runs); this view model's own
-    // revision is taken without a reload.
-    void refreshFromRevision(int revision);
     // Re-reads the signed-in user's rights (cost visibility) and notifies.
     void userChanged();
 
@@ -105,11 +125,22 @@ private:
     void rebuildVisible() const;
     void upsertCachedProduct(const Product& product);
     void bumpAfterLocalWrite();
+    void restartBackgroundLoad();
+    // The search texts and the code index of a list, built where it was read
+    // (a worker), so that taking it on this thread copies nothing.
+    struct Prepared {
+        Catalogue catalogue;
+        QList<QString> haystacks;
+        ProductCodeIndex codes;
+    };
+    static Prepared prepare(Catalogue catalogue);
     void setAll(QList<Product> products);
+    void applyCatalogue(Catalogue catalogue);
+    void beginLoad(const QString& reason);
+    void applyPrepared(Prepared prepared);
 
     ProductRepository& repository_;
     const PermissionChecker* user_;
-    QPointer<AppRefreshController> refresh_;
 
     QList<Product> all_;         // full records
     QList<QString> haystacks_;   // lower-cased search text per product, parallel to all_
@@ -129,14 +160,16 @@ private:
 
     bool isLoading_ = false;
     bool isRefreshing_ = false;
+    bool syncLoading_ = false;
+    bool backgroundInFlight_ = false;
     QString searchQuery_;
     QString selectedCategory_ = QStringLiteral("All");
     QString lastLoadReason_;
-    int lastRefreshRevision_ = 0;
-    int ownRevision_ = 0;      // the revision of this view model's last bump
-    int pendingRevision_ = 0;  // a revision that arrived during a load
-    int adoptedRevision_ = 0;  // the revision adoptNextRevision took, until it arrives
-    int ownBeforeAdopt_ = 0;
+    int catalogueVersion_ = 0;
+    std::function<Catalogue()> backgroundRead_;
+    NewestAnswer answers_;
+    RevisionFollower revisions_{
+        [this] { loadProductsInBackground(QStringLiteral("refresh_revision_%1").arg(revisions_.seenRevision())); }};
 };
 
 }  // namespace qpos

@@ -20,6 +20,28 @@ void PurchaseOrderViewModel::readAll() {
     summary_ = summary;
 }
 
+bool PurchaseOrderViewModel::readInBackground() {
+    if (!backgroundRead_) return false;
+    const quint64 ticket = answers_.ask();
+    runOnWorker(
+        this, QStringLiteral("purchase orders load"), backgroundRead_,
+        [this, ticket](Read read) {
+            if (!answers_.isNewest(ticket)) return;
+            finishBackgroundLoad(
+                [&] {
+                    all_.assign(read.orders, purchasing::poSearchKey);
+                    summary_ = read.summary;
+                },
+                {});
+        },
+        [this, ticket](const QString& error) {
+            if (answers_.isNewest(ticket))
+                finishBackgroundLoad({},
+                                     error.isEmpty() ? QStringLiteral("Purchase orders could not be loaded.") : error);
+        });
+    return true;
+}
+
 void PurchaseOrderViewModel::applyFilter() { filtered_ = purchasing::filterPurchaseOrders(all_, search(), status_); }
 
 PurchaseOrder PurchaseOrderViewModel::save(const PurchaseOrderInput& input) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <QList>
+#include <functional>
 
 #include "models/purchase_order.h"
+#include "utils/worker.h"
 #include "viewmodels/purchasing_list_viewmodel.h"
 #include "viewmodels/purchasing_rules.h"
 
@@ -21,6 +23,16 @@ public:
 
     explicit PurchaseOrderViewModel(PurchaseOrderRepository& repository, QObject* parent = nullptr);
 
+    // What one load reads.
+    struct Read {
+        QList<PurchaseOrder> orders;
+        PurchaseOrderSummary summary;
+    };
+    // Reads on a worker thread with its own connection (set by the
+    // application): a load returns at once, isLoading holds until the answer
+    // is in, and the newest load's answer wins. Without one, loads read here.
+    void setBackgroundReader(std::function<Read()> read) { backgroundRead_ = std::move(read); }
+
     // The orders the filters let through, newest first.
     const QList<PurchaseOrder>& orders() const { return filtered_; }
     const QList<PurchaseOrder>& allOrders() const { return all_.all(); }
@@ -38,6 +50,7 @@ public:
 
 protected:
     void readAll() override;
+    bool readInBackground() override;
     void applyFilter() override;
     bool hasData() const override { return !all_.all().isEmpty(); }
 
@@ -47,6 +60,8 @@ private:
     QList<PurchaseOrder> filtered_;
     PurchaseOrderSummary summary_;
     QString status_;
+    std::function<Read()> backgroundRead_;
+    NewestAnswer answers_;
 };
 
 }  // namespace qpos

@@ -9,6 +9,7 @@ namespace qpos {
 void PurchasingListViewModel::load() {
     loading_ = true;
     emit changed();
+    if (readInBackground()) return;
     try {
         readAll();
         loaded_ = true;
@@ -24,24 +25,26 @@ void PurchasingListViewModel::load() {
     emit changed();
 }
 
+void PurchasingListViewModel::finishBackgroundLoad(const std::function<void()>& apply, const QString& error) {
+    loadError_ = error;
+    if (error.isEmpty()) {
+        try {
+            apply();
+            loaded_ = true;
+            applyFilter();
+        } catch (const std::exception& e) {
+            loadError_ = QString::fromLocal8Bit(e.what());
+        }
+    }
+    if (!loadError_.isEmpty()) qCWarning(lcDb) << "purchasing load failed:" << loadError_;
+    loading_ = false;
+    emit changed();
+}
+
 void PurchasingListViewModel::setSearch(const QString& text) {
     search_ = text;
     applyFilter();
     emit changed();
-}
-
-void PurchasingListViewModel::attachRefresh(AppRefreshController* refresh) {
-    if (refresh_ == refresh) return;
-    if (refresh_) disconnect(refresh_, nullptr, this, nullptr);
-    refresh_ = refresh;
-    if (refresh_)
-        connect(refresh_, &AppRefreshController::revisionChanged, this, &PurchasingListViewModel::refreshFromRevision);
-}
-
-void PurchasingListViewModel::refreshFromRevision(int revision) {
-    if (revision == lastRevision_) return;
-    lastRevision_ = revision;
-    if (hasData() && !saving_) load();
 }
 
 }  // namespace qpos

@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include "services/app_refresh_controller.h"
 #include "utils/app_error.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -20,7 +23,9 @@ namespace qpos {
 class PurchasingListViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit PurchasingListViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit PurchasingListViewModel(QObject* parent = nullptr) : QObject(parent) {
+        revisions_.setWantsReload([this] { return hasData(); });
+    }
 
     bool isLoading() const { return loading_; }
     bool isSaving() const { return saving_; }
@@ -33,11 +38,11 @@ public:
     // Stores the text and filters what was loaded; no database read.
     void setSearch(const QString& text);
 
-    // The signal bumped after each successful write (none: nobody is told).
-    void attachRefresh(AppRefreshController* refresh);
-    // A new revision reloads, but only when something is listed already (a
-    // screen that was never opened stays unloaded until it is).
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows and bumps after each
+    // successful write (RevisionFollower's rules). A new revision reloads
+    // only when something is listed already (a screen that was never opened
+    // stays unloaded until it is).
+    RevisionFollower& revisions() { return revisions_; }
 
 signals:
     void changed();
@@ -45,6 +50,12 @@ signals:
 protected:
     // Reads every list and the summary; throws on failure.
     virtual void readAll() = 0;
+    // Starts the read on a worker instead (the lists then arrive through
+    // finishBackgroundLoad); false when this view model reads on this thread.
+    virtual bool readInBackground() { return false; }
+    // The answer of a background read: `apply` takes the lists read, or the
+    // failure's text is kept.
+    void finishBackgroundLoad(const std::function<void()>& apply, const QString& error);
     // Applies the search (and any other filter) to what readAll() kept.
     virtual void applyFilter() = 0;
     virtual bool hasData() const = 0;
@@ -64,7 +75,7 @@ protected:
             }
         } clear{this};
         auto result = run();
-        if (refresh_) refresh_->bump();
+        revisions_.bumpOwn();
         load();
         return result;
     }
@@ -75,8 +86,9 @@ private:
     bool loaded_ = false;
     QString loadError_;
     QString search_;
-    int lastRevision_ = -1;
-    QPointer<AppRefreshController> refresh_;
+    RevisionFollower revisions_{[this] {
+        if (!saving_) load();
+    }};
 };
 
 }  // namespace qpos

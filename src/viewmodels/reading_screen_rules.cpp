@@ -233,7 +233,16 @@ private:
 
 class ZSource : public ReadingSource {
 public:
-    explicit ZSource(ZReadingService& service) : service_(service) {}
+    explicit ZSource(ZReadingService& service, ZReadingJobs jobs = {}, std::function<void()> stored = {})
+        : service_(service), jobs_(std::move(jobs)), stored_(std::move(stored)) {}
+    std::function<ReadingEntry()> generateJob(const ReadingUser& user, double actualCash,
+                                              const QString& shiftId) override {
+        if (!jobs_) return {};
+        return [job = jobs_(user, actualCash, shiftId)] { return readingEntry(job()); };
+    }
+    void generated() override {
+        if (stored_) stored_();
+    }
     ReadingKind kind() const override { return ReadingKind::z; }
     QList<ReadingEntry> history(const std::optional<QDateTime>& from, const QString& search,
                                 const std::optional<QDateTime>& to) override {
@@ -255,11 +264,17 @@ public:
 
 private:
     ZReadingService& service_;
+    ZReadingJobs jobs_;
+    std::function<void()> stored_;
 };
 
 }  // namespace
 
 std::unique_ptr<ReadingSource> readingSource(XReadingService& service) { return std::make_unique<XSource>(service); }
 std::unique_ptr<ReadingSource> readingSource(ZReadingService& service) { return std::make_unique<ZSource>(service); }
+std::unique_ptr<ReadingSource> readingSource(ZReadingService& service, ZReadingJobs jobs,
+                                             std::function<void()> stored) {
+    return std::make_unique<ZSource>(service, std::move(jobs), std::move(stored));
+}
 
 }  // namespace qpos

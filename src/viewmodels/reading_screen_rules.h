@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -104,6 +105,11 @@ public:
     virtual QList<CashierShift> shiftChoices() = 0;
     // Throws the service's refusals as state errors.
     virtual ReadingEntry generate(const ReadingUser& user, double actualCash, const QString& shiftId) = 0;
+    // The same generation as a job for a worker thread (with its own
+    // connection), the inputs taken now; none: generate runs on this thread.
+    // generated() is called on this thread once a job's reading is stored.
+    virtual std::function<ReadingEntry()> generateJob(const ReadingUser&, double, const QString&) { return {}; }
+    virtual void generated() {}
     virtual doc::Document document(const ReadingEntry& entry, InvoicePaperSize paper, bool reprint) = 0;
     virtual QByteArray csv(const ReadingEntry& entry) = 0;
     virtual void recordOutput(const QString& action, const ReadingEntry& entry, const ReadingUser& user) = 0;
@@ -114,5 +120,10 @@ class ZReadingService;
 // The source over the application's X- or Z-Reading service.
 std::unique_ptr<ReadingSource> readingSource(XReadingService& service);
 std::unique_ptr<ReadingSource> readingSource(ZReadingService& service);
+// The Z source whose generation runs as a job: `job` makes it from the
+// inputs (AppServices::zReadingJob), `stored` is told on this thread after.
+using ZReadingJobs =
+    std::function<std::function<ZReading()>(const ReadingUser& user, double actualCash, const QString& shiftId)>;
+std::unique_ptr<ReadingSource> readingSource(ZReadingService& service, ZReadingJobs job, std::function<void()> stored);
 
 }  // namespace qpos

@@ -4,53 +4,32 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "local_db/app_database.h"
 #include "services/documents/compliance_report_renderer.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/worker.h"
 
 namespace qpos {
-
-namespace {
-
-QString failureText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
-
-}  // namespace
 
 // ---- Runner ----
 
 void ThreadedComplianceReportRunner::run(ComplianceReportType type, const ComplianceReportFilter& filter,
                                          std::function<void(ComplianceReportResult)> done,
                                          std::function<void(QString)> failed) {
-    QObject* home = QCoreApplication::instance();
-    const QString path = path_;
-    (void)QtConcurrent::run([=] {
-        std::optional<ComplianceReportResult> result;
-        QString error;
-        try {
+    // The callers guard their own callbacks; the answer is delivered while the application runs.
+    runOnWorker(
+        QCoreApplication::instance(), QStringLiteral("compliance report"),
+        [path = path_, type, filter] {
             AppDatabase db(path);
-            db.repairSchema();  // opens this run's own connection
-            result = ComplianceReportService(db).generate(type, filter);
-        } catch (const std::exception& e) {
-            error = failureText(e);
-        } catch (...) {
-            error = QStringLiteral("The report could not be generated.");
-        }
-        QMetaObject::invokeMethod(
-            home,
-            [=, result = std::move(result)]() mutable {
-                if (result)
-                    done(std::move(*result));
-                else
-                    failed(error);
-            },
-            Qt::QueuedConnection);
-    });
+            db.openForWorker();
+            return ComplianceReportService(db).generate(type, filter);
+        },
+        [done](ComplianceReportResult result) { done(std::move(result)); },
+        [failed](const QString& error) {
+            failed(error.isEmpty() ? QStringLiteral("The report could not be generated.") : error);
+        });
 }
 
 // ---- Page model ----
@@ -132,26 +111,26 @@ void ReportPackViewModel::selectReport(ComplianceReportType type) {
 void ReportPackViewModel::load() {
     loading_ = true;
     loadError_.clear();
-    const quint64 request = ++request_;
+    const quint64 request = answers_.ask();
     const ComplianceReportType type = selected_;
     emit changed();
-    std::weak_ptr<bool> alive = alive_;
+    QPointer<ReportPackViewModel> self(this);
     runner_.run(
         type, filter(),
-        [this, alive, request, type](ComplianceReportResult result) {
-            if (alive.expired() || request != request_) return;
-            result_ = std::move(result);
-            loading_ = false;
-            page_ = 0;
-            recent_ = report_pack::withRecent(recent_, type);
-            showPage();
-            emit changed();
+        [self, request, type](ComplianceReportResult result) {
+            if (!self || !self->answers_.isNewest(request)) return;
+            self->result_ = std::move(result);
+            self->loading_ = false;
+            self->page_ = 0;
+            self->recent_ = report_pack::withRecent(self->recent_, type);
+            self->showPage();
+            emit self->changed();
         },
-        [this, alive, request](const QString& message) {
-            if (alive.expired() || request != request_) return;
-            loading_ = false;
-            loadError_ = message.isEmpty() ? QStringLiteral("The report could not be generated.") : message;
-            emit changed();
+        [self, request](const QString& message) {
+            if (!self || !self->answers_.isNewest(request)) return;
+            self->loading_ = false;
+            self->loadError_ = message.isEmpty() ? QStringLiteral("The report could not be generated.") : message;
+            emit self->changed();
         });
 }
 

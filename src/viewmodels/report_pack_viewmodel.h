@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "services/compliance_report_service.h"
+#include "utils/worker.h"
 #include "viewmodels/report_pack_rules.h"
 
 namespace qpos {
@@ -126,14 +127,13 @@ private:
     bool loading_ = true;
     QString loadError_;
     QString exportError_;
-    quint64 request_ = 0;
+    NewestAnswer answers_;
     int page_ = 0;
     int pageSize_ = 25;
     QString category_ = QStringLiteral("All Reports");
     QSet<int> favorites_;
     QList<ComplianceReportType> recent_;
     ReportPageModel pageModel_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qpos

@@ -33,7 +33,52 @@ SalesHistoryQuery SalesViewModel::currentQuery() const {
     return q;
 }
 
+SalesHistoryQuery SalesViewModel::todayQuery() const {
+    SalesHistoryQuery today;
+    today.window = rules::windowFor(rules::kToday, now(), std::nullopt);
+    today.completedOnly = true;
+    return today;
+}
+
+bool SalesViewModel::readInBackground(bool categories, bool today) {
+    if (!backgroundRead_) return false;
+    ReadRequest request{.list = currentQuery()};
+    if (categories) request.categories = window();
+    if (today) request.today = todayQuery();
+    const quint64 ticket = answers_.ask();
+    loading_ = true;
+    emit changed();
+    runOnWorker(
+        this, QStringLiteral("sales history read"), [read = backgroundRead_, request] { return read(request); },
+        [this, ticket](ReadAnswer answer) {
+            if (!answers_.isNewest(ticket)) return;
+            if (answer.categories) {
+                categorySummaries_ = std::move(*answer.categories);
+                const QString before = categoryFilter_;
+                keepCategoryFilterValid();
+                // The chosen category left the period: the list is read again without it.
+                if (before != categoryFilter_ && readInBackground(false, false)) return;
+            }
+            if (answer.today) today_ = std::move(*answer.today);
+            totals_ = answer.totals;
+            page_ = std::move(answer.page);
+            loading_ = false;
+            loadError_.clear();
+            emit listReset();
+            emit changed();
+        },
+        [this, ticket](const QString& error) {
+            if (!answers_.isNewest(ticket)) return;
+            loading_ = false;
+            loadError_ = error;
+            qCWarning(lcSalesHistory) << "sales history read failed:" << loadError_;
+            emit changed();
+        });
+    return true;
+}
+
 void SalesViewModel::reloadList() {
+    if (readInBackground(false, false)) return;
     const SalesHistoryQuery q = currentQuery();
     totals_ = repository_.getSalesHistoryTotals(q);
     page_ = repository_.getSalesHistoryPage(q, 0, kPageSize);
@@ -41,6 +86,8 @@ void SalesViewModel::reloadList() {
 }
 
 void SalesViewModel::loadTransactions() {
+    revisions_.markCurrent();
+    if (readInBackground(true, true)) return;
     loading_ = true;
     emit changed();
     struct Done {
@@ -53,10 +100,7 @@ void SalesViewModel::loadTransactions() {
     categorySummaries_ = repository_.getCategorySalesSummariesIn(window());
     keepCategoryFilterValid();
     reloadList();
-    SalesHistoryQuery today;
-    today.window = rules::windowFor(rules::kToday, now(), std::nullopt);
-    today.completedOnly = true;
-    today_ = repository_.getSalesHistoryPage(today, 0, std::numeric_limits<int>::max());
+    today_ = repository_.getSalesHistoryPage(todayQuery(), 0, std::numeric_limits<int>::max());
     loadError_.clear();
 }
 
@@ -71,9 +115,7 @@ void SalesViewModel::reloadSelectedTransaction() {
     if (id) selectTransaction(*id);
 }
 
-void SalesViewModel::refreshFromRevision(int revision) {
-    if (revision == 0 || revision == lastRevision_ || loading_) return;
-    lastRevision_ = revision;
+void SalesViewModel::reloadForRevision() {
     try {
         loadTransactions();
     } catch (const AppError& e) {
@@ -92,6 +134,7 @@ void SalesViewModel::keepCategoryFilterValid() {
 }
 
 void SalesViewModel::refreshCategorySummaries() {
+    if (readInBackground(true, false)) return;
     categorySummaries_ = repository_.getCategorySalesSummariesIn(window());
     const QString before = categoryFilter_;
     keepCategoryFilterValid();
@@ -101,6 +144,7 @@ void SalesViewModel::refreshCategorySummaries() {
 
 void SalesViewModel::setFilter(const QString& period) {
     filter_ = period;
+    if (readInBackground(true, false)) return;  // the list and the period's categories in one read
     reloadList();
     emit changed();
     refreshCategorySummaries();
@@ -121,6 +165,7 @@ void SalesViewModel::setQuery(const QString& text) {
 void SalesViewModel::setCustomRange(const DayRange& range) {
     customRange_ = range;
     filter_ = rules::kCustom;
+    if (readInBackground(true, false)) return;
     reloadList();
     emit changed();
     refreshCategorySummaries();

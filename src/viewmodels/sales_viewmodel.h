@@ -4,12 +4,15 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "models/category_sales_summary.h"
 #include "models/pos_transaction.h"
 #include "models/sales_history_query.h"
 #include "models/transaction_bundle.h"
+#include "utils/worker.h"
+#include "viewmodels/revision_follower.h"
 #include "viewmodels/sales_history_rules.h"
 
 namespace qpos {
@@ -37,6 +40,28 @@ public:
     explicit SalesViewModel(TransactionRepository& repository, const Clock* clock = nullptr, QObject* parent = nullptr);
     ~SalesViewModel() override;
 
+    // What one background read fetches, and what it answers: the list's
+    // totals and first page always, the period's category figures and
+    // today's completed sales when asked.
+    struct ReadRequest {
+        SalesHistoryQuery list;
+        std::optional<SalesWindow> categories;
+        std::optional<SalesHistoryQuery> today;
+    };
+    struct ReadAnswer {
+        SalesHistoryTotals totals;
+        QList<PosTransaction> page;
+        std::optional<QList<CategorySalesSummary>> categories;
+        std::optional<QList<PosTransaction>> today;
+    };
+    // Reads on a worker thread with its own connection (set by the
+    // application): loads, period and search changes then return at once,
+    // isLoading holds until the answer is in, and the newest request's answer
+    // wins (a keystroke typed on drops the older one's). Without a reader
+    // every read runs on this thread. Further pages (fetchPage) are always
+    // read here: a page is a short indexed read.
+    void setBackgroundReader(std::function<ReadAnswer(const ReadRequest&)> read) { backgroundRead_ = std::move(read); }
+
     // Reloads the list, the totals, the period's category figures and today's
     // completed sales. A failure is rethrown once isLoading is cleared.
     void loadTransactions();
@@ -44,9 +69,9 @@ public:
     void selectTransaction(const QString& saleId);
     // Reloads everything, then the selected sale again.
     void reloadSelectedTransaction();
-    // Reloads once per new non-zero refresh revision, never while loading. A
-    // failure is kept in loadError() (nobody waits on this call).
-    void refreshFromRevision(int revision);
+    // The refresh revision this view model follows (RevisionFollower's
+    // rules); a reload's failure is kept in loadError() (nobody waits on it).
+    RevisionFollower& revisions() { return revisions_; }
 
     void setFilter(const QString& period);
     void setCategoryFilter(const QString& category);
@@ -94,6 +119,11 @@ private:
     void refreshCategorySummaries();
     void keepCategoryFilterValid();
     QDateTime now() const;
+    void reloadForRevision();
+    // The background read of the current list (and what else is asked); false
+    // without a background reader.
+    bool readInBackground(bool categories, bool today);
+    SalesHistoryQuery todayQuery() const;
 
     TransactionRepository& repository_;
     const Clock* clock_;
@@ -107,9 +137,11 @@ private:
     QString categoryFilter_ = sales_history_rules::kAllCategories;
     std::optional<DayRange> customRange_;
     std::optional<TransactionBundle> selected_;
-    int lastRevision_ = 0;
     QString loadError_;
     SalesHistoryListModel* model_;
+    std::function<ReadAnswer(const ReadRequest&)> backgroundRead_;
+    NewestAnswer answers_;
+    RevisionFollower revisions_{[this] { reloadForRevision(); }};
 };
 
 // The listed sales for a view, at most `cap` rows (none: all), fetched from

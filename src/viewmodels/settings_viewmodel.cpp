@@ -33,7 +33,10 @@ void SettingsViewModel::runFlow(Flow&& flow) {
 }
 
 void SettingsViewModel::bumpRefresh() {
-    if (controller_) controller_->bump();
+    // Not taken as its own: the revision reloads the stored row, as written,
+    // before the write returns.
+    if (AppRefreshController* refresh = revisions_.controller()) refresh->bump();
+    revisions_.catchUp();
 }
 
 void SettingsViewModel::loadSettings() {
@@ -74,32 +77,6 @@ void SettingsViewModel::clearOperationalData() {
     bumpRefresh();
 }
 
-void SettingsViewModel::refreshFromRevision(int revision) {
-    if (revision == 0 || revision == lastRefreshRevision_ || loading_) return;
-    lastRefreshRevision_ = revision;
-    loadSettings();
-}
-
-void SettingsViewModel::attachRefreshController(AppRefreshController* controller) {
-    if (controller == controller_.data() && (controller == nullptr || listener_)) return;
-    if (listener_) QObject::disconnect(listener_);
-    listener_ = {};
-    controller_ = controller;
-    if (!controller) return;
-    // The listener reloads without the bumping code seeing the outcome.
-    listener_ = connect(controller, &AppRefreshController::revisionChanged, this, [this](int) {
-        try {
-            if (controller_) refreshFromRevision(controller_->revision());
-        } catch (const std::exception& e) {
-            qCDebug(lcDb).noquote() << "Settings reload failed:" << errorText(e);
-        }
-    });
-}
-
-void SettingsViewModel::dispose() {
-    if (listener_) QObject::disconnect(listener_);
-    listener_ = {};
-    controller_.clear();
-}
+void SettingsViewModel::dispose() { revisions_.follow(nullptr); }
 
 }  // namespace qpos

@@ -7,6 +7,7 @@
 
 #include "models/store_settings.h"
 #include "models/theme_mode.h"
+#include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
@@ -29,15 +30,16 @@ public:
     const std::optional<StoreSettings>& settings() const { return settings_; }
     ThemeMode themeMode() const { return themeMode_; }
     bool isLoading() const { return loading_; }
-    int lastRefreshRevision() const { return lastRefreshRevision_; }
+    int lastRefreshRevision() const { return revisions_.seenRevision(); }
 
     void loadSettings();
     void save(const StoreSettings& settings);
     void clearLocalData();
     void clearOperationalData();
-    // Reloads when the revision is not 0, is new and no flow is running.
-    void refreshFromRevision(int revision);
-    void attachRefreshController(AppRefreshController* controller);
+    // The refresh revision this view model follows and bumps after its own
+    // writes (RevisionFollower's rules); a reload's failure is a debug line.
+    RevisionFollower& revisions() { return revisions_; }
+    // Stops following the refresh revision.
     void dispose();
 
 signals:
@@ -53,9 +55,9 @@ private:
     std::optional<StoreSettings> settings_;
     ThemeMode themeMode_ = ThemeMode::light;
     bool loading_ = false;
-    int lastRefreshRevision_ = 0;
-    QPointer<AppRefreshController> controller_;
-    QMetaObject::Connection listener_;
+    RevisionFollower revisions_{[this] {
+        if (!loading_) loadSettings();
+    }};
 };
 
 }  // namespace qpos

@@ -20,6 +20,7 @@
 #include "services/z_reading_service.h"
 #include "support/auth_fixture.h"
 #include "support/catalog_fixture.h"
+#include "support/event_loop.h"
 #include "support/temp_app_data.h"
 #include "utils/app_error.h"
 #include "utils/credentials.h"
@@ -202,6 +203,7 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndOnlyOnce) {
     AppServices services(catalog.db());
     EXPECT_TRUE(services.createdViewModels().isEmpty());
     services.refresh().bump();
+    test::drainQueuedCalls();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(services.createdViewModels().isEmpty());
 
@@ -220,9 +222,9 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndOnlyOnce) {
     EXPECT_EQ(&fresh.cashierShifts(), &fresh.cashierShifts());
 }
 
-// One bump reloads a made view model once; running the update operations
-// again at the same revision (another dependency notifying) reloads nothing.
-TEST(AppServicesProviderTree, OneBumpReloadsEachMadeViewModelAtMostOnce) {
+// A burst of bumps reloads a made view model once, after the bumping work
+// has returned; a revision it has already seen reloads nothing.
+TEST(AppServicesProviderTree, ABurstOfBumpsReloadsEachMadeViewModelOnce) {
     test::CatalogFixture catalog;
     AppDatabase& db = catalog.db();
     catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
@@ -232,18 +234,20 @@ TEST(AppServicesProviderTree, OneBumpReloadsEachMadeViewModelAtMostOnce) {
 
     catalog.insertProduct(Product{.id = "p-2", .name = "Sprite", .sellingPrice = 20, .stockQty = 10});
     services.refresh().bump();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(products.products().size(), 2);
+    services.refresh().bump();
+    EXPECT_EQ(products.products().size(), 1) << "reloaded inside the bump";
+    ASSERT_TRUE(test::waitFor([&] { return products.products().size() == 2 && !products.isRefreshing(); }));
+    const int version = products.catalogueVersion();
 
     catalog.insertProduct(Product{.id = "p-3", .name = "Royal", .sellingPrice = 20, .stockQty = 10});
-    services.runProviderUpdates();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(products.products().size(), 2) << "the same revision reloaded again";
+    products.revisions().revisionArrived(services.refresh().revision());
+    test::drainQueuedCalls();
+    EXPECT_EQ(products.catalogueVersion(), version) << "the same revision reloaded again";
     EXPECT_EQ(productCount(db), 3);
 
     services.refresh().bump();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(products.products().size(), 3);
+    ASSERT_TRUE(test::waitFor([&] { return products.products().size() == 3 && !products.isRefreshing(); }));
+    EXPECT_EQ(products.catalogueVersion(), version + 1);
 }
 
 // The shift view model made after sign-in still loads for the signed-in

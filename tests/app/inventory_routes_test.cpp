@@ -12,9 +12,12 @@
 #include "presentation/screens/inventory/inventory_center_nav.h"
 #include "presentation/screens/inventory/inventory_screen.h"
 #include "presentation/shell/navigator.h"
+#include "services/app_refresh_controller.h"
 #include "support/admin_app.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
 #include "widgets/app_text_field.h"
 
 using namespace qpos;
@@ -39,5 +42,31 @@ TEST(InventoryRoutes, TheShellOpensTheInventoryScreensOverTheComposedViewModels)
     nav.pop();
     nav.pop();
     EXPECT_EQ(nav.currentRoute(), "/home");
+    OpenShiftPromptFlag::set(false);
+}
+
+// Every screen that shows the catalogue tells its follower when it is shown:
+// with the counter left hidden in the stack, a change made elsewhere while
+// the category list (or another catalogue screen) is shown reloads the
+// catalogue at once instead of leaving it stale until the counter is back.
+TEST(InventoryRoutes, CatalogueScreensShownOverTheCounterFollowTheRevision) {
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    Navigator& nav = admin.nav();
+    AppServices& services = *admin.started.services;
+    ProductViewModel& catalog = services.productViewModel();
+    nav.push("/pos");
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog.isLoading(); }));
+    for (const char* route : {"/categories", "/brands", "/inventory", "/product-form"}) {
+        SCOPED_TRACE(route);
+        nav.push(QString::fromLatin1(route));
+        ASSERT_EQ(nav.currentRoute(), QString::fromLatin1(route));
+        test::drainQueuedCalls();
+        services.refresh().bump();  // another writer
+        test::drainQueuedCalls();
+        EXPECT_EQ(catalog.lastLoadReason(), QStringLiteral("refresh_revision_%1").arg(services.refresh().revision()));
+        ASSERT_TRUE(test::waitUntil([&] { return !catalog.isLoading() && !catalog.isRefreshing(); }));
+        nav.pop();
+    }
     OpenShiftPromptFlag::set(false);
 }

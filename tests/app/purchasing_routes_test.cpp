@@ -34,6 +34,8 @@ TEST(PurchasingRoutes, TheAdministratorOpensEachPurchasingScreen) {
     test::drainQueuedCalls();
     auto* orders = app->findChild<PurchaseOrdersScreen*>();
     ASSERT_NE(orders, nullptr);
+    // The orders are read on a worker: the list shows once they are in.
+    ASSERT_TRUE(test::waitUntil([&] { return started.services->purchaseOrderViewModel().hasLoaded(); }));
     EXPECT_EQ(orders->page()->state(), PurchasingPage::State::content);
     EXPECT_TRUE(started.services->purchaseOrderViewModel().hasLoaded());
     nav.pop();

@@ -34,7 +34,7 @@ TEST(SalesRoutes, TheAdministratorOpensTheSalesHistoryAndTheDetails) {
     EXPECT_NE(app->findChild<SalesHistoryScreen*>(), nullptr);
     EXPECT_EQ(nav.currentRoute(), "/sales-history");
     EXPECT_TRUE(started.services->createdViewModels().contains("SalesViewModel"));
-    EXPECT_FALSE(started.services->salesViewModel().isLoading());
+    EXPECT_TRUE(test::waitFor([&] { return !started.services->salesViewModel().isLoading(); }));
 
     nav.push("/transaction-details", QStringLiteral("no-such-sale"));
     test::drainQueuedCalls();

@@ -13,8 +13,12 @@
 #include "presentation/screens/shifts/reading_screen.h"
 #include "presentation/screens/shifts/shift_history_screen.h"
 #include "presentation/shell/navigator.h"
+#include "services/app_refresh_controller.h"
+#include "services/session_service.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
 #include "support/temp_app_data.h"
+#include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -126,4 +130,53 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Shift Closed")));
     EXPECT_TRUE(texts.contains(QStringLiteral("PHP 1,250.50"))) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("-PHP 0.50")));
+}
+
+// The Z-Reading of the application is generated on a worker with its own
+// connection: the screen stays busy until the answer is in, the shift's sale
+// is locked by the stored reading, and the other screens are told.
+TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
+    SignedInApp s;
+    ASSERT_TRUE(s.app);
+    ASSERT_TRUE(s.signIn(QStringLiteral("quorveladmin"), QStringLiteral("first-start-secret")));
+    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home"; }));
+    AppServices& services = *s.started.services;
+    CashierShiftViewModel& shifts = services.cashierShifts();
+    shifts.loadForUser(services.auth().currentUser());
+    if (!shifts.hasActiveShift()) shifts.openShift({}, *services.auth().currentUser(), 1000);
+    ASSERT_TRUE(shifts.hasActiveShift());
+    s.started.database->execute(
+        QStringLiteral(
+            "INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, discount_total,"
+            " tax_total, grand_total, payment_method, cash_received, change_amount, status, sync_status,"
+            " created_at, shift_id, device_id) VALUES ('t1', 'SI-1', ?, 'Admin', 250.5, 0, 0, 250.5, 'Cash',"
+            " 250.5, 0, 'completed', 'local', ?, ?, ?)"),
+        {shifts.activeShift()->cashierUserId, shifts.activeShift()->openedAt, shifts.activeShift()->id,
+         services.session().getOrCreateDeviceId()});
+
+    s.nav().push("/z-reading");
+    auto* screen = s.app->findChild<ReadingScreen*>(QStringLiteral("zReadingScreen"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->isLoading(); }));
+    const int revision = services.refresh().revision();
+    screen->generate();
+    ModalPanel* ask = openPanel(s.app, "actualCashPanel");
+    ASSERT_TRUE(ask);
+    SignedInApp::type(ask, "actualCashField", QStringLiteral("1250.50"));
+    ask->findChild<QAbstractButton*>(QStringLiteral("actualCashGenerateButton"))->click();
+    EXPECT_TRUE(screen->isGenerating());
+    ASSERT_TRUE(test::waitUntil([&] { return openPanel(s.app, "readingDetailPanel") != nullptr; }, 15000))
+        << screen->noticeText().toStdString();
+    EXPECT_TRUE(screen->isGenerating());  // busy until the details are closed
+    EXPECT_TRUE(screen->noticeText().endsWith(QStringLiteral("generated. Closed sales are now locked.")))
+        << screen->noticeText().toStdString();
+    const auto locked =
+        s.started.database->rawQuery(QStringLiteral("SELECT z_reading_id FROM transactions WHERE id = 't1'"));
+    ASSERT_EQ(locked.size(), 1);
+    EXPECT_FALSE(locked.first().value(QStringLiteral("z_reading_id")).toString().isEmpty());
+    EXPECT_GT(services.refresh().revision(), revision);
+    EXPECT_TRUE(s.started.database->rawQuery(QStringLiteral("SELECT 1 FROM cashier_shifts WHERE status = 'open'"))
+                    .isEmpty());  // the Z closed the open shift
+    openPanel(s.app, "readingDetailPanel")->reject();
+    EXPECT_TRUE(test::waitUntil([&] { return !screen->isGenerating(); }));
 }

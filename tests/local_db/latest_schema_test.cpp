@@ -247,6 +247,7 @@ TEST(LatestSchemaTest, OpenBillBackfillMatchesInvoiceNumbersLiterally) {
                                {{"note", c.note}});
     }
     schema::ensureOpenBillSchema(r);
+    schema::backfillLegacyOpenBills(r);
     for (const Case& c : cases) {
         const QVariantMap row =
             r.select(QStringLiteral("SELECT * FROM \"transactions\" WHERE id = ?"), {QLatin1String(c.id)}).value(0);
@@ -255,6 +256,37 @@ TEST(LatestSchemaTest, OpenBillBackfillMatchesInvoiceNumbersLiterally) {
         EXPECT_EQ(row.value("hold_bill_uuid").toString(), unpaid ? QLatin1String(c.id) : QString()) << c.id;
         EXPECT_EQ(row.value("bill_status").toString(), unpaid ? QStringLiteral("held") : QString()) << c.id;
     }
+}
+
+// The back-fills over whole tables are one-time steps recorded in
+// app_metadata: later passes and connections skip them (so a worker's
+// connection and a warm start never scan the sales), until the data under the
+// connection is replaced (resetSchemaMemo, as after a restore).
+TEST(LatestSchemaTest, OneTimeDataStepsRunOnceUntilTheDataIsReplaced) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    SqlRunner& r = db.instance();
+    const auto heldOf = [&](const char* id) {
+        return r.scalar(QStringLiteral("SELECT bill_status FROM transactions WHERE id = ?"), {QLatin1String(id)})
+            .toString();
+    };
+    db.resetSchemaMemo();
+    db.repairSchema();
+    EXPECT_EQ(
+        r.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = 'data_step.legacy_open_bills'")).toString(),
+        QStringLiteral("done"));
+    test::insertMinimalRow(r, QStringLiteral("transactions"), QStringLiteral("late"),
+                           {{"invoice_number", "SI-9"}, {"status", "unpaid"}});
+
+    schema::runOneTimeDataSteps(r);  // recorded: skipped
+    AppDatabase worker(db.databasePath());
+    worker.openForWorker();
+    EXPECT_TRUE(worker.schemaCurrent());
+    EXPECT_EQ(heldOf("late"), QString());
+
+    db.resetSchemaMemo();  // the data was replaced: the steps are due again
+    db.repairSchema();
+    EXPECT_EQ(heldOf("late"), QStringLiteral("held"));
 }
 
 TEST(LatestSchemaTest, PublicEnsureOperationsRunOncePerRun) {

@@ -178,6 +178,7 @@ TEST(SalesSchemaTest, OpenBillBackFillOfOldUnpaidSales) {
                 {QString::fromLatin1(c.id)});
 
     schema::ensureOpenBillSchema(fx.db());
+    schema::backfillLegacyOpenBills(fx.db());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const auto row =
@@ -192,6 +193,7 @@ TEST(SalesSchemaTest, OpenBillBackFillOfOldUnpaidSales) {
     }
     const QString first = fx.snapshot();
     schema::ensureOpenBillSchema(fx.db());
+    schema::backfillLegacyOpenBills(fx.db());
     EXPECT_EQ(fx.snapshot(), first);
 
     // One non-empty open-bill identifier per sale; empty ones are free.

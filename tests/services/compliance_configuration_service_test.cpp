@@ -5,6 +5,7 @@
 #include "services/failed_attempt_throttle.h"
 #include "services/privileged_fakes.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
@@ -87,7 +88,8 @@ TEST_F(ComplianceTest, ViewModelDeniesUntilLoadedAndReloadsPerRevision) {
     EXPECT_FALSE(vm.featureEnabled("audit_trail"));
     EXPECT_FALSE(vm.visible("compliance_menu"));
     EXPECT_FALSE(vm.isLoaded());
-    vm.refreshFromRevision(refresh);  // revision 0: the start already loads
+    vm.revisions().revisionArrived(refresh.revision());
+    test::drainQueuedCalls();  // revision 0: the start already loads
     EXPECT_FALSE(vm.configuration().has_value());
     vm.load();
     EXPECT_EQ(notified, 2);
@@ -100,10 +102,13 @@ TEST_F(ComplianceTest, ViewModelDeniesUntilLoadedAndReloadsPerRevision) {
     EXPECT_EQ(vm.storeType(), "laundry");
 
     db.execute("UPDATE compliance_settings SET store_type = 'grocery'");
-    vm.refreshFromRevision(refresh);
+    vm.revisions().revisionArrived(refresh.revision());
+    test::drainQueuedCalls();
     EXPECT_EQ(vm.storeType(), "laundry");
     refresh.bump();
-    vm.refreshFromRevision(refresh);
+    test::drainQueuedCalls();
+    vm.revisions().revisionArrived(refresh.revision());
+    test::drainQueuedCalls();
     EXPECT_EQ(vm.storeType(), "grocery");
 }
 

@@ -24,7 +24,7 @@ CustomerFixture::CustomerFixture()
     db().ensureCustomerLedgerSchema();
     user.role = QStringLiteral("owner");
     user.userName = QStringLiteral("Olivia Owner");
-    viewModel.attachRefreshController(&refresh);
+    viewModel.revisions().follow(&refresh);
 }
 
 void CustomerFixture::signInAs(const QString& role) {

@@ -21,10 +21,10 @@ InventoryFixture::InventoryFixture()
       expiry(expiryRepo, &clock) {
     user.rights.insert(permission_keys::kAdjustInventory);
     db().ensureExpirySchema();
-    settings.attachRefreshController(&refresh);
-    products.setRefreshController(&refresh);
-    inventory.setRefreshController(&refresh);
-    expiry.setRefreshController(&refresh);
+    settings.revisions().follow(&refresh);
+    products.revisions().follow(&refresh);
+    inventory.revisions().follow(&refresh);
+    expiry.revisions().follow(&refresh);
     settings.loadSettings();
 }
 

@@ -6,6 +6,7 @@
 #include "services/failed_attempt_throttle.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -109,7 +110,8 @@ TEST_F(AuthVmTest, TerminalAssignmentAndModules) {
     EXPECT_FALSE(vm->isModuleEnabled("reports"));
     terminal.modules.clear();
     vm->restoreSession();
-    vm->refreshFromRevision(1);
+    vm->revisions().revisionArrived(1);
+    test::drainQueuedCalls();
     EXPECT_TRUE(vm->isModuleEnabled("reports"));
 }
 
@@ -257,7 +259,7 @@ TEST_F(AuthVmTest, RestoreAndRefreshPerRevision) {
     const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
     f.session.saveUserId(ana.id);
     f.session.saveSignInContext({"2025-05-01T07:30:00.000", ""});
-    vm->scheduleRefreshFromRevision(1);  // ignored before the restore
+    vm->revisions().revisionArrived(1);  // ignored before the restore
     vm->restoreSession();
     EXPECT_TRUE(vm->isRestored());
     EXPECT_EQ(vm->currentUser()->id, ana.id);
@@ -266,19 +268,21 @@ TEST_F(AuthVmTest, RestoreAndRefreshPerRevision) {
     EXPECT_EQ(notified, afterRestore);
 
     // Nothing changed: a reload sends no notification.
-    vm->refreshFromRevision(1);
+    vm->revisions().revisionArrived(1);
+    test::drainQueuedCalls();
     EXPECT_EQ(notified, afterRestore);
 
     // Three revisions in one frame: one reload with the last of them.
     f.db.execute("UPDATE users SET module_permissions_json = '{\"reports\":true}' WHERE id = ?", {ana.id});
-    vm->scheduleRefreshFromRevision(2);
-    vm->scheduleRefreshFromRevision(3);
-    vm->scheduleRefreshFromRevision(4);
+    vm->revisions().revisionArrived(2);
+    vm->revisions().revisionArrived(3);
+    vm->revisions().revisionArrived(4);
     EXPECT_FALSE(vm->isModuleEnabled("reports"));
     ASSERT_TRUE(waitUntil([&] { return vm->isModuleEnabled("reports"); }));
     EXPECT_EQ(notified, afterRestore + 1);
     f.db.execute("UPDATE users SET module_permissions_json = '{}' WHERE id = ?", {ana.id});
-    vm->refreshFromRevision(4);  // the same revision does nothing
+    vm->revisions().revisionArrived(4);
+    test::drainQueuedCalls();  // the same revision does nothing
     EXPECT_TRUE(vm->isModuleEnabled("reports"));
 
     // A saved user the terminal no longer allows is logged out by the restore.

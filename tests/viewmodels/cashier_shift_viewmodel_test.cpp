@@ -4,6 +4,7 @@
 
 #include "models/user.h"
 #include "repositories/shift_fixture.h"
+#include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 
@@ -106,15 +107,19 @@ TEST_F(ShiftViewModelTest, LoadingFollowsTheUserAndTheRevision) {
     EXPECT_EQ(notified, afterLoad);
 
     addSale({.id = "s1", .total = 5, .shiftId = vm.activeShift()->id});
-    vm.refreshFromRevision(0);
+    vm.revisions().revisionArrived(0);
+    test::drainQueuedCalls();
     EXPECT_EQ(notified, afterLoad);
-    vm.refreshFromRevision(3);
+    vm.revisions().revisionArrived(3);
+    test::drainQueuedCalls();
     EXPECT_EQ(vm.activeShift()->cashSalesTotal, 5);
     const int afterRefresh = notified;
-    vm.refreshFromRevision(3);
+    vm.revisions().revisionArrived(3);
+    test::drainQueuedCalls();
     EXPECT_EQ(notified, afterRefresh);
 
     vm.dispose();
-    vm.refreshFromRevision(4);
+    vm.revisions().revisionArrived(4);
+    test::drainQueuedCalls();
     EXPECT_EQ(notified, afterRefresh);
 }

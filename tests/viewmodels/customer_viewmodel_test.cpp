@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/customer_fixture.h"
+#include "support/event_loop.h"
 #include "viewmodels/customer_activity_summary.h"
 #include "viewmodels/customer_viewmodel.h"
 
@@ -344,9 +345,12 @@ TEST(CustomerViewModel, RevisionsAndFailedLoads) {
     QObject::connect(&f.viewModel, &CustomerViewModel::changed, [&] {
         if (!f.viewModel.isLoading()) ++loads;
     });
-    f.viewModel.refreshFromRevision(0);
-    f.viewModel.refreshFromRevision(3);
-    f.viewModel.refreshFromRevision(3);
+    f.viewModel.revisions().revisionArrived(0);
+    test::drainQueuedCalls();
+    f.viewModel.revisions().revisionArrived(3);
+    test::drainQueuedCalls();
+    f.viewModel.revisions().revisionArrived(3);
+    test::drainQueuedCalls();
     EXPECT_EQ(loads, 1);
     EXPECT_FALSE(f.viewModel.isStale());
     QList<Customer> copy = f.viewModel.customers();

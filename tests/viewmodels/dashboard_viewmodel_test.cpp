@@ -5,6 +5,7 @@
 
 #include "local_db/app_database.h"
 #include "repositories/dashboard_repository.h"
+#include "support/event_loop.h"
 #include "support/table_rows.h"
 #include "support/temp_app_data.h"
 #include "utils/app_error.h"
@@ -64,7 +65,8 @@ TEST(DashboardViewModel, LoadStatesAndOverlappingCalls) {
         sawRefreshing = f.vm.isRefreshing() && !f.vm.isLoading();
         f.vm.load();                               // a second load while one runs
         f.vm.setPeriod(QStringLiteral("7 Days"));  // dropped, not queued
-        f.vm.refreshFromRevision(3);               // not kept
+        f.vm.revisions().revisionArrived(3);
+        test::drainQueuedCalls();  // not kept
     };
     EXPECT_TRUE(f.vm.load());
     EXPECT_EQ(f.repo.calls, 1);
@@ -74,7 +76,8 @@ TEST(DashboardViewModel, LoadStatesAndOverlappingCalls) {
     EXPECT_FALSE(f.vm.isLoading() || f.vm.isRefreshing());
 
     f.repo.during = [&] { sawRefreshing = f.vm.isRefreshing() && !f.vm.isLoading(); };
-    f.vm.refreshFromRevision(3);  // the revision dropped above still reloads
+    f.vm.revisions().revisionArrived(3);
+    test::drainQueuedCalls();  // the revision dropped above still reloads
     EXPECT_EQ(f.repo.calls, 2);
     EXPECT_TRUE(sawRefreshing);
     EXPECT_EQ(f.vm.lastReason(), "refresh_revision_3");
@@ -82,12 +85,16 @@ TEST(DashboardViewModel, LoadStatesAndOverlappingCalls) {
 
 TEST(DashboardViewModel, RevisionsReloadOncePerNewRevision) {
     Fixture f;
-    f.vm.refreshFromRevision(0);
+    f.vm.revisions().revisionArrived(0);
+    test::drainQueuedCalls();
     EXPECT_EQ(f.repo.calls, 0);
-    f.vm.refreshFromRevision(5);
-    f.vm.refreshFromRevision(5);
+    f.vm.revisions().revisionArrived(5);
+    test::drainQueuedCalls();
+    f.vm.revisions().revisionArrived(5);
+    test::drainQueuedCalls();
     EXPECT_EQ(f.repo.calls, 1);
-    f.vm.refreshFromRevision(6);
+    f.vm.revisions().revisionArrived(6);
+    test::drainQueuedCalls();
     EXPECT_EQ(f.repo.calls, 2);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "support/event_loop.h"
 #include "support/inventory_fixture.h"
 
 using namespace qpos;
@@ -142,6 +143,7 @@ TEST(ExpiryViewModel, FailedLoadClearsTheBusyFlagAndRevisionsReloadOnlyAfterAFir
     const Product milk = f.addProduct("m", "Milk", 20, 1);
     f.addBatch(milk, 10, 5);
     f.refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_TRUE(f.expiry.batches().isEmpty());  // never loaded: stays empty
     ASSERT_TRUE(f.expiry.load());
     // A view in the table's place whose rows fail to read (integer overflow).
@@ -150,6 +152,7 @@ TEST(ExpiryViewModel, FailedLoadClearsTheBusyFlagAndRevisionsReloadOnlyAfterAFir
         "CREATE VIEW product_expiry_batches AS SELECT * FROM batches_away "
         "WHERE abs(-9223372036854775807 - 1) > 0");
     f.refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_FALSE(f.expiry.isLoading());
     EXPECT_FALSE(f.expiry.errorMessage().isEmpty());
     EXPECT_EQ(f.expiry.batches().size(), 1);  // the last good list stays

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "support/event_loop.h"
 #include "support/inventory_fixture.h"
 #include "utils/app_error.h"
 
@@ -45,11 +46,14 @@ TEST(InventoryViewModel, OwnWriteEchoDoesNotReloadButTheNextRevisionDoes) {
     EXPECT_EQ(flags.loads(), 1);
     EXPECT_EQ(f.inventory.lastRevision(), f.refresh.revision());
     f.refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_EQ(flags.loads(), 2);
 
     // Revision 0 and a revision already handled do nothing.
-    f.inventory.refreshFromRevision(0);
-    f.inventory.refreshFromRevision(f.refresh.revision());
+    f.inventory.revisions().revisionArrived(0);
+    test::drainQueuedCalls();
+    f.inventory.revisions().revisionArrived(f.refresh.revision());
+    test::drainQueuedCalls();
     EXPECT_EQ(flags.loads(), 2);
 }
 

@@ -2,6 +2,7 @@
 
 #include "services/app_refresh_controller.h"
 #include "support/catalog_fixture.h"
+#include "support/event_loop.h"
 #include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -47,7 +48,7 @@ struct FollowerFixture : test::CatalogFixture {
             "updated_at) VALUES ('cc1', 'meal', 'rice', 1, 'now', 'now')");
         counting = std::make_unique<CountingRepository>(deps());
         catalog = std::make_unique<ProductViewModel>(*counting, &user);
-        catalog->setRefreshController(&refresh);
+        catalog->revisions().follow(&refresh);
         catalog->loadProducts();
     }
     void sellRice(double left) { db().execute("UPDATE products SET stock_qty = ? WHERE id = 'rice'", {left}); }
@@ -79,6 +80,7 @@ TEST(PosCatalogFollower, AStoredSaleRefreshesOnlyItsProductsWithoutAFullReload) 
     fx.sellRice(7);
     follower.follow(false, QStringLiteral("sale-1"), {});
     fx.refresh.bump();  // the sale's own revision
+    test::drainQueuedCalls();
     EXPECT_EQ(fx.counting->fullReads, reads);
     const QList<Product>& all = fx.catalog->products();
     ASSERT_EQ(all.size(), 4);
@@ -88,6 +90,7 @@ TEST(PosCatalogFollower, AStoredSaleRefreshesOnlyItsProductsWithoutAFullReload) 
     EXPECT_EQ(find(all, "meal")->comboComponents.first().componentStockQty, 7);
     // Another writer's change still reloads everything.
     fx.refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_EQ(fx.counting->fullReads, reads + 1);
 }
 
@@ -99,6 +102,7 @@ TEST(PosCatalogFollower, ARefusedSaleGivesTheRevisionBack) {
     follower.follow(false, QStringLiteral("sale-0"), fx.cart());
     fx.sellRice(2);
     fx.refresh.bump();  // someone else's stock change
+    test::drainQueuedCalls();
     EXPECT_EQ(fx.counting->fullReads, reads + 1);
     EXPECT_EQ(find(fx.catalog->products(), "rice")->stockQty, 2);
 }

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <atomic>
 
 #include "services/app_refresh_controller.h"
 #include "support/catalog_fixture.h"
+#include "support/event_loop.h"
 #include "utils/app_error.h"
 #include "viewmodels/product_viewmodel.h"
 
@@ -118,20 +121,25 @@ TEST(ProductViewModel, FindByCodeInTheLoadedCatalogue) {
 TEST(ProductViewModel, RevisionRules) {
     VmFixture t;
     AppRefreshController refresh;
-    t.vm.setRefreshController(&refresh);  // revision 0: no load
+    t.vm.revisions().follow(&refresh);  // revision 0: no load
     EXPECT_EQ(t.repo.loads, 0);
-    t.vm.refreshFromRevision(0);
+    t.vm.revisions().revisionArrived(0);
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, 0);
 
     refresh.bump();  // another writer
+
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, 1);
     EXPECT_EQ(t.vm.lastLoadReason(), "refresh_revision_1");
-    t.vm.refreshFromRevision(1);
+    t.vm.revisions().revisionArrived(1);
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, 1);
 
     // A revision arriving while a load runs is remembered and loaded once after it.
     t.repo.duringLoad = [&] { refresh.bump(); };
     t.vm.loadProducts("manual");
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, 3);
     EXPECT_EQ(t.vm.lastLoadReason(), "refresh_revision_2");
     EXPECT_FALSE(t.vm.isLoading());
@@ -143,8 +151,8 @@ TEST(ProductViewModel, OwnWriteBumpsWithoutReloadingItself) {
     CountingRepository otherRepo(t.f.deps());
     ProductViewModel other(otherRepo, &t.f.user);
     AppRefreshController refresh;
-    t.vm.setRefreshController(&refresh);
-    other.setRefreshController(&refresh);
+    t.vm.revisions().follow(&refresh);
+    other.revisions().follow(&refresh);
     t.f.insertProduct(item("1", "banana"));
     t.f.insertProduct(item("2", "Cherry"));
     t.vm.loadProducts();
@@ -162,13 +170,14 @@ TEST(ProductViewModel, OwnWriteBumpsWithoutReloadingItself) {
 
     // The next revision from elsewhere reloads this one again.
     refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_EQ(t.repo.loads, loads + 1);
 }
 
 TEST(ProductViewModel, FailedWritesChangeNothing) {
     VmFixture t;
     AppRefreshController refresh;
-    t.vm.setRefreshController(&refresh);
+    t.vm.revisions().follow(&refresh);
     t.f.insertProduct(item("1", "Coke"));
     t.vm.loadProducts();
     t.repo.failCategorySave = true;
@@ -264,7 +273,7 @@ TEST(ProductViewModel, CostHiddenWithoutViewCost) {
 TEST(ProductViewModel, MarkupReloadsAndBumps) {
     VmFixture t;
     AppRefreshController refresh;
-    t.vm.setRefreshController(&refresh);
+    t.vm.revisions().follow(&refresh);
     Product p = item("1", "Coke");
     p.sellingPrice = 99.99;
     t.f.insertProduct(p);
@@ -289,4 +298,87 @@ TEST(ProductViewModel, MarkupReloadsAndBumps) {
                       {.markupType = "fixed", .markupValue = 1, .priceField = "retail", .products = t.vm.products()});
               }),
               "Sign in to apply a price markup.");
+}
+
+// A saved product moves to where sorting the whole list by lower-cased name
+// would put it, products of equal names keeping their order, whether the
+// list is patched in place (already in that order) or sorted whole.
+TEST(ProductViewModel, SavedProductTakesItsPlaceByName) {
+    struct Case {
+        const char* what;
+        QString id;  // empty: a new product
+        QString name;
+        QStringList order;  // ids after the save
+    };
+    const Case cases[] = {
+        {"renamed to an equal name keeps its place", "1", "Banana", {"1", "2", "3", "4"}},
+        {"renamed to an equal name from below keeps its place", "4", "BANANA", {"1", "2", "3", "4"}},
+        {"renamed past the others moves last", "2", "zucchini", {"1", "3", "4", "2"}},
+        {"renamed to the front", "4", "Aardvark", {"4", "1", "2", "3"}},
+        {"a new product between", "", "avocado", {"1", "new", "2", "3", "4"}},
+        {"a new product of an equal name goes after it", "", "Cherry", {"1", "2", "3", "4", "new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool loadedOrder : {true, false}) {
+            VmFixture t;
+            t.f.user.grantAll();
+            // All lower case: the loaded order (by stored name) is already the
+            // lower-cased order; with "Zed" first it is not, and the list is sorted whole.
+            t.f.insertProduct(item("1", "apple"));
+            t.f.insertProduct(item("2", "banana"));
+            t.f.insertProduct(item("3", "banana"));
+            t.f.insertProduct(item("4", "cherry"));
+            if (!loadedOrder) t.f.insertProduct(item("z", "Zed"));
+            t.vm.loadProducts();
+            Product p{.id = "new"};
+            if (!c.id.isEmpty())
+                for (const Product& known : t.vm.products())
+                    if (known.id == c.id) p = known;
+            p.name = c.name;
+            p.sellingPrice = 5;
+            waitResult(t.vm.saveProduct(p));
+            QStringList ids;
+            for (const Product& known : t.vm.products())
+                if (known.id != "z") ids << known.id;
+            EXPECT_EQ(ids, c.order) << (loadedOrder ? "patched in place" : "sorted whole");
+            t.vm.setSearchQuery(c.name.toLower());
+            bool found = false;
+            for (const Product& shown : t.vm.filteredProducts()) found = found || shown.id == p.id;
+            EXPECT_TRUE(found) << "the search finds the saved product by its new name";
+        }
+    }
+}
+
+// A background load that was reading while the sold products were patched
+// must not bring their old stock back: the patch starts a newer read.
+TEST(ProductViewModel, PatchDuringABackgroundLoadIsNotUndone) {
+    VmFixture t;
+    Product p = item("1", "Coke");
+    p.stockQty = 5;
+    t.f.insertProduct(p);
+    t.vm.loadProducts();
+    QSemaphore gate;
+    std::atomic_int reads{0};
+    t.vm.setBackgroundReader([&] {
+        ProductViewModel::Catalogue c;
+        Product read = item("1", "Coke");
+        if (reads.fetch_add(1) == 0) {
+            gate.acquire();  // the first read took its snapshot before the sale
+            read.stockQty = 5;
+        } else {
+            read.stockQty = 3;
+        }
+        c.products = {read};
+        return c;
+    });
+    t.vm.loadProductsInBackground("refresh");
+    ASSERT_TRUE(test::waitUntil([&] { return reads.load() == 1; }));
+    t.f.db().execute("UPDATE products SET stock_qty = 3 WHERE id = '1'");  // the sale
+    t.vm.refreshProducts({"1"});
+    EXPECT_DOUBLE_EQ(t.vm.products().first().stockQty, 3);
+    gate.release();
+    ASSERT_TRUE(test::waitUntil([&] { return reads.load() == 2 && !t.vm.isRefreshing(); }));
+    test::drainQueuedCalls();
+    EXPECT_DOUBLE_EQ(t.vm.products().first().stockQty, 3);
 }

@@ -3,6 +3,7 @@
 #include "repositories/purchasing_fixture.h"
 #include "support/catalog_fixture.h"
 #include "services/app_refresh_controller.h"
+#include "support/event_loop.h"
 #include "utils/app_error.h"
 #include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/receiving_viewmodel.h"
@@ -17,9 +18,9 @@ protected:
     PurchasingViewModels() {
         product("rice", 0, 40);
         product("oil", 0, 100);
-        orderVm.attachRefresh(&refresh);
-        receivingVm.attachRefresh(&refresh);
-        ledgerVm.attachRefresh(&refresh);
+        orderVm.revisions().follow(&refresh);
+        receivingVm.revisions().follow(&refresh);
+        ledgerVm.revisions().follow(&refresh);
     }
     AppRefreshController refresh;
     PurchaseOrderViewModel orderVm{orders};
@@ -134,16 +135,20 @@ TEST_F(PurchasingViewModels, ReceivingShowsTheNewStateAfterEachWrite) {
 
 TEST_F(PurchasingViewModels, RefreshRevisionsReloadOnlyWhatIsListedAndOncePerRevision) {
     refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_FALSE(orderVm.hasLoaded()) << "nothing listed yet: the revision alone does not load";
     orders.save(input({{"rice"}}));
     orderVm.load();
     orders.save(input({{"oil"}}));
-    orderVm.refreshFromRevision(7);
+    orderVm.revisions().revisionArrived(7);
+    test::drainQueuedCalls();
     EXPECT_EQ(orderVm.orders().size(), 2);
     orders.save(input({{"oil"}}));
-    orderVm.refreshFromRevision(7);
+    orderVm.revisions().revisionArrived(7);
+    test::drainQueuedCalls();
     EXPECT_EQ(orderVm.orders().size(), 2) << "the same revision reloads once";
     refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_EQ(orderVm.orders().size(), 3);
 }
 

@@ -6,6 +6,7 @@
 
 #include "local_db/app_database.h"
 #include "repositories/transaction_repository.h"
+#include "support/event_loop.h"
 #include "support/table_rows.h"
 #include "support/temp_app_data.h"
 #include "utils/clock.h"
@@ -264,12 +265,15 @@ TEST(SalesViewModel, AnEmptyDatabaseSelectionAndRefreshRevisions) {
     EXPECT_EQ(changed.size(), 1);
 
     f.sale("s1", at(12, 13, 9));
-    f.vm->refreshFromRevision(0);
+    f.vm->revisions().revisionArrived(0);
+    test::drainQueuedCalls();
     EXPECT_TRUE(f.vm->transactions().isEmpty());
-    f.vm->refreshFromRevision(4);
+    f.vm->revisions().revisionArrived(4);
+    test::drainQueuedCalls();
     EXPECT_EQ(f.ids(), QStringList{"s1"});
     f.sale("s2", at(12, 13, 9, 30));
-    f.vm->refreshFromRevision(4);
+    f.vm->revisions().revisionArrived(4);
+    test::drainQueuedCalls();
     EXPECT_EQ(f.ids(), QStringList{"s1"});
 
     f.vm->selectTransaction("s1");
@@ -285,11 +289,13 @@ TEST(SalesViewModel, AFailedLoadLeavesTheViewModelReadyForTheNextRevision) {
     f.fresh.db().execute("ALTER TABLE transactions RENAME TO transactions_away");
     EXPECT_ANY_THROW(f.vm->loadTransactions());
     EXPECT_FALSE(f.vm->isLoading());
-    f.vm->refreshFromRevision(1);
+    f.vm->revisions().revisionArrived(1);
+    test::drainQueuedCalls();
     EXPECT_FALSE(f.vm->loadError().isEmpty());
     f.fresh.db().execute("ALTER TABLE transactions_away RENAME TO transactions");
     f.sale("s1", at(12, 13, 9));
-    f.vm->refreshFromRevision(2);
+    f.vm->revisions().revisionArrived(2);
+    test::drainQueuedCalls();
     EXPECT_TRUE(f.vm->loadError().isEmpty());
     EXPECT_EQ(f.ids(), QStringList{"s1"});
 }

@@ -4,6 +4,7 @@
 
 #include "services/app_refresh_controller.h"
 #include "services/local_host_control.h"
+#include "support/event_loop.h"
 #include "support/settings_env.h"
 #include "utils/app_error.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -53,24 +54,29 @@ TEST_F(SettingsViewModelTest, StartsEmptyAndLoads) {
 }
 
 TEST_F(SettingsViewModelTest, ReloadsOncePerNewRevision) {
-    vm.refreshFromRevision(0);
+    vm.revisions().revisionArrived(0);
+    test::drainQueuedCalls();
     EXPECT_TRUE(host.applied.isEmpty());
-    vm.refreshFromRevision(3);
-    vm.refreshFromRevision(3);
+    vm.revisions().revisionArrived(3);
+    test::drainQueuedCalls();
+    vm.revisions().revisionArrived(3);
+    test::drainQueuedCalls();
     EXPECT_EQ(host.applied.size(), 1);
     EXPECT_EQ(vm.lastRefreshRevision(), 3);
 
-    vm.attachRefreshController(&refresh);
-    vm.attachRefreshController(&refresh);  // the same controller: still one listener
+    vm.revisions().follow(&refresh);
+    vm.revisions().follow(&refresh);  // the same controller: still one listener
     refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_EQ(host.applied.size(), 2);
     vm.dispose();
     refresh.bump();
+    test::drainQueuedCalls();
     EXPECT_EQ(host.applied.size(), 2);
 }
 
 TEST_F(SettingsViewModelTest, SaveAppliesBumpsAndReloadsTheWrittenRow) {
-    vm.attachRefreshController(&refresh);
+    vm.revisions().follow(&refresh);
     vm.loadSettings();
     env.session.saveThemeMode("light");
     StoreSettings s = *vm.settings();
@@ -95,8 +101,8 @@ TEST_F(SettingsViewModelTest, SaveAppliesBumpsAndReloadsTheWrittenRow) {
     EXPECT_FALSE(host.applied.last());
 }
 
-TEST_F(SettingsViewModelTest, BumpDuringASaveIsSkippedAndTheSaveBumpReloads) {
-    vm.attachRefreshController(&refresh);
+TEST_F(SettingsViewModelTest, ABumpDuringASaveIsCoveredByTheOneReloadOfTheWrittenRow) {
+    vm.revisions().follow(&refresh);
     vm.loadSettings();
     int loadsBefore = static_cast<int>(host.applied.size());
     bool bumped = false;
@@ -107,7 +113,10 @@ TEST_F(SettingsViewModelTest, BumpDuringASaveIsSkippedAndTheSaveBumpReloads) {
         }
     };
     vm.save(vm.settings()->copyWith({.storeName = QStringLiteral("Busy")}));
-    // Save's apply, then one reload for the save's own bump (revision 2).
+    // Save's apply, then the reload of the row it wrote (its own revision, 2),
+    // before the save returns; that reload also covers the other writer's 1.
+    EXPECT_EQ(host.applied.size(), loadsBefore + 2);
+    test::drainQueuedCalls();
     EXPECT_EQ(host.applied.size(), loadsBefore + 2);
     EXPECT_EQ(refresh.revision(), 2);
     EXPECT_EQ(vm.lastRefreshRevision(), 2);
@@ -116,7 +125,7 @@ TEST_F(SettingsViewModelTest, BumpDuringASaveIsSkippedAndTheSaveBumpReloads) {
 
 TEST_F(SettingsViewModelTest, FailureClearsLoadingAndReachesTheCaller) {
     env.sql().exec("DELETE FROM settings");
-    vm.attachRefreshController(&refresh);
+    vm.revisions().follow(&refresh);
     try {
         vm.loadSettings();
         ADD_FAILURE() << "no error";
@@ -147,7 +156,7 @@ TEST_F(SettingsViewModelTest, FailureClearsLoadingAndReachesTheCaller) {
 }
 
 TEST_F(SettingsViewModelTest, FactoryResetGivesSeededDefaults) {
-    vm.attachRefreshController(&refresh);
+    vm.revisions().follow(&refresh);
     vm.loadSettings();
     StoreSettings s = *vm.settings();
     s.storeName = QStringLiteral("Mine");

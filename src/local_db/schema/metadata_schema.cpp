@@ -14,4 +14,30 @@ void writeSchemaRevision(SqlRunner& db) {
             {QStringLiteral("schema_revision"), QString::fromLatin1(kSchemaRevision)});
 }
 
+namespace {
+
+struct DataStep {
+    const char* key;
+    void (*run)(SqlRunner&);
+};
+
+// Appended to, never reordered: each key names a step for good.
+constexpr DataStep kDataSteps[] = {
+    {"data_step.legacy_open_bills", &backfillLegacyOpenBills},
+};
+
+}  // namespace
+
+void runOneTimeDataSteps(SqlRunner& db, bool again) {
+    ensureMetadataTable(db);
+    for (const DataStep& step : kDataSteps) {
+        const QString key = QString::fromLatin1(step.key);
+        if (!again && db.scalar(QStringLiteral("SELECT 1 FROM app_metadata WHERE key = ?"), {key}).isValid()) continue;
+        step.run(db);
+        db.exec(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, 'done') "
+                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+                {key});
+    }
+}
+
 }  // namespace qpos::schema

@@ -160,6 +160,15 @@ void ensureOpenBillSchema(SqlRunner& db) {
                 {"inventory_deducted_at", emptyText},
                 {"paid_from_bill_at", emptyText}});
 
+    db.exec(
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_transactions_hold_bill_uuid "
+                       "ON transactions(hold_bill_uuid) WHERE hold_bill_uuid <> ''"));
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_open_bill_status "
+                       "ON transactions(status, bill_status, created_at)"));
+}
+
+void backfillLegacyOpenBills(SqlRunner& db) {
     // Sales left unpaid by releases without open bills become held open bills,
     // each under its own id.
     db.exec(
@@ -178,13 +187,6 @@ void ensureOpenBillSchema(SqlRunner& db) {
                        "AND trim(invoice_number) <> '' "
                        "AND EXISTS (SELECT 1 FROM stock_movements m "
                        "WHERE instr(lower(m.note), lower(transactions.invoice_number)) > 0)"));
-
-    db.exec(
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_transactions_hold_bill_uuid "
-                       "ON transactions(hold_bill_uuid) WHERE hold_bill_uuid <> ''"));
-    db.exec(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_open_bill_status "
-                       "ON transactions(status, bill_status, created_at)"));
 }
 
 void ensureTransactionItemCostSnapshot(SqlRunner& db) {

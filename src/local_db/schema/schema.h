@@ -59,12 +59,19 @@ void ensureLatestSchema(SqlRunner& db);
 // app_metadata and the revision marker.
 void ensureMetadataTable(SqlRunner& db);
 void writeSchemaRevision(SqlRunner& db);
+// The one-time data steps (back-fills over whole tables), each recorded in
+// app_metadata once it has run, so later passes and connections skip it.
+// again: run each even when recorded (the data under the connection was
+// replaced, as by a restore).
+void runOneTimeDataSteps(SqlRunner& db, bool again = false);
 
 // sales_schema.cpp: sales, invoice series, corrections and open bills.
 void ensureInvoicePreparationSchema(SqlRunner& db);
 void ensureInvoiceSeriesSchema(SqlRunner& db);
 void ensureCorrectionSchema(SqlRunner& db);
 void ensureOpenBillSchema(SqlRunner& db);
+// One-time data step: unpaid sales of releases without open bills become held open bills.
+void backfillLegacyOpenBills(SqlRunner& db);
 void ensureTransactionItemCostSnapshot(SqlRunner& db);
 void ensureTransactionItemCategorySnapshot(SqlRunner& db);
 

@@ -8,6 +8,7 @@
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
 #include "support/message_bar.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -29,7 +30,8 @@ protected:
         screen = std::make_unique<RolePermissionsScreen>(
             RolePermissionsScreen::Dependencies{auth.get(), &f.roles, [this] {
                                                     ++bumps;
-                                                    auth->refreshFromRevision(bumps);
+                                                    auth->revisions().revisionArrived(bumps);
+                                                    test::drainQueuedCalls();
                                                 }});
         screen->resize(1366, 768);
         screen->show();
@@ -91,7 +93,8 @@ TEST_F(RolePermissionsScreenTest, SavedGrantsTakeEffectAtTheNextCheck) {
     ASSERT_TRUE(auth->login("cara", "cara-pass"));
     EXPECT_EQ(auth->can("inventory.adjust"), !before);
     test::putRole(f.db, "cashier", {}, {"inventory.adjust"});
-    auth->refreshFromRevision(++bumps);
+    auth->revisions().revisionArrived(++bumps);
+    test::drainQueuedCalls();
     EXPECT_FALSE(auth->can("inventory.adjust"));
     // Without admin.manage_roles the service refuses the save.
     screen->setPermission("inventory.adjust", true);

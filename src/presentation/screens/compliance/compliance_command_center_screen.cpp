@@ -17,6 +17,7 @@
 #include "utils/background.h"
 #include "utils/responsive.h"
 #include "utils/shown_text.h"
+#include "utils/worker.h"
 #include "viewmodels/command_center_rules.h"
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
@@ -277,18 +278,38 @@ void ComplianceCommandCenterScreen::load(bool silent) {
         refresh_->setEnabled(false);
         progress_->setVisible(true);
     }
-    runInBackground(this, QStringLiteral("command center snapshot"), [this] {
+    const quint64 ticket = answers_.ask();
+    if (deps_.snapshotOnWorker) {
+        runOnWorker(
+            this, QStringLiteral("command center snapshot"), deps_.snapshot,
+            [this, ticket](CommandCenterSnapshot snapshot) {
+                if (answers_.isNewest(ticket)) loaded(std::move(snapshot));
+            },
+            [this, ticket](const QString&) {
+                if (answers_.isNewest(ticket)) loaded(std::nullopt);
+            });
+        return;
+    }
+    runInBackground(this, QStringLiteral("command center snapshot"), [this, ticket] {
+        if (!answers_.isNewest(ticket)) return;
+        std::optional<CommandCenterSnapshot> snapshot;
         try {
-            snapshot_ = deps_.snapshot();
-            rebuild();
-        } catch (const std::exception& e) {
-            AppMessenger::showMessage(cc::kLoadFailed, true);
-            Q_UNUSED(e);
-        }
-        loading_ = false;
-        refresh_->setEnabled(true);
-        progress_->setVisible(false);
+            snapshot = deps_.snapshot();
+        } catch (const std::exception&) {}
+        loaded(std::move(snapshot));
     });
+}
+
+void ComplianceCommandCenterScreen::loaded(std::optional<CommandCenterSnapshot> snapshot) {
+    if (snapshot) {
+        snapshot_ = std::move(*snapshot);
+        rebuild();
+    } else {
+        AppMessenger::showMessage(cc::kLoadFailed, true);
+    }
+    loading_ = false;
+    refresh_->setEnabled(true);
+    progress_->setVisible(false);
 }
 
 void ComplianceCommandCenterScreen::showSnapshot(const CommandCenterSnapshot& snapshot) {

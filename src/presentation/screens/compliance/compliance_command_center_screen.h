@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "services/compliance_command_center_service.h"
+#include "utils/worker.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,6 +29,10 @@ class ComplianceCommandCenterScreen : public QWidget {
 public:
     struct Dependencies {
         std::function<CommandCenterSnapshot()> snapshot;  // throws on failure
+        // snapshot opens its own connection and may run on a worker thread:
+        // loads then read there (the newest load's answer wins); otherwise
+        // they run later on the event loop.
+        bool snapshotOnWorker = false;
         std::function<QString()> role;
         std::function<void(const QString& route)> open;
         // The chosen path, or empty when cancelled.
@@ -55,8 +61,11 @@ private:
     void schedule();
     void rebuild();
 
+    void loaded(std::optional<CommandCenterSnapshot> snapshot);
+
     Dependencies deps_;
     CommandCenterSnapshot snapshot_;
+    NewestAnswer answers_;
     bool loading_ = true;
     bool autoRefresh_ = true;
     int intervalSeconds_ = 60;

@@ -32,6 +32,7 @@
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_header.h"
+#include "widgets/revision_visibility.h"
 #include "widgets/search_field.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
@@ -81,9 +82,11 @@ InventoryScreen::InventoryScreen(Dependencies deps, QWidget* parent)
     }
     dark_ = isDarkTheme();
     buildUi();
-    if (deps_.inventory) connect(deps_.inventory, &InventoryViewModel::changed, this, &InventoryScreen::rebuild);
-    if (deps_.products) connect(deps_.products, &ProductViewModel::changed, this, &InventoryScreen::rebuild);
-    if (deps_.settings) connect(deps_.settings, &SettingsViewModel::changed, this, &InventoryScreen::rebuild);
+    // Left hidden in the navigation stack, the screen rebuilds once when shown again, not per change.
+    const auto follow = rebuildWhenShown(this, [this] { rebuild(); });
+    if (deps_.inventory) connect(deps_.inventory, &InventoryViewModel::changed, this, follow);
+    if (deps_.products) connect(deps_.products, &ProductViewModel::changed, this, follow);
+    if (deps_.settings) connect(deps_.settings, &SettingsViewModel::changed, this, follow);
     rebuild();
     applyLayout();
 }

@@ -317,7 +317,9 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     p.setPen(t.onSurface);
     {
         const QString name = product.name;
-        const int firstBreak = [&] {
+        const QString breakKey = name + QChar(u'\x1f') + QString::number(width) + (compact_ ? u'c' : u'r');
+        const auto known = nameBreaks_.constFind(breakKey);
+        const int firstBreak = known != nameBreaks_.constEnd() ? *known : [&] {
             // The longest prefix that fits the width, broken at a blank when there is one.
             int fit = 0;
             for (int i = 1; i <= name.size(); ++i) {
@@ -326,7 +328,10 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             }
             if (fit >= name.size()) return fit;
             const int blank = name.left(fit + 1).lastIndexOf(QLatin1Char(' '));
-            return blank > 0 ? blank : fit;
+            const int at = blank > 0 ? blank : fit;
+            if (nameBreaks_.size() > 20000) nameBreaks_.clear();
+            nameBreaks_.insert(breakKey, at);
+            return at;
         }();
         const QString first = name.left(firstBreak).trimmed();
         const QString rest = name.mid(firstBreak).trimmed();

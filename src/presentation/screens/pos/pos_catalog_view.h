@@ -110,6 +110,10 @@ private:
     QSize tile_{180, 168};
     ProductImageLoader* loader_ = nullptr;
     mutable QCache<QString, QPixmap> thumbnails_{400};
+    // Where a name's first line ends, by name, width and font: measuring every
+    // prefix of every shown name on each repaint costs more than the rest of
+    // the tile.
+    mutable QHash<QString, int> nameBreaks_;
 };
 
 // The product grid: a list view in a left-to-right wrapping grid over the

@@ -345,6 +345,12 @@ void PosScreen::buildCatalogCard() {
     catalogEmpty_->setObjectName(QStringLiteral("catalogEmptyState"));
     catalogEmpty_->setFixedHeight(220);
     v->addWidget(catalogEmpty_);
+    // Shown while the catalogue's first load runs (it is read on a worker at start-up).
+    catalogLoading_ = new LoadingView(QStringLiteral("Loading products..."), catalogContent_);
+    catalogLoading_->setObjectName(QStringLiteral("catalogLoadingState"));
+    catalogLoading_->setFixedHeight(220);
+    catalogLoading_->hide();
+    v->addWidget(catalogLoading_);
 
     productsCard_ = new SectionCard(QStringLiteral("Products"), catalogContent_, nullptr, true, true, this);
     productsCard_->setObjectName(QStringLiteral("productsCard"));
@@ -638,7 +644,9 @@ void PosScreen::refreshCatalog() {
     model->setFavorites(favoriteIds_);
     catalogCount_->setText(catalogCountText());
     const bool empty = filteredCount_ == 0;
-    catalogEmpty_->setVisible(empty);
+    const bool firstLoad = empty && deps_.catalog->isLoading();
+    catalogEmpty_->setVisible(empty && !firstLoad);
+    catalogLoading_->setVisible(firstLoad);
     catalogHeader_->setVisible(!empty);
     quickRow_->setVisible(!empty);
     grid_->setVisible(!empty);

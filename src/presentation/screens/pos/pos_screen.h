@@ -33,6 +33,7 @@ class CartPanel;
 class CashierShiftViewModel;
 class CashierStatusBar;
 class EmptyState;
+class LoadingView;
 class ItemLimitDropdown;
 class ModalPanel;
 class PosCatalogView;
@@ -143,6 +144,7 @@ public:
     QWidget* tabletCartButton() const;
     QWidget* mobileCheckoutBar() const { return mobileBar_; }
     EmptyState* catalogEmptyState() const { return catalogEmpty_; }
+    LoadingView* catalogLoadingState() const { return catalogLoading_; }
     QPushButton* actionMenuButton() const { return actionMenu_; }
     // Replaces the phone layout's checkout bar (the flows may bring their own).
     void setMobileCheckoutBar(QWidget* bar);
@@ -239,6 +241,7 @@ private:
     QButtonGroup* quickGroup_ = nullptr;
     PosCatalogView* grid_ = nullptr;
     EmptyState* catalogEmpty_ = nullptr;
+    LoadingView* catalogLoading_ = nullptr;
     CartPanel* cartColumn_ = nullptr;
     PosCartSection* cartSection_ = nullptr;
     QPushButton* tabletCart_ = nullptr;

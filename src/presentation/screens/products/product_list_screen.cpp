@@ -36,6 +36,7 @@
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/product_image.h"
+#include "widgets/revision_visibility.h"
 #include "widgets/search_field.h"
 #include "widgets/wrap_layout.h"
 
@@ -470,7 +471,8 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
 
     connect(ProductImageLoader::instance(), &ProductImageLoader::finished, view_->viewport(),
             [this] { view_->viewport()->update(); });
-    connect(&products_, &ProductViewModel::changed, this, [this] { rebuild(); });
+    // Left hidden in the navigation stack, the list rebuilds once when shown again, not per change.
+    connect(&products_, &ProductViewModel::changed, this, rebuildWhenShown(this, [this] { rebuild(); }));
     rebuild();
 }
 

@@ -185,10 +185,10 @@ void SalesProfitSection::refresh() {
     pdf_->setEnabled(false);
     csv_->setEnabled(false);
     if (deps_.buildInBackground) {
-        const int build = ++build_;
+        const quint64 build = builds_.ask();
         QPointer<SalesProfitSection> self(this);
         deps_.buildInBackground(deps_.sales->currentQuery(), [self, build](FinancialReport report) {
-            if (!self || build != self->build_) return;
+            if (!self || !self->builds_.isNewest(build)) return;
             self->progress_->hide();
             self->show(report);
         });

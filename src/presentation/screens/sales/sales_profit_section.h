@@ -7,6 +7,7 @@
 
 #include "models/financial_report.h"
 #include "models/sales_history_query.h"
+#include "utils/worker.h"
 
 class QLabel;
 class QProgressBar;
@@ -72,7 +73,7 @@ private:
     void saveBytes(const QByteArray& bytes, const QString& extension, const QString& success);
 
     Dependencies deps_;
-    int build_ = 0;  // the newest build asked for; older answers are dropped
+    NewestAnswer builds_;  // older builds' answers are dropped
     FinancialReport report_;
     bool compact_ = false;
     bool expanded_ = false;

@@ -14,6 +14,7 @@
 
 #include "platform/print_service.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_button.h"
 #include "widgets/app_card.h"
@@ -392,27 +393,60 @@ void ReadingScreen::runGenerate(double actualCash, const QString& shiftId) {
     if (!u) return;
     generating_ = true;
     updateGenerateButtons();
+    // A reading made by a job runs on a worker (it sums and locks a shift's
+    // sales): the screen stays busy and responsive meanwhile.
+    if (auto job = deps_.source->generateJob(*u, actualCash, shiftId)) {
+        const ReadingKind readingKind = kind();
+        runOnWorker(
+            this, QStringLiteral("reading generate"),
+            [job = std::move(job), readingKind] {
+                GenerateOutcome outcome;
+                try {
+                    outcome.made = job();
+                } catch (const std::exception& e) {
+                    qCWarning(lcUi) << "reading generate failed:" << e.what();
+                    outcome.failure = reading_rules::generateFailureText(readingKind, e);
+                }
+                return outcome;
+            },
+            [this](GenerateOutcome outcome) {
+                if (outcome.made) deps_.source->generated();
+                generateFinished(std::move(outcome));
+            },
+            [this](const QString&) {
+                generateFinished({std::nullopt, readingTexts(kind()).generateFailure});
+            });
+        return;
+    }
     QPointer<ReadingScreen> self(this);
     QTimer::singleShot(0, this, [self, u, actualCash, shiftId] {
         if (!self) return;
-        std::optional<ReadingEntry> made;
+        GenerateOutcome outcome;
         try {
-            made = self->deps_.source->generate(*u, actualCash, shiftId);
+            outcome.made = self->deps_.source->generate(*u, actualCash, shiftId);
         } catch (const std::exception& e) {
             qCWarning(lcUi) << "reading generate failed:" << e.what();
-            self->message(reading_rules::generateFailureText(self->kind(), e), true);
-            self->generating_ = false;
-            self->updateGenerateButtons();
-            return;
+            outcome.failure = reading_rules::generateFailureText(self->kind(), e);
         }
-        self->load();
-        self->message(made->number + readingTexts(self->kind()).successSuffix);
-        ModalPanel* sheet = self->showDetails(*made);
-        connect(sheet, &ModalPanel::finished, self, [self] {
-            if (!self) return;
-            self->generating_ = false;
-            self->updateGenerateButtons();
-        });
+        self->generateFinished(std::move(outcome));
+    });
+}
+
+void ReadingScreen::generateFinished(GenerateOutcome outcome) {
+    if (!outcome.made) {
+        message(outcome.failure, true);
+        generating_ = false;
+        updateGenerateButtons();
+        return;
+    }
+    load();
+    message(outcome.made->number + readingTexts(kind()).successSuffix);
+    ModalPanel* sheet = showDetails(*outcome.made);
+    QPointer<ReadingScreen> self(this);
+    connect(sheet, &ModalPanel::finished, this, [self] {
+        if (!self) return;
+        self->generating_ = false;
+        self->updateGenerateButtons();
     });
 }
 

@@ -80,6 +80,11 @@ private:
     void applyWidth();
     void updateGenerateButtons();
     void runGenerate(double actualCash, const QString& shiftId);
+    struct GenerateOutcome {
+        std::optional<ReadingEntry> made;
+        QString failure;  // the text shown when nothing was made
+    };
+    void generateFinished(GenerateOutcome outcome);
     void askShift(const QList<CashierShift>& choices);
     std::optional<ReadingUser> user() const;
     void message(const QString& text, bool error = false);

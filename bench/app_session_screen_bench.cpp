@@ -1,0 +1,412 @@
+// The started application over a shop's year (shop_year_fixture.h: 20,000
+// products, 350,000 sales with their audit, queue, stock and number rows),
+// measured as the cashier and the owner meet it:
+// - BM_AppWarmStart: bootstrap() until the main window exists (target under
+//   0.3 s); counter catalogue_ms: until the catalogue has filled in after.
+// - BM_AppColdStart: the same on an empty folder (target under 0.3 s).
+// - BM_AppCheckoutRun/0: one hundred cash sales of three lines through the
+//   POS screen ("/pos", shift open): the UI-thread time from the press of
+//   "Complete Sale" to the "Sale Completed" dialog (target under 30 ms), and
+//   the longest turn of the event loop among the follow-ups that come after
+//   it (target under 16 ms). Counters: the first, tenth and hundredth sale,
+//   the median, the longest follow-up turn.
+// - BM_AppCheckoutRun/1: the same after the dashboard ("Month"), the sales
+//   history ("This Year"), customers, inventory and the product list were
+//   opened and left in the stack.
+// - BM_WorkerConnectionOpen/0: a worker's own connection as every new
+//   connection opened it before (the latest-schema pass with its back-fills
+//   over the whole sales table, inside BEGIN IMMEDIATE); /1: openForWorker,
+//   as the report, backup, dashboard, sales history and catalogue workers
+//   open it now (no pass, no write lock).
+// - BM_AppDashboardPeriod/{Month,Year}, BM_AppSalesHistoryThisYear: what the
+//   user waits for on the UI thread when choosing the period (target: the
+//   screen reacts within 100 ms) and, as counter answer_ms, until the
+//   figures are in (read on a worker meanwhile); for the sales history also
+//   one search keystroke.
+// - BM_AppProductSave: the product form of a stored product saved through
+//   "Save Product" with the counter and the product list open: the click, and
+//   the longest turn of the event loop until the form has closed (target
+//   under 300 ms of UI-thread work, a busy state meanwhile).
+// - BM_AppCommandCenter: opening the compliance command center over the
+//   year's invoice-number logs: the UI-thread time of the first screen, and
+//   as answer_ms until the snapshot is shown (read on a worker).
+// - BM_AppReport/{type}: a report of the report pack over the whole year as
+//   the application runs it (its own worker connection), until the answer is
+//   in; peak_MiB as reports_bench counts it (targets under 1 s, 200 MB).
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "app/app_services.h"
+#include "app/bootstrap.h"
+#include "app/quorvel_pos_app.h"
+#include "presentation/screens/compliance/compliance_command_center_screen.h"
+#include "presentation/screens/home/home_shell_hooks.h"
+#include "presentation/screens/pos/pos_screen.h"
+#include "presentation/screens/pos/pos_screen_flows.h"
+#include "presentation/shell/navigator.h"
+#include "shop_year_fixture.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/dashboard_viewmodel.h"
+#include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
+#include "viewmodels/report_pack_viewmodel.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "widgets/app_text_field.h"
+
+using namespace qpos;
+using namespace qpos::bench;
+
+namespace {
+
+constexpr const char* kPassword = "bench-first-start";
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+template <typename F>
+double timedMs(F&& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return msSince(t);
+}
+
+// Runs the event loop for a while; answers the longest single turn.
+double drainLongestTurn(int turns = 40) {
+    double longest = 0;
+    for (int i = 0; i < turns; ++i) {
+        longest = std::max(longest, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return longest;
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+StartupResult start() {
+    OpenShiftPromptFlag::set(true);  // the bench opens the shift itself
+    qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", kPassword);
+    StartupResult started = bootstrap();
+    qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+    return started;
+}
+
+void BM_AppWarmStart(benchmark::State& state) {
+    std::vector<double> catalogue;
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshShopYearCopy();
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        StartupResult started = start();
+        started.window->show();
+        const double windowMs = msSince(t);
+        state.PauseTiming();
+        ProductViewModel& catalog = started.services->productViewModel();
+        waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
+        catalogue.push_back(msSince(t));
+        state.counters["window_ms"] = windowMs;
+        drainLongestTurn(5);
+        started = StartupResult();
+        state.ResumeTiming();
+    }
+    if (!catalogue.empty()) state.counters["catalogue_ms"] = catalogue.back();
+}
+BENCHMARK(BM_AppWarmStart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AppColdStart(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        qputenv("APPDATA", dir.path().toUtf8());
+        state.ResumeTiming();
+        StartupResult started = start();
+        started.window->show();
+        state.PauseTiming();
+        drainLongestTurn(5);
+        started = StartupResult();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AppColdStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+PosScreen* shownPos(QuorvelPosApp* app) {
+    for (PosScreen* s : app->findChildren<PosScreen*>())
+        if (s->isVisible()) return s;
+    return nullptr;
+}
+
+void BM_AppCheckoutRun(benchmark::State& state) {
+    freshShopYearCopy();
+    StartupResult started = start();
+    auto* app = qobject_cast<QuorvelPosApp*>(started.window.get());
+    app->resize(1366, 768);
+    app->show();
+    AppServices& services = *started.services;
+    Navigator& nav = *app->navigator();
+    waitFor([&] { return nav.currentRoute() == QLatin1String("/login"); });
+    if (!services.auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword))) {
+        state.SkipWithError("sign-in failed");
+        return;
+    }
+    waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
+    services.cashierShifts().loadForUser(services.auth().currentUser());
+    if (!services.cashierShifts().hasActiveShift())
+        services.cashierShifts().openShift({}, *services.auth().currentUser(), 1000);
+    if (state.range(0) == 1) {
+        services.dashboardViewModel().setPeriod(QStringLiteral("Month"));
+        for (const char* route : {"/sales-history", "/customers", "/inventory", "/products"}) {
+            nav.push(QString::fromLatin1(route));
+            drainLongestTurn(5);
+        }
+        services.salesViewModel().setFilter(QStringLiteral("This Year"));
+        drainLongestTurn(5);
+    }
+    nav.push(QStringLiteral("/pos"));
+    ProductViewModel& catalog = services.productViewModel();
+    waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading() && shownPos(app); });
+    drainLongestTurn(10);
+    PosScreen* screen = shownPos(app);
+    PosViewModel& pos = services.posViewModel();
+
+    std::vector<double> waited, followUps;
+    int n = 0;
+    for (auto _ : state) {
+        if (catalog.products().size() < kYearProducts) {
+            static std::string why;
+            why = "the catalogue holds " + std::to_string(catalog.products().size()) + " products";
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        for (int line = 0; line < 3; ++line) {
+            const Product sold = catalog.products().at((n * 3 + line) * 37 % kYearProducts);
+            pos.addToCartWithQuantity(sold, 1);
+        }
+        screen->flows()->checkout(screen, false);
+        drainLongestTurn(3);
+        auto* amount = app->findChild<AppTextField*>(QStringLiteral("checkoutAmountField"));
+        if (amount) amount->setText(QStringLiteral("10000"));
+        auto* complete = app->findChild<QPushButton*>(QStringLiteral("checkoutComplete"));
+        if (!complete) {
+            state.SkipWithError("no checkout dialog");
+            break;
+        }
+        const double ms = timedMs([&] { complete->click(); });
+        if (!app->findChild<QWidget*>(QStringLiteral("saleSuccessDialog"))) {
+            state.SkipWithError("no success dialog");
+            break;
+        }
+        state.SetIterationTime(ms / 1e3);
+        waited.push_back(ms);
+        followUps.push_back(drainLongestTurn());
+        if (auto* newSale = app->findChild<QPushButton*>(QStringLiteral("saleSuccessNewSale"))) newSale->click();
+        drainLongestTurn(3);
+        ++n;
+    }
+    if (!waited.empty()) {
+        state.counters["sale_1_ms"] = waited.front();
+        state.counters["sale_10_ms"] = waited.size() >= 10 ? waited[9] : 0;
+        state.counters["sale_100_ms"] = waited.size() >= 100 ? waited[99] : 0;
+        std::vector<double> sorted = waited;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["median_ms"] = sorted[sorted.size() / 2];
+        state.counters["max_ms"] = sorted.back();
+        state.counters["longest_follow_up_ms"] = *std::max_element(followUps.begin(), followUps.end());
+        state.counters["follow_up_100_ms"] = followUps.back();
+    }
+    started = StartupResult();
+}
+BENCHMARK(BM_AppCheckoutRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+
+void BM_WorkerConnectionOpen(benchmark::State& state) {
+    const QString path = freshShopYearCopy();
+    for (auto _ : state) {
+        AppDatabase db(path);
+        if (state.range(0) == 0) {
+            db.resetSchemaMemo();  // the one-time steps run again, as on every connection before
+            db.repairSchema();
+        } else {
+            db.openForWorker();
+        }
+        benchmark::DoNotOptimize(db.isOpen());
+    }
+}
+BENCHMARK(BM_WorkerConnectionOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The started application with the administrator signed in, on a fresh copy of the shop's year.
+struct SignedIn {
+    StartupResult started;
+    QuorvelPosApp* app = nullptr;
+    bool ok = false;
+    SignedIn() {
+        freshShopYearCopy();
+        started = start();
+        app = qobject_cast<QuorvelPosApp*>(started.window.get());
+        app->resize(1366, 768);
+        app->show();
+        Navigator& nav = *app->navigator();
+        waitFor([&] { return nav.currentRoute() == QLatin1String("/login"); });
+        ok = started.services->auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword));
+        waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
+        drainLongestTurn(10);
+    }
+};
+
+void BM_AppDashboardPeriod(benchmark::State& state) {
+    SignedIn s;
+    DashboardViewModel& dashboard = s.started.services->dashboardViewModel();
+    waitFor([&] { return !dashboard.isBusy(); });
+    const QString periods[] = {QStringLiteral("Month"), QStringLiteral("Year")};
+    const QString chosen = periods[state.range(0)];
+    std::vector<double> answers;
+    for (auto _ : state) {
+        dashboard.setPeriod(QStringLiteral("Today"));
+        waitFor([&] { return !dashboard.isBusy(); });
+        QElapsedTimer t;
+        t.start();
+        const double ui = timedMs([&] { dashboard.setPeriod(chosen); });
+        waitFor([&] { return !dashboard.isBusy(); });
+        answers.push_back(msSince(t));
+        state.SetIterationTime(ui / 1e3);
+    }
+    state.counters["answer_ms"] = answers.empty() ? 0 : answers.back();
+}
+BENCHMARK(BM_AppDashboardPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_AppSalesHistoryThisYear(benchmark::State& state) {
+    SignedIn s;
+    SalesViewModel& sales = s.started.services->salesViewModel();
+    waitFor([&] { return !sales.isLoading(); });
+    std::vector<double> answers, keys;
+    int n = 0;
+    for (auto _ : state) {
+        sales.setFilter(QStringLiteral("Today"));
+        waitFor([&] { return !sales.isLoading(); });
+        QElapsedTimer t;
+        t.start();
+        const double ui = timedMs([&] { sales.setFilter(QStringLiteral("This Year")); });
+        waitFor([&] { return !sales.isLoading(); });
+        answers.push_back(msSince(t));
+        keys.push_back(timedMs([&] { sales.setQuery(QStringLiteral("SI-00%1").arg(n++ % 10)); }));
+        waitFor([&] { return !sales.isLoading(); });
+        sales.setQuery(QString());
+        waitFor([&] { return !sales.isLoading(); });
+        state.SetIterationTime(ui / 1e3);
+    }
+    state.counters["answer_ms"] = answers.empty() ? 0 : answers.back();
+    state.counters["keystroke_ui_ms"] = keys.empty() ? 0 : keys.back();
+}
+BENCHMARK(BM_AppSalesHistoryThisYear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_AppProductSave(benchmark::State& state) {
+    SignedIn s;
+    Navigator& nav = *s.app->navigator();
+    AppServices& services = *s.started.services;
+    ProductViewModel& catalog = services.productViewModel();
+    nav.push(QStringLiteral("/pos"));
+    waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
+    nav.push(QStringLiteral("/products"));
+    drainLongestTurn(10);
+    std::vector<double> longest;
+    int n = 0;
+    for (auto _ : state) {
+        Product edited = catalog.products().at((n++ * 131) % kYearProducts);
+        edited.sellingPrice += 1;
+        nav.push(QStringLiteral("/product-form"), QVariant::fromValue(edited));
+        drainLongestTurn(5);
+        auto* save = s.app->findChild<QPushButton*>(QStringLiteral("productFormSaveTop"));
+        if (!save) {
+            state.SkipWithError("no product form");
+            break;
+        }
+        QPointer<QWidget> form = s.app->findChild<QWidget*>(QStringLiteral("productFormScreen"));
+        const double click = timedMs([&] { save->click(); });
+        double turn = click;
+        QElapsedTimer t;
+        t.start();
+        while (form && form->isVisible() && t.elapsed() < 30000) {
+            turn = std::max(turn, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        turn = std::max(turn, drainLongestTurn(10));
+        longest.push_back(turn);
+        state.SetIterationTime(turn / 1e3);
+    }
+    if (!longest.empty()) state.counters["longest_turn_ms"] = *std::max_element(longest.begin(), longest.end());
+}
+BENCHMARK(BM_AppProductSave)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_AppCommandCenter(benchmark::State& state) {
+    SignedIn s;
+    Navigator& nav = *s.app->navigator();
+    std::vector<double> answers;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const double ui = timedMs([&] { nav.push(QStringLiteral("/compliance-command-center")); });
+        auto* screen = s.app->findChild<ComplianceCommandCenterScreen*>();
+        if (!screen) {
+            state.SkipWithError("no command center");
+            break;
+        }
+        double turn = ui;
+        while (screen->snapshot().isEmpty() && t.elapsed() < 30000)
+            turn = std::max(turn, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+        answers.push_back(msSince(t));
+        state.SetIterationTime(turn / 1e3);
+        nav.pop();
+        drainLongestTurn(5);
+    }
+    state.counters["answer_ms"] = answers.empty() ? 0 : answers.back();
+}
+BENCHMARK(BM_AppCommandCenter)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_AppReport(benchmark::State& state) {
+    const QString path = freshShopYearCopy();
+    {
+        AppDatabase db(path);
+        db.initialize();  // the application's own start-up pass, before any worker opens
+    }
+    const auto type = static_cast<ComplianceReportType>(state.range(0));
+    ThreadedComplianceReportRunner runner(path);
+    qsizetype rows = 0;
+    resetPeakMemory();
+    for (auto _ : state) {
+        bool done = false;
+        runner.run(
+            type, {},
+            [&](ComplianceReportResult result) {
+                rows = result.rows.size();
+                done = true;
+            },
+            [&](const QString&) { done = true; });
+        waitFor([&] { return done; });
+    }
+    state.SetLabel(complianceReportName(type).toStdString());
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MiB"] = peakMemoryKiB() / 1024.0;
+}
+BENCHMARK(BM_AppReport)
+    ->Arg(int(ComplianceReportType::dailySales))
+    ->Arg(int(ComplianceReportType::invoiceRegister))
+    ->Arg(int(ComplianceReportType::productSales))
+    ->Arg(int(ComplianceReportType::cashierSales))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

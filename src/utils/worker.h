@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "utils/background.h"
+
+namespace qpos {
+
+// The answers of a series of requests of which only the newest counts (a
+// search typed on, a period chosen again): ask() before each request, and
+// an answer is used only while isNewest(its ticket).
+class NewestAnswer {
+public:
+    quint64 ask() { return ++latest_; }
+    bool isNewest(quint64 ticket) const { return ticket == latest_; }
+    // The answers still on their way are ignored from now on.
+    void forget() { ++latest_; }
+
+private:
+    quint64 latest_ = 0;
+};
+
+namespace worker_detail {
+// The user-readable text of a failure: an AppError's message, another
+// exception's what(), empty for anything else.
+QString failureText(const std::exception_ptr& error);
+}  // namespace worker_detail
+
+// Calls `call` on the event loop's thread while `guard` still exists. Safe
+// from any thread when the guard was taken on its own thread (progress of a
+// worker, for example).
+template <typename Call>
+void postWhileAlive(const QPointer<QObject>& guard, Call call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app,
+        [guard, call = std::move(call)]() mutable {
+            if (guard) call();
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs `work` on the global thread pool and hands what it returns to `done`
+// on the event loop's thread, while `guard` (an object living on that
+// thread) still exists: once the guard is destroyed the answer is dropped,
+// so `done` may capture the guard. A failure thrown by `work` reaches
+// `failed` with its text (an AppError's message) instead (none given: a debug line naming `name`);
+// a failure thrown by `done` becomes that debug line. Work that needs the
+// database opens its own connection inside `work`
+// (AppDatabase::openForWorker). The future finishes when `work` has run
+// (its answer may still wait on the event loop): shutdown waits on it.
+template <typename Work, typename Done>
+QFuture<void> runOnWorker(QObject* guard, const QString& name, Work work, Done done,
+                          std::function<void(const QString&)> failed = {}) {
+    using Value = std::invoke_result_t<Work&>;
+    QPointer<QObject> alive(guard);
+    return QtConcurrent::run(
+        [alive, name, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
+            std::exception_ptr error;
+            auto deliver = [&](auto answer) {
+                auto call = [alive, name, answer = std::move(answer), error, done = std::move(done),
+                             failed = std::move(failed)]() mutable {
+                    if (!alive) return;
+                    if (error) {
+                        if (failed)
+                            runGuarded(
+                                name, [&] { failed(worker_detail::failureText(error)); }, FailureMode::DebugLine);
+                        else
+                            reportBackgroundFailure(name, error, FailureMode::DebugLine);
+                        return;
+                    }
+                    runGuarded(
+                        name, [&] { answer(done); }, FailureMode::DebugLine);
+                };
+                if (QCoreApplication* app = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+            };
+            if constexpr (std::is_void_v<Value>) {
+                try {
+                    work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                deliver([](auto& finish) { finish(); });
+            } else {
+                std::optional<Value> value;
+                try {
+                    value.emplace(work());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                deliver([value = std::move(value)](auto& finish) mutable {
+                    if (value) finish(std::move(*value));
+                });
+            }
+        });
+}
+
+}  // namespace qpos
