@@ -51,6 +51,7 @@
 #include "presentation/screens/pos/pos_screen_flows.h"
 #include "presentation/shell/navigator.h"
 #include "shop_year_fixture.h"
+#include "task_timer.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -85,6 +86,20 @@ double drainLongestTurn(int turns = 40) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return longest;
+}
+
+// The same drain; answers the longest single task in it (see task_timer.h)
+// and what ran it.
+struct Task {
+    double ms = 0;
+    QString what;
+};
+Task drainLongestTask(int turns = 40) {
+    auto* timed = task_timing::TaskTimedApplication::instance();
+    if (timed) timed->resetLongest();
+    const double turn = drainLongestTurn(turns);
+    if (!timed) return {turn, QStringLiteral("a whole turn")};
+    return {timed->longestMs(), timed->longestWhat()};
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
@@ -185,6 +200,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     PosViewModel& pos = services.posViewModel();
 
     std::vector<double> waited, followUps;
+    Task longestFollowUp;
     int n = 0;
     for (auto _ : state) {
         if (catalog.products().size() < kYearProducts) {
@@ -213,7 +229,9 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         }
         state.SetIterationTime(ms / 1e3);
         waited.push_back(ms);
-        followUps.push_back(drainLongestTurn());
+        const Task followUp = drainLongestTask();
+        followUps.push_back(followUp.ms);
+        if (followUp.ms > longestFollowUp.ms) longestFollowUp = followUp;
         if (auto* newSale = app->findChild<QPushButton*>(QStringLiteral("saleSuccessNewSale"))) newSale->click();
         drainLongestTurn(3);
         ++n;
@@ -228,6 +246,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         state.counters["max_ms"] = sorted.back();
         state.counters["longest_follow_up_ms"] = *std::max_element(followUps.begin(), followUps.end());
         state.counters["follow_up_100_ms"] = followUps.back();
+        state.SetLabel(("longest follow-up: " + longestFollowUp.what).toStdString());
     }
     started = StartupResult();
 }

@@ -15,6 +15,7 @@
 #include "repositories/product_image_store.h"
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
+#include "task_timer.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/search_field.h"
@@ -128,7 +129,7 @@ BENCHMARK(BM_PosAddToFiftyLineCart)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    task_timing::TaskTimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -16,6 +16,7 @@
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 #include "utils/clock.h"
 #include "utils/money.h"
 #include "utils/number_text.h"
@@ -241,7 +242,7 @@ QFuture<Product> ProductRepository::prepareProductImages(const Product& product,
                                                          const QSet<QString>& pickedImagePaths) {
     Product p = product;
     if (p.id.trimmed().isEmpty()) p.id = newId();
-    return QtConcurrent::run([this, p, pickedImagePaths](QPromise<Product>& promise) {
+    return QtConcurrent::run(&workerPool(), [this, p, pickedImagePaths](QPromise<Product>& promise) {
         try {
             promise.addResult(withStoredImages(p, pickedImagePaths, true));
         } catch (...) {

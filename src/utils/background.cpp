@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
@@ -59,6 +61,18 @@ void reportBackgroundFailure(const QString& name, const std::exception_ptr& erro
     }
 }
 
+QThreadPool& workerPool() {
+    // Destroyed at exit like Qt's own pool, which waits for the jobs still running.
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        pool.setObjectName(QStringLiteral("qpos workers"));
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
 bool runGuarded(const QString& name, const std::function<void()>& task, FailureMode mode) {
     try {
         if (task) task();
@@ -73,7 +87,7 @@ void runInBackground(const QString& name, std::function<void()> task, FailureMod
     auto run = [name, task = std::move(task), mode] { runGuarded(name, task, mode); };
     QCoreApplication* app = QCoreApplication::instance();
     if (where == RunOn::WorkerThread) {
-        (void)QtConcurrent::run(std::move(run));
+        (void)QtConcurrent::run(&workerPool(), std::move(run));
         return;
     }
     if (!app) {

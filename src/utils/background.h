@@ -5,6 +5,7 @@
 #include <functional>
 
 class QObject;
+class QThreadPool;
 
 namespace qpos {
 
@@ -16,8 +17,15 @@ enum class FailureMode {
 
 enum class RunOn {
     EventLoop,     // later, on the application's event loop (the UI thread)
-    WorkerThread,  // on the global thread pool (QtConcurrent)
+    WorkerThread,  // on workerPool()
 };
+
+// The thread pool of every job the application starts (database reads,
+// hashing, image decoding, imports). Qt's global pool stays free for Qt's
+// own short jobs: the raster engine hands parts of large fills to it and
+// waits for them on the UI thread, so a long read queued there would stall
+// every paint until it ends. At least two threads, one per core beyond that.
+QThreadPool& workerPool();
 
 // Starts a task without waiting for it ("fire and forget"). Any exception the
 // task throws is caught and handled as `mode` says; nothing reaches the

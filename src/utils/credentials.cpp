@@ -1,4 +1,5 @@
 #include "utils/credentials.h"
+#include "utils/background.h"
 
 #include <QCryptographicHash>
 #include <QThreadPool>
@@ -153,16 +154,17 @@ bool CredentialHasher::pinMatches(const QString& stored, const QString& entry) c
 
 QFuture<QString> CredentialHasher::hashPasswordAsync(const QString& text) const {
     const int iterations = writeIterations_;
-    return QtConcurrent::run([text, iterations] { return formatCredential(text.trimmed(), newSalt(), iterations); });
+    return QtConcurrent::run(&workerPool(),
+                             [text, iterations] { return formatCredential(text.trimmed(), newSalt(), iterations); });
 }
 
 QFuture<bool> CredentialHasher::passwordMatchesAsync(const QString& stored, const QString& entry) const {
-    return QtConcurrent::run([stored, entry] { return checkPassword(stored, entry); });
+    return QtConcurrent::run(&workerPool(), [stored, entry] { return checkPassword(stored, entry); });
 }
 
 int CredentialHasher::firstIndexInParallel(int count, const std::function<bool(int)>& pred) {
     if (count <= 0) return -1;
-    const int batch = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int batch = std::max(1, workerPool().maxThreadCount());
     for (int start = 0; start < count; start += batch) {
         const int end = std::min(count, start + batch);
         QList<int> indexes;

@@ -66,6 +66,7 @@ QFuture<void> runOnWorker(QObject* guard, const QString& name, Work work, Done d
     using Value = std::invoke_result_t<Work&>;
     QPointer<QObject> alive(guard);
     return QtConcurrent::run(
+        &workerPool(),
         [alive, name, work = std::move(work), done = std::move(done), failed = std::move(failed)]() mutable {
             std::exception_ptr error;
             auto deliver = [&](auto answer) {

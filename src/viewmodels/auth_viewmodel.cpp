@@ -13,6 +13,7 @@
 #include "services/login_service.h"
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
 #include "utils/log_categories.h"
@@ -226,10 +227,11 @@ QFuture<bool> AuthViewModel::loginAsync(const QString& username, const QString& 
         return QtFuture::makeReadyFuture(login(username, password));
     }
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
-    return QtConcurrent::run([prepared, plan, password] {
-               prepared->prepare(plan, password);
-               return prepared;
-           })
+    return QtConcurrent::run(&workerPool(),
+                             [prepared, plan, password] {
+                                 prepared->prepare(plan, password);
+                                 return prepared;
+                             })
         .then(this, [this, username, password](std::shared_ptr<PrecomputedCredentials> ready) {
             return repo_.withHasher(*ready, [&] { return login(username, password); });
         });
@@ -245,19 +247,20 @@ QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
         return QtFuture::makeReadyFuture(loginWithPin(pin));
     }
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
-    return QtConcurrent::run([prepared, plan, pin] {
-               prepared->prepare(plan, pin);
-               // The PIN sign-in also checks that no later active user holds the
-               // same PIN: work those checks out here as well.
-               const int hit = prepared->preparedMatch();
-               if (hit >= 0 && hit + 1 < plan.candidates.size()) {
-                   CredentialPlan rest;
-                   rest.candidates = plan.candidates.mid(hit + 1);
-                   for (auto& c : rest.candidates) c.upgradeOnMatch = false;
-                   prepared->prepare(rest, pin);
-               }
-               return prepared;
-           })
+    return QtConcurrent::run(&workerPool(),
+                             [prepared, plan, pin] {
+                                 prepared->prepare(plan, pin);
+                                 // The PIN sign-in also checks that no later active user holds the
+                                 // same PIN: work those checks out here as well.
+                                 const int hit = prepared->preparedMatch();
+                                 if (hit >= 0 && hit + 1 < plan.candidates.size()) {
+                                     CredentialPlan rest;
+                                     rest.candidates = plan.candidates.mid(hit + 1);
+                                     for (auto& c : rest.candidates) c.upgradeOnMatch = false;
+                                     prepared->prepare(rest, pin);
+                                 }
+                                 return prepared;
+                             })
         .then(this, [this, pin](std::shared_ptr<PrecomputedCredentials> ready) {
             return repo_.withHasher(*ready, [&] { return loginWithPin(pin); });
         });
@@ -280,12 +283,13 @@ QFuture<std::optional<QString>> AuthViewModel::saveUserAsync(const User& user,
         return QtFuture::makeReadyFuture(saveUser(user, plainPassword));
     }
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
-    return QtConcurrent::run([prepared, taken, texts, pin, salt] {
-               if (!taken.candidates.isEmpty()) prepared->prepare(taken, pin);
-               prepared->prepareHashes(texts);
-               prepared->prepareSalted(pin, salt);
-               return prepared;
-           })
+    return QtConcurrent::run(&workerPool(),
+                             [prepared, taken, texts, pin, salt] {
+                                 if (!taken.candidates.isEmpty()) prepared->prepare(taken, pin);
+                                 prepared->prepareHashes(texts);
+                                 prepared->prepareSalted(pin, salt);
+                                 return prepared;
+                             })
         .then(this, [this, user, plainPassword](std::shared_ptr<PrecomputedCredentials> ready) {
             return repo_.withHasher(*ready, [&] { return saveUser(user, plainPassword); });
         });

@@ -90,8 +90,24 @@ void BarcodeLookup::add(const QString& code, int row) {
         moreRows_[code].append(row);
 }
 
+// True when every row holds the codes it held when the index was built: a
+// list patched in place (a sale's stock, a price) keeps the index as it is.
+bool BarcodeLookup::sameCodes(const QList<Product>& products) const {
+    if (products.size() != indexed_.size()) return false;
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const Product& now = products.at(i);
+        const Product& then = indexed_.at(i);
+        if (now.barcode != then.barcode || now.sku != then.sku) return false;
+    }
+    return true;
+}
+
 void BarcodeLookup::sync(const QList<Product>& products) {
     if (products.constData() == indexed_.constData() && products.size() == indexed_.size()) return;
+    if (sameCodes(products)) {
+        indexed_ = products;  // the rows' other fields are read from the new list
+        return;
+    }
     indexed_ = products;
     firstRow_.clear();
     moreRows_.clear();

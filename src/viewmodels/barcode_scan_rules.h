@@ -85,7 +85,8 @@ struct ScanLookup {
 //
 // The index follows the view model's product list: it holds a shared copy of
 // the list it was built from and is rebuilt on the first lookup after the
-// view model loads or changes its products.
+// view model loads or changes its products, unless every row still holds
+// the codes it was built from.
 class BarcodeLookup {
 public:
     ScanLookup lookup(const PosViewModel& pos, const QString& normalizedCode);
@@ -95,6 +96,7 @@ public:
 
 private:
     void sync(const QList<Product>& products);
+    bool sameCodes(const QList<Product>& products) const;
     void add(const QString& code, int row);
 
     QList<Product> indexed_;

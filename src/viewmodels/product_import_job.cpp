@@ -12,6 +12,7 @@
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 #include "utils/shown_text.h"
 
 namespace qpos {
@@ -73,7 +74,7 @@ void ProductImportJob::start() {
     QPointer<ProductImportJob> self(this);
     auto work = work_;
     auto cancel = cancel_;
-    future_ = QtConcurrent::run([self, work, cancel] {
+    future_ = QtConcurrent::run(&workerPool(), [self, work, cancel] {
         ProductImportRun::Summary summary;
         QString failure;
         QStringList savedIds;

@@ -48,22 +48,26 @@ void ProductViewModel::requireRight(const QString& key, const QString& message) 
 
 // ---- what the screens read ------------------------------------------------------
 
-void ProductViewModel::rebuildVisible() const {
+void ProductViewModel::rebuildVisibleAll() const {
     const bool withCost = canViewCost();
     if (withCost != visibleWithCost_) visibleAllDirty_ = true;
-    if (!visibleDirty_ && !visibleAllDirty_) return;
-    if (visibleAllDirty_) {
-        visibleWithCost_ = withCost;
-        if (withCost) {
-            visibleAll_ = all_;
-        } else {
-            QList<Product> masked;
-            masked.reserve(all_.size());
-            for (const Product& p : all_) masked.append(withoutCost(p));
-            visibleAll_ = std::move(masked);
-        }
-        visibleAllDirty_ = false;
+    if (!visibleAllDirty_) return;
+    visibleDirty_ = true;
+    visibleWithCost_ = withCost;
+    if (withCost) {
+        visibleAll_ = all_;
+    } else {
+        QList<Product> masked;
+        masked.reserve(all_.size());
+        for (const Product& p : all_) masked.append(withoutCost(p));
+        visibleAll_ = std::move(masked);
     }
+    visibleAllDirty_ = false;
+}
+
+void ProductViewModel::rebuildVisible() const {
+    rebuildVisibleAll();
+    if (!visibleDirty_) return;
     visibleDirty_ = false;
     if (filtered_.size() == visibleAll_.size()) {
         visibleFiltered_ = visibleAll_;  // shared, not copied
@@ -76,13 +80,18 @@ void ProductViewModel::rebuildVisible() const {
 }
 
 const QList<Product>& ProductViewModel::products() const {
-    rebuildVisible();
+    rebuildVisibleAll();
     return visibleAll_;
 }
 
 const QList<Product>& ProductViewModel::filteredProducts() const {
     rebuildVisible();
     return visibleFiltered_;
+}
+
+const Product& ProductViewModel::filteredAt(qsizetype i) const {
+    rebuildVisibleAll();
+    return visibleAll_.at(filtered_.at(i));
 }
 
 std::optional<Product> ProductViewModel::findByCode(const QString& code) const {
@@ -103,16 +112,31 @@ void ProductViewModel::setAll(QList<Product> products) {
     refreshFilteredProducts();
 }
 
-void ProductViewModel::refreshFilteredProducts() {
+void ProductViewModel::refreshFilteredProducts(bool mayNarrow) {
     const QString query = searchQuery_.trimmed().toLower();
     const bool anyCategory = selectedCategory_ == kAll;
-    filtered_.clear();
-    filtered_.reserve(all_.size());
-    for (qsizetype i = 0; i < all_.size(); ++i) {
-        if (!anyCategory && all_.at(i).categoryName != selectedCategory_) continue;
-        if (!query.isEmpty() && !haystacks_.at(i).contains(query)) continue;
-        filtered_.append(i);
+    // A query that holds the last one (typing on) can only match rows the
+    // last one matched, so only those are searched again.
+    const bool narrow = mayNarrow && filteredForValid_ && filteredForCategory_ == selectedCategory_ &&
+                        !filteredForQuery_.isEmpty() && query.contains(filteredForQuery_);
+    if (narrow) {
+        QList<qsizetype> kept;
+        kept.reserve(filtered_.size());
+        for (qsizetype i : std::as_const(filtered_))
+            if (haystacks_.at(i).contains(query)) kept.append(i);
+        filtered_ = std::move(kept);
+    } else {
+        filtered_.clear();
+        filtered_.reserve(all_.size());
+        for (qsizetype i = 0; i < all_.size(); ++i) {
+            if (!anyCategory && all_.at(i).categoryName != selectedCategory_) continue;
+            if (!query.isEmpty() && !haystacks_.at(i).contains(query)) continue;
+            filtered_.append(i);
+        }
     }
+    filteredForQuery_ = query;
+    filteredForCategory_ = selectedCategory_;
+    filteredForValid_ = true;
     visibleDirty_ = true;
 }
 
@@ -299,7 +323,7 @@ void ProductViewModel::userChanged() {
 void ProductViewModel::setSearchQuery(const QString& text) {
     if (text == searchQuery_) return;
     searchQuery_ = text;
-    refreshFilteredProducts();
+    refreshFilteredProducts(true);
     emit changed();
 }
 

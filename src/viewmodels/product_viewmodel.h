@@ -36,6 +36,10 @@ public:
     const QList<Product>& products() const;
     // The products that pass the search text and the category filter.
     const QList<Product>& filteredProducts() const;
+    // The same rows one by one, without building that list (a keystroke that
+    // shows the first few of twenty thousand matches copies only those).
+    qsizetype filteredCount() const { return filtered_.size(); }
+    const Product& filteredAt(qsizetype i) const;
     const QList<Category>& categories() const { return categories_; }
     const QList<Brand>& brands() const { return brands_; }
     bool isLoading() const { return isLoading_; }
@@ -121,8 +125,9 @@ signals:
 
 private:
     void requireRight(const QString& key, const QString& message) const;
-    void refreshFilteredProducts();
+    void refreshFilteredProducts(bool mayNarrow = false);
     void rebuildVisible() const;
+    void rebuildVisibleAll() const;
     void upsertCachedProduct(const Product& product);
     void bumpAfterLocalWrite();
     void restartBackgroundLoad();
@@ -145,6 +150,11 @@ private:
     QList<Product> all_;         // full records
     QList<QString> haystacks_;   // lower-cased search text per product, parallel to all_
     QList<qsizetype> filtered_;  // indexes into all_
+    // The query and category filtered_ was made for, so typing on narrows it;
+    // every other refresh (a load, a patch, a category) searches all rows.
+    QString filteredForQuery_;
+    QString filteredForCategory_;
+    bool filteredForValid_ = false;
     ProductCodeIndex codes_;
     QList<Category> categories_;
     QList<Brand> brands_;

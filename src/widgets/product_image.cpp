@@ -18,6 +18,7 @@
 
 #include "local_db/app_database.h"
 #include "platform/file_names.h"
+#include "utils/background.h"
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
 
@@ -181,7 +182,7 @@ void ProductImageLoader::loadLocal(const QString& key, const QString& canonical)
         complete(key, watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([canonical, maxBytes]() -> QImage {
+    watcher->setFuture(QtConcurrent::run(&workerPool(), [canonical, maxBytes]() -> QImage {
         QFile file(canonical);
         if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return {};
         return decode(file.read(maxBytes + 1), maxBytes);
@@ -240,7 +241,7 @@ void ProductImageLoader::decodeAsync(const QString& key, const QByteArray& bytes
         complete(key, watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([bytes, maxBytes] { return decode(bytes, maxBytes); }));
+    watcher->setFuture(QtConcurrent::run(&workerPool(), [bytes, maxBytes] { return decode(bytes, maxBytes); }));
 }
 
 void ProductImageLoader::complete(const QString& key, const QImage& image) {

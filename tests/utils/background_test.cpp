@@ -63,7 +63,7 @@ TEST(BackgroundTest, TasksRunLaterAndFailuresGoWhereTheModeSays) {
             EXPECT_FALSE(ran) << c.name << ": ran before returning";
         }
         ASSERT_TRUE(spinUntil([&] { return ran.load(); })) << c.name;
-        QThreadPool::globalInstance()->waitForDone();
+        workerPool().waitForDone();
         QCoreApplication::processEvents();  // a worker's crash record is written on the event loop
         EXPECT_EQ(ranOn == QCoreApplication::instance()->thread(), c.where == RunOn::EventLoop) << c.name;
         const QString log = readLog(appData);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <memory>
 
 #include "support/event_loop.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 
 using namespace qpos;
 
@@ -52,6 +57,34 @@ TEST(RunOnWorker, AnswersOnTheEventLoopWhileTheGuardLives) {
 }
 
 // Of a series of requests only the newest one's answer is used.
+// Every worker thread busy with the application's own long jobs leaves Qt's
+// global pool free: the raster engine waits on it inside a paint.
+TEST(RunOnWorker, BusyWorkersLeaveQtsOwnPoolFree) {
+    QObject guard;
+    const int threads = workerPool().maxThreadCount();
+    EXPECT_GE(threads, 2);
+    QSemaphore release;
+    std::atomic<int> started{0};
+    for (int i = 0; i < threads; ++i)
+        runOnWorker(
+            &guard, QStringLiteral("long read"),
+            [&] {
+                ++started;
+                release.acquire();
+                return 0;
+            },
+            [](int) {});
+    runInBackground(
+        QStringLiteral("queued behind them"), [&] { ++started; }, FailureMode::DebugLine, RunOn::WorkerThread);
+    ASSERT_TRUE(test::waitFor([&] { return started.load() == threads; }));
+    QFuture<int> qtJob = QtConcurrent::run(QThreadPool::globalInstance(), [] { return 7; });
+    EXPECT_TRUE(test::waitFor([&] { return qtJob.isFinished(); }, 2000));
+    EXPECT_EQ(started.load(), threads);  // the queued job waits for a worker
+    release.release(threads);
+    workerPool().waitForDone();
+    EXPECT_EQ(started.load(), threads + 1);
+}
+
 TEST(NewestAnswer, OnlyTheLatestTicketCounts) {
     NewestAnswer answers;
     const quint64 first = answers.ask();

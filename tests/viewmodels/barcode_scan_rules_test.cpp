@@ -109,6 +109,16 @@ TEST(BarcodeScanRules, LookupThroughTheCodeIndexFollowsTheCatalogue) {
     EXPECT_EQ(lookup.lookup(pos, "9999").kind, K::notFound);
     pos.initialize();
     EXPECT_EQ(lookup.lookup(pos, "9999").kind, K::add);
+
+    // Rows read again with the same codes keep the index but hand out the new
+    // rows; a code changed in a row is found by its new value only.
+    catalog.db().execute("UPDATE products SET stock_qty = 0 WHERE id = 'a'");
+    pos.initialize();
+    EXPECT_EQ(lookup.lookup(pos, "4800").kind, K::outOfStock);
+    catalog.db().execute("UPDATE products SET barcode = '4811' WHERE id = 'a'");
+    pos.initialize();
+    EXPECT_EQ(lookup.lookup(pos, "4800").kind, K::notFound);
+    EXPECT_EQ(lookup.lookup(pos, "4811").kind, K::outOfStock);
 }
 
 }  // namespace

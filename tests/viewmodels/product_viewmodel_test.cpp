@@ -96,6 +96,29 @@ TEST(ProductViewModel, SearchAndCategoryFilter) {
     t.vm.setSearchQuery("tea");
     t.vm.setSearchQuery("tea");
     EXPECT_EQ(t.notifications, before + 1);
+
+    // Typing on narrows the last matches: each step shows what the same
+    // search shows when typed afresh, also after a category change.
+    const QStringList typed = {"c", "co", "cok", " coke", "coke z", "oke", "b", "br", "bread", "e"};
+    QList<QStringList> fresh;
+    for (const QString& q : typed) {
+        t.vm.setSearchQuery("");
+        t.vm.setSearchQuery(q);
+        fresh << t.filteredNames();
+    }
+    t.vm.setSearchQuery("");
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        t.vm.setSearchQuery(typed.at(i));
+        EXPECT_EQ(t.filteredNames(), fresh.at(i)) << typed.at(i).toStdString();
+    }
+    t.vm.setSearchQuery("e");
+    t.vm.setCategory("Beverages");
+    t.vm.setSearchQuery("ju");
+    t.vm.setCategory("All");
+    t.vm.setSearchQuery("jui");
+    EXPECT_EQ(t.filteredNames(), QStringList{"Juice"});
+    t.vm.setSearchQuery("e");
+    EXPECT_EQ(t.filteredNames(), fresh.last());
 }
 
 TEST(ProductViewModel, FindByCodeInTheLoadedCatalogue) {

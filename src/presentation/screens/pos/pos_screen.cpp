@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "models/store_settings.h"
@@ -630,10 +631,20 @@ void PosScreen::refreshCategories() {
 
 void PosScreen::refreshCatalog() {
     if (!deps_.catalog) return;
-    const QList<Product>& filtered = deps_.catalog->filteredProducts();
-    filteredCount_ = static_cast<int>(filtered.size());
-    displayed_ =
-        applyItemLimit(pos_rules::quickFilteredCatalog(filtered, quickFilter_, favoriteIds_, recentIds_), itemLimit_);
+    const ProductViewModel& catalog = *deps_.catalog;
+    filteredCount_ = static_cast<int>(catalog.filteredCount());
+    if (quickFilter_ == pos_rules::kFilterAll && itemLimit_) {
+        // A limited grid takes its first rows as they are: no copy of every match.
+        QList<Product> first;
+        const qsizetype shown = std::min<qsizetype>(std::max(0, *itemLimit_), catalog.filteredCount());
+        first.reserve(shown);
+        for (qsizetype i = 0; i < shown; ++i) first.append(catalog.filteredAt(i));
+        displayed_ = std::move(first);
+    } else {
+        displayed_ = applyItemLimit(
+            pos_rules::quickFilteredCatalog(catalog.filteredProducts(), quickFilter_, favoriteIds_, recentIds_),
+            itemLimit_);
+    }
     PosCatalogModel* model = grid_->catalogModel();
     PosViewModel* pos = deps_.pos;
     pricedWholesale_ = pos && pos->wholesaleMode();
