@@ -75,7 +75,8 @@ BENCHMARK(BM_ImportFiveThousandRows)->Unit(benchmark::kMillisecond)->Iterations(
 
 // 100,000 new products into a catalogue of 20,000: each record's codes are
 // looked up through the catalogue maps and the code indexes, so the run grows
-// with its rows only. Target: under 30 s.
+// with its rows only, and fifty records share a commit as in the import job.
+// Target: under 30 s.
 void BM_ImportHundredThousandRows(benchmark::State& state) {
     Shop shop;
     {

@@ -350,15 +350,23 @@ void AppDatabase::beginTransaction() {
     ++depth_;
 }
 
+// The depth drops only once the COMMIT or RELEASE has run: a failed one (a
+// deferred foreign key, some I/O errors) leaves the transaction open in the
+// engine, and the caller's rollback must still end it, or every later BEGIN
+// on this connection would fail.
 void AppDatabase::commitTransaction() {
-    --depth_;
-    if (inlineFrom_ >= 0 && depth_ >= inlineFrom_) return;
-    if (depth_ == 0) {
+    if (inlineFrom_ >= 0 && depth_ - 1 >= inlineFrom_) {
+        --depth_;
+        return;
+    }
+    if (depth_ == 1) {
         runner_->exec(QStringLiteral("COMMIT"));
+        --depth_;
         ensuredInTransaction_.clear();
         repairedInTransaction_ = false;
     } else {
-        runner_->exec(QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(depth_));
+        runner_->exec(QStringLiteral("RELEASE SAVEPOINT sp_%1").arg(depth_ - 1));
+        --depth_;
     }
 }
 

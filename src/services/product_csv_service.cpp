@@ -6,7 +6,9 @@
 #include <QJsonValue>
 #include <QStringDecoder>
 #include <cmath>
+#include <exception>
 
+#include "local_db/app_database.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_repository.h"
 #include "utils/app_error.h"
@@ -452,7 +454,29 @@ QString ProductImportRun::cell(const QStringList& record, const QString& column,
 }
 
 void ProductImportRun::step(int maxRows) {
-    for (int handled = 0; handled < maxRows && !isDone(); ++handled) handleRecord(int(next_++));
+    // The records of one step share one transaction, so a file costs a commit
+    // (and its disk sync) per step rather than per record. Each save nests as a
+    // savepoint: a failing record takes back only its own writes, and the
+    // records before it are committed before its failure is passed on.
+    const Summary before = summary_;
+    std::exception_ptr failure;
+    try {
+        repository_.dependencies().db.transaction([&] {
+            for (int handled = 0; handled < maxRows && !isDone(); ++handled) {
+                try {
+                    handleRecord(int(next_++));
+                } catch (...) {
+                    failure = std::current_exception();
+                    return;
+                }
+            }
+        });
+    } catch (...) {
+        // The commit failed: nothing of this step is stored, so nothing of it counts.
+        summary_ = before;
+        if (!failure) throw;
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void ProductImportRun::handleRecord(int index) {

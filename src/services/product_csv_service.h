@@ -131,8 +131,10 @@ public:
     int totalRows() const { return int(records_.size()) - 1; }
     int doneRows() const { return next_ - 1; }
     bool isDone() const { return next_ >= records_.size() || summary_.cancelled; }
-    // Handles up to `maxRows` records; throws what a save throws (the run
-    // then stops: earlier saves stay).
+    // Handles up to `maxRows` records in one transaction; throws what a save
+    // throws (the run then stops: earlier saves stay, the step's included),
+    // or what its commit throws (nothing of the step is stored or counted).
+    // The repository's hooks hear of each save before its step commits.
     void step(int maxRows);
     void cancel() { summary_.cancelled = true; }
     const Summary& summary() const { return summary_; }

@@ -110,7 +110,18 @@ void ProductImportJob::start() {
                         run.cancel();
                         break;
                     }
-                    run.step(kRecordsPerStep);
+                    // A step whose commit fails stores none of its saves and the
+                    // run stops counting them: the hooks keep only the stored ones.
+                    const qsizetype heard = saved.products.size();
+                    const int counted = run.summary().created + run.summary().updated;
+                    try {
+                        run.step(kRecordsPerStep);
+                    } catch (...) {
+                        const qsizetype stored = heard + run.summary().created + run.summary().updated - counted;
+                        saved.products.resize(stored);
+                        savedIds.resize(stored);
+                        throw;
+                    }
                     report();
                 }
             } catch (const std::exception& e) {

@@ -91,6 +91,21 @@ TEST(AppDatabaseTest, InsertPoliciesAndTransactions) {
     EXPECT_EQ(db.query(QStringLiteral("t")).first().value("n").toInt(), 10);
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(db.transaction([&] { return 7; }), 7);
+
+    // A COMMIT the engine refuses (a deferred foreign key checked only then)
+    // leaves no transaction open: the row is gone and the next one works.
+    db.execute(QStringLiteral("CREATE TABLE parent (id TEXT PRIMARY KEY)"));
+    db.execute(
+        QStringLiteral("CREATE TABLE child (id TEXT PRIMARY KEY, parent_id TEXT REFERENCES parent(id) DEFERRABLE "
+                       "INITIALLY DEFERRED)"));
+    EXPECT_THROW(db.transaction([&] {
+        db.insert(QStringLiteral("child"), {{"id", "c1"}, {"parent_id", "none"}}, AppDatabase::Conflict::Abort);
+    }),
+                 AppError);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_TRUE(db.query(QStringLiteral("child")).isEmpty());
+    db.transaction([&] { db.update(QStringLiteral("t"), {{"n", 11}}); });
+    EXPECT_EQ(db.query(QStringLiteral("t")).first().value("n").toInt(), 11);
 }
 
 TEST(AppDatabaseTest, RevisionOtherThanCurrentRunsThePassOnce) {

@@ -289,6 +289,7 @@ TEST_F(ProductImportTest, DuplicateNewBarcodeEndsTheRunEarlierSavesStay) {
     ProductImportRun run(*f.repo, &f.user, product_csv::parseCsv("barcode,name,retail_price\nX1,A,1\nX1,B,1\n,C,1"), {},
                          {.mode = DuplicateMode::update});
     EXPECT_FALSE(errorOf([&] { run.step(10); }).isEmpty());
+    EXPECT_EQ(run.summary().created, 1);
     EXPECT_TRUE(byName("A"));
     EXPECT_FALSE(byName("C"));
 }

@@ -77,6 +77,28 @@ TEST_F(ProductImportJobTest, AFailingRecordEndsTheRunAndEarlierSavesStay) {
     EXPECT_EQ(f.count(QStringLiteral("products"), QStringLiteral("name IN ('B', 'C')")), 0);
 }
 
+// A step whose commit fails (here through a deferred check that only the
+// commit makes) stores none of its records: the counts and the hooks keep
+// only the steps stored before it.
+TEST_F(ProductImportJobTest, AStepWhoseCommitFailsCountsAndReportsOnlyTheStoredSteps) {
+    for (const char* sql : {"CREATE TABLE commit_guard_parent (id TEXT PRIMARY KEY)",
+                            "CREATE TABLE commit_guard (parent TEXT REFERENCES commit_guard_parent(id) "
+                            "DEFERRABLE INITIALLY DEFERRED)",
+                            "CREATE TRIGGER commit_guard_row AFTER INSERT ON products WHEN NEW.name = 'Item 70' "
+                            "BEGIN INSERT INTO commit_guard VALUES ('none'); END"})
+        f.db().execute(QString::fromLatin1(sql));
+    ProductImportJob job(*f.repo, &f.user, rows(120), {}, {.mode = DuplicateMode::update});
+    QSignalSpy ended(&job, &ProductImportJob::ended);
+    job.start();
+    ASSERT_TRUE(test::waitFor([&] { return ended.count() == 1; }, 20000));
+    EXPECT_TRUE(job.failure().startsWith(QLatin1String("Product import failed: "))) << job.failure().toStdString();
+    EXPECT_EQ(imported(), 50);
+    EXPECT_EQ(job.summary().created, 50);
+    EXPECT_EQ(f.sync.saved.size(), 50);
+    ASSERT_EQ(f.alertChecks.size(), 1);
+    EXPECT_EQ(f.alertChecks[0].count(QLatin1Char(',')), 49) << f.alertChecks[0].toStdString();
+}
+
 TEST_F(ProductImportJobTest, NeedsTheImportRight) {
     f.user.rights.remove(permission_keys::kImportProducts);
     EXPECT_EQ(test::errorOf([&] { ProductImportJob(*f.repo, &f.user, rows(1), {}, {}); }),

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,6 +196,36 @@ TEST_F(ProductListFlow, MarkupPreviewAppliesToActiveSelectionOnly) {
     const auto batches = vm.getMarkupBatches();
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batches.front().value("title").toString(), "Price Markup");
+}
+
+// The import runs on a worker behind its progress panel: the bar follows the
+// saved records while the interface thread is free, Cancel stops the run
+// between steps, and the summary counts exactly the products that stay saved.
+TEST_F(ProductListFlow, ImportRunsBehindItsProgressPanelAndCancelKeepsWhatWasSaved) {
+    constexpr int kRows = 20000;
+    QStringList lines{"sku,barcode,name,retail_price"};
+    for (int i = 0; i < kRows; ++i) lines << QStringLiteral("I%1,77%1,Imported %1,5").arg(i);
+    QFile file(dir.filePath("import.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(lines.join('\n').toUtf8());
+    file.close();
+    hooks.chooseImportFile = [&] { return file.fileName(); };
+    answer = 2;  // "Update Existing"
+    auto screen = open();
+    screen->importProducts();
+    auto* bar = screen->findChild<QProgressBar*>("productImportProgressBar");
+    auto* cancel = screen->findChild<QPushButton*>("productImportCancelButton");
+    ASSERT_TRUE(bar && cancel);
+    EXPECT_EQ(bar->maximum(), kRows);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() > 0; }, 20000));
+    cancel->click();
+    ASSERT_TRUE(test::waitUntil([&] { return test::messageBarText().startsWith("Import complete."); }, 60000));
+    const int stored = fx.count("products", "name LIKE 'Imported %'");
+    EXPECT_EQ(test::messageBarText(), QStringLiteral("Import complete. Created %1, updated 0, skipped 0.").arg(stored));
+    EXPECT_GT(stored, 0);
+    EXPECT_EQ(stored % 50, 0) << "the run stops between steps";
+    EXPECT_LT(stored, kRows) << "Cancel reached the run";
+    EXPECT_EQ(vm.products().size(), stored) << "the list reloads once the run ends";
 }
 
 TEST_F(ProductListFlow, DeleteAsksFirstAndRefusalsShow) {
