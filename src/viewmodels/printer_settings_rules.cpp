@@ -135,18 +135,20 @@ Visibility visibility(bool canOpenDrawer, bool isAdmin, bool canManageSettings, 
 
 SystemPrinterTexts systemPrinterTexts(bool windows) {
     if (windows)
-        return {kNoticeTitle,
+        return {QStringLiteral("Windows Printer Mode"),
                 QStringLiteral("Receipts, KOT, and labels print through the Windows print dialog. Install the printer "
                                "driver in Windows first."),
                 QStringLiteral("Windows print dialog uses printer drivers/PDF, so ESC/POS drawer pulse is not "
                                "available here. Use a network or Bluetooth ESC/POS printer for drawer pulse."),
                 QStringLiteral("Manual cash drawer pulse is not supported by the Windows PDF/system printer path."),
                 QStringLiteral("Test Windows Print"),
-                kTestPrintOpened,
-                kTestPrintFailed,
-                kDrawerTestMessage,
-                kDrawerTestError,
-                kHelpText};
+                QStringLiteral("Windows print dialog opened."),
+                QStringLiteral("Windows print dialog failed: "),
+                QStringLiteral("Drawer test is unavailable on Windows."),
+                QStringLiteral("Windows system printer path does not support pulse."),
+                QStringLiteral("Install your thermal printer driver in Windows first, then use Test Windows Print or "
+                               "print from Receipt Preview. USB barcode scanners work as keyboard input in the POS "
+                               "search field.")};
     return {QStringLiteral("System Printer Mode"),
             QStringLiteral("Receipts, KOT, and labels print through the system print dialog. Install the printer "
                            "driver first."),

@@ -81,26 +81,16 @@ Visibility visibility(bool canOpenDrawer, bool isAdmin, bool canManageSettings, 
 // ---- texts ---------------------------------------------------------------
 
 inline const QString kSectionTitle = QStringLiteral("Printer & Cash Drawer");
-inline const QString kNoticeTitle = QStringLiteral("Windows Printer Mode");
-inline const QString kNoticeText = QStringLiteral(
-    "Receipts, KOT, and labels print through the Windows print dialog. Install the printer driver in Windows "
-    "first. Android Bluetooth and Android USB/OTG ESC/POS remain unchanged.");
 inline const QString kTestPrintJob = QStringLiteral("quorvel_pos_windows_printer_test.pdf");
-inline const QString kTestPrintOpened = QStringLiteral("Windows print dialog opened.");
-inline const QString kTestPrintFailed = QStringLiteral("Windows print dialog failed: ");
-inline const QString kDrawerTestMessage = QStringLiteral("Drawer test is unavailable on Windows.");
-inline const QString kDrawerTestError = QStringLiteral("Windows system printer path does not support pulse.");
 inline const QString kDrawerTestReason = QStringLiteral("Drawer test");
 inline const QString kSaving = QStringLiteral("Saving settings...");
 inline const QString kSaved = QStringLiteral("Settings saved successfully.");
 inline const QString kSaveFailed = QStringLiteral("Settings save failed: ");
-inline const QString kHelpText = QStringLiteral(
-    "Install your thermal printer driver in Windows first, then use Test Windows Print or print from Receipt "
-    "Preview. USB barcode scanners work as keyboard input in the POS search field.");
 
 // The texts of the system-printer path on the desktop this runs on: the
-// Windows wording on Windows, the system print dialog's elsewhere. Neither
-// names the phone and tablet builds' printer paths.
+// Windows wording on Windows, the system print dialog's elsewhere; each
+// wording is written here once. Neither names the phone and tablet builds'
+// printer paths.
 struct SystemPrinterTexts {
     QString noticeTitle;
     QString noticeText;

@@ -63,6 +63,11 @@ int lookupGridColumns(int width) {
 
 bool useFullRow(ViewMode mode, int windowWidth) { return mode == ViewMode::compact || windowWidth >= 600; }
 
+bool headerActionsInAppBar(int windowWidth, int windowHeight, int actionsWidth) {
+    return isWideLayout(windowWidth) && windowHeight < kShortWindowHeight &&
+           kAppBarLeadWidth + actionsWidth <= windowWidth;
+}
+
 QSet<QString> selectAll(QSet<QString> selection, const QList<Product>& shown) {
     for (const Product& p : shown) selection.insert(p.id);
     return selection;

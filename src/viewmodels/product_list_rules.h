@@ -51,6 +51,13 @@ int categoryDropdownWidth(int windowWidth);
 int lookupGridColumns(int width);
 // Rows use their narrow layout only in list mode below 600.
 bool useFullRow(ViewMode mode, int windowWidth);
+// In a wide window shorter than 700 the page header's actions (the view
+// toggle, "+ Add Product", Tools) move into the app bar beside its title, and
+// the page's own title and subtitle give way, so the list keeps most of the
+// height; only where the actions fit beside the bar's back button and title.
+inline constexpr int kShortWindowHeight = 700;
+inline constexpr int kAppBarLeadWidth = 220;  // the bar's back button, title and margins
+bool headerActionsInAppBar(int windowWidth, int windowHeight, int actionsWidth);
 
 // Selection.
 QSet<QString> selectAll(QSet<QString> selection, const QList<Product>& shown);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/elided_label.h"
+#include "widgets/icons.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -38,6 +39,7 @@ SectionCard::SectionCard(const QString& title, QWidget* child, QWidget* trailing
     const Metrics m = metricsFor(0, compact_);
     layout_->setSpacing(0);
     auto* row = new QHBoxLayout();
+    titleRow_ = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     bar_ = new AccentBar(m.barHeight, this);
@@ -74,6 +76,25 @@ SectionCard::SectionCard(const QString& title, QWidget* child, QWidget* trailing
 }
 
 void SectionCard::setTitle(const QString& title) { title_->setText(title); }
+
+void SectionCard::setTitleIcon(const char* glyph) {
+    const bool shown = glyph && iconCode(glyph) != 0;
+    if (!shown) {
+        delete icon_;  // the row drops its item; the gap after it is the label's own margin
+        icon_ = nullptr;
+        return;
+    }
+    if (!icon_) {
+        icon_ = new IconLabel(glyph, compact_ ? 18 : 22, this);
+        icon_->setObjectName(QStringLiteral("sectionCardIcon"));
+        icon_->setContentsMargins(0, 0, compact_ ? 6 : 8, 0);
+        // After the bar and the gap that follows it.
+        titleRow_->insertWidget(2, icon_, 0, Qt::AlignVCenter);
+        applyColors();
+        return;
+    }
+    icon_->setIcon(glyph);
+}
 
 int SectionCard::contentInset() const { return layout_->contentsMargins().left(); }
 
@@ -129,6 +150,7 @@ void SectionCard::applyColors() {
     const TextStyle style = compact_ ? TextStyle::titleSmall : TextStyle::titleLarge;
     title_->setStyleSheet(textCss(style, 800, t.onSurface));
     title_->setColor(t.onSurface);
+    if (icon_) icon_->setColor(t.primary);
 }
 
 SectionHeader::SectionHeader(const QString& title, const QString& subtitle, QWidget* parent)

@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace qpos {
 
 class ElidedLabel;
+class IconLabel;
 
 // The gradient bar before a section title.
 class AccentBar : public QWidget {
@@ -23,8 +24,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The frame of one section of a screen: an accent bar and a title (at most two
-// lines) with an optional trailing control, then the child. A window at least
+// The frame of one section of a screen: an accent bar, an optional icon-font
+// glyph and a title (at most two lines) with an optional trailing control,
+// then the child. A window at least
 // 1024 wide gets the roomier form (inset 20, medium shadow) unless compact.
 class SectionCard : public SurfaceFrame {
     Q_OBJECT
@@ -45,6 +47,10 @@ public:
                 bool expandChild = false, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
+    // The glyph before the title in the accent colour; null removes it. A
+    // name the icon font lacks shows nothing rather than an empty box.
+    void setTitleIcon(const char* glyph);
+    IconLabel* titleIcon() const { return icon_; }
     QWidget* child() const { return child_; }
     QWidget* trailing() const { return trailing_; }
     ElidedLabel* titleLabel() const { return title_; }
@@ -67,6 +73,8 @@ private:
     bool wide_ = false;
     QVBoxLayout* layout_;
     AccentBar* bar_;
+    QHBoxLayout* titleRow_;
+    IconLabel* icon_ = nullptr;
     ElidedLabel* title_;
     QWidget* trailing_;
     QWidget* child_;

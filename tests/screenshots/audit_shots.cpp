@@ -174,7 +174,7 @@ void renderAuditShots(const QString& folder, const QString& suffix) {
     }
     // A day's worth of entries: the table scrolls, shown part way down.
     for (int round = 0; round < 6; ++round) seed(audit);
-    for (QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 600)}) {
         AuditTrailScreen::Dependencies deps;
         deps.service = &exports;
         deps.role = [] { return QStringLiteral("owner"); };

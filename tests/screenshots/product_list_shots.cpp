@@ -68,6 +68,15 @@ void renderProductListShots(const QString& folder, const QString& suffix) {
     hooks.navigate = [](const QString&, const QVariant&) {};
     hooks.today = [] { return QDate(2026, 12, 15); };
     hooks.nowMsecs = [] { return qint64(1765800000000); };
+    // The smaller desktop windows: how much of the height the list keeps.
+    for (QSize size : {QSize(1024, 768), QSize(800, 600)}) {
+        ProductListScreen screen(vm, *fx.repo, &fx.user, hooks);
+        screen.resize(size);
+        screen.show();
+        save(screen, folder, "product-list-grid", size, suffix);
+        screen.setViewMode(product_list_rules::ViewMode::list);
+        save(screen, folder, "product-list-list", size, suffix);
+    }
     for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
         ProductListScreen screen(vm, *fx.repo, &fx.user, hooks);
         screen.resize(size);

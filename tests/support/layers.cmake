@@ -30,4 +30,6 @@ set(QPOS_TEST_SUPPORT_ui
   admin_app.cpp admin_app.h
   message_bar.cpp message_bar.h
   shell_fixture.cpp shell_fixture.h
+  printer_setup_fixture.cpp printer_setup_fixture.h
+  theme_scope.h
   test_main.cpp)

@@ -73,6 +73,24 @@ TEST(ProductListRules, LimitCountLineSelectionAndColumns) {
     EXPECT_FALSE(rules::useFullRow(rules::ViewMode::list, 390));
 }
 
+TEST(ProductListRules, TheHeaderActionsMoveIntoTheAppBarOnlyInAShortWideWindowWithRoom) {
+    struct Case {
+        int width, height, actions;
+        bool inBar;
+    };
+    const Case cases[] = {
+        {800, 600, 500, true},                            // a small desktop window
+        {1024, 699, 500, true},                           // just short
+        {1024, 700, 500, false},                          // tall enough for the page's own header
+        {1366, 768, 500, false}, {599, 500, 300, false},  // narrow: the narrow toolbar
+        {700, 600, 481, false},                           // the actions would crowd the bar's title
+        {700, 600, 480, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rules::headerActionsInAppBar(c.width, c.height, c.actions), c.inBar)
+            << c.width << "x" << c.height << " " << c.actions;
+}
+
 TEST(ProductListRules, HowOneProductShows) {
     struct Case {
         Product product;

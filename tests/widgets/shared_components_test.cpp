@@ -10,6 +10,7 @@
 #include "widgets/app_card.h"
 #include "widgets/card_shadow.h"
 #include "widgets/elided_label.h"
+#include "widgets/icons.h"
 #include "widgets/section_card.h"
 #include "widgets/smart_panel.h"
 #include "widgets/state_views.h"
@@ -177,6 +178,30 @@ TEST(SectionCardTest, LongTitleIsCutAtTwoLinesAndTheTrailingControlStaysVisible)
     EXPECT_TRUE(trailing->isVisible());
     EXPECT_GT(trailing->width(), 0);
     EXPECT_LE(trailing->geometry().right(), card->width());
+}
+
+// The title's glyph is one the icon font draws, at the title's size; a name
+// the font lacks leaves no empty box, and null takes the glyph away.
+TEST(SectionCardTest, TitleIconIsDrawnFromTheIconFontOrNotAtAll) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* card = new SectionCard("Printer & Cash Drawer", new QLabel("body"));
+    layout->addWidget(card);
+    card->setTitleIcon("printer");
+    showSharedAt(window, {600, 400});
+    IconLabel* icon = card->titleIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisible());
+    ASSERT_EQ(icon->text().toUcs4().size(), 1);
+    EXPECT_TRUE(QFontMetrics(icon->font()).inFontUcs4(icon->text().toUcs4().first()));
+    EXPECT_EQ(icon->font().pixelSize(), 22);
+    EXPECT_LT(icon->geometry().right(), card->titleLabel()->geometry().left());
+
+    card->setTitleIcon("no-such-glyph");
+    EXPECT_EQ(card->titleIcon(), nullptr);
+    card->setTitleIcon("printer");
+    card->setTitleIcon(nullptr);
+    EXPECT_EQ(card->titleIcon(), nullptr);
 }
 
 TEST(SectionHeaderTest, SubtitleOnlyWhenNotBlank) {

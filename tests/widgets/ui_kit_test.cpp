@@ -14,6 +14,7 @@
 #include "app/quorvel_pos_app.h"
 #include "support/event_loop.h"
 #include "support/qt_printers.h"
+#include "support/theme_scope.h"
 #include "utils/app_theme.h"
 #include "widgets/app_button.h"
 #include "widgets/chip_row.h"
@@ -25,16 +26,7 @@ using namespace qpos;
 
 namespace {
 
-// Applies the theme for one case and puts the application's look back afterwards.
-struct KitThemeScope {
-    QString sheet = qApp->styleSheet();
-    QPalette palette = QApplication::palette();
-    explicit KitThemeScope(bool dark) { applyTheme(dark); }
-    ~KitThemeScope() {
-        qApp->setStyleSheet(sheet);
-        QApplication::setPalette(palette);
-    }
-};
+using KitThemeScope = test::ThemeScope;
 
 // The colour of one pixel of the widget as the window shows it.
 QColor kitPixelAt(QWidget& w, QPoint at) {

@@ -13,6 +13,7 @@
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
 #include "support/temp_app_data.h"
+#include "support/theme_scope.h"
 #include "widgets/modal_panel.h"
 
 using namespace qpos;
@@ -94,12 +95,15 @@ TEST_F(AuditScreenTest, FailedExportWritesNoEntry) {
     EXPECT_TRUE(audit.search({}).size() == 1);  // only the seeded entry
 }
 
-// A day of entries at 1024x768: the page never scrolls sideways, so the
-// scroll bar in sight is the table's own, upright at its right edge inside
-// the window (a page wider than the window showed a sideways bar instead).
+// A day of entries at the desktop sizes and in a small window: the page
+// never scrolls sideways, so the scroll bar in sight is the table's own,
+// upright at its right edge inside the window (a page wider than the window
+// showed a sideways bar instead), and every filter control stands whole
+// inside the window.
 TEST_F(AuditScreenTest, TheTablesScrollBarStandsInSightAtDesktopWidths) {
+    const test::ThemeScope theme;  // the sizes users see
     for (int i = 0; i < 60; ++i) audit.record("LOGIN_FAILED", "security");
-    for (QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
         AuditTrailScreen::Dependencies deps;
         deps.service = &exports;
@@ -116,7 +120,18 @@ TEST_F(AuditScreenTest, TheTablesScrollBarStandsInSightAtDesktopWidths) {
         const QRect inWindow(upright->mapTo(&screen, QPoint()), upright->size());
         EXPECT_TRUE(screen.rect().contains(inWindow));
         for (QScrollArea* page : screen.findChildren<QScrollArea*>())
-            if (page->isVisible()) EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+            if (page->isVisible()) {
+                EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+                EXPECT_EQ(page->verticalScrollBar()->maximum(), 0) << "the page scrolls above the table's own bar";
+            }
+        for (const char* name : {"auditSearchField", "auditModuleBox", "auditStatusBox", "auditSecurityChip",
+                                 "auditAdvancedFiltersButton", "auditClearFiltersButton"}) {
+            auto* control = screen.findChild<QWidget*>(name);
+            ASSERT_TRUE(control && control->isVisible()) << name;
+            const QRect placed(control->mapTo(&screen, QPoint()), control->size());
+            EXPECT_TRUE(screen.rect().contains(placed)) << name << " is cut at x " << placed.right();
+            EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name << " is squeezed";
+        }
     }
 }
 

@@ -5,19 +5,23 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "presentation/screens/products/product_list_screen.h"
 #include "services/product_csv_service.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
 #include "support/message_bar.h"
+#include "support/theme_scope.h"
 #include "viewmodels/product_label_preview_rules.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
+#include "widgets/chip_row.h"
 #include "widgets/modal_panel.h"
 
 using namespace qpos;
@@ -257,11 +261,13 @@ TEST_F(ProductListFlow, CategoriesRenameReachesProductsAndDeleteAsks) {
     EXPECT_TRUE(fx.repo->getCategories().isEmpty());
 }
 
-// The list keeps most of the window's height at the desktop sizes: the
-// heading, filters and tools above it share less than half of it.
+// The list keeps most of the window's height at the desktop sizes and in a
+// small window: the heading, filters and tools above it share less than half
+// of it, measured with the theme that sets the controls' heights.
 TEST_F(ProductListFlow, TheListKeepsMostOfTheHeight) {
+    const test::ThemeScope theme;
     addProducts(30);
-    for (QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
         auto screen = open(size);
         auto* list = screen->findChild<QWidget*>("productResults");
@@ -272,5 +278,42 @@ TEST_F(ProductListFlow, TheListKeepsMostOfTheHeight) {
         for (const char* name : {"productImportButton", "productToolsButton", "productToolsWideButton"})
             if (auto* b = screen->findChild<QPushButton*>(name); b && b->isVisible()) ++ways;
         EXPECT_EQ(ways, 1);
+        // So do the view toggle and "+ Add Product", whole inside the window.
+        for (const char* name : {"productViewToggle", "productAddButton"}) {
+            auto* w = screen->findChild<QWidget*>(name);
+            ASSERT_TRUE(w && w->isVisible()) << name;
+            EXPECT_TRUE(screen->rect().contains(QRect(w->mapTo(screen.get(), QPoint()), w->size()))) << name;
+        }
     }
+}
+
+// The view toggle is one chip row: the current view's chip alone is
+// selected, by click or by keys, and each names its view in its tooltip.
+TEST_F(ProductListFlow, TheViewToggleSelectsOneViewAtATime) {
+    addProducts(3);
+    auto screen = open();
+    auto* toggle = screen->findChild<ChipRow*>("productViewToggle");
+    ASSERT_NE(toggle, nullptr);
+    auto* results = screen->findChild<QListView*>("productResults");
+    struct View {
+        const char* chip;
+        const char* tip;
+        QListView::ViewMode shown;
+    };
+    const View views[] = {{"productViewGrid", "Grid view", QListView::IconMode},
+                          {"productViewList", "List view", QListView::ListMode},
+                          {"productViewCompact", "Compact view", QListView::ListMode}};
+    EXPECT_EQ(toggle->selectedIndex(), 0);
+    for (int i : {2, 1, 0}) {
+        auto* chip = toggle->findChild<QPushButton*>(views[i].chip);
+        ASSERT_NE(chip, nullptr) << views[i].chip;
+        EXPECT_EQ(chip->toolTip(), views[i].tip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        EXPECT_EQ(toggle->selectedIndex(), i);
+        EXPECT_EQ(toggle->selectedIndexes(), QList<int>{i});
+        EXPECT_EQ(results->viewMode(), views[i].shown);
+    }
+    QTest::keyClick(toggle->chip(1), Qt::Key_Space);
+    EXPECT_EQ(toggle->selectedIndex(), 1);
+    EXPECT_EQ(results->viewMode(), QListView::ListMode);
 }

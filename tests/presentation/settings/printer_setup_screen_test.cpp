@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <memory>
 
 #include "presentation/screens/settings/printer_setup_screen.h"
-#include "services/local_host_control.h"
-#include "support/event_loop.h"
-#include "support/fake_printing.h"
 #include "support/message_bar.h"
-#include "support/settings_env.h"
+#include "support/printer_setup_fixture.h"
+#include "support/theme_scope.h"
 #include "utils/app_error.h"
-#include "viewmodels/settings_viewmodel.h"
-#include "widgets/app_messenger.h"
+#include "utils/app_theme.h"
+#include "widgets/app_button.h"
+#include "widgets/icons.h"
+#include "widgets/section_card.h"
 #include "widgets/switch_button.h"
 
 using namespace qpos;
@@ -31,28 +29,18 @@ struct DrawerEvent {
     QString action, status, reason, error;
 };
 
-class PrinterSetupScreenTest : public ::testing::Test {
+class PrinterSetupScreenTest : public ::testing::Test, protected test::PrinterSetupFixture {
 protected:
     void SetUp() override {
-        AppMessenger::reset();
-        StoreSettings s = env.repository.getSettings();
-        s.storeName = QStringLiteral("Corner Store");
-        s.printerPaperSize = QStringLiteral("80mm");
-        s.receiptTemplate = QStringLiteral("premium");
-        s.enableLabelPrinting = false;
-        env.repository.saveSettings(s);
-        settings.loadSettings();
-    }
-    void TearDown() override {
-        AppMessenger::attachHost(nullptr);
-        screen.reset();
-        AppMessenger::reset();
-        QCoreApplication::processEvents();
+        storeSettings([](StoreSettings& s) {
+            s.printerPaperSize = QStringLiteral("80mm");
+            s.receiptTemplate = QStringLiteral("premium");
+            s.enableLabelPrinting = false;
+        });
     }
     void build(bool admin, PrintService* print = nullptr) {
-        PrinterSetupScreen::Dependencies deps;
-        deps.settings = &settings;
-        deps.print = print ? print : &printer;
+        PrinterSetupScreen::Dependencies deps = dependencies();
+        if (print) deps.print = print;
         deps.can = [admin](const QString& key) { return admin && key == QLatin1String("cash_drawer.open"); };
         deps.isAdmin = [admin] { return admin; };
         deps.windowsDesktop = windows;
@@ -64,17 +52,7 @@ protected:
         deps.recordDrawerEvent = [this](const QString& a, const QString& s, const QString& r, const QString& e) {
             events.push_back({a, s, r, e});
         };
-        screen = std::make_unique<PrinterSetupScreen>(std::move(deps));
-        AppMessenger::attachHost(screen.get());
-        screen->resize(1366, 768);
-        screen->show();
-        test::drainQueuedCalls();
-    }
-    template <typename T>
-    T* child(const char* name) {
-        T* w = screen->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
+        open(std::move(deps));
     }
     void choose(const char* comboName, const QString& value) {
         auto* combo = child<QComboBox>(comboName);
@@ -83,17 +61,11 @@ protected:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
-    StoreSettings stored() { return env.repository.getSettings(); }
 
-    test::SettingsEnv env;
-    NoLocalHostControl host;
-    SettingsViewModel settings{env.repository, host};
-    test::FakePrintService printer;
     CashDrawerSettings storedPolicy{false, true, false, true};
     int policySaves = 0;
     bool windows = true;  // the wording of the Windows desktop unless a test says otherwise
     std::vector<DrawerEvent> events;
-    std::unique_ptr<PrinterSetupScreen> screen;
 };
 
 // Paper and template wait for "Save Settings"; a switch stores the whole form at once.
@@ -221,3 +193,34 @@ TEST_F(PrinterSetupScreenTest, TestPrintUsesTheFormAndReportsAFailure) {
 }
 
 }  // namespace
+
+// The section's title, the notice and the label group show their glyphs at
+// their own size, and "Test System Print" carries the printer glyph: each is
+// a code point the icon font draws (text-font glyphs showed as empty boxes,
+// and icons that took the text size shrank to a speck).
+TEST_F(PrinterSetupScreenTest, TheSectionTitleTheNoticeAndTheTestPrintShowTheirGlyphs) {
+    const test::ThemeScope theme;  // its style sheet sets the labels' fonts
+    windows = false;
+    build(true);
+    const auto drawnByTheIconFont = [](const QString& text, const QFont& font) {
+        const QList<uint> codes = text.toUcs4();
+        return codes.size() == 1 && QFontMetrics(font).inFontUcs4(codes.first());
+    };
+    IconLabel* title = child<SectionCard>("printerSectionCard")->titleIcon();
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_TRUE(drawnByTheIconFont(title->text(), title->font()));
+    const QList<IconLabel*> icons = screen->findChildren<IconLabel*>();
+    EXPECT_GE(icons.size(), 3);  // the title, the notice and the label group
+    for (IconLabel* icon : icons) {
+        SCOPED_TRACE(icon->parentWidget()->objectName().toStdString());
+        EXPECT_TRUE(drawnByTheIconFont(icon->text(), icon->font()));
+        EXPECT_GE(icon->font().pixelSize(), 20);
+    }
+
+    auto* test = child<AppButton>("printerTestPrintButton");
+    EXPECT_EQ(test->text(), "Test System Print");
+    ASSERT_NE(test->glyph(), nullptr);
+    EXPECT_TRUE(drawnByTheIconFont(iconText(test->glyph()), iconFont(18)));
+    EXPECT_FALSE(test->icon().isNull());
+}

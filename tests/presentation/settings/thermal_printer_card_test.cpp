@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,9 +9,7 @@
 #include <memory>
 
 #include "platform/printer_link.h"
-#include "presentation/screens/settings/printer_setup_screen.h"
 #include "presentation/shell/app_shell.h"
-#include "services/local_host_control.h"
 #include "services/printer_status.h"
 #include "services/thermal_printer_service.h"
 #include "support/escpos_decoder.h"
@@ -20,9 +17,7 @@
 #include "support/fake_bluetooth_scanner.h"
 #include "support/fake_printing.h"
 #include "support/message_bar.h"
-#include "support/settings_env.h"
-#include "viewmodels/settings_viewmodel.h"
-#include "widgets/app_messenger.h"
+#include "support/printer_setup_fixture.h"
 #include "widgets/switch_button.h"
 
 using namespace qpos;
@@ -60,35 +55,18 @@ QString closedLoopbackPort() {
     return QString::number(port);
 }
 
-class ThermalPrinterCardTest : public ::testing::Test {
+class ThermalPrinterCardTest : public ::testing::Test, protected test::PrinterSetupFixture {
 protected:
     void SetUp() override {
-        AppMessenger::reset();
-        StoreSettings s = env.repository.getSettings();
-        s.storeName = QStringLiteral("Corner Store");
-        s.printerPaperSize = QStringLiteral("58mm");
-        s.printerConnectionType = QStringLiteral("bluetooth");
-        s.printerMacAddress.clear();
-        s.printerName.clear();
-        env.repository.saveSettings(s);
-        settings.loadSettings();
-    }
-    void TearDown() override {
-        AppMessenger::attachHost(nullptr);
-        screen.reset();
-        AppMessenger::reset();
-        QCoreApplication::processEvents();
+        storeSettings([](StoreSettings& s) {
+            s.printerPaperSize = QStringLiteral("58mm");
+            s.printerConnectionType = QStringLiteral("bluetooth");
+            s.printerMacAddress.clear();
+            s.printerName.clear();
+        });
     }
     void build() {
-        PrinterSetupScreen::Dependencies deps;
-        deps.settings = &settings;
-        deps.print = &systemPrinter;
-        deps.can = [](const QString&) { return true; };
-        deps.isAdmin = [] { return true; };
-        deps.windowsDesktop = false;
-        deps.loadDrawerPolicy = [] { return CashDrawerSettings{}; };
-        deps.saveDrawerPolicy = [](const CashDrawerSettings&) {};
-        deps.recordDrawerEvent = [](const QString&, const QString&, const QString&, const QString&) {};
+        PrinterSetupScreen::Dependencies deps = dependencies();
         deps.thermalPrinter = &thermal;
         deps.printerStatus = &status;
         deps.bluetoothScanner = [this]() -> std::unique_ptr<BluetoothScanner> {
@@ -98,37 +76,21 @@ protected:
             return scanner;
         };
         deps.now = [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 30)); };
-        screen = std::make_unique<PrinterSetupScreen>(std::move(deps));
-        AppMessenger::attachHost(screen.get());
-        screen->resize(1366, 768);
-        screen->show();
-        test::drainQueuedCalls();
+        open(std::move(deps));
     }
-    template <typename T>
-    T* child(const char* name) {
-        T* w = screen->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    void typeNetwork(const QString& host, const QString& port) {
+    void typeNetwork(const QString& address, const QString& port) {
         child<QPushButton>("thermalNetworkButton")->click();
-        child<QLineEdit>("thermalHostInput")->setText(host);
+        child<QLineEdit>("thermalHostInput")->setText(address);
         child<QLineEdit>("thermalPortInput")->setText(port);
     }
     QString chip() { return child<StatusBadge>("thermalStatusChip")->label(); }
-    StoreSettings stored() { return env.repository.getSettings(); }
 
-    test::SettingsEnv env;
-    NoLocalHostControl host;
-    SettingsViewModel settings{env.repository, host};
-    test::FakePrintService systemPrinter;
     test::FakePrinterLink bluetoothLink;
     std::unique_ptr<PrinterLink> networkLink = createNetworkPrinterLink();
     PrinterStatus status;
     BluetoothPrinterService thermal{{bluetoothLink, networkLink.get(), nullptr, &status}};
     QList<BluetoothDeviceInfo> scanDevices;
     QString scanFailure;
-    std::unique_ptr<PrinterSetupScreen> screen;
 };
 
 // A refused test print says why and shows "Printer Missing"; the same printer

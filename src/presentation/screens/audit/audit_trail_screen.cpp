@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -237,8 +238,14 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     connect(clear, &QPushButton::clicked, this, &AuditTrailScreen::clearFilters);
     head->addWidget(clear);
     fv->addLayout(head);
+    // The fields and the two filter buttons: one line where it fits, else the
+    // buttons on a line of their own, a column when compact.
     auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(8);
+    filterFields_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    filterFields_->setSpacing(8);
+    filterButtons_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    filterButtons_->setSpacing(8);
     search_ = new SearchField(QStringLiteral("Search user, action, or reference"), filters);
     search_->setObjectName(QStringLiteral("auditSearchField"));
     connect(search_, &QLineEdit::returnPressed, this, &AuditTrailScreen::load);
@@ -265,19 +272,23 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
         state_.securityEventsOnly = on;
         load();
     });
-    auto* advanced = new QPushButton(QStringLiteral("Advanced Filters"), filters);
-    advanced->setObjectName(QStringLiteral("auditAdvancedFiltersButton"));
-    connect(advanced, &QPushButton::clicked, this, &AuditTrailScreen::showAdvancedFilters);
+    advanced_ = new QPushButton(QStringLiteral("Advanced Filters"), filters);
+    advanced_->setObjectName(QStringLiteral("auditAdvancedFiltersButton"));
+    connect(advanced_, &QPushButton::clicked, this, &AuditTrailScreen::showAdvancedFilters);
     // The fields take the row's room first (each to its largest width).
-    row->addWidget(search_, 100);
-    row->addWidget(module_, 100);
-    row->addWidget(status_, 100);
-    row->addWidget(security_);
-    row->addWidget(advanced);
-    row->addStretch(1);
+    filterFields_->addWidget(search_, 100);
+    filterFields_->addWidget(module_, 100);
+    filterFields_->addWidget(status_, 100);
+    filterButtons_->addWidget(security_);
+    filterButtons_->addWidget(advanced_);
+    filterButtons_->addStretch(1);
+    row->addLayout(filterFields_, 1);
+    row->addLayout(filterButtons_);
     row->setObjectName(QStringLiteral("auditFilterRow"));
     fv->addLayout(row);
     body->addWidget(filters);
+    filtersCard_ = filters;
+    page_ = page;
 
     // Events.
     auto* events = new QFrame(content_);
@@ -386,8 +397,10 @@ void AuditTrailScreen::place() {
     if (!content_) return;
     const bool compact = width() < 720;
     content_->layout()->setContentsMargins(compact ? 10 : 14, compact ? 10 : 14, compact ? 10 : 14, compact ? 10 : 14);
-    if (auto* row = content_->findChild<QBoxLayout*>(QStringLiteral("auditFilterRow")))
-        row->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    auto* row = content_->findChild<QBoxLayout*>(QStringLiteral("auditFilterRow"));
+    const auto line = [](bool column) { return column ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight; };
+    filterFields_->setDirection(line(compact));
+    filterButtons_->setDirection(line(compact));
     if (compact) {
         for (QWidget* w :
              {static_cast<QWidget*>(search_), static_cast<QWidget*>(module_), static_cast<QWidget*>(status_)}) {
@@ -405,8 +418,31 @@ void AuditTrailScreen::place() {
         status_->setMinimumWidth(140);
         status_->setMaximumWidth(170);
     }
+    // A short window keeps the page whole in sight: the page's margins and the
+    // list area give way before the page would scroll and hide the table's
+    // own scroll bar.
+    const bool tall = height() >= kTallWindowHeight;
+    const int margin = tall ? 24 : 12;
+    page_->body()->setContentsMargins(margin, margin, margin, margin);
+    states_->setMinimumHeight(tall ? 320 : 180);
+    if (row) row->setDirection(line(compact || !filtersFitOneLine()));
     exportPdf_->setText(width() >= 640 ? iconText("file-pdf") + QStringLiteral("  Export PDF") : iconText("file-pdf"));
     exportPdf_->setProperty("iconFont", width() < 640);
+}
+
+bool AuditTrailScreen::filtersFitOneLine() const {
+    const auto sides = [](const QLayout* layout) {
+        const QMargins m = layout->contentsMargins();
+        return m.left() + m.right();
+    };
+    // The window less the page's, the column's and the card's side margins
+    // and the page's scroll bar.
+    const int room = width() - sides(page_->body()) - sides(content_->layout()) - sides(filtersCard_->layout()) -
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int spacing = filterFields_->spacing();
+    const int fields = search_->minimumWidth() + module_->minimumWidth() + status_->minimumWidth() + 2 * spacing;
+    const int buttons = security_->sizeHint().width() + spacing + advanced_->sizeHint().width();
+    return fields + spacing + buttons <= room;
 }
 
 void AuditTrailScreen::resizeEvent(QResizeEvent* event) {

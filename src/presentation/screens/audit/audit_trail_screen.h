@@ -8,6 +8,7 @@
 #include "models/audit_log.h"
 #include "viewmodels/audit_trail_rules.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -20,6 +21,7 @@ class QToolButton;
 namespace qpos {
 
 class AuditExportService;
+class PageScaffold;
 class SearchField;
 
 // The listed entries: Timestamp, User, Action, Module, Reference, Status.
@@ -45,6 +47,10 @@ private:
 class AuditTrailScreen : public QWidget {
     Q_OBJECT
 public:
+    // From this window height the page keeps margins of 24 and the list area
+    // is at least 320 high; below it, margins of 12 and at least 180.
+    static constexpr int kTallWindowHeight = 700;
+
     struct Dependencies {
         AuditExportService* service = nullptr;
         std::function<QString()> role;
@@ -72,6 +78,8 @@ protected:
 private:
     void follow();
     void place();
+    // Whether the fields, at their narrowest, and the filter buttons share one line.
+    bool filtersFitOneLine() const;
 
     Dependencies deps_;
     audit_trail_rules::FilterState state_;
@@ -82,6 +90,11 @@ private:
     QComboBox* module_ = nullptr;
     QComboBox* status_ = nullptr;
     QPushButton* security_ = nullptr;
+    QPushButton* advanced_ = nullptr;
+    QBoxLayout* filterFields_ = nullptr;
+    QBoxLayout* filterButtons_ = nullptr;
+    QWidget* filtersCard_ = nullptr;
+    PageScaffold* page_ = nullptr;
     QPushButton* exportPdf_ = nullptr;
     QPushButton* more_ = nullptr;
     QLabel* count_ = nullptr;

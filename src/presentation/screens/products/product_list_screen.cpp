@@ -293,40 +293,43 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     setObjectName(QStringLiteral("productListScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new PageScaffold(QStringLiteral("Products"), true, this);
-    outer->addWidget(page);
-    auto* body = page->body();
+    page_ = new PageScaffold(QStringLiteral("Products"), true, this);
+    outer->addWidget(page_);
+    auto* body = page_->body();
     body->setContentsMargins(16, 12, 16, 12);
     body->setSpacing(10);
 
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Products"), this);
+    header_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    titleBlock_ = new QWidget(this);
+    auto* titles = new QVBoxLayout(titleBlock_);
+    titles->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("Products"), titleBlock_);
     title->setObjectName(QStringLiteral("pageTitle"));
     QFont tf = title->font();
     tf.setPointSizeF(tf.pointSizeF() * 1.4);
     tf.setBold(true);
     title->setFont(tf);
-    auto* subtitle = new QLabel(QStringLiteral("Manage products, pricing, stock, variants, and barcode labels."), this);
+    auto* subtitle =
+        new QLabel(QStringLiteral("Manage products, pricing, stock, variants, and barcode labels."), titleBlock_);
     subtitle->setWordWrap(true);
     titles->addWidget(title);
     titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
-    auto* headerBox = new QWidget(this);
-    auto* headerActions = new WrapLayout(4, 6, headerBox);
-    headerBox->setLayout(headerActions);
+    header_->addWidget(titleBlock_, 1);
+    headerActions_ = new QWidget(this);
+    headerActions_->setObjectName(QStringLiteral("productHeaderActions"));
+    auto* headerActions = new WrapLayout(4, 6, headerActions_);
+    headerActions_->setLayout(headerActions);
+    // The view toggle: one chip per view mode, the current one selected.
+    const QList<ChipRow::Chip> views{
+        {QStringLiteral("Grid"), "view-grid", QStringLiteral("productViewGrid")},
+        {QStringLiteral("List"), "view-list", QStringLiteral("productViewList")},
+        {QStringLiteral("Compact"), "view-headline", QStringLiteral("productViewCompact")}};
+    viewChips_ = new ChipRow(views, QStringLiteral("productView"), headerActions_);
+    viewChips_->setObjectName(QStringLiteral("productViewToggle"));
     const QStringList tips{QStringLiteral("Grid view"), QStringLiteral("List view"), QStringLiteral("Compact view")};
-    const QStringList glyphs{QStringLiteral("Grid"), QStringLiteral("List"), QStringLiteral("Compact")};
-    const QStringList names{QStringLiteral("productViewGrid"), QStringLiteral("productViewList"),
-                            QStringLiteral("productViewCompact")};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new AppButton(AppButton::Role::filled, names[i], glyphs[i], nullptr, this);
-        b->setToolTip(tips[i]);
-        b->setCheckable(true);
-        connect(b, &QPushButton::clicked, this, [this, i] { setViewMode(rules::ViewMode(i)); });
-        headerActions->addWidget(b);
-        viewButtons_ << b;
-    }
+    for (int i = 0; i < viewChips_->count(); ++i) viewChips_->chip(i)->setToolTip(tips[i]);
+    connect(viewChips_, &ChipRow::chipClicked, this, [this](int i) { setViewMode(rules::ViewMode(i)); });
+    headerActions->addWidget(viewChips_);
     auto* add = new AppButton(AppButton::Role::filled, QStringLiteral("productAddButton"),
                               QStringLiteral("+ Add Product"), nullptr, this);
     connect(add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
@@ -336,10 +339,13 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
                                    QStringLiteral("Tools"), nullptr, this);
     connect(toolsInHeader_, &QPushButton::clicked, this, [this] { openToolsSheet(); });
     headerActions->addWidget(toolsInHeader_);
+    // The chips stand centred on the buttons' line.
+    add->ensurePolished();
+    viewChips_->setFixedHeight(qMax(add->sizeHint().height(), add->minimumHeight()));
     // The view choice and "+ Add Product" stand beside the title: the rows
     // above the list are few, so the list keeps most of the height.
-    header->addWidget(headerBox, 0, Qt::AlignTop);
-    body->addLayout(header);
+    header_->addWidget(headerActions_, 0, Qt::AlignTop);
+    body->addLayout(header_);
 
     chips_ = new ChipRow({}, QStringLiteral("productQuickFilter"), this);
     chips_->setObjectName(QStringLiteral("productQuickFilters"));
@@ -531,7 +537,8 @@ void ProductListScreen::rebuild() {
     selectionBar_->setVisible(!selection_.isEmpty());
     selectedCount_->setText(QStringLiteral("✓ %1 selected").arg(selection_.size()));
     refreshing_->setVisible(products_.isRefreshing());
-    for (int i = 0; i < viewButtons_.size(); ++i) viewButtons_[i]->setChecked(int(mode_) == i);
+    viewChips_->setSelectedIndex(static_cast<int>(mode_));
+    placeHeaderActions();
 
     const bool loading = products_.isLoading() && products_.products().isEmpty();
     const bool none = filtered_.isEmpty();
@@ -542,6 +549,20 @@ void ProductListScreen::rebuild() {
                                   (wide ? QStringLiteral("Try changing your search or use Add Product above.")
                                         : QStringLiteral("Try changing your search or add a new product.")));
     relayoutView();
+}
+
+void ProductListScreen::placeHeaderActions() {
+    const bool inBar = rules::headerActionsInAppBar(width(), height(), headerActions_->layout()->sizeHint().width());
+    titleBlock_->setVisible(!inBar);
+    // A phone's title takes the width, the view toggle the line below it.
+    header_->setDirection(rules::isWideLayout(width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (inBar == actionsInBar_) return;
+    actionsInBar_ = inBar;
+    // Moved by the layouts, which show the moved box again once it is placed.
+    if (inBar)
+        page_->appBar()->actions()->addWidget(headerActions_);
+    else
+        header_->addWidget(headerActions_, 0, Qt::AlignTop);
 }
 
 void ProductListScreen::relayoutView() {

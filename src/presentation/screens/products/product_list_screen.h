@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QListView;
 class QPushButton;
+class QBoxLayout;
 class QHBoxLayout;
 class QLayout;
 
@@ -24,6 +25,7 @@ class PermissionChecker;
 class ProductRepository;
 class ProductViewModel;
 class ChipRow;
+class PageScaffold;
 class SearchField;
 
 // The effects of the product list: navigation, files, questions and the
@@ -119,6 +121,9 @@ protected:
 private:
     void rebuild();
     void rebuildChips();
+    // The header's actions beside the page title (below it on a phone), or in
+    // the app bar of a short window.
+    void placeHeaderActions();
     void relayoutView();
     void openForm(const std::optional<Product>& product);
     void itemClicked(const QModelIndex& index, const QPoint& pos);
@@ -155,7 +160,12 @@ private:
     QPushButton* bulkLabels_;
     QPushButton* printFiltered_;
     QPushButton* addProduct_;
-    QList<QPushButton*> viewButtons_;
+    ChipRow* viewChips_;
+    PageScaffold* page_;
+    QBoxLayout* header_;
+    QWidget* titleBlock_;
+    QWidget* headerActions_;
+    bool actionsInBar_ = false;
     QListView* view_;
     QLabel* empty_;
     ProductListModel* model_;

@@ -19,6 +19,7 @@
 #include "utils/background.h"
 #include "utils/shown_text.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
@@ -41,12 +42,9 @@ QLabel* label(const QString& text, const char* role, QWidget* parent) {
     return l;
 }
 
-QLabel* iconLabel(const char* name, int size, QWidget* parent) {
-    auto* l = new QLabel(iconText(name), parent);
-    l->setProperty("role", QStringLiteral("icon"));
-    l->setFont(iconFont(size));
+IconLabel* iconLabel(const char* name, int size, QWidget* parent) {
+    auto* l = new IconLabel(name, size, parent);
     l->setFixedSize(size + 4, size + 4);
-    l->setAlignment(Qt::AlignCenter);
     return l;
 }
 
@@ -182,6 +180,7 @@ void PrinterSetupScreen::buildForm() {
     busyRing_->setObjectName(QStringLiteral("printerBusyRing"));
     auto* card = new SectionCard(ps::kSectionTitle, body, busyRing_, false, false, column);
     card->setObjectName(QStringLiteral("printerSectionCard"));
+    card->setTitleIcon("printer");
     columnLayout->addWidget(card);
     if (deps_.thermalPrinter) {
         ThermalPrinterCard::Dependencies thermal;
@@ -422,9 +421,8 @@ void PrinterSetupScreen::buildForm() {
     v->addWidget(labelGroup);
 
     // 12-13. The test print and the help text.
-    testPrintButton_ = new QPushButton(texts_.testPrintLabel, body);
-    testPrintButton_->setObjectName(QStringLiteral("printerTestPrintButton"));
-    testPrintButton_->setProperty("variant", QStringLiteral("outlined"));
+    testPrintButton_ = new AppButton(AppButton::Role::outlined, QStringLiteral("printerTestPrintButton"),
+                                     texts_.testPrintLabel, "printer", body);
     testPrintButton_->setMinimumHeight(40);
     connect(testPrintButton_, &QPushButton::clicked, this, &PrinterSetupScreen::testPrint);
     v->addWidget(testPrintButton_, 0, Qt::AlignLeft);
