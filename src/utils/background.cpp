@@ -61,12 +61,20 @@ void reportBackgroundFailure(const QString& name, const std::exception_ptr& erro
     }
 }
 
+namespace {
+
+void waitForWorkers() { workerPool().waitForDone(); }
+
+}  // namespace
+
 QThreadPool& workerPool() {
-    // Destroyed at exit like Qt's own pool, which waits for the jobs still running.
     static QThreadPool pool;
     static const bool configured = [] {
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
         pool.setObjectName(QStringLiteral("qpos workers"));
+        // As for Qt's own pool: the jobs still running end before the
+        // application object goes, not while the process tears down.
+        qAddPostRoutine(waitForWorkers);
         return true;
     }();
     (void)configured;

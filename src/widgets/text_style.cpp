@@ -2,6 +2,7 @@
 
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 namespace qpos {
 
@@ -41,6 +42,14 @@ QColor toneColor(TextTone tone, const ColorTokens& t) {
     case TextTone::error: return t.error;
     }
     return t.onSurface;
+}
+
+QFont scaledFont(QFont font, qreal factor) {
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+    else if (font.pointSizeF() > 0)
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() * factor));
+    return font;
 }
 
 }  // namespace qpos

@@ -2,6 +2,8 @@
 
 #include "widgets/theme_context.h"
 
+#include <QFont>
+
 class QWidget;
 
 namespace qpos {
@@ -19,5 +21,9 @@ void setTextStyle(QWidget* widget, TextStyle style, int weight, TextTone tone = 
 
 // The colour of a tone in a theme.
 QColor toneColor(TextTone tone, const ColorTokens& tokens);
+
+// The font at `factor` times its size, whether it is sized in pixels (as the
+// theme's sheet sizes fonts) or in points; never below 1.
+QFont scaledFont(QFont font, qreal factor);
 
 }  // namespace qpos

@@ -422,3 +422,17 @@ TEST(TextStyleTest, LabelsTakeSizeWeightAndToneFromTheThemeAndFollowASwitch) {
         applyTheme(false);
     }
 }
+
+// Pixel-sized fonts (the theme's) scale too; scaling their point size, which
+// reads -1, left them unchanged with a warning.
+TEST(TextStyleScaledFont, ScalesPixelAndPointSizesAndKeepsAtLeastOne) {
+    QFont px;
+    px.setPixelSize(20);
+    QFont pt;
+    pt.setPointSizeF(10);
+    EXPECT_EQ(scaledFont(px, 0.85).pixelSize(), 17);
+    EXPECT_EQ(scaledFont(px, 1.6).pixelSize(), 32);
+    EXPECT_DOUBLE_EQ(scaledFont(pt, 1.2).pointSizeF(), 12.0);
+    EXPECT_EQ(scaledFont(px, 0.01).pixelSize(), 1);
+    EXPECT_EQ(scaledFont(pt, 0.01).pointSizeF(), 1.0);
+}

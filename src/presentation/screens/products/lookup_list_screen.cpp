@@ -15,6 +15,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
+#include "widgets/text_style.h"
 
 namespace qpos {
 
@@ -32,7 +33,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* icon = new QLabel(glyph, this);
         QFont f = icon->font();
-        f.setPointSizeF(f.pointSizeF() * 2);
+        f = scaledFont(f, 2);
         icon->setFont(f);
         auto* label = new QLabel(name, this);
         label->setObjectName(QStringLiteral("lookupCardName"));
@@ -209,7 +210,7 @@ void LookupListScreen::openDialog(const QString& id, const QString& name) {
     auto* title = new QLabel(id.isEmpty() && name.isEmpty() ? w.add : w.edit, content);
     QFont f = title->font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
+    f = scaledFont(f, 1.2);
     title->setFont(f);
     layout->addWidget(title);
     layout->addWidget(new QLabel(w.field, content));

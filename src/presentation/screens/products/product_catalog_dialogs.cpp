@@ -26,6 +26,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
+#include "widgets/text_style.h"
 
 namespace qpos {
 
@@ -38,7 +39,7 @@ QLabel* heading(const QString& text, QWidget* parent, double scale = 1.2) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * scale);
+    f = scaledFont(f, scale);
     l->setFont(f);
     l->setWordWrap(true);
     return l;

@@ -39,6 +39,7 @@
 #include "widgets/revision_visibility.h"
 #include "widgets/search_field.h"
 #include "widgets/wrap_layout.h"
+#include "widgets/text_style.h"
 
 namespace qpos {
 
@@ -148,7 +149,7 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             painter->fillRect(box, placeholder);
             painter->setPen(muted);
             QFont f = painter->font();
-            f.setPointSizeF(f.pointSizeF() * 1.6);
+            f = scaledFont(f, 1.6);
             painter->setFont(f);
             painter->drawText(box, Qt::AlignCenter, p.name.left(1).toUpper());
         }
@@ -172,7 +173,7 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     };
     auto chip = [&](QRect& area, const QString& label, const QColor& dot) {
         QFont f = option.font;
-        f.setPointSizeF(f.pointSizeF() * 0.85);
+        f = scaledFont(f, 0.85);
         painter->setFont(f);
         const int w = QFontMetrics(f).horizontalAdvance(label) + (dot.isValid() ? 26 : 16);
         const QRect c(area.left(), area.top(), qMin(w, area.width()), 22);
@@ -195,8 +196,7 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     QFont bold = option.font;
     bold.setBold(true);
-    QFont small = option.font;
-    small.setPointSizeF(option.font.pointSizeF() * 0.88);
+    const QFont small = scaledFont(option.font, 0.88);
     if (mode_ == rules::ViewMode::grid) {
         const QRect inner = r.adjusted(8, 8, -8, -8);
         const QRect image(inner.left(), inner.top(), inner.width(), inner.width() * 9 / 16);
@@ -306,7 +306,7 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     auto* title = new QLabel(QStringLiteral("Products"), titleBlock_);
     title->setObjectName(QStringLiteral("pageTitle"));
     QFont tf = title->font();
-    tf.setPointSizeF(tf.pointSizeF() * 1.4);
+    tf = scaledFont(tf, 1.4);
     tf.setBold(true);
     title->setFont(tf);
     auto* subtitle =
