@@ -16,17 +16,6 @@ namespace {
 
 constexpr int kGlyphSize = 18;
 
-QPixmap glyphPixmap(const char* glyph, const QColor& color) {
-    const qreal dpr = 2;
-    QPixmap pm(QSize(kGlyphSize, kGlyphSize) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setFont(iconFont(kGlyphSize));
-    p.setPen(color);
-    p.drawText(QRectF(0, 0, kGlyphSize, kGlyphSize), Qt::AlignCenter, iconText(glyph));
-    return pm;
-}
 
 }  // namespace
 
@@ -121,8 +110,8 @@ void AppButton::applyGlyph() {
     }
     const ColorTokens& t = currentTokens();
     QIcon icon;
-    icon.addPixmap(glyphPixmap(glyph_, textColor(role_, t, true)), QIcon::Normal);
-    icon.addPixmap(glyphPixmap(glyph_, textColor(role_, t, false)), QIcon::Disabled);
+    icon.addPixmap(glyphPixmap(glyph_, kGlyphSize, textColor(role_, t, true)), QIcon::Normal);
+    icon.addPixmap(glyphPixmap(glyph_, kGlyphSize, textColor(role_, t, false)), QIcon::Disabled);
     setIcon(icon);
     setIconSize(QSize(kGlyphSize, kGlyphSize));
 }

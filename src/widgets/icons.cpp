@@ -1,5 +1,7 @@
 #include "widgets/icons.h"
 
+#include <QPainter>
+
 #include "utils/app_theme.h"
 
 namespace qpos {
@@ -23,6 +25,18 @@ void IconLabel::setIcon(const char* name) { setText(iconText(name)); }
 
 void IconLabel::setColor(const QColor& color) {
     setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(color.name(QColor::HexArgb)).arg(size_));
+}
+
+QPixmap glyphPixmap(const char* name, int size, const QColor& color) {
+    const qreal dpr = 2;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setFont(iconFont(size));
+    p.setPen(color);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, iconText(name));
+    return pm;
 }
 
 }  // namespace qpos

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 
 namespace qpos {
@@ -24,5 +25,9 @@ private:
 
 // The icon as text in the icon font, for buttons and labels that set the font.
 QString iconText(const char* name);
+
+// The icon drawn in the icon font at `size` logical pixels in `color`, at
+// twice the resolution, on a transparent ground (for QIcon pixmaps).
+QPixmap glyphPixmap(const char* name, int size, const QColor& color);
 
 }  // namespace qpos

@@ -62,18 +62,7 @@ QWidget* column(QWidget* parent, int spacing) {
 
 }  // namespace
 
-QIcon glyphIcon(const char* name, const QColor& color, int size) {
-    const qreal dpr = 2;
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setFont(iconFont(size));
-    p.setPen(color);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, iconText(name));
-    p.end();
-    return QIcon(pm);
-}
+QIcon glyphIcon(const char* name, const QColor& color, int size) { return QIcon(glyphPixmap(name, size, color)); }
 
 SalesBars::SalesBars(const QList<DashboardTrendPoint>& points, const QList<int>& from, QWidget* parent)
     : QWidget(parent), points_(points) {

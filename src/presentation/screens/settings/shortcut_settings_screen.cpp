@@ -37,19 +37,6 @@ constexpr int kListPadding = 16;
 constexpr int kRowGap = 10;
 constexpr int kButtonGap = 18;
 
-QPixmap glyphPixmap(const char* name, int size, const QColor& color) {
-    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const QFont f = iconFont(size);
-    p.setFont(f);
-    p.setPen(color);
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, iconText(name));
-    return pm;
-}
-
 // An icon of the icon font in the button's text colours.
 QIcon glyphIcon(const char* name, const QColor& normal, const QColor& disabled) {
     QIcon icon;
