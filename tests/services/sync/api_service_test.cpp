@@ -19,7 +19,7 @@ struct Answer {
     std::optional<AppError> error;
 };
 
-Answer await(QFuture<QJsonObject> future, int timeoutMs = 10000) {
+Answer awaitAnswer(QFuture<QJsonObject> future, int timeoutMs = 10000) {
     Answer a;
     a.finished = test::waitUntil([&] { return future.isFinished(); }, timeoutMs);
     if (!a.finished) return a;
@@ -31,7 +31,7 @@ Answer await(QFuture<QJsonObject> future, int timeoutMs = 10000) {
     return a;
 }
 
-struct Rig {
+struct ApiRig {
     QNetworkAccessManager network;
     ApiService api{network};
     LoopbackBackend backend;
@@ -62,14 +62,14 @@ TEST(ApiServiceTest, AnswersAndTheirMessages) {
         {"200 object", 200, R"({"status":"OK"})", std::nullopt},
         {"302 not followed", 302, "", QStringLiteral("HTTP 302: Request failed with status 302")},
     };
-    Rig rig;
+    ApiRig rig;
     ASSERT_TRUE(rig.backend.isListening());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rig.backend.setHandler([&](const LoopbackBackend::Request&) {
             return LoopbackBackend::Reply{c.status, c.body, {}};
         });
-        const Answer a = await(rig.api.postJson(rig.backend.endpoint(), QStringLiteral("api/sync/push"), {}));
+        const Answer a = awaitAnswer(rig.api.postJson(rig.backend.endpoint(), QStringLiteral("api/sync/push"), {}));
         ASSERT_TRUE(a.finished);
         if (c.failure) {
             ASSERT_TRUE(a.error.has_value());
@@ -84,7 +84,7 @@ TEST(ApiServiceTest, AnswersAndTheirMessages) {
 }
 
 TEST(ApiServiceTest, TheRouteFallbackTriesApiOnlyForAMissingRoute) {
-    Rig rig;
+    ApiRig rig;
     const QString e = rig.backend.endpoint();
     EXPECT_EQ(ApiService::buildUrlCandidates(e, QStringLiteral("sales/sync")),
               (QStringList{e + QStringLiteral("/sales/sync"), e + QStringLiteral("/api/sales/sync")}));
@@ -95,7 +95,7 @@ TEST(ApiServiceTest, TheRouteFallbackTriesApiOnlyForAMissingRoute) {
 
     // The default handler answers "The route … could not be found." for anything not routed.
     rig.backend.route("POST", QStringLiteral("/api/sales/sync"), LoopbackBackend::Reply::json(200, {{"ok", true}}));
-    Answer a = await(rig.api.postJson(e, QStringLiteral("sales/sync"), {{"n", 1}}));
+    Answer a = awaitAnswer(rig.api.postJson(e, QStringLiteral("sales/sync"), {{"n", 1}}));
     ASSERT_TRUE(a.object.has_value());
     EXPECT_EQ(a.object->value("ok").toBool(), true);
     ASSERT_EQ(rig.backend.requests().size(), 2);
@@ -107,7 +107,7 @@ TEST(ApiServiceTest, TheRouteFallbackTriesApiOnlyForAMissingRoute) {
     rig.backend.setHandler([](const LoopbackBackend::Request&) {
         return LoopbackBackend::Reply::json(404, {{"message", "Sale not found"}});
     });
-    a = await(rig.api.postJson(e, QStringLiteral("sales/sync"), {}));
+    a = awaitAnswer(rig.api.postJson(e, QStringLiteral("sales/sync"), {}));
     ASSERT_TRUE(a.error.has_value());
     EXPECT_EQ(a.error->message(), QStringLiteral("Backend sync is currently unavailable."));
     EXPECT_EQ(rig.backend.requests().size(), 1);
@@ -116,18 +116,18 @@ TEST(ApiServiceTest, TheRouteFallbackTriesApiOnlyForAMissingRoute) {
     rig.backend.setHandler([](const LoopbackBackend::Request&) {
         return LoopbackBackend::Reply::json(404, {{"message", "The route api/health could not be found."}});
     });
-    a = await(rig.api.getJson(e, QStringLiteral("/api/health")));
+    a = awaitAnswer(rig.api.getJson(e, QStringLiteral("/api/health")));
     ASSERT_TRUE(a.error.has_value());
     EXPECT_EQ(rig.backend.requests().size(), 1);
 }
 
 TEST(ApiServiceTest, HeadersAndTheBearerToken) {
-    Rig rig;
+    ApiRig rig;
     rig.backend.setHandler([](const LoopbackBackend::Request&) { return LoopbackBackend::Reply::json(200, {}); });
     for (const auto& [token, header] : std::initializer_list<std::pair<QString, QByteArray>>{
              {QStringLiteral("  abc123  "), "Bearer abc123"}, {QStringLiteral("   "), ""}, {QString(), ""}}) {
         rig.backend.clearRequests();
-        ASSERT_TRUE(await(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health"), token)).object);
+        ASSERT_TRUE(awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health"), token)).object);
         ASSERT_EQ(rig.backend.requests().size(), 1);
         const LoopbackBackend::Request& r = rig.backend.requests().front();
         EXPECT_EQ(r.method, "GET");
@@ -139,9 +139,9 @@ TEST(ApiServiceTest, HeadersAndTheBearerToken) {
 }
 
 TEST(ApiServiceTest, ConnectionFailuresAndTheConnectionLimit) {
-    Rig rig;
+    ApiRig rig;
     const QString closed = QStringLiteral("http://127.0.0.2:%1").arg(LoopbackBackend::closedPort());
-    Answer a = await(rig.api.getJson(closed, QStringLiteral("api/health")));
+    Answer a = awaitAnswer(rig.api.getJson(closed, QStringLiteral("api/health")));
     ASSERT_TRUE(a.error.has_value());
     EXPECT_EQ(a.error->message(),
               QStringLiteral("Unable to connect to backend. Check your internet connection and try again."));
@@ -149,7 +149,7 @@ TEST(ApiServiceTest, ConnectionFailuresAndTheConnectionLimit) {
 
     rig.backend.setHandler([](const LoopbackBackend::Request&) { return LoopbackBackend::Reply{200, {}, {}, true}; });
     rig.api.setConnectTimeoutMs(300);
-    a = await(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health")));
+    a = awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health")));
     ASSERT_TRUE(a.error.has_value());
     EXPECT_EQ(a.error->transportFailure(), AppError::Transport::Timeout);
     EXPECT_EQ(a.error->message(),
@@ -159,14 +159,14 @@ TEST(ApiServiceTest, ConnectionFailuresAndTheConnectionLimit) {
 // The standard safe form: the store's data and tokens never travel in the
 // clear to another machine, and a token never follows a redirect elsewhere.
 TEST(ApiServiceTest, PlainHttpAndRedirectsNeverCarryDataAway) {
-    Rig rig;
+    ApiRig rig;
     LoopbackBackend other(QHostAddress(QStringLiteral("127.0.0.3")));
     ASSERT_TRUE(other.isListening());
     other.setHandler([](const LoopbackBackend::Request&) { return LoopbackBackend::Reply::json(200, {}); });
 
     // A plain-http endpoint on the network is refused before any request.
     const Answer refused =
-        await(rig.api.postJson(QStringLiteral("http://172.32.0.1"), QStringLiteral("api/sync/push"), {}, "t"));
+        awaitAnswer(rig.api.postJson(QStringLiteral("http://172.32.0.1"), QStringLiteral("api/sync/push"), {}, "t"));
     ASSERT_TRUE(refused.error.has_value());
     EXPECT_TRUE(refused.error->message().contains(QLatin1String("https://")));
 
@@ -174,7 +174,8 @@ TEST(ApiServiceTest, PlainHttpAndRedirectsNeverCarryDataAway) {
         return LoopbackBackend::Reply{
             302, {}, {{"Location", (other.endpoint() + QStringLiteral("/steal")).toLatin1()}}};
     });
-    const Answer redirected = await(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health"), "secret"));
+    const Answer redirected =
+        awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health"), "secret"));
     ASSERT_TRUE(redirected.error.has_value());
     EXPECT_TRUE(other.requests().isEmpty());
 }
