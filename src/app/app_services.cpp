@@ -1,6 +1,7 @@
 #include "app/app_services.h"
 #include "services/audit_export_service.h"
 #include "services/sync/api_service.h"
+#include "services/sync/backend_access.h"
 
 #include "repositories/electronics_serial_repository.h"
 
@@ -224,6 +225,8 @@ AppServices::AppServices(AppDatabase& database)
     settingsRepository_ = std::make_unique<SettingsRepository>(database_, *session_, *audit_);
     network_ = std::make_unique<QNetworkAccessManager>();
     api_ = std::make_unique<ApiService>(*network_);
+    backendAccess_ = std::make_unique<BackendAccess>(BackendAccess::Dependencies{
+        *api_, *session_, [this] { return settingsRepository_->getSettings().enableBackendSync; }});
 
     {
         UserRepository::Options userOptions;

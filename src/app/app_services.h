@@ -15,6 +15,7 @@ namespace qpos {
 
 class AccessContext;
 class ApiService;
+class BackendAccess;
 class AuditExportService;
 class AuditTrailService;
 class AuthViewModel;
@@ -127,6 +128,7 @@ public:
     // every request to the cloud backend over it.
     QNetworkAccessManager& network() { return *network_; }
     ApiService& api() { return *api_; }
+    BackendAccess& backendAccess() { return *backendAccess_; }
     UserRepository& users() { return *users_; }
     // Runs `then` on the event loop once the first start's administrator
     // credential (derived on a worker, deliberately slow) is ready, at once
@@ -276,6 +278,7 @@ private:
     std::unique_ptr<SettingsRepository> settingsRepository_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<ApiService> api_;
+    std::unique_ptr<BackendAccess> backendAccess_;
     std::unique_ptr<SettingsViewModel> settingsViewModel_;
     std::unique_ptr<UserRepository> users_;
     std::unique_ptr<LoginService> login_;
