@@ -28,10 +28,12 @@ struct DashboardBranchMetric {
     qint64 transactions = 0;
 };
 
-// The figures of the dashboard for one period. Period figures count only
-// completed sales from the period's first local midnight on; counts of
-// products, customers, the laundry balance and open shifts' cash are of the
-// whole store. Nothing is rounded here.
+// The figures of the dashboard for one period. Period figures count the
+// completed and the partly refunded sales from the period's first local
+// midnight on, a partly refunded one as one sale at the share of it that
+// remains (its amount, cost and profit alike); refunded and voided sales
+// count for nothing. Counts of products, customers, the laundry balance and
+// open shifts' cash are of the whole store. Nothing is rounded here.
 struct DashboardMetrics {
     double totalSales = 0;
     qint64 transactionCount = 0;
