@@ -56,6 +56,19 @@ struct DashboardMetrics {
     QList<std::pair<QString, double>> paymentBreakdown;
     QList<DashboardCashierMetric> topCashiers;  // at most five, highest sales first
     QList<DashboardBranchMetric> topBranches;   // at most five, highest sales first
+    // Figures kept from the user these metrics were handed to (all 0 then):
+    // profit is grossProfit and the trend points' profit, cost inventoryValue.
+    bool profitWithheld = false;
+    bool costWithheld = false;
+};
+
+// The figures a user may be shown: profit figures need the profit right
+// ("financial.view_profit"), cost figures the cost right
+// ("financial.view_cost"). Nothing unless granted.
+struct DashboardFigureRights {
+    bool profit = false;
+    bool cost = false;
+    bool operator==(const DashboardFigureRights&) const = default;
 };
 
 }  // namespace qpos
