@@ -576,7 +576,12 @@ SalesViewModel& AppServices::salesViewModel() {
 
 DashboardViewModel& AppServices::dashboardViewModel() {
     if (!dashboardViewModel_) {
+        // The figures handed out follow the signed-in user's profit and cost rights.
+        AuthViewModel& signedIn = auth();
         dashboardViewModel_ = std::make_unique<DashboardViewModel>(*dashboardRepository_);
+        dashboardViewModel_->setViewerRights([&signedIn](const QString& key) { return signedIn.can(key); });
+        QObject::connect(&signedIn, &AuthViewModel::changed, dashboardViewModel_.get(),
+                         &DashboardViewModel::viewerChanged);
         // A month or a year of sales takes long to sum: read on a worker's own connection.
         dashboardViewModel_->setBackgroundReader([path = database_.databasePath()](const QString& period) {
             AppDatabase db(path);
