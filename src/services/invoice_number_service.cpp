@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include "local_db/app_database.h"
+#include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -283,23 +284,17 @@ void InvoiceNumberService::markNumber(const QString& invoiceNumber, const std::o
 }
 
 InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
+    if (!mayManageSettings(deps_.signedIn)) throw AppError::state(QString::fromLatin1(kSeriesRefused));
+    const QString userId = deps_.signedIn->currentUserId();
+    const QString userName = deps_.signedIn->currentUserName();
     AppDatabase& db = deps_.db;
     db.instance();
     const QString now = nowText();
-    InvoiceSeries series;
+    InvoiceSeries series = cleanedSeries(input);
     const QString givenId = input.id.value_or(QString()).trimmed();
     series.id = givenId.isEmpty() ? newId() : givenId;
-    series.branchId = cleanCode(input.branchId, QStringLiteral("MAIN"));
-    series.terminalId = cleanCode(input.terminalId, QStringLiteral("001"));
-    series.prefix = cleanCode(input.prefix, QStringLiteral("SI"));
-    series.numberPadding = qBound(4, input.numberPadding, 12);
-    series.startingNumber = input.startingNumber <= 0 ? 1 : input.startingNumber;
-    series.currentNumber = input.currentNumber < 0 ? 0 : input.currentNumber;
-    const QString policy = input.resetPolicy.trimmed();
-    series.resetPolicy = policy.isEmpty() ? QStringLiteral("never") : policy;
-    series.status = normalizeStatus(input.status);
-    series.createdBy = input.userId;
-    series.updatedBy = input.userId;
+    series.createdBy = userId;
+    series.updatedBy = userId;
     series.createdAt = now;
     series.updatedAt = now;
 
@@ -329,13 +324,14 @@ InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
         } else {
             db.insert(QStringLiteral("invoice_series"), bindableMap(row.toMap()), AppDatabase::Conflict::Abort);
         }
-        insertSeriesLog(series.id, now, optionalText(input.userId), optionalText(input.userName),
+        insertSeriesLog(series.id, now, userId, userName.isEmpty() ? nullText() : QVariant(userName),
                         exists ? QStringLiteral("updated") : QStringLiteral("created"),
                         exists ? jsonText(oldRow) : QString(), jsonText(series.toMap()), kSettingsReason);
 
         AuditRecordOptions options;
-        options.userId = input.userId.value_or(QString());
-        options.userName = input.userName.value_or(QStringLiteral("System"));
+        options.userId = userId;
+        options.userName = userName.isEmpty() ? QStringLiteral("System") : userName;
+        options.role = deps_.signedIn->currentUserRole();
         options.branchId = series.branchId;
         options.terminalId = series.terminalId;
         options.referenceNumber = series.id;
@@ -350,6 +346,20 @@ InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
             AuditTrailService(db).record(action, QStringLiteral("compliance"), options);
         }
     });
+    return series;
+}
+
+InvoiceSeries InvoiceNumberService::cleanedSeries(const SeriesInput& input) {
+    InvoiceSeries series;
+    series.branchId = cleanCode(input.branchId, QStringLiteral("MAIN"));
+    series.terminalId = cleanCode(input.terminalId, QStringLiteral("001"));
+    series.prefix = cleanCode(input.prefix, QStringLiteral("SI"));
+    series.numberPadding = qBound(4, input.numberPadding, 12);
+    series.startingNumber = input.startingNumber <= 0 ? 1 : input.startingNumber;
+    series.currentNumber = input.currentNumber < 0 ? 0 : input.currentNumber;
+    const QString policy = input.resetPolicy.trimmed();
+    series.resetPolicy = policy.isEmpty() ? QStringLiteral("never") : policy;
+    series.status = normalizeStatus(input.status);
     return series;
 }
 
