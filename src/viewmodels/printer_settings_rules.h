@@ -69,6 +69,26 @@ struct PrinterForm {
 // texts trimmed; everything else stays as in the base.
 StoreSettings snapshot(const StoreSettings& base, const PrinterForm& form);
 
+// The controls that store at once, each on its own.
+enum class ImmediateField {
+    keepScreenAwake,
+    receiptPreviewAfterPayment,
+    autoPrintAfterPayment,
+    cashDrawerOpenTiming,
+    enableLabelPrinting,
+    labelDefaultSize,
+    labelDefaultPaperType,
+    labelDefaultCopies,
+    labelShowPrice,
+    labelShowBarcodeImage,
+    labelShowBarcodeNumber,
+    labelShowStoreName,
+    labelAutoGenerateBarcode,
+};
+// The stored record with that one control's value taken from the form.
+// Unsaved paper, template and every other edit stay out until the common save.
+StoreSettings withImmediateChange(const StoreSettings& stored, const PrinterForm& form, ImmediateField field);
+
 // ---- who sees what -------------------------------------------------------
 
 struct Visibility {
