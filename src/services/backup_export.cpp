@@ -135,29 +135,44 @@ BackupExportOutcome BackupService::exportToFile(const QString& path, BackupExpor
     if (!file.open(QIODevice::WriteOnly))
         throw AppError::plain(QStringLiteral("Unable to write the backup: ") + file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const BackupExportOutcome outcome = exportTo(file, options, control);
+    const BackupExportOutcome outcome = writeBackup(file, options, control);
     if (!file.commit()) throw AppError::plain(QStringLiteral("Unable to write the backup: ") + file.errorString());
     backup::restrictToOwner(path);
+    // In the history only once the file is there.
+    recordExport(options, outcome);
+    control.report(QStringLiteral("Backup finished"), 1.0);
     return outcome;
 }
 
 BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOptions& options,
                                             const BackupControl& control) {
+    const BackupExportOutcome outcome = writeBackup(out, options, control);
+    recordExport(options, outcome);
+    control.report(QStringLiteral("Backup finished"), 1.0);
+    return outcome;
+}
+
+void BackupService::recordExport(const BackupExportOptions& options, const BackupExportOutcome& outcome) {
+    AuditRecordOptions audit;
+    if (user_) {
+        audit.userId = user_->currentUserId();
+        if (!user_->currentUserName().isEmpty()) audit.userName = user_->currentUserName();
+        audit.role = user_->currentUserRole();
+    }
+    audit.reason = backup::backupTypeLabel(options.backupType) + QStringLiteral(" backup exported.");
+    audit_->record(QStringLiteral("BACKUP_CREATED"), QStringLiteral("backup"), audit);
+    recordBackupLog(options.backupType, outcome.checksum, options.destinationPath, options.destinationType,
+                    options.encrypted, outcome.sizeBytes, QStringLiteral("Backup package generated."),
+                    QStringLiteral("created"), outcome.backupId);
+}
+
+BackupExportOutcome BackupService::writeBackup(QIODevice& out, const BackupExportOptions& options,
+                                               const BackupControl& control) {
     if (options.encrypted && options.password.trimmed().isEmpty())
         throw AppError::state(QStringLiteral("Backup password is required."));
     if (!db_.schemaCurrent()) db_.repairSchema();
     db_.ensureBackupComplianceSchema();
     const QString type = options.backupType;
-    {
-        AuditRecordOptions audit;
-        if (user_) {
-            audit.userId = user_->currentUserId();
-            if (!user_->currentUserName().isEmpty()) audit.userName = user_->currentUserName();
-            audit.role = user_->currentUserRole();
-        }
-        audit.reason = backup::backupTypeLabel(type) + QStringLiteral(" backup exported.");
-        audit_->record(QStringLiteral("BACKUP_CREATED"), QStringLiteral("backup"), audit);
-    }
     const QString created = backup::isoNow(now());
     const QStringList tables = backup::tablesForBackupType(type, db_.instance());
     const QString shortcuts =
@@ -449,10 +464,6 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
     outcome.sizeBytes = sink.size();
     outcome.embeddedFiles = embedded;
     outcome.missingFiles = missingCount;
-    recordBackupLog(type, outcome.checksum, options.destinationPath, options.destinationType, options.encrypted,
-                    outcome.sizeBytes, QStringLiteral("Backup package generated."), QStringLiteral("created"),
-                    outcome.backupId);
-    control.report(QStringLiteral("Backup finished"), 1.0);
     return outcome;
 }
 
