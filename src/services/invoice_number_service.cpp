@@ -378,35 +378,71 @@ InvoiceNumberReport InvoiceNumberService::report(const QString& branchId, const 
     db.instance();
     const QString terminal = terminalId.trimmed();
     const QString branch = branchId.trimmed();
-    QString sql = QStringLiteral("SELECT invoice_number, status FROM invoice_number_logs");
+    // Counted and picked by SQLite over the terminal's (terminal_id, status,
+    // log_date) index: the log of a busy terminal holds hundreds of thousands
+    // of numbers, none of which needs to reach this side.
+    QString where = terminal.isEmpty() ? QStringLiteral(" WHERE 1") : QStringLiteral(" WHERE terminal_id = ?");
     QVariantList args;
-    if (!terminal.isEmpty()) {
-        sql += QStringLiteral(" WHERE terminal_id = ?");
-        args << terminal;
-    }
-    sql += QStringLiteral(" ORDER BY log_date ASC, rowid ASC");
+    if (!terminal.isEmpty()) args << terminal;
 
     InvoiceNumberReport report;
-    bool first = true;
-    const QString marker = QLatin1Char('-') + branch + QLatin1Char('-');
-    for (const auto& row : db.rawQuery(sql, args)) {
-        const QString number = readText(row.value(QStringLiteral("invoice_number")), QLatin1String(""));
-        const bool counts = branch.isEmpty() ? !number.isEmpty() : number.contains(marker);
-        if (counts) {
-            if (first) report.beginningNumber = number;
-            report.endingNumber = number;
-            first = false;
-        }
-        const QString status = readText(row.value(QStringLiteral("status")), QLatin1String("")).toLower();
-        if (status == QLatin1String("used"))
-            ++report.usedCount;
-        else if (status == QLatin1String("cancelled"))
-            ++report.cancelledCount;
-        else if (status == QLatin1String("voided"))
-            ++report.voidedCount;
-        else if (status == QLatin1String("refunded"))
-            ++report.refundedCount;
+    QStringList statuses;
+    for (const auto& row : db.rawQuery(QStringLiteral("SELECT status, COUNT(*) AS n FROM invoice_number_logs") + where +
+                                           QStringLiteral(" GROUP BY status"),
+                                       args)) {
+        const QString status = readText(row.value(QStringLiteral("status")), QLatin1String(""));
+        statuses << status;
+        const int n = readInt(row.value(QStringLiteral("n")));
+        const QString key = status.toLower();
+        if (key == QLatin1String("used"))
+            report.usedCount += n;
+        else if (key == QLatin1String("cancelled"))
+            report.cancelledCount += n;
+        else if (key == QLatin1String("voided"))
+            report.voidedCount += n;
+        else if (key == QLatin1String("refunded"))
+            report.refundedCount += n;
     }
+
+    // The first and the last number of the branch ("-MAIN-" inside it; any
+    // non-empty number without a branch) in log order, picked within each
+    // status (an index range each) and compared here.
+    QVariantList pickArgs = args;
+    pickArgs << QString();  // the status
+    QString match = where + QStringLiteral(" AND status = ?");
+    if (branch.isEmpty()) {
+        match += QStringLiteral(" AND invoice_number <> ''");
+    } else {
+        match += QStringLiteral(" AND instr(invoice_number, ?) > 0");
+        pickArgs << QLatin1Char('-') + branch + QLatin1Char('-');
+    }
+    struct Pick {
+        QString number, logDate;
+        qint64 row = 0;
+    };
+    std::optional<Pick> first, last;
+    const auto before = [](const Pick& a, const Pick& b) {
+        return a.logDate < b.logDate || (a.logDate == b.logDate && a.row < b.row);
+    };
+    for (const QString& status : statuses) {
+        pickArgs[args.size()] = status;
+        for (const bool ascending : {true, false}) {
+            const QString order = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+            const auto rows = db.rawQuery(QStringLiteral("SELECT invoice_number, log_date, rowid AS row_number "
+                                                         "FROM invoice_number_logs") +
+                                              match + QStringLiteral(" ORDER BY log_date") + order +
+                                              QStringLiteral(", rowid") + order + QStringLiteral(" LIMIT 1"),
+                                          pickArgs);
+            if (rows.isEmpty()) continue;
+            const Pick p{readText(rows.first().value(QStringLiteral("invoice_number"))),
+                         readText(rows.first().value(QStringLiteral("log_date"))),
+                         rows.first().value(QStringLiteral("row_number")).toLongLong()};
+            if (ascending && (!first || before(p, *first))) first = p;
+            if (!ascending && (!last || before(*last, p))) last = p;
+        }
+    }
+    if (first) report.beginningNumber = first->number;
+    if (last) report.endingNumber = last->number;
     return report;
 }
 

@@ -396,10 +396,13 @@ TEST_F(InvoiceNumberTest, Report) {
     log("SI-MAIN-001-0000006", "001", "2025-01-03T08:00:00.000", "used");
     log("SI-MAIN2-001-0000002", "001", "2025-01-04T08:00:00.000", "refunded");
     log("SI-MAIN-002-0000001", "002", "2025-01-05T08:00:00.000", "cancelled");
+    // Two numbers of one moment: the later logged is the later number.
+    log("SI-MAIN-001-0000008", "001", "2025-01-03T09:00:00.000", "reserved");
+    log("SI-MAIN-001-0000007", "001", "2025-01-03T09:00:00.000", "reserved");
 
     const InvoiceNumberReport r = svc.report(" MAIN ", "001");
     EXPECT_EQ(r.beginningNumber, "SI-MAIN-001-0000005");
-    EXPECT_EQ(r.endingNumber, "SI-MAIN-001-0000006");
+    EXPECT_EQ(r.endingNumber, "SI-MAIN-001-0000007");
     EXPECT_EQ(r.usedCount, 2);
     EXPECT_EQ(r.voidedCount, 1);
     EXPECT_EQ(r.refundedCount, 1);
