@@ -153,14 +153,6 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
 }
 
 void BackupService::recordExport(const BackupExportOptions& options, const BackupExportOutcome& outcome) {
-    AuditRecordOptions audit;
-    if (user_) {
-        audit.userId = user_->currentUserId();
-        if (!user_->currentUserName().isEmpty()) audit.userName = user_->currentUserName();
-        audit.role = user_->currentUserRole();
-    }
-    audit.reason = backup::backupTypeLabel(options.backupType) + QStringLiteral(" backup exported.");
-    audit_->record(QStringLiteral("BACKUP_CREATED"), QStringLiteral("backup"), audit);
     recordBackupLog(options.backupType, outcome.checksum, options.destinationPath, options.destinationType,
                     options.encrypted, outcome.sizeBytes, QStringLiteral("Backup package generated."),
                     QStringLiteral("created"), outcome.backupId);
@@ -173,6 +165,18 @@ BackupExportOutcome BackupService::writeBackup(QIODevice& out, const BackupExpor
     if (!db_.schemaCurrent()) db_.repairSchema();
     db_.ensureBackupComplianceSchema();
     const QString type = options.backupType;
+    {
+        // Recorded before the tables are read, so the backup carries the
+        // entry of its own making.
+        AuditRecordOptions audit;
+        if (user_) {
+            audit.userId = user_->currentUserId();
+            if (!user_->currentUserName().isEmpty()) audit.userName = user_->currentUserName();
+            audit.role = user_->currentUserRole();
+        }
+        audit.reason = backup::backupTypeLabel(type) + QStringLiteral(" backup exported.");
+        audit_->record(QStringLiteral("BACKUP_CREATED"), QStringLiteral("backup"), audit);
+    }
     const QString created = backup::isoNow(now());
     const QStringList tables = backup::tablesForBackupType(type, db_.instance());
     const QString shortcuts =

@@ -181,9 +181,9 @@ private:
     ScanResult scan(const backup::PlainBackup& plain, const BackupControl& control, double from, double to);
     void checkScan(const ScanResult& scan);
     BackupImportPreview buildPreview(const ScanResult& scan, bool encrypted);
-    // The backup's bytes into the device; logs nothing.
+    // The backup's bytes into the device, after its audit entry; no history row.
     BackupExportOutcome writeBackup(QIODevice& out, const BackupExportOptions& options, const BackupControl& control);
-    // The audit entry and the history row of a backup that has been written.
+    // The history row of a backup that has been written.
     void recordExport(const BackupExportOptions& options, const BackupExportOutcome& outcome);
     void recordBackupLog(const QString& type, const QString& checksum, const QString& destinationPath,
                          const QString& destinationType, bool encrypted, qint64 size, const QString& message,

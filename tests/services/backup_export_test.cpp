@@ -217,9 +217,8 @@ TEST_F(BackupExportTest, FileExportIsOwnerOnlyAndCancelledExportLeavesNoFile) {
     EXPECT_EQ(logs[0].value(QStringLiteral("destination_path")).toString(), path);
 }
 
-// The history and the audit trail name a backup only once its file is there:
-// a file that cannot be finished (its folder went away while it was written)
-// leaves neither.
+// The history names a backup only once its file is there: a file that cannot
+// be finished (its folder went away while it was written) leaves no entry.
 TEST_F(BackupExportTest, ABackupWhoseFileIsNotWrittenStaysOutOfTheHistory) {
     auto s = service();
     const QString folder = QDir(fresh.appData().path()).filePath(QStringLiteral("gone"));
@@ -234,7 +233,6 @@ TEST_F(BackupExportTest, ABackupWhoseFileIsNotWrittenStaysOutOfTheHistory) {
     EXPECT_TRUE(removed);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(test::countRows(db, QStringLiteral("backup_logs")), 0);
-    EXPECT_EQ(test::countRows(db, QStringLiteral("audit_logs"), QStringLiteral("action = 'BACKUP_CREATED'")), 0);
     EXPECT_EQ(s.healthSummary().value(QStringLiteral("last_successful")).toString(), "");
 }
 

@@ -30,7 +30,7 @@ class SwitchButton;
 // policy its own record).
 // Nothing here sends a drawer pulse: the system print path cannot.
 // Below, when a thermal printer service is given, the thermal printer link
-// (ThermalPrinterCard); every save carries its link once the link is usable.
+// (ThermalPrinterCard); "Save Settings" carries its link once the link is usable.
 class PrinterSetupScreen : public QWidget {
     Q_OBJECT
 public:
