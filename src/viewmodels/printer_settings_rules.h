@@ -4,14 +4,11 @@
 #include <QString>
 
 #include "models/store_settings.h"
+#include "viewmodels/dropdown_choice.h"
 
 namespace qpos::printer_settings {
 
-// One choice of a drop-down: the stored value and the text shown for it.
-struct Choice {
-    QString value;
-    QString label;
-};
+using Choice = DropDownChoice;
 
 // ---- paper and template --------------------------------------------------
 

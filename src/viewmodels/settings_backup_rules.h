@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "services/backup_service.h"
+#include "viewmodels/dropdown_choice.h"
 
 namespace qpos::settings_backup {
 
@@ -16,10 +17,7 @@ namespace qpos::settings_backup {
 // work itself is BackupViewModel's (on a worker); these rules say what the
 // section shows and what its dialogs accept.
 
-struct Choice {
-    QString value;
-    QString label;
-};
+using Choice = DropDownChoice;  // value and shown text
 
 inline const QString kSectionTitle = QStringLiteral("Backup & Restore");
 inline const QString kIncludedText = QStringLiteral(

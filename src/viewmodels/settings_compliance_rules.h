@@ -10,6 +10,7 @@
 #include "models/bir_profile.h"
 #include "models/compliance_configuration.h"
 #include "models/reprint_control_settings.h"
+#include "viewmodels/dropdown_choice.h"
 
 namespace qpos::settings_compliance {
 
@@ -18,10 +19,7 @@ namespace qpos::settings_compliance {
 // configuration (through ComplianceConfigurationViewModel) and the reprint
 // control group inside it (through ReprintControlService).
 
-struct Choice {
-    QString value;
-    QString label;
-};
+using Choice = DropDownChoice;  // value and shown text
 
 // One switch of a panel: its key, label, position and whether it can change.
 struct SwitchRow {

@@ -9,6 +9,7 @@
 #include "models/compliance_configuration.h"
 #include "models/invoice_series.h"
 #include "services/invoice_number_service.h"
+#include "viewmodels/dropdown_choice.h"
 
 namespace qpos::settings_invoice {
 
@@ -17,10 +18,7 @@ namespace qpos::settings_invoice {
 // values of the settings form (stored by its common save); a series is read
 // and saved at once through InvoiceNumberService.
 
-struct Choice {
-    QString value;
-    QString label;
-};
+using Choice = DropDownChoice;  // value and shown text
 
 inline const QString kSectionTitle = QStringLiteral("Compliance");
 inline const QString kBirReadyNote = QStringLiteral(
