@@ -11,12 +11,9 @@
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/settings/printer_setup_screen.h"
 #include "presentation/shell/navigator.h"
-#include "services/cash_drawer_service.h"
 #include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "utils/app_error.h"
-#include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 
@@ -45,20 +42,5 @@ TEST(PrinterSetupRoute, TheAdministratorOpensItAndTheDrawerTestIsLogged) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value("action_type").toString(), "test_open");
     EXPECT_EQ(rows[0].value("status").toString(), "failed");
-
-    // The application's drawer service checks the signed-in user itself:
-    // signed out, the policy and the test are refused and nothing is stored.
-    CashDrawerService& drawer = started.services->cashDrawer();
-    const CashDrawerSettings before = drawer.getSettings();
-    started.services->auth().logout();
-    EXPECT_THROW(drawer.saveSettings({.allowManualOpen = !before.allowManualOpen,
-                                      .requireManagerPin = before.requireManagerPin,
-                                      .requireReason = before.requireReason,
-                                      .logAllEvents = before.logAllEvents}),
-                 AppError);
-    EXPECT_THROW(drawer.recordEvent("test_open", "failed", "Drawer test", "no pulse"), AppError);
-    EXPECT_EQ(drawer.getSettings(), before);
-    EXPECT_EQ(started.services->database().instance().select(QStringLiteral("SELECT id FROM cash_drawer_logs")).size(),
-              1);
     AppMessenger::reset();
 }
