@@ -291,6 +291,7 @@ SettingsHubCard::SettingsHubCard(const settings_nav::HubCard& card, QWidget* par
     column->addStretch(1);
     column->addLayout(bottom);
     for (QWidget* w : findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    refreshDecoration();
 }
 
 void SettingsHubCard::setStatus(const settings_nav::HubStatus& status) {

@@ -17,6 +17,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/search_field.h"
@@ -39,6 +40,14 @@ QScrollArea* scrollArea(QWidget* content, const QString& objectName, QWidget* pa
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     return scroll;
+}
+
+// Detached at once (no longer found among the screen's children), deleted
+// later: the change may come from a click inside it.
+void dropLater(QWidget* w) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
 }
 
 QString objectNameOf(const QString& key) {
@@ -207,7 +216,7 @@ void SettingsScreen::buildNavigation() {
         auto* glyph = new IconLabel(c.icon, 20, item);
         glyph->setObjectName(QStringLiteral("navGlyph"));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* text = new QLabel(c.title, item);
+        auto* text = new ElidedLabel(c.title, 1, item);
         text->setObjectName(QStringLiteral("navText"));
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(glyph);
@@ -312,7 +321,7 @@ void SettingsScreen::showCategory(const QString& key) {
                      cssColor(withOpacity(t.primary, on ? 0.16 : 0.06))));
         if (auto* glyph = item->findChild<IconLabel*>(QStringLiteral("navGlyph")))
             glyph->setColor(on ? t.primary : mutedText(t));
-        if (auto* text = item->findChild<QLabel*>(QStringLiteral("navText")))
+        if (auto* text = item->findChild<ElidedLabel*>(QStringLiteral("navText")))
             setTextStyle(text, TextStyle::bodyMedium, on ? 700 : 500, on ? TextTone::primary : TextTone::onSurface);
     }
     QWidget* page = pageFor(selected_);
@@ -329,7 +338,7 @@ QWidget* SettingsScreen::pageFor(const QString& key) {
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("settingsPage") + objectNameOf(key));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 18);
+    column->setContentsMargins(0, 0, 6, 18);
     column->setSpacing(12);
     if (key != QLatin1String("overview")) {
         auto* hubButton = new AppButton(AppButton::Role::text, QStringLiteral("settingsHubButton"),
@@ -412,7 +421,7 @@ QWidget* SettingsScreen::field(const QString& title, const QString& description,
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     auto* t = new QLabel(title, box);
-    setTextStyle(t, TextStyle::bodyMedium, 600);
+    setTextStyle(t, TextStyle::bodySmall, 600);
     v->addWidget(t);
     if (!description.isEmpty()) {
         auto* d = new QLabel(description, box);
@@ -431,7 +440,7 @@ void SettingsScreen::setSearchQuery(const QString& query) { search_->setText(que
 
 void SettingsScreen::refreshSearch() {
     while (QLayoutItem* item = resultsList_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) dropLater(w);
         delete item;
     }
     results_->setVisible(!query_.isEmpty());
@@ -449,7 +458,7 @@ void SettingsScreen::refreshSearch() {
             row->setObjectName(QStringLiteral("settingsSearchResult") + QString(e.title).remove(' '));
             row->setAccessibleName(e.title);
             row->setCursor(Qt::PointingHandCursor);
-            row->setMinimumHeight(52);
+            row->setMinimumHeight(68);
             const ColorTokens& t = currentTokens();
             row->setStyleSheet(
                 QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; text-align: left; }"
@@ -461,8 +470,7 @@ void SettingsScreen::refreshSearch() {
             texts->setSpacing(1);
             auto* title = new QLabel(e.title, row);
             setTextStyle(title, TextStyle::bodyMedium, 700);
-            auto* line = new QLabel(e.section + QStringLiteral(" - ") + e.description, row);
-            line->setWordWrap(true);
+            auto* line = new ElidedLabel(e.section + QStringLiteral(" - ") + e.description, 2, row);
             setTextStyle(line, TextStyle::bodySmall, 400, TextTone::muted);
             title->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -513,16 +521,24 @@ void SettingsScreen::refreshHub() {
         for (const nav::HubCard& c : shown)
             if (c.title == card->card().title) keep.insert(card);
     }
-    hub_->filter([&](const SettingsHubCard* c) { return keep.contains(c); });
+    QStringList shownTitles;
+    for (const nav::HubCard& c : shown) shownTitles << c.title;
+    if (shownTitles != hubShown_) {
+        hubShown_ = shownTitles;
+        hub_->filter([&](const SettingsHubCard* c) { return keep.contains(c); });
+    }
     hubEmpty_->setText(nav::noResultText(query_));
     hubEmpty_->setVisible(shown.isEmpty());
     hub_->setVisible(!shown.isEmpty());
-    if (overviewChips_) {
+    const bool online = deps_.online && deps_.online();
+    const QString chipState = QStringLiteral("%1%2%3").arg(online).arg(form_.darkMode).arg(facts.printerConnected);
+    if (overviewChips_ && chipState != chipState_) {
+        // Made again only when one of them changed.
+        chipState_ = chipState;
         while (QLayoutItem* item = overviewChips_->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
+            if (QWidget* w = item->widget()) dropLater(w);
             delete item;
         }
-        const bool online = deps_.online && deps_.online();
         overviewChips_->addWidget(
             settingsStatusChip(QStringLiteral("settingsOnlineChip"), online ? "cloud-check" : "cloud-outline-off",
                                online ? QStringLiteral("Online") : QStringLiteral("Offline"),
@@ -534,7 +550,7 @@ void SettingsScreen::refreshHub() {
         overviewChips_->addWidget(settingsStatusChip(
             QStringLiteral("settingsPrinterChip"), "printer",
             facts.printerConnected ? QStringLiteral("Printer Connected") : QStringLiteral("Printer Idle"),
-            facts.printerConnected ? StatusTone::success : StatusTone::neutral, overviewHeader_));
+            facts.printerConnected ? StatusTone::success : StatusTone::caution, overviewHeader_));
         overviewChips_->addStretch(1);
     }
 }

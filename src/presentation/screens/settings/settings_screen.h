@@ -181,6 +181,8 @@ private:
     QLabel* hubEmpty_ = nullptr;
     QWidget* overviewHeader_ = nullptr;
     QHBoxLayout* overviewChips_ = nullptr;
+    QString chipState_;
+    QStringList hubShown_ = {QStringLiteral("<all>")};
     // store and receipt
     AppTextField* storeName_ = nullptr;
     AppTextField* logoPath_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "presentation/screens/settings/settings_blocks.h"
 #include "presentation/screens/settings/settings_screen.h"
@@ -51,7 +52,8 @@ private:
         const int columns = settings_nav::moduleColumns(width(), windowWidth);
         const int gap = tablet ? 10 : 12;
         const int tileWidth = (width() - (columns - 1) * gap) / std::max(columns, 1);
-        const int height = std::max(64, int(tileWidth / sm::tileAspect(columns, tablet)));
+        // The ratio, within what one row of icon, two lines and a switch needs.
+        const int height = std::clamp(int(tileWidth / sm::tileAspect(columns, tablet)), 72, 92);
         if (!force && columns == columns_ && height == height_) return;
         columns_ = columns;
         height_ = height;
@@ -100,6 +102,7 @@ public:
         row->addLayout(texts, 1);
         row->addWidget(switch_);
         setSelected(on);
+        refreshDecoration();
     }
     SwitchButton* switchButton() const { return switch_; }
 
