@@ -41,7 +41,6 @@ void settle() {
 
 struct SettingsBench {
     SettingsBench() {
-        qputenv("APPDATA", dir.path().toUtf8());
         db = std::make_unique<AppDatabase>(QDir(dir.path()).filePath(QStringLiteral("bench.db")));
         db->initialize();
         audit = std::make_unique<AuditTrailService>(*db);
@@ -90,6 +89,8 @@ struct SettingsBench {
     }
 
     QTemporaryDir dir;
+    // Before the session store: every file lands in the throw-away folder.
+    bool appDataSet = qputenv("APPDATA", dir.path().toUtf8());
     std::unique_ptr<AppDatabase> db;
     InMemorySecretStore secrets;
     SessionService session{secrets};

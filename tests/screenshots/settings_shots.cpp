@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
+#include "presentation/screens/settings/settings_blocks.h"
 #include "presentation/screens/settings/settings_screen.h"
 #include "services/documents/receipt_logo_store.h"
 #include "services/local_host_control.h"
@@ -57,6 +59,10 @@ void renderSettingsShots(const QString& folder, const QString& suffix) {
         screen.setSearchQuery(QString());
         for (const char* category : {"store", "receipt", "modules"}) {
             screen.selectCategory(QString::fromLatin1(category));
+            // On a phone the user opens the category's card by its header.
+            for (auto* card : screen.findChildren<SettingsSectionCard*>())
+                if (card->isVisibleTo(&screen) && !card->isOpen())
+                    card->findChild<QPushButton*>(QStringLiteral("settingsSectionHeader"))->click();
             // The logo's preview is decoded on a worker.
             if (QLatin1String(category) == QLatin1String("receipt"))
                 test::waitUntil(

@@ -235,8 +235,12 @@ QWidget* settingsStatusChip(const QString& objectName, const char* icon, const Q
     chip->setAttribute(Qt::WA_StyledBackground);
     const ColorTokens& t = currentTokens();
     const QColor colour = AppTheme::statusColor(t, tone);
-    chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; }")
-                            .arg(objectName, cssColor(withOpacity(colour, t.dark ? 0.22 : 0.14))));
+    // An opaque wash: the chip reads the same on a card and on a coloured header.
+    const qreal wash = t.dark ? 0.22 : 0.14;
+    const QColor fill = QColor::fromRgbF(t.surface.redF() * (1 - wash) + colour.redF() * wash,
+                                         t.surface.greenF() * (1 - wash) + colour.greenF() * wash,
+                                         t.surface.blueF() * (1 - wash) + colour.blueF() * wash);
+    chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; }").arg(objectName, fill.name()));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 4, 12, 4);
     row->setSpacing(6);

@@ -461,7 +461,8 @@ void SettingsScreen::refreshSearch() {
             row->setMinimumHeight(68);
             const ColorTokens& t = currentTokens();
             row->setStyleSheet(
-                QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; text-align: left; }"
+                QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; text-align: left;"
+                               " min-height: 64px; padding: 0; }"
                                " QPushButton:hover { background: %2; }")
                     .arg(cssColor(withOpacity(t.primary, 0.05)), cssColor(withOpacity(t.primary, 0.12))));
             auto* r = new QHBoxLayout(row);

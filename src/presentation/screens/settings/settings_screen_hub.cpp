@@ -42,12 +42,9 @@ QWidget* SettingsScreen::buildOverview() {
     line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 13px; background: transparent;"));
     auto* chips = new QWidget(overviewHeader_);
     chips->setObjectName(QStringLiteral("settingsOverviewChips"));
-    chips->setStyleSheet(
-        QStringLiteral("#settingsOverviewChips { background: rgba(255,255,255,0.92); "
-                       "border-radius: 14px; }"));
     chips->setAttribute(Qt::WA_StyledBackground);
     overviewChips_ = new QHBoxLayout(chips);
-    overviewChips_->setContentsMargins(6, 6, 6, 6);
+    overviewChips_->setContentsMargins(0, 0, 0, 0);
     overviewChips_->setSpacing(6);
     header->addWidget(title);
     header->addWidget(line);
