@@ -17,7 +17,7 @@ ReceiptLogoStore::ReceiptLogoStore(QString folder) : folder_(std::move(folder)) 
 
 QString ReceiptLogoStore::folder() const {
     const QString dir = folder_.isEmpty()
-                            ? QDir(AppDatabase::getWritableAppDataPath()).filePath(QStringLiteral("receipt/logo"))
+                            ? QDir(AppDatabase::getWritableAppDataPath()).filePath(QStringLiteral("receipt_logos"))
                             : folder_;
     QDir().mkpath(dir);
     return dir;

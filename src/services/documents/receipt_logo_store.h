@@ -6,9 +6,10 @@
 
 namespace qpos {
 
-// The receipt logo files: imported into the folder "receipt/logo" of the
-// application-data folder; documents read a logo only from inside the
-// application-data folder. Safe to use from a worker thread.
+// The receipt logo files: imported into the folder "receipt_logos" of the
+// application-data folder (the folder backups carry and a data clear
+// empties); documents read a logo only from inside the application-data
+// folder. Safe to use from a worker thread.
 class ReceiptLogoStore {
 public:
     // An imported logo is at most 5 MiB, picked and stored.
@@ -21,7 +22,7 @@ public:
     // allowed up to 8 MiB).
     static constexpr qint64 kMaxBytes = 8388608;
 
-    // folder empty: "receipt/logo" under the application-data folder.
+    // folder empty: "receipt_logos" under the application-data folder.
     explicit ReceiptLogoStore(QString folder = {});
     // The folder, created when missing.
     QString folder() const;

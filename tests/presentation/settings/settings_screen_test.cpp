@@ -305,7 +305,7 @@ TEST_F(SettingsScreenTest, LogoUploadStoresTheFileAndTheSaveItsPath) {
 
 TEST_F(SettingsScreenTest, AMissingLogoFileShowsThePlaceholderAndKeepsRemove) {
     test::TempAppData& appData = env.fresh.appData();
-    const QString gone = QDir(appData.appDataFolder()).filePath("receipt/logo/receipt_logo_1.png");
+    const QString gone = QDir(appData.appDataFolder()).filePath("receipt_logos/receipt_logo_1.png");
     store([&](StoreSettings& s) {
         s.receiptLogoPath = gone;
         s.receiptLogoSize = QStringLiteral(" LARGE ");

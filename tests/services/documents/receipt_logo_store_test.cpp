@@ -60,7 +60,7 @@ QString logoRefusalOf(const std::function<void()>& call) {
 }  // namespace
 
 // Within 1024 pixels and 2 MiB a logo is stored byte for byte, as a new
-// timestamped file in receipt/logo under the application-data folder.
+// timestamped file in receipt_logos under the application-data folder.
 TEST(ReceiptLogoStoreTest, SmallLogosAreStoredUnchanged) {
     test::TempAppData appData;
     QTemporaryDir picked;
@@ -70,7 +70,7 @@ TEST(ReceiptLogoStoreTest, SmallLogosAreStoredUnchanged) {
     ReceiptLogoStore store;
     const QString stored = store.importLogo(png, kLogoNow);
     EXPECT_EQ(QFileInfo(stored).fileName(), "receipt_logo_1718000000000.png");
-    EXPECT_EQ(QFileInfo(stored).absolutePath(), QDir(appData.appDataFolder()).filePath("receipt/logo"));
+    EXPECT_EQ(QFileInfo(stored).absolutePath(), QDir(appData.appDataFolder()).filePath("receipt_logos"));
     EXPECT_EQ(logoFileBytes(stored), logoFileBytes(png));
     EXPECT_TRUE(ReceiptLogoStore::load(stored).has_value());
 
