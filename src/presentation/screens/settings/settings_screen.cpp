@@ -276,7 +276,12 @@ void SettingsScreen::updateLayout() {
     nav_->setFixedWidth(m.navWidth);
     nav_->setVisible(!phone);
     stickyBar_->setVisible(phone);
-    page_->appBar()->setFixedHeight(phone ? 52 : page_->appBar()->sizeHint().height());
+    if (phone) {
+        page_->appBar()->setFixedHeight(52);
+    } else {
+        page_->appBar()->setMinimumHeight(0);
+        page_->appBar()->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     if (phoneChanged) {
         placeSearch();
         for (const auto& s : sections_)
@@ -350,15 +355,11 @@ QWidget* SettingsScreen::pageFor(const QString& key) {
         hubButton->setVisible(phone_);
     }
     if (const auto category = nav::findCategory(key, nav::categories(viewer()))) {
+        // A phone shows "Settings Hub" (or the overview's own header) instead.
         QWidget* header = categoryHeader(*category, content);
         column->addWidget(header);
-        if (key != QLatin1String("overview")) {
-            wideOnly_ << header;
-            header->setVisible(!phone_);
-        } else {
-            wideOnly_ << header;
-            header->setVisible(!phone_);
-        }
+        wideOnly_ << header;
+        header->setVisible(!phone_);
     }
     column->addWidget((this->*build)());
     column->addStretch(1);
