@@ -171,6 +171,14 @@ void SettingsScreen::buildSearch() {
     });
     results_ = new QWidget(searchBlock_);
     results_->setObjectName(QStringLiteral("settingsSearchResults"));
+    {
+        // One sheet for every result row: rows come and go with each keystroke.
+        const ColorTokens& t = currentTokens();
+        results_->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; text-align: left;"
+                           " min-height: 64px; padding: 0; } QPushButton:hover { background: %2; }")
+                .arg(cssColor(withOpacity(t.primary, 0.05)), cssColor(withOpacity(t.primary, 0.12))));
+    }
     resultsList_ = new QVBoxLayout(results_);
     resultsList_->setContentsMargins(0, 0, 0, 0);
     resultsList_->setSpacing(4);
@@ -202,6 +210,16 @@ void SettingsScreen::buildNavigation() {
     navColumn_ = column;
     navList_ = new QVBoxLayout();
     navList_->setSpacing(2);
+    {
+        // The selected item is the checked one: switching restyles nothing.
+        const ColorTokens& t = currentTokens();
+        inner->setStyleSheet(
+            QStringLiteral("QPushButton[settingsNavItem=\"true\"] { background: transparent; border: none;"
+                           " border-radius: 10px; text-align: left; min-height: 40px; padding: 0; }"
+                           " QPushButton[settingsNavItem=\"true\"]:hover { background: %1; }"
+                           " QPushButton[settingsNavItem=\"true\"]:checked { background: %2; }")
+                .arg(cssColor(withOpacity(t.primary, 0.06)), cssColor(withOpacity(t.primary, 0.12))));
+    }
     for (const nav::Category& c : nav::categories(viewer())) {
         auto* item = new QPushButton(inner);
         item->setObjectName(QStringLiteral("settingsNav") + objectNameOf(c.key));
@@ -317,13 +335,10 @@ void SettingsScreen::showCategory(const QString& key) {
     for (auto it = navItems_.begin(); it != navItems_.end(); ++it) {
         QPushButton* item = it.value();
         const bool on = it.key() == selected_;
+        if (item->isChecked() == on && item->property("styled").toBool()) continue;
+        item->setProperty("styled", true);
         item->setChecked(on);
         const ColorTokens& t = currentTokens();
-        item->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; text-align: left; }"
-                           " QPushButton:hover { background: %2; }")
-                .arg(on ? cssColor(withOpacity(t.primary, 0.12)) : QStringLiteral("transparent"),
-                     cssColor(withOpacity(t.primary, on ? 0.16 : 0.06))));
         if (auto* glyph = item->findChild<IconLabel*>(QStringLiteral("navGlyph")))
             glyph->setColor(on ? t.primary : mutedText(t));
         if (auto* text = item->findChild<ElidedLabel*>(QStringLiteral("navText")))
@@ -460,12 +475,6 @@ void SettingsScreen::refreshSearch() {
             row->setAccessibleName(e.title);
             row->setCursor(Qt::PointingHandCursor);
             row->setMinimumHeight(68);
-            const ColorTokens& t = currentTokens();
-            row->setStyleSheet(
-                QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; text-align: left;"
-                               " min-height: 64px; padding: 0; }"
-                               " QPushButton:hover { background: %2; }")
-                    .arg(cssColor(withOpacity(t.primary, 0.05)), cssColor(withOpacity(t.primary, 0.12))));
             auto* r = new QHBoxLayout(row);
             r->setContentsMargins(10, 6, 8, 6);
             auto* texts = new QVBoxLayout();
