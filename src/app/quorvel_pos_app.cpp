@@ -51,7 +51,7 @@
 #include "presentation/screens/sales/transaction_details_screen.h"
 #include "presentation/screens/settings/printer_setup_screen.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
-#include "presentation/screens/settings/settings_entry_screen.h"
+#include "presentation/screens/settings/settings_screen.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
 #include "presentation/screens/shifts/cash_drawer_logs_screen.h"
 #include "presentation/screens/shifts/reading_screen.h"
@@ -91,6 +91,7 @@
 #include "utils/worker.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/expiry_viewmodel.h"
@@ -109,6 +110,7 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_entries.h"
+#include "viewmodels/settings_navigation.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/start_routing.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
@@ -299,11 +301,28 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 return new HomeShellScreen(std::move(deps));
             });
         }
-        // The settings entry lists the settings pages this user may open.
+        // The settings screen; a cashier, staff or kitchen user gets the
+        // printer setup in its place (all they may set here).
         navigator_->setScreenFactory(routes::settings, [this](const QVariant&) -> QWidget* {
-            const auto pages = settingsEntryRoutes(
-                services_->access(), [this](const QString& route) { return navigator_->hasScreen(route); });
-            return new SettingsEntryScreen(pages, [this](const QString& route) { navigator_->push(route); });
+            AuthViewModel* auth = &services_->auth();
+            if (settings_nav::viewerFor(auth->isAdmin(), auth->role()).limitedView) return makePrinterSetupScreen();
+            SettingsScreen::Dependencies deps;
+            deps.settings = &services_->settings();
+            deps.role = [auth] { return auth->role(); };
+            deps.isAdmin = [auth] { return auth->isAdmin(); };
+            deps.can = [auth](const QString& key) { return auth->can(key); };
+            deps.modules = [auth] { return auth->modulePermissions(); };
+            deps.online = [this] { return services_->backendSync().isOnline(); };
+            deps.printerStatus = &services_->printerStatus();
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            deps.links = settingsEntryRoutes(services_->access(),
+                                             [this](const QString& route) { return navigator_->hasScreen(route); });
+            deps.pickLogo = [this] {
+                return QFileDialog::getOpenFileName(this, QStringLiteral("Upload Logo"), {},
+                                                    QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+            };
+            deps.close = [this] { navigator_->pop(); };
+            return new SettingsScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::shortcutSettings, [this](const QVariant&) -> QWidget* {
             return new ShortcutSettingsScreen(&services_->preferences(), &services_->settings());
@@ -722,24 +741,27 @@ void QuorvelPosApp::registerReportsCenterScreen() {
 }
 
 void QuorvelPosApp::registerPrinterSetupScreen() {
-    navigator_->setScreenFactory(routes::printerSetup, [this](const QVariant&) -> QWidget* {
-        AuthViewModel* auth = &services_->auth();
-        CashDrawerService* drawer = &services_->cashDrawer();
-        PrinterSetupScreen::Dependencies deps;
-        deps.settings = &services_->settings();
-        deps.print = &services_->printService();
-        deps.can = [auth](const QString& key) { return auth->can(key); };
-        deps.isAdmin = [auth] { return auth->isAdmin(); };
-        deps.loadDrawerPolicy = [drawer] { return drawer->getSettings(); };
-        deps.saveDrawerPolicy = [drawer](const CashDrawerSettings& policy) { drawer->saveSettings(policy); };
-        deps.recordDrawerEvent = [drawer](const QString& action, const QString& status, const QString& reason,
-                                          const QString& error) { drawer->recordEvent(action, status, reason, error); };
-        deps.close = [this] { navigator_->pop(); };
-        deps.thermalPrinter = &services_->thermalPrinter();
-        deps.printerStatus = &services_->printerStatus();
-        deps.bluetoothScanner = [] { return createPlatformBluetoothScanner(); };
-        return new PrinterSetupScreen(std::move(deps));
-    });
+    navigator_->setScreenFactory(routes::printerSetup,
+                                 [this](const QVariant&) -> QWidget* { return makePrinterSetupScreen(); });
+}
+
+QWidget* QuorvelPosApp::makePrinterSetupScreen() {
+    AuthViewModel* auth = &services_->auth();
+    CashDrawerService* drawer = &services_->cashDrawer();
+    PrinterSetupScreen::Dependencies deps;
+    deps.settings = &services_->settings();
+    deps.print = &services_->printService();
+    deps.can = [auth](const QString& key) { return auth->can(key); };
+    deps.isAdmin = [auth] { return auth->isAdmin(); };
+    deps.loadDrawerPolicy = [drawer] { return drawer->getSettings(); };
+    deps.saveDrawerPolicy = [drawer](const CashDrawerSettings& policy) { drawer->saveSettings(policy); };
+    deps.recordDrawerEvent = [drawer](const QString& action, const QString& status, const QString& reason,
+                                      const QString& error) { drawer->recordEvent(action, status, reason, error); };
+    deps.close = [this] { navigator_->pop(); };
+    deps.thermalPrinter = &services_->thermalPrinter();
+    deps.printerStatus = &services_->printerStatus();
+    deps.bluetoothScanner = [] { return createPlatformBluetoothScanner(); };
+    return new PrinterSetupScreen(std::move(deps));
 }
 
 // The shift dialogs of the home shell and the shift, drawer log and reading screens.

@@ -45,6 +45,7 @@ private:
     void registerShiftScreens();
     // The printer and cash drawer settings, acting as the signed-in user.
     void registerPrinterSetupScreen();
+    QWidget* makePrinterSetupScreen();
 
     AppServices* services_;
     AccessContext* access_;

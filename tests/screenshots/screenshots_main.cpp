@@ -30,7 +30,6 @@
 #include "pos_dialog_shots.h"
 #include "pos_shots.h"
 #include "presentation/screens/auth/login_screen.h"
-#include "presentation/screens/settings/settings_entry_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
 #include "presentation/shell/navigator.h"
 #include "printer_setup_shots.h"
@@ -46,13 +45,13 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
+#include "settings_shots.h"
 #include "shift_shots.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
 #include "users_shots.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/settings_entries.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_text_field.h"
 
@@ -102,21 +101,6 @@ void grabLogin(const QString& folder, const QString& suffix) {
     LoginScreen setup(auth, &settings, [] {});
     setup.setAdminSetup({[] { return true; }, [] {}});
     grab(setup, folder, QStringLiteral("login-admin-setup-1366x768") + suffix, {1366, 768});
-}
-
-// The settings entry of an owner: the settings pages this build has.
-void grabSettingsEntry(const QString& folder, const QString& suffix) {
-    test::FakeAccessContext owner;
-    owner.signInAs(QStringLiteral("owner"));
-    owner.modules = {"settings", "user_management"};
-    owner.flags = ModuleFlags{};
-    const QSet<QString> built = {"/printer-setup", "/shortcut-settings", "/user-management", "/role-permissions"};
-    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
-        SettingsEntryScreen screen(settingsEntryRoutes(owner, [&](const QString& r) { return built.contains(r); }),
-                                   [](const QString&) {});
-        grab(screen, folder, QStringLiteral("settings-entry-%1x%2").arg(size.width()).arg(size.height()) + suffix,
-             size);
-    }
 }
 
 // The splash and the refusal and placeholder pages at 1366x768.
@@ -170,7 +154,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Render> groups[] = {
         {"routes", [](const QString& f, const QString& s) { grabRoutePages(f, s); }},
         {"login", grabLogin},
-        {"settings-entry", grabSettingsEntry},
+        {"settings", renderSettingsShots},
         {"first-use", renderFirstUseShots},
         {"gallery", renderComponentGallery},
         {"home", renderHomeShots},

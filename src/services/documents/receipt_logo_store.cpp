@@ -1,8 +1,11 @@
 #include "services/documents/receipt_logo_store.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
 
 #include "local_db/app_database.h"
 #include "repositories/product_image_store.h"
@@ -20,29 +23,48 @@ QString ReceiptLogoStore::folder() const {
     return dir;
 }
 
-QString ReceiptLogoStore::importLogo(const QString& sourcePath) const {
+QString ReceiptLogoStore::importLogo(const QString& sourcePath, qint64 nowMsecs) const {
     const QString source = sourcePath.trimmed();
     const QFileInfo info(source);
-    if (source.isEmpty() || !info.exists() || !info.isFile())
-        throw AppError::state(QStringLiteral("Unable to read the selected logo."));
-    if (info.size() > kMaxBytes) throw AppError::state(QStringLiteral("Logo is too large. Maximum size is 8MB."));
+    const QString extension = info.suffix().toLower();
+    const bool png = extension == QLatin1String("png");
+    if (!png && extension != QLatin1String("jpg") && extension != QLatin1String("jpeg"))
+        throw AppError::state(kUnsupported);
+    if (source.isEmpty() || !info.exists() || !info.isFile()) throw AppError::state(kUnreadable);
+    if (info.size() > kMaxImportBytes) throw AppError::state(kTooLarge);
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) throw AppError::state(QStringLiteral("Unable to read the selected logo."));
-    const QByteArray bytes = file.readAll();
-    const QImage probe = QImage::fromData(bytes);
-    const bool png = bytes.startsWith("\x89PNG");
-    const bool jpeg = bytes.startsWith("\xFF\xD8");
-    if (probe.isNull() || !(png || jpeg)) throw AppError::state(QStringLiteral("Use PNG or JPG logos only."));
-    if (ProductImageStore::isInsideAppData(source)) return info.canonicalFilePath();
-    const QString target = QDir(folder()).filePath(QStringLiteral("receipt_logo") +
-                                                   (png ? QStringLiteral(".png") : QStringLiteral(".jpg")));
-    QFile out(target + QStringLiteral(".tmp"));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-        throw AppError::state(QStringLiteral("Unable to store the logo."));
-    out.close();
-    QFile::remove(target);
-    if (!QFile::rename(target + QStringLiteral(".tmp"), target))
-        throw AppError::state(QStringLiteral("Unable to store the logo."));
+    if (!file.open(QIODevice::ReadOnly)) throw AppError::state(kUnreadable);
+    // One byte more than allowed tells a file that grew since it was measured.
+    QByteArray bytes = file.read(kMaxImportBytes + 1);
+    if (bytes.size() > kMaxImportBytes) throw AppError::state(kTooLarge);
+
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize reported = reader.size();
+    const QImage image = reader.read();
+    if (image.isNull()) throw AppError::state(kUndecodable);
+
+    const QSize size = reported.isValid() ? reported : QSize();
+    const bool withinPixels = !size.isValid() || (size.width() <= kMaxSide && size.height() <= kMaxSide);
+    if (!withinPixels || bytes.size() > kKeepBytes) {
+        const QImage scaled = image.width() >= image.height()
+                                  ? image.scaledToWidth(kMaxSide, Qt::SmoothTransformation)
+                                  : image.scaledToHeight(kMaxSide, Qt::SmoothTransformation);
+        QByteArray encoded;
+        QBuffer out(&encoded);
+        out.open(QIODevice::WriteOnly);
+        if (!scaled.save(&out, png ? "PNG" : "JPG", png ? -1 : kJpegQuality)) throw AppError::state(kUnreadable);
+        bytes = encoded;
+    }
+    if (bytes.size() > kMaxImportBytes) throw AppError::state(kTooLarge);
+
+    const QString target = QDir(folder()).filePath(
+        QStringLiteral("receipt_logo_%1.%2").arg(nowMsecs).arg(png ? QStringLiteral("png") : QStringLiteral("jpg")));
+    QSaveFile saved(target);
+    if (!saved.open(QIODevice::WriteOnly) || saved.write(bytes) != bytes.size() || !saved.commit())
+        throw AppError::state(kUnreadable);
     return target;
 }
 

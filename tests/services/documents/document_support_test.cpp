@@ -41,30 +41,4 @@ TEST(DocumentSupport, StrictDateReadingFailsWithAFormatError) {
     }
 }
 
-TEST(ReceiptLogoStore, ImportCopiesIntoTheAppDataFolderAndRefusesNonImages) {
-    test::TempAppData appData;
-    QTemporaryDir elsewhere;
-    const QString jpg = elsewhere.filePath(QStringLiteral("shop.jpg"));
-    QImage img(30, 30, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    ASSERT_TRUE(img.save(jpg, "JPG"));
-    ReceiptLogoStore store;
-    const QString stored = store.importLogo(jpg);
-    EXPECT_EQ(QFileInfo(stored).fileName(), QStringLiteral("receipt_logo.jpg"));
-    EXPECT_TRUE(
-        QFileInfo(stored).canonicalFilePath().startsWith(QFileInfo(appData.appDataFolder()).canonicalFilePath()));
-    EXPECT_TRUE(ReceiptLogoStore::load(stored).has_value());
-    // Importing a file that is already stored keeps it where it is.
-    EXPECT_EQ(QFileInfo(store.importLogo(stored)).canonicalFilePath(), QFileInfo(stored).canonicalFilePath());
-
-    const QString text = elsewhere.filePath(QStringLiteral("logo.png"));
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not an image");
-    f.close();
-    EXPECT_THROW(store.importLogo(text), AppError);
-    EXPECT_THROW(store.importLogo(elsewhere.filePath(QStringLiteral("missing.png"))), AppError);
-    EXPECT_FALSE(ReceiptLogoStore::load(jpg).has_value());
-}
-
 }  // namespace

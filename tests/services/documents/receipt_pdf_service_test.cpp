@@ -310,7 +310,7 @@ TEST_F(ReceiptPdfTest, LogoIsReadOnlyFromInsideTheAppDataFolder) {
     EXPECT_FALSE(ReceiptPdfService::_loadReceiptLogo(s).has_value());
     EXPECT_FALSE(service.buildReceiptPdf(test::sampleSale(), s).contains("/Subtype /Image"));
 
-    s.receiptLogoPath = ReceiptLogoStore().importLogo(outside);
+    s.receiptLogoPath = ReceiptLogoStore().importLogo(outside, 1718000000000);
     EXPECT_TRUE(s.receiptLogoPath.startsWith(QFileInfo(appData.appDataFolder()).canonicalFilePath()) ||
                 s.receiptLogoPath.startsWith(appData.appDataFolder()));
     EXPECT_TRUE(ReceiptPdfService::_loadReceiptLogo(s).has_value());

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "utils/app_theme.h"
+#include "viewmodels/settings_navigation.h"
+#include "widgets/app_button.h"
+#include "widgets/app_card.h"
+
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace qpos {
+
+class ElidedLabel;
+class IconLabel;
+
+// The building blocks every section of the settings screen is made of.
+
+// A section of a settings category: an icon in a tinted square, the title
+// and an optional trailing control over the content. On a phone the header
+// is a button that opens and closes the card (the content stays built while
+// closed); on wider windows the card is always open.
+class SettingsSectionCard : public AppCard {
+    Q_OBJECT
+public:
+    SettingsSectionCard(const char* icon, const QString& title, QWidget* content, QWidget* trailing = nullptr,
+                        QWidget* parent = nullptr);
+
+    QString title() const { return title_; }
+    QWidget* content() const { return content_; }
+    void setPhone(bool phone);
+    bool isPhone() const { return phone_; }
+    void setExpanded(bool expanded);
+    // Open: always on a tablet or desktop, on a phone when expanded.
+    bool isOpen() const { return !phone_ || expanded_; }
+
+signals:
+    // The phone header was pressed: the card is now open or closed.
+    void toggled(const QString& title, bool expanded);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void apply();
+    void applyColors();
+
+    QString title_;
+    QWidget* content_;
+    bool phone_ = false;
+    bool expanded_ = false;
+    QPushButton* header_;
+    IconTile* iconTile_;
+    IconLabel* arrow_;
+};
+
+// Panels side by side in equal widths (12 apart, aligned at the top) when
+// the grid is at least 920 wide, else stacked 12 apart.
+class SettingsPanelGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPanelGrid(const QList<QWidget*>& panels, QWidget* parent = nullptr);
+    bool isSideBySide() const { return sideBySide_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place(bool sideBySide);
+    QList<QWidget*> panels_;
+    QGridLayout* grid_;
+    bool sideBySide_ = false;
+    bool placed_ = false;
+};
+
+// Fields side by side in equal widths while two columns are wanted (and
+// there is more than one field), else stacked; `gap` apart either way.
+class SettingsFieldRow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsFieldRow(const QList<QWidget*>& fields, int gap, QWidget* parent = nullptr);
+    void setTwoColumns(bool on);
+    bool isTwoColumns() const { return twoColumns_; }
+
+private:
+    QList<QWidget*> fields_;
+    QGridLayout* grid_;
+    bool twoColumns_ = false;
+    bool placed_ = false;
+};
+
+// A compact tonal action: an icon and a bold small label, at least 36 high;
+// disabled without an action.
+AppButton* settingsActionChip(const QString& objectName, const char* icon, const QString& label,
+                              std::function<void()> action, QWidget* parent);
+
+// A full-width rounded tile with one collapsed row (an 18-pixel icon and
+// the bold title); opening it shows the body text.
+class SettingsInfoTile : public QWidget {
+    Q_OBJECT
+public:
+    SettingsInfoTile(const char* icon, const QString& title, const QString& body, QWidget* parent = nullptr);
+    bool isExpanded() const;
+
+private:
+    QPushButton* header_;
+    QLabel* body_;
+};
+
+// A small pill: "Local Device" or "Account / Cloud".
+QLabel* settingsScopeBadge(settings_nav::Scope scope, QWidget* parent);
+// A rounded pill with an icon and bold small text in the tone's colour on a
+// light wash of it (the overview header's Online, theme and printer chips).
+QWidget* settingsStatusChip(const QString& objectName, const char* icon, const QString& label, StatusTone tone,
+                            QWidget* parent);
+
+// One card of the settings hub: icon, status badge (amber when it needs
+// attention, else green; none when blank), title, up to three lines of
+// description, scope badge and a forward arrow. At least 176 high.
+class SettingsHubCard : public SurfaceFrame {
+    Q_OBJECT
+public:
+    SettingsHubCard(const settings_nav::HubCard& card, QWidget* parent = nullptr);
+    const settings_nav::HubCard& card() const { return card_; }
+    void setStatus(const settings_nav::HubStatus& status);
+    QString statusText() const;
+
+signals:
+    void activated();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    settings_nav::HubCard card_;
+    QLabel* status_;
+};
+
+// The hub's cards in rows: 4 a row from 1180, 2 from 760, else 1, 12 apart.
+// Filtering hides cards; nothing is built again.
+class SettingsHubGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsHubGrid(QWidget* parent = nullptr);
+    void addCard(SettingsHubCard* card);
+    const QList<SettingsHubCard*>& cards() const { return cards_; }
+    // Shows the cards for which `keep` holds, in list order.
+    void filter(const std::function<bool(const SettingsHubCard*)>& keep);
+    int columns() const { return columns_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+    QList<SettingsHubCard*> cards_;
+    QGridLayout* grid_;
+    int columns_ = 0;
+};
+
+}  // namespace qpos

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+
+#include "models/module_permissions.h"
+#include "viewmodels/settings_form.h"
+#include "viewmodels/settings_navigation.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QPushButton;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace qpos {
+
+class AppButton;
+class AppTextField;
+class PageScaffold;
+class PrinterStatus;
+class SearchField;
+class SettingsHubCard;
+class SettingsHubGrid;
+class SettingsSectionCard;
+class SettingsViewModel;
+class SwitchButton;
+struct RouteDefinition;
+
+// "/settings": one form over the store's settings, shown one category at a
+// time. Tablets and desktops get a navigation panel (search, categories,
+// "Save Settings") beside the category; phones a single column that starts
+// on the hub of cards with a sticky save bar. The printer categories, card
+// and search results open "/printer-setup", the one printer screen; coming
+// back re-reads the stored settings, which every save starts from, so the
+// printer screen's fields are never written back older.
+// Each category's content is built by one function of a small table, the
+// first time the category is shown, and kept; switching category or typing
+// a search rebuilds nothing and reads nothing from the database.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        SettingsViewModel* settings = nullptr;
+        std::function<QString()> role;  // the signed-in user's role
+        std::function<bool()> isAdmin;  // an owner or administrator
+        std::function<bool(const QString&)> can;
+        std::function<ModuleMap()> modules;  // the signed-in user's module switches
+        std::function<bool()> online;        // the backend answered the last check
+        PrinterStatus* printerStatus = nullptr;
+        std::function<void(const QString&)> openRoute;
+        // The settings pages this user may open, shown in the categories
+        // whose own sections are not built here.
+        QList<const RouteDefinition*> links;
+        // The file picker: one PNG or JPEG file, empty when cancelled.
+        std::function<QString()> pickLogo;
+        std::function<qint64()> nowMsecs;
+        QString logoFolder;  // empty: the receipt logo store's own
+        std::function<void()> close;
+    };
+
+    explicit SettingsScreen(Dependencies deps, QWidget* parent = nullptr);
+    ~SettingsScreen() override;
+
+    const settings_form::SettingsForm& form() const { return form_; }
+    settings_nav::Viewer viewer() const;
+    QString selectedCategory() const { return selected_; }
+    bool isPhone() const { return phone_; }
+    bool isSaving() const { return saving_; }
+    bool isImportingLogo() const { return importingLogo_; }
+    const QSet<QString>& expandedSections() const { return expanded_; }
+
+    // A navigation item, hub card or "Settings Hub": a category with a route
+    // opens it; any other is shown (built the first time).
+    void selectCategory(const QString& key);
+    void setSearchQuery(const QString& query);
+    // A search result, by its title.
+    void chooseSearchResult(const QString& title);
+    // The common save over the record stored now.
+    void save();
+    void pickLogo();
+    void removeLogo();
+    // Test hook of the section builders' table: whether the category's content exists.
+    bool isCategoryBuilt(const QString& key) const { return pages_.contains(key); }
+
+signals:
+    // The logo import finished (stored or refused).
+    void logoImportFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // ---- frame, navigation, hub and search (settings_screen.cpp)
+    void fillForm();
+    void buildFrame();
+    void buildNavigation();
+    void buildSearch();
+    void updateLayout();
+    void placeSearch();
+    void showCategory(const QString& key);
+    QWidget* pageFor(const QString& key);
+    QWidget* categoryHeader(const settings_nav::Category& category, QWidget* parent);
+    void refreshSearch();
+    void refreshHub();
+    void refreshFromStored();
+    void setSaving(bool saving);
+    QSet<settings_form::Field> fieldsOnScreen() const;
+    SettingsSectionCard* sectionCard(const char* icon, const QString& title, QWidget* content,
+                                     QWidget* trailing = nullptr);
+    QWidget* linksSection(const char* icon, const QString& title, const QString& text, const QStringList& routes);
+    QWidget* field(const QString& title, const QString& description, QWidget* control);
+
+    // ---- one builder per category; the ones of later sections show
+    // links or a note (settings_screen_links.cpp)
+    QWidget* buildOverview();
+    QWidget* buildUsersPermissions();
+    QWidget* buildPaymentMethods();
+    QWidget* buildDevicesTerminals();
+    QWidget* buildSyncBackend();
+    QWidget* buildBackup();
+    QWidget* buildCompliance();
+    QWidget* buildAppearance();
+    QWidget* buildAdvanced();
+    // ---- store and receipt (settings_screen_store.cpp)
+    QWidget* buildStore();
+    QWidget* buildReceipt();
+    void showLogo();
+    // ---- business modules (settings_screen_modules.cpp)
+    QWidget* buildModules();
+    void refreshModules();
+
+    using Builder = QWidget* (SettingsScreen::*)();
+    struct CategoryBuilder {
+        const char* key;
+        Builder build;
+    };
+    static const QList<CategoryBuilder>& builders();
+
+    Dependencies deps_;
+    settings_form::SettingsForm form_;
+    bool loaded_ = false;
+    bool saving_ = false;
+    bool importingLogo_ = false;
+    bool phone_ = false;
+    bool twoColumns_ = false;
+    QString selected_ = QStringLiteral("overview");
+    QString query_;
+    QSet<QString> expanded_ = {QStringLiteral("Store Details"), QStringLiteral("Printer Setup")};
+
+    PageScaffold* page_ = nullptr;
+    QWidget* loading_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* nav_ = nullptr;
+    QVBoxLayout* navColumn_ = nullptr;
+    QVBoxLayout* navList_ = nullptr;
+    QHash<QString, QPushButton*> navItems_;
+    AppButton* navSave_ = nullptr;
+    QWidget* stickyBar_ = nullptr;
+    AppButton* stickySave_ = nullptr;
+    QWidget* searchBlock_ = nullptr;
+    SearchField* search_ = nullptr;
+    QWidget* results_ = nullptr;
+    QVBoxLayout* resultsList_ = nullptr;
+    QStackedWidget* pages_stack_ = nullptr;
+    QHash<QString, QWidget*> pages_;
+    QList<QPointer<SettingsSectionCard>> sections_;
+    QList<QPointer<QWidget>> phoneOnly_;
+    QList<QPointer<QWidget>> wideOnly_;
+    QList<std::function<void(bool)>> twoColumnFollowers_;
+    // overview
+    QVBoxLayout* overviewSearchSlot_ = nullptr;
+    SettingsHubGrid* hub_ = nullptr;
+    QLabel* hubEmpty_ = nullptr;
+    QWidget* overviewHeader_ = nullptr;
+    QHBoxLayout* overviewChips_ = nullptr;
+    QString chipState_;
+    QStringList hubShown_ = {QStringLiteral("<all>")};
+    // store and receipt
+    AppTextField* storeName_ = nullptr;
+    AppTextField* logoPath_ = nullptr;
+    QWidget* logoRemove_ = nullptr;
+    QLabel* logoStatus_ = nullptr;
+    QWidget* logoPreviewBox_ = nullptr;
+    QLabel* logoPreview_ = nullptr;
+    quint64 logoTicket_ = 0;
+    // modules
+    QWidget* modulesGrid_ = nullptr;
+    QHash<QString, QWidget*> moduleTiles_;
+    QHash<QString, SwitchButton*> moduleSwitches_;
+};
+
+}  // namespace qpos
