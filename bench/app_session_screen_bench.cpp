@@ -38,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -78,6 +79,15 @@ double timedMs(F&& f) {
     return msSince(t);
 }
 
+// One turn of the event loop, timed. A turn that found nothing to do is
+// followed by a short sleep: the bench waits for workers on the same cores,
+// and a main thread spinning on an empty queue would take a core from them.
+double pumpTurn(int maxMs = 20) {
+    const double ms = timedMs([maxMs] { QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs); });
+    if (ms < 0.05) QThread::usleep(2000);
+    return ms;
+}
+
 // Runs the event loop for a while; answers the longest single turn.
 double drainLongestTurn(int turns = 40) {
     double longest = 0;
@@ -107,7 +117,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
     t.start();
     while (!done()) {
         if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        pumpTurn();
     }
     return true;
 }
@@ -359,7 +369,7 @@ void BM_AppProductSave(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         while (form && form->isVisible() && t.elapsed() < 30000) {
-            turn = std::max(turn, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+            turn = std::max(turn, pumpTurn());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         turn = std::max(turn, drainLongestTurn(10));
@@ -384,8 +394,7 @@ void BM_AppCommandCenter(benchmark::State& state) {
             break;
         }
         double turn = ui;
-        while (screen->snapshot().isEmpty() && t.elapsed() < 30000)
-            turn = std::max(turn, timedMs([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+        while (screen->snapshot().isEmpty() && t.elapsed() < 30000) turn = std::max(turn, pumpTurn());
         answers.push_back(msSince(t));
         state.SetIterationTime(turn / 1e3);
         nav.pop();

@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QSqlDatabase>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include "bench_support.h"
 #include "models/product.h"
 
@@ -133,6 +137,11 @@ inline QString freshShopYearCopy() {
     qputenv("APPDATA", run.toUtf8());
     const QString path = AppDatabase::defaultDatabasePath();  // makes its folder
     QFile::copy(master, path);
+#ifdef Q_OS_UNIX
+    // The copy's gigabyte is written back now, not while a case is timed.
+    QFile copy(path);
+    if (copy.open(QIODevice::ReadOnly)) ::fsync(copy.handle());
+#endif
     return path;
 }
 

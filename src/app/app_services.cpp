@@ -3,6 +3,7 @@
 
 #include "repositories/electronics_serial_repository.h"
 
+#include <QFutureWatcher>
 #include <QTimer>
 #include <limits>
 #include "models/loyalty_settings.h"
@@ -228,8 +229,11 @@ AppServices::AppServices(AppDatabase& database)
             if (!adminCredential_.isValid() || password != adminCredentialFor_) return QString();
             return adminCredential_.result();
         };
-        users_ = std::make_unique<UserRepository>(database_, *audit_, *authStore_, *hasher_, userOptions);
+        // A password supplied to this start is the one the administrator gets,
+        // however late the account is made.
         const QString supplied = qEnvironmentVariable(UserRepository::kInitialAdminPasswordVariable);
+        if (!supplied.trimmed().isEmpty()) userOptions.initialAdminPassword = [supplied] { return supplied; };
+        users_ = std::make_unique<UserRepository>(database_, *audit_, *authStore_, *hasher_, userOptions);
         if (!supplied.trimmed().isEmpty() && database_.isOpen() && !users_->adminHasCredential()) {
             adminCredentialFor_ = supplied;
             adminCredential_ = hasher_->hashPasswordAsync(supplied);
@@ -335,6 +339,19 @@ AppServices::AppServices(AppDatabase& database)
     backupDeps.user = permissionChecker_.get();
     backup_ = std::make_unique<BackupService>(backupDeps);
     qaTestData_ = std::make_unique<QaTestDataService>();
+}
+
+void AppServices::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
+    if (!adminCredential_.isValid() || adminCredential_.isFinished()) {
+        QTimer::singleShot(0, context, std::move(then));
+        return;
+    }
+    auto* watcher = new QFutureWatcher<QString>(context);
+    QObject::connect(watcher, &QFutureWatcher<QString>::finished, context, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then();
+    });
+    watcher->setFuture(adminCredential_);
 }
 
 AppServices::~AppServices() {

@@ -121,6 +121,11 @@ public:
     AuditExportService& auditExports() { return *auditExports_; }
     SettingsRepository& settingsRepository() { return *settingsRepository_; }
     UserRepository& users() { return *users_; }
+    // Runs `then` on the event loop once the first start's administrator
+    // credential (derived on a worker, deliberately slow) is ready, at once
+    // when none is being derived; never once `context` is gone. What asks
+    // whether the administrator exists waits here instead of blocking.
+    void whenAdminCredentialReady(QObject* context, std::function<void()> then);
     LoginService& login() { return *login_; }
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
     // This device's terminal: registration, heartbeat and the sign-in rules it sets.

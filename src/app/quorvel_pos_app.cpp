@@ -572,12 +572,11 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         });
         // A terminal without the administrator's initial password asks for it
         // once; dismissed, the sign-in screen offers it again.
-        if (services_->users().needsInitialAdminPassword()) {
-            QPointer<QuorvelPosApp> self(this);
-            QTimer::singleShot(0, this, [self] {
-                if (self) self->openInitialAdminPasswordDialog();
-            });
-        }
+        // Asked once the first start's credential is ready, so the window
+        // shows without waiting for it.
+        services_->whenAdminCredentialReady(this, [this] {
+            if (services_->users().needsInitialAdminPassword()) openInitialAdminPasswordDialog();
+        });
     }
     navigator_->push(routes::splash);
 }

@@ -28,6 +28,25 @@ QString haystackOf(const Product& p) {
     return (p.name + sep + p.barcode + sep + p.sku + sep + p.categoryName + sep + p.brandName).toLower();
 }
 
+// Whether `hay` holds `needle`. The needle's first letter is found with the
+// vectorised character search and the rest compared in place: on the short
+// texts of a catalogue this is several times quicker than QString::contains,
+// which hashes every position, and a keystroke searches 20,000 of them.
+bool holds(QStringView hay, QStringView needle) {
+    const qsizetype n = needle.size();
+    if (n == 0) return true;
+    const QChar first = needle.front();
+    const QStringView rest = needle.mid(1);
+    const qsizetype last = hay.size() - n;
+    for (qsizetype from = 0; from <= last;) {
+        const qsizetype at = hay.indexOf(first, from);
+        if (at < 0 || at > last) return false;
+        if (hay.mid(at + 1, n - 1) == rest) return true;
+        from = at + 1;
+    }
+    return false;
+}
+
 Product withoutCost(const Product& p) {
     Product c = p;
     c.costPrice = 0;
@@ -123,14 +142,14 @@ void ProductViewModel::refreshFilteredProducts(bool mayNarrow) {
         QList<qsizetype> kept;
         kept.reserve(filtered_.size());
         for (qsizetype i : std::as_const(filtered_))
-            if (haystacks_.at(i).contains(query)) kept.append(i);
+            if (holds(haystacks_.at(i), query)) kept.append(i);
         filtered_ = std::move(kept);
     } else {
         filtered_.clear();
         filtered_.reserve(all_.size());
         for (qsizetype i = 0; i < all_.size(); ++i) {
             if (!anyCategory && all_.at(i).categoryName != selectedCategory_) continue;
-            if (!query.isEmpty() && !haystacks_.at(i).contains(query)) continue;
+            if (!query.isEmpty() && !holds(haystacks_.at(i), query)) continue;
             filtered_.append(i);
         }
     }

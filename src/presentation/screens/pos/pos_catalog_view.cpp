@@ -234,6 +234,32 @@ QRectF ProductTileDelegate::quantityBadgeRect(const QRect& tile, const QString& 
     return {imageRight + 4 - w, top, w, 22};
 }
 
+void ProductTileDelegate::paintLayer(QPainter& painter, const QRect& tile, const QString& look,
+                                     const std::function<void(QPainter&)>& draw) const {
+    // The frame's shadow reaches below the tile; the margin holds it.
+    constexpr int margin = 6;
+    const QRect area = tile.adjusted(-margin, -margin, margin, margin);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key = look + QLatin1Char('|') + QString::number(tile.width()) + QLatin1Char('x') +
+                        QString::number(tile.height()) + QLatin1Char('@') + QString::number(dpr);
+    if (const QPixmap* cached = layers_.object(key)) {
+        painter.drawPixmap(area.topLeft(), *cached);
+        return;
+    }
+    auto* pix = new QPixmap(area.size() * dpr);
+    pix->setDevicePixelRatio(dpr);
+    pix->fill(Qt::transparent);
+    {
+        QPainter p(pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(-area.topLeft());
+        draw(p);
+    }
+    painter.drawPixmap(area.topLeft(), *pix);
+    layers_.insert(key, pix, std::max<qsizetype>(1, qsizetype(pix->width()) * pix->height() * 4 / 1024));
+}
+
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const PosCatalogModel*>(index.model());
     if (!model) return;
@@ -252,62 +278,82 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    // Frame.
     const QRectF frame = QRectF(tile).adjusted(0.8, 0.8, -0.8, -0.8);
-    if (inCart && !t.dark) {
+    const bool focused = option.state & QStyle::State_HasFocus;
+    const bool favorite = model->isFavoriteAt(row);
+    const QString qty = inCart ? AppFormatters::quantity(cartQty) : QString();
+    const QString stockText = pos_rules::stockStateText(state);
+    const QRectF imageBox(tile.left() + (tile.width() - m.imageSide) / 2.0, tile.top() + m.inset, m.imageSide,
+                          m.imageSide);
+    const QPixmap thumb = thumbnail(product.imagePath.value_or(QString()), m.imageSide, m.imageRadius);
+    // Everything the layers draw depends on these and on the theme's colours.
+    QString theme = t.dark ? QStringLiteral("d") : QStringLiteral("l");
+    for (const QColor& c : {t.surface, t.primary, t.secondaryContainer, t.onSecondaryContainer, t.outlineVariant,
+                            t.onSurfaceVariant, t.error})
+        theme += QString::number(c.rgba(), 16);
+    const auto drawFrame = [&](QPainter& p) {
+        if (inCart && !t.dark) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(CashierColors::inCart(), 0.08));
+            p.drawRoundedRect(frame.translated(0, 4), m.cornerRadius, m.cornerRadius);
+        }
+        const QColor fill =
+            inCart ? (t.dark ? withOpacity(CashierColors::inCart(), 0.18) : CashierColors::inCartTileLight())
+                   : t.surface;
+        p.setBrush(t.dark && inCart ? t.surface : fill);
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(CashierColors::inCart(), 0.08));
-        p.drawRoundedRect(frame.translated(0, 4), m.cornerRadius, m.cornerRadius);
-    }
-    const QColor fill =
-        inCart ? (t.dark ? withOpacity(CashierColors::inCart(), 0.18) : CashierColors::inCartTileLight()) : t.surface;
-    p.setBrush(t.dark && inCart ? t.surface : fill);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
-    if (t.dark && inCart) {
-        p.setBrush(fill);
         p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(inCart ? QPen(CashierColors::inCart(), 1.6) : QPen(cardOutline(t), 1));
-    p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
-    if (option.state & QStyle::State_HasFocus) {
-        p.setPen(QPen(withOpacity(t.primary, 0.6), 2, Qt::DotLine));
-        p.drawRoundedRect(frame.adjusted(2, 2, -2, -2), m.cornerRadius - 2, m.cornerRadius - 2);
+        if (t.dark && inCart) {
+            p.setBrush(fill);
+            p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
+        }
+        p.setBrush(Qt::NoBrush);
+        p.setPen(inCart ? QPen(CashierColors::inCart(), 1.6) : QPen(cardOutline(t), 1));
+        p.drawRoundedRect(frame, m.cornerRadius, m.cornerRadius);
+        if (focused) {
+            p.setPen(QPen(withOpacity(t.primary, 0.6), 2, Qt::DotLine));
+            p.drawRoundedRect(frame.adjusted(2, 2, -2, -2), m.cornerRadius - 2, m.cornerRadius - 2);
+        }
+    };
+    const auto drawMarks = [&](QPainter& p) {
+        if (inCart) {
+            const QFont f = pixelFont(11, 900);
+            const QRectF badge = quantityBadgeRect(tile, qty);
+            p.setBrush(CashierColors::inCart());
+            p.setPen(QPen(t.dark ? QColor(0x1E, 0x29, 0x3B) : Qt::white, 1.5));
+            p.drawRoundedRect(badge, 11, 11);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(badge, Qt::AlignCenter, qty);
+        }
+        drawPill(p, stockPillRect(tile, stockText).topRight(), stockText, stateColor, 0.12, compact_ ? 9.5 : 10);
+        // Favourite star.
+        const QRectF star = favoriteRect(tile);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.secondaryContainer);
+        p.drawRoundedRect(star, 15, 15);
+        p.setFont(iconFont(16));
+        p.setPen(favorite ? QColor(0xF5, 0x9E, 0x0B) : t.onSecondaryContainer);
+        p.drawText(star, Qt::AlignCenter, iconText(favorite ? "star" : "star-outline"));
+    };
+    const QString look = theme + (compact_ ? u'c' : u'r') + (inCart ? u'i' : u'o') + (focused ? u'f' : u'n') +
+                         (favorite ? u's' : u'e') + QString::number(int(state)) + QLatin1Char('q') + qty;
+    if (thumb.isNull()) {
+        // One copy for the whole tile but its texts.
+        paintLayer(p, tile, look + QLatin1Char('P'), [&](QPainter& lp) {
+            drawFrame(lp);
+            ProductImage::paint(lp, imageBox, m.imageRadius, {}, t, m.imageSide);
+            drawMarks(lp);
+        });
+    } else {
+        paintLayer(p, tile, look + QLatin1Char('F'), drawFrame);
+        p.drawPixmap(imageBox.topLeft(), thumb);
+        paintLayer(p, tile, look + QLatin1Char('M'), drawMarks);
     }
 
     const qreal left = tile.left() + m.inset;
     const qreal width = tile.width() - 2 * m.inset;
     qreal y = tile.top() + m.inset;
-
-    // Image band.
-    const QRectF imageBox(tile.left() + (tile.width() - m.imageSide) / 2.0, y, m.imageSide, m.imageSide);
-    const QPixmap thumb = thumbnail(product.imagePath.value_or(QString()), m.imageSide, m.imageRadius);
-    if (thumb.isNull())
-        ProductImage::paint(p, imageBox, m.imageRadius, {}, t, m.imageSide);
-    else
-        p.drawPixmap(imageBox.topLeft(), thumb);
-    if (inCart) {
-        const QString qty = AppFormatters::quantity(cartQty);
-        const QFont f = pixelFont(11, 900);
-        const QRectF badge = quantityBadgeRect(tile, qty);
-        p.setBrush(CashierColors::inCart());
-        p.setPen(QPen(t.dark ? QColor(0x1E, 0x29, 0x3B) : Qt::white, 1.5));
-        p.drawRoundedRect(badge, 11, 11);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(badge, Qt::AlignCenter, qty);
-    }
-    drawPill(p, stockPillRect(tile, pos_rules::stockStateText(state)).topRight(), pos_rules::stockStateText(state),
-             stateColor, 0.12, compact_ ? 9.5 : 10);
-    // Favourite star.
-    const QRectF star = favoriteRect(tile);
-    p.setPen(Qt::NoPen);
-    p.setBrush(t.secondaryContainer);
-    p.drawRoundedRect(star, 15, 15);
-    p.setFont(iconFont(16));
-    p.setPen(model->isFavoriteAt(row) ? QColor(0xF5, 0x9E, 0x0B) : t.onSecondaryContainer);
-    p.drawText(star, Qt::AlignCenter, iconText(model->isFavoriteAt(row) ? "star" : "star-outline"));
     y += m.imageSide + (compact_ ? 5 : 6);
 
     // Name, at most two lines.
@@ -321,14 +367,16 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const auto known = nameBreaks_.constFind(breakKey);
         const int firstBreak = known != nameBreaks_.constEnd() ? *known : [&] {
             // The longest prefix that fits the width, broken at a blank when there is one.
-            int fit = 0;
-            for (int i = 1; i <= name.size(); ++i) {
-                if (nameFm.horizontalAdvance(name.left(i)) > width) break;
-                fit = i;
+            int at = int(name.size());
+            if (nameFm.horizontalAdvance(name) > width) {
+                int fit = 0;
+                for (int i = 1; i <= name.size(); ++i) {
+                    if (nameFm.horizontalAdvance(name.left(i)) > width) break;
+                    fit = i;
+                }
+                const int blank = name.left(fit + 1).lastIndexOf(QLatin1Char(' '));
+                at = blank > 0 ? blank : fit;
             }
-            if (fit >= name.size()) return fit;
-            const int blank = name.left(fit + 1).lastIndexOf(QLatin1Char(' '));
-            const int at = blank > 0 ? blank : fit;
             if (nameBreaks_.size() > 20000) nameBreaks_.clear();
             nameBreaks_.insert(breakKey, at);
             return at;

@@ -105,11 +105,18 @@ signals:
 
 private:
     QPixmap thumbnail(const QString& path, int side, int radius) const;
+    // The parts of a tile that few products differ in (frame, picture
+    // placeholder, stock pill, star, cart badge), drawn once per look and
+    // then copied: antialiased rounded shapes cost more to draw than the
+    // whole rest of a tile. `draw` paints them in the view's coordinates.
+    void paintLayer(QPainter& painter, const QRect& tile, const QString& look,
+                    const std::function<void(QPainter&)>& draw) const;
 
     bool compact_ = false;
     QSize tile_{180, 168};
     ProductImageLoader* loader_ = nullptr;
     mutable QCache<QString, QPixmap> thumbnails_{400};
+    mutable QCache<QString, QPixmap> layers_{12 * 1024};  // cost in KiB
     // Where a name's first line ends, by name, width and font: measuring every
     // prefix of every shown name on each repaint costs more than the rest of
     // the tile.

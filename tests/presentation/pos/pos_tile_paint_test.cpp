@@ -1,0 +1,90 @@
+// A tile drawn by a delegate that has drawn other looks before is the tile a
+// fresh delegate draws: the copies it keeps of frames, pills and stars never
+// show a stale star, cart badge, stock pill or theme.
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <functional>
+
+#include "presentation/screens/pos/pos_catalog_view.h"
+#include "support/theme_scope.h"
+
+using namespace qpos;
+
+namespace {
+
+QImage drawn(const ProductTileDelegate& delegate, const PosCatalogModel& model, bool focused = false) {
+    QImage image(220, 230, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(10, 10, 180, 200);
+    if (focused) option.state |= QStyle::State_HasFocus;
+    delegate.paint(&p, option, model.index(0));
+    return image;
+}
+
+Product sample(double stock) {
+    Product p{.id = QStringLiteral("p-1"), .name = QStringLiteral("Century Tuna Flakes")};
+    p.categoryName = QStringLiteral("Canned");
+    p.sellingPrice = 38;
+    p.stockQty = stock;
+    p.trackStockQuantity = true;
+    p.lowStockLevel = 5;
+    return p;
+}
+
+}  // namespace
+
+TEST(PosTilePaint, ALookDrawnBeforeNeverStandsInForAChangedTile) {
+    struct Case {
+        const char* change;
+        std::function<void(PosCatalogModel&)> apply;
+        bool focused = false;
+    };
+    const Case cases[] = {
+        {"starred", [](PosCatalogModel& m) { m.setFavorites({QStringLiteral("p-1")}); }},
+        {"put in the cart",
+         [](PosCatalogModel& m) {
+             m.setCartQuantities({{QStringLiteral("p-1"), 2}});
+         }},
+        {"more in the cart",
+         [](PosCatalogModel& m) {
+             m.setCartQuantities({{QStringLiteral("p-1"), 3}});
+         }},
+        {"sold out", [](PosCatalogModel& m) { m.setProducts({sample(0)}); }},
+        {"running low", [](PosCatalogModel& m) { m.setProducts({sample(3)}); }},
+        {"focused", [](PosCatalogModel&) {}, true},
+    };
+    for (bool dark : {false, true}) {
+        test::ThemeScope theme(dark);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.change << (dark ? " (dark)" : " (light)"));
+            PosCatalogModel model;
+            model.setProducts({sample(40)});
+            if (std::string_view(c.change) == "more in the cart") model.setCartQuantities({{QStringLiteral("p-1"), 2}});
+            ProductTileDelegate used;
+            const QImage before = drawn(used, model);
+            c.apply(model);
+            const QImage after = drawn(used, model, c.focused);
+            ProductTileDelegate fresh;
+            EXPECT_EQ(after, drawn(fresh, model, c.focused));
+            EXPECT_NE(after, before);
+        }
+    }
+    // The other theme's copies are not reused either.
+    PosCatalogModel model;
+    model.setProducts({sample(40)});
+    ProductTileDelegate used;
+    QImage light;
+    {
+        test::ThemeScope theme(false);
+        light = drawn(used, model);
+    }
+    test::ThemeScope theme(true);
+    ProductTileDelegate fresh;
+    const QImage dark = drawn(used, model);
+    EXPECT_EQ(dark, drawn(fresh, model));
+    EXPECT_NE(dark, light);
+}
