@@ -122,7 +122,17 @@ TEST(SalesRoutes, ACashierReachesTheSalesHistoryAndADetailsPageFromTheDrawer) {
     app->findChild<SalesHistoryScreen*>()->runAction("t1", "view");
     test::drainQueuedCalls();
     EXPECT_EQ(nav.currentRoute(), "/transaction-details");
-    ASSERT_NE(app->findChild<TransactionDetailsScreen*>(), nullptr);
+    ASSERT_NE(nav.currentPage()->findChild<TransactionDetailsScreen*>(), nullptr);
     EXPECT_TRUE(test::waitFor(
         [&] { return sales.selectedTransaction() && sales.selectedTransaction()->transaction.id == "t1"; }));
+
+    // The open bills screen's "View" pushes the same page for the cashier.
+    nav.pop();
+    nav.pop();
+    ASSERT_EQ(nav.currentRoute(), "/home");
+    nav.push("/transaction-details", QStringLiteral("t1"));
+    test::drainQueuedCalls();
+    EXPECT_EQ(nav.currentRoute(), "/transaction-details");
+    ASSERT_NE(nav.currentPage(), nullptr);
+    EXPECT_NE(nav.currentPage()->findChild<TransactionDetailsScreen*>(), nullptr) << "refused to a cashier";
 }
