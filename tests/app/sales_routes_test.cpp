@@ -18,10 +18,12 @@
 #include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "utils/app_formatters.h"
 #include "utils/iso_time.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
 
 using namespace qpos;
 
@@ -60,6 +62,11 @@ TEST(SalesRoutes, TheAdministratorReachesTheSalesHistoryFromTheReportsCenter) {
     ASSERT_NE(center, nullptr);
     EXPECT_EQ(nav.currentRoute(), "/reports-center");
     EXPECT_EQ(center->selectedArea(), reports_center::ReportArea::sales);
+    // The figures of the whole list arrive from the worker that sums them.
+    EXPECT_TRUE(test::waitFor([&] {
+        auto* tax = center->findChild<ElidedLabel*>("reportsCenterFigure-Tax");
+        return tax && tax->text() == AppFormatters::currency(0);
+    }));
     auto* open = center->findChild<QPushButton*>("reportsCenterOpen");
     ASSERT_TRUE(open);
     open->click();
