@@ -23,6 +23,9 @@
 //   screen reacts within 100 ms) and, as counter answer_ms, until the
 //   figures are in (read on a worker meanwhile); for the sales history also
 //   one search keystroke.
+// - BM_AppMobileOwnerOpen/{Today,Month}: the owner's view opened over the
+//   dashboard's figures (target under 200 ms; counter reads: dashboard reads
+//   it started, 0: the figures are read once, by the dashboard).
 // - BM_AppProductSave: the product form of a stored product saved through
 //   "Save Product" with the counter and the product list open: the click, and
 //   the longest turn of the event loop until the form has closed (target
@@ -316,6 +319,44 @@ void BM_AppDashboardPeriod(benchmark::State& state) {
     state.counters["answer_ms"] = answers.empty() ? 0 : answers.back();
 }
 BENCHMARK(BM_AppDashboardPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The owner's view opened from the shell over the dashboard's figures of
+// "Today" (/0) or "Month" (/1), as the shell's "Owner" button opens it: the
+// UI-thread time until its page is built and shown, the longest turn of the
+// event loop after it, and the dashboard reads it started (reads: the
+// figures are read once, by the dashboard, never again for this view).
+void BM_AppMobileOwnerOpen(benchmark::State& state) {
+    SignedIn s;
+    DashboardViewModel& dashboard = s.started.services->dashboardViewModel();
+    if (state.range(0) == 1) dashboard.setPeriod(QStringLiteral("Month"));
+    waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); });
+    drainLongestTurn(10);
+    int reads = 0;
+    bool busy = dashboard.isBusy();
+    QObject::connect(&dashboard, &DashboardViewModel::changed, &dashboard, [&] {
+        if (dashboard.isBusy() && !busy) ++reads;
+        busy = dashboard.isBusy();
+    });
+    Navigator& nav = *s.app->navigator();
+    std::vector<double> turns;
+    for (auto _ : state) {
+        const double ms = timedMs([&] {
+            nav.push(QStringLiteral("/mobile-owner"));
+            QCoreApplication::processEvents();  // the first frame: built and laid out
+        });
+        state.SetIterationTime(ms / 1e3);
+        turns.push_back(drainLongestTurn(10));
+        if (!s.app->findChild<QWidget*>(QStringLiteral("mobileOwnerContent"))) {
+            state.SkipWithError("no owner content");
+            break;
+        }
+        nav.pop();
+        drainLongestTurn(5);
+    }
+    state.counters["reads"] = reads;
+    state.counters["longest_turn_ms"] = turns.empty() ? 0 : *std::max_element(turns.begin(), turns.end());
+}
+BENCHMARK(BM_AppMobileOwnerOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_AppSalesHistoryThisYear(benchmark::State& state) {
     SignedIn s;

@@ -32,6 +32,7 @@
 #include "presentation/screens/inspection/inspection_mode_screen.h"
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
 #include "presentation/screens/inventory/inventory_screen.h"
+#include "presentation/screens/owner/mobile_owner_screen.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/products/product_form_screen.h"
@@ -271,6 +272,17 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             return showing(new DashboardScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
         };
+        // The owner's executive home over the same figures; the shell's
+        // "Owner" button and the admin tools lead here.
+        navigator_->setScreenFactory(routes::mobileOwner, [this](const QVariant&) -> QWidget* {
+            MobileOwnerScreen::Dependencies deps;
+            deps.dashboard = &services_->dashboardViewModel();
+            deps.auth = &services_->auth();
+            deps.sync = &services_->backendSync();
+            deps.compliance = &services_->compliance();
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            return showing(new MobileOwnerScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
+        });
         // "/dashboard" opens the same home shell as "/home".
         for (const QString& route : {routes::home, routes::dashboard}) {
             navigator_->setScreenFactory(route, [this, route](const QVariant&) -> QWidget* {

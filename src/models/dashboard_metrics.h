@@ -28,10 +28,12 @@ struct DashboardBranchMetric {
     qint64 transactions = 0;
 };
 
-// The figures of the dashboard for one period. Period figures count only
-// completed sales from the period's first local midnight on; counts of
-// products, customers, the laundry balance and open shifts' cash are of the
-// whole store. Nothing is rounded here.
+// The figures of the dashboard for one period. Period figures count the
+// completed and the partly refunded sales from the period's first local
+// midnight on, a partly refunded one as one sale at the share of it that
+// remains (its amount, cost and profit alike); refunded and voided sales
+// count for nothing. Counts of products, customers, the laundry balance and
+// open shifts' cash are of the whole store. Nothing is rounded here.
 struct DashboardMetrics {
     double totalSales = 0;
     qint64 transactionCount = 0;
@@ -54,6 +56,19 @@ struct DashboardMetrics {
     QList<std::pair<QString, double>> paymentBreakdown;
     QList<DashboardCashierMetric> topCashiers;  // at most five, highest sales first
     QList<DashboardBranchMetric> topBranches;   // at most five, highest sales first
+    // Figures kept from the user these metrics were handed to (all 0 then):
+    // profit is grossProfit and the trend points' profit, cost inventoryValue.
+    bool profitWithheld = false;
+    bool costWithheld = false;
+};
+
+// The figures a user may be shown: profit figures need the profit right
+// ("financial.view_profit"), cost figures the cost right
+// ("financial.view_cost"). Nothing unless granted.
+struct DashboardFigureRights {
+    bool profit = false;
+    bool cost = false;
+    bool operator==(const DashboardFigureRights&) const = default;
 };
 
 }  // namespace qpos

@@ -5,6 +5,7 @@
 
 #include "local_db/app_database.h"
 #include "models/product.h"
+#include "models/sales_figures.h"
 #include "repositories/row_stream.h"
 #include "repositories/sale_line_cost.h"
 #include "utils/clock.h"
@@ -21,14 +22,16 @@ QString k(const char* text) { return QString::fromLatin1(text); }
 // The white space that QString::trimmed removes, for SQLite's trim().
 const QString kBlank = QStringLiteral("' ' || char(9, 10, 11, 12, 13)");
 
-// A completed sale of the period: the status as PosTransaction reads it
-// (missing means completed), compared without case; a stored time that
-// starts with a date at or after the period's first day.
+// A counted sale of the period: completed, or partly refunded (it counts at
+// the share that remains, sales_figures), its status compared without case
+// but as stored (blanks around it leave it out); a stored time that starts
+// with a date at or after the period's first day.
 QString soldSince() {
     return QStringLiteral(
-        "lower(COALESCE(t.status, 'completed')) = 'completed' "
-        "AND t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
-        "AND t.created_at >= ?");
+               "lower(t.status) IN ('%1', '%2') "
+               "AND t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+               "AND t.created_at >= ?")
+        .arg(QLatin1String(sales_figures::kCompleted), QLatin1String(sales_figures::kPartiallyRefunded));
 }
 
 // The grouping keys as PosTransaction reads the columns: a missing payment
@@ -110,6 +113,7 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period) const {
 }
 
 DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QDateTime& now) const {
+    db_.ensureCorrectionSchema();  // the refunds of partly refunded sales
     DashboardMetrics m;
     const QString since = isoDate(periodStart(period, now).date());
     const bool byMonth = period == QLatin1String("Year");
@@ -127,11 +131,12 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     const QString grouped =
         QStringLiteral(
             "SELECT substr(t.created_at, 1, 10) AS day, %1 AS method, %2 AS cashier, %3 AS branch, "
-            "TOTAL(t.grand_total) AS sales, COUNT(*) AS n, MAX(t.created_at) AS newest "
+            "TOTAL(t.grand_total * %5) AS sales, COUNT(*) AS n, MAX(t.created_at) AS newest "
             "FROM transactions t WHERE %4 GROUP BY day, method, cashier, branch")
             .arg(keyOr(QStringLiteral("COALESCE(t.payment_method, 'Cash')"), QStringLiteral("Other")),
                  keyOr(QStringLiteral("COALESCE(t.cashier_name, 'Cashier')"), QStringLiteral("Unknown Cashier")),
-                 keyOr(QStringLiteral("COALESCE(t.branch_id, '')"), QStringLiteral("Main Branch")), soldSince());
+                 keyOr(QStringLiteral("COALESCE(t.branch_id, '')"), QStringLiteral("Main Branch")), soldSince(),
+                 sales_figures::remainingShareSql());
     forEachRow(db_, grouped, {since}, [&](const QVariantMap& row) {
         const double sales = row.value(k("sales")).toDouble();
         const qint64 n = row.value(k("n")).toLongLong();
@@ -151,14 +156,17 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     });
 
     // The cost of the period's items as the Sales & Profit report counts it:
-    // the line's snapshot, else the product's current cost.
+    // the line's snapshot, else the product's current cost. A partly refunded
+    // sale's cost counts at the share of its sales, so its profit is that
+    // share of the whole sale's.
     const QString costs =
         QStringLiteral(
-            "SELECT substr(t.created_at, 1, %1) AS bucket, TOTAL(%2 * coalesce(i.quantity, 0)) AS cost "
+            "SELECT substr(t.created_at, 1, %1) AS bucket, TOTAL(%2 * coalesce(i.quantity, 0) * %4) AS cost "
             "FROM transactions t JOIN transaction_items i ON i.transaction_id = t.id "
             "LEFT JOIN products p ON p.id = i.product_id "
             "WHERE %3 GROUP BY bucket")
-            .arg(QString::number(keyLength), sale_line_cost::kUnitCostSql, soldSince());
+            .arg(QString::number(keyLength), sale_line_cost::kUnitCostSql, soldSince(),
+                 sales_figures::remainingShareSql());
     forEachRow(db_, costs, {since}, [&](const QVariantMap& row) {
         auto it = buckets.find(row.value(k("bucket")).toString());
         if (it != buckets.end()) it->cost += row.value(k("cost")).toDouble();

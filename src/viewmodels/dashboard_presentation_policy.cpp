@@ -13,7 +13,8 @@ DashboardAudience DashboardPresentationPolicy::audienceForRole(const QString& ro
     return DashboardAudience::cashier;
 }
 
-QStringList DashboardPresentationPolicy::visibleKpis(DashboardAudience audience, const QMap<QString, bool>& modules) {
+QStringList DashboardPresentationPolicy::visibleKpis(DashboardAudience audience, const QMap<QString, bool>& modules,
+                                                     const DashboardFigureRights& rights) {
     const auto on = [&](const char* key) { return modules.value(QString::fromLatin1(key), false); };
     QStringList keys;
     switch (audience) {
@@ -27,13 +28,32 @@ QStringList DashboardPresentationPolicy::visibleKpis(DashboardAudience audience,
         if (on("open_bills")) keys << QStringLiteral("open_bills");
         break;
     case DashboardAudience::owner:
-        keys << QStringLiteral("sales") << QStringLiteral("transactions") << QStringLiteral("profit");
+        keys << QStringLiteral("sales") << QStringLiteral("transactions");
+        if (rights.profit) keys << QStringLiteral("profit");
         if (on("inventory")) keys << QStringLiteral("low_stock");
         if (on("customers")) keys << QStringLiteral("pending_ledger");
         break;
     }
     keys << QStringLiteral("sync");
     return keys;
+}
+
+DashboardFigureRights DashboardPresentationPolicy::figureRights(const std::function<bool(const QString&)>& can) {
+    if (!can) return {};
+    return {.profit = can(QStringLiteral("financial.view_profit")), .cost = can(QStringLiteral("financial.view_cost"))};
+}
+
+DashboardMetrics DashboardPresentationPolicy::shownTo(DashboardMetrics m, const DashboardFigureRights& rights) {
+    if (!rights.profit) {
+        m.profitWithheld = true;
+        m.grossProfit = 0;
+        for (DashboardTrendPoint& point : m.salesTrend) point.profit = 0;
+    }
+    if (!rights.cost) {
+        m.costWithheld = true;
+        m.inventoryValue = 0;
+    }
+    return m;
 }
 
 }  // namespace qpos

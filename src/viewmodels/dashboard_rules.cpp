@@ -25,9 +25,18 @@ QColor accentColor(Accent accent, const ColorTokens& tokens) {
     return tokens.primary;
 }
 
-Body bodyFor(bool isLoading, bool hasMetrics) {
+Body bodyFor(bool isLoading, bool hasMetrics, bool loadFailed) {
     if (hasMetrics) return Body::page;
-    return isLoading ? Body::skeleton : Body::empty;
+    if (isLoading) return Body::skeleton;
+    return loadFailed ? Body::error : Body::empty;
+}
+
+QStringList kpiKeysFor(DashboardAudience audience, const QMap<QString, bool>& modules,
+                       const DashboardFigureRights& rights, const DashboardMetrics& metrics) {
+    DashboardFigureRights shown = rights;
+    shown.profit = rights.profit && !metrics.profitWithheld;
+    shown.cost = rights.cost && !metrics.costWithheld;
+    return DashboardPresentationPolicy::visibleKpis(audience, modules, shown);
 }
 
 std::optional<KpiCardContent> kpiCard(const QString& key, const DashboardMetrics& m, const QString& period,

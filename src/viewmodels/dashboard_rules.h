@@ -32,9 +32,15 @@ inline constexpr int kBarSpan = 130;
 enum class Accent { blue, skyBlue, green, amber, red, primary };
 QColor accentColor(Accent accent, const ColorTokens& tokens);
 
-// The three bodies of the screen: the first load runs, nothing to show, the page.
-enum class Body { skeleton, empty, page };
-Body bodyFor(bool isLoading, bool hasMetrics);
+// The bodies of the screen: the first load runs, nothing to show, the last
+// load failed with nothing to show (its message and "Retry"), the page.
+enum class Body { skeleton, empty, error, page };
+Body bodyFor(bool isLoading, bool hasMetrics, bool loadFailed = false);
+
+// The KPI keys of a user: the policy's for the role and modules, "profit"
+// only when the user holds the profit right and the metrics carry profit.
+QStringList kpiKeysFor(DashboardAudience audience, const QMap<QString, bool>& modules,
+                       const DashboardFigureRights& rights, const DashboardMetrics& metrics);
 
 struct SyncFacts {
     bool online = false;

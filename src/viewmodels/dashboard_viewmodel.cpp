@@ -4,6 +4,7 @@
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/worker.h"
+#include "viewmodels/dashboard_presentation_policy.h"
 
 namespace qpos {
 
@@ -22,6 +23,28 @@ const QStringList& DashboardViewModel::periods() {
     return list;
 }
 
+void DashboardViewModel::setViewerRights(std::function<bool(const QString&)> can) {
+    can_ = std::move(can);
+    viewerChanged();
+}
+
+void DashboardViewModel::viewerChanged() {
+    const DashboardFigureRights rights = DashboardPresentationPolicy::figureRights(can_);
+    if (rights == rights_) return;
+    rights_ = rights;
+    if (!loaded_) return;
+    show(loaded_);
+    emit changed();
+}
+
+void DashboardViewModel::show(std::optional<DashboardMetrics> loaded) {
+    loaded_ = std::move(loaded);
+    if (loaded_)
+        metrics_ = DashboardPresentationPolicy::shownTo(*loaded_, rights_);
+    else
+        metrics_.reset();
+}
+
 bool DashboardViewModel::load(const QString& reason) {
     if (disposed_) return false;
     if (backgroundRead_) {
@@ -35,14 +58,15 @@ bool DashboardViewModel::load(const QString& reason) {
     emit changed();
     bool ok = false;
     try {
-        metrics_ = repository_.getMetrics(period_);
+        show(repository_.getMetrics(period_));
         loadError_.clear();
         ok = true;
-        scheduleMidnightRefresh();
     } catch (const std::exception& e) {
         loadError_ = QString::fromUtf8(e.what());
         qCWarning(lcDb).noquote() << "Dashboard load failed (" << reason << "):" << loadError_;
     }
+    // Also after a failure: "Today" still moves to the new day at midnight.
+    scheduleMidnightRefresh();
     loading_ = refreshing_ = false;
     emit changed();
     return ok;
@@ -57,13 +81,13 @@ void DashboardViewModel::loadInBackground(const QString& reason) {
     const auto finished = [this, ticket, reason](std::optional<DashboardMetrics> metrics, const QString& error) {
         if (!answers_.isNewest(ticket) || disposed_) return;
         if (metrics) {
-            metrics_ = std::move(metrics);
+            show(std::move(metrics));
             loadError_.clear();
-            scheduleMidnightRefresh();
         } else {
             loadError_ = error;
             qCWarning(lcDb).noquote() << "Dashboard load failed (" << reason << "):" << loadError_;
         }
+        scheduleMidnightRefresh();
         loading_ = refreshing_ = false;
         emit changed();
     };

@@ -20,8 +20,12 @@ class DashboardRepository;
 // call while one runs returns at once. A failed load keeps the previous
 // metrics and says why (loadError); nothing fails out of this class, so
 // the refresh signal and the midnight timer may start loads freely.
-// After every successful load one timer waits for the next local midnight
-// and reloads, so "Today" moves to the new day.
+// After every load, failed or not, one timer waits for the next local
+// midnight and reloads, so "Today" moves to the new day.
+//
+// The metrics handed out are the viewer's: without the profit right no
+// profit figure, without the cost right no cost figure (0 and marked
+// withheld, DashboardPresentationPolicy::shownTo), whatever screen asks.
 class DashboardViewModel : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +37,17 @@ public:
     static const QStringList& periods();
 
     const QString& period() const { return period_; }
-    // The last successfully loaded figures; none before the first success.
+    // The last successfully loaded figures as the viewer may see them; none
+    // before the first success.
     const std::optional<DashboardMetrics>& metrics() const { return metrics_; }
+
+    // Whose rights decide the figures handed out: asks a permission key of
+    // the signed-in user. Without one no profit or cost figure is handed out.
+    void setViewerRights(std::function<bool(const QString& permissionKey)> can);
+    // The viewer or its rights changed (sign-in, sign-out, a permission
+    // saved): the figures follow at once, without a reload.
+    void viewerChanged();
+    const DashboardFigureRights& figureRights() const { return rights_; }
     // A load runs and nothing was shown before it.
     bool isLoading() const { return loading_; }
     // A load runs while earlier figures are shown.
@@ -75,7 +88,12 @@ private:
 
     DashboardRepository& repository_;
     const Clock& clock_;
-    std::optional<DashboardMetrics> metrics_;
+    void show(std::optional<DashboardMetrics> loaded);
+
+    std::optional<DashboardMetrics> loaded_;   // as read, every figure
+    std::optional<DashboardMetrics> metrics_;  // as the viewer may see them
+    std::function<bool(const QString&)> can_;
+    DashboardFigureRights rights_;
     QString period_ = QStringLiteral("Today");
     bool loading_ = false;
     bool refreshing_ = false;

@@ -163,13 +163,15 @@ QString dateRangeLabel(const std::optional<std::pair<QDate, QDate>>& range) {
 QList<SummaryMetric> summaryMetrics(const std::optional<DashboardMetrics>& metrics) {
     const DashboardMetrics m = metrics.value_or(DashboardMetrics{});
     const auto count = [](qint64 n) { return QLocale(QLocale::English).toString(n); };
+    const QString hidden = QStringLiteral("Hidden");
     return {
         {QStringLiteral("Sales"), AppFormatters::currency(m.totalSales), "cash-multiple", 0xFF1565C0},
-        {QStringLiteral("Profit"), AppFormatters::currency(m.grossProfit), "trending-up", 0xFF2E7D32},
+        {QStringLiteral("Profit"), m.profitWithheld ? hidden : AppFormatters::currency(m.grossProfit), "trending-up",
+         0xFF2E7D32},
         {QStringLiteral("Transactions"), count(m.transactionCount), "receipt", 0xFF6A1B9A},
         {QStringLiteral("Customers"), count(m.customerCount), "account-multiple", 0xFF00838F},
-        {QStringLiteral("Inventory Value"), AppFormatters::currency(m.inventoryValue), "package-variant-closed",
-         0xFFEF6C00},
+        {QStringLiteral("Inventory Value"), m.costWithheld ? hidden : AppFormatters::currency(m.inventoryValue),
+         "package-variant-closed", 0xFFEF6C00},
         {QStringLiteral("Receivables"), AppFormatters::currency(m.pendingLedgerBalance), "wallet", 0xFFC62828},
     };
 }

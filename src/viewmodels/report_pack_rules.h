@@ -72,7 +72,8 @@ struct SummaryMetric {
 };
 // "Sales", "Profit", "Transactions", "Customers", "Inventory Value" and
 // "Receivables", in that order; amounts in currency, counts plain. Without
-// metrics every value reads zero ("PHP 0.00", "0").
+// metrics every value reads zero ("PHP 0.00", "0"); a figure the metrics
+// withhold from the user (profit, the stock's value at cost) reads "Hidden".
 QList<SummaryMetric> summaryMetrics(const std::optional<DashboardMetrics>& metrics);
 // Cards per row: 6 on desktop widths, 3 on tablets, 2 on phones.
 int summaryColumns(int windowWidth);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <atomic>
 
 #include "app/app_services.h"
 #include "local_db/app_database.h"
@@ -27,6 +28,8 @@
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
+#include "viewmodels/dashboard_viewmodel.h"
+#include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 
 using namespace qpos;
@@ -273,6 +276,43 @@ TEST(AppServicesProviderTree, ALateShiftViewModelFollowsTheSignedInUser) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shifts.userId(), services.auth().currentUser()->id);
     EXPECT_NE(shifts.userId(), joy);
+}
+
+// A checkout bumps the refresh for the sale and its follow-ups (stock, the
+// shift): the dashboard reads its figures once for all of it, and the
+// figures it hands out are the signed-in user's.
+TEST(AppServicesWiring, ACheckoutReloadsTheDashboardOnce) {
+    test::CatalogFixture catalog;
+    const Product coke =
+        catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
+    AppServices services(catalog.db());
+    services.users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
+    ASSERT_TRUE(services.auth().login("mara", "mara-pass"));
+    const User mara = *services.auth().currentUser();
+    ASSERT_FALSE(services.cashierShifts().openShift({}, mara, 500).has_value());
+
+    DashboardViewModel& dashboard = services.dashboardViewModel();
+    ASSERT_TRUE(test::waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); }));
+    EXPECT_TRUE(dashboard.metrics()->profitWithheld);  // a manager's default grants
+    std::atomic_int reads = 0;
+    dashboard.setBackgroundReader([&reads](const QString&) {
+        ++reads;
+        return DashboardMetrics{.totalSales = 20, .transactionCount = 1, .grossProfit = 8};
+    });
+    test::drainQueuedCalls();
+
+    PosViewModel& pos = services.posViewModel();
+    pos.initialize();
+    pos.addToCartWithQuantity(coke, 1);
+    const QString sale = pos.checkout(mara.id, mara.name, {}, QStringLiteral("Cash"),
+                                      PaymentMethodConfig{.name = "Cash", .code = "cash", .type = "Cash"}, 20, {});
+    ASSERT_FALSE(sale.isEmpty());
+    test::drainQueuedCalls(6);
+    ASSERT_TRUE(test::waitFor([&] { return !dashboard.isBusy(); }));
+    test::drainQueuedCalls(6);
+    EXPECT_EQ(reads.load(), 1);
+    EXPECT_DOUBLE_EQ(dashboard.metrics()->totalSales, 20);
+    EXPECT_DOUBLE_EQ(dashboard.metrics()->grossProfit, 0);
 }
 
 TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) {

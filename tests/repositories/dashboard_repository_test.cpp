@@ -46,6 +46,17 @@ struct Dashboard {
                    {"total", 10.0 * quantity},
                    {"unit_cost_snapshot", unitCost}});
     }
+    void refund(const QString& saleId, double amount) {
+        insertRow(sql(), "refund_transactions",
+                  {{"id", QStringLiteral("refund-%1").arg(++refunds)},
+                   {"refund_reference", QStringLiteral("REF-%1").arg(refunds)},
+                   {"sale_id", saleId},
+                   {"invoice_number", "SI-" + saleId},
+                   {"refund_amount", amount},
+                   {"reason", "Returned"},
+                   {"approved_by", "Owner"},
+                   {"refunded_at", "2026-03-10T11:30:00.000"}});
+    }
     void product(const QString& id, double cost, double stock, double low, const QVariant& tracked) {
         insertRow(sql(), "products",
                   {{"id", id},
@@ -65,6 +76,7 @@ struct Dashboard {
     FakeClock clock;
     DashboardRepository repo;
     int lines = 0;
+    int refunds = 0;
 };
 
 TEST(DashboardRepository, PeriodWindowAndStatusDecideWhichSalesCount) {
@@ -81,7 +93,7 @@ TEST(DashboardRepository, PeriodWindowAndStatusDecideWhichSalesCount) {
         {"Today", "2026-03-11T08:00:00.000", "completed", true},  // later than now still counts
         {"Today", "2026-03-10T09:00:00.000", "Completed", true},
         {"Today", "2026-03-10T09:00:00.000", " completed", false},
-        {"Today", "2026-03-10T09:00:00.000", "partially_refunded", false},
+        {"Today", "2026-03-10T09:00:00.000", "partially_refunded", true},  // nothing refunded yet: whole
         {"Today", "2026-03-10T09:00:00.000", "refunded", false},
         {"Today", "2026-03-10T09:00:00.000", "voided", false},
         {"Today", "2026-03-10T09:00:00.000", "open", false},
@@ -155,6 +167,62 @@ TEST(DashboardRepository, PeriodFiguresSplitByMethodCashierBranchAndDay) {
     for (const auto& [method, amount] : week.paymentBreakdown) breakdownSales += amount;
     EXPECT_DOUBLE_EQ(trendSales, week.totalSales);
     EXPECT_DOUBLE_EQ(breakdownSales, week.totalSales);
+}
+
+// A partly refunded sale counts once, at the share that remains: in the
+// total, its payment method, its cashier and branch, its day's bar and its
+// profit; a refunded one drops out whole. The totals still agree.
+TEST(DashboardRepository, PartlyRefundedSalesCountAtTheShareThatRemains) {
+    Dashboard d;
+    d.product("p", 0, 10, 0, 1);
+    d.sale("part", 1000,
+           {{"created_at", "2026-03-10T08:00:00.000"},
+            {"status", "partially_refunded"},
+            {"payment_method", "GCash"},
+            {"branch_id", "North"}});
+    d.item("part", 10, 40.0);  // cost 400: profit 600, three quarters of it remain
+    d.refund("part", 200);
+    d.refund("part", 50);
+    d.sale("whole", 300, {{"created_at", "2026-03-09T08:00:00.000"}, {"status", "refunded"}});
+    d.item("whole", 1, 100.0);
+    d.refund("whole", 300);
+    d.sale("over", 80, {{"created_at", "2026-03-09T09:00:00.000"}, {"status", "partially_refunded"}});
+    d.refund("over", 120);  // more than the sale: nothing remains
+    d.sale("plain", 100, {{"created_at", "2026-03-09T10:00:00.000"}});
+    d.item("plain", 1, 30.0);
+
+    const DashboardMetrics today = d.metrics();
+    EXPECT_DOUBLE_EQ(today.totalSales, 750);
+    EXPECT_EQ(today.transactionCount, 1);
+    EXPECT_DOUBLE_EQ(today.grossProfit, 450);
+    ASSERT_EQ(today.paymentBreakdown.size(), 1);
+    EXPECT_EQ(today.paymentBreakdown.first(), (std::pair<QString, double>{"GCash", 750}));
+    ASSERT_EQ(today.topBranches.size(), 1);
+    EXPECT_DOUBLE_EQ(today.topBranches.first().sales, 750);
+    EXPECT_EQ(today.topBranches.first().transactions, 1);
+
+    const DashboardMetrics week = d.metrics("7 Days");
+    EXPECT_DOUBLE_EQ(week.totalSales, 850);
+    EXPECT_EQ(week.transactionCount, 3);  // "over" still counts as a sale, at 0
+    EXPECT_DOUBLE_EQ(week.grossProfit, 450 + 70);
+    ASSERT_EQ(week.salesTrend.size(), 2);
+    EXPECT_DOUBLE_EQ(week.salesTrend.at(0).sales, 100);
+    EXPECT_DOUBLE_EQ(week.salesTrend.at(0).profit, 70);
+    EXPECT_EQ(week.salesTrend.at(0).transactions, 2);
+    EXPECT_DOUBLE_EQ(week.salesTrend.at(1).sales, 750);
+    EXPECT_DOUBLE_EQ(week.salesTrend.at(1).profit, 450);
+    double trendSales = 0, breakdownSales = 0, cashierSales = 0;
+    qint64 trendCount = 0;
+    for (const auto& p : week.salesTrend) {
+        trendSales += p.sales;
+        trendCount += p.transactions;
+    }
+    for (const auto& [method, amount] : week.paymentBreakdown) breakdownSales += amount;
+    for (const auto& c : week.topCashiers) cashierSales += c.sales;
+    EXPECT_DOUBLE_EQ(trendSales, week.totalSales);
+    EXPECT_DOUBLE_EQ(breakdownSales, week.totalSales);
+    EXPECT_DOUBLE_EQ(cashierSales, week.totalSales);
+    EXPECT_EQ(trendCount, week.transactionCount);
 }
 
 // Lines stored without a cost, or with 0, count at the product's current

@@ -11,6 +11,7 @@
 #include "repositories/dashboard_repository.h"
 #include "shot_support.h"
 #include "support/shell_fixture.h"
+#include "utils/app_error.h"
 #include "utils/clock.h"
 #include "viewmodels/dashboard_viewmodel.h"
 
@@ -52,10 +53,26 @@ void seed(AppDatabase& db) {
                        "1, grand_total, 0, grand_total, round(grand_total * 0.62, 2) FROM transactions"));
 }
 
+// The figures, or a read that fails when `fail` is set.
+class ShotRepository : public DashboardRepository {
+public:
+    using DashboardRepository::DashboardRepository;
+    DashboardMetrics getMetrics(const QString& period) const override {
+        if (fail) throw AppError::plain(QStringLiteral("database disk image is malformed"));
+        return DashboardRepository::getMetrics(period);
+    }
+    bool fail = false;
+};
+
 struct Rig {
+    Rig() {
+        // As the application wires it: the signed-in user's rights decide the figures.
+        vm.setViewerRights([this](const QString& key) { return s.auth.can(key); });
+        QObject::connect(&s.auth, &AuthViewModel::changed, &vm, &DashboardViewModel::viewerChanged);
+    }
     test::ShellFixture s;
     FakeClock clock{QDateTime(QDate(2025, 3, 10), QTime(17, 30))};
-    DashboardRepository repository{s.f.db, &clock};
+    ShotRepository repository{s.f.db, &clock};
     DashboardViewModel vm{repository, &clock};
 
     DashboardScreen::Dependencies deps() {
@@ -105,6 +122,37 @@ void renderDashboardShots(const QString& folder, const QString& suffix) {
         for (QSize size : kSizes) {
             DashboardScreen screen(rig.deps());
             grabScreen(screen, folder, sized("dashboard-cashier-quiet", size, suffix), size);
+        }
+    }
+    {
+        // A manager with the default grants: the owner's dashboard without profit.
+        Rig rig;
+        seed(rig.s.f.db);
+        rig.s.signIn(QStringLiteral("manager"), {"inventory", "customers", "reports", "pos_sales", "products"});
+        rig.vm.setPeriod(QStringLiteral("Month"));
+        for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+            DashboardScreen screen(rig.deps());
+            grabScreen(screen, folder, sized("dashboard-manager-no-profit", size, suffix), size);
+        }
+    }
+    {
+        // The first load failed; then a reload failed over the figures from before.
+        Rig rig;
+        seed(rig.s.f.db);
+        rig.s.signIn(QStringLiteral("owner"), {"inventory", "customers", "reports", "pos_sales", "products"});
+        rig.repository.fail = true;
+        rig.vm.load();
+        for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+            DashboardScreen screen(rig.deps());
+            grabScreen(screen, folder, sized("dashboard-load-failed", size, suffix), size);
+        }
+        rig.repository.fail = false;
+        rig.vm.setPeriod(QStringLiteral("Month"));
+        rig.repository.fail = true;
+        rig.vm.load();
+        for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+            DashboardScreen screen(rig.deps());
+            grabScreen(screen, folder, sized("dashboard-reload-failed", size, suffix), size);
         }
     }
     {

@@ -66,6 +66,7 @@ void renderReportsShots(const QString& folder, const QString& suffix) {
         "grand_total, round(grand_total * 0.62, 2) FROM transactions"));
     DashboardRepository dashboardRepository(fx.db(), &fx.clock);
     DashboardViewModel dashboard(dashboardRepository, &fx.clock);
+    dashboard.setViewerRights([](const QString&) { return true; });  // an owner
     dashboard.setPeriod(QStringLiteral("Month"));
     NowRunner runner(fx.service);
     for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {

@@ -24,6 +24,7 @@
 #include "inventory_shots.h"
 #include "keys_shots.h"
 #include "menus_shots.h"
+#include "mobile_owner_shots.h"
 #include "payment_shots.h"
 #include "platform/in_memory_secret_store.h"
 #include "pos_dialog_shots.h"
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
         {"payment", renderPaymentShots},
         {"reports", renderReportsShots},
         {"dashboard", renderDashboardShots},
+        {"mobile-owner", renderMobileOwnerShots},
         {"compliance", renderComplianceShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };

@@ -42,28 +42,80 @@ TEST(DashboardPresentationPolicy, RolesMapToAudiences) {
         EXPECT_EQ(DashboardPresentationPolicy::audienceForRole(QString::fromLatin1(c.role)), c.audience) << c.role;
 }
 
-TEST(DashboardPresentationPolicy, VisibleKpisFollowAudienceAndModules) {
+TEST(DashboardPresentationPolicy, VisibleKpisFollowAudienceModulesAndTheProfitRight) {
     using A = DashboardAudience;
+    const DashboardFigureRights all{.profit = true, .cost = true};
+    const DashboardFigureRights noProfit{.profit = false, .cost = true};
     const struct {
         A audience;
         QMap<QString, bool> modules;
+        DashboardFigureRights rights;
         QStringList keys;
     } cases[] = {
         {A::owner,
          modules({"inventory", "customers"}),
+         all,
          {"sales", "transactions", "profit", "low_stock", "pending_ledger", "sync"}},
-        {A::owner, modules({"customers"}), {"sales", "transactions", "profit", "pending_ledger", "sync"}},
-        {A::owner, {{"inventory", false}}, {"sales", "transactions", "profit", "sync"}},
-        {A::cashier, modules({"open_bills"}), {"sales", "transactions", "open_bills", "sync"}},
-        {A::cashier, {}, {"sales", "transactions", "sync"}},
-        {A::laundry, modules({"laundry_shop"}), {"laundry", "sync"}},
-        {A::laundry, {}, {"sync"}},
-        {A::kitchen, modules({"inventory"}), {"kds"}},
-        {A::display, modules({"open_bills", "inventory"}), {}},
+        {A::owner, modules({"customers"}), all, {"sales", "transactions", "profit", "pending_ledger", "sync"}},
+        {A::owner, {{"inventory", false}}, all, {"sales", "transactions", "profit", "sync"}},
+        // A manager with the default grants: the owner's dashboard without profit.
+        {A::owner,
+         modules({"inventory", "customers"}),
+         noProfit,
+         {"sales", "transactions", "low_stock", "pending_ledger", "sync"}},
+        {A::owner, {}, {}, {"sales", "transactions", "sync"}},
+        {A::cashier, modules({"open_bills"}), all, {"sales", "transactions", "open_bills", "sync"}},
+        {A::cashier, {}, all, {"sales", "transactions", "sync"}},
+        {A::laundry, modules({"laundry_shop"}), all, {"laundry", "sync"}},
+        {A::laundry, {}, all, {"sync"}},
+        {A::kitchen, modules({"inventory"}), all, {"kds"}},
+        {A::display, modules({"open_bills", "inventory"}), all, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DashboardPresentationPolicy::visibleKpis(c.audience, c.modules), c.keys)
+        EXPECT_EQ(DashboardPresentationPolicy::visibleKpis(c.audience, c.modules, c.rights), c.keys)
             << c.keys.join(',').toStdString();
+}
+
+// Profit needs "financial.view_profit" and cost "financial.view_cost"; the
+// metrics of a user without them carry neither, and the profit card stays
+// away even when the screen's own check would allow it.
+TEST(DashboardPresentationPolicy, WithheldFiguresAreZeroAndMarked) {
+    const auto grants = [](QStringList keys) { return [keys](const QString& key) { return keys.contains(key); }; };
+    EXPECT_EQ(DashboardPresentationPolicy::figureRights(nullptr), DashboardFigureRights{});
+    EXPECT_EQ(DashboardPresentationPolicy::figureRights(grants({"financial.view_sales"})), DashboardFigureRights{});
+    EXPECT_EQ(DashboardPresentationPolicy::figureRights(grants({"financial.view_profit"})),
+              (DashboardFigureRights{.profit = true, .cost = false}));
+    EXPECT_EQ(DashboardPresentationPolicy::figureRights(grants({"financial.view_cost"})),
+              (DashboardFigureRights{.profit = false, .cost = true}));
+
+    DashboardMetrics m;
+    m.totalSales = 1000;
+    m.grossProfit = 400;
+    m.inventoryValue = 250;
+    m.salesTrend = {{"03/09", 600, 240, 2}, {"03/10", 400, 160, 1}};
+    const struct {
+        DashboardFigureRights rights;
+        double profit, trendProfit, stockValue;
+        bool profitWithheld, costWithheld;
+    } cases[] = {
+        {{.profit = true, .cost = true}, 400, 240, 250, false, false},
+        {{.profit = false, .cost = true}, 0, 0, 250, true, false},
+        {{.profit = true, .cost = false}, 400, 240, 0, false, true},
+        {{}, 0, 0, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rights.profit << c.rights.cost);
+        const DashboardMetrics shown = DashboardPresentationPolicy::shownTo(m, c.rights);
+        EXPECT_DOUBLE_EQ(shown.totalSales, 1000);
+        EXPECT_DOUBLE_EQ(shown.grossProfit, c.profit);
+        EXPECT_DOUBLE_EQ(shown.salesTrend.first().profit, c.trendProfit);
+        EXPECT_DOUBLE_EQ(shown.salesTrend.first().sales, 600);
+        EXPECT_DOUBLE_EQ(shown.inventoryValue, c.stockValue);
+        EXPECT_EQ(shown.profitWithheld, c.profitWithheld);
+        EXPECT_EQ(shown.costWithheld, c.costWithheld);
+        EXPECT_EQ(kpiKeysFor(DashboardAudience::owner, {}, {.profit = true, .cost = true}, shown).contains("profit"),
+                  c.rights.profit);
+    }
 }
 
 TEST(DashboardRules, KpiCardTexts) {
@@ -185,6 +237,9 @@ TEST(DashboardRules, BodyStoreLabelAndPrinter) {
     EXPECT_EQ(bodyFor(true, false), Body::skeleton);
     EXPECT_EQ(bodyFor(false, false), Body::empty);
     EXPECT_EQ(bodyFor(true, true), Body::page);
+    EXPECT_EQ(bodyFor(false, false, true), Body::error);    // never "No dashboard data" after a failure
+    EXPECT_EQ(bodyFor(true, false, true), Body::skeleton);  // "Retry" runs
+    EXPECT_EQ(bodyFor(false, true, true), Body::page);      // the figures from before stay
     StoreSettings s;
     s.storeName = "   ";
     EXPECT_EQ(storeButtonLabel(s), "Current Store");

@@ -202,6 +202,10 @@ TEST(ReportPackRules, SummaryCardsReadTheDashboardFiguresOrZero) {
               (QStringList{"Sales=PHP 12,345.68", "Profit=-PHP 5.00", "Transactions=1,204", "Customers=7",
                            "Inventory Value=PHP 0.00", "Receivables=PHP 980.50"}));
     for (const SummaryMetric& c : summaryMetrics(m)) EXPECT_NE(c.icon[0], '\0') << c.label.toStdString();
+    m.profitWithheld = m.costWithheld = true;  // a user without the profit and cost rights
+    EXPECT_EQ(texts(summaryMetrics(m)),
+              (QStringList{"Sales=PHP 12,345.68", "Profit=Hidden", "Transactions=1,204", "Customers=7",
+                           "Inventory Value=Hidden", "Receivables=PHP 980.50"}));
 
     const std::pair<int, int> columns[] = {{1366, 6}, {1200, 6}, {1199, 3}, {768, 3}, {767, 2}, {390, 2}};
     for (const auto& [width, n] : columns) EXPECT_EQ(summaryColumns(width), n) << width;

@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 #include <QUuid>
 
 #include "presentation/screens/dashboard/dashboard_screen.h"
 #include "repositories/dashboard_repository.h"
+#include "support/event_loop.h"
 #include "support/shell_fixture.h"
+#include "utils/app_error.h"
 #include "utils/clock.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "widgets/app_card.h"
@@ -17,8 +20,34 @@ using namespace qpos;
 
 namespace {
 
+// The real figures, or the failure of a read when `fail` is set.
+class FailingDashboardRepository : public DashboardRepository {
+public:
+    using DashboardRepository::DashboardRepository;
+    DashboardMetrics getMetrics(const QString& period) const override {
+        ++calls;
+        if (fail) throw AppError::plain(QStringLiteral("database disk image is malformed"));
+        return DashboardRepository::getMetrics(period);
+    }
+    bool fail = false;
+    mutable int calls = 0;
+};
+
+// Every text the screen shows, labels and buttons.
+QStringList shownTexts(QWidget& screen) {
+    QStringList texts;
+    for (QLabel* label : screen.findChildren<QLabel*>())
+        if (label->isVisibleTo(&screen)) texts << label->text();
+    return texts;
+}
+
 class DashboardScreenTest : public ::testing::Test {
 protected:
+    DashboardScreenTest() {
+        // As the application wires it: the signed-in user's rights decide the figures.
+        vm.setViewerRights([this](const QString& key) { return s.auth.can(key); });
+        QObject::connect(&s.auth, &AuthViewModel::changed, &vm, &DashboardViewModel::viewerChanged);
+    }
     void sale(const QString& createdAt, double total, const QString& method = QStringLiteral("Cash")) {
         PosTransaction t;
         t.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -45,7 +74,7 @@ protected:
 
     test::ShellFixture s;
     FakeClock clock{QDateTime(QDate(2025, 3, 10), QTime(15, 0))};
-    DashboardRepository repository{s.f.db, &clock};
+    FailingDashboardRepository repository{s.f.db, &clock};
     DashboardViewModel vm{repository, &clock};
     QStringList routes;
     int invoices = 0;
@@ -128,4 +157,72 @@ TEST_F(DashboardScreenTest, CashierGetsTheShiftSummaryAndAQuietStoreShowsTheGett
     QCoreApplication::processEvents();
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardAlertCenter")));
     EXPECT_EQ(kpi(*screen, "dashboard-kpi-sync"), "Connected");
+}
+
+// A manager with the default grants gets the owner's dashboard without any
+// profit figure; the profit right granted shows it at the next rebuild.
+TEST_F(DashboardScreenTest, ProfitShowsOnlyWithTheProfitRight) {
+    s.auth.restoreSession();  // as the splash does: refreshes reload the access snapshot from now on
+    const User manager = s.signIn(QStringLiteral("manager"), {"inventory", "customers", "reports", "pos_sales"});
+    ASSERT_FALSE(s.auth.can(QStringLiteral("financial.view_profit")));
+    sale(QStringLiteral("2025-03-10T09:30:00.000"), 250);
+    vm.load();
+    auto screen = open({1366, 768});
+    ASSERT_EQ(screen->currentBody(), dashboard::Body::page);
+    EXPECT_EQ(screen->kpiKeys(), QStringList({"sales", "transactions", "low_stock", "pending_ledger", "sync"}));
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-profit"), "<none>");
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("dashboardSalesBars")));  // sales only
+    for (const QString& text : shownTexts(*screen))
+        EXPECT_FALSE(text.contains("Profit", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(vm.metrics()->profitWithheld);
+    EXPECT_DOUBLE_EQ(vm.metrics()->grossProfit, 0);
+
+    s.f.db.execute(QStringLiteral("INSERT INTO user_permissions (user_id, permission_id, allowed, updated_at) "
+                                  "VALUES (?, 'financial.view_profit', 1, 'x')"),
+                   {manager.id});
+    s.auth.revisions().revisionArrived(7);  // the permission save's bump
+    test::drainQueuedCalls();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(s.auth.can(QStringLiteral("financial.view_profit")));
+    EXPECT_EQ(screen->kpiKeys(),
+              QStringList({"sales", "transactions", "profit", "low_stock", "pending_ledger", "sync"}));
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-profit"), "PHP 250.00");
+}
+
+// A failed first load shows its message and "Retry", never the empty state;
+// "Retry" loads again. A failed reload keeps the figures with the message.
+TEST_F(DashboardScreenTest, AFailedLoadShowsItsErrorWithRetry) {
+    s.signIn(QStringLiteral("owner"), {"pos_sales"});
+    repository.fail = true;
+    auto screen = open({1366, 768});
+    vm.load();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->currentBody(), dashboard::Body::error);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardEmptyState")));
+    auto* text = screen->findChild<QLabel*>(QStringLiteral("dashboardErrorText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().contains("database disk image is malformed")) << text->text().toStdString();
+
+    repository.fail = false;
+    sale(QStringLiteral("2025-03-10T09:30:00.000"), 250);
+    auto* retry = screen->findChild<QAbstractButton*>(QStringLiteral("dashboardRetryButton"));
+    ASSERT_TRUE(retry);
+    const int before = repository.calls;
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(repository.calls, before + 1);
+    ASSERT_EQ(screen->currentBody(), dashboard::Body::page);
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-sales"), "PHP 250.00");
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardReloadFailed")));
+
+    repository.fail = true;
+    vm.load();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->currentBody(), dashboard::Body::page);
+    EXPECT_EQ(kpi(*screen, "dashboard-kpi-sales"), "PHP 250.00");
+    ASSERT_TRUE(screen->findChild<QWidget*>(QStringLiteral("dashboardReloadFailed")));
+    repository.fail = false;
+    QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("dashboardRetryButton")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardReloadFailed")));
 }

@@ -40,6 +40,7 @@ TEST(ReportPackScreen, SummaryCardsFollowTheDashboardAndRecordsBecomeCardsOnPhon
     ReportPackViewModel reports(runner);
     DashboardRepository repository(fx.db(), &fx.clock);
     DashboardViewModel dashboard(repository, &fx.clock);
+    dashboard.setViewerRights([](const QString&) { return true; });  // an owner
     ReportPackScreen screen({.viewModel = &reports, .dashboard = &dashboard});
     EXPECT_EQ(cardValue(screen, "Sales"), "PHP 0.00");
     EXPECT_EQ(cardValue(screen, "Transactions"), "0");

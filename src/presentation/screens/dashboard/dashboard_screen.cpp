@@ -111,7 +111,8 @@ void DashboardScreen::scheduleRebuild() {
 void DashboardScreen::rebuild() {
     const Shape shape = shapeNow();
     const bool hasMetrics = deps_.dashboard && deps_.dashboard->metrics().has_value();
-    body_ = bodyFor(deps_.dashboard && deps_.dashboard->isLoading(), hasMetrics);
+    body_ = bodyFor(deps_.dashboard && deps_.dashboard->isLoading(), hasMetrics,
+                    deps_.dashboard && !deps_.dashboard->loadError().isEmpty());
     shape_ = shape;
     built_ = true;
     const int scrollValue = scroll_->verticalScrollBar()->value();
@@ -119,6 +120,7 @@ void DashboardScreen::rebuild() {
     switch (body_) {
     case Body::skeleton: next = buildSkeleton(shape); break;
     case Body::empty: next = buildEmpty(); break;
+    case Body::error: next = buildError(); break;
     case Body::page: next = buildPage(shape); break;
     }
     // The old page is deleted later: the change may come from a click inside it.
@@ -164,6 +166,46 @@ QWidget* DashboardScreen::buildEmpty() {
     keys_.clear();
     kpiColumns_ = 0;
     return empty;
+}
+
+QAbstractButton* DashboardScreen::retryButton(const char* name) {
+    auto* retry = new QPushButton(QStringLiteral("Retry"));
+    retry->setObjectName(QString::fromLatin1(name));
+    retry->setMinimumHeight(44);
+    QPointer<DashboardViewModel> vm(deps_.dashboard);
+    connect(retry, &QPushButton::clicked, this, [vm] {
+        if (vm) vm->load(QStringLiteral("retry"));
+    });
+    return retry;
+}
+
+QWidget* DashboardScreen::buildError() {
+    auto* failed = new EmptyState(QStringLiteral("Dashboard unavailable"), deps_.dashboard->loadError(),
+                                  "alert-circle-outline", retryButton("dashboardRetryButton"));
+    failed->setObjectName(QStringLiteral("dashboardErrorState"));
+    failed->messageLabel()->setObjectName(QStringLiteral("dashboardErrorText"));
+    keys_.clear();
+    kpiColumns_ = 0;
+    return failed;
+}
+
+QWidget* DashboardScreen::reloadFailedBanner() {
+    const ColorTokens& t = currentTokens();
+    auto* banner = new QFrame;
+    banner->setObjectName(QStringLiteral("dashboardReloadFailed"));
+    banner->setStyleSheet(QStringLiteral("#dashboardReloadFailed { background: %1; border-radius: 12px; }")
+                              .arg(cssColor(t.errorContainer)));
+    auto* h = new QHBoxLayout(banner);
+    h->setContentsMargins(14, 8, 8, 8);
+    h->setSpacing(12);
+    auto* text = themedLabel(QStringLiteral("The figures could not be refreshed: ") + deps_.dashboard->loadError(),
+                             TextStyle::bodyMedium, 600, false, banner);
+    text->setObjectName(QStringLiteral("dashboardErrorText"));
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onErrorContainer)));
+    h->addWidget(text, 1);
+    h->addWidget(retryButton("dashboardRetryButton"), 0, Qt::AlignVCenter);
+    return banner;
 }
 
 QList<QWidget*> DashboardScreen::headerActions(bool owner, bool phone) {
@@ -283,14 +325,16 @@ QWidget* DashboardScreen::buildPage(const Shape& shape) {
     const QString role = user ? user->role : QString();
     const DashboardAudience audience = DashboardPresentationPolicy::audienceForRole(role);
     const ModuleMap modules = deps_.auth ? deps_.auth->modulePermissions() : ModuleMap{};
-    keys_ = DashboardPresentationPolicy::visibleKpis(audience, modules);
+    AuthViewModel* auth = deps_.auth;
+    const DashboardFigureRights rights = DashboardPresentationPolicy::figureRights(
+        auth ? std::function<bool(const QString&)>([auth](const QString& key) { return auth->can(key); }) : nullptr);
+    keys_ = kpiKeysFor(audience, modules, rights, m);
     const bool online = deps_.sync && deps_.sync->isOnline();
     PageInputs in;
     in.windowWidth = windowWidth();
     in.screenWidth = width();
     in.audience = audience;
     in.online = online;
-    AuthViewModel* auth = deps_.auth;
     in.moduleEnabled = [auth](const QString& key) { return auth && auth->isModuleEnabled(key); };
     layout_ = pageLayout(in, m);
     const std::optional<StoreSettings> settings = deps_.settings ? deps_.settings->settings() : std::nullopt;
@@ -312,6 +356,7 @@ QWidget* DashboardScreen::buildPage(const Shape& shape) {
     v->addWidget(new PageHeader(QStringLiteral("Dashboard"), layout_.subtitle, QStringLiteral("Dashboard / Overview"),
                                 nullptr, headerActions(layout_.owner, shape.phone)));
     if (vm.isRefreshing()) v->addWidget(refreshingPill());
+    if (!vm.isBusy() && !vm.loadError().isEmpty()) v->addWidget(reloadFailedBanner());
     if (layout_.alertCenterOnTop) v->addWidget(alertCenterCard(m.lowStockCount, online, printer, openRoute));
     v->addWidget(new SectionHeader(QStringLiteral("Business Overview"),
                                    QStringLiteral("Key indicators for the selected period")));

@@ -7,6 +7,7 @@
 
 #include "viewmodels/dashboard_rules.h"
 
+class QAbstractButton;
 class QScrollArea;
 
 namespace qpos {
@@ -21,7 +22,10 @@ class SettingsViewModel;
 // DashboardViewModel for the chosen period, with the header controls
 // (period, store, refresh), the KPI cards the user's role and modules call
 // for, getting-started cards, the analytics area and the recent activity.
-// It keeps no state of its own: every notification of the view models
+// Profit figures show only to a user with the profit right, asked of the
+// signed-in user here as well as by the view model. A failed load shows its
+// message with "Retry" (over the figures kept from before, when there are
+// any). It keeps no state of its own: every notification of the view models
 // schedules one rebuild for the next turn of the event loop (never inside a
 // click of a part it replaces), and so does a resize that crosses one of
 // its breakpoints. F5 reloads.
@@ -72,6 +76,11 @@ private:
     void scheduleRebuild();
     QWidget* buildSkeleton(const Shape& shape);
     QWidget* buildEmpty();
+    // The failed first load: its message and "Retry".
+    QWidget* buildError();
+    // Over the figures kept from before: the reload that failed, with "Retry".
+    QWidget* reloadFailedBanner();
+    QAbstractButton* retryButton(const char* name);
     QWidget* buildPage(const Shape& shape);
     QList<QWidget*> headerActions(bool owner, bool phone);
     QWidget* kpiGrid(const QList<dashboard::KpiCardContent>& cards, int columns);
