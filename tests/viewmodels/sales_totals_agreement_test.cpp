@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "repositories/dashboard_repository.h"
 #include "services/compliance_report_service.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/checkout_fixture.h"
+#include "viewmodels/report_pack_rules.h"
 #include "viewmodels/reports_center_rules.h"
 #include "viewmodels/sales_viewmodel.h"
 
@@ -10,8 +12,9 @@ using namespace qpos;
 
 // One day at the counter: a sale voided, one partly refunded, one kept. The
 // sales history's total, the reports center's "Gross Sales" over it and the
-// report pack's VAT sales of the day count the same: the kept sale whole, the
-// partly refunded one at what remains, the voided one not at all.
+// report pack's "Sales" card (the dashboard's total) and VAT sales of the day
+// count the same: the kept sale whole, the partly refunded one at what
+// remains, the voided one not at all.
 TEST(SalesTotalsAgree, TheHistoryTheReportsCenterAndTheReportPackCountPartialRefundsAlike) {
     test::CheckoutFixture f;
     f.openShift();
@@ -36,6 +39,13 @@ TEST(SalesTotalsAgree, TheHistoryTheReportsCenterAndTheReportPackCountPartialRef
     sources.listedSalesCount = history.totalTransactions();
     EXPECT_EQ(reports_center::metricsFor(reports_center::ReportArea::sales, sources).first().value,
               AppFormatters::currency(450));
+
+    const DashboardMetrics today = DashboardRepository(f.db(), &f.clock).getMetrics(QStringLiteral("Today"));
+    EXPECT_NEAR(today.totalSales, history.totalSales(), 0.005);
+    const QList<report_pack::SummaryMetric> cards = report_pack::summaryMetrics(today);
+    ASSERT_FALSE(cards.isEmpty());
+    EXPECT_EQ(cards.first().label, "Sales");
+    EXPECT_EQ(cards.first().value, AppFormatters::currency(450));
 
     ComplianceReportService pack(f.db(), &f.clock);
     ComplianceReportFilter day;
