@@ -1,7 +1,8 @@
 // The sales history over a year of a busy shop (350,000 stored sales, see
-// bench_support.h): the first load of the application's SalesViewModel and
-// one search keystroke, for the default period "Today" and for "This Year",
-// with the clock on the last stored day.
+// bench_support.h): the first load of the application's SalesViewModel, one
+// search keystroke, the list's totals and the reports center's figures of the
+// list, for the default period "Today", for "This Year" and (some) for "This
+// Month", with the clock on the last stored day.
 #include "bench_support.h"
 #include "sale_bench_support.h"
 
@@ -34,7 +35,10 @@ History& history() {
     return h;
 }
 
-const char* periodOf(int64_t arg) { return arg == 0 ? "Today" : "This Year"; }
+const char* periodOf(int64_t arg) {
+    static const char* const periods[] = {"Today", "This Year", "This Month"};
+    return periods[arg];
+}
 
 }  // namespace
 
@@ -55,7 +59,44 @@ static void BM_SalesHistoryFirstLoad(benchmark::State& state) {
     state.counters["listed"] = listed;
     reportPercentiles(state, micros);
 }
-BENCHMARK(BM_SalesHistoryFirstLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesHistoryFirstLoad)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The list's totals as every reload reads them: the count and what the
+// counted sales come to, a partly refunded one at what remains of it (its
+// refunds found by sale id).
+static void BM_SalesHistoryTotals(benchmark::State& state) {
+    History& h = history();
+    SalesViewModel vm(*h.repo, &h.clock);
+    vm.setFilter(QString::fromLatin1(periodOf(state.range(0))));
+    const SalesHistoryQuery query = vm.currentQuery();
+    std::vector<double> micros;
+    SalesHistoryTotals totals;
+    for (auto _ : state) micros.push_back(timed([&] { totals = h.repo->getSalesHistoryTotals(query); }));
+    state.SetLabel(periodOf(state.range(0)));
+    state.counters["listed"] = totals.count;
+    state.counters["total"] = totals.completedTotal;
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_SalesHistoryTotals)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The reports center's Discounts, Tax and payment figures of the listed
+// sales: one statement grouped by payment method, which also sums the list's
+// totals in place of BM_SalesHistoryTotals while the reports center is open.
+static void BM_ReportsCenterSalesFigures(benchmark::State& state) {
+    History& h = history();
+    SalesViewModel vm(*h.repo, &h.clock);
+    vm.setFilter(QString::fromLatin1(periodOf(state.range(0))));
+    const SalesHistoryQuery query = vm.currentQuery();
+    std::vector<double> micros;
+    SalesHistoryFigures figures;
+    SalesHistoryTotals totals;
+    for (auto _ : state) micros.push_back(timed([&] { figures = h.repo->getSalesHistoryFigures(query, &totals); }));
+    state.SetLabel(periodOf(state.range(0)));
+    state.counters["methods"] = double(figures.payments.size());
+    state.counters["tax"] = figures.tax;
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_ReportsCenterSalesFigures)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the search field: the first page and the totals again.
 static void BM_SalesHistorySearchKeystroke(benchmark::State& state) {

@@ -568,10 +568,18 @@ SalesViewModel& AppServices::salesViewModel() {
             TransactionRepository sales(TransactionRepository::Dependencies{db});
             SalesViewModel::ReadAnswer answer;
             if (r.categories) answer.categories = sales.getCategorySalesSummariesIn(*r.categories);
-            answer.totals = sales.getSalesHistoryTotals(r.list);
+            if (r.figures)
+                answer.figures = sales.getSalesHistoryFigures(r.list, &answer.totals);
+            else
+                answer.totals = sales.getSalesHistoryTotals(r.list);
             answer.page = sales.getSalesHistoryPage(r.list, 0, SalesViewModel::kPageSize);
             if (r.today) answer.today = sales.getSalesHistoryPage(*r.today, 0, std::numeric_limits<int>::max());
             return answer;
+        });
+        salesViewModel_->setBackgroundFiguresReader([path = database_.databasePath()](const SalesHistoryQuery& q) {
+            AppDatabase db(path);
+            db.openForWorker();
+            return TransactionRepository(TransactionRepository::Dependencies{db}).getSalesHistoryFigures(q, nullptr);
         });
         salesViewModel_->revisions().follow(refresh_.get());
         proxies_.made("SalesViewModel");

@@ -689,7 +689,8 @@ void QuorvelPosApp::registerSalesScreens() {
         // A year of sales takes seconds to sum: the report is built on a
         // worker with its own connection, and the newest build wins.
         deps.buildProfitReport = [this, path = services_->database().databasePath()](
-                                     const SalesHistoryQuery& query, std::function<void(FinancialReport)> done) {
+                                     const SalesHistoryQuery& query,
+                                     std::function<void(Result<FinancialReport>)> done) {
             runOnWorker(
                 this, QStringLiteral("sales and profit report"),
                 [path, query] {
@@ -698,10 +699,10 @@ void QuorvelPosApp::registerSalesScreens() {
                     TransactionRepository sales(TransactionRepository::Dependencies{db});
                     return FinancialReportService(sales).buildReport(query);
                 },
-                [done](FinancialReport report) { done(report); },
+                [done](FinancialReport report) { done(Result<FinancialReport>::success(std::move(report))); },
                 [done](const QString& error) {
                     qCWarning(lcUi).noquote() << "Sales and profit report failed:" << error;
-                    done(FinancialReport::empty());
+                    done(Result<FinancialReport>::failure(error));
                 });
         };
         deps.storeName = [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -33,11 +34,28 @@ struct SalesHistoryQuery {
     bool completedOnly = false;  // only sales whose status, lower-cased, is "completed"
 };
 
-// The count of the listed sales and the grand totals of their completed ones,
-// summed by the database.
+// The count of the listed sales and what their counted ones come to (the
+// sales_figures rule: a completed sale whole, a partly refunded one at what
+// remains of it, a voided or refunded one nothing), summed by the database.
 struct SalesHistoryTotals {
     int count = 0;
     double completedTotal = 0;
+};
+
+// The reports center's figures of every listed sale (not only of the pages
+// fetched so far), summed by the database: the discounts of them all, the
+// tax of the counted ones (a partly refunded sale at what remains of it, a
+// voided or refunded one nothing), and the grand totals per payment method.
+struct SalesHistoryFigures {
+    struct Method {
+        QString method;  // the stored method trimmed; "Other" when blank
+        double total = 0;
+        bool operator==(const Method&) const = default;
+    };
+    double discounts = 0;
+    double tax = 0;
+    // In the order the list (newest first) first shows each method.
+    QList<Method> payments;
 };
 
 }  // namespace qpos

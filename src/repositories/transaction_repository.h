@@ -93,6 +93,10 @@ public:
     // `offset`.
     QList<PosTransaction> getSalesHistoryPage(const SalesHistoryQuery& query, int offset, int limit);
     SalesHistoryTotals getSalesHistoryTotals(const SalesHistoryQuery& query);
+    // The discounts, tax and payment-method figures of every listed sale, in
+    // one statement grouped by payment method; with `totals`, the same
+    // statement's count and counted total (as getSalesHistoryTotals) go there.
+    SalesHistoryFigures getSalesHistoryFigures(const SalesHistoryQuery& query, SalesHistoryTotals* totals);
     // getCategorySalesSummaries over the completed sales of the window.
     QList<struct CategorySalesSummary> getCategorySalesSummariesIn(const SalesWindow& window);
     // The "Sales & Profit Report" of the query's completed sales (status

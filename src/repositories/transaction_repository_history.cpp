@@ -1,5 +1,6 @@
 // The sales history's reads of TransactionRepository: the filtered list in
-// pages, its count and total, and the category figures of a period. Every
+// pages, its count and total, the reports center's figures of the list, and
+// the category figures of a period. Every
 // filter runs in SQL; the period is split into the dated sales, found through
 // the created_at index, and the few whose time is not a date (counted as
 // created now), found through a partial index of their own.
@@ -109,14 +110,54 @@ QList<PosTransaction> TransactionRepository::getSalesHistoryPage(const SalesHist
 
 SalesHistoryTotals TransactionRepository::getSalesHistoryTotals(const SalesHistoryQuery& query) {
     ensureHistoryIndex();
-    const auto [inner, args] =
-        selectOf(QStringLiteral("CASE WHEN %1 THEN t.grand_total ELSE 0 END AS counted").arg(kCompleted),
-                 filtersOf(query, false), query.window);
+    deps_.db.ensureCorrectionSchema();  // the refunds of partly refunded sales
+    // A counted sale adds what remains of it; the refunds are read (through
+    // their sale index) only for the partly refunded ones.
+    const auto [inner, args] = selectOf(QStringLiteral("CASE WHEN %1 THEN t.grand_total * %2 ELSE 0 END AS counted")
+                                            .arg(sales_figures::countedSql(), sales_figures::remainingShareSql()),
+                                        filtersOf(query, false), query.window);
     const auto rows =
         deps_.db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(counted) AS total FROM (%1)").arg(inner), args);
     if (rows.isEmpty()) return {};
     return {rows.first().value(QStringLiteral("n")).toInt(),
             detail::sale::numberOf(rows.first().value(QStringLiteral("total")))};
+}
+
+SalesHistoryFigures TransactionRepository::getSalesHistoryFigures(const SalesHistoryQuery& query,
+                                                                  SalesHistoryTotals* totals) {
+    ensureHistoryIndex();
+    deps_.db.ensureCorrectionSchema();  // the refunds of partly refunded sales
+    // The method as the figures name it: trimmed of blanks, tabs and line
+    // breaks, "Other" when nothing is left; letter case kept.
+    const QString method = QStringLiteral("trim(coalesce(t.payment_method, ''), ' ' || char(9, 10, 13))");
+    const QString& share = sales_figures::remainingShareSql();
+    const auto [inner, args] =
+        selectOf(QStringLiteral("CASE WHEN %1 = '' THEN 'Other' ELSE %1 END AS method, t.discount_total AS discount, "
+                                "CASE WHEN %2 THEN t.tax_total * %3 ELSE 0 END AS tax, "
+                                "CASE WHEN %2 THEN t.grand_total * %3 ELSE 0 END AS counted, "
+                                "t.grand_total AS grand, t.created_at AS at")
+                     .arg(method, sales_figures::countedSql(), share),
+                 filtersOf(query, false), query.window);
+    // A method first appears in the newest-first list at its newest sale.
+    const QString sql = QStringLiteral(
+                            "SELECT method, COUNT(*) AS n, TOTAL(counted) AS counted, TOTAL(discount) AS discounts, "
+                            "TOTAL(tax) AS tax, TOTAL(grand) AS total, MAX(at) AS newest FROM (%1) "
+                            "GROUP BY method ORDER BY newest DESC, method")
+                            .arg(inner);
+    SalesHistoryFigures figures;
+    SalesHistoryTotals sums;
+    const auto number = [](const QVariantMap& row, const char* key) {
+        return detail::sale::numberOf(row.value(QLatin1String(key)));
+    };
+    forEachRow(deps_.db, sql, args, [&](const QVariantMap& row) {
+        sums.count += row.value(QStringLiteral("n")).toInt();
+        sums.completedTotal += number(row, "counted");
+        figures.discounts += number(row, "discounts");
+        figures.tax += number(row, "tax");
+        figures.payments.append({row.value(QStringLiteral("method")).toString(), number(row, "total")});
+    });
+    if (totals) *totals = sums;
+    return figures;
 }
 
 QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummariesIn(const SalesWindow& window) {

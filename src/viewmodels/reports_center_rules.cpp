@@ -11,11 +11,10 @@ namespace {
 
 QString money(double amount) { return AppFormatters::currency(amount); }
 
-// The sales history lists its sales a page at a time; a sum over the fetched
-// pages is not the sum over the period, and the card says so.
-QString partialNote(const FigureSources& s) {
-    if (s.loadedSales.size() >= s.listedSalesCount) return {};
-    return QStringLiteral("Latest %1 of %2 sales").arg(s.loadedSales.size()).arg(s.listedSalesCount);
+// A figure of the sales sums: its money, or what stands in until they arrive.
+QString salesFigure(const FigureSources& s, double SalesHistoryFigures::*field) {
+    if (s.salesFigures) return money((*s.salesFigures).*field);
+    return s.figuresFailed ? kFiguresFailed : kFiguresPending;
 }
 
 }  // namespace
@@ -105,63 +104,43 @@ int figureWidth(int availableWidth) {
     return std::max(0, (availableWidth - (columns - 1) * kFigureGap) / columns);
 }
 
-QList<Metric> paymentMetrics(const QList<PosTransaction>& sales) {
-    if (sales.isEmpty()) return {{QStringLiteral("Payments"), QStringLiteral("No data"), {}}};
-    QStringList order;
-    QHash<QString, double> sums;
-    for (const PosTransaction& sale : sales) {
-        QString key = sale.paymentMethod.trimmed();
-        if (key.isEmpty()) key = QStringLiteral("Other");
-        if (!sums.contains(key)) order << key;
-        sums[key] += sale.grandTotal;
-    }
+QList<Metric> paymentMetrics(const QList<SalesHistoryFigures::Method>& methods) {
+    if (methods.isEmpty()) return {{QStringLiteral("Payments"), QStringLiteral("No data")}};
     QList<Metric> out;
-    for (const QString& key : order.mid(0, 4)) out << Metric{key, money(sums.value(key)), {}};
+    for (const SalesHistoryFigures::Method& m : methods.mid(0, 4)) out << Metric{m.method, money(m.total)};
     return out;
 }
 
 QList<Metric> metricsFor(ReportArea area, const FigureSources& s) {
     switch (area) {
-    case ReportArea::sales: {
-        double discounts = 0;
-        double tax = 0;
-        for (const PosTransaction& sale : s.loadedSales) {
-            discounts += sale.discountTotal;
-            tax += sale.taxTotal;
-        }
-        const QString note = partialNote(s);
-        return {{QStringLiteral("Gross Sales"), money(s.completedSalesTotal), {}},
-                {QStringLiteral("Transactions"), QString::number(s.listedSalesCount), {}},
-                {QStringLiteral("Discounts"), money(discounts), note},
-                {QStringLiteral("Tax"), money(tax), note}};
-    }
-    case ReportArea::payments: {
-        QList<Metric> out = paymentMetrics(s.loadedSales);
-        const QString note = partialNote(s);
-        if (!s.loadedSales.isEmpty())
-            for (Metric& m : out) m.note = note;
-        return out;
-    }
+    case ReportArea::sales:
+        return {{QStringLiteral("Gross Sales"), money(s.completedSalesTotal)},
+                {QStringLiteral("Transactions"), QString::number(s.listedSalesCount)},
+                {QStringLiteral("Discounts"), salesFigure(s, &SalesHistoryFigures::discounts)},
+                {QStringLiteral("Tax"), salesFigure(s, &SalesHistoryFigures::tax)}};
+    case ReportArea::payments:
+        if (s.salesFigures) return paymentMetrics(s.salesFigures->payments);
+        return {{QStringLiteral("Payments"), s.figuresFailed ? kFiguresFailed : kFiguresPending}};
     case ReportArea::inventory:
-        return {{QStringLiteral("Movements"), QString::number(s.movementCount), {}},
-                {QStringLiteral("Low Stock"), QString::number(s.lowStockCount), {}}};
+        return {{QStringLiteral("Movements"), QString::number(s.movementCount)},
+                {QStringLiteral("Low Stock"), QString::number(s.lowStockCount)}};
     case ReportArea::customers:
     case ReportArea::ledger: {
         double receivable = 0;
         for (const Customer& c : s.customers) receivable += c.currentBalance;
-        return {{QStringLiteral("Customers"), QString::number(s.customers.size()), {}},
-                {QStringLiteral("Receivable"), money(receivable), {}}};
+        return {{QStringLiteral("Customers"), QString::number(s.customers.size())},
+                {QStringLiteral("Receivable"), money(receivable)}};
     }
     case ReportArea::laundry:
         // The laundry orders are held by the laundry shop, not loaded here.
-        return {{QStringLiteral("Orders"), QStringLiteral("No data"), {}},
-                {QStringLiteral("Unpaid"), QStringLiteral("No data"), {}}};
+        return {{QStringLiteral("Orders"), QStringLiteral("No data")},
+                {QStringLiteral("Unpaid"), QStringLiteral("No data")}};
     case ReportArea::shift:
     case ReportArea::compliance:
     case ReportArea::audit: break;
     }
-    return {{QStringLiteral("Status"), QStringLiteral("Available"), {}},
-            {QStringLiteral("Access"), QStringLiteral("Permission controlled"), {}}};
+    return {{QStringLiteral("Status"), QStringLiteral("Available")},
+            {QStringLiteral("Access"), QStringLiteral("Permission controlled")}};
 }
 
 }  // namespace qpos::reports_center

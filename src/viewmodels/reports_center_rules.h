@@ -3,9 +3,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "models/customer.h"
-#include "models/pos_transaction.h"
+#include "models/sales_history_query.h"
 
 namespace qpos::reports_center {
 
@@ -49,24 +50,31 @@ int figureWidth(int availableWidth);
 struct Metric {
     QString label;
     QString value;
-    QString note;  // set when the value covers only part of the listed sales
 };
+
+// What a figure of the sales history shows before its first sums arrive, and
+// after a failed read.
+inline const QString kFiguresPending = QStringLiteral("Loading...");
+inline const QString kFiguresFailed = QStringLiteral("Unavailable");
 
 // What the view models hold at the moment the figures are drawn.
 struct FigureSources {
-    // The sales history's listed sales fetched so far, the number of all the
-    // listed sales and the sum of the completed ones among them.
-    QList<PosTransaction> loadedSales;
+    // The sales history's totals: the number of all the listed sales and what
+    // the counted ones among them come to.
     int listedSalesCount = 0;
     double completedSalesTotal = 0;
+    // The sums over all the listed sales; none while the first read runs or
+    // after a failed read (`figuresFailed`).
+    std::optional<SalesHistoryFigures> salesFigures;
+    bool figuresFailed = false;
     int movementCount = 0;
     int lowStockCount = 0;
     QList<Customer> customers;
 };
 
 QList<Metric> metricsFor(ReportArea area, const FigureSources& sources);
-// Sums of grand totals by payment method (blank: "Other"), the first four
-// methods by first appearance; "Payments": "No data" without sales.
-QList<Metric> paymentMetrics(const QList<PosTransaction>& sales);
+// The first four payment methods (in the order given: by first appearance)
+// with their sums; "Payments": "No data" without any.
+QList<Metric> paymentMetrics(const QList<SalesHistoryFigures::Method>& methods);
 
 }  // namespace qpos::reports_center

@@ -95,8 +95,9 @@ const QList<RouteDefinition>& routeTable() {
               "Inspection Mode", "file-find"),
             r(routes::syncCenter, {S, P("financial.view_sales"), M("reports")}, "SyncCenterScreen", "Sync Center",
               "sync"),
-            r(routes::transactionDetails, {S, P("financial.view_sales")}, "TransactionDetailsScreen",
-              "Transaction Details", "receipt"),
+            // Every screen that opens a sale's details has passed its own gate,
+            // and the page shows no cost or profit.
+            r(routes::transactionDetails, {S}, "TransactionDetailsScreen", "Transaction Details", "receipt"),
             r(routes::inventory, {S, M("inventory")}, "InventoryScreen", "Inventory", "package-variant"),
             r(routes::stockTransfers, {S, M("inventory")}, "StockTransferScreen", "Stock Transfers", "swap-horizontal"),
             r(routes::expiryTracking, {S, M("inventory")}, "ExpiryTrackingScreen", "Expiry Tracking",

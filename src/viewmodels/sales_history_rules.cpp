@@ -143,8 +143,8 @@ Rows sheetRows(const PosTransaction& sale) {
     rows << qMakePair(QStringLiteral("Status"), sale.status.toUpper());
     if (isCreditSale(sale)) {
         if (!sale.dueDate.trimmed().isEmpty()) rows << qMakePair(QStringLiteral("Due Date"), sale.dueDate);
-        rows << qMakePair(QStringLiteral("Amount Due"),
-                          AppFormatters::currency(sale.amountDue > 0 ? sale.amountDue : sale.grandTotal));
+        // What is still owed, as stored: a fully collected credit sale owes nothing.
+        rows << qMakePair(QStringLiteral("Amount Due"), AppFormatters::currency(std::max(0.0, sale.amountDue)));
     }
     return rows;
 }

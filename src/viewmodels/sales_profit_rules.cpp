@@ -31,6 +31,11 @@ QString reportNote(const FinancialReportSummary& s) {
 
 bool exportsEnabled(const FinancialReport& report, bool building) { return !building && !report.cashiers.isEmpty(); }
 
+QString buildFailureLine(const QString& error) {
+    const QString line = QStringLiteral("The Sales & Profit report could not be built");
+    return error.trimmed().isEmpty() ? line + u'.' : line + QStringLiteral(": ") + error.trimmed();
+}
+
 const QStringList& cashierColumns() {
     static const QStringList c = {QStringLiteral("Cashier"), QStringLiteral("Role"),      QStringLiteral("Txns"),
                                   QStringLiteral("Items"),   QStringLiteral("Net Sales"), QStringLiteral("COGS"),

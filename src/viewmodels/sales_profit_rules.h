@@ -32,6 +32,9 @@ QList<MetricChip> metricChips(const FinancialReportSummary& summary);
 QString reportNote(const FinancialReportSummary& summary);
 // Exports need a cashier row and no build running.
 bool exportsEnabled(const FinancialReport& report, bool building);
+// The error line of a report build that failed, with the failure's text when
+// there is one. A failed build is never shown as a report without sales.
+QString buildFailureLine(const QString& error);
 
 // The cashier table: the column titles and one row's cells.
 const QStringList& cashierColumns();

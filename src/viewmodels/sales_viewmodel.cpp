@@ -45,13 +45,20 @@ bool SalesViewModel::readInBackground(bool categories, bool today) {
     ReadRequest request{.list = currentQuery()};
     if (categories) request.categories = window();
     if (today) request.today = todayQuery();
+    request.figures = !figureFollowers_.isEmpty();
     const quint64 ticket = answers_.ask();
+    const std::optional<quint64> figureTicket =
+        request.figures ? std::optional<quint64>(figureAnswers_.ask()) : std::nullopt;
     loading_ = true;
     emit changed();
     runOnWorker(
         this, QStringLiteral("sales history read"), [read = backgroundRead_, request] { return read(request); },
-        [this, ticket](ReadAnswer answer) {
+        [this, ticket, figureTicket](ReadAnswer answer) {
             if (!answers_.isNewest(ticket)) return;
+            if (answer.figures && figureTicket && figureAnswers_.isNewest(*figureTicket)) {
+                figures_ = std::move(*answer.figures);
+                figuresError_.clear();
+            }
             if (answer.categories) {
                 categorySummaries_ = std::move(*answer.categories);
                 const QString before = categoryFilter_;
@@ -67,8 +74,12 @@ bool SalesViewModel::readInBackground(bool categories, bool today) {
             emit listReset();
             emit changed();
         },
-        [this, ticket](const QString& error) {
+        [this, ticket, figureTicket](const QString& error) {
             if (!answers_.isNewest(ticket)) return;
+            if (figureTicket && figureAnswers_.isNewest(*figureTicket)) {
+                figures_.reset();
+                figuresError_ = error;
+            }
             loading_ = false;
             loadError_ = error;
             qCWarning(lcSalesHistory) << "sales history read failed:" << loadError_;
@@ -80,7 +91,20 @@ bool SalesViewModel::readInBackground(bool categories, bool today) {
 void SalesViewModel::reloadList() {
     if (readInBackground(false, false)) return;
     const SalesHistoryQuery q = currentQuery();
-    totals_ = repository_.getSalesHistoryTotals(q);
+    if (figureFollowers_.isEmpty()) {
+        totals_ = repository_.getSalesHistoryTotals(q);
+    } else {
+        // Followed figures come with the totals, from one grouped statement.
+        figureAnswers_.forget();
+        try {
+            figures_ = repository_.getSalesHistoryFigures(q, &totals_);
+            figuresError_.clear();
+        } catch (const std::exception& e) {
+            figures_.reset();
+            figuresError_ = errorText(e);
+            throw;
+        }
+    }
     page_ = repository_.getSalesHistoryPage(q, 0, kPageSize);
     emit listReset();
 }
@@ -169,6 +193,46 @@ void SalesViewModel::setCustomRange(const DayRange& range) {
     reloadList();
     emit changed();
     refreshCategorySummaries();
+}
+
+void SalesViewModel::followFigures(QObject* follower) {
+    if (!follower || figureFollowers_.contains(follower)) return;
+    figureFollowers_.insert(follower);
+    connect(follower, &QObject::destroyed, this, [this, follower] { figureFollowers_.remove(follower); });
+    readFigures();
+}
+
+void SalesViewModel::readFigures() {
+    const SalesHistoryQuery query = currentQuery();
+    const quint64 ticket = figureAnswers_.ask();
+    auto keep = [this, ticket](SalesHistoryFigures figures) {
+        if (!figureAnswers_.isNewest(ticket)) return;
+        figures_ = std::move(figures);
+        figuresError_.clear();
+        emit changed();
+    };
+    auto fail = [this, ticket](const QString& error) {
+        if (!figureAnswers_.isNewest(ticket)) return;
+        // Figures of another list would mislead: none are shown.
+        figures_.reset();
+        figuresError_ = error.isEmpty() ? QStringLiteral("The figures could not be read.") : error;
+        qCWarning(lcSalesHistory) << "sales figures read failed:" << figuresError_;
+        emit changed();
+    };
+    if (backgroundFigures_) {
+        runOnWorker(
+            this, QStringLiteral("sales figures read"), [read = backgroundFigures_, query] { return read(query); },
+            keep, fail);
+        return;
+    }
+    SalesHistoryFigures figures;
+    try {
+        figures = repository_.getSalesHistoryFigures(query, nullptr);
+    } catch (const std::exception& e) {
+        fail(errorText(e));
+        return;
+    }
+    keep(std::move(figures));
 }
 
 QList<PosTransaction> SalesViewModel::fetchPage() const {

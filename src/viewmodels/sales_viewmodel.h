@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -41,18 +42,21 @@ public:
     ~SalesViewModel() override;
 
     // What one background read fetches, and what it answers: the list's
-    // totals and first page always, the period's category figures and
-    // today's completed sales when asked.
+    // totals and first page always, the period's category figures, today's
+    // completed sales and the list's figures when asked (with the figures the
+    // totals come from the same grouped statement, getSalesHistoryFigures).
     struct ReadRequest {
         SalesHistoryQuery list;
         std::optional<SalesWindow> categories;
         std::optional<SalesHistoryQuery> today;
+        bool figures = false;
     };
     struct ReadAnswer {
         SalesHistoryTotals totals;
         QList<PosTransaction> page;
         std::optional<QList<CategorySalesSummary>> categories;
         std::optional<QList<PosTransaction>> today;
+        std::optional<SalesHistoryFigures> figures;
     };
     // Reads on a worker thread with its own connection (set by the
     // application): loads, period and search changes then return at once,
@@ -81,7 +85,8 @@ public:
 
     // The listed sales fetched so far, newest first.
     const QList<PosTransaction>& transactions() const { return page_; }
-    // The number of listed sales and the sum of the completed ones among them.
+    // The number of listed sales and what the counted ones among them come to
+    // (a partly refunded sale at what remains of it).
     int totalTransactions() const { return totals_.count; }
     double totalSales() const { return totals_.completedTotal; }
     // Today's completed sales, whatever the filters, newest first.
@@ -105,6 +110,22 @@ public:
 
     // The query of the current filters.
     SalesHistoryQuery currentQuery() const;
+
+    // The reports center's Discounts, Tax and payment figures of every listed
+    // sale, summed by the database. They are read only while something
+    // follows them: once when a follower comes, then with every new list, in
+    // the statement that sums its totals (the newest read wins). None until
+    // the first read has answered, or after a failed read (figuresError()
+    // then says why).
+    void followFigures(QObject* follower);
+    const std::optional<SalesHistoryFigures>& figures() const { return figures_; }
+    const QString& figuresError() const { return figuresError_; }
+    // Reads the figures of a new follower on a worker thread with its own
+    // connection (set by the application); without it they are read on this
+    // thread. With a list, they come through the background reader.
+    void setBackgroundFiguresReader(std::function<SalesHistoryFigures(const SalesHistoryQuery&)> read) {
+        backgroundFigures_ = std::move(read);
+    }
     // The list for views: fetches further pages as they scroll.
     SalesHistoryListModel* listModel() const { return model_; }
 
@@ -124,6 +145,7 @@ private:
     // without a background reader.
     bool readInBackground(bool categories, bool today);
     SalesHistoryQuery todayQuery() const;
+    void readFigures();
 
     TransactionRepository& repository_;
     const Clock* clock_;
@@ -141,6 +163,11 @@ private:
     SalesHistoryListModel* model_;
     std::function<ReadAnswer(const ReadRequest&)> backgroundRead_;
     NewestAnswer answers_;
+    QSet<QObject*> figureFollowers_;
+    std::optional<SalesHistoryFigures> figures_;
+    QString figuresError_;
+    std::function<SalesHistoryFigures(const SalesHistoryQuery&)> backgroundFigures_;
+    NewestAnswer figureAnswers_;
     RevisionFollower revisions_{[this] { reloadForRevision(); }};
 };
 

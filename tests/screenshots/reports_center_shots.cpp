@@ -5,6 +5,8 @@
 
 #include "presentation/screens/reports/reports_center_screen.h"
 #include "support/event_loop.h"
+#include "support/table_rows.h"
+#include "utils/iso_time.h"
 #include "viewmodels/checkout_fixture.h"
 #include "viewmodels/sales_viewmodel.h"
 
@@ -42,8 +44,34 @@ struct Store : test::CheckoutFixture {
         for (int qty : {2, 5, 1, 3}) {
             pos->addToCartWithQuantity(repo->getProductById(qty % 2 ? "cola" : "chips").value(), qty);
             clock.advance(std::chrono::minutes(13));
-            checkoutCash(1000);
+            ids << checkoutCash(1000);
         }
+        // A busy day: more sales than the history's first page, paid four ways.
+        const char* const methods[] = {"Cash", "GCash", "Cash", "Maya", "Card", "Cash"};
+        db().transaction([&] {
+            for (int i = 0; i < 140; ++i) {
+                clock.advance(std::chrono::minutes(2));
+                const double total = 45 + (i % 9) * 20;
+                test::insertRow(db().instance(), "transactions",
+                                {{"id", QStringLiteral("busy-%1").arg(i)},
+                                 {"invoice_number", QStringLiteral("SI-B%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                 {"cashier_id", kCashier},
+                                 {"cashier_name", "Carla"},
+                                 {"subtotal", total},
+                                 {"discount_total", i % 5 == 0 ? 5.0 : 0.0},
+                                 {"tax_total", total * 12 / 112},
+                                 {"grand_total", total},
+                                 {"payment_method", methods[i % 6]},
+                                 {"cash_received", total},
+                                 {"change_amount", 0.0},
+                                 {"status", "completed"},
+                                 {"created_at", isoTimestamp(clock.nowDateTime())},
+                                 {"sync_status", "local"}});
+            }
+        });
+        // One voided and one partly refunded: no tax from the first, a share from the second.
+        corrections->voidSale(bundle(ids[0]), {}, "Wrong Item", kCashier, "Carla");
+        corrections->refundSale(bundle(ids[1]), {}, "Damaged Product", "Cash", 85, kCashier, "Carla");
         sales.loadTransactions();
     }
     ReportsCenterScreen::Dependencies deps(bool reports) {
@@ -55,6 +83,7 @@ struct Store : test::CheckoutFixture {
         d.sales = &sales;
         return d;
     }
+    QStringList ids;
     SalesViewModel sales{salesTables, &clock};
 };
 

@@ -7,11 +7,17 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "shot_support.h"
+#include <QTest>
+
+#include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/sales/sales_history_screen.h"
 #include "presentation/screens/sales/sales_profit_section.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
+#include "presentation/shell/app_drawer.h"
+#include "presentation/shell/app_shell.h"
+#include "shot_support.h"
 #include "support/event_loop.h"
+#include "support/shell_fixture.h"
 #include "viewmodels/checkout_fixture.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/modal_panel.h"
@@ -65,6 +71,15 @@ struct SalesStore : test::CheckoutFixture {
         }
         corrections->voidSale(bundle(ids[1]), {}, "Wrong Item", kCashier, "Carla");
         corrections->refundSale(bundle(ids[4]), {}, "Damaged Product", "Cash", 85, kCashier, "Carla");
+        // A sale on credit to Ben Cruz, collected in full since.
+        addCustomer("c2", 5000);
+        Customer ben = customer("c2");
+        ben.name = "Ben Cruz";
+        pos->addToCartWithQuantity(repo->getProductById("soap").value(), 3);
+        pos->selectCustomer(ben);
+        clock.advance(std::chrono::minutes(9));
+        creditSale = checkoutCredit(QStringLiteral("2025-02-05"));
+        ledger.recordCollection(kCashier, "c2", {}, "Cash", {}, 96, "Carla");
         sales.loadTransactions();
     }
     SalesHistoryScreen::Dependencies deps() {
@@ -86,8 +101,34 @@ struct SalesStore : test::CheckoutFixture {
         return d;
     }
     QStringList ids;
+    QString creditSale;
     SalesViewModel sales{salesTables, &clock};
 };
+
+// The home shell with its drawer open on the Operations group.
+void grabDrawer(const QString& role, QSize size, const QString& folder, const QString& name) {
+    test::ShellFixture s;
+    s.changeSettings([](StoreSettings& st) {
+        st.storeName = QStringLiteral("Sari-Sari ni Aling Nena");
+        st.enablePayLater = true;
+        st.enableRestaurantFeatures = true;
+    });
+    // The cashier's default grants; the manager's with the history.
+    s.signIn(role,
+             {QStringLiteral("pos_sales"), QStringLiteral("sales_history"), QStringLiteral("customers"),
+              QStringLiteral("open_bills"), QStringLiteral("receipt_printer"), QStringLiteral("restaurant_features")});
+    s.setActiveShift(true);
+    HomeShellScreen* shell = s.openHome(size);
+    if (!shell || !shell->appShell()->drawer()) return;
+    shell->appShell()->openDrawer();
+    if (auto* drawer = qobject_cast<AppDrawer*>(shell->appShell()->drawer()))
+        if (!drawer->isGroupExpanded(QStringLiteral("operations"))) drawer->toggleGroup(QStringLiteral("operations"));
+    QTest::qWait(AppShell::kDrawerAnimationMs + 100);
+    QCoreApplication::processEvents();
+    s.stack.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    shell->appShell()->closeDrawer();
+    QTest::qWait(AppShell::kDrawerAnimationMs + 100);
+}
 
 }  // namespace
 
@@ -123,9 +164,34 @@ void renderSalesHistoryShots(const QString& folder, const QString& suffix) {
                 screen.openSale(store.ids[2]);
                 shots::grabSettled(screen, folder, shots::sized("sales-history-sheet", size, suffix), size);
                 closePanels(screen);
+                // A credit sale collected in full: nothing is due.
+                screen.openSale(store.creditSale);
+                shots::grabSettled(screen, folder, shots::sized("sales-history-sheet-credit", size, suffix), size);
+                closePanels(screen);
             }
             store.sales.setFilter("Custom");
             shots::grabSettled(screen, folder, shots::sized("sales-history-custom", size, suffix), size);
+        }
+        {
+            // A Sales & Profit build that failed: its error line and "Retry".
+            store.sales.setFilter("Today");
+            SalesHistoryScreen::Dependencies deps = store.deps();
+            deps.buildProfitReport = [](const SalesHistoryQuery&, std::function<void(Result<FinancialReport>)> done) {
+                done(Result<FinancialReport>::failure(QStringLiteral("database is locked")));
+            };
+            SalesHistoryScreen screen(std::move(deps));
+            if (SalesProfitSection* profit = screen.profitSection()) {
+                screen.resize(size);
+                screen.show();
+                qpos::test::drainQueuedCalls();
+                QCoreApplication::processEvents();
+                if (profit->detailsToggle()->isVisible()) profit->detailsToggle()->setChecked(true);
+                QCoreApplication::processEvents();
+                auto* area = screen.findChild<QScrollArea*>("salesHistoryScroll");
+                const QPoint top = profit->mapTo(area->widget(), QPoint(0, 0));
+                area->verticalScrollBar()->setValue(std::max(0, top.y() - 24));
+                shots::grabSettled(screen, folder, shots::sized("sales-history-profit-failed", size, suffix), size);
+            }
         }
         {
             store.sales.selectTransaction(store.ids[2]);
@@ -133,4 +199,9 @@ void renderSalesHistoryShots(const QString& folder, const QString& suffix) {
             shots::grabSettled(screen, folder, shots::sized("transaction-details", size, suffix), size);
         }
     }
+    // The way into the history: the cashier's drawer on the desktop, a manager's on a phone.
+    grabDrawer(QStringLiteral("cashier"), {1366, 768}, folder,
+               QStringLiteral("sales-history-drawer-cashier-1366x768") + suffix);
+    grabDrawer(QStringLiteral("manager"), {390, 844}, folder,
+               QStringLiteral("sales-history-drawer-manager-390x844") + suffix);
 }

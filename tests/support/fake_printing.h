@@ -47,11 +47,14 @@ class FakePrintService : public PrintService {
 public:
     bool printDocument(const QString& jobName, const std::function<doc::Document()>& build) override {
         jobNames << jobName;
+        if (whilePrinting) whilePrinting();
         if (!answer) return false;
         pageCounts << build().pageCount();
         return true;
     }
     bool answer = true;
+    // Runs while the dialog would be open (what a caller did before it).
+    std::function<void()> whilePrinting;
     QStringList jobNames;
     QList<int> pageCounts;
 };

@@ -19,14 +19,7 @@ Access accessOf(QStringList permissions, QStringList modules, bool laundrySwitch
             [modules](const QString& key) { return modules.contains(key); }, laundrySwitch};
 }
 
-PosTransaction sale(const char* method, double grand, double discount = 0, double tax = 0) {
-    PosTransaction t;
-    t.paymentMethod = QString::fromLatin1(method);
-    t.grandTotal = grand;
-    t.discountTotal = discount;
-    t.taxTotal = tax;
-    return t;
-}
+SalesHistoryFigures::Method paid(const char* method, double total) { return {QString::fromLatin1(method), total}; }
 
 QStringList texts(const QList<Metric>& metrics) {
     QStringList out;
@@ -94,25 +87,36 @@ TEST(ReportsCenterRules, LayoutBreakpoints) {
 }
 
 TEST(ReportsCenterRules, PaymentFiguresShowTheFirstFourMethods) {
-    const QList<PosTransaction> sales = {sale("Cash", 100), sale("GCash", 50), sale(" Cash ", 25),
-                                         sale("Maya", 10),  sale("Card", 5),   sale("Bank Transfer", 999),
-                                         sale("  ", 7)};
-    EXPECT_EQ(texts(paymentMetrics(sales)),
+    const QList<SalesHistoryFigures::Method> methods = {paid("Cash", 125),          paid("GCash", 50),
+                                                        paid("Maya", 10),           paid("Card", 5),
+                                                        paid("Bank Transfer", 999), paid("Other", 7)};
+    EXPECT_EQ(texts(paymentMetrics(methods)),
               (QStringList{"Cash=" + money(125), "GCash=" + money(50), "Maya=" + money(10), "Card=" + money(5)}));
-    EXPECT_EQ(texts(paymentMetrics({sale("", 7), sale("Cash", 3)})),
+    EXPECT_EQ(texts(paymentMetrics({paid("Other", 7), paid("Cash", 3)})),
               (QStringList{"Other=" + money(7), "Cash=" + money(3)}));
     EXPECT_EQ(texts(paymentMetrics({})), (QStringList{"Payments=No data"}));
 }
 
+// The sales figures are the database's sums over the whole list: until they
+// arrive, and after a failed read, they say so instead of showing zero.
 TEST(ReportsCenterRules, FiguresByArea) {
     FigureSources s;
+    EXPECT_EQ(texts(metricsFor(ReportArea::sales, s)),
+              (QStringList{"Gross Sales=" + money(0), "Transactions=0", "Discounts=Loading...", "Tax=Loading..."}));
+    EXPECT_EQ(texts(metricsFor(ReportArea::payments, s)), (QStringList{"Payments=Loading..."}));
+    s.figuresFailed = true;
+    EXPECT_EQ(texts(metricsFor(ReportArea::sales, s)),
+              (QStringList{"Gross Sales=" + money(0), "Transactions=0", "Discounts=Unavailable", "Tax=Unavailable"}));
+    EXPECT_EQ(texts(metricsFor(ReportArea::payments, s)), (QStringList{"Payments=Unavailable"}));
+    s.figuresFailed = false;
+    s.salesFigures = SalesHistoryFigures{};
     EXPECT_EQ(texts(metricsFor(ReportArea::sales, s)),
               (QStringList{"Gross Sales=" + money(0), "Transactions=0", "Discounts=" + money(0), "Tax=" + money(0)}));
     EXPECT_EQ(texts(metricsFor(ReportArea::payments, s)), (QStringList{"Payments=No data"}));
 
-    s.loadedSales = {sale("Cash", 100, 5, 10.5), sale("Card", 40, 2, 4)};  // the second one voided
-    s.listedSalesCount = 2;
-    s.completedSalesTotal = 100;
+    s.listedSalesCount = 350;
+    s.completedSalesTotal = 35000;
+    s.salesFigures = SalesHistoryFigures{700, 3750.5, {paid("Cash", 30000), paid("GCash", 5040)}};
     s.movementCount = 12;
     s.lowStockCount = 3;
     Customer a;
@@ -120,29 +124,15 @@ TEST(ReportsCenterRules, FiguresByArea) {
     Customer b;
     b.currentBalance = 49.75;
     s.customers = {a, b};
-    EXPECT_EQ(texts(metricsFor(ReportArea::sales, s)), (QStringList{"Gross Sales=" + money(100), "Transactions=2",
-                                                                    "Discounts=" + money(7), "Tax=" + money(14.5)}));
+    EXPECT_EQ(texts(metricsFor(ReportArea::sales, s)),
+              (QStringList{"Gross Sales=" + money(35000), "Transactions=350", "Discounts=" + money(700),
+                           "Tax=" + money(3750.5)}));
+    EXPECT_EQ(texts(metricsFor(ReportArea::payments, s)),
+              (QStringList{"Cash=" + money(30000), "GCash=" + money(5040)}));
     EXPECT_EQ(texts(metricsFor(ReportArea::inventory, s)), (QStringList{"Movements=12", "Low Stock=3"}));
     for (ReportArea area : {ReportArea::customers, ReportArea::ledger})
         EXPECT_EQ(texts(metricsFor(area, s)), (QStringList{"Customers=2", "Receivable=" + money(200)}));
     for (ReportArea area : {ReportArea::shift, ReportArea::compliance, ReportArea::audit})
         EXPECT_EQ(texts(metricsFor(area, s)), (QStringList{"Status=Available", "Access=Permission controlled"}));
     EXPECT_EQ(texts(metricsFor(ReportArea::laundry, s)), (QStringList{"Orders=No data", "Unpaid=No data"}));
-    for (const Metric& m : metricsFor(ReportArea::sales, s)) EXPECT_TRUE(m.note.isEmpty()) << m.label.toStdString();
-}
-
-// The sales history holds its listed sales a page at a time: the count and the
-// gross come from its totals, and sums over the fetched page say they are partial.
-TEST(ReportsCenterRules, SumsOverAFetchedPageSayTheyArePartial) {
-    FigureSources s;
-    s.loadedSales = {sale("Cash", 100, 5, 10)};
-    s.listedSalesCount = 240;
-    s.completedSalesTotal = 24000;
-    const QList<Metric> sales = metricsFor(ReportArea::sales, s);
-    EXPECT_EQ(sales[0].value, money(24000));
-    EXPECT_EQ(sales[1].value, "240");
-    EXPECT_TRUE(sales[0].note.isEmpty());
-    EXPECT_EQ(sales[2].note, "Latest 1 of 240 sales");
-    EXPECT_EQ(sales[3].note, "Latest 1 of 240 sales");
-    EXPECT_EQ(metricsFor(ReportArea::payments, s)[0].note, "Latest 1 of 240 sales");
 }

@@ -60,7 +60,8 @@ TEST(RouteGatesTest, GateOrderDecidesTheRefusal) {
     FakeAccessContext viewer;
     viewer.signInAs(QStringLiteral("viewer"));
     EXPECT_EQ(open("/reports-center", viewer), Refusal::PermissionDenied);
-    EXPECT_EQ(open("/transaction-details", viewer), Refusal::PermissionDenied);
+    // A sale's details need only the sign-in: the screens that open them have their own gates.
+    EXPECT_EQ(open("/transaction-details", viewer), Refusal::None);
 }
 
 TEST(RouteGatesTest, KitchenAndOrderDisplayRules) {

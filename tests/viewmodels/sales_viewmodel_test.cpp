@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "local_db/app_database.h"
@@ -9,6 +12,7 @@
 #include "support/event_loop.h"
 #include "support/table_rows.h"
 #include "support/temp_app_data.h"
+#include "utils/background.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "viewmodels/sales_history_rules.h"
@@ -64,6 +68,18 @@ struct SalesFixture {
                    {"discount", 0.0},
                    {"total", total}});
     }
+    // A refund recorded against the sale (as CorrectionService records one).
+    void refund(const QString& saleId, double amount) {
+        insertRow(fresh.db().instance(), "refund_transactions",
+                  {{"id", QStringLiteral("refund-%1").arg(++refunds)},
+                   {"refund_reference", QStringLiteral("REF-%1").arg(refunds)},
+                   {"sale_id", saleId},
+                   {"invoice_number", "SI-" + saleId},
+                   {"refund_amount", amount},
+                   {"reason", "Returned"},
+                   {"approved_by", "Mara"},
+                   {"refunded_at", isoTimestamp(clock.nowDateTime())}});
+    }
     QStringList ids() {
         QStringList out;
         for (const PosTransaction& t : vm->transactions()) out << t.id;
@@ -75,6 +91,7 @@ struct SalesFixture {
     std::unique_ptr<TransactionRepository> repo;
     std::unique_ptr<SalesViewModel> vm;
     int lines = 0;
+    int refunds = 0;
 };
 
 }  // namespace
@@ -139,8 +156,30 @@ TEST(SalesHistoryRules, TextsOfRowsSheetsDetailsAndDialogs) {
     sale.status = "partially_refunded";
     EXPECT_EQ(history_rules::rowSubtitle(sale), "Utang / Credit | not a time");
     const history_rules::Rows sheet = history_rules::sheetRows(sale);
-    EXPECT_EQ(sheet.last(), qMakePair(QStringLiteral("Amount Due"), QStringLiteral("PHP 250.00")));
     EXPECT_TRUE(sheet.contains(qMakePair(QStringLiteral("Status"), QStringLiteral("PARTIALLY_REFUNDED"))));
+    // "Amount Due" is what is still owed: nothing once a credit sale is collected.
+    const struct {
+        const char* method;
+        const char* type;
+        double due;
+        const char* shown;  // nullptr: no row
+    } dues[] = {{"Utang / Credit", "", 0, "PHP 0.00"},
+                {"Utang / Credit", "", 300, "PHP 300.00"},
+                {"Cash", "credit", 120.5, "PHP 120.50"},
+                {"Utang / Credit", "", -5, "PHP 0.00"},
+                {"Cash", "cash", 300, nullptr}};
+    for (const auto& d : dues) {
+        PosTransaction credit = sale;
+        credit.paymentMethod = d.method;
+        credit.paymentType = d.type;
+        credit.amountDue = d.due;
+        const history_rules::Rows rows = history_rules::sheetRows(credit);
+        const auto due = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.first == "Amount Due"; });
+        if (!d.shown)
+            EXPECT_EQ(due, rows.end()) << d.method;
+        else
+            EXPECT_EQ(due != rows.end() ? due->second : QString(), d.shown) << d.method << " " << d.due;
+    }
     // Blank customer fields stay out; four rows remain.
     sale.customerName.reset();
     EXPECT_EQ(history_rules::detailRows(sale).size(), 4);
@@ -219,10 +258,11 @@ TEST(SalesViewModel, SearchStatusesCategoriesAndTotals) {
     f.line("a", "Drinks");
     f.line("b", "Drinks");
     f.line("month", "Snacks");
+    f.refund("b", 25);
     f.vm->loadTransactions();
     EXPECT_EQ(f.ids(), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(f.vm->totalTransactions(), 3);
-    EXPECT_DOUBLE_EQ(f.vm->totalSales(), 150);  // the partially refunded and voided sales add nothing
+    EXPECT_DOUBLE_EQ(f.vm->totalSales(), 225);  // the partly refunded sale at what remains, the voided one nothing
     EXPECT_EQ(f.vm->categoryOptions(), (QStringList{"All Categories", "Drinks"}));
     ASSERT_EQ(f.vm->todayCompletedTransactions().size(), 1);
 
@@ -247,6 +287,151 @@ TEST(SalesViewModel, SearchStatusesCategoriesAndTotals) {
     f.vm->setFilter("Today");
     EXPECT_EQ(f.vm->categoryFilter(), "All Categories");
     EXPECT_EQ(f.ids(), (QStringList{"a", "b", "c"}));
+}
+
+// What a sale adds to the totals: a completed one its grand total, a partly
+// refunded one what remains after its refunds (kept between 0 and the grand
+// total), a refunded or voided one nothing; each counts once.
+TEST(SalesViewModel, PartlyRefundedSalesCountAtWhatRemains) {
+    const struct {
+        const char* what;
+        const char* status;
+        double grand;
+        QList<double> refunds;
+        double counted;
+    } cases[] = {
+        {"completed", "completed", 1000, {}, 1000},
+        {"partly refunded", "partially_refunded", 1000, {250}, 750},
+        {"two refunds", "partially_refunded", 1000, {100, 150}, 750},
+        {"status with blanks and capitals", " Partially_Refunded ", 1000, {250}, 750},
+        {"refunds beyond the total", "partially_refunded", 1000, {600, 600}, 0},
+        {"partly refunded, no refund recorded", "partially_refunded", 1000, {}, 1000},
+        {"refunded", "refunded", 1000, {1000}, 0},
+        {"voided", "voided", 1000, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SalesFixture f;
+        f.sale("s", at(12, 13, 9), {{"status", c.status}, {"grand_total", c.grand}});
+        f.sale("other", at(12, 13, 8), {{"grand_total", 40.0}});
+        for (double r : c.refunds) f.refund("s", r);
+        f.vm->loadTransactions();
+        EXPECT_EQ(f.vm->totalTransactions(), 2);
+        EXPECT_DOUBLE_EQ(f.vm->totalSales(), c.counted + 40);
+    }
+}
+
+// The reports center's figures: every listed sale of the period, not the
+// fetched page; tax without the voided and refunded sales and at the share
+// that remains of a partly refunded one; read only while followed.
+TEST(SalesViewModel, TheFiguresSumEveryListedSaleWhileFollowed) {
+    SalesFixture f;
+    f.fresh.db().transaction([&] {
+        for (int i = 0; i < 350; ++i)
+            f.sale(QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), isoTimestamp(on(12, 1, 8).addSecs(i * 60)),
+                   {{"discount_total", 2.0},
+                    {"tax_total", 10.0},
+                    {"payment_method", i % 7 == 0 ? "GCash" : (i % 50 == 1 ? " " : "Cash")}});
+        f.sale("void", at(12, 13, 9), {{"discount_total", 3.0}, {"tax_total", 12.0}, {"status", "voided"}});
+        f.sale("refunded", at(12, 13, 9, 5), {{"tax_total", 12.0}, {"status", "refunded"}, {"payment_method", "Maya"}});
+        f.sale("partial", at(12, 13, 9, 10),
+               {{"grand_total", 200.0}, {"tax_total", 24.0}, {"status", "partially_refunded"}});
+        f.sale("last-month", at(11, 30, 9), {{"discount_total", 5.0}, {"tax_total", 50.0}});
+    });
+    f.refund("refunded", 100);
+    f.refund("partial", 50);
+    f.vm->setFilter("This Month");
+    f.vm->loadTransactions();
+    ASSERT_EQ(f.vm->totalTransactions(), 353);
+    ASSERT_EQ(f.vm->transactions().size(), SalesViewModel::kPageSize);
+    EXPECT_FALSE(f.vm->figures()) << "nobody follows the figures yet";
+
+    EXPECT_DOUBLE_EQ(f.vm->totalSales(), 350 * 100 + 150);
+
+    auto follower = std::make_unique<QObject>();
+    f.vm->followFigures(follower.get());
+    ASSERT_TRUE(f.vm->figures());
+    // While followed, the totals come from the figures' grouped statement: the same.
+    f.vm->loadTransactions();
+    EXPECT_EQ(f.vm->totalTransactions(), 353);
+    EXPECT_DOUBLE_EQ(f.vm->totalSales(), 350 * 100 + 150);
+    ASSERT_TRUE(f.vm->figures());
+    const SalesHistoryFigures& all = *f.vm->figures();
+    EXPECT_DOUBLE_EQ(all.discounts, 350 * 2 + 3);
+    EXPECT_DOUBLE_EQ(all.tax, 350 * 10 + 24 * 0.75);
+    // Newest first: the partly refunded "Cash" sale, then the refunded "Maya" one.
+    QStringList methods;
+    for (const auto& m : all.payments) methods << m.method;
+    EXPECT_EQ(methods, (QStringList{"Cash", "Maya", "GCash", "Other"}));
+    // 50 sales in GCash, 6 with a blank method (the seventh, s301, is in GCash).
+    EXPECT_DOUBLE_EQ(all.payments[0].total, 100.0 * (350 - 50 - 6) + 100 + 200);
+    EXPECT_DOUBLE_EQ(all.payments[1].total, 100);
+    EXPECT_DOUBLE_EQ(all.payments[2].total, 100.0 * 50);
+    EXPECT_DOUBLE_EQ(all.payments[3].total, 100.0 * 6);
+
+    // A new list sums again; the figures follow the search.
+    f.vm->setQuery("SI-partial");
+    ASSERT_TRUE(f.vm->figures());
+    EXPECT_DOUBLE_EQ(f.vm->figures()->tax, 18);
+    EXPECT_EQ(f.vm->figures()->payments, (QList<SalesHistoryFigures::Method>{{"Cash", 200}}));
+    // Once the follower is gone, new lists read no figures.
+    follower.reset();
+    f.vm->setQuery({});
+    EXPECT_DOUBLE_EQ(f.vm->figures()->tax, 18) << "not read again without a follower";
+
+    // A failed read shows no figures of another list and says why.
+    auto again = std::make_unique<QObject>();
+    f.fresh.db().execute("ALTER TABLE transactions RENAME TO transactions_away");
+    f.vm->followFigures(again.get());
+    EXPECT_FALSE(f.vm->figures());
+    EXPECT_FALSE(f.vm->figuresError().isEmpty());
+    f.fresh.db().execute("ALTER TABLE transactions_away RENAME TO transactions");
+    f.vm->loadTransactions();
+    ASSERT_TRUE(f.vm->figures());
+    EXPECT_TRUE(f.vm->figuresError().isEmpty());
+    EXPECT_DOUBLE_EQ(f.vm->figures()->discounts, 703);
+}
+
+// Read on workers (as the application reads them), the list brings the
+// figures only while followed, and a follower's first read that answers late
+// never replaces the figures a newer list brought.
+TEST(SalesViewModel, FiguresReadInTheBackgroundKeepTheNewestAnswer) {
+    SalesFixture f;
+    QSemaphore gate;
+    std::atomic_int figureReads{0};
+    std::atomic_int listReads{0};
+    std::atomic_bool askedFigures{false};
+    f.vm->setBackgroundFiguresReader([&](const SalesHistoryQuery&) {
+        figureReads.fetch_add(1);
+        gate.acquire();
+        return SalesHistoryFigures{0, -1, {{"Stale", 1}}};
+    });
+    f.vm->setBackgroundReader([&](const SalesViewModel::ReadRequest& r) {
+        SalesViewModel::ReadAnswer answer;
+        answer.totals = {1, 100};
+        askedFigures = r.figures;
+        if (r.figures) answer.figures = SalesHistoryFigures{2, 5, {{"Cash", 100}}};
+        listReads.fetch_add(1);
+        return answer;
+    });
+    f.vm->setQuery("a");
+    ASSERT_TRUE(test::waitUntil([&] { return listReads.load() == 1 && !f.vm->isLoading(); }));
+    EXPECT_FALSE(askedFigures.load()) << "nobody follows the figures";
+    EXPECT_FALSE(f.vm->figures());
+
+    QObject follower;
+    f.vm->followFigures(&follower);
+    ASSERT_TRUE(test::waitUntil([&] { return figureReads.load() == 1; }));
+    f.vm->setQuery("ab");
+    ASSERT_TRUE(test::waitUntil([&] { return listReads.load() == 2 && !f.vm->isLoading(); }));
+    EXPECT_TRUE(askedFigures.load());
+    ASSERT_TRUE(f.vm->figures());
+    EXPECT_DOUBLE_EQ(f.vm->figures()->tax, 5);
+    gate.release();
+    ASSERT_TRUE(workerPool().waitForDone(5000));
+    test::drainQueuedCalls();
+    ASSERT_TRUE(f.vm->figures());
+    EXPECT_DOUBLE_EQ(f.vm->figures()->tax, 5) << "an older read replaced the newest figures";
 }
 
 TEST(SalesViewModel, AnEmptyDatabaseSelectionAndRefreshRevisions) {

@@ -87,6 +87,8 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     if (frontRoles) {
         operations << item(routes::pos, on(routes::pos));
         if (f.payLater) operations << item(routes::openBills, f.openBillsAllowed);
+        // The cashier's way to reprints and past sales on the desktop.
+        if (routeOpen(in, routes::salesHistory)) operations << item(routes::salesHistory);
         operations << item(routes::customers, on(routes::customers));
     }
     add("operations", "Operations", "cart-outline", operations);

@@ -7,8 +7,17 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "local_db/app_database.h"
 #include "presentation/screens/reports/reports_center_screen.h"
+#include "repositories/transaction_repository.h"
 #include "support/event_loop.h"
+#include "support/table_rows.h"
+#include "support/temp_app_data.h"
+#include "utils/app_formatters.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "widgets/elided_label.h"
 #include "widgets/state_views.h"
 
 using namespace qpos;
@@ -128,4 +137,100 @@ TEST(ReportsCenterScreen, APickedChipSelectsItsReport) {
     ASSERT_TRUE(chipFor(ReportArea::shift));
     EXPECT_TRUE(chipFor(ReportArea::shift)->isChecked());
     EXPECT_FALSE(chipFor(ReportArea::sales)->isChecked());
+}
+
+namespace {
+
+// The sales history of a month with 350 completed sales (three in ten paid by
+// GCash), one voided and one partly refunded, on the history's "This Month".
+struct MonthOfSales {
+    MonthOfSales() {
+        fresh.db().transaction([&] {
+            for (int i = 0; i < 350; ++i)
+                sale(QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0')), base.addSecs(i * 60), "completed",
+                     i % 10 < 3 ? "GCash" : "Cash", 100, 1, 10);
+            sale("void", base.addDays(5), "voided", "Cash", 100, 4, 10);
+            sale("partial", base.addDays(6), "partially_refunded", "Maya", 200, 0, 20);
+        });
+        test::insertRow(fresh.db().instance(), "refund_transactions",
+                        {{"id", "r1"},
+                         {"refund_reference", "REF-1"},
+                         {"sale_id", "partial"},
+                         {"invoice_number", "SI-partial"},
+                         {"refund_amount", 50.0},
+                         {"reason", "Returned"},
+                         {"approved_by", "Mara"},
+                         {"refunded_at", isoTimestamp(base.addDays(6))}});
+        sales.setFilter("This Month");
+        sales.loadTransactions();
+    }
+    void sale(const QString& id, const QDateTime& at, const char* status, const char* method, double grand,
+              double discount, double tax) {
+        test::insertRow(fresh.db().instance(), "transactions",
+                        {{"id", id},
+                         {"invoice_number", "SI-" + id},
+                         {"cashier_id", "c1"},
+                         {"cashier_name", "Carla"},
+                         {"subtotal", grand},
+                         {"discount_total", discount},
+                         {"tax_total", tax},
+                         {"grand_total", grand},
+                         {"payment_method", method},
+                         {"cash_received", grand},
+                         {"change_amount", 0.0},
+                         {"status", status},
+                         {"created_at", isoTimestamp(at)},
+                         {"sync_status", "local"}});
+    }
+    QDateTime base{QDate(2026, 12, 1), QTime(8, 0)};
+    test::FreshDatabase fresh;
+    FakeClock clock{QDateTime(QDate(2026, 12, 13), QTime(18, 0))};
+    TransactionRepository repo{TransactionRepository::Dependencies{.db = fresh.db(), .clock = &clock}};
+    SalesViewModel sales{repo, &clock};
+};
+
+QString figure(const ReportsCenterScreen& screen, const QString& label) {
+    auto* value = screen.findChild<ElidedLabel*>("reportsCenterFigure-" + label);
+    return value ? value->text() : QStringLiteral("(none)");
+}
+
+}  // namespace
+
+// "Discounts", "Tax" and the payment cards sum all the listed sales of the
+// period, not the page the history fetched; a voided sale adds no tax and a
+// partly refunded one the share that remains; no card carries a note.
+TEST(ReportsCenterScreen, TheSalesFiguresSumTheWholePeriod) {
+    MonthOfSales m;
+    ASSERT_EQ(m.sales.totalTransactions(), 352);
+    ASSERT_LT(m.sales.transactions().size(), 352) << "the history holds only its first page";
+    QStringList opened;
+    auto deps = depsFor([](const QString&) { return true; }, &opened);
+    deps.sales = &m.sales;
+    ReportsCenterScreen screen(std::move(deps));
+    screen.resize(1366, 768);
+    screen.show();
+    test::drainQueuedCalls();
+    const auto money = [](double v) { return AppFormatters::currency(v); };
+    EXPECT_EQ(figure(screen, "Gross Sales"), money(350 * 100 + 150));
+    EXPECT_EQ(figure(screen, "Transactions"), "352");
+    EXPECT_EQ(figure(screen, "Discounts"), money(350 + 4));
+    EXPECT_EQ(figure(screen, "Tax"), money(3500 + 15));
+    QStringList texts;
+    for (ElidedLabel* l : screen.findChildren<ElidedLabel*>()) texts << l->text();
+    EXPECT_FALSE(texts.join("|").contains("Latest")) << texts.join("|").toStdString();
+
+    screen.select(ReportArea::payments);
+    test::drainQueuedCalls();
+    EXPECT_EQ(figure(screen, "Maya"), money(200));
+    EXPECT_EQ(figure(screen, "Cash"), money(245 * 100 + 100));
+    EXPECT_EQ(figure(screen, "GCash"), money(105 * 100));
+
+    // The figures follow the history's filter: one search, one sale.
+    m.sales.setQuery("SI-partial");
+    test::drainQueuedCalls();
+    EXPECT_EQ(figure(screen, "Maya"), money(200));
+    EXPECT_EQ(figure(screen, "Cash"), "(none)");
+    screen.select(ReportArea::sales);
+    test::drainQueuedCalls();
+    EXPECT_EQ(figure(screen, "Tax"), money(15));
 }

@@ -232,6 +232,41 @@ TEST(SalesHistoryScreen, RefundsGoThroughTheServiceAndItsRefusalsReachTheMessage
     EXPECT_TRUE(f.screen->actionsMenuFor(f.saleIds.first())->findChild<QAction*>("salesAction-void")->isEnabled());
 }
 
+// The correction document's output is recorded only for a printed copy: the
+// print dialog opens before anything is recorded, a cancelled dialog records
+// nothing (the message still names the reference), a printed copy once.
+TEST(SalesHistoryScreen, TheCorrectionDocumentIsRecordedOnlyWhenACopyIsPrinted) {
+    const struct {
+        const char* action;
+        bool printed;
+        const char* job;
+        const char* message;
+        const char* logAction;
+    } cases[] = {
+        {"void", false, "VOID-2025-000001.pdf", "Transaction voided: VOID-2025-000001", "VOID_PRINT"},
+        {"void", true, "VOID-2025-000001.pdf", "Transaction voided: VOID-2025-000001", "VOID_PRINT"},
+        {"refund", false, "REF-2025-000001.pdf", "Refund recorded: REF-2025-000001", "REFUND_PRINT"},
+        {"refund", true, "REF-2025-000001.pdf", "Refund recorded: REF-2025-000001", "REFUND_PRINT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.printed ? " printed" : " cancelled"));
+        SalesHistoryFixture f;
+        f.open();
+        const auto printLogs = [&] {
+            return f.count("correction_audit_logs", "action = ?", {QString::fromLatin1(c.logAction)});
+        };
+        f.printer.answer = c.printed;
+        int logsWhileOpen = -1;
+        f.printer.whilePrinting = [&] { logsWhileOpen = printLogs(); };
+        f.screen->runAction(f.saleIds.first(), c.action);
+        f.confirm("1111");
+        EXPECT_EQ(f.printer.jobNames, QStringList{c.job});
+        EXPECT_EQ(logsWhileOpen, 0) << "recorded before the print dialog";
+        EXPECT_EQ(printLogs(), c.printed ? 1 : 0);
+        EXPECT_EQ(f.message(), c.message);
+    }
+}
+
 // 600 wide is wide (details page); 599 is narrow (the sale sheet).
 TEST(SalesHistoryScreen, TheWidthDecidesBetweenTheDetailsPageAndTheSaleSheet) {
     for (const auto& [width, wide] : {std::pair{600, true}, std::pair{599, false}}) {
@@ -387,8 +422,8 @@ TEST(SalesHistoryScreen, TheSalesAndProfitSectionReportsAndExportsTheListedSales
 // older build that answers late never replaces a newer one.
 TEST(SalesHistoryScreen, TheSalesAndProfitReportBuiltInTheBackgroundKeepsTheNewestAnswer) {
     SalesHistoryFixture f;
-    QList<QPair<SalesHistoryQuery, std::function<void(FinancialReport)>>> pending;
-    f.profitBuilder = [&](const SalesHistoryQuery& query, std::function<void(FinancialReport)> done) {
+    QList<QPair<SalesHistoryQuery, std::function<void(Result<FinancialReport>)>>> pending;
+    f.profitBuilder = [&](const SalesHistoryQuery& query, std::function<void(Result<FinancialReport>)> done) {
         pending.append({query, std::move(done)});
     };
     f.open();
@@ -401,9 +436,63 @@ TEST(SalesHistoryScreen, TheSalesAndProfitReportBuiltInTheBackgroundKeepsTheNewe
     ASSERT_TRUE(test::waitUntil([&] { return pending.size() >= 2; }));
     FinancialReportService reports(f.salesTables);
     auto newest = pending.takeLast();
-    newest.second(reports.buildReport(newest.first));
+    newest.second(Result<FinancialReport>::success(reports.buildReport(newest.first)));
     EXPECT_EQ(section->report().summary.transactionCount, 1);
-    for (auto& older : pending) older.second(reports.buildReport(older.first));
+    for (auto& older : pending) older.second(Result<FinancialReport>::success(reports.buildReport(older.first)));
     EXPECT_EQ(section->report().summary.transactionCount, 1) << "an older build replaced the newest";
     EXPECT_TRUE(section->csvButton()->isEnabled());
+}
+
+// A build that fails shows its error line with "Retry" and disabled exports,
+// never the empty state that reads as a period without sales; "Retry" builds
+// again and the newest answer still wins.
+TEST(SalesHistoryScreen, AFailedSalesAndProfitBuildOffersRetry) {
+    SalesHistoryFixture f;
+    QList<QPair<SalesHistoryQuery, std::function<void(Result<FinancialReport>)>>> pending;
+    f.profitBuilder = [&](const SalesHistoryQuery& query, std::function<void(Result<FinancialReport>)> done) {
+        pending.append({query, std::move(done)});
+    };
+    f.open();
+    SalesProfitSection* section = f.screen->profitSection();
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(pending.size(), 1);
+    const auto shows = [&](const char* name) { return section->findChild<QWidget*>(name)->isVisibleTo(section); };
+    pending.takeFirst().second(Result<FinancialReport>::failure("database is locked"));
+    EXPECT_TRUE(section->buildFailed());
+    EXPECT_TRUE(shows("salesProfitErrorBar"));
+    EXPECT_EQ(section->errorLine()->text(), "The Sales & Profit report could not be built: database is locked");
+    EXPECT_TRUE(section->retryButton()->isEnabled());
+    EXPECT_FALSE(shows("salesProfitEmpty")) << "a failure is not a period without sales";
+    EXPECT_FALSE(section->csvButton()->isEnabled());
+    EXPECT_FALSE(section->pdfButton()->isEnabled());
+
+    section->retryButton()->click();
+    ASSERT_EQ(pending.size(), 1) << "Retry builds again";
+    EXPECT_FALSE(section->retryButton()->isEnabled()) << "while the build runs";
+    // A newer build (the list searched again) answers first; the retried one fails late.
+    f.screen->searchField()->setText(f.invoiceOf(f.saleIds.first()));
+    ASSERT_TRUE(test::waitUntil([&] { return pending.size() >= 2; }));
+    FinancialReportService reports(f.salesTables);
+    auto newest = pending.takeLast();
+    newest.second(Result<FinancialReport>::success(reports.buildReport(newest.first)));
+    for (auto& older : pending) older.second(Result<FinancialReport>::failure("database is locked"));
+    EXPECT_FALSE(section->buildFailed()) << "an older failure replaced the newest report";
+    EXPECT_FALSE(shows("salesProfitErrorBar"));
+    EXPECT_EQ(section->report().summary.transactionCount, 1);
+    EXPECT_TRUE(section->csvButton()->isEnabled());
+
+    // Built in place over a repository that throws: the same error line.
+    SalesHistoryFixture inPlace;
+    inPlace.open();
+    SalesProfitSection* local = inPlace.screen->profitSection();
+    ASSERT_NE(local, nullptr);
+    inPlace.db().execute("ALTER TABLE transaction_items RENAME TO transaction_items_away");
+    local->refresh();
+    EXPECT_TRUE(local->buildFailed());
+    EXPECT_TRUE(local->errorLine()->text().startsWith("The Sales & Profit report could not be built: "));
+    EXPECT_FALSE(local->csvButton()->isEnabled());
+    inPlace.db().execute("ALTER TABLE transaction_items_away RENAME TO transaction_items");
+    local->retryButton()->click();
+    EXPECT_FALSE(local->buildFailed());
+    EXPECT_EQ(local->report().summary.transactionCount, 2);
 }

@@ -71,9 +71,11 @@ HomeShellLayout decideHomeShellLayout(const ShellInputs& in, QSize window, const
     }
 
     // Chrome.
-    l.drawer = !operational && !l.sidebarLayout;
     l.bottomNavigation = !Responsive::isTabletOrDesktop(width) &&
                          (l.group == ShellRoleGroup::cashierLike || l.group == ShellRoleGroup::administrative);
+    // A counter user without the bottom navigation reaches the other pages
+    // open to them (the sales history among them) through the drawer.
+    l.drawer = (!operational && !l.sidebarLayout) || (l.group == ShellRoleGroup::cashierLike && !l.bottomNavigation);
     l.cashierTabs = l.bottomNavigation && l.group == ShellRoleGroup::cashierLike;
 
     // Top bar.

@@ -83,7 +83,11 @@ ReportsCenterScreen::ReportsCenterScreen(Dependencies deps, QWidget* parent) : Q
     // The access decides the whole page; it is read again on each change.
     for (QObject* notifier : deps_.accessNotifiers)
         if (notifier) connect(notifier, SIGNAL(changed()), this, SLOT(onAccessChanged()));
-    if (deps_.sales) connect(deps_.sales, &SalesViewModel::changed, this, &ReportsCenterScreen::rebuildFigures);
+    if (deps_.sales) {
+        connect(deps_.sales, &SalesViewModel::changed, this, &ReportsCenterScreen::rebuildFigures);
+        // The Discounts, Tax and payment figures are summed over the whole list while this screen lives.
+        deps_.sales->followFigures(this);
+    }
     if (deps_.inventory)
         connect(deps_.inventory, &InventoryViewModel::changed, this, &ReportsCenterScreen::rebuildFigures);
     if (deps_.customers)
@@ -343,9 +347,10 @@ void ReportsCenterScreen::rebuildFigures() {
     figureColumns_ = figureColumns(figuresBox_->width() > 0 ? figuresBox_->width() : width());
     FigureSources sources;
     if (deps_.sales) {
-        sources.loadedSales = deps_.sales->transactions();
         sources.listedSalesCount = deps_.sales->totalTransactions();
         sources.completedSalesTotal = deps_.sales->totalSales();
+        sources.salesFigures = deps_.sales->figures();
+        sources.figuresFailed = !deps_.sales->figuresError().isEmpty();
     }
     if (deps_.inventory) {
         sources.movementCount = deps_.inventory->movementCount();
@@ -371,14 +376,6 @@ void ReportsCenterScreen::rebuildFigures() {
         f.setWeight(QFont::ExtraBold);
         value->setFont(f);
         iv->addWidget(value);
-        if (!m.note.isEmpty()) {
-            auto* note = new ElidedLabel(m.note, 1, inner);
-            note->setColor(mutedText(t));
-            QFont nf = note->font();
-            nf.setPixelSize(textSize(TextStyle::bodySmall));
-            note->setFont(nf);
-            iv->addWidget(note);
-        }
         auto* card = new AppCard(inner, figuresBox_);
         figures_->addWidget(card, i / figureColumns_, i % figureColumns_);
     }

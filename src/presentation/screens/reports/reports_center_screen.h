@@ -20,7 +20,9 @@ class SalesViewModel;
 // "/reports-center": the reports the user's permissions and modules allow,
 // a few headline figures of the selected one from what the view models
 // already hold, and the way into the screen where that report lives. It
-// loads nothing when it opens; only its refresh button reloads the figures.
+// reloads no list when it opens (only its refresh button does); the sales
+// history's Discounts, Tax and payment figures are summed by the database
+// over the history's whole current filter while the screen is open.
 class ReportsCenterScreen : public QWidget {
     Q_OBJECT
 public:

@@ -685,8 +685,8 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                 self->deps_.sales->reloadSelectedTransaction();
                 if (self->deps_.refreshAfterCorrection) self->deps_.refreshAfterCorrection();
                 if (!self) return true;
-                corrections.recordPrint(recordId, reference, sale.transaction,
-                                        isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id, user.name);
+                // The document's output is recorded only once a copy was
+                // printed: a cancelled print dialog leaves no print record.
                 if (PrintService* print = self->deps_.print) {
                     const InvoicePaperSize paper = InvoiceTemplateManager::paperSizeFromPrinterSetting(
                         self->deps_.paperSize ? self->deps_.paperSize() : QStringLiteral("80mm"));
@@ -695,10 +695,15 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                             self->deps_.terminalCode(record.value(QStringLiteral("terminal_id")).toString());
                         if (!code.isEmpty()) record.insert(QStringLiteral("terminal_code"), code);
                     }
-                    print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
-                        const CorrectionDocumentRenderer renderer(paper);
-                        return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
-                    });
+                    const bool printed =
+                        print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
+                            const CorrectionDocumentRenderer renderer(paper);
+                            return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
+                        });
+                    if (printed)
+                        corrections.recordPrint(recordId, reference, sale.transaction,
+                                                isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id,
+                                                user.name);
                 }
                 if (self)
                     AppMessenger::showMessage(

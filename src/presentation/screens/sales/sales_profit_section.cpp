@@ -90,7 +90,27 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     progress_->hide();
     v->addWidget(progress_);
 
-    auto* chipBox = new QWidget(content_);
+    // A failed build: its error line and "Retry" in place of the figures.
+    errorBar_ = new QWidget(content_);
+    errorBar_->setObjectName(QStringLiteral("salesProfitErrorBar"));
+    errorBar_->setAttribute(Qt::WA_StyledBackground);
+    auto* eh = new QHBoxLayout(errorBar_);
+    eh->setContentsMargins(14, 8, 8, 8);
+    eh->setSpacing(10);
+    errorText_ = new QLabel(errorBar_);
+    errorText_->setObjectName(QStringLiteral("salesProfitError"));
+    errorText_->setWordWrap(true);
+    retry_ = new QPushButton(QStringLiteral("Retry"), errorBar_);
+    retry_->setObjectName(QStringLiteral("salesProfitRetry"));
+    retry_->setMinimumHeight(40);
+    eh->addWidget(errorText_, 1);
+    eh->addWidget(retry_);
+    connect(retry_, &QPushButton::clicked, this, &SalesProfitSection::refresh);
+    errorBar_->hide();
+    v->addWidget(errorBar_);
+
+    chipBox_ = new QWidget(content_);
+    QWidget* chipBox = chipBox_;
     auto* wrap = new WrapLayout(8, 8, chipBox);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const rules::MetricChip& chip : rules::metricChips({})) {
@@ -184,28 +204,47 @@ void SalesProfitSection::refresh() {
     progress_->show();
     pdf_->setEnabled(false);
     csv_->setEnabled(false);
+    retry_->setEnabled(false);
+    const quint64 build = builds_.ask();
     if (deps_.buildInBackground) {
-        const quint64 build = builds_.ask();
         QPointer<SalesProfitSection> self(this);
-        deps_.buildInBackground(deps_.sales->currentQuery(), [self, build](FinancialReport report) {
+        deps_.buildInBackground(deps_.sales->currentQuery(), [self, build](Result<FinancialReport> built) {
             if (!self || !self->builds_.isNewest(build)) return;
-            self->progress_->hide();
-            self->show(report);
+            self->answer(built);
         });
         return;
     }
-    FinancialReport next;
     try {
-        next = deps_.reports->buildReport(deps_.sales->currentQuery());
-    } catch (const std::exception&) {
-        next = FinancialReport::empty();
+        answer(Result<FinancialReport>::success(deps_.reports->buildReport(deps_.sales->currentQuery())));
+    } catch (const std::exception& e) {
+        answer(Result<FinancialReport>::failure(shownErrorText(e)));
     }
+}
+
+void SalesProfitSection::answer(const Result<FinancialReport>& built) {
     progress_->hide();
-    show(next);
+    retry_->setEnabled(true);
+    if (built.isSuccess() && built.data())
+        show(*built.data());
+    else
+        showFailure(built.message());
+}
+
+void SalesProfitSection::showFailure(const QString& error) {
+    // Nothing of an older report stays: its figures belong to another list.
+    show(FinancialReport::empty());
+    failed_ = true;
+    errorText_->setText(rules::buildFailureLine(error));
+    errorBar_->show();
+    for (QWidget* w : {chipBox_, static_cast<QWidget*>(note_), static_cast<QWidget*>(empty_)}) w->hide();
 }
 
 void SalesProfitSection::show(const FinancialReport& report) {
     report_ = report;
+    failed_ = false;
+    errorBar_->hide();
+    chipBox_->show();
+    note_->show();
     const QList<rules::MetricChip> chips = rules::metricChips(report_.summary);
     for (qsizetype i = 0; i < chips.size() && i < chipValues_.size(); ++i) chipValues_[i]->setText(chips[i].value);
     note_->setText(rules::reportNote(report_.summary));
@@ -237,6 +276,10 @@ void SalesProfitSection::fitTable() {
 
 void SalesProfitSection::styleChips() {
     const ColorTokens& t = currentTokens();
+    errorBar_->setStyleSheet(
+        QStringLiteral("QWidget#salesProfitErrorBar { background: %1; border-radius: 12px; }"
+                       "QLabel#salesProfitError { %2 background: transparent; }")
+            .arg(cssColor(t.errorContainer), textCss(TextStyle::bodyMedium, 600, t.onErrorContainer)));
     for (QWidget* chip : chips_) {
         const bool hi = chip->objectName() == QLatin1String("salesProfitChipHighlight");
         const QColor bg = hi ? t.primary : surfaceContainerHighest(t);
