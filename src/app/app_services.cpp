@@ -285,8 +285,8 @@ AppServices::AppServices(AppDatabase& database)
                                                                                 .user = permissionChecker_.get(),
                                                                                 .stockAlertCheck = stockAlertCheck});
     offlineCompliance_ = std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
-    invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
-        InvoiceNumberService::Dependencies{.db = database_, .audit = audit_.get(), .deviceId = deviceId});
+    invoiceNumbers_ = std::make_unique<InvoiceNumberService>(InvoiceNumberService::Dependencies{
+        .db = database_, .audit = audit_.get(), .deviceId = deviceId, .signedIn = permissionChecker_.get()});
     stockDeduction_ = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
         .db = database_, .expiry = *expiry_, .offline = *offlineCompliance_, .deviceId = deviceId});
     // The backend push after a sale comes with backend sync; until then no
@@ -314,7 +314,8 @@ AppServices::AppServices(AppDatabase& database)
     birProfiles_ = std::make_unique<BirProfileService>(birDeps);
 
     cashDrawer_ = std::make_unique<CashDrawerService>(CashDrawerService::Dependencies{
-        database_, *audit_, deviceId, [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); }});
+        database_, *audit_, deviceId, [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); },
+        newUuidV4, systemNow, permissionChecker_.get()});
     // Backend sync of shifts is not built yet: the hook does nothing and shifts stay "pending".
     shiftSync_ = std::make_unique<ShiftSyncHook>();
     CashierShiftRepository::Dependencies shiftDeps{database_, *audit_, deviceId,

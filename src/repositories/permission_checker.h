@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "models/role_registry.h"
+
 namespace qpos {
 
 // What the catalogue needs to know about the signed-in user: whether a right
@@ -28,6 +30,17 @@ inline const QString kEditProduct = QStringLiteral("inventory.edit_product");
 inline const QString kDeleteProduct = QStringLiteral("inventory.delete_product");
 inline const QString kViewCost = QStringLiteral("financial.view_cost");
 inline const QString kAdjustInventory = QStringLiteral("inventory.adjust");
+inline const QString kManageSettings = QStringLiteral("admin.manage_settings");
 }  // namespace permission_keys
+
+// Whether the signed-in user may change the store's settings: an owner or an
+// admin, or a holder of admin.manage_settings. False with nobody signed in
+// and without a checker.
+inline bool mayManageSettings(const PermissionChecker* user) {
+    if (!user || !user->isSignedIn()) return false;
+    const QString role = RoleRegistry::normalize(user->currentUserRole());
+    return role == QLatin1String("owner") || role == QLatin1String("admin") ||
+           user->can(permission_keys::kManageSettings);
+}
 
 }  // namespace qpos

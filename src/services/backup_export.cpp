@@ -135,20 +135,39 @@ BackupExportOutcome BackupService::exportToFile(const QString& path, BackupExpor
     if (!file.open(QIODevice::WriteOnly))
         throw AppError::plain(QStringLiteral("Unable to write the backup: ") + file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const BackupExportOutcome outcome = exportTo(file, options, control);
+    const BackupExportOutcome outcome = writeBackup(file, options, control);
     if (!file.commit()) throw AppError::plain(QStringLiteral("Unable to write the backup: ") + file.errorString());
     backup::restrictToOwner(path);
+    // In the history only once the file is there.
+    recordExport(options, outcome);
+    control.report(QStringLiteral("Backup finished"), 1.0);
     return outcome;
 }
 
 BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOptions& options,
                                             const BackupControl& control) {
+    const BackupExportOutcome outcome = writeBackup(out, options, control);
+    recordExport(options, outcome);
+    control.report(QStringLiteral("Backup finished"), 1.0);
+    return outcome;
+}
+
+void BackupService::recordExport(const BackupExportOptions& options, const BackupExportOutcome& outcome) {
+    recordBackupLog(options.backupType, outcome.checksum, options.destinationPath, options.destinationType,
+                    options.encrypted, outcome.sizeBytes, QStringLiteral("Backup package generated."),
+                    QStringLiteral("created"), outcome.backupId);
+}
+
+BackupExportOutcome BackupService::writeBackup(QIODevice& out, const BackupExportOptions& options,
+                                               const BackupControl& control) {
     if (options.encrypted && options.password.trimmed().isEmpty())
         throw AppError::state(QStringLiteral("Backup password is required."));
     if (!db_.schemaCurrent()) db_.repairSchema();
     db_.ensureBackupComplianceSchema();
     const QString type = options.backupType;
     {
+        // Recorded before the tables are read, so the backup carries the
+        // entry of its own making.
         AuditRecordOptions audit;
         if (user_) {
             audit.userId = user_->currentUserId();
@@ -449,10 +468,6 @@ BackupExportOutcome BackupService::exportTo(QIODevice& out, const BackupExportOp
     outcome.sizeBytes = sink.size();
     outcome.embeddedFiles = embedded;
     outcome.missingFiles = missingCount;
-    recordBackupLog(type, outcome.checksum, options.destinationPath, options.destinationType, options.encrypted,
-                    outcome.sizeBytes, QStringLiteral("Backup package generated."), QStringLiteral("created"),
-                    outcome.backupId);
-    control.report(QStringLiteral("Backup finished"), 1.0);
     return outcome;
 }
 

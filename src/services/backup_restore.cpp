@@ -383,10 +383,11 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
             if (!out.open(QIODevice::WriteOnly))
                 throw AppError::plain(QStringLiteral("Unable to write the safety backup: ") + out.errorString());
             out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            exportTo(out, {}, sub);
+            const BackupExportOutcome written = writeBackup(out, {}, sub);
             if (!out.commit())
                 throw AppError::plain(QStringLiteral("Unable to write the safety backup: ") + out.errorString());
             backup::restrictToOwner(file);
+            recordExport({}, written);
             result.safetyBackupPath = file;
         }
 

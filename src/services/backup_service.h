@@ -181,6 +181,10 @@ private:
     ScanResult scan(const backup::PlainBackup& plain, const BackupControl& control, double from, double to);
     void checkScan(const ScanResult& scan);
     BackupImportPreview buildPreview(const ScanResult& scan, bool encrypted);
+    // The backup's bytes into the device, after its audit entry; no history row.
+    BackupExportOutcome writeBackup(QIODevice& out, const BackupExportOptions& options, const BackupControl& control);
+    // The history row of a backup that has been written.
+    void recordExport(const BackupExportOptions& options, const BackupExportOutcome& outcome);
     void recordBackupLog(const QString& type, const QString& checksum, const QString& destinationPath,
                          const QString& destinationType, bool encrypted, qint64 size, const QString& message,
                          const QString& status, const QString& backupId = {});

@@ -1,7 +1,9 @@
 #include "services/cash_drawer_service.h"
 
 #include "local_db/app_database.h"
+#include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
+#include "utils/app_error.h"
 #include "utils/lenient.h"
 
 namespace qpos {
@@ -37,8 +39,10 @@ QString CashDrawerService::activeShiftId(const QString& cashierId, const QString
 
 void CashDrawerService::recordEvent(const QString& actionType, const QString& status, const QString& reason,
                                     const QString& errorMessage, const QString& cashierIdGiven) {
-    const CashDrawerSettings settings = getSettings();
     const QString type = actionType.trimmed().toLower();
+    if (type == QLatin1String("test_open") && !mayManageSettings(deps_.signedIn))
+        throw AppError::state(QString::fromLatin1(kTestRefused));
+    const CashDrawerSettings settings = getSettings();
     const QString state = status.trimmed().toLower();
     if (!settings.logAllEvents && status.toLower() == QLatin1String("success") &&
         actionType.toLower() == QLatin1String("sale_trigger"))
@@ -91,6 +95,7 @@ CashDrawerSettings CashDrawerService::getSettings() {
 }
 
 void CashDrawerService::saveSettings(const CashDrawerSettings& s) {
+    if (!mayManageSettings(deps_.signedIn)) throw AppError::state(QString::fromLatin1(kPolicyRefused));
     deps_.db.ensureCashDrawerSchema();
     deps_.db.execute(
         QStringLiteral("INSERT INTO cash_drawer_settings (id, allow_manual_open, require_manager_pin, "

@@ -14,13 +14,21 @@ namespace qpos {
 
 class AppDatabase;
 class AuditTrailService;
+class PermissionChecker;
 
 // The log of this terminal's cash drawer events and the store's drawer
 // policy. Each stored event is one cash_drawer_logs row and one audit entry,
 // written in one transaction and stamped with the terminal, the cashier and
 // the cashier's open shift on this terminal.
+//
+// The policy and the drawer test belong to whoever may change the store's
+// settings (an owner or admin, or a holder of admin.manage_settings); for
+// anyone else they are refused and nothing is stored.
 class CashDrawerService {
 public:
+    static constexpr const char* kPolicyRefused = "You do not have permission to change the cash drawer settings.";
+    static constexpr const char* kTestRefused = "You do not have permission to test the cash drawer.";
+
     struct Dependencies {
         AppDatabase& db;
         AuditTrailService& audit;
@@ -28,16 +36,21 @@ public:
         std::function<QString()> signedInUserId;  // "" with nobody signed in
         UuidFn uuid = newUuidV4;
         NowFn now = systemNow;
+        // Who is signed in, for the policy and the drawer test; none refuses both.
+        const PermissionChecker* signedIn = nullptr;
     };
 
     explicit CashDrawerService(Dependencies deps);
 
     // Stores one event. With logAllEvents off a successful "sale_trigger" is
-    // skipped silently. A blank cashierId means the signed-in user.
+    // skipped silently. A blank cashierId means the signed-in user. A
+    // "test_open" (the drawer test) is refused with kTestRefused without the
+    // settings right.
     void recordEvent(const QString& actionType, const QString& status, const QString& reason,
                      const QString& errorMessage, const QString& cashierId = {});
 
     CashDrawerSettings getSettings();
+    // Refused with kPolicyRefused without the settings right; nothing is stored then.
     void saveSettings(const CashDrawerSettings& settings);
 
     // Events with opened_at in [from, to] (from defaults to today's local

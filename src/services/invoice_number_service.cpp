@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include "local_db/app_database.h"
+#include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -283,23 +284,17 @@ void InvoiceNumberService::markNumber(const QString& invoiceNumber, const std::o
 }
 
 InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
+    if (!mayManageSettings(deps_.signedIn)) throw AppError::state(QString::fromLatin1(kSeriesRefused));
+    const QString userId = deps_.signedIn->currentUserId();
+    const QString userName = deps_.signedIn->currentUserName();
     AppDatabase& db = deps_.db;
     db.instance();
     const QString now = nowText();
-    InvoiceSeries series;
+    InvoiceSeries series = cleanedSeries(input);
     const QString givenId = input.id.value_or(QString()).trimmed();
     series.id = givenId.isEmpty() ? newId() : givenId;
-    series.branchId = cleanCode(input.branchId, QStringLiteral("MAIN"));
-    series.terminalId = cleanCode(input.terminalId, QStringLiteral("001"));
-    series.prefix = cleanCode(input.prefix, QStringLiteral("SI"));
-    series.numberPadding = qBound(4, input.numberPadding, 12);
-    series.startingNumber = input.startingNumber <= 0 ? 1 : input.startingNumber;
-    series.currentNumber = input.currentNumber < 0 ? 0 : input.currentNumber;
-    const QString policy = input.resetPolicy.trimmed();
-    series.resetPolicy = policy.isEmpty() ? QStringLiteral("never") : policy;
-    series.status = normalizeStatus(input.status);
-    series.createdBy = input.userId;
-    series.updatedBy = input.userId;
+    series.createdBy = userId;
+    series.updatedBy = userId;
     series.createdAt = now;
     series.updatedAt = now;
 
@@ -329,13 +324,14 @@ InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
         } else {
             db.insert(QStringLiteral("invoice_series"), bindableMap(row.toMap()), AppDatabase::Conflict::Abort);
         }
-        insertSeriesLog(series.id, now, optionalText(input.userId), optionalText(input.userName),
+        insertSeriesLog(series.id, now, userId, userName.isEmpty() ? nullText() : QVariant(userName),
                         exists ? QStringLiteral("updated") : QStringLiteral("created"),
                         exists ? jsonText(oldRow) : QString(), jsonText(series.toMap()), kSettingsReason);
 
         AuditRecordOptions options;
-        options.userId = input.userId.value_or(QString());
-        options.userName = input.userName.value_or(QStringLiteral("System"));
+        options.userId = userId;
+        options.userName = userName.isEmpty() ? QStringLiteral("System") : userName;
+        options.role = deps_.signedIn->currentUserRole();
         options.branchId = series.branchId;
         options.terminalId = series.terminalId;
         options.referenceNumber = series.id;
@@ -350,6 +346,20 @@ InvoiceSeries InvoiceNumberService::saveSeries(const SeriesInput& input) {
             AuditTrailService(db).record(action, QStringLiteral("compliance"), options);
         }
     });
+    return series;
+}
+
+InvoiceSeries InvoiceNumberService::cleanedSeries(const SeriesInput& input) {
+    InvoiceSeries series;
+    series.branchId = cleanCode(input.branchId, QStringLiteral("MAIN"));
+    series.terminalId = cleanCode(input.terminalId, QStringLiteral("001"));
+    series.prefix = cleanCode(input.prefix, QStringLiteral("SI"));
+    series.numberPadding = qBound(4, input.numberPadding, 12);
+    series.startingNumber = input.startingNumber <= 0 ? 1 : input.startingNumber;
+    series.currentNumber = input.currentNumber < 0 ? 0 : input.currentNumber;
+    const QString policy = input.resetPolicy.trimmed();
+    series.resetPolicy = policy.isEmpty() ? QStringLiteral("never") : policy;
+    series.status = normalizeStatus(input.status);
     return series;
 }
 
@@ -368,35 +378,71 @@ InvoiceNumberReport InvoiceNumberService::report(const QString& branchId, const 
     db.instance();
     const QString terminal = terminalId.trimmed();
     const QString branch = branchId.trimmed();
-    QString sql = QStringLiteral("SELECT invoice_number, status FROM invoice_number_logs");
+    // Counted and picked by SQLite over the terminal's (terminal_id, status,
+    // log_date) index: the log of a busy terminal holds hundreds of thousands
+    // of numbers, none of which needs to reach this side.
+    QString where = terminal.isEmpty() ? QStringLiteral(" WHERE 1") : QStringLiteral(" WHERE terminal_id = ?");
     QVariantList args;
-    if (!terminal.isEmpty()) {
-        sql += QStringLiteral(" WHERE terminal_id = ?");
-        args << terminal;
-    }
-    sql += QStringLiteral(" ORDER BY log_date ASC, rowid ASC");
+    if (!terminal.isEmpty()) args << terminal;
 
     InvoiceNumberReport report;
-    bool first = true;
-    const QString marker = QLatin1Char('-') + branch + QLatin1Char('-');
-    for (const auto& row : db.rawQuery(sql, args)) {
-        const QString number = readText(row.value(QStringLiteral("invoice_number")), QLatin1String(""));
-        const bool counts = branch.isEmpty() ? !number.isEmpty() : number.contains(marker);
-        if (counts) {
-            if (first) report.beginningNumber = number;
-            report.endingNumber = number;
-            first = false;
-        }
-        const QString status = readText(row.value(QStringLiteral("status")), QLatin1String("")).toLower();
-        if (status == QLatin1String("used"))
-            ++report.usedCount;
-        else if (status == QLatin1String("cancelled"))
-            ++report.cancelledCount;
-        else if (status == QLatin1String("voided"))
-            ++report.voidedCount;
-        else if (status == QLatin1String("refunded"))
-            ++report.refundedCount;
+    QStringList statuses;
+    for (const auto& row : db.rawQuery(QStringLiteral("SELECT status, COUNT(*) AS n FROM invoice_number_logs") + where +
+                                           QStringLiteral(" GROUP BY status"),
+                                       args)) {
+        const QString status = readText(row.value(QStringLiteral("status")), QLatin1String(""));
+        statuses << status;
+        const int n = readInt(row.value(QStringLiteral("n")));
+        const QString key = status.toLower();
+        if (key == QLatin1String("used"))
+            report.usedCount += n;
+        else if (key == QLatin1String("cancelled"))
+            report.cancelledCount += n;
+        else if (key == QLatin1String("voided"))
+            report.voidedCount += n;
+        else if (key == QLatin1String("refunded"))
+            report.refundedCount += n;
     }
+
+    // The first and the last number of the branch ("-MAIN-" inside it; any
+    // non-empty number without a branch) in log order, picked within each
+    // status (an index range each) and compared here.
+    QVariantList pickArgs = args;
+    pickArgs << QString();  // the status
+    QString match = where + QStringLiteral(" AND status = ?");
+    if (branch.isEmpty()) {
+        match += QStringLiteral(" AND invoice_number <> ''");
+    } else {
+        match += QStringLiteral(" AND instr(invoice_number, ?) > 0");
+        pickArgs << QLatin1Char('-') + branch + QLatin1Char('-');
+    }
+    struct Pick {
+        QString number, logDate;
+        qint64 row = 0;
+    };
+    std::optional<Pick> first, last;
+    const auto before = [](const Pick& a, const Pick& b) {
+        return a.logDate < b.logDate || (a.logDate == b.logDate && a.row < b.row);
+    };
+    for (const QString& status : statuses) {
+        pickArgs[args.size()] = status;
+        for (const bool ascending : {true, false}) {
+            const QString order = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+            const auto rows = db.rawQuery(QStringLiteral("SELECT invoice_number, log_date, rowid AS row_number "
+                                                         "FROM invoice_number_logs") +
+                                              match + QStringLiteral(" ORDER BY log_date") + order +
+                                              QStringLiteral(", rowid") + order + QStringLiteral(" LIMIT 1"),
+                                          pickArgs);
+            if (rows.isEmpty()) continue;
+            const Pick p{readText(rows.first().value(QStringLiteral("invoice_number"))),
+                         readText(rows.first().value(QStringLiteral("log_date"))),
+                         rows.first().value(QStringLiteral("row_number")).toLongLong()};
+            if (ascending && (!first || before(p, *first))) first = p;
+            if (!ascending && (!last || before(*last, p))) last = p;
+        }
+    }
+    if (first) report.beginningNumber = first->number;
+    if (last) report.endingNumber = last->number;
     return report;
 }
 

@@ -12,6 +12,7 @@ namespace qpos {
 class AppDatabase;
 class AuditTrailService;
 class Clock;
+class PermissionChecker;
 
 // This terminal's invoice series: chooses the series it numbers from,
 // reserves numbers (one database transaction each), logs every number and
@@ -25,7 +26,11 @@ public:
         std::function<QString()> deviceId{};  // this device's identifier; empty: no terminal lookup
         std::function<QString()> uuid{};      // default: QUuid v4
         const Clock* clock = nullptr;         // default: Clock::system()
+        // Who changes series: the acting user of every series change; none
+        // refuses them all.
+        const PermissionChecker* signedIn = nullptr;
     };
+    static constexpr const char* kSeriesRefused = "You do not have permission to change invoice series.";
     explicit InvoiceNumberService(Dependencies deps);
 
     // Reserves and returns the next number of this terminal's series. A
@@ -63,16 +68,21 @@ public:
         int numberPadding = 7;
         QString resetPolicy;
         QString status;
-        std::optional<QString> userId;
-        std::optional<QString> userName;
     };
     // Creates or edits a series; returns the cleaned record. A series that has
     // issued numbers keeps its identity (codes, prefix, start and padding).
+    // Only the signed-in owner or admin, or a holder of admin.manage_settings,
+    // changes series (kSeriesRefused otherwise; nothing is written); the
+    // change log and the audit entry name that user.
     InvoiceSeries saveSeries(const SeriesInput& input);
     // All series, newest created_at first.
     QList<InvoiceSeries> getSeries();
     InvoiceNumberReport report(const QString& branchId, const QString& terminalId);
 
+    // What saveSeries stores of the input's codes, numbers, policy and status
+    // (no id, user or times): codes cleaned, padding 4..12, start at least 1,
+    // current at least 0, a blank policy "never".
+    static InvoiceSeries cleanedSeries(const SeriesInput& input);
     // Trimmed, upper-cased, only A-Z and 0-9 kept; empty gives the fallback.
     static QString cleanCode(const QString& value, const QString& fallback);
     // "inactive" and "closed" stay; everything else is "active".

@@ -129,6 +129,26 @@ StoreSettings snapshot(const StoreSettings& base, const PrinterForm& f) {
     return s;
 }
 
+StoreSettings withImmediateChange(const StoreSettings& stored, const PrinterForm& f, ImmediateField field) {
+    StoreSettings s = stored;
+    switch (field) {
+    case ImmediateField::keepScreenAwake: s.keepScreenAwake = f.keepScreenAwake; break;
+    case ImmediateField::receiptPreviewAfterPayment: s.receiptPreviewAfterPayment = f.receiptPreviewAfterPayment; break;
+    case ImmediateField::autoPrintAfterPayment: s.autoPrintAfterPayment = f.autoPrintAfterPayment; break;
+    case ImmediateField::cashDrawerOpenTiming: s.cashDrawerOpenTiming = f.cashDrawerOpenTiming; break;
+    case ImmediateField::enableLabelPrinting: s.enableLabelPrinting = f.enableLabelPrinting; break;
+    case ImmediateField::labelDefaultSize: s.labelDefaultSize = f.labelDefaultSize; break;
+    case ImmediateField::labelDefaultPaperType: s.labelDefaultPaperType = f.labelDefaultPaperType; break;
+    case ImmediateField::labelDefaultCopies: s.labelDefaultCopies = f.labelDefaultCopies; break;
+    case ImmediateField::labelShowPrice: s.labelShowPrice = f.labelShowPrice; break;
+    case ImmediateField::labelShowBarcodeImage: s.labelShowBarcodeImage = f.labelShowBarcodeImage; break;
+    case ImmediateField::labelShowBarcodeNumber: s.labelShowBarcodeNumber = f.labelShowBarcodeNumber; break;
+    case ImmediateField::labelShowStoreName: s.labelShowStoreName = f.labelShowStoreName; break;
+    case ImmediateField::labelAutoGenerateBarcode: s.labelAutoGenerateBarcode = f.labelAutoGenerateBarcode; break;
+    }
+    return s;
+}
+
 Visibility visibility(bool canOpenDrawer, bool isAdmin, bool canManageSettings, bool openDrawerAfterPrint) {
     return {canOpenDrawer, openDrawerAfterPrint, isAdmin || canManageSettings};
 }

@@ -4,14 +4,11 @@
 #include <QString>
 
 #include "models/store_settings.h"
+#include "viewmodels/dropdown_choice.h"
 
 namespace qpos::printer_settings {
 
-// One choice of a drop-down: the stored value and the text shown for it.
-struct Choice {
-    QString value;
-    QString label;
-};
+using Choice = DropDownChoice;
 
 // ---- paper and template --------------------------------------------------
 
@@ -68,6 +65,26 @@ struct PrinterForm {
 // The base record with the form's values put in and the printer connection
 // texts trimmed; everything else stays as in the base.
 StoreSettings snapshot(const StoreSettings& base, const PrinterForm& form);
+
+// The controls that store at once, each on its own.
+enum class ImmediateField {
+    keepScreenAwake,
+    receiptPreviewAfterPayment,
+    autoPrintAfterPayment,
+    cashDrawerOpenTiming,
+    enableLabelPrinting,
+    labelDefaultSize,
+    labelDefaultPaperType,
+    labelDefaultCopies,
+    labelShowPrice,
+    labelShowBarcodeImage,
+    labelShowBarcodeNumber,
+    labelShowStoreName,
+    labelAutoGenerateBarcode,
+};
+// The stored record with that one control's value taken from the form.
+// Unsaved paper, template and every other edit stay out until the common save.
+StoreSettings withImmediateChange(const StoreSettings& stored, const PrinterForm& form, ImmediateField field);
 
 // ---- who sees what -------------------------------------------------------
 

@@ -5,11 +5,13 @@
 // id, and helpers that store sales and payments as the sale recorder does.
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <optional>
 
 #include "local_db/app_database.h"
 #include "repositories/cashier_shift_repository.h"
+#include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
@@ -32,6 +34,16 @@ struct ShiftSale {
     std::optional<QString> terminalId;  // none: NULL
 };
 
+// Who the drawer policy and the drawer test are checked against.
+struct DrawerUser : PermissionChecker {
+    QString id = QStringLiteral("u-owner"), name = QStringLiteral("Olive Owner"), role = QStringLiteral("owner");
+    QSet<QString> rights;
+    bool can(const QString& key) const override { return rights.contains(key); }
+    QString currentUserId() const override { return id; }
+    QString currentUserName() const override { return name; }
+    QString currentUserRole() const override { return role; }
+};
+
 struct ShiftFixture {
     ShiftFixture() {
         ensureAuthTables(db);
@@ -45,9 +57,10 @@ struct ShiftFixture {
     QString device = QStringLiteral("device-A");
     QString signedIn;
     NowFn now = [this] { return clock; };
+    DrawerUser drawerUser;
     ComplianceConfigurationService compliance{db, audit, now};
     CashDrawerService drawer{CashDrawerService::Dependencies{db, audit, [this] { return device; },
-                                                             [this] { return signedIn; }, newUuidV4, now}};
+                                                             [this] { return signedIn; }, newUuidV4, now, &drawerUser}};
     std::function<ComplianceConfiguration()> configuration = [this] { return compliance.getConfiguration(); };
     std::function<CashDrawerSummary(const std::optional<QDateTime>&, const std::optional<QDateTime>&, const QString&)>
         drawerSummary = [this](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,

@@ -217,4 +217,23 @@ TEST_F(BackupExportTest, FileExportIsOwnerOnlyAndCancelledExportLeavesNoFile) {
     EXPECT_EQ(logs[0].value(QStringLiteral("destination_path")).toString(), path);
 }
 
+// The history names a backup only once its file is there: a file that cannot
+// be finished (its folder went away while it was written) leaves no entry.
+TEST_F(BackupExportTest, ABackupWhoseFileIsNotWrittenStaysOutOfTheHistory) {
+    auto s = service();
+    const QString folder = QDir(fresh.appData().path()).filePath(QStringLiteral("gone"));
+    const QString path = QDir(folder).filePath(QStringLiteral("b.json"));
+    QDir().mkpath(folder);
+    BackupControl control;
+    bool removed = false;
+    control.progress = [&](const QString&, double) {
+        if (!removed) removed = QDir(folder).removeRecursively();
+    };
+    EXPECT_NE(errorOf([&] { s.exportToFile(path, {}, control); }), "");
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(test::countRows(db, QStringLiteral("backup_logs")), 0);
+    EXPECT_EQ(s.healthSummary().value(QStringLiteral("last_successful")).toString(), "");
+}
+
 }  // namespace

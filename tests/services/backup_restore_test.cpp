@@ -92,6 +92,29 @@ TEST_F(BackupRestoreTest, FullExportRoundTripsIntoAnEmptyDatabase) {
     EXPECT_EQ(log[0].value(QStringLiteral("approved_by")).toString(), user.userName);
 }
 
+// The peso sign and the ñ of a name come back unchanged through a protected file.
+TEST_F(BackupRestoreTest, ThePesoSignAndTheEnyeSurviveAProtectedFile) {
+    const QString name = QStringLiteral("Piña Tart ₱25 Señora");
+    addProduct(db, QStringLiteral("p-1"), name);
+    const QString file = QDir(fresh.appData().path()).filePath(QStringLiteral("protected.json"));
+    BackupExportOptions out;
+    out.encrypted = true;
+    out.password = QStringLiteral("s3cret");
+    service().exportToFile(file, out);
+    db.execute(QStringLiteral("UPDATE products SET name = 'changed' WHERE id = 'p-1'"));
+
+    auto s = service();
+    EXPECT_TRUE(s.isEncryptedBackupFile(file));
+    BackupRestoreOptions in;
+    in.password = QStringLiteral("wrong");
+    in.confirmAccessReplace = true;
+    EXPECT_EQ(errorOf([&] { s.importFile(file, in); }), QStringLiteral("Backup password is invalid."));
+    EXPECT_EQ(rows(db, QStringLiteral("products")).first().value(QStringLiteral("name")).toString(), "changed");
+    in.password = QStringLiteral("s3cret");
+    s.importFile(file, in);
+    EXPECT_EQ(rows(db, QStringLiteral("products")).first().value(QStringLiteral("name")).toString(), name);
+}
+
 TEST_F(BackupRestoreTest, RefusesNewerAndForeignFilesWithTheirMessages) {
     const QString good = exported(QStringLiteral("sales_only"));
     struct Case {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "repositories/shift_fixture.h"
+#include "support/catalog_fixture.h"
 #include "support/qt_printers.h"
 
 using namespace qpos;
@@ -107,4 +108,55 @@ TEST_F(CashDrawerTest, CountsPerSpanAndShiftAndFilters) {
     EXPECT_EQ(forced.value("is_security_event").toInt(), 1);
     EXPECT_EQ(countRows(db, "audit_logs", "action = 'DRAWER_MANUAL_OPEN'"), 1);
     EXPECT_EQ(countRows(db, "audit_logs", "action = 'DRAWER_OPEN'"), 1);
+}
+
+// The policy and the drawer test belong to whoever may change the settings;
+// anyone else is refused before anything is stored.
+TEST_F(CashDrawerTest, PolicyAndDrawerTestNeedTheSettingsRight) {
+    struct Case {
+        const char* id;
+        const char* role;
+        QSet<QString> rights;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"u-owner", "owner", {}, true},
+        {"u-admin", "Store Admin", {}, true},
+        {"u-mgr", "manager", {"admin.manage_settings"}, true},
+        {"u-mgr", "manager", {"cash_drawer.open"}, false},
+        {"u-cash", "cashier", {}, false},
+        {"", "owner", {}, false},  // nobody signed in
+    };
+    const CashDrawerSettings policy{
+        .allowManualOpen = false, .requireManagerPin = false, .requireReason = false, .logAllEvents = false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + c.id);
+        db.execute("DELETE FROM cash_drawer_settings");
+        const int logs = countRows(db, "cash_drawer_logs");
+        const int audits = countRows(db, "audit_logs");
+        drawerUser.id = c.id;
+        drawerUser.role = c.role;
+        drawerUser.rights = c.rights;
+        const QString saved = test::errorOf([&] { drawer.saveSettings(policy); });
+        const QString tested =
+            test::errorOf([&] { drawer.recordEvent("test_open", "failed", "Drawer test", "no pulse"); });
+        if (c.allowed) {
+            EXPECT_EQ(saved, "");
+            EXPECT_EQ(tested, "");
+            EXPECT_EQ(drawer.getSettings(), policy);
+            EXPECT_EQ(countRows(db, "cash_drawer_logs"), logs + 1);
+        } else {
+            EXPECT_EQ(saved, CashDrawerService::kPolicyRefused);
+            EXPECT_EQ(tested, CashDrawerService::kTestRefused);
+            EXPECT_EQ(countRows(db, "cash_drawer_settings"), 0);
+            EXPECT_EQ(drawer.getSettings(), CashDrawerSettings{});
+            EXPECT_EQ(countRows(db, "cash_drawer_logs"), logs);
+            EXPECT_EQ(countRows(db, "audit_logs"), audits);
+        }
+    }
+    // Sale and manual events stay open to every cashier.
+    drawerUser.role = "cashier";
+    const int logs = countRows(db, "cash_drawer_logs");
+    drawer.recordEvent("manual_open", "success", "Change", "");
+    EXPECT_EQ(countRows(db, "cash_drawer_logs"), logs + 1);
 }

@@ -19,6 +19,7 @@ struct InvoiceNumberTest : ::testing::Test {
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     test::FakeAuditTrail audit{db};
+    test::FakePermissions user;  // an admin unless a test says otherwise
     QString deviceId = QStringLiteral("device-1");
     int uuidCounter = 0;
 
@@ -29,7 +30,8 @@ struct InvoiceNumberTest : ::testing::Test {
                                      .audit = &audit,
                                      .deviceId = [this] { return deviceId; },
                                      .uuid = [this] { return QStringLiteral("id-%1").arg(++uuidCounter); },
-                                     .clock = nullptr});
+                                     .clock = nullptr,
+                                     .signedIn = &user});
     }
 
     QVariantMap seriesRow(const QString& id) {
@@ -53,8 +55,6 @@ struct InvoiceNumberTest : ::testing::Test {
         in.terminalId = "T1";
         in.prefix = "SI";
         in.status = "active";
-        in.userId = "u-1";
-        in.userName = "Ana";
         return in;
     }
 };
@@ -270,7 +270,7 @@ TEST_F(InvoiceNumberTest, UsedSeriesIdentityIsFixed) {
     auto closed = in;
     closed.status = "closed";
     closed.currentNumber = 50;
-    closed.userId = "u-2";
+    user.userId = "u-2";
     svc.saveSeries(closed);
     EXPECT_EQ(seriesRow("s1").value("status").toString(), "closed");
     EXPECT_EQ(readInt(seriesRow("s1").value("current_number")), 3);
@@ -293,6 +293,56 @@ TEST_F(InvoiceNumberTest, UsedSeriesIdentityIsFixed) {
     EXPECT_EQ(audit.calls[1].options.reason, "Updated from Settings > Compliance");
     EXPECT_TRUE(audit.calls[1].inTransaction);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM invoice_series_logs WHERE series_id = 's1'"), 2);
+}
+
+// Series change only for an owner or admin or a holder of the settings right,
+// and the log and the audit trail name that user.
+TEST_F(InvoiceNumberTest, SeriesChangesNeedTheSettingsRightAndNameTheActingUser) {
+    struct Case {
+        const char* id;
+        const char* role;
+        QSet<QString> rights;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"u-own", "owner", {}, true},
+        {"u-adm", "admin", {}, true},
+        {"u-mgr", "manager", {"admin.manage_settings"}, true},
+        {"u-mgr", "manager", {"compliance.view_audit"}, false},
+        {"u-cash", "cashier", {}, false},
+        {"", "admin", {}, false},  // nobody signed in
+    };
+    auto svc = service();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + c.id);
+        user.userId = c.id;
+        user.userName = QStringLiteral("User ") + c.id;
+        user.role = c.role;
+        user.rights = c.rights;
+        const QString id = QStringLiteral("s%1").arg(++n);
+        auto in = input(id);
+        in.terminalId = id;  // one active series per terminal
+        const qsizetype auditsBefore = audit.calls.size();
+        const QString error = errorOf([&] { svc.saveSeries(in); });
+        if (!c.allowed) {
+            EXPECT_EQ(error, InvoiceNumberService::kSeriesRefused);
+            EXPECT_TRUE(seriesRow(id).isEmpty());
+            EXPECT_EQ(count("SELECT COUNT(*) AS n FROM invoice_series_logs WHERE series_id = ?", {id}), 0);
+            EXPECT_EQ(audit.calls.size(), auditsBefore);
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(seriesRow(id).value("created_by").toString(), c.id);
+        const auto log = db.rawQuery("SELECT user_id, user_name FROM invoice_series_logs WHERE series_id = ?", {id});
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_EQ(log.first().value("user_id").toString(), c.id);
+        EXPECT_EQ(log.first().value("user_name").toString(), user.userName);
+        ASSERT_EQ(audit.calls.size(), auditsBefore + 1);
+        EXPECT_EQ(audit.calls.last().options.userId, c.id);
+        EXPECT_EQ(audit.calls.last().options.userName, user.userName);
+        EXPECT_EQ(audit.calls.last().options.role, c.role);
+    }
 }
 
 TEST_F(InvoiceNumberTest, SecondActiveSeriesIsRefusedAndNothingChanges) {
@@ -346,10 +396,13 @@ TEST_F(InvoiceNumberTest, Report) {
     log("SI-MAIN-001-0000006", "001", "2025-01-03T08:00:00.000", "used");
     log("SI-MAIN2-001-0000002", "001", "2025-01-04T08:00:00.000", "refunded");
     log("SI-MAIN-002-0000001", "002", "2025-01-05T08:00:00.000", "cancelled");
+    // Two numbers of one moment: the later logged is the later number.
+    log("SI-MAIN-001-0000008", "001", "2025-01-03T09:00:00.000", "reserved");
+    log("SI-MAIN-001-0000007", "001", "2025-01-03T09:00:00.000", "reserved");
 
     const InvoiceNumberReport r = svc.report(" MAIN ", "001");
     EXPECT_EQ(r.beginningNumber, "SI-MAIN-001-0000005");
-    EXPECT_EQ(r.endingNumber, "SI-MAIN-001-0000006");
+    EXPECT_EQ(r.endingNumber, "SI-MAIN-001-0000007");
     EXPECT_EQ(r.usedCount, 2);
     EXPECT_EQ(r.voidedCount, 1);
     EXPECT_EQ(r.refundedCount, 1);

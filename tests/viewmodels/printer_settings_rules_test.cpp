@@ -113,3 +113,57 @@ TEST(PrinterSettingsRules, SnapshotKeepsTheRestAndTrimsTheConnection) {
     EXPECT_EQ(s.printerName, "TM-20");
     EXPECT_EQ(s.printerConnectionType, " usb ");  // written back as loaded
 }
+
+// A control saved at once carries only its own column over the stored row.
+TEST(PrinterSettingsRules, AnImmediateChangeStoresOnlyItsOwnColumn) {
+    StoreSettings stored;
+    stored.printerPaperSize = QStringLiteral("80mm");
+    stored.receiptTemplate = QStringLiteral("premium");
+    stored.storeName = QStringLiteral("Corner Store");
+    PrinterForm form = PrinterForm::fromSettings(stored);
+    // Every value of the form differs from the stored one.
+    form.choosePaperSize(QStringLiteral("A4"));
+    form.keepScreenAwake = !stored.keepScreenAwake;
+    form.receiptPreviewAfterPayment = !stored.receiptPreviewAfterPayment;
+    form.autoPrintAfterPayment = !stored.autoPrintAfterPayment;
+    form.cashDrawerOpenTiming = stored.cashDrawerOpenTiming == "before_print" ? "after_print" : "before_print";
+    form.enableLabelPrinting = !stored.enableLabelPrinting;
+    form.labelDefaultSize = QStringLiteral("60x40");
+    form.labelDefaultPaperType = QStringLiteral("a4");
+    form.labelDefaultCopies = stored.labelDefaultCopies + 2;
+    form.labelShowPrice = !stored.labelShowPrice;
+    form.labelShowBarcodeImage = !stored.labelShowBarcodeImage;
+    form.labelShowBarcodeNumber = !stored.labelShowBarcodeNumber;
+    form.labelShowStoreName = !stored.labelShowStoreName;
+    form.labelAutoGenerateBarcode = !stored.labelAutoGenerateBarcode;
+
+    struct Case {
+        ImmediateField field;
+        const char* column;
+    };
+    const Case cases[] = {
+        {ImmediateField::keepScreenAwake, "keep_screen_awake"},
+        {ImmediateField::receiptPreviewAfterPayment, "receipt_preview_after_payment"},
+        {ImmediateField::autoPrintAfterPayment, "auto_print_after_payment"},
+        {ImmediateField::cashDrawerOpenTiming, "cash_drawer_open_timing"},
+        {ImmediateField::enableLabelPrinting, "enable_label_printing"},
+        {ImmediateField::labelDefaultSize, "label_default_size"},
+        {ImmediateField::labelDefaultPaperType, "label_default_paper_type"},
+        {ImmediateField::labelDefaultCopies, "label_default_copies"},
+        {ImmediateField::labelShowPrice, "label_show_price"},
+        {ImmediateField::labelShowBarcodeImage, "label_show_barcode_image"},
+        {ImmediateField::labelShowBarcodeNumber, "label_show_barcode_number"},
+        {ImmediateField::labelShowStoreName, "label_show_store_name"},
+        {ImmediateField::labelAutoGenerateBarcode, "label_auto_generate_barcode"},
+    };
+    const SettingsRow before = stored.toMap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const SettingsRow after = withImmediateChange(stored, form, c.field).toMap();
+        ASSERT_EQ(after.size(), before.size());
+        QStringList changed;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            if (before[i].second != after[i].second) changed << before[i].first;
+        EXPECT_EQ(changed, QStringList{QString::fromLatin1(c.column)});
+    }
+}

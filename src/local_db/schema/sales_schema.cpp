@@ -62,6 +62,11 @@ void ensureInvoiceSeriesSchema(SqlRunner& db) {
     db.exec(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_reserved "
                        "ON invoice_number_logs(invoice_number) WHERE status = 'reserved'"));
+    // The settings' number report of a terminal: counts per status and the
+    // first and last number of each, in log order.
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_terminal_status "
+                       "ON invoice_number_logs(terminal_id, status, log_date)"));
 
     // A terminal must always be able to number a sale offline: when no series
     // is active, seed the default one. A row already holding the id (an old,

@@ -46,10 +46,12 @@ protected:
         deps.windowsDesktop = windows;
         deps.loadDrawerPolicy = [this] { return storedPolicy; };
         deps.saveDrawerPolicy = [this](const CashDrawerSettings& p) {
+            if (refused) throw AppError::state(QStringLiteral("Not allowed."));
             storedPolicy = p;
             ++policySaves;
         };
         deps.recordDrawerEvent = [this](const QString& a, const QString& s, const QString& r, const QString& e) {
+            if (refused) throw AppError::state(QStringLiteral("Not allowed."));
             events.push_back({a, s, r, e});
         };
         open(std::move(deps));
@@ -64,11 +66,12 @@ protected:
 
     CashDrawerSettings storedPolicy{false, true, false, true};
     int policySaves = 0;
+    bool refused = false;  // the service refuses the policy save and the drawer test
     bool windows = true;  // the wording of the Windows desktop unless a test says otherwise
     std::vector<DrawerEvent> events;
 };
 
-// Paper and template wait for "Save Settings"; a switch stores the whole form at once.
+// Paper and template wait for "Save Settings"; a switch stores only itself at once.
 TEST_F(PrinterSetupScreenTest, PaperWaitsForSaveWhileSwitchesStoreAtOnce) {
     build(true);
     EXPECT_EQ(child<QComboBox>("printerPaperSizeCombo")->currentText(), "80mm");
@@ -87,10 +90,18 @@ TEST_F(PrinterSetupScreenTest, PaperWaitsForSaveWhileSwitchesStoreAtOnce) {
     EXPECT_EQ(stored().receiptTemplate, "standard");  // not back to premium
 
     choose("printerPaperSizeCombo", QStringLiteral("A4"));
+    choose("printerTemplateCombo", QStringLiteral("a4_detailed"));
     child<SwitchButton>("printerAutoPrintSwitch")->click();
     EXPECT_TRUE(stored().autoPrintAfterPayment);
-    EXPECT_EQ(stored().printerPaperSize, "A4");  // the unsaved paper goes with the switch
+    EXPECT_EQ(stored().printerPaperSize, "58mm");  // the unsaved paper and template stay out
+    EXPECT_EQ(stored().receiptTemplate, "standard");
     EXPECT_EQ(stored().storeName, "Corner Store");
+    EXPECT_EQ(child<QComboBox>("printerPaperSizeCombo")->currentText(), "A4 / Bondpaper");  // still on screen
+
+    child<QPushButton>("printerSaveButton")->click();
+    EXPECT_EQ(stored().printerPaperSize, "A4");
+    EXPECT_EQ(stored().receiptTemplate, "a4_detailed");
+    EXPECT_TRUE(stored().autoPrintAfterPayment);
 }
 
 TEST_F(PrinterSetupScreenTest, LabelGroupShowsItsDefaultsOnlyWhileEnabled) {
@@ -134,6 +145,22 @@ TEST_F(PrinterSetupScreenTest, DrawerPolicyAndDrawerTest) {
     EXPECT_EQ(events[0].status, "failed");
     EXPECT_EQ(events[0].reason, "Drawer test");
     EXPECT_EQ(events[0].error, "Windows system printer path does not support pulse.");
+}
+
+// A policy change or drawer test the service refuses says so; the switches show the stored policy.
+TEST_F(PrinterSetupScreenTest, ARefusedPolicyChangeOrDrawerTestIsReported) {
+    build(true);
+    refused = true;
+    auto* allow = child<SwitchButton>("printerAllowManualSwitch");
+    allow->click();
+    EXPECT_EQ(test::messageBarText(), "Not allowed.");
+    EXPECT_FALSE(allow->isChecked());
+    EXPECT_FALSE(storedPolicy.allowManualOpen);
+    EXPECT_FALSE(screen->drawerPolicy().allowManualOpen);
+
+    child<QPushButton>("printerTestDrawerButton")->click();
+    EXPECT_EQ(test::messageBarText(), "Not allowed.");
+    EXPECT_TRUE(events.empty());
 }
 
 // The drawer-after-print switch only shows the stored value; the timing stores at once.

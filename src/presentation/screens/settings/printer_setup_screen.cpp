@@ -237,23 +237,23 @@ void PrinterSetupScreen::buildForm() {
     v->addWidget(templateField);
 
     // 4-7. After payment and the drawer.
-    auto immediate = [this](bool ps::PrinterForm::*member) {
-        return [this, member](bool on) {
+    auto immediate = [this](bool ps::PrinterForm::*member, ps::ImmediateField field) {
+        return [this, member, field](bool on) {
             form_.*member = on;
             refresh();
-            saveNow();
+            saveNow(field);
         };
     };
     addSwitch(body, QStringLiteral("printerKeepAwakeSwitch"), QStringLiteral("Keep Screen Awake"),
               QStringLiteral("Keep the screen active while Quorvel POS is open to avoid printer disconnects and missed "
                              "orders."),
-              immediate(&ps::PrinterForm::keepScreenAwake));
+              immediate(&ps::PrinterForm::keepScreenAwake, ps::ImmediateField::keepScreenAwake));
     addSwitch(body, QStringLiteral("printerPreviewSwitch"), QStringLiteral("Enable Receipt Preview After Payment"),
               QStringLiteral("When enabled, completed payments open the receipt preview/print flow."),
-              immediate(&ps::PrinterForm::receiptPreviewAfterPayment));
+              immediate(&ps::PrinterForm::receiptPreviewAfterPayment, ps::ImmediateField::receiptPreviewAfterPayment));
     addSwitch(body, QStringLiteral("printerAutoPrintSwitch"), QStringLiteral("Auto Print Receipt After Payment"),
               QStringLiteral("When enabled, payment confirmation prints directly if a printer path is available."),
-              immediate(&ps::PrinterForm::autoPrintAfterPayment));
+              immediate(&ps::PrinterForm::autoPrintAfterPayment, ps::ImmediateField::autoPrintAfterPayment));
     addSwitch(body, QStringLiteral("printerOpenDrawerSwitch"), QStringLiteral("Open Cash Drawer"),
               texts_.drawerSwitchNote, {})
         ->setEnabled(false);
@@ -284,7 +284,7 @@ void PrinterSetupScreen::buildForm() {
         connect(b, &QPushButton::clicked, this, [this, value] {
             form_.cashDrawerOpenTiming = value;
             refresh();
-            saveNow();
+            saveNow(ps::ImmediateField::cashDrawerOpenTiming);
         });
         return b;
     };
@@ -357,7 +357,7 @@ void PrinterSetupScreen::buildForm() {
     lv->addWidget(labelBody_);
     connect(labelHeader_, &QPushButton::toggled, this, [this] { refresh(); });
     addSwitch(labelBody_, QStringLiteral("printerEnableLabelsSwitch"), QStringLiteral("Enable Label Printing"), {},
-              immediate(&ps::PrinterForm::enableLabelPrinting));
+              immediate(&ps::PrinterForm::enableLabelPrinting, ps::ImmediateField::enableLabelPrinting));
     labelDetails_ = new QWidget(labelBody_);
     auto* ld = new QVBoxLayout(labelDetails_);
     ld->setContentsMargins(0, 0, 0, 0);
@@ -367,7 +367,7 @@ void PrinterSetupScreen::buildForm() {
     connect(labelSizeCombo_, &QComboBox::activated, this, [this](int index) {
         form_.labelDefaultSize = labelSizeCombo_->itemData(index).toString();
         refresh();
-        saveNow();
+        saveNow(ps::ImmediateField::labelDefaultSize);
     });
     ld->addWidget(field(QStringLiteral("Default Label Size"), labelSizeCombo_, labelDetails_));
     labelPaperCombo_ =
@@ -375,7 +375,7 @@ void PrinterSetupScreen::buildForm() {
     connect(labelPaperCombo_, &QComboBox::activated, this, [this](int index) {
         form_.labelDefaultPaperType = labelPaperCombo_->itemData(index).toString();
         refresh();
-        saveNow();
+        saveNow(ps::ImmediateField::labelDefaultPaperType);
     });
     ld->addWidget(field(QStringLiteral("Default Paper Type"), labelPaperCombo_, labelDetails_));
     auto* copies = new QWidget(labelDetails_);
@@ -393,7 +393,7 @@ void PrinterSetupScreen::buildForm() {
         connect(b, &QPushButton::clicked, this, [this, step] {
             form_.labelDefaultCopies = ps::changedCopies(form_.labelDefaultCopies, step);
             refresh();
-            saveNow();
+            saveNow(ps::ImmediateField::labelDefaultCopies);
         });
         return b;
     };
@@ -408,16 +408,17 @@ void PrinterSetupScreen::buildForm() {
     ch->addWidget(copiesPlus_);
     ld->addWidget(copies);
     addSwitch(labelDetails_, QStringLiteral("printerLabelPriceSwitch"), QStringLiteral("Show Price"), {},
-              immediate(&ps::PrinterForm::labelShowPrice));
+              immediate(&ps::PrinterForm::labelShowPrice, ps::ImmediateField::labelShowPrice));
     addSwitch(labelDetails_, QStringLiteral("printerLabelBarcodeImageSwitch"), QStringLiteral("Show Barcode Image"), {},
-              immediate(&ps::PrinterForm::labelShowBarcodeImage));
+              immediate(&ps::PrinterForm::labelShowBarcodeImage, ps::ImmediateField::labelShowBarcodeImage));
     addSwitch(labelDetails_, QStringLiteral("printerLabelBarcodeNumberSwitch"),
-              QStringLiteral("Show Barcode/SKU Number"), {}, immediate(&ps::PrinterForm::labelShowBarcodeNumber));
+              QStringLiteral("Show Barcode/SKU Number"), {},
+              immediate(&ps::PrinterForm::labelShowBarcodeNumber, ps::ImmediateField::labelShowBarcodeNumber));
     addSwitch(labelDetails_, QStringLiteral("printerLabelStoreNameSwitch"), QStringLiteral("Show Store Name"), {},
-              immediate(&ps::PrinterForm::labelShowStoreName));
+              immediate(&ps::PrinterForm::labelShowStoreName, ps::ImmediateField::labelShowStoreName));
     addSwitch(labelDetails_, QStringLiteral("printerLabelAutoBarcodeSwitch"),
               QStringLiteral("Auto-generate Barcode/SKU if Missing"), {},
-              immediate(&ps::PrinterForm::labelAutoGenerateBarcode));
+              immediate(&ps::PrinterForm::labelAutoGenerateBarcode, ps::ImmediateField::labelAutoGenerateBarcode));
     v->addWidget(labelGroup);
 
     // 12-13. The test print and the help text.
@@ -515,11 +516,12 @@ void PrinterSetupScreen::refresh() {
     testDrawerButton_->setEnabled(!busy_);
 }
 
-void PrinterSetupScreen::saveNow() {
+void PrinterSetupScreen::saveNow(printer_settings::ImmediateField field) {
     if (!loaded_) return;
-    // Not validated and not reported: a failure goes to the crash log, and
-    // the form keeps what the user chose.
-    const StoreSettings next = formSnapshot();
+    // Only that control over the stored settings: unsaved paper, template and
+    // link wait for "Save Settings". Not validated and not reported: a failure
+    // goes to the crash log, and the form keeps what the user chose.
+    const StoreSettings next = ps::withImmediateChange(*deps_.settings->settings(), form_, field);
     runGuarded(
         QStringLiteral("Printer settings save"), [this, next] { deps_.settings->save(next); }, FailureMode::CrashLog);
 }
@@ -531,10 +533,13 @@ StoreSettings PrinterSetupScreen::formSnapshot() const {
 
 void PrinterSetupScreen::saveDrawerNow() {
     if (!deps_.saveDrawerPolicy) return;
-    const CashDrawerSettings policy = drawer_;
-    runGuarded(
-        QStringLiteral("Cash drawer settings save"), [this, policy] { deps_.saveDrawerPolicy(policy); },
-        FailureMode::CrashLog);
+    try {
+        deps_.saveDrawerPolicy(drawer_);
+    } catch (const std::exception& e) {
+        // Refused or failed: say so, and show the policy as stored.
+        AppMessenger::showMessage(shownErrorText(e), true);
+        loadDrawerPolicy();
+    }
 }
 
 void PrinterSetupScreen::save() {
@@ -575,14 +580,16 @@ void PrinterSetupScreen::testPrint() {
 
 void PrinterSetupScreen::testDrawer() {
     // No pulse can be sent; the attempt is logged as a failed drawer event.
-    if (deps_.recordDrawerEvent)
-        runGuarded(
-            QStringLiteral("Drawer test log"),
-            [this] {
-                deps_.recordDrawerEvent(QStringLiteral("test_open"), QStringLiteral("failed"), ps::kDrawerTestReason,
-                                        texts_.drawerTestError);
-            },
-            FailureMode::DebugLine);
+    // The service refuses it to whoever may not change the settings.
+    if (deps_.recordDrawerEvent) {
+        try {
+            deps_.recordDrawerEvent(QStringLiteral("test_open"), QStringLiteral("failed"), ps::kDrawerTestReason,
+                                    texts_.drawerTestError);
+        } catch (const std::exception& e) {
+            AppMessenger::showMessage(shownErrorText(e), true);
+            return;
+        }
+    }
     AppMessenger::showMessage(texts_.drawerTestMessage, true);
 }
 

@@ -26,10 +26,11 @@ class SwitchButton;
 // "/printer-setup": the receipt paper and template, the after-payment
 // behaviour, the cash drawer timing and policy, and the label printing
 // defaults. Paper size and template are stored by "Save Settings"; every other
-// control stores the whole form at once (the drawer policy its own record).
+// control stores its own value at once over the stored settings (the drawer
+// policy its own record).
 // Nothing here sends a drawer pulse: the system print path cannot.
 // Below, when a thermal printer service is given, the thermal printer link
-// (ThermalPrinterCard); every save carries its link once the link is usable.
+// (ThermalPrinterCard); "Save Settings" carries its link once the link is usable.
 class PrinterSetupScreen : public QWidget {
     Q_OBJECT
 public:
@@ -78,7 +79,7 @@ private:
     void fillFromSettings();
     void loadDrawerPolicy();
     void refresh();
-    void saveNow();
+    void saveNow(printer_settings::ImmediateField field);
     void saveDrawerNow();
     // The form over the current settings, with the thermal link when usable.
     StoreSettings formSnapshot() const;

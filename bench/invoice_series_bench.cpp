@@ -1,0 +1,144 @@
+// What the compliance settings read when they open: the invoice series panel
+// (the series list and the number report of the shown series, over a number
+// log of 500,000 rows, built once into qpos_invoice_series_bench/ in the
+// temporary folder; delete it to rebuild), and the whole category with 1,000
+// backup logs and 500 BIR profile changes.
+#include <benchmark/benchmark.h>
+#include <QDir>
+#include <QFile>
+#include <memory>
+
+#include <QTemporaryDir>
+
+#include "bench_support.h"
+#include "services/audit_trail_service.h"
+#include "services/backup_service.h"
+#include "services/bir_profile_service.h"
+#include "services/compliance_configuration_service.h"
+#include "services/invoice_number_service.h"
+#include "services/reprint_control_service.h"
+
+using namespace qpos;
+using namespace qpos::bench;
+
+namespace {
+
+constexpr int kLogRows = 500000;
+
+AppDatabase& seriesDatabase() {
+    static std::unique_ptr<AppDatabase> db = [] {
+        const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("qpos_invoice_series_bench"));
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(QStringLiteral("series_v1.db"));
+        const QString ready = path + QStringLiteral(".ready");
+        const bool built = QFile::exists(ready);
+        if (!built)
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(path + suffix);
+        auto opened = std::make_unique<AppDatabase>(path);
+        opened->initialize();
+        opened->repairSchema();
+        opened->ensureInvoiceSeriesSchema();
+        if (!built) {
+            QSqlDatabase& conn = opened->instance().connection();
+            opened->transaction([&] {
+                Insert log(
+                    conn, QStringLiteral("invoice_number_logs"),
+                    {"id", "invoice_number", "series_id", "transaction_id", "log_date", "terminal_id", "status"});
+                const QDateTime first(QDate(2025, 1, 1), QTime(7, 0));
+                for (int i = 0; i < kLogRows; ++i) {
+                    // One in fifty numbers voided, one in two hundred refunded, one in five hundred cancelled.
+                    const QString status = i % 500 == 4   ? QStringLiteral("cancelled")
+                                           : i % 200 == 3 ? QStringLiteral("refunded")
+                                           : i % 50 == 2  ? QStringLiteral("voided")
+                                                          : QStringLiteral("used");
+                    log.run({QStringLiteral("log-%1").arg(i),
+                             QStringLiteral("SI-MAIN-001-%1").arg(i + 1, 7, 10, QLatin1Char('0')),
+                             QStringLiteral("default-series"), QStringLiteral("sale-%1").arg(i),
+                             isoTimestamp(first.addSecs(qint64(i) * 60)), QStringLiteral("001"), status});
+                }
+                opened->execute(
+                    QStringLiteral("UPDATE invoice_series SET current_number = ? WHERE id = 'default-series'"),
+                    {kLogRows});
+            });
+            QFile marker(ready);
+            marker.open(QIODevice::WriteOnly);
+        }
+        return opened;
+    }();
+    return *db;
+}
+
+// The series list and the report of the series the panel shows.
+void BM_InvoiceSeriesPanelReads(benchmark::State& state) {
+    AppDatabase& db = seriesDatabase();
+    AuditTrailService audit(db);
+    InvoiceNumberService service({.db = db, .audit = &audit});
+    for (auto _ : state) {
+        const QList<InvoiceSeries> series = service.getSeries();
+        const InvoiceNumberReport report = service.report(series.first().branchId, series.first().terminalId);
+        if (report.usedCount == 0) state.SkipWithError("no numbers counted");
+        benchmark::DoNotOptimize(report);
+    }
+    state.counters["log_rows"] = kLogRows;
+}
+BENCHMARK(BM_InvoiceSeriesPanelReads)->Unit(benchmark::kMillisecond);
+
+// Every read of one opening of the compliance category: the configuration,
+// the reprint settings, the BIR profile and its newest changes, the series
+// and their report, and the backup health and history.
+void BM_ComplianceCategoryOpens(benchmark::State& state) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/qpos-bench-XXXXXX"));
+    qputenv("APPDATA", dir.path().toUtf8());
+    AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("compliance.db")));
+    db.initialize();
+    db.repairSchema();
+    db.ensureInvoiceSeriesSchema();
+    db.ensureBirProfileSchema();
+    db.ensureBackupComplianceSchema();
+    AuditTrailService audit(db);
+    ComplianceConfigurationService compliance(db, audit);
+    BirProfileService bir({db, audit});
+    bir.getProfile();
+    {
+        QSqlDatabase& conn = db.instance().connection();
+        const QDateTime first(QDate(2025, 1, 1), QTime(7, 0));
+        db.transaction([&] {
+            Insert change(conn, QStringLiteral("bir_profile_logs"),
+                          {"id", "profile_id", "audit_id", "log_date", "user_id", "user_name", "action", "field_name",
+                           "old_value", "new_value", "reason"});
+            for (int i = 0; i < 500; ++i)
+                change.run({QStringLiteral("bir-%1").arg(i), QStringLiteral("default"), QStringLiteral("AUD-%1").arg(i),
+                            isoTimestamp(first.addSecs(qint64(i) * 3600)), QStringLiteral("u-1"),
+                            QStringLiteral("Owner"), QStringLiteral("profile_update"), QStringLiteral("branch_code"),
+                            QString::number(i), QString::number(i + 1), QStringLiteral("Bench")});
+            Insert backup(conn, QStringLiteral("backup_logs"),
+                          {"backup_id", "backup_type", "destination_type", "destination_path", "file_name", "file_size",
+                           "encrypted", "checksum", "status", "message", "created_by", "created_at"});
+            for (int i = 0; i < 1000; ++i)
+                backup.run({QStringLiteral("BKP-%1").arg(i), QStringLiteral("full_system"), QStringLiteral("local"),
+                            QStringLiteral("/backups/b%1.json").arg(i), QStringLiteral("b%1.json").arg(i),
+                            1'000'000 + i, i % 2, QStringLiteral("c%1").arg(i),
+                            i % 25 == 0 ? QStringLiteral("failed") : QStringLiteral("created"),
+                            QStringLiteral("Backup package generated."), QStringLiteral("bench"),
+                            isoTimestamp(first.addSecs(qint64(i) * 86400 / 3))});
+        });
+    }
+    ReprintControlService reprints({db, audit, compliance});
+    InvoiceNumberService numbers({.db = db, .audit = &audit});
+    AllRights user;
+    BackupService backups({db, nullptr, nullptr, &user});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compliance.getConfiguration());
+        benchmark::DoNotOptimize(reprints.settings());
+        benchmark::DoNotOptimize(bir.getProfile());
+        if (bir.getLogs().size() != BirProfileService::kLogLimit) state.SkipWithError("BIR changes missing");
+        const QList<InvoiceSeries> series = numbers.getSeries();
+        benchmark::DoNotOptimize(numbers.report(series.first().branchId, series.first().terminalId));
+        benchmark::DoNotOptimize(backups.healthSummary());
+        benchmark::DoNotOptimize(backups.backupHistory());
+    }
+}
+BENCHMARK(BM_ComplianceCategoryOpens)->Unit(benchmark::kMillisecond);
+
+}  // namespace
