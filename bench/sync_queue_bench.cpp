@@ -1,11 +1,14 @@
 // The sync center's summary and conflict listing over the shop's year of
 // 350,000 sales with their offline-queue rows, the last 2,000 still pending
 // (two days offline). Target: summary plus listing under 50 ms.
+// BM_SyncQueueSummaryAndConflicts:
 //   /0 a file of this build: invoice numbers are kept unique by the sales
 //      table, so no duplicate is looked for.
 //   /1 an older file whose sales table lacks that key: the first detection
 //      looks at every sale once (counter first_detection_ms); each timed call
 //      follows one new sale that repeats a stored number.
+// BM_SyncQueueListing: the newest 100 queue rows, of every status (/0) and
+// pending only (/1).
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -62,6 +65,21 @@ void BM_SyncQueueSummaryAndConflicts(benchmark::State& state) {
     state.counters["conflicts"] = summary.conflicts;
 }
 
+void BM_SyncQueueListing(benchmark::State& state) {
+    const QString path = bench::freshShopYearCopy();
+    AppDatabase db(path);
+    db.initialize();
+    db.execute(
+        QStringLiteral("UPDATE offline_transactions SET status = 'pending' WHERE rowid > "
+                       "(SELECT MAX(rowid) - 2000 FROM offline_transactions)"));
+    OfflineComplianceService service({.db = db});
+    const QString status = state.range(0) == 0 ? QString() : QStringLiteral("pending");
+    qsizetype rows = 0;
+    for (auto _ : state) rows = service.queue(status).size();
+    state.counters["rows"] = double(rows);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SyncQueueListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SyncQueueSummaryAndConflicts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
