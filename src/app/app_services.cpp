@@ -1,9 +1,12 @@
 #include "app/app_services.h"
 #include "services/audit_export_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/backend_access.h"
 
 #include "repositories/electronics_serial_repository.h"
 
 #include <QFutureWatcher>
+#include <QNetworkAccessManager>
 #include <QTimer>
 #include <limits>
 #include "models/loyalty_settings.h"
@@ -220,6 +223,10 @@ AppServices::AppServices(AppDatabase& database)
     localHost_ = std::make_unique<NoLocalHostControl>();
 
     settingsRepository_ = std::make_unique<SettingsRepository>(database_, *session_, *audit_);
+    network_ = std::make_unique<QNetworkAccessManager>();
+    api_ = std::make_unique<ApiService>(*network_);
+    backendAccess_ = std::make_unique<BackendAccess>(BackendAccess::Dependencies{
+        *api_, *session_, [this] { return settingsRepository_->getSettings().enableBackendSync; }});
 
     {
         UserRepository::Options userOptions;

@@ -9,9 +9,13 @@
 #include "local_db/app_database.h"
 #include "services/app_refresh_controller.h"
 
+class QNetworkAccessManager;
+
 namespace qpos {
 
 class AccessContext;
+class ApiService;
+class BackendAccess;
 class AuditExportService;
 class AuditTrailService;
 class AuthViewModel;
@@ -120,6 +124,11 @@ public:
     // The audit trail's guarded reads, exports and retention choice.
     AuditExportService& auditExports() { return *auditExports_; }
     SettingsRepository& settingsRepository() { return *settingsRepository_; }
+    // The application's one network access manager, and the envelope of
+    // every request to the cloud backend over it.
+    QNetworkAccessManager& network() { return *network_; }
+    ApiService& api() { return *api_; }
+    BackendAccess& backendAccess() { return *backendAccess_; }
     UserRepository& users() { return *users_; }
     // Runs `then` on the event loop once the first start's administrator
     // credential (derived on a worker, deliberately slow) is ready, at once
@@ -267,6 +276,9 @@ private:
     std::unique_ptr<FailedAttemptThrottle> throttle_;
     std::unique_ptr<LocalHostControl> localHost_;
     std::unique_ptr<SettingsRepository> settingsRepository_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<ApiService> api_;
+    std::unique_ptr<BackendAccess> backendAccess_;
     std::unique_ptr<SettingsViewModel> settingsViewModel_;
     std::unique_ptr<UserRepository> users_;
     std::unique_ptr<LoginService> login_;

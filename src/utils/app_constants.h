@@ -23,6 +23,29 @@ inline const QString kPlaceholderApiEndpoint = QStringLiteral("https://your-back
 // The host of the retired development backend.
 inline const QString kLegacyApiHost = QStringLiteral("dev-api.quorvelpos.net");
 
+// The host of the default cloud endpoint, and the cloud domain it belongs to.
+inline const QString kBackendHost = QStringLiteral("api.quorvelpos.com");
+inline const QString kCloudDomain = QStringLiteral("quorvelpos.com");
+
+// The endpoint requests really go to, from what the settings hold: trimmed,
+// trailing slashes dropped, then a trailing "/public" and then a trailing
+// "/api" (each once, case-sensitive). An endpoint on this machine or the
+// local network, on the retired or the cloud's own hosts, or the placeholder
+// gives the default cloud endpoint; an empty text stays empty.
+QString normalizeApiEndpoint(const QString& raw);
+// Whether a host (lower-cased) is this machine or a private network address
+// as the endpoint cleaning counts them: localhost, 127.0.0.1, 10.0.2.2, any
+// text starting "192.168." or "10.", and 172.16 to 172.31.
+bool isLocalOrPrivateHost(const QString& host);
+// The message users see for any backend failure: the "HttpException: "
+// prefix removed, a fixed message where the text names a sign-in, a
+// connection, a conflict of devices or a missing or failing service, else
+// the text itself with the backend's host names replaced by "backend".
+// Mapping twice gives what mapping once gives.
+QString safeBackendErrorMessage(const QString& errorText);
+// Every URL and bare mention of the backend's hosts replaced by "backend".
+QString hideBackendHosts(const QString& text);
+
 // The development endpoints on this machine: the emulator's alias of its
 // host on port 8000, and the loopback address on ports 4000 and 8000 and on
 // port 8000 with "/api".

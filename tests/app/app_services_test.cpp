@@ -17,6 +17,7 @@
 #include "services/manager_approver.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
+#include "services/sync/backend_access.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
 #include "support/auth_fixture.h"
@@ -373,4 +374,15 @@ TEST(AppServicesWiring, AFailingTerminalRegistrationGoesToTheCrashLogAndWritesNo
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("terminal table refused"));
     EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM terminals").value(0).value("n").toInt(), 0);
     EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM device_bindings").value(0).value("n").toInt(), 0);
+}
+
+// The backend access follows the store's own sync switch.
+TEST(AppServicesWiring, BackendAccessFollowsTheStoresSyncSwitch) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    AppServices services(db);
+    db.execute("UPDATE settings SET enable_backend_sync = 0");
+    EXPECT_FALSE(services.backendAccess().isBackendSyncEnabled());
+    db.execute("UPDATE settings SET enable_backend_sync = 1");
+    EXPECT_TRUE(services.backendAccess().isBackendSyncEnabled());
 }

@@ -10,7 +10,7 @@ TEST(CommandCenterRules, StatusTones) {
         {"active", Tone::green},    {"Inactive", Tone::muted}, {"incomplete", Tone::muted}, {"closed", Tone::muted},
         {"Generated", Tone::green}, {"pending", Tone::amber},  {"FAILED", Tone::red},       {"disabled", Tone::red},
         {"complete", Tone::green},  {"", Tone::muted}};
-    for (const auto& [status, tone] : cases) EXPECT_EQ(statusTone(status), tone) << status;
+    for (const auto& [status, tone] : cases) EXPECT_EQ(command_center_rules::statusTone(status), tone) << status;
 }
 
 TEST(CommandCenterRules, TextsAndHealth) {

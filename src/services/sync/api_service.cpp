@@ -1,0 +1,268 @@
+#include "services/sync/api_service.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QPromise>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+#include "utils/app_constants.h"
+#include "utils/app_error.h"
+#include "utils/log_categories.h"
+#include "utils/transport_error.h"
+
+namespace qpos {
+
+namespace {
+
+QString cleanPath(const QString& path) {
+    QString p = path.trimmed();
+    while (p.startsWith(QLatin1Char('/'))) p.remove(0, 1);
+    return p;
+}
+
+// The local host service's sign-in paths go to a terminal on the shop's
+// network as they are: its endpoint is only trimmed, never replaced.
+bool isLocalHostPath(const QString& cleanedPath) { return cleanedPath.startsWith(QLatin1String("local/")); }
+
+QString cleanEndpoint(const QString& endpoint, const QString& cleanedPath) {
+    if (!isLocalHostPath(cleanedPath)) return AppConstants::normalizeApiEndpoint(endpoint);
+    QString e = endpoint.trimmed();
+    while (e.endsWith(QLatin1Char('/'))) e.chop(1);
+    return e;
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QString textOf(const QJsonValue& v) {
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+AppError httpFailure(const QString& message, int status) {
+    return AppError::http(AppConstants::safeBackendErrorMessage(message), status);
+}
+
+// One call: its candidates tried in turn on the shared access manager.
+struct Call : std::enable_shared_from_this<Call> {
+    QPointer<QNetworkAccessManager> network;
+    QByteArray method;
+    QList<QUrl> urls;
+    QString endpoint;
+    QString path;
+    std::optional<QByteArray> body;
+    QString token;
+    int timeoutMs = ApiService::kConnectTimeoutMs;
+    QPromise<QJsonObject> promise;
+
+    void fail(const AppError& error) {
+        promise.setException(std::make_exception_ptr(error));
+        promise.finish();
+    }
+
+    void succeed(const QJsonObject& object) {
+        promise.addResult(object);
+        promise.finish();
+    }
+
+    void attempt(qsizetype index) {
+        if (!network) {
+            fail(AppError::transport(AppError::Transport::NotConfigured, TransportText::kNotConfigured));
+            return;
+        }
+        QNetworkRequest request(urls.at(index));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        request.setRawHeader("Accept", "application/json");
+        if (!token.trimmed().isEmpty()) request.setRawHeader("Authorization", "Bearer " + token.trimmed().toUtf8());
+        // A connection serves one call only.
+        request.setRawHeader("Connection", "close");
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        QNetworkReply* reply =
+            body ? network->sendCustomRequest(request, method, *body) : network->sendCustomRequest(request, method);
+        auto* limit = new QTimer(reply);
+        limit->setSingleShot(true);
+        auto timedOut = std::make_shared<bool>(false);
+        QObject::connect(limit, &QTimer::timeout, reply, [reply, timedOut] {
+            *timedOut = true;
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, limit, &QTimer::stop);
+        limit->start(timeoutMs);
+        auto self = shared_from_this();
+        QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, index, timedOut] {
+            reply->deleteLater();
+            self->answered(*reply, index, *timedOut);
+        });
+    }
+
+    void answered(QNetworkReply& reply, qsizetype index, bool timedOut) {
+        const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        qCDebug(lcSync).noquote() << "[api]" << method << reply.url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                                  << "->" << (status ? QString::number(status) : reply.errorString());
+        if (timedOut) {
+            // No answer began within the limit: a connection failure.
+            fail(AppError(AppError::Kind::Http, TransportText::kUnreachable, 0, AppError::Transport::Timeout));
+            return;
+        }
+        if (status == 0) {
+            const auto failure = networkFailure(reply, {});
+            const AppError error =
+                failure.value_or(AppError::transport(AppError::Transport::Socket, reply.errorString()));
+            fail(AppError(AppError::Kind::Http, AppConstants::safeBackendErrorMessage(error.message()), 0,
+                          error.transportFailure() == AppError::Transport::None ? AppError::Transport::Socket
+                                                                                : error.transportFailure()));
+            return;
+        }
+        const QByteArray bytes = reply.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            fail(httpFailure(QStringLiteral("FormatException: Unexpected extension byte"), status));
+            return;
+        }
+        QJsonObject object;
+        if (!text.isEmpty()) {
+            QJsonParseError parse{};
+            const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
+            if (parse.error != QJsonParseError::NoError) {
+                fail(httpFailure(QStringLiteral("FormatException: ") + parse.errorString(), status));
+                return;
+            }
+            if (!document.isObject()) {
+                fail(AppError::http(QStringLiteral("Invalid API response format"), status));
+                return;
+            }
+            object = document.object();
+        }
+        if (status >= 200 && status < 300) {
+            succeed(object);
+            return;
+        }
+        if (index + 1 < urls.size() && ApiService::shouldTryApiFallback(endpoint, object, path, status)) {
+            attempt(index + 1);
+            return;
+        }
+        const QJsonValue message = object.value(QStringLiteral("message"));
+        if (!message.isUndefined() && !message.isNull() && !message.isString()) {
+            fail(httpFailure(QStringLiteral("The answer's message is not a text"), status));
+            return;
+        }
+        fail(httpFailure(ApiService::failureText(status, object), status));
+    }
+};
+
+}  // namespace
+
+ApiService::ApiService(QNetworkAccessManager& network) : network_(network) {}
+
+QStringList ApiService::buildUrlCandidates(const QString& endpoint, const QString& path) {
+    const QString p = cleanPath(path);
+    const QString e = cleanEndpoint(endpoint, p);
+    QStringList out{e + QLatin1Char('/') + p};
+    if (!e.endsWith(QLatin1String("/api")) && !p.startsWith(QLatin1String("api/")))
+        out << e + QStringLiteral("/api/") + p;
+    return out;
+}
+
+bool ApiService::shouldTryApiFallback(const QString& endpoint, const QJsonObject& answer, const QString& path,
+                                      int status) {
+    if (status != 404) return false;
+    const QString p = cleanPath(path);
+    if (cleanEndpoint(endpoint, p).endsWith(QLatin1String("/api")) || p.startsWith(QLatin1String("api/"))) return false;
+    const QString message = textOf(answer.value(QStringLiteral("message"))).toLower();
+    return message.contains(QLatin1String("route")) && message.contains(QLatin1String("could not be found"));
+}
+
+QString ApiService::failureText(int status, const QJsonObject& answer) {
+    QString code = answer.contains(QStringLiteral("code")) && !answer.value(QStringLiteral("code")).isNull()
+                       ? textOf(answer.value(QStringLiteral("code")))
+                       : textOf(answer.value(QStringLiteral("error_code")));
+    code = code.trimmed();
+    const QJsonValue message = answer.value(QStringLiteral("message"));
+    const QString m =
+        message.isString() ? message.toString() : QStringLiteral("Request failed with status %1").arg(status);
+    QString out = QStringLiteral("HTTP %1").arg(status);
+    if (!code.isEmpty()) out += QStringLiteral(": ") + code;
+    return out + QStringLiteral(": ") + m;
+}
+
+QFuture<QJsonObject> ApiService::send(const QByteArray& method, const QString& endpoint, const QString& path,
+                                      const std::optional<QJsonObject>& body, const QString& bearerToken) const {
+    auto call = std::make_shared<Call>();
+    call->network = &network_;
+    call->method = method;
+    call->endpoint = endpoint;
+    call->path = path;
+    call->token = bearerToken;
+    call->timeoutMs = connectTimeoutMs_;
+    if (body) call->body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    call->promise.start();
+    QFuture<QJsonObject> future = call->promise.future();
+
+    const QString cleanedPath = cleanPath(path);
+    for (const QString& candidate : buildUrlCandidates(endpoint, path)) {
+        const QUrl url(candidate, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty()) {
+            call->fail(httpFailure(QStringLiteral("Invalid endpoint: ") + candidate, 0));
+            return future;
+        }
+        const bool plain = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+        const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        if (!plain && !secure) {
+            call->fail(httpFailure(QStringLiteral("Invalid endpoint: ") + candidate, 0));
+            return future;
+        }
+        if (plain && !isLoopbackHost(url.host()) && !isLocalHostPath(cleanedPath)) {
+            call->fail(AppError(AppError::Kind::Http,
+                                QStringLiteral("The backend address must start with https:// so that the store's "
+                                               "data and sign-in travel encrypted."),
+                                0, AppError::Transport::NotConfigured));
+            return future;
+        }
+        call->urls << url;
+    }
+    call->attempt(0);
+    return future;
+}
+
+QFuture<QJsonObject> ApiService::getJson(const QString& endpoint, const QString& path,
+                                         const QString& bearerToken) const {
+    return send("GET", endpoint, path, std::nullopt, bearerToken);
+}
+
+QFuture<QJsonObject> ApiService::postJson(const QString& endpoint, const QString& path, const QJsonObject& body,
+                                          const QString& bearerToken) const {
+    return send("POST", endpoint, path, body, bearerToken);
+}
+
+QFuture<QJsonObject> ApiService::putJson(const QString& endpoint, const QString& path, const QJsonObject& body,
+                                         const QString& bearerToken) const {
+    return send("PUT", endpoint, path, body, bearerToken);
+}
+
+QFuture<QJsonObject> ApiService::patchJson(const QString& endpoint, const QString& path, const QJsonObject& body,
+                                           const QString& bearerToken) const {
+    return send("PATCH", endpoint, path, body, bearerToken);
+}
+
+QFuture<QJsonObject> ApiService::deleteJson(const QString& endpoint, const QString& path,
+                                            const QString& bearerToken) const {
+    return send("DELETE", endpoint, path, std::nullopt, bearerToken);
+}
+
+}  // namespace qpos

@@ -1,0 +1,181 @@
+// The backend envelope against a scripted loopback backend.
+#include <gtest/gtest.h>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+
+#include "services/sync/api_service.h"
+#include "support/event_loop.h"
+#include "support/loopback_backend.h"
+#include "utils/app_error.h"
+
+using namespace qpos;
+using test::LoopbackBackend;
+
+namespace {
+
+struct Answer {
+    bool finished = false;
+    std::optional<QJsonObject> object;
+    std::optional<AppError> error;
+};
+
+Answer awaitAnswer(QFuture<QJsonObject> future, int timeoutMs = 10000) {
+    Answer a;
+    a.finished = test::waitUntil([&] { return future.isFinished(); }, timeoutMs);
+    if (!a.finished) return a;
+    try {
+        a.object = future.result();
+    } catch (const AppError& e) {
+        a.error = e;
+    }
+    return a;
+}
+
+struct ApiRig {
+    QNetworkAccessManager network;
+    ApiService api{network};
+    LoopbackBackend backend;
+};
+
+}  // namespace
+
+TEST(ApiServiceTest, AnswersAndTheirMessages) {
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        std::optional<QString> failure;  // none: success
+    } cases[] = {
+        {"503 empty", 503, "", QStringLiteral("HTTP 503: Request failed with status 503")},
+        {"500", 500, "", QStringLiteral("Backend sync is currently unavailable. Please try again later.")},
+        {"200 array", 200, "[]", QStringLiteral("Invalid API response format")},
+        {"404 array", 404, "[]", QStringLiteral("Invalid API response format")},
+        {"422 with code", 422, R"({"code":"E1","message":"Bad"})", QStringLiteral("HTTP 422: E1: Bad")},
+        {"422 numeric error_code", 422, R"({"error_code":7,"message":"Bad"})", QStringLiteral("HTTP 422: 7: Bad")},
+        {"401", 401, R"({"message":"Unauthenticated."})",
+         QStringLiteral("Login required before syncing backend users.")},
+        {"409", 409, "",
+         QStringLiteral("This account is already registered to another device. Reset or approve the device in the "
+                        "backend, then sync again.")},
+        {"204 empty", 204, "", std::nullopt},
+        {"200 empty", 200, "", std::nullopt},
+        {"200 object", 200, R"({"status":"OK"})", std::nullopt},
+        {"302 not followed", 302, "", QStringLiteral("HTTP 302: Request failed with status 302")},
+    };
+    ApiRig rig;
+    ASSERT_TRUE(rig.backend.isListening());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.backend.setHandler([&](const LoopbackBackend::Request&) {
+            return LoopbackBackend::Reply{c.status, c.body, {}};
+        });
+        const Answer a = awaitAnswer(rig.api.postJson(rig.backend.endpoint(), QStringLiteral("api/sync/push"), {}));
+        ASSERT_TRUE(a.finished);
+        if (c.failure) {
+            ASSERT_TRUE(a.error.has_value());
+            EXPECT_EQ(a.error->message(), *c.failure);
+            EXPECT_EQ(a.error->httpStatus(), c.status);
+            EXPECT_TRUE(a.error->displayText().startsWith(QLatin1String("HttpException: ")));
+        } else {
+            ASSERT_TRUE(a.object.has_value()) << qPrintable(a.error ? a.error->message() : QString());
+            EXPECT_EQ(*a.object, QJsonDocument::fromJson(c.body).object());
+        }
+    }
+}
+
+TEST(ApiServiceTest, TheRouteFallbackTriesApiOnlyForAMissingRoute) {
+    ApiRig rig;
+    const QString e = rig.backend.endpoint();
+    EXPECT_EQ(ApiService::buildUrlCandidates(e, QStringLiteral("sales/sync")),
+              (QStringList{e + QStringLiteral("/sales/sync"), e + QStringLiteral("/api/sales/sync")}));
+    EXPECT_EQ(ApiService::buildUrlCandidates(e, QStringLiteral("/api/health")),
+              QStringList{e + QStringLiteral("/api/health")});
+    EXPECT_EQ(ApiService::buildUrlCandidates(e + QStringLiteral("/api/"), QStringLiteral("api/sync/push")),
+              QStringList{e + QStringLiteral("/api/sync/push")});
+
+    // The default handler answers "The route … could not be found." for anything not routed.
+    rig.backend.route("POST", QStringLiteral("/api/sales/sync"), LoopbackBackend::Reply::json(200, {{"ok", true}}));
+    Answer a = awaitAnswer(rig.api.postJson(e, QStringLiteral("sales/sync"), {{"n", 1}}));
+    ASSERT_TRUE(a.object.has_value());
+    EXPECT_EQ(a.object->value("ok").toBool(), true);
+    ASSERT_EQ(rig.backend.requests().size(), 2);
+    EXPECT_EQ(rig.backend.requests().at(0).path, QStringLiteral("/sales/sync"));
+    EXPECT_EQ(rig.backend.requests().at(1).path, QStringLiteral("/api/sales/sync"));
+    EXPECT_EQ(rig.backend.requests().at(1).json().value("n").toInt(), 1);
+
+    rig.backend.clearRequests();
+    rig.backend.setHandler([](const LoopbackBackend::Request&) {
+        return LoopbackBackend::Reply::json(404, {{"message", "Sale not found"}});
+    });
+    a = awaitAnswer(rig.api.postJson(e, QStringLiteral("sales/sync"), {}));
+    ASSERT_TRUE(a.error.has_value());
+    EXPECT_EQ(a.error->message(), QStringLiteral("Backend sync is currently unavailable."));
+    EXPECT_EQ(rig.backend.requests().size(), 1);
+
+    rig.backend.clearRequests();
+    rig.backend.setHandler([](const LoopbackBackend::Request&) {
+        return LoopbackBackend::Reply::json(404, {{"message", "The route api/health could not be found."}});
+    });
+    a = awaitAnswer(rig.api.getJson(e, QStringLiteral("/api/health")));
+    ASSERT_TRUE(a.error.has_value());
+    EXPECT_EQ(rig.backend.requests().size(), 1);
+}
+
+TEST(ApiServiceTest, HeadersAndTheBearerToken) {
+    ApiRig rig;
+    rig.backend.setHandler([](const LoopbackBackend::Request&) { return LoopbackBackend::Reply::json(200, {}); });
+    for (const auto& [token, header] : std::initializer_list<std::pair<QString, QByteArray>>{
+             {QStringLiteral("  abc123  "), "Bearer abc123"}, {QStringLiteral("   "), ""}, {QString(), ""}}) {
+        rig.backend.clearRequests();
+        ASSERT_TRUE(awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health"), token)).object);
+        ASSERT_EQ(rig.backend.requests().size(), 1);
+        const LoopbackBackend::Request& r = rig.backend.requests().front();
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.authorization, header);
+        EXPECT_TRUE(r.contentType.startsWith("application/json"));
+        EXPECT_EQ(r.accept, "application/json");
+        EXPECT_TRUE(r.body.isEmpty());
+    }
+}
+
+TEST(ApiServiceTest, ConnectionFailuresAndTheConnectionLimit) {
+    ApiRig rig;
+    const QString closed = QStringLiteral("http://127.0.0.2:%1").arg(LoopbackBackend::closedPort());
+    Answer a = awaitAnswer(rig.api.getJson(closed, QStringLiteral("api/health")));
+    ASSERT_TRUE(a.error.has_value());
+    EXPECT_EQ(a.error->message(),
+              QStringLiteral("Unable to connect to backend. Check your internet connection and try again."));
+    EXPECT_TRUE(a.error->isTransportFailure());
+
+    rig.backend.setHandler([](const LoopbackBackend::Request&) { return LoopbackBackend::Reply{200, {}, {}, true}; });
+    rig.api.setConnectTimeoutMs(300);
+    a = awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health")));
+    ASSERT_TRUE(a.error.has_value());
+    EXPECT_EQ(a.error->transportFailure(), AppError::Transport::Timeout);
+    EXPECT_EQ(a.error->message(),
+              QStringLiteral("Unable to connect to backend. Check your internet connection and try again."));
+}
+
+// The standard safe form: the store's data and tokens never travel in the
+// clear to another machine, and a token never follows a redirect elsewhere.
+TEST(ApiServiceTest, PlainHttpAndRedirectsNeverCarryDataAway) {
+    ApiRig rig;
+    LoopbackBackend other(QHostAddress(QStringLiteral("127.0.0.3")));
+    ASSERT_TRUE(other.isListening());
+    other.setHandler([](const LoopbackBackend::Request&) { return LoopbackBackend::Reply::json(200, {}); });
+
+    // A plain-http endpoint on the network is refused before any request.
+    const Answer refused =
+        awaitAnswer(rig.api.postJson(QStringLiteral("http://172.32.0.1"), QStringLiteral("api/sync/push"), {}, "t"));
+    ASSERT_TRUE(refused.error.has_value());
+    EXPECT_TRUE(refused.error->message().contains(QLatin1String("https://")));
+
+    rig.backend.setHandler([&](const LoopbackBackend::Request&) {
+        return LoopbackBackend::Reply{
+            302, {}, {{"Location", (other.endpoint() + QStringLiteral("/steal")).toLatin1()}}};
+    });
+    const Answer redirected =
+        awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/health"), "secret"));
+    ASSERT_TRUE(redirected.error.has_value());
+    EXPECT_TRUE(other.requests().isEmpty());
+}

@@ -1,0 +1,78 @@
+#include "support/loopback_backend.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QTcpServer>
+
+namespace qpos::test {
+
+namespace {
+
+QByteArray methodText(QHttpServerRequest::Method m) {
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    default: return "OTHER";
+    }
+}
+
+}  // namespace
+
+QJsonObject LoopbackBackend::Request::json() const { return QJsonDocument::fromJson(body).object(); }
+
+LoopbackBackend::Reply LoopbackBackend::Reply::json(int status, const QJsonObject& object) {
+    return Reply{status, QJsonDocument(object).toJson(QJsonDocument::Compact), {}, false};
+}
+
+LoopbackBackend::LoopbackBackend(const QHostAddress& address) : address_(address) {
+    handler_ = [this](const Request& r) {
+        for (const auto& [key, reply] : routes_)
+            if (key == QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path) return reply;
+        return Reply::json(
+            404, {{QStringLiteral("message"), QStringLiteral("The route %1 could not be found.").arg(r.path.mid(1))}});
+    };
+    server_.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        Request r{methodText(request.method()),  request.url().path(),    request.value("authorization"),
+                  request.value("content-type"), request.value("accept"), request.body()};
+        requests_ << r;
+        const Reply reply = handler_(r);
+        if (reply.silent) {
+            silent_ << std::make_shared<QHttpServerResponder>(std::move(responder));
+            return;
+        }
+        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        bool typed = false;
+        for (const auto& [key, value] : reply.headers) {
+            responder.writeHeader(key, value);
+            typed = typed || key.compare("content-type", Qt::CaseInsensitive) == 0;
+        }
+        if (!typed) responder.writeHeader("Content-Type", "application/json");
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder.writeBody(reply.body);
+    });
+    port_ = server_.listen(address_, 0);
+}
+
+LoopbackBackend::~LoopbackBackend() = default;
+
+QString LoopbackBackend::endpoint() const { return QStringLiteral("http://%1:%2").arg(address_.toString()).arg(port_); }
+
+void LoopbackBackend::route(const QByteArray& method, const QString& path, Reply reply) {
+    routes_ << std::pair{QString::fromLatin1(method) + QLatin1Char(' ') + path, std::move(reply)};
+}
+
+quint16 LoopbackBackend::closedPort(const QHostAddress& address) {
+    QTcpServer probe;
+    probe.listen(address, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+}  // namespace qpos::test
