@@ -23,7 +23,286 @@ const QString kInsertRecordOnce = QStringLiteral(
     "SELECT ?, ?, ?, ?, ?, ?, 'pending', ?, 0, ?, ? WHERE NOT EXISTS (SELECT 1 FROM offline_transactions "
     "WHERE source_table = ? AND source_id = ? AND record_type = ?)");
 
+// The ids one statement binds at most, twice each in the movement statement:
+// well below SQLite's parameter limit (999 in older builds).
+constexpr int kIdsPerStatement = 400;
+
+// Where detection remembers the last sale it has looked at: "<rowid> <id>".
+// Sales are only added (their invoice numbers never change), so the sales
+// after that rowid are the new ones; when that row no longer holds that id
+// (a restore, a data clear) the sales are looked at whole again.
+const QString kConflictScanKey = QStringLiteral("sync_conflicts_scanned_through");
+
+QString marks(int n) {
+    QStringList m;
+    m.reserve(n);
+    for (int i = 0; i < n; ++i) m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
 }  // namespace
+
+QVariantMap SyncDashboardSummary::toMap() const {
+    return {{QStringLiteral("mode"), mode},          {QStringLiteral("pending"), pending},
+            {QStringLiteral("failed"), failed},      {QStringLiteral("conflicts"), conflicts},
+            {QStringLiteral("last_sync"), lastSync}, {QStringLiteral("last_error"), lastError}};
+}
+
+QString OfflineComplianceService::newUuid() const {
+    return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString OfflineComplianceService::nowText() const {
+    return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
+}
+
+int OfflineComplianceService::count(const QString& table, const QString& status) {
+    // table comes from this file's fixed names only.
+    return deps_.db.instance()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE status = ?"), {status})
+        .toInt();
+}
+
+void OfflineComplianceService::markSourceFailed(const QString& userMessage, const QString& saleId) {
+    deps_.db.ensureOfflineComplianceSchema();
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE offline_transactions SET status = 'failed', attempt_count = "
+                                        "attempt_count + 1, last_error = ?, updated_at = ? WHERE source_table = "
+                                        "'transactions' AND source_id = ? AND status != 'synced'"),
+                         {userMessage.isNull() ? QStringLiteral("") : userMessage, nowText(), saleId});
+    });
+}
+
+void OfflineComplianceService::markSyncedRecord(const QString& saleId) { markSyncedRecords({saleId}); }
+
+void OfflineComplianceService::markSyncedChunk(const QVariantList& ids, const QString& at) {
+    const QString in = marks(ids.size());
+    const QString set = QStringLiteral("UPDATE offline_transactions SET status = 'synced', updated_at = ? WHERE ");
+    QVariantList args{at};
+    args << ids;
+    // The sale's own rows, as "sale" and as "open_bill".
+    deps_.db.execute(set + QStringLiteral("source_table = 'transactions' AND source_id IN (") + in +
+                         QStringLiteral(") AND status != 'synced'"),
+                     args);
+    deps_.db.execute(set +
+                         QStringLiteral("source_table = 'payments' AND source_id IN (SELECT id FROM payments "
+                                        "WHERE transaction_id IN (") +
+                         in + QStringLiteral(")) AND status != 'synced'"),
+                     args);
+    deps_.db.execute(set +
+                         QStringLiteral("source_table = 'invoice_number_logs' AND source_id IN (SELECT "
+                                        "invoice_number FROM transactions WHERE id IN (") +
+                         in + QStringLiteral(") AND TRIM(invoice_number) != '') AND status != 'synced'"),
+                     args);
+    // A sale's movements carry its time and its invoice number as reference.
+    QVariantList twice = args;
+    twice << ids;
+    deps_.db.execute(set +
+                         QStringLiteral("source_table = 'stock_movements' AND source_id IN (SELECT m.id FROM "
+                                        "transactions t JOIN stock_movements m ON m.created_at = t.created_at "
+                                        "WHERE t.id IN (") +
+                         in +
+                         QStringLiteral(")) AND reference_number IN (SELECT invoice_number FROM transactions "
+                                        "WHERE id IN (") +
+                         in + QStringLiteral(")) AND status != 'synced'"),
+                     twice);
+}
+
+void OfflineComplianceService::markSyncedRecords(const QStringList& saleIds) {
+    if (saleIds.isEmpty()) return;
+    deps_.db.ensureOfflineComplianceSchema();
+    const QString at = nowText();
+    deps_.db.transaction([&] {
+        for (qsizetype from = 0; from < saleIds.size(); from += kIdsPerStatement) {
+            QVariantList chunk;
+            for (const QString& id : saleIds.mid(from, kIdsPerStatement)) chunk << id;
+            markSyncedChunk(chunk, at);
+        }
+    });
+}
+
+void OfflineComplianceService::markMovementsSynced(const QStringList& movementIds) {
+    if (movementIds.isEmpty()) return;
+    deps_.db.ensureOfflineComplianceSchema();
+    const QString at = nowText();
+    deps_.db.transaction([&] {
+        for (qsizetype from = 0; from < movementIds.size(); from += kIdsPerStatement) {
+            QVariantList args{at};
+            const QStringList chunk = movementIds.mid(from, kIdsPerStatement);
+            for (const QString& id : chunk) args << id;
+            deps_.db.execute(QStringLiteral("UPDATE offline_transactions SET status = 'synced', updated_at = ? "
+                                            "WHERE source_table = 'stock_movements' AND source_id IN (") +
+                                 marks(chunk.size()) +
+                                 QStringLiteral(") AND record_type = 'inventory_movement' AND status != 'synced'"),
+                             args);
+        }
+    });
+}
+
+QString OfflineComplianceService::startSyncLog(int pendingCount) {
+    deps_.db.ensureOfflineComplianceSchema();
+    const QString id = newUuid();
+    deps_.db.transaction([&] {
+        deps_.db.insert(QStringLiteral("sync_logs"),
+                        {{QStringLiteral("id"), id},
+                         {QStringLiteral("sync_batch_id"), id},
+                         {QStringLiteral("action"), QStringLiteral("AUTO_SYNC")},
+                         {QStringLiteral("status"), QStringLiteral("running")},
+                         {QStringLiteral("record_type"), QStringLiteral("batch")},
+                         {QStringLiteral("source_id"), QStringLiteral("")},
+                         {QStringLiteral("message"), QStringLiteral("Sync started")},
+                         {QStringLiteral("pending_count"), pendingCount},
+                         {QStringLiteral("success_count"), 0},
+                         {QStringLiteral("failed_count"), 0},
+                         {QStringLiteral("started_at"), nowText()},
+                         {QStringLiteral("completed_at"), QStringLiteral("")}},
+                        AppDatabase::Conflict::Abort);
+    });
+    return id;
+}
+
+void OfflineComplianceService::completeSyncLog(const QString& logId, int failedCount, const QString& message,
+                                               bool success, int successCount) {
+    deps_.db.ensureOfflineComplianceSchema();
+    const QString text = message.isNull() ? QStringLiteral("") : message;
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE sync_logs SET status = ?, failed_count = ?, success_count = ?, "
+                                        "message = ?, completed_at = ? WHERE id = ?"),
+                         {success ? QStringLiteral("success") : QStringLiteral("failed"), failedCount, successCount,
+                          text, nowText(), logId});
+        if (!success) markPendingAsFailed(text);
+    });
+}
+
+void OfflineComplianceService::markPendingAsFailed(const QString& userMessage) {
+    deps_.db.ensureOfflineComplianceSchema();
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE offline_transactions SET status = 'failed', attempt_count = "
+                                        "attempt_count + 1, last_error = ?, updated_at = ? WHERE status = 'pending'"),
+                         {userMessage.isNull() ? QStringLiteral("") : userMessage, nowText()});
+    });
+}
+
+int OfflineComplianceService::retryFailed() {
+    deps_.db.ensureOfflineComplianceSchema();
+    return deps_.db.transaction([&] {
+        return deps_.db.execute(QStringLiteral("UPDATE offline_transactions SET status = 'pending', last_error = '', "
+                                               "updated_at = ? WHERE status = 'failed'"),
+                                {nowText()});
+    });
+}
+
+int OfflineComplianceService::clearSyncLogs(const QString& status) {
+    deps_.db.ensureOfflineComplianceSchema();
+    const QString wanted = status.trimmed();
+    return deps_.db.transaction([&] {
+        return wanted.isEmpty() ? deps_.db.execute(QStringLiteral("DELETE FROM sync_logs"))
+                                : deps_.db.execute(QStringLiteral("DELETE FROM sync_logs WHERE status = ?"), {wanted});
+    });
+}
+
+QList<QVariantMap> OfflineComplianceService::logs() {
+    deps_.db.ensureOfflineComplianceSchema();
+    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM sync_logs ORDER BY started_at DESC LIMIT 500"));
+}
+
+QList<QVariantMap> OfflineComplianceService::conflicts() {
+    detectConflicts();
+    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM sync_conflicts ORDER BY created_at DESC LIMIT 100"));
+}
+
+QList<QVariantMap> OfflineComplianceService::queue(const QString& status) {
+    deps_.db.ensureOfflineComplianceSchema();
+    if (status.trimmed().isEmpty())
+        return deps_.db.rawQuery(
+            QStringLiteral("SELECT * FROM offline_transactions ORDER BY created_at DESC LIMIT 100"));
+    return deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM offline_transactions WHERE status = ? ORDER BY created_at DESC LIMIT 100"),
+        {status});
+}
+
+void OfflineComplianceService::detectConflicts() {
+    AppDatabase& db = deps_.db;
+    db.ensureOfflineComplianceSchema();
+    // A file whose sales table keeps invoice numbers unique (every file this
+    // build creates) cannot hold a duplicate: nothing to look at.
+    if (db.instance()
+            .scalar(QStringLiteral(
+                "SELECT 1 FROM pragma_index_list('transactions') AS il WHERE il.\"unique\" = 1 AND il.partial = 0 "
+                "AND (SELECT COUNT(*) FROM pragma_index_info(il.name)) = 1 "
+                "AND (SELECT name FROM pragma_index_info(il.name)) = 'invoice_number'"))
+            .isValid())
+        return;
+    const auto newest =
+        db.rawQuery(QStringLiteral("SELECT rowid AS at, id FROM transactions ORDER BY rowid DESC LIMIT 1"));
+    if (newest.isEmpty()) return;
+    const qint64 newestRow = newest.first().value(QStringLiteral("at")).toLongLong();
+    const QString newestId = newest.first().value(QStringLiteral("id")).toString();
+
+    qint64 scannedThrough = 0;
+    const QStringList stored =
+        db.instance()
+            .scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), {kConflictScanKey})
+            .toString()
+            .split(QLatin1Char(' '));
+    if (stored.size() == 2) {
+        const qint64 row = stored.first().toLongLong();
+        const QVariant idThere =
+            db.instance().scalar(QStringLiteral("SELECT id FROM transactions WHERE rowid = ?"), {row});
+        if (idThere.isValid() && idThere.toString() == stored.last()) scannedThrough = row;
+    }
+    if (scannedThrough == newestRow) return;
+
+    // One grouped query on idx_transactions_invoice: over every sale the
+    // first time, else over the numbers of the new sales only.
+    const QString duplicates =
+        scannedThrough == 0
+            ? QStringLiteral(
+                  "SELECT invoice_number, COUNT(*) AS total FROM transactions WHERE "
+                  "TRIM(COALESCE(invoice_number, '')) != '' GROUP BY invoice_number HAVING COUNT(*) > 1")
+            : QStringLiteral(
+                  "SELECT invoice_number, COUNT(*) AS total FROM transactions WHERE invoice_number IN "
+                  "(SELECT invoice_number FROM transactions WHERE rowid > ? AND "
+                  "TRIM(COALESCE(invoice_number, '')) != '') GROUP BY invoice_number HAVING COUNT(*) > 1");
+    const auto found = db.rawQuery(duplicates, scannedThrough == 0 ? QVariantList{} : QVariantList{scannedThrough});
+    db.transaction([&] {
+        for (const QVariantMap& row : found) {
+            const QString number = row.value(QStringLiteral("invoice_number")).toString();
+            // A number already in conflict keeps its first record and count.
+            db.execute(QStringLiteral("INSERT INTO sync_conflicts (id, conflict_type, source_table, source_id, "
+                                      "reference_number, details, status, resolution_notes, created_at, resolved_at) "
+                                      "SELECT ?, 'duplicate_invoice', 'transactions', '', ?, ?, 'pending', '', ?, '' "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM sync_conflicts WHERE conflict_type = "
+                                      "'duplicate_invoice' AND reference_number = ? AND status = 'pending')"),
+                       {newUuid(), number,
+                        QStringLiteral("Duplicate invoice detected locally (%1 rows).")
+                            .arg(row.value(QStringLiteral("total")).toLongLong()),
+                        nowText(), number});
+        }
+        // app_metadata's only unique key is its primary key: the upsert is exact.
+        db.execute(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES (?, ?) "
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+                   {kConflictScanKey, QStringLiteral("%1 %2").arg(newestRow).arg(newestId)});
+    });
+}
+
+SyncDashboardSummary OfflineComplianceService::dashboardSummary(bool online, bool syncing) {
+    detectConflicts();
+    SyncDashboardSummary summary;
+    summary.mode = syncing ? QStringLiteral("syncing") : online ? QStringLiteral("online") : QStringLiteral("offline");
+    summary.pending = count(QStringLiteral("offline_transactions"), QStringLiteral("pending"));
+    summary.failed = count(QStringLiteral("offline_transactions"), QStringLiteral("failed"));
+    summary.conflicts = count(QStringLiteral("sync_conflicts"), QStringLiteral("pending"));
+    const auto newest = deps_.db.rawQuery(
+        QStringLiteral("SELECT completed_at, message FROM sync_logs ORDER BY started_at DESC LIMIT 1"));
+    if (!newest.isEmpty()) {
+        summary.lastSync = newest.first().value(QStringLiteral("completed_at")).toString();
+        summary.lastError = newest.first().value(QStringLiteral("message")).toString();
+    }
+    if (summary.lastSync.isNull()) summary.lastSync = QStringLiteral("");
+    if (summary.lastError.isNull()) summary.lastError = QStringLiteral("");
+    return summary;
+}
 
 QVariantList OfflineComplianceService::recordValues(const QString& recordType, const QString& referenceNumber,
                                                     const QString& sourceId, const QString& sourceTable,

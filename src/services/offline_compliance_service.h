@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -12,9 +14,26 @@ namespace qpos {
 class AppDatabase;
 class Clock;
 
-// The local queue of compliance records ("offline_transactions") that the
-// sync cycle later sends to the backend. One record per source row and
-// record type: queueing the same one again changes nothing.
+// What the sync center shows at the top: the mode, the open queue and
+// conflict counts, and the newest sync run ("last_sync" is its completion
+// time, empty while it runs; "last_error" its message, whatever its status).
+struct SyncDashboardSummary {
+    QString mode;  // "syncing", "online" or "offline"
+    int pending = 0;
+    int failed = 0;
+    int conflicts = 0;
+    QString lastSync;
+    QString lastError;
+    // Keys "mode", "pending", "failed", "conflicts", "last_sync", "last_error".
+    QVariantMap toMap() const;
+};
+
+// The local record of what this terminal still owes the backend and of how
+// its sync runs went: the queue of compliance records ("offline_transactions",
+// one per source row and record type, queueing the same one again changes
+// nothing), the sync run logs ("sync_logs") and the invoice numbers used by
+// more than one local sale ("sync_conflicts"). Takes plain values: the caller
+// maps a backend failure to its user message before handing it here.
 class OfflineComplianceService : public OfflineRecordQueue {
 public:
     struct Dependencies {
@@ -36,7 +55,55 @@ public:
                                 const QString& sourceTable,
                                 const std::optional<QVariantMap>& payload = std::nullopt) override;
 
+    // A sale's push failed: its not-yet-synced "transactions" rows become
+    // "failed" with one more attempt and the message as last error.
+    void markSourceFailed(const QString& userMessage, const QString& saleId);
+    // A sale reached the backend: its sale or open-bill rows and the rows
+    // queued with it (its payments, its invoice number and the stock
+    // movements of its lines) become "synced"; counters stay.
+    void markSyncedRecord(const QString& saleId);
+    // The same for many sales, in one transaction, in chunks of bound ids
+    // well below SQLite's parameter limit.
+    void markSyncedRecords(const QStringList& saleIds);
+    // Stock movements pushed on their own: their "inventory_movement" rows
+    // become "synced".
+    void markMovementsSynced(const QStringList& movementIds);
+
+    // Opens a "running" AUTO_SYNC log with the pending count; gives its id.
+    QString startSyncLog(int pendingCount);
+    // Closes the log as "success" or "failed" with the counts and message. A
+    // failed run also fails every pending queue row with the message.
+    void completeSyncLog(const QString& logId, int failedCount, const QString& message, bool success, int successCount);
+    // Every "pending" row becomes "failed", one more attempt, the message as
+    // last error.
+    void markPendingAsFailed(const QString& userMessage);
+    // Every "failed" row goes back to "pending" with its last error cleared
+    // and its attempt count kept; gives the number of rows.
+    int retryFailed();
+    // Deletes the logs whose status is the trimmed text, or all logs when it
+    // is blank; gives the number deleted.
+    int clearSyncLogs(const QString& status);
+
+    // Up to 500 logs, newest start first.
+    QList<QVariantMap> logs();
+    // Detects new duplicates, then up to 100 conflicts, newest first.
+    QList<QVariantMap> conflicts();
+    // Up to 100 queue rows with exactly this status (all when it is blank
+    // after trimming), newest first.
+    QList<QVariantMap> queue(const QString& status);
+    // Records one pending "duplicate_invoice" conflict per invoice number
+    // used by more than one sale, once however often it runs; blank numbers
+    // never count. Only the sales added since the last detection on this
+    // database are looked up (through the invoice-number index); a file
+    // whose sales were replaced is looked at whole again.
+    void detectConflicts();
+    SyncDashboardSummary dashboardSummary(bool online, bool syncing);
+
 private:
+    QString newUuid() const;
+    QString nowText() const;
+    int count(const QString& table, const QString& status);
+    void markSyncedChunk(const QVariantList& saleIds, const QString& at);
     QVariantList recordValues(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
                               const QString& sourceTable, const std::optional<QVariantMap>& payload) const;
 

@@ -46,6 +46,7 @@ TEST(SyncBackupSchemaTest, StepsCreateTablesAndIndexes) {
     const std::vector<IndexCase> cases = {
         {"idx_offline_transactions_status", "offline_transactions", {"status", "created_at"}},
         {"idx_offline_transactions_source", "offline_transactions", {"source_table", "source_id", "record_type"}},
+        {"idx_offline_transactions_created", "offline_transactions", {"created_at"}},
         {"idx_sync_logs_started", "sync_logs", {"started_at DESC"}},
         {"idx_sync_conflicts_status", "sync_conflicts", {"status", "created_at"}},
         {"idx_offline_invoice_status", "offline_invoice_reservations", {"status", "reserved_at"}},

@@ -314,6 +314,31 @@ TEST(SaleRecorderSave, WalkInSaleWritesEveryRow) {
     EXPECT_TRUE(f.saleSync.pushed.isEmpty());  // the seeded settings row has backend sync off
 }
 
+TEST(SaleRecorderSave, PushedSaleLeavesNoneOfItsQueueRowsPending) {
+    SaleFixture f;
+    PosTransaction first = f.sale("s-1", f.sales->nextInvoiceNumber(), 40);
+    f.save(first, f.cokeCart());
+    f.clock.advance(std::chrono::minutes(1));
+    PosTransaction second = f.sale("s-2", f.sales->nextInvoiceNumber(), 40);
+    second.createdAt = "2025-03-04T10:01:00.000";
+    f.save(second, f.cokeCart());
+    const auto pendingTypes = [&] {
+        QStringList out;
+        for (const auto& r : f.db().rawQuery("SELECT record_type, reference_number FROM offline_transactions "
+                                             "WHERE status = 'pending' ORDER BY rowid"))
+            out << r.value("record_type").toString() + "@" + r.value("reference_number").toString();
+        return out;
+    };
+    const QString n2 = second.invoiceNumber;
+    ASSERT_EQ(pendingTypes().size(), 8);  // sale, payment, movement, invoice number: each sale
+
+    f.offline.markSyncedRecord("s-1");
+    EXPECT_EQ(pendingTypes(),
+              (QStringList{"sale@" + n2, "payment@" + n2, "inventory_movement@" + n2, "invoice@" + n2}));
+    f.offline.markSyncedRecords({"s-2"});
+    EXPECT_EQ(f.offline.dashboardSummary(true, false).pending, 0);
+}
+
 TEST(SaleRecorderSave, AuditEntriesFollowTheBuyer) {
     struct Case {
         const char* name;

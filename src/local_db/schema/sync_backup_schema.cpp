@@ -81,6 +81,10 @@ void ensureOfflineComplianceSchema(SqlRunner& db) {
     run(db,
         "CREATE INDEX IF NOT EXISTS idx_offline_transactions_status "
         "ON offline_transactions(status, created_at)");
+    // The sync center's listing of the whole queue, newest first.
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_offline_transactions_created "
+        "ON offline_transactions(created_at)");
     // The "already queued?" check of every new record looks here.
     run(db,
         "CREATE INDEX IF NOT EXISTS idx_offline_transactions_source "
