@@ -1,6 +1,9 @@
 #include "utils/lenient.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -279,6 +282,20 @@ QString readText(const QVariant& value, const QString& fallback) {
         return t.isNull() ? fallback : t;
     }
     return fallback;
+}
+
+QString jsonValueText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    default: return {};
+    }
 }
 
 std::optional<QString> readNullableText(const QVariant& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonValue>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -86,6 +87,11 @@ double decimalOr(const QVariant& value, double fallback);
 // (a double 12 is "12.0"), booleans "true"/"false", date-times in the ISO
 // timestamp form. Missing values and the text "null" give `fallback`.
 QString readText(const QVariant& value, const QString& fallback = QString());
+// A value received as JSON, as text: a text unchanged, a whole number as its
+// digits (7, not "7.0"), another number in its shortest form, a flag
+// "true"/"false", an object or list as its compact JSON; null and missing
+// give the empty text.
+QString jsonValueText(const QJsonValue& value);
 // As readText, trimmed; missing, "null" or blank give nothing.
 std::optional<QString> readNullableText(const QVariant& value);
 

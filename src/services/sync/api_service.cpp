@@ -14,6 +14,7 @@
 
 #include "utils/app_constants.h"
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/transport_error.h"
 
@@ -42,16 +43,6 @@ bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
-}
-
-QString textOf(const QJsonValue& v) {
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
-    }
-    if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
 }
 
 AppError httpFailure(const QString& message, int status) {
@@ -184,14 +175,14 @@ bool ApiService::shouldTryApiFallback(const QString& endpoint, const QJsonObject
     if (status != 404) return false;
     const QString p = cleanPath(path);
     if (cleanEndpoint(endpoint, p).endsWith(QLatin1String("/api")) || p.startsWith(QLatin1String("api/"))) return false;
-    const QString message = textOf(answer.value(QStringLiteral("message"))).toLower();
+    const QString message = jsonValueText(answer.value(QStringLiteral("message"))).toLower();
     return message.contains(QLatin1String("route")) && message.contains(QLatin1String("could not be found"));
 }
 
 QString ApiService::failureText(int status, const QJsonObject& answer) {
     QString code = answer.contains(QStringLiteral("code")) && !answer.value(QStringLiteral("code")).isNull()
-                       ? textOf(answer.value(QStringLiteral("code")))
-                       : textOf(answer.value(QStringLiteral("error_code")));
+                       ? jsonValueText(answer.value(QStringLiteral("code")))
+                       : jsonValueText(answer.value(QStringLiteral("error_code")));
     code = code.trimmed();
     const QJsonValue message = answer.value(QStringLiteral("message"));
     const QString m =

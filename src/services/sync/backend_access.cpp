@@ -1,7 +1,5 @@
 #include "services/sync/backend_access.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -9,6 +7,7 @@
 #include "services/sync/api_service.h"
 #include "utils/app_constants.h"
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -16,27 +15,13 @@ namespace {
 
 const QString kHealthPath = QStringLiteral("api/health");
 
-QString valueText(const QJsonValue& v) {
-    switch (v.type()) {
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
-    }
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    default: return {};
-    }
-}
-
 QString search(const QJsonValue& value, const QStringList& keys, const QStringList& nested) {
     if (!value.isObject()) return {};
     const QJsonObject o = value.toObject();
     for (const QString& key : keys) {
         const QJsonValue v = o.value(key);
         if (v.isUndefined() || v.isNull()) continue;
-        const QString t = valueText(v).trimmed();
+        const QString t = jsonValueText(v).trimmed();
         if (!t.isEmpty()) return t;
     }
     for (const QString& key : nested) {
@@ -76,7 +61,7 @@ QString BackendAccess::findNamedToken(const QJsonValue& value) {
 
 bool BackendAccess::isHealthyBackendResponse(const QJsonObject& answer) {
     if (answer.value(QStringLiteral("success")) == QJsonValue(true)) return true;
-    return valueText(answer.value(QStringLiteral("status"))).toLower() == QLatin1String("ok");
+    return jsonValueText(answer.value(QStringLiteral("status"))).toLower() == QLatin1String("ok");
 }
 
 bool BackendAccess::isAuthRequiredHealthResponse(const std::exception& failure) {
