@@ -127,6 +127,10 @@ private:
     QWidget* buildSyncBackend();
     QWidget* buildBackup();
     QWidget* buildCompliance();
+    // The panels the compliance section stacks (the configuration panel holds
+    // the reprint control); none while they are not offered.
+    QWidget* buildComplianceConfigurationPanel();
+    QWidget* buildBirProfilePanel();
     QWidget* buildAppearance();
     QWidget* buildAdvanced();
     // ---- store and receipt (settings_screen_store.cpp)
