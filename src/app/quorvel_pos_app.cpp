@@ -303,7 +303,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         }
         // The settings screen; a cashier, staff or kitchen user gets the
         // printer setup in its place (all they may set here).
-        navigator_->setScreenFactory(routes::settings, [this](const QVariant&) -> QWidget* {
+        // Opened with a category key (a text), it shows that category first.
+        navigator_->setScreenFactory(routes::settings, [this](const QVariant& args) -> QWidget* {
             AuthViewModel* auth = &services_->auth();
             if (settings_nav::viewerFor(auth->isAdmin(), auth->role()).limitedView) return makePrinterSetupScreen();
             SettingsScreen::Dependencies deps;
@@ -322,6 +323,9 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                                     QStringLiteral("Images (*.png *.jpg *.jpeg)"));
             };
             deps.close = [this] { navigator_->pop(); };
+            deps.compliance = &services_->compliance();
+            deps.invoiceNumbers = &services_->invoiceNumbers();
+            if (args.typeId() == QMetaType::QString) deps.initialCategory = args.toString();
             return new SettingsScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::shortcutSettings, [this](const QVariant&) -> QWidget* {
@@ -574,7 +578,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             };
             deps.snapshotOnWorker = true;
             deps.role = [this] { return services_->signedInUser().currentUserRole(); };
-            deps.open = [this](const QString& route) { navigator_->push(route); };
+            deps.open = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
             deps.chooseSavePath = [this](const QString& suggested) {
                 const QString ext = suggested.section(QLatin1Char('.'), -1);
                 return QFileDialog::getSaveFileName(this, QStringLiteral("Export Compliance Command Center"), suggested,

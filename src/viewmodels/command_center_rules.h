@@ -36,6 +36,7 @@ QList<HealthItem> healthItems(const CommandCenterSnapshot& s);
 
 struct QuickAction {
     QString label, icon, route;
+    QString category = {};  // the settings category "/settings" opens on; empty: its first
 };
 // Cashier and staff get only the two reading screens.
 QList<QuickAction> quickActions(const QString& roleText);

@@ -34,7 +34,9 @@ public:
         // they run later on the event loop.
         bool snapshotOnWorker = false;
         std::function<QString()> role;
-        std::function<void(const QString& route)> open;
+        // Opens a route with its argument (a quick action's settings
+        // category, else none).
+        std::function<void(const QString& route, const QVariant& argument)> open;
         // The chosen path, or empty when cancelled.
         std::function<QString(const QString& suggestedName)> chooseSavePath;
         std::function<void(const QString& path, const QByteArray& bytes)> writeFile;  // throws on failure

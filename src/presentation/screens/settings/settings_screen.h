@@ -7,8 +7,11 @@
 #include <QWidget>
 #include <functional>
 
+#include "models/invoice_series.h"
 #include "models/module_permissions.h"
+#include "models/payment_method_config.h"
 #include "viewmodels/settings_form.h"
+#include "viewmodels/settings_invoice_rules.h"
 #include "viewmodels/settings_navigation.h"
 
 class QComboBox;
@@ -23,6 +26,8 @@ namespace qpos {
 
 class AppButton;
 class AppTextField;
+class ComplianceConfigurationViewModel;
+class InvoiceNumberService;
 class PageScaffold;
 class PrinterStatus;
 class SearchField;
@@ -63,6 +68,14 @@ public:
         std::function<qint64()> nowMsecs;
         QString logoFolder;  // empty: the receipt logo store's own
         std::function<void()> close;
+        // The compliance configuration that decides which blocks of the
+        // compliance section show (none, or none loaded yet: every block).
+        ComplianceConfigurationViewModel* compliance = nullptr;
+        // Reads and saves the invoice series of the compliance section.
+        InvoiceNumberService* invoiceNumbers = nullptr;
+        // The category shown first ("/settings" opened with a category);
+        // empty: the overview.
+        QString initialCategory;
     };
 
     explicit SettingsScreen(Dependencies deps, QWidget* parent = nullptr);
@@ -88,6 +101,8 @@ public:
     void removeLogo();
     // Test hook of the section builders' table: whether the category's content exists.
     bool isCategoryBuilt(const QString& key) const { return pages_.contains(key); }
+    // How many times the invoice series panel has read the series and their report.
+    int invoiceSeriesLoads() const { return seriesLoads_; }
 
 signals:
     // The logo import finished (stored or refused).
@@ -131,6 +146,22 @@ private:
     // the reprint control); none while they are not offered.
     QWidget* buildComplianceConfigurationPanel();
     QWidget* buildBirProfilePanel();
+    // ---- invoice settings and invoice series (settings_screen_invoice.cpp)
+    settings_invoice::SectionBlocks invoiceBlocks() const;
+    void applyInvoiceBlocks();
+    void loadInvoiceSeries();
+    void showInvoiceSeries();
+    void showInvoiceSeriesDialog(const std::optional<InvoiceSeries>& series);
+    // ---- payment methods and delivery partners (settings_screen_payments.cpp)
+    QWidget* buildPaymentMethodsSection();
+    QWidget* buildDeliveryPartnersSection();
+    void refreshPaymentMethods();
+    void addPaymentMethod();
+    void showPaymentMethodDialog(const PaymentMethodConfig& method);
+    void archivePaymentMethod(const PaymentMethodConfig& method);
+    void refreshDeliveryPartners();
+    void addDeliveryPartner();
+    void removeDeliveryPartner(const QString& name);
     QWidget* buildAppearance();
     QWidget* buildAdvanced();
     // ---- store and receipt (settings_screen_store.cpp)
@@ -199,6 +230,29 @@ private:
     QWidget* modulesGrid_ = nullptr;
     QHash<QString, QWidget*> moduleTiles_;
     QHash<QString, SwitchButton*> moduleSwitches_;
+    // payment methods and delivery partners
+    AppTextField* methodEntry_ = nullptr;
+    QWidget* methodsList_ = nullptr;
+    AppTextField* partnerName_ = nullptr;
+    AppTextField* partnerFee_ = nullptr;
+    AppTextField* partnerMarkup_ = nullptr;
+    QWidget* partnersList_ = nullptr;
+    QString partnerFeeError_;
+    QString partnerMarkupError_;
+    // invoice settings and invoice series
+    QWidget* invoiceTextsBlock_ = nullptr;
+    QWidget* taxBlock_ = nullptr;
+    QWidget* customerBlock_ = nullptr;
+    QWidget* birBlock_ = nullptr;
+    QWidget* seriesBlock_ = nullptr;
+    QComboBox* taxMode_ = nullptr;
+    QComboBox* pricingMode_ = nullptr;
+    AppTextField* vatRate_ = nullptr;
+    bool seriesRead_ = false;
+    bool seriesFailed_ = false;
+    int seriesLoads_ = 0;
+    QList<InvoiceSeries> series_;
+    std::optional<InvoiceNumberReport> seriesReport_;
 };
 
 }  // namespace qpos
