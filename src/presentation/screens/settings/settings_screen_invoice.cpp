@@ -22,6 +22,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/status_pill.h"
@@ -132,8 +133,8 @@ QWidget* SettingsScreen::buildCompliance() {
         auto* note = new QLabel(si::kBirReadyNote, invoiceTextsBlock_);
         note->setObjectName(QStringLiteral("settingsBirReadyNote"));
         note->setWordWrap(true);
-        note->setContentsMargins(12, 10, 12, 10);
-        note->setStyleSheet(QStringLiteral("#settingsBirReadyNote { background: %1; border-radius: 12px; color: %2; }")
+        note->setStyleSheet(QStringLiteral("#settingsBirReadyNote { background: %1; border-radius: 12px; color: %2; "
+                                           "padding: 10px 12px; }")
                                 .arg(cssColor(withOpacity(t.primary, t.dark ? 0.16 : 0.07)), cssColor(t.onSurface)));
         v->addWidget(note);
         auto* row = new SettingsFieldRow(
@@ -207,7 +208,8 @@ QWidget* SettingsScreen::buildCompliance() {
         htexts->setSpacing(2);
         auto* ht = new QLabel(QStringLiteral("Customer Invoice Info"), header);
         setTextStyle(ht, TextStyle::bodyMedium, 600);
-        auto* hs = new QLabel(QStringLiteral("Optional buyer details and checkout requirements."), header);
+        // One line inside the button: cut with an ellipsis on a phone.
+        auto* hs = new ElidedLabel(QStringLiteral("Optional buyer details and checkout requirements."), 1, header);
         setTextStyle(hs, TextStyle::bodySmall, 400, TextTone::muted);
         htexts->addWidget(ht);
         htexts->addWidget(hs);

@@ -157,6 +157,7 @@ public:
         menuButton_->setIconSize(QSize(20, 20));
         menuButton_->setAutoRaise(true);
         menuButton_->setPopupMode(QToolButton::InstantPopup);
+        menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         menu_ = new QMenu(menuButton_);
         menu_->setObjectName(QStringLiteral("settingsPaymentMethodMenu"));
         edit_ = menu_->addAction(QStringLiteral("Edit"));
