@@ -25,6 +25,7 @@ set(QPOS_TEST_SUPPORT_domain
   pos_sample_products.cpp pos_sample_products.h
   recording_audit_trail.cpp recording_audit_trail.h
   sale_services.h
+  sync_rig.h
   settings_env.cpp settings_env.h)
 set(QPOS_TEST_SUPPORT_ui
   pos_flow_fixture.cpp pos_flow_fixture.h
