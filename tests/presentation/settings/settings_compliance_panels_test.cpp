@@ -22,6 +22,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
 #include "widgets/modal_panel.h"
 #include "widgets/switch_button.h"
 
@@ -97,6 +98,7 @@ protected:
         b->click();
     }
     QString labelText(const char* name) {
+        if (auto* elided = host.findChild<ElidedLabel*>(QString::fromLatin1(name))) return elided->text();
         auto* l = find<QLabel>(name);
         return l ? l->text() : QString();
     }

@@ -23,6 +23,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -133,17 +134,17 @@ ReprintControlGroup::ReprintControlGroup(const CompliancePanelContext& context, 
         switches_.insert(row.key, sw);
         rows->addWidget(settingsSwitchRow(sw, row.label, {}, body));
     }
-    auto infoRow = [&](const QString& title, const char* icon, const QString& name, QLabel** line, AppButton** edit) {
+    auto infoRow = [&](const QString& title, const char* icon, const QString& name, ElidedLabel** line,
+                       AppButton** edit) {
         auto* row = new QWidget(body);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 6, 0, 6);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);
         texts->addWidget(themedLabel(title, TextStyle::bodyMedium, 600, false, row));
-        *line = themedLabel(QString(), TextStyle::bodySmall, 400, true, row);
+        *line = new ElidedLabel(QString(), 3, row);
         (*line)->setObjectName(name + QStringLiteral("Text"));
-        (*line)->setWordWrap(true);
-        (*line)->setMaximumHeight((*line)->fontMetrics().lineSpacing() * 3 + 4);
+        setTextStyle(*line, TextStyle::bodySmall, 400, TextTone::muted);
         texts->addWidget(*line);
         h->addLayout(texts, 1);
         *edit =

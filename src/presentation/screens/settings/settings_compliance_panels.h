@@ -22,6 +22,7 @@ namespace qpos {
 class AppButton;
 class BirProfileService;
 class CircularProgress;
+class ElidedLabel;
 struct ComplianceConfiguration;
 class ComplianceConfigurationViewModel;
 class ModalPanel;
@@ -67,8 +68,8 @@ private:
     QWidget* loading_;
     SettingsCollapsibleGroup* group_;
     QHash<QString, SwitchButton*> switches_;
-    QLabel* limit_;
-    QLabel* reasons_;
+    ElidedLabel* limit_;
+    ElidedLabel* reasons_;
     AppButton* editLimit_;
     AppButton* editReasons_;
 };

@@ -1,5 +1,6 @@
 #include "presentation/screens/settings/settings_dialog_parts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,38 +77,40 @@ SettingsCollapsibleGroup::SettingsCollapsibleGroup(const QString& name, const QS
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    header_ = new QPushButton(this);
-    header_->setObjectName(name + QStringLiteral("Header"));
-    header_->setAccessibleName(title);
-    header_->setCheckable(true);
-    header_->setFlat(true);
-    header_->setCursor(Qt::PointingHandCursor);
-    header_->setMinimumHeight(48);
-    header_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
-    auto* row = new QHBoxLayout(header_);
+    // The texts wrap at any width; the arrow is the button that opens and
+    // closes the group (a click on the texts does the same).
+    auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    auto* heading = themedLabel(title, TextStyle::bodyLarge, 700, false, header_);
-    heading->setAttribute(Qt::WA_TransparentForMouseEvents);
-    subtitle_ = themedLabel(subtitle, TextStyle::bodySmall, 400, true, header_);
+    auto* heading = themedLabel(title, TextStyle::bodyLarge, 700, false, this);
+    subtitle_ = themedLabel(subtitle, TextStyle::bodySmall, 400, true, this);
     subtitle_->setObjectName(name + QStringLiteral("Subtitle"));
-    subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(heading);
     texts->addWidget(subtitle_);
-    auto* arrow = new IconLabel("chevron-down", 20, header_);
-    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    header_ = new AppButton(AppButton::Role::icon, name + QStringLiteral("Header"), title, "chevron-down", this);
+    header_->setCheckable(true);
+    header_->setAccessibleName(title);
     row->addLayout(texts, 1);
-    row->addWidget(arrow);
-    column->addWidget(header_);
+    row->addWidget(header_, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    for (QLabel* label : {heading, subtitle_}) {
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
     body_->setParent(this);
     body_->hide();
     column->addWidget(body_);
-    connect(header_, &QPushButton::toggled, this, [this, arrow](bool on) {
+    connect(header_, &QPushButton::toggled, this, [this](bool on) {
         body_->setVisible(on);
-        arrow->setIcon(on ? "chevron-up" : "chevron-down");
+        header_->setGlyph(on ? "chevron-up" : "chevron-down");
     });
+}
+
+bool SettingsCollapsibleGroup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) header_->toggle();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsCollapsibleGroup::setSubtitle(const QString& subtitle) { subtitle_->setText(subtitle); }

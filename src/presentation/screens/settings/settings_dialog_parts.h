@@ -36,8 +36,8 @@ ModalPanel* openSettingsDialog(QWidget* host, const SettingsDialogFrame& frame, 
 // A switch with its title and an optional line under it.
 QWidget* settingsSwitchRow(SwitchButton* sw, const QString& title, const QString& line, QWidget* parent);
 
-// A group that opens and closes by its header (title, subtitle, arrow); it
-// starts closed. The header is named `name` + "Header".
+// A group that opens and closes by its header (title, subtitle, arrow
+// button); it starts closed. The arrow button is named `name` + "Header".
 class SettingsCollapsibleGroup : public QWidget {
     Q_OBJECT
 public:
@@ -48,10 +48,13 @@ public:
     void setExpanded(bool expanded);
     QWidget* body() const { return body_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* body_;
     QLabel* subtitle_;
-    class QPushButton* header_;
+    AppButton* header_;
 };
 
 // One obscured text field under a title ("Owner PIN", "Encrypted Backup"):
