@@ -9,10 +9,12 @@
 
 #include "presentation/screens/settings/settings_dialog_parts.h"
 #include "services/bir_profile_service.h"
+#include "services/compliance_command_center_service.h"
 #include "services/compliance_configuration_service.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/privileged_fakes.h"
 #include "services/reprint_control_service.h"
+#include "support/catalog_fixture.h"
 #include "support/event_loop.h"
 #include "support/message_bar.h"
 #include "support/recording_audit_trail.h"
@@ -170,6 +172,11 @@ TEST_F(CompliancePanelsTest, ANewStoreShowsTheDefaultProfileAndEightValuesComple
         EXPECT_FALSE(find<QWidget>(row)->property("given").toBool()) << row;
     EXPECT_EQ(host.findChild<QLabel*>("birLastChange"), nullptr);
 
+    test::FakePermissions viewer;
+    viewer.rights.insert(ComplianceCommandCenterService::kPermission);
+    auto alerts = [&] { return ComplianceCommandCenterService(db, Clock::system(), &viewer).snapshot().alerts; };
+    EXPECT_TRUE(alerts().contains("Missing TIN"));
+
     click(panel, "birEditProfileButton");
     ModalPanel* edit = dialog("birProfileDialog");
     ASSERT_NE(edit, nullptr);
@@ -193,6 +200,7 @@ TEST_F(CompliancePanelsTest, ANewStoreShowsTheDefaultProfileAndEightValuesComple
     EXPECT_EQ(labelText("birChipStatus"), "Status: Complete");
     EXPECT_EQ(labelText("birChipVatType"), "VAT Type: VAT Registered");
     EXPECT_EQ(bir.getProfile().registeredBusinessName, "Sari-Sari Corp");  // trimmed
+    EXPECT_FALSE(alerts().contains("Missing TIN"));                        // the command center reads the saved profile
     EXPECT_TRUE(labelText("birLastChange").startsWith("Last change: ")) << labelText("birLastChange").toStdString();
     EXPECT_TRUE(labelText("birLastChange").endsWith(" by Olive Owner"));
 }

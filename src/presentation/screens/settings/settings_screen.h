@@ -29,7 +29,6 @@ class BackupViewModel;
 class BirProfileService;
 class ComplianceConfigurationViewModel;
 class ReprintControlService;
-class SettingsBackupSection;
 class PageScaffold;
 class PrinterStatus;
 class SearchField;
@@ -229,7 +228,6 @@ private:
     QHash<QString, QWidget*> moduleTiles_;
     QHash<QString, SwitchButton*> moduleSwitches_;
     // backup
-    SettingsBackupSection* backupSection_ = nullptr;
     QWidget* retiredPages_ = nullptr;
 };
 

@@ -21,8 +21,7 @@ QWidget* SettingsScreen::buildBackup() {
         return deps_.nowMsecs ? QDateTime::fromMSecsSinceEpoch(deps_.nowMsecs()).date() : QDate::currentDate();
     };
     context.restored = [this] { refillAfterRestore(); };
-    backupSection_ = new SettingsBackupSection(context);
-    return sectionCard("cloud-upload", settings_backup::kSectionTitle, backupSection_);
+    return sectionCard("cloud-upload", settings_backup::kSectionTitle, new SettingsBackupSection(context));
 }
 
 void SettingsScreen::refillAfterRestore() {
