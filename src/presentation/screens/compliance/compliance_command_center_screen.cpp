@@ -498,7 +498,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             b->setObjectName(QStringLiteral("complianceQuick") + QString(a.label).remove(QLatin1Char(' ')));
             b->setMinimumHeight(44);
             const QString route = a.route;
-            const QVariant argument = a.category.isEmpty() ? QVariant() : QVariant(a.category);
+            const QVariant argument = a.argument.isEmpty() ? QVariant() : QVariant(a.argument);
             connect(b, &QPushButton::clicked, this, [this, route, argument] {
                 if (deps_.open) deps_.open(route, argument);
             });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -34,8 +35,7 @@ public:
         // they run later on the event loop.
         bool snapshotOnWorker = false;
         std::function<QString()> role;
-        // Opens a route with its argument (a quick action's settings
-        // category, else none).
+        // Opens a route with its argument (none for most).
         std::function<void(const QString& route, const QVariant& argument)> open;
         // The chosen path, or empty when cancelled.
         std::function<QString(const QString& suggestedName)> chooseSavePath;

@@ -6,10 +6,12 @@
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "models/invoice_series.h"
 #include "models/module_permissions.h"
 #include "models/payment_method_config.h"
+#include "models/user.h"
 #include "viewmodels/settings_form.h"
 #include "viewmodels/settings_invoice_rules.h"
 #include "viewmodels/settings_navigation.h"
@@ -26,8 +28,11 @@ namespace qpos {
 
 class AppButton;
 class AppTextField;
+class BackupViewModel;
+class BirProfileService;
 class ComplianceConfigurationViewModel;
 class InvoiceNumberService;
+class ReprintControlService;
 class PageScaffold;
 class PrinterStatus;
 class SearchField;
@@ -68,13 +73,26 @@ public:
         std::function<qint64()> nowMsecs;
         QString logoFolder;  // empty: the receipt logo store's own
         std::function<void()> close;
-        // The compliance configuration that decides which blocks of the
-        // compliance section show (none, or none loaded yet: every block).
+        // ---- the compliance panels and the backup section
         ComplianceConfigurationViewModel* compliance = nullptr;
+        BirProfileService* birProfiles = nullptr;
+        ReprintControlService* reprints = nullptr;
+        BackupViewModel* backups = nullptr;
+        // The signed-in user, who the panels' saves name.
+        std::function<std::optional<User>()> currentUser;
+        // The owner PIN asked for a compliance change that switches controls
+        // off (none when cancelled); unset: the screen's own prompt.
+        std::function<std::optional<QString>()> askOwnerPin;
+        // The backup's file picker (one .json file, empty when cancelled),
+        // save-file dialog (the path chosen for the offered name, empty when
+        // cancelled) and password prompt (none when cancelled; unset: the
+        // screen's own prompt).
+        std::function<QString()> pickBackupFile;
+        std::function<QString(const QString& offeredName)> saveBackupFile;
+        std::function<std::optional<QString>()> askBackupPassword;
         // Reads and saves the invoice series of the compliance section.
         InvoiceNumberService* invoiceNumbers = nullptr;
-        // The category shown first ("/settings" opened with a category);
-        // empty: the overview.
+        // The category shown first ("overview" when empty).
         QString initialCategory;
     };
 
@@ -171,6 +189,9 @@ private:
     // ---- business modules (settings_screen_modules.cpp)
     QWidget* buildModules();
     void refreshModules();
+    // ---- backup (settings_screen_backup.cpp): after a restore the form is
+    // filled again from the reloaded settings.
+    void refillAfterRestore();
 
     using Builder = QWidget* (SettingsScreen::*)();
     struct CategoryBuilder {
@@ -253,6 +274,8 @@ private:
     int seriesLoads_ = 0;
     QList<InvoiceSeries> series_;
     std::optional<InvoiceNumberReport> seriesReport_;
+    // backup
+    QWidget* retiredPages_ = nullptr;
 };
 
 }  // namespace qpos

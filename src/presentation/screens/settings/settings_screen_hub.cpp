@@ -137,11 +137,6 @@ QWidget* SettingsScreen::buildSyncBackend() {
                         QStringLiteral("Backend and sync settings are not set on this screen yet."), {});
 }
 
-QWidget* SettingsScreen::buildBackup() {
-    return linksSection("backup-restore", QStringLiteral("Backup & Restore"),
-                        QStringLiteral("Backups are not made from this screen yet."), {});
-}
-
 QWidget* SettingsScreen::buildAdvanced() {
     return linksSection("tune", QStringLiteral("Advanced Actions"),
                         QStringLiteral("Advanced and reset actions are not offered on this screen yet."), {});
