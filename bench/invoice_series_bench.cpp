@@ -1,7 +1,6 @@
 // What the compliance settings read when they open: the invoice series panel
-// (the series list and the number report of the shown series, over a number
-// log of 500,000 rows, built once into qpos_invoice_series_bench/ in the
-// temporary folder; delete it to rebuild), and the whole category with 1,000
+// (the series list and the number report of the shown series, over the
+// number log of invoice_series_fixture.h), and the whole category with 1,000
 // backup logs and 500 BIR profile changes.
 #include <benchmark/benchmark.h>
 #include <QDir>
@@ -11,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "bench_support.h"
+#include "invoice_series_fixture.h"
 #include "services/audit_trail_service.h"
 #include "services/backup_service.h"
 #include "services/bir_profile_service.h"
@@ -23,51 +23,9 @@ using namespace qpos::bench;
 
 namespace {
 
-constexpr int kLogRows = 500000;
+constexpr int kLogRows = kInvoiceSeriesLogRows;
 
-AppDatabase& seriesDatabase() {
-    static std::unique_ptr<AppDatabase> db = [] {
-        const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("qpos_invoice_series_bench"));
-        QDir().mkpath(folder);
-        const QString path = QDir(folder).filePath(QStringLiteral("series_v1.db"));
-        const QString ready = path + QStringLiteral(".ready");
-        const bool built = QFile::exists(ready);
-        if (!built)
-            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-                QFile::remove(path + suffix);
-        auto opened = std::make_unique<AppDatabase>(path);
-        opened->initialize();
-        opened->repairSchema();
-        opened->ensureInvoiceSeriesSchema();
-        if (!built) {
-            QSqlDatabase& conn = opened->instance().connection();
-            opened->transaction([&] {
-                Insert log(
-                    conn, QStringLiteral("invoice_number_logs"),
-                    {"id", "invoice_number", "series_id", "transaction_id", "log_date", "terminal_id", "status"});
-                const QDateTime first(QDate(2025, 1, 1), QTime(7, 0));
-                for (int i = 0; i < kLogRows; ++i) {
-                    // One in fifty numbers voided, one in two hundred refunded, one in five hundred cancelled.
-                    const QString status = i % 500 == 4   ? QStringLiteral("cancelled")
-                                           : i % 200 == 3 ? QStringLiteral("refunded")
-                                           : i % 50 == 2  ? QStringLiteral("voided")
-                                                          : QStringLiteral("used");
-                    log.run({QStringLiteral("log-%1").arg(i),
-                             QStringLiteral("SI-MAIN-001-%1").arg(i + 1, 7, 10, QLatin1Char('0')),
-                             QStringLiteral("default-series"), QStringLiteral("sale-%1").arg(i),
-                             isoTimestamp(first.addSecs(qint64(i) * 60)), QStringLiteral("001"), status});
-                }
-                opened->execute(
-                    QStringLiteral("UPDATE invoice_series SET current_number = ? WHERE id = 'default-series'"),
-                    {kLogRows});
-            });
-            QFile marker(ready);
-            marker.open(QIODevice::WriteOnly);
-        }
-        return opened;
-    }();
-    return *db;
-}
+AppDatabase& seriesDatabase() { return invoiceSeriesBenchDatabase(); }
 
 // The series list and the report of the series the panel shows.
 void BM_InvoiceSeriesPanelReads(benchmark::State& state) {

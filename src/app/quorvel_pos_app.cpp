@@ -337,6 +337,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 return QFileDialog::getSaveFileName(this, settings_backup::kSaveDialogTitle, offeredName,
                                                     QStringLiteral("POS Backup (*.json)"));
             };
+            deps.invoiceNumbers = &services_->invoiceNumbers();
             deps.initialCategory = argument.toString();
             return new SettingsScreen(std::move(deps));
         });

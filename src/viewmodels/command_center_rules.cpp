@@ -100,7 +100,7 @@ QList<QuickAction> quickActions(const QString& roleText) {
     const QList<QuickAction> all = {
         {QStringLiteral("BIR Profile"), QStringLiteral("account-card-details"), routes::settings,
          QStringLiteral("compliance")},
-        {QStringLiteral("Invoice Series"), QStringLiteral("receipt"), routes::settings},
+        {QStringLiteral("Invoice Series"), QStringLiteral("receipt"), routes::settings, QStringLiteral("compliance")},
         {QStringLiteral("X Reading"), QStringLiteral("file-document"), routes::xReading},
         {QStringLiteral("Z Reading"), QStringLiteral("file-document"), routes::zReading},
         {QStringLiteral("Audit Trail"), QStringLiteral("history"), routes::auditTrail},

@@ -4,9 +4,11 @@
 #include <limits>
 
 #include "models/restaurant_dependants.h"
+#include "utils/app_constants.h"
 #include "utils/number_text.h"
 #include "utils/typed_number.h"
 #include "utils/validators.h"
+#include "viewmodels/settings_invoice_rules.h"
 
 namespace qpos::settings_form {
 
@@ -27,11 +29,11 @@ int wholeOr(const QString& text, int stored) {
     return static_cast<int>(*n);
 }
 
-// The VAT rate typed, or the stored rate when the text does not read or
-// reads as the stored rate's own text (no rounding drift, no audit entry).
+// The VAT rate typed, or the stored rate when the text is not a valid rate
+// or reads as the stored rate's own text (no rounding drift, no audit entry).
 double rateOr(const QString& text, double stored) {
     if (text.trimmed() == numberText(stored)) return stored;
-    return readTypedNumber(text).value_or(stored);
+    return settings_invoice::vatRate(text).value_or(stored);
 }
 
 void putStore(StoreSettings& s, const SettingsForm& f) {
@@ -88,7 +90,7 @@ void putSystem(StoreSettings& s, const SettingsForm& f) {
     s.currency = f.currency.trimmed();
     s.darkMode = f.darkMode;
     s.enableIdleAutoLogout = f.enableIdleAutoLogout;
-    s.apiEndpoint = f.apiEndpoint.trimmed();
+    s.apiEndpoint = AppConstants::normalizeApiEndpoint(f.apiEndpoint);
     s.backendMode = f.backendMode;
     s.enableBackendSync = f.enableBackendSync;
 }
@@ -244,6 +246,8 @@ QList<QPair<Field, QString>> validate(const SettingsForm& form, const QSet<Field
     if (onScreen.contains(Field::storeName))
         if (auto message = Validators::requiredField(form.storeName, QStringLiteral("Store name")))
             out.append({Field::storeName, *message});
+    if (onScreen.contains(Field::vatRate))
+        if (auto message = settings_invoice::vatRateError(form.taxRate)) out.append({Field::vatRate, *message});
     return out;
 }
 

@@ -129,7 +129,9 @@ QString inferredDeviceRole(const QString& userRole, const QString& storedDeviceR
 // in (texts trimmed, the sync group key upper-cased), the device role
 // given, and the restaurant rule applied (withRestaurantDependants). A
 // number whose text does not read keeps the stored value, so a field that
-// is not on screen never changes what is stored. Fields the form does not
+// is not on screen never changes what is stored; so does a VAT rate that is
+// not a fraction from 0 up to 1 (12 typed for 12 % never stores 1200 %).
+// The endpoint is stored cleaned (AppConstants::normalizeApiEndpoint). Fields the form does not
 // hold (id, the printer, paper, label and drawer fields, the inventory
 // alerts) come from the stored record.
 StoreSettings commonSaveRecord(const StoreSettings& stored, const SettingsForm& form, const QString& deviceRole);
@@ -141,7 +143,7 @@ StoreSettings commonSaveRecord(const StoreSettings& stored, const SettingsForm& 
 StoreSettings snapshotRecord(const StoreSettings& stored, const SettingsForm& form, Sections sections);
 
 // The fields the common save checks when their section is on screen.
-enum class Field { storeName };
+enum class Field { storeName, vatRate };
 // The message of each field on screen that is not valid (field, message),
 // in field order; empty when the form may be saved.
 QList<QPair<Field, QString>> validate(const SettingsForm& form, const QSet<Field>& onScreen);

@@ -29,6 +29,11 @@ TEST(CommandCenterRules, RolesAndActions) {
     EXPECT_EQ(quickActions("owner").size(), 8);
     EXPECT_EQ(quickActions("owner").first().label, "BIR Profile");
     EXPECT_EQ(quickActions("owner").first().argument, "compliance");  // the settings category it opens at
+    // "Invoice Series" opens the settings on the compliance category.
+    QStringList series;
+    for (const QuickAction& a : quickActions("owner"))
+        if (a.label == QLatin1String("Invoice Series")) series << a.route + QLatin1Char('>') + a.argument;
+    EXPECT_EQ(series, QStringList({"/settings>compliance"}));
     EXPECT_FALSE(showsReadingCenter("Auditor"));
     EXPECT_TRUE(showsReadingCenter("cashier"));
     EXPECT_TRUE(isRestricted("staff"));

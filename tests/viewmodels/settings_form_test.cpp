@@ -154,7 +154,8 @@ TEST(SettingsFormTest, UnreadableNumbersKeepTheirStoredValues) {
         int whole;
     };
     for (const Case& c : {Case{"", 0.12, -1}, Case{"abc", 0.12, -1}, Case{" 0.12 ", 0.12, -1}, Case{"0.05", 0.05, -1},
-                          Case{"-1", 0.12, -1}, Case{"20", 20, 20}, Case{"12.5", 12.5, -1}}) {
+                          Case{"-1", 0.12, -1}, Case{"0", 0, 0}, Case{"20", 0.12, 20}, Case{"12.5", 0.12, -1},
+                          Case{"1", 0.12, 1}, Case{"0.999", 0.999, -1}}) {
         sf::SettingsForm f = sf::SettingsForm::fromSettings(stored);
         f.taxRate = f.syncIntervalMinutes = f.kdsPort = f.kdsReadyAutoCompleteSeconds = QString::fromLatin1(c.text);
         const StoreSettings s = sf::commonSaveRecord(stored, f, QStringLiteral("cashier"));
@@ -231,6 +232,40 @@ TEST(SettingsFormTest, DeviceRoleFollowsTheUserAndKeepsADeviceTerminal) {
           Case{"manager", "kiosk", "cashier"}, Case{"", "", "cashier"}, Case{"owner", "manager", "cashier"}}) {
         EXPECT_EQ(sf::inferredDeviceRole(QString::fromLatin1(c.role), QString::fromLatin1(c.stored)), c.expected)
             << c.role << " / " << c.stored;
+    }
+}
+
+// Both saves store the endpoint cleaned; no control edits it.
+TEST(SettingsFormTest, TheEndpointIsStoredCleaned) {
+    StoreSettings stored;
+    for (const char* raw :
+         {" https://pos.example.com/api/ ", "https://pos.example.com/public", "https://pos.example.com"}) {
+        sf::SettingsForm f = sf::SettingsForm::fromSettings(stored);
+        f.apiEndpoint = QString::fromLatin1(raw);
+        EXPECT_EQ(sf::commonSaveRecord(stored, f, QStringLiteral("cashier")).apiEndpoint, "https://pos.example.com")
+            << raw;
+        EXPECT_EQ(sf::snapshotRecord(stored, f, sf::kAllSections).apiEndpoint, "https://pos.example.com") << raw;
+    }
+}
+
+// The VAT rate is checked only while its field is on screen.
+TEST(SettingsFormTest, VatRateIsCheckedOnlyOnScreen) {
+    struct Case {
+        const char* typed;
+        const char* error;  // nullptr: valid
+    };
+    for (const Case& c : {Case{"12", "VAT rate must be a valid positive number"},
+                          Case{"-0.12", "VAT rate must be a valid positive number"}, Case{"", "VAT rate is required"},
+                          Case{"0", nullptr}, Case{"0.12", nullptr}}) {
+        sf::SettingsForm f;
+        f.taxRate = QString::fromLatin1(c.typed);
+        EXPECT_TRUE(sf::validate(f, {}).isEmpty()) << c.typed;
+        const auto errors = sf::validate(f, {sf::Field::vatRate});
+        EXPECT_EQ(errors.size(), c.error ? 1 : 0) << c.typed;
+        if (c.error && !errors.isEmpty()) {
+            EXPECT_EQ(errors[0].first, sf::Field::vatRate);
+            EXPECT_EQ(errors[0].second, c.error);
+        }
     }
 }
 

@@ -357,4 +357,32 @@ void SettingsHubGrid::place() {
     columns_ = columns;
 }
 
+QWidget* settingsLoadErrorPanel(const QString& objectName, const QString& message, std::function<void()> retry,
+                                QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    auto* box = new QWidget(parent);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(
+        QStringLiteral("#%1 { border: 1px solid %2; border-radius: 14px; }").arg(objectName, cssColor(t.error)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 10, 10, 10);
+    row->setSpacing(10);
+    auto* icon = new IconLabel("alert-circle", 20, box);
+    icon->setColor(t.error);
+    auto* text = new QLabel(message, box);
+    text->setObjectName(objectName + QStringLiteral("Message"));
+    text->setWordWrap(true);
+    setTextStyle(text, TextStyle::bodyMedium, 600);
+    auto* button = new AppButton(AppButton::Role::text, objectName + QStringLiteral("Retry"), QStringLiteral("Retry"),
+                                 "refresh", box);
+    QObject::connect(button, &QPushButton::clicked, box, [retry = std::move(retry)] {
+        if (retry) retry();
+    });
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    row->addWidget(button);
+    return box;
+}
+
 }  // namespace qpos

@@ -120,6 +120,12 @@ QLabel* settingsScopeBadge(settings_nav::Scope scope, QWidget* parent);
 QWidget* settingsStatusChip(const QString& objectName, const char* icon, const QString& label, StatusTone tone,
                             QWidget* parent);
 
+// The panel a section shows when its data could not be read: an outlined
+// box (radius 14) in the error colour holding an error icon, the message
+// and a "Retry" text button that runs `retry`.
+QWidget* settingsLoadErrorPanel(const QString& objectName, const QString& message, std::function<void()> retry,
+                                QWidget* parent);
+
 // One card of the settings hub: icon, status badge (amber when it needs
 // attention, else green; none when blank), title, up to three lines of
 // description, scope badge and a forward arrow. At least 176 high.

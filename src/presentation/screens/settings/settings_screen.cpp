@@ -86,7 +86,11 @@ const QList<SettingsScreen::CategoryBuilder>& SettingsScreen::builders() {
 
 SettingsScreen::SettingsScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("settingsScreen"));
-    if (!deps_.initialCategory.isEmpty()) selected_ = deps_.initialCategory;
+    if (!deps_.initialCategory.isEmpty()) {
+        // Opened on a category: on a phone its card starts open.
+        selected_ = deps_.initialCategory;
+        if (const auto section = nav::phoneSectionTitle(selected_)) expanded_.insert(*section);
+    }
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -572,6 +576,8 @@ void SettingsScreen::refreshHub() {
 QSet<sf::Field> SettingsScreen::fieldsOnScreen() const {
     QSet<sf::Field> out;
     if (selected_ == QLatin1String("store")) out.insert(sf::Field::storeName);
+    if (selected_ == QLatin1String("compliance") && vatRate_ && invoiceBlocks().taxControls)
+        out.insert(sf::Field::vatRate);
     return out;
 }
 
@@ -596,9 +602,12 @@ void SettingsScreen::save() {
     }
     const auto errors = sf::validate(form_, fieldsOnScreen());
     if (storeName_) storeName_->clearError();
+    if (vatRate_) vatRate_->clearError();
     if (!errors.isEmpty()) {
-        for (const auto& [fieldId, message] : errors)
+        for (const auto& [fieldId, message] : errors) {
             if (fieldId == sf::Field::storeName && storeName_) storeName_->validate();
+            if (fieldId == sf::Field::vatRate && vatRate_) vatRate_->validate();
+        }
         AppMessenger::showMessage(sf::kIncomplete, true);
         return;
     }

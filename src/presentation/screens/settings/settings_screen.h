@@ -8,9 +8,12 @@
 #include <functional>
 #include <optional>
 
+#include "models/invoice_series.h"
 #include "models/module_permissions.h"
+#include "models/payment_method_config.h"
 #include "models/user.h"
 #include "viewmodels/settings_form.h"
+#include "viewmodels/settings_invoice_rules.h"
 #include "viewmodels/settings_navigation.h"
 
 class QComboBox;
@@ -28,6 +31,7 @@ class AppTextField;
 class BackupViewModel;
 class BirProfileService;
 class ComplianceConfigurationViewModel;
+class InvoiceNumberService;
 class ReprintControlService;
 class PageScaffold;
 class PrinterStatus;
@@ -86,6 +90,8 @@ public:
         std::function<QString()> pickBackupFile;
         std::function<QString(const QString& offeredName)> saveBackupFile;
         std::function<std::optional<QString>()> askBackupPassword;
+        // Reads and saves the invoice series of the compliance section.
+        InvoiceNumberService* invoiceNumbers = nullptr;
         // The category shown first ("overview" when empty).
         QString initialCategory;
     };
@@ -113,6 +119,8 @@ public:
     void removeLogo();
     // Test hook of the section builders' table: whether the category's content exists.
     bool isCategoryBuilt(const QString& key) const { return pages_.contains(key); }
+    // How many times the invoice series panel has read the series and their report.
+    int invoiceSeriesLoads() const { return seriesLoads_; }
 
 signals:
     // The logo import finished (stored or refused).
@@ -156,6 +164,22 @@ private:
     // the reprint control); none while they are not offered.
     QWidget* buildComplianceConfigurationPanel();
     QWidget* buildBirProfilePanel();
+    // ---- invoice settings and invoice series (settings_screen_invoice.cpp)
+    settings_invoice::SectionBlocks invoiceBlocks() const;
+    void applyInvoiceBlocks();
+    void loadInvoiceSeries();
+    void showInvoiceSeries();
+    void showInvoiceSeriesDialog(const std::optional<InvoiceSeries>& series);
+    // ---- payment methods and delivery partners (settings_screen_payments.cpp)
+    QWidget* buildPaymentMethodsSection();
+    QWidget* buildDeliveryPartnersSection();
+    void refreshPaymentMethods();
+    void addPaymentMethod();
+    void showPaymentMethodDialog(const PaymentMethodConfig& method);
+    void archivePaymentMethod(const PaymentMethodConfig& method);
+    void refreshDeliveryPartners();
+    void addDeliveryPartner();
+    void removeDeliveryPartner(const QString& name);
     QWidget* buildAppearance();
     QWidget* buildAdvanced();
     // ---- store and receipt (settings_screen_store.cpp)
@@ -227,6 +251,29 @@ private:
     QWidget* modulesGrid_ = nullptr;
     QHash<QString, QWidget*> moduleTiles_;
     QHash<QString, SwitchButton*> moduleSwitches_;
+    // payment methods and delivery partners
+    AppTextField* methodEntry_ = nullptr;
+    QWidget* methodsList_ = nullptr;
+    AppTextField* partnerName_ = nullptr;
+    AppTextField* partnerFee_ = nullptr;
+    AppTextField* partnerMarkup_ = nullptr;
+    QWidget* partnersList_ = nullptr;
+    QString partnerFeeError_;
+    QString partnerMarkupError_;
+    // invoice settings and invoice series
+    QWidget* invoiceTextsBlock_ = nullptr;
+    QWidget* taxBlock_ = nullptr;
+    QWidget* customerBlock_ = nullptr;
+    QWidget* birBlock_ = nullptr;
+    QWidget* seriesBlock_ = nullptr;
+    QComboBox* taxMode_ = nullptr;
+    QComboBox* pricingMode_ = nullptr;
+    AppTextField* vatRate_ = nullptr;
+    bool seriesRead_ = false;
+    bool seriesFailed_ = false;
+    int seriesLoads_ = 0;
+    QList<InvoiceSeries> series_;
+    std::optional<InvoiceNumberReport> seriesReport_;
     // backup
     QWidget* retiredPages_ = nullptr;
 };

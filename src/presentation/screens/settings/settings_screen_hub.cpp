@@ -132,20 +132,9 @@ QWidget* SettingsScreen::buildAppearance() {
                         {QString(routes::shortcutSettings)});
 }
 
-QWidget* SettingsScreen::buildPaymentMethods() {
-    return linksSection("cash-multiple", QStringLiteral("Payment Methods"),
-                        QStringLiteral("Payment methods and delivery partners are not set on this screen yet."), {});
-}
-
 QWidget* SettingsScreen::buildSyncBackend() {
     return linksSection("cloud-sync", QStringLiteral("Sync & Backend"),
                         QStringLiteral("Backend and sync settings are not set on this screen yet."), {});
-}
-
-QWidget* SettingsScreen::buildCompliance() {
-    return linksSection("clipboard-check", QStringLiteral("Compliance"),
-                        QStringLiteral("Invoice, BIR profile and reprint settings are not set on this screen yet."),
-                        {});
 }
 
 QWidget* SettingsScreen::buildAdvanced() {
