@@ -32,6 +32,7 @@
 #include "presentation/screens/inspection/inspection_mode_screen.h"
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
 #include "presentation/screens/inventory/inventory_screen.h"
+#include "presentation/screens/inventory/stock_transfer_screen.h"
 #include "presentation/screens/owner/mobile_owner_screen.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
@@ -548,6 +549,17 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.close = [this] { navigator_->pop(); };
             return showing(new ExpiryTrackingScreen(std::move(deps)), {&services_->expiryViewModel().revisions()});
+        });
+        navigator_->setScreenFactory(routes::stockTransfers, [this](const QVariant&) -> QWidget* {
+            if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
+                catalog.loadProductsInBackground(QStringLiteral("stock transfers"));
+            StockTransferScreen::Dependencies deps;
+            deps.transfers = &services_->stockTransferViewModel();
+            deps.products = &services_->productViewModel();
+            deps.settings = &services_->settings();
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            deps.close = [this] { navigator_->pop(); };
+            return new StockTransferScreen(std::move(deps));
         });
         registerShiftScreens();
         navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {
