@@ -47,6 +47,7 @@
 #include "services/session_service.h"
 #include "settings_shots.h"
 #include "shift_shots.h"
+#include "stock_transfer_shots.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
 #include "users_shots.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
         {"reports-center", renderReportsCenterShots},
         {"printer-setup", renderPrinterSetupShots},
         {"inventory", renderInventoryShots},
+        {"stock-transfers", renderStockTransferShots},
         {"shift", renderShiftShots},
         {"payment", renderPaymentShots},
         {"reports", renderReportsShots},

@@ -23,6 +23,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
@@ -192,7 +193,7 @@ StockTransferLineForm::StockTransferLineForm(StockTransferViewModel& transfers, 
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     v->addWidget(title);
     v->addWidget(caption(QStringLiteral("Product"), this));
-    product_ = new QComboBox(this);
+    product_ = new GlyphComboBox(this, 24, true);
     product_->setObjectName(QStringLiteral("transferProductBox"));
     if (products_)
         for (const Product& p : products_->filteredProducts()) product_->addItem(p.name, p.id);
@@ -295,7 +296,7 @@ StockTransferScreen::StockTransferScreen(Dependencies deps, QWidget* parent)
         cellLayout->setContentsMargins(0, 0, 0, 0);
         cellLayout->setSpacing(4);
         cellLayout->addWidget(caption(QString::fromLatin1(label), cell));
-        *box = new QComboBox(cell);
+        *box = new GlyphComboBox(cell, 24, true);
         (*box)->setObjectName(QString::fromLatin1(name));
         (*box)->setMinimumWidth(240);
         cellLayout->addWidget(*box);
@@ -411,7 +412,10 @@ void StockTransferScreen::fillBranches(QComboBox* box, const QString& selected) 
 void StockTransferScreen::rebuildLines() {
     auto* layout = lines_->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            old->hide();  // gone at once; deleted once the event loop is back
+            old->deleteLater();
+        }
         delete item;
     }
     const auto& lines = deps_.transfers->lines();
