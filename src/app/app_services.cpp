@@ -299,7 +299,7 @@ AppServices::AppServices(AppDatabase& database)
     // Transfers and module branch stock push right after a local change, over
     // the store's endpoint and stored token, while backend sync is on.
     backendPush_ = std::make_unique<BackendPush>(BackendPush::Dependencies{
-        *api_, *backendAccess_, *session_, [this] { return settingsRepository_->getSettings().apiEndpoint; }});
+        *api_, *backendAccess_, [this] { return settingsRepository_->getSettings().apiEndpoint; }});
     stockTransfers_ = std::make_unique<StockTransferRepository>(
         StockTransferRepository::Dependencies{.db = database_, .user = permissionChecker_.get()});
     stockTransferSync_ = std::make_unique<StockTransferSync>(*stockTransfers_, backendPush_.get());

@@ -5,7 +5,6 @@
 #include <QUrl>
 #include <memory>
 
-#include "services/session_service.h"
 #include "services/sync/api_service.h"
 #include "services/sync/backend_access.h"
 #include "utils/app_constants.h"
@@ -21,7 +20,7 @@ std::optional<BackendPush::Target> BackendPush::target() const {
     const QString endpoint =
         AppConstants::normalizeApiEndpoint(deps_.endpoint ? deps_.endpoint().trimmed() : QString());
     if (endpoint.isEmpty()) return std::nullopt;
-    const QString token = deps_.session.getBackendAuthToken().value_or(QString()).trimmed();
+    const QString token = deps_.access.storedAuthToken().value_or(QString());
     if (token.isEmpty()) return std::nullopt;
     return Target{endpoint, token};
 }

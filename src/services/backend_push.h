@@ -13,7 +13,6 @@ namespace qpos {
 
 class ApiService;
 class BackendAccess;
-class SessionService;
 
 // The few pushes of local documents that run right after a local change
 // (stock transfers, module branch stock) and again from their own
@@ -29,8 +28,7 @@ class BackendPush {
 public:
     struct Dependencies {
         ApiService& api;
-        BackendAccess& access;    // the sync switch
-        SessionService& session;  // the stored access token
+        BackendAccess& access;  // the sync switch and the stored access token
         // The store's `api_endpoint` as saved.
         std::function<QString()> endpoint;
     };

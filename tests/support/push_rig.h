@@ -24,7 +24,7 @@ struct PushRig {
     LoopbackBackend backend;
     bool syncOn = true;
     BackendAccess access{{api, session, [this] { return syncOn; }}};
-    BackendPush push{{api, access, session, [this] { return backend.endpoint(); }}};
+    BackendPush push{{api, access, [this] { return backend.endpoint(); }}};
 
     PushRig() {
         session.saveBackendAuthToken(QStringLiteral("tok-1"));
