@@ -102,7 +102,6 @@
 #include "viewmodels/report_pack_viewmodel.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "viewmodels/stock_transfer_viewmodel.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
 #include "widgets/app_messenger.h"
 
@@ -654,15 +653,6 @@ ExpiryViewModel& AppServices::expiryViewModel() {
         proxies_.made("ExpiryViewModel");
     }
     return *expiryViewModel_;
-}
-
-StockTransferViewModel& AppServices::stockTransferViewModel() {
-    if (!stockTransferViewModel_) {
-        stockTransferViewModel_ = std::make_unique<StockTransferViewModel>(
-            StockTransferViewModel::Dependencies{*stockTransfers_, *stockTransferSync_});
-        proxies_.made("StockTransferViewModel");
-    }
-    return *stockTransferViewModel_;
 }
 
 OpenBillRepository& AppServices::openBills() {

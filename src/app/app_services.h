@@ -20,7 +20,6 @@ class BackendPush;
 class ModuleBranchInventoryService;
 class StockTransferRepository;
 class StockTransferSync;
-class StockTransferViewModel;
 class AuditExportService;
 class AuditTrailService;
 class AuthViewModel;
@@ -250,10 +249,9 @@ public:
     ReadingReprintGate& readingReprintGate();
 
     // Stock transfers between branches (documents only; the backend moves
-    // the stock) and their pushes; the transfer screen's state.
+    // the stock) and their pushes.
     StockTransferRepository& stockTransfers() { return *stockTransfers_; }
     StockTransferSync& stockTransferSync() { return *stockTransferSync_; }
-    StockTransferViewModel& stockTransferViewModel();
     // The per-branch stock of coffee ingredients and laundry supplies, with
     // this terminal's current branch (the one the sale path deducts from).
     ModuleBranchInventoryService& moduleBranchInventory() { return *moduleBranchInventory_; }
@@ -376,7 +374,6 @@ private:
     std::unique_ptr<StockTransferRepository> stockTransfers_;
     std::unique_ptr<StockTransferSync> stockTransferSync_;
     std::unique_ptr<ModuleBranchInventoryService> moduleBranchInventory_;
-    std::unique_ptr<StockTransferViewModel> stockTransferViewModel_;
 };
 
 }  // namespace qpos

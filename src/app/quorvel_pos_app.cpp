@@ -114,6 +114,7 @@
 #include "viewmodels/settings_navigation.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/start_routing.h"
+#include "viewmodels/stock_transfer_viewmodel.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/leave_guard.h"
@@ -553,13 +554,18 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         navigator_->setScreenFactory(routes::stockTransfers, [this](const QVariant&) -> QWidget* {
             if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
                 catalog.loadProductsInBackground(QStringLiteral("stock transfers"));
+            // Each opening starts with its own state: no draft, first branches chosen.
+            auto* transfers = new StockTransferViewModel(
+                StockTransferViewModel::Dependencies{services_->stockTransfers(), services_->stockTransferSync()});
             StockTransferScreen::Dependencies deps;
-            deps.transfers = &services_->stockTransferViewModel();
+            deps.transfers = transfers;
             deps.products = &services_->productViewModel();
             deps.settings = &services_->settings();
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.close = [this] { navigator_->pop(); };
-            return new StockTransferScreen(std::move(deps));
+            auto* screen = new StockTransferScreen(std::move(deps));
+            transfers->setParent(screen);
+            return screen;
         });
         registerShiftScreens();
         navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {

@@ -210,11 +210,13 @@ TEST(StockTransfers, PushesTheTransferAndItsReceiptWithTheirBodies) {
 }
 
 TEST(StockTransfers, NothingIsSentWithSyncOffOrWithoutATokenAndSyncPendingRetries) {
-    for (const char* why : {"sync off", "no token", "backend fails"}) {
+    for (const char* why : {"sync off", "no token", "backend fails", "plain http"}) {
         SCOPED_TRACE(why);
         TransferRig rig(true);
         auto& fake = *rig.backend;
         if (QLatin1String(why) == QLatin1String("sync off")) fake.syncOn = false;
+        // Refused by the envelope before any request: the token never travels unencrypted.
+        if (QLatin1String(why) == QLatin1String("plain http")) fake.endpoint = "http://pos.shop-test.ph";
         if (QLatin1String(why) == QLatin1String("no token")) fake.session.saveBackendAuthToken("");
         if (QLatin1String(why) == QLatin1String("backend fails")) fake.answer(500);
         const QString sent = rig.send();
@@ -229,6 +231,7 @@ TEST(StockTransfers, NothingIsSentWithSyncOffOrWithoutATokenAndSyncPendingRetrie
         const QString received = rig.send();
         rig.repo.receiveTransfer(received);
         fake.syncOn = true;
+        fake.endpoint.clear();
         fake.session.saveBackendAuthToken("tok-1");
         fake.backend.clearRequests();
         fake.backend.setHandler(

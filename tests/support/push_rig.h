@@ -23,8 +23,9 @@ struct PushRig {
     ApiService api{network};
     LoopbackBackend backend;
     bool syncOn = true;
+    QString endpoint;  // empty: the loopback backend
     BackendAccess access{{api, session, [this] { return syncOn; }}};
-    BackendPush push{{api, access, [this] { return backend.endpoint(); }}};
+    BackendPush push{{api, access, [this] { return endpoint.isEmpty() ? backend.endpoint() : endpoint; }}};
 
     PushRig() {
         session.saveBackendAuthToken(QStringLiteral("tok-1"));

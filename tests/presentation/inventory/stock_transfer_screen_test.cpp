@@ -13,6 +13,7 @@
 #include "presentation/screens/inventory/branch_stock_editor.h"
 #include "presentation/screens/inventory/stock_transfer_screen.h"
 #include "repositories/stock_transfer_repository.h"
+#include "services/module_branch_inventory_service.h"
 #include "services/stock_transfer_sync.h"
 #include "support/event_loop.h"
 #include "support/inventory_fixture.h"
@@ -287,4 +288,34 @@ TEST_F(BranchEditorFlow, CancelAnswersNothing) {
     QTest::mouseClick(panel->findChild<AppButton*>("branchStockCancel"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return answered; }));
     EXPECT_FALSE(answer.has_value());
+}
+
+TEST_F(BranchEditorFlow, TheModuleStockIsSavedOnlyWhenTheEditorAnswers) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    db.ensureBranchTerminalSchema();
+    db.execute(
+        "INSERT INTO branches (id, name, code, status, created_at, updated_at) VALUES ('NORTH', 'North', 'N', "
+        "'active', 'x', 'x')");
+    ModuleBranchInventoryService stock{{.db = db}};
+    const QString supply = QStringLiteral("laundry_supply");
+    std::optional<double> total;
+    ModalPanel* panel = editModuleBranchStock(&host, stock, supply, "soap", "L", 30, 5, [&](double t) { total = t; });
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->findChild<QLabel*>("branchStockTitle")->text(), "Laundry Supply Branch Stock");
+    QTest::mouseClick(panel->findChild<AppButton*>("branchStockCancel"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(total.has_value());
+    EXPECT_EQ(test::countRows(db, "module_branch_inventory_balances"), 0);
+
+    panel = editModuleBranchStock(&host, stock, supply, "soap", "L", 30, 5, [&](double t) { total = t; });
+    auto* editor = panel->findChild<BranchStockEditor*>();
+    ASSERT_EQ(editor->rowCount(), 2);  // "Main Branch" and "North", by name
+    EXPECT_EQ(editor->quantityField(0)->text(), "30.0");
+    EXPECT_EQ(editor->quantityField(1)->text(), "0.0");
+    editor->quantityField(1)->setText("12");
+    QTest::mouseClick(editor->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return total.has_value(); }));
+    EXPECT_DOUBLE_EQ(*total, 42);
+    EXPECT_EQ(test::countRows(db, "module_branch_inventory_balances", "is_active = 1"), 2);
 }

@@ -9,6 +9,8 @@
 #include <variant>
 
 #include "presentation/screens/inventory/inventory_ui.h"
+#include "services/module_branch_inventory_service.h"
+#include "utils/shown_text.h"
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -187,6 +189,36 @@ ModalPanel* showBranchStockEditor(QWidget* host, const QList<QVariantMap>& assig
             done(std::nullopt);
     });
     return panel;
+}
+
+ModalPanel* editModuleBranchStock(QWidget* host, ModuleBranchInventoryService& stock, const QString& resourceType,
+                                  const QString& resourceId, const QString& unit, double currentStock,
+                                  double lowStockLevel, std::function<void(double total)> saved,
+                                  SettingsViewModel* settings) {
+    QList<QVariantMap> assignments;
+    try {
+        assignments = stock.assignments(resourceId, resourceType, lowStockLevel, currentStock);
+    } catch (const std::exception& e) {
+        AppMessenger::showMessage(shownErrorText(e), true);
+        return nullptr;
+    }
+    const QString title = resourceType == ModuleBranchInventoryService::kLaundrySupply
+                              ? branch_stock_editor::kLaundrySupplyTitle
+                              : branch_stock_editor::kIngredientTitle;
+    ModuleBranchInventoryService* service = &stock;
+    return showBranchStockEditor(
+        host, assignments, title, unit,
+        [service, resourceType, resourceId, saved](BranchStockAnswer answer) {
+            if (!answer) return;
+            try {
+                service->saveAssignments(*answer, resourceId, resourceType);
+                const double total = service->total(resourceType, resourceId);
+                if (saved) saved(total);
+            } catch (const std::exception& e) {
+                AppMessenger::showMessage(shownErrorText(e), true);
+            }
+        },
+        settings);
 }
 
 }  // namespace qpos

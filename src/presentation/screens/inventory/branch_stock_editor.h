@@ -16,6 +16,7 @@ namespace qpos {
 class AppButton;
 class AppTextField;
 class ModalPanel;
+class ModuleBranchInventoryService;
 class SettingsViewModel;
 class SwitchButton;
 
@@ -31,6 +32,17 @@ using BranchStockAnswer = std::optional<QList<QVariantMap>>;
 // runs once it closes; the panel is returned.
 ModalPanel* showBranchStockEditor(QWidget* host, const QList<QVariantMap>& assignments, const QString& title,
                                   const QString& unit, std::function<void(BranchStockAnswer)> done,
+                                  SettingsViewModel* settings = nullptr);
+
+// The editor as the coffee and laundry screens open it while a resource is
+// saved: the resource's assignments (its own stock and low-stock level as
+// the defaults) go into the editor, titled "Ingredient Branch Stock" or
+// "Laundry Supply Branch Stock" by the resource type, and its answer is saved
+// with saveAssignments; `saved` then gets the new total over the branches.
+// Cancel saves nothing and calls nothing. A failed save shows its message.
+ModalPanel* editModuleBranchStock(QWidget* host, ModuleBranchInventoryService& stock, const QString& resourceType,
+                                  const QString& resourceId, const QString& unit, double currentStock,
+                                  double lowStockLevel, std::function<void(double total)> saved,
                                   SettingsViewModel* settings = nullptr);
 
 // The dialog's content.
