@@ -37,10 +37,12 @@
 #include "repositories/sale_stock_deduction.h"
 #include "repositories/settings_repository.h"
 #include "repositories/shift_sync_hook.h"
+#include "repositories/stock_transfer_repository.h"
 #include "repositories/supplier_ledger_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/backend_push.h"
 #include "services/backup_service.h"
 #include "services/bir_profile_service.h"
 #include "services/branch_terminal_service.h"
@@ -59,6 +61,7 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/manager_approver.h"
+#include "services/module_branch_inventory_service.h"
 #include "services/offline_compliance_service.h"
 #include "services/printer_status.h"
 #include "services/privileged_pin_verifier.h"
@@ -71,6 +74,7 @@
 #include "services/session_auth_store.h"
 #include "services/session_service.h"
 #include "services/shortcut_service.h"
+#include "services/stock_transfer_sync.h"
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
@@ -291,6 +295,15 @@ AppServices::AppServices(AppDatabase& database)
                                                                                 .inventory = *inventory_,
                                                                                 .user = permissionChecker_.get(),
                                                                                 .stockAlertCheck = stockAlertCheck});
+    // Transfers and module branch stock push right after a local change, over
+    // the store's endpoint and stored token, while backend sync is on.
+    backendPush_ = std::make_unique<BackendPush>(BackendPush::Dependencies{
+        *api_, *backendAccess_, [this] { return settingsRepository_->getSettings().apiEndpoint; }});
+    stockTransfers_ = std::make_unique<StockTransferRepository>(
+        StockTransferRepository::Dependencies{.db = database_, .user = permissionChecker_.get()});
+    stockTransferSync_ = std::make_unique<StockTransferSync>(*stockTransfers_, backendPush_.get());
+    moduleBranchInventory_ = std::make_unique<ModuleBranchInventoryService>(
+        ModuleBranchInventoryService::Dependencies{.db = database_, .deviceId = deviceId, .push = backendPush_.get()});
     offlineCompliance_ = std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
     invoiceNumbers_ = std::make_unique<InvoiceNumberService>(InvoiceNumberService::Dependencies{
         .db = database_, .audit = audit_.get(), .deviceId = deviceId, .signedIn = permissionChecker_.get()});

@@ -16,6 +16,10 @@ namespace qpos {
 class AccessContext;
 class ApiService;
 class BackendAccess;
+class BackendPush;
+class ModuleBranchInventoryService;
+class StockTransferRepository;
+class StockTransferSync;
 class AuditExportService;
 class AuditTrailService;
 class AuthViewModel;
@@ -244,6 +248,14 @@ public:
     // recorded after a printed copy.
     ReadingReprintGate& readingReprintGate();
 
+    // Stock transfers between branches (documents only; the backend moves
+    // the stock) and their pushes.
+    StockTransferRepository& stockTransfers() { return *stockTransfers_; }
+    StockTransferSync& stockTransferSync() { return *stockTransferSync_; }
+    // The per-branch stock of coffee ingredients and laundry supplies, with
+    // this terminal's current branch (the one the sale path deducts from).
+    ModuleBranchInventoryService& moduleBranchInventory() { return *moduleBranchInventory_; }
+
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
     // Makes the catalogue's view model (when not made yet) with its first
@@ -358,6 +370,10 @@ private:
     std::unique_ptr<EInvoiceDocumentService> eInvoiceDocuments_;
     std::unique_ptr<EInvoiceExportQueue> eInvoiceExports_;
     std::unique_ptr<InspectionModeService> inspectionMode_;
+    std::unique_ptr<BackendPush> backendPush_;
+    std::unique_ptr<StockTransferRepository> stockTransfers_;
+    std::unique_ptr<StockTransferSync> stockTransferSync_;
+    std::unique_ptr<ModuleBranchInventoryService> moduleBranchInventory_;
 };
 
 }  // namespace qpos

@@ -32,6 +32,7 @@
 #include "presentation/screens/inspection/inspection_mode_screen.h"
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
 #include "presentation/screens/inventory/inventory_screen.h"
+#include "presentation/screens/inventory/stock_transfer_screen.h"
 #include "presentation/screens/owner/mobile_owner_screen.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
@@ -114,6 +115,7 @@
 #include "viewmodels/settings_navigation.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/start_routing.h"
+#include "viewmodels/stock_transfer_viewmodel.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/leave_guard.h"
@@ -565,6 +567,22 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.close = [this] { navigator_->pop(); };
             return showing(new ExpiryTrackingScreen(std::move(deps)), {&services_->expiryViewModel().revisions()});
+        });
+        navigator_->setScreenFactory(routes::stockTransfers, [this](const QVariant&) -> QWidget* {
+            if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
+                catalog.loadProductsInBackground(QStringLiteral("stock transfers"));
+            // Each opening starts with its own state: no draft, first branches chosen.
+            auto* transfers = new StockTransferViewModel(
+                StockTransferViewModel::Dependencies{services_->stockTransfers(), services_->stockTransferSync()});
+            StockTransferScreen::Dependencies deps;
+            deps.transfers = transfers;
+            deps.products = &services_->productViewModel();
+            deps.settings = &services_->settings();
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            deps.close = [this] { navigator_->pop(); };
+            auto* screen = new StockTransferScreen(std::move(deps));
+            transfers->setParent(screen);
+            return screen;
         });
         registerShiftScreens();
         navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {

@@ -10,6 +10,7 @@
 
 #include "local_db/app_database.h"
 #include "models/product.h"
+#include "repositories/branch_lookup.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/offline_record_queue.h"
 #include "repositories/settings_repository.h"
@@ -298,21 +299,7 @@ private:
     // ---- branches -----------------------------------------------------------
 
     QString currentBranchId() {
-        const QString deviceId = deps_.deviceId ? deps_.deviceId().trimmed() : QString();
-        if (!deviceId.isEmpty()) {
-            const auto terminals =
-                db_.rawQuery(QStringLiteral("SELECT branch_id FROM terminals WHERE device_id = ? AND status = 'active' "
-                                            "ORDER BY rowid LIMIT 1"),
-                             {deviceId});
-            if (!terminals.isEmpty()) {
-                const QString branch = readText(col(terminals.first(), "branch_id")).trimmed();
-                if (!branch.isEmpty()) return branch;
-            }
-        }
-        const auto branches = db_.rawQuery(QStringLiteral(
-            "SELECT id FROM branches WHERE status = 'active' ORDER BY created_at ASC, rowid ASC LIMIT 1"));
-        if (branches.isEmpty()) return {};
-        return readText(col(branches.first(), "id")).trimmed();
+        return branch_lookup::currentBranchId(db_, deps_.deviceId ? deps_.deviceId() : QString());
     }
 
     // Takes the amount from the resource's balance in the branch; answers the

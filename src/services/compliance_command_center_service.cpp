@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "models/terminal_status.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -223,8 +224,9 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         const bool x = tableExists(QStringLiteral("x_readings"));
         const bool z = tableExists(QStringLiteral("z_readings"));
         const bool audit = tableExists(QStringLiteral("audit_logs"));
-        const bool terminal =
-            !safeRaw(QStringLiteral("SELECT 1 FROM terminals WHERE status = 'active' LIMIT 1")).isEmpty();
+        const bool terminal = !safeRaw(QStringLiteral("SELECT 1 FROM terminals WHERE LOWER(TRIM(status)) IN %1 LIMIT 1")
+                                           .arg(QLatin1String(terminal_status::kUsableSqlList)))
+                                   .isEmpty();
         const int passed = int(profileDone) + int(series) + int(vat) + int(x) + int(z) + int(audit) + int(terminal);
         const auto done = [](bool b, const char* yes, const char* no) { return QString::fromLatin1(b ? yes : no); };
         s.compliance = {
@@ -287,8 +289,12 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     // Terminals.
     {
         const QVariantMap t = first(
-            QStringLiteral("SELECT SUM(status = 'active') AS active, SUM(status = 'offline') AS offline, "
-                           "SUM(status = 'disabled') AS disabled, MAX(last_sync_at) AS last_sync FROM terminals"));
+            // "active" counts the working terminals that report (registered or
+            // online by their heartbeat); "offline" the working ones gone quiet.
+            QStringLiteral("SELECT SUM(LOWER(TRIM(status)) IN ('active', 'online')) AS active, "
+                           "SUM(LOWER(TRIM(status)) = 'offline') AS offline, "
+                           "SUM(LOWER(TRIM(status)) = 'disabled') AS disabled, MAX(last_sync_at) AS last_sync "
+                           "FROM terminals"));
         s.terminals = {{QStringLiteral("active"), toInteger(t.value(QStringLiteral("active")))},
                        {QStringLiteral("offline"), toInteger(t.value(QStringLiteral("offline")))},
                        {QStringLiteral("disabled"), toInteger(t.value(QStringLiteral("disabled")))},
@@ -488,7 +494,9 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     if (value(s.compliance, "missing_tin").toBool()) s.alerts << QStringLiteral("Missing TIN");
     if (value(s.compliance, "missing_branch_code").toBool()) s.alerts << QStringLiteral("Missing Branch Code");
     if (!value(s.invoices, "active_series").toBool()) s.alerts << QStringLiteral("Missing Invoice Series");
-    if (toInteger(value(s.terminals, "active")) == 0) s.alerts << QStringLiteral("Missing Terminal Assignment");
+    // Missing when no terminal is a working one (active, online or offline).
+    if (toInteger(value(s.terminals, "active")) + toInteger(value(s.terminals, "offline")) == 0)
+        s.alerts << QStringLiteral("Missing Terminal Assignment");
     if (toInteger(value(s.backup, "age_hours")) < 0) s.alerts << QStringLiteral("Missing Backup");
     if (value(s.zReading, "status").toString().trimmed() == QLatin1String("Not Generated"))
         s.alerts << QStringLiteral("Pending Z Reading");

@@ -9,7 +9,9 @@
 
 #include "local_db/app_database.h"
 #include "models/bir_profile.h"
+#include "models/terminal_status.h"
 #include "repositories/audit_recorder.h"
+#include "repositories/branch_lookup.h"
 #include "repositories/permission_checker.h"
 #include "services/bir_profile_service.h"
 #include "services/signed_in_audit.h"
@@ -322,8 +324,7 @@ QList<QPair<QString, QString>> InspectionModeService::complianceChecklist() {
             {QStringLiteral("Backup Status"),
              state(count(QStringLiteral("SELECT COUNT(*) AS n FROM backup_logs WHERE status NOT IN ('failed')")) > 0,
                    "Warning")},
-            {QStringLiteral("Terminal Setup"),
-             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM terminals")) > 0, "Incomplete")}};
+            {QStringLiteral("Terminal Setup"), state(branch_lookup::usableTerminalExists(deps_.db), "Incomplete")}};
 }
 
 QVariantMap InspectionModeService::dashboardSummary() {
@@ -343,8 +344,10 @@ QVariantMap InspectionModeService::dashboardSummary() {
 QVariantMap InspectionModeService::terminalInformation() {
     ensure();
     const BirProfile profile = deps_.profiles.getProfile();
-    const QList<QVariantMap> terminals = deps_.db.rawQuery(QStringLiteral(
-        "SELECT * FROM terminals ORDER BY CASE status WHEN 'active' THEN 0 ELSE 1 END, updated_at DESC LIMIT 1"));
+    const QList<QVariantMap> terminals = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM terminals ORDER BY CASE WHEN LOWER(TRIM(status)) IN %1 THEN 0 ELSE 1 END, "
+                       "updated_at DESC LIMIT 1")
+            .arg(QLatin1String(terminal_status::kUsableSqlList)));
     const QList<QVariantMap> series = deps_.db.rawQuery(QStringLiteral(
         "SELECT * FROM invoice_series ORDER BY CASE status WHEN 'active' THEN 0 ELSE 1 END, updated_at DESC LIMIT 1"));
     const QVariantMap t = terminals.isEmpty() ? QVariantMap{} : terminals.first();

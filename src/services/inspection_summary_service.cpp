@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "models/terminal_status.h"
+#include "repositories/branch_lookup.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
 
@@ -73,7 +75,9 @@ QList<QPair<QString, QString>> InspectionSummaryService::terminalInformation() {
         return rows.isEmpty() ? QVariantMap() : rows.first();
     };
     const QVariantMap terminal =
-        firstOf(QStringLiteral("SELECT * FROM terminals ORDER BY status ASC, updated_at DESC LIMIT 1"));
+        firstOf(QStringLiteral("SELECT * FROM terminals ORDER BY CASE WHEN LOWER(TRIM(status)) IN %1 THEN 0 ELSE 1 "
+                               "END, updated_at DESC LIMIT 1")
+                    .arg(QLatin1String(terminal_status::kUsableSqlList)));
     const QVariantMap series =
         firstOf(QStringLiteral("SELECT * FROM invoice_series ORDER BY status ASC, updated_at DESC LIMIT 1"));
     const QVariantMap profile = firstOf(QStringLiteral("SELECT * FROM bir_profiles LIMIT 1"));
@@ -116,8 +120,7 @@ InspectionSummaryService::Checklist InspectionSummaryService::complianceChecklis
         {QStringLiteral("Audit Trail"), item(tableExists(QStringLiteral("audit_logs")), "Warning")},
         {QStringLiteral("Backup Status"),
          item(exists("SELECT 1 FROM backup_logs WHERE status = 'created' LIMIT 1"), "Warning")},
-        {QStringLiteral("Terminal Setup"),
-         item(exists("SELECT 1 FROM terminals WHERE status = 'active' LIMIT 1"), "Incomplete")},
+        {QStringLiteral("Terminal Setup"), item(branch_lookup::usableTerminalExists(db_), "Incomplete")},
     };
 }
 

@@ -11,6 +11,7 @@
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
 #include "presentation/screens/inventory/inventory_center_nav.h"
 #include "presentation/screens/inventory/inventory_screen.h"
+#include "presentation/screens/inventory/stock_transfer_screen.h"
 #include "presentation/shell/navigator.h"
 #include "services/app_refresh_controller.h"
 #include "support/admin_app.h"
@@ -18,6 +19,7 @@
 #include "support/event_loop.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
+#include "viewmodels/stock_transfer_viewmodel.h"
 #include "widgets/app_text_field.h"
 
 using namespace qpos;
@@ -68,5 +70,27 @@ TEST(InventoryRoutes, CatalogueScreensShownOverTheCounterFollowTheRevision) {
         ASSERT_TRUE(test::waitUntil([&] { return !catalog.isLoading() && !catalog.isRefreshing(); }));
         nav.pop();
     }
+    OpenShiftPromptFlag::set(false);
+}
+
+// The strip's "Transfers" opens the transfer screen over the composition
+// root's repository; it loads once shown and lists the active branches.
+TEST(InventoryRoutes, TheStripLeadsToTheStockTransferScreen) {
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    QuorvelPosApp* app = admin.app();
+    Navigator& nav = admin.nav();
+    app->findChild<HomeShellScreen*>()->openGuardedRoute("/inventory");
+    ASSERT_EQ(nav.currentRoute(), "/inventory");
+    app->findChild<InventoryScreen*>()->nav()->choose(InventoryCenterSection::transfers);
+    EXPECT_EQ(nav.currentRoute(), "/stock-transfers");
+    auto* screen = app->findChild<StockTransferScreen*>();
+    ASSERT_NE(screen, nullptr);
+    auto* transfers = screen->findChild<StockTransferViewModel*>();
+    ASSERT_NE(transfers, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !transfers->isLoading() && !transfers->branches().isEmpty(); }));
+    EXPECT_EQ(transfers->fromBranchId(), "MAIN");
+    nav.pop();
+    nav.pop();
     OpenShiftPromptFlag::set(false);
 }

@@ -475,28 +475,35 @@ TEST(SaleStockDeduction, ModulesSwitchedOffTakeNoIngredients) {
     EXPECT_EQ(f.count("coffee_usage_logs"), 0);
 }
 
-TEST(SaleStockDeduction, TheActiveBranchComesFromTheTerminalElseTheOldestBranch) {
+TEST(SaleStockDeduction, TheActiveBranchComesFromAUsableTerminalElseTheFirstBranchByName) {
     struct Case {
         QString terminalStatus, terminalBranch;
-        QString northCreatedAt;  // empty: no second branch
+        QString northName;  // empty: no second branch (NORTH is always the younger branch)
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"active", "NORTH", "2024-06-01T00:00:00.000", "NORTH"},
-        {"inactive", "NORTH", "2024-06-01T00:00:00.000", "MAIN"},
-        {"active", " ", "2024-06-01T00:00:00.000", "MAIN"},
-        {"", "", "2024-01-01T00:00:00.000", "NORTH"},  // the oldest active branch
+        {"active", "NORTH", "North", "NORTH"},
+        // The heartbeat's "online" and the offline rule's "offline" are the same working terminal.
+        {"online", "NORTH", "North", "NORTH"},
+        {"offline", "NORTH", "North", "NORTH"},
+        {" Online ", "NORTH", "North", "NORTH"},
+        {"inactive", "NORTH", "North", "MAIN"},
+        {"disabled", "NORTH", "North", "MAIN"},
+        {"active", " ", "North", "MAIN"},
+        {"", "", "Annex", "NORTH"},  // "Annex" comes before "Main Branch", however young
+        {"", "", "North", "MAIN"},
         {"", "", "", "MAIN"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE((c.terminalStatus + "/" + c.northName).toStdString());
         DeductionFixture f;
         f.sql().exec("UPDATE branches SET created_at = '2024-05-01T00:00:00.000' WHERE id = 'MAIN'");
-        if (!c.northCreatedAt.isEmpty())
+        if (!c.northName.isEmpty())
             f.row("branches", {{"id", "NORTH"},
-                               {"name", "North"},
+                               {"name", c.northName},
                                {"code", "N"},
                                {"status", "active"},
-                               {"created_at", c.northCreatedAt},
+                               {"created_at", "2024-06-01T00:00:00.000"},
                                {"updated_at", "x"}});
         if (!c.terminalStatus.isEmpty())
             f.row("terminals", {{"id", "t1"},

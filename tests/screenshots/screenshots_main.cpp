@@ -49,6 +49,7 @@
 #include "settings_payments_invoice_shots.h"
 #include "settings_shots.h"
 #include "shift_shots.h"
+#include "stock_transfer_shots.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
 #include "users_shots.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
         {"reports-center", renderReportsCenterShots},
         {"printer-setup", renderPrinterSetupShots},
         {"inventory", renderInventoryShots},
+        {"stock-transfers", renderStockTransferShots},
         {"shift", renderShiftShots},
         {"payment", renderPaymentShots},
         {"reports", renderReportsShots},
