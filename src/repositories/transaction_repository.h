@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 
 #include "models/pos_transaction.h"
 #include "models/sales_history_query.h"
@@ -64,6 +65,12 @@ public:
     // id: the sender's, else the stored copy's, else kRemoteDeviceId, so no
     // received sale is ever counted as this terminal's.
     RemoteSave saveTransactionBundleFromRemote(const TransactionBundle& bundle);
+    // Runs `work` (a series of saveTransactionBundleFromRemote calls) under
+    // one commit: each sale stays all-or-nothing on its own (a nested
+    // transaction that a failure rolls back alone), and a long pull does not
+    // wait on the disk once per sale. `work` must catch the failures of its
+    // sales; one that escapes rolls the whole series back.
+    void inOneCommit(const std::function<void()>& work);
     // The device id of a received sale that named neither its terminal nor its device.
     static const QString kRemoteDeviceId;
 

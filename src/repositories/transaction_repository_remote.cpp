@@ -44,6 +44,8 @@ bool blank(const std::optional<QString>& value) { return value.value_or(QString(
 
 const QString TransactionRepository::kRemoteDeviceId = QStringLiteral("remote");
 
+void TransactionRepository::inOneCommit(const std::function<void()>& work) { deps_.db.transaction(work); }
+
 TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(
     const TransactionBundle& bundle) {
     static const QString insertSale =

@@ -250,21 +250,36 @@ QFuture<int> RemoteSalesPull::pullRemoteTransactions() {
 void RemoteSalesPull::storeSlice(const std::shared_ptr<Run>& run) {
     const qsizetype end = std::min<qsizetype>(run->rows.size(), run->next + std::max(1, deps_.salesPerTurn));
     const auto uuid = [this] { return newUuid(); };
-    for (; run->next < end; ++run->next) {
-        const QJsonValue entry = run->rows.at(run->next);
-        if (!entry.isObject()) continue;
-        try {
-            const auto bundle = bundleFromRemoteRow(entry.toObject().toVariantMap(), uuid, run->now, deps_.clock);
-            if (!bundle) continue;
-            if (deps_.sales.saveTransactionBundleFromRemote(*bundle) == TransactionRepository::RemoteSave::Stored)
-                ++run->stored;
-        } catch (const std::exception& e) {
-            if (!run->firstError) {
-                auto* app = dynamic_cast<const AppError*>(&e);
-                run->firstError = app ? *app : AppError::plain(errorText(e));
+    const auto remember = [&run](const std::exception& e) {
+        if (run->firstError) return;
+        auto* app = dynamic_cast<const AppError*>(&e);
+        run->firstError = app ? *app : AppError::plain(errorText(e));
+    };
+    const qsizetype from = run->next;
+    int stored = 0;
+    try {
+        // The slice shares one commit; each sale is still stored whole or not at all.
+        deps_.sales.inOneCommit([&] {
+            for (qsizetype i = from; i < end; ++i) {
+                const QJsonValue entry = run->rows.at(i);
+                if (!entry.isObject()) continue;
+                try {
+                    const auto bundle =
+                        bundleFromRemoteRow(entry.toObject().toVariantMap(), uuid, run->now, deps_.clock);
+                    if (!bundle) continue;
+                    if (deps_.sales.saveTransactionBundleFromRemote(*bundle) ==
+                        TransactionRepository::RemoteSave::Stored)
+                        ++stored;
+                } catch (const std::exception& e) {
+                    remember(e);
+                }
             }
-        }
+        });
+        run->stored += stored;
+    } catch (const std::exception& e) {
+        remember(e);
     }
+    run->next = end;
     if (run->next < run->rows.size()) {
         QTimer::singleShot(0, guard_.get(), [this, run] { storeSlice(run); });
         return;

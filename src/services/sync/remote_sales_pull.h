@@ -22,9 +22,10 @@ class TransactionRepository;
 // The pull of the store's sales from the backend (the other terminals'
 // sales, and this one's as the backend returns them): each received sale is
 // stored "synced" through TransactionRepository::saveTransactionBundleFromRemote,
-// one database transaction per sale, a slice of sales per turn of the event
-// loop so the window stays responsive through a long list. A local sale
-// with changes not yet pushed is never overwritten.
+// each sale in its own (nested) database transaction, a slice of sales per
+// turn of the event loop under one commit, so the window stays responsive
+// and the disk is not waited on once per sale. A local sale with changes not
+// yet pushed is never overwritten.
 //
 // The session token travels in the query as the backend's contract has it;
 // no URL of this request is ever logged (the client logs paths without

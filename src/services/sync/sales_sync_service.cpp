@@ -103,7 +103,9 @@ void SalesSyncService::setPending(const QString& id) {
     deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE id = ?"), {id});
 }
 
-QFuture<int> SalesSyncService::syncTransactionsByIds(const QStringList& ids) {
+QFuture<int> SalesSyncService::syncTransactionsByIds(const QStringList& ids) { return pushIds(ids, std::nullopt); }
+
+QFuture<int> SalesSyncService::pushIds(const QStringList& ids, const std::optional<SyncContext>& context) {
     auto run = std::make_shared<Run>();
     run->promise.start();
     QFuture<int> future = run->promise.future();
@@ -113,7 +115,7 @@ QFuture<int> SalesSyncService::syncTransactionsByIds(const QStringList& ids) {
             run->promise.finish();
             return future;
         }
-        run->context = deps_.contexts.read();
+        run->context = context ? *context : deps_.contexts.read();
         if (!run->context.syncEnabled) {
             run->promise.addResult(0);
             run->promise.finish();
@@ -260,8 +262,9 @@ void SalesSyncService::audit(const QString& action, const QVariantMap& after, co
 QFuture<int> SalesSyncService::syncPendingTransactions() {
     QStringList ids;
     QString deviceId;
+    SyncContext context;
     try {
-        const SyncContext context = deps_.contexts.read();
+        context = deps_.contexts.read();
         if (!context.syncEnabled) return QtFuture::makeReadyFuture(0);
         deviceId = context.deviceId;
         QStringList marks;
@@ -287,7 +290,8 @@ QFuture<int> SalesSyncService::syncPendingTransactions() {
     auto promise = std::make_shared<QPromise<int>>();
     promise->start();
     QFuture<int> future = promise->future();
-    syncTransactionsByIds(ids).then(guard_.get(), [this, promise, deviceId](QFuture<int> done) {
+    // The run's one context: the sales below are pushed with it.
+    pushIds(ids, context).then(guard_.get(), [this, promise, deviceId](QFuture<int> done) {
         try {
             const int count = done.result();
             audit(QStringLiteral("SYNC_COMPLETED"), {{QStringLiteral("synced_transactions"), count}},

@@ -73,6 +73,7 @@ public:
 
 private:
     struct Run;
+    QFuture<int> pushIds(const QStringList& ids, const std::optional<SyncContext>& context);
     void pushNext(const std::shared_ptr<Run>& run);
     void finishSale(const std::shared_ptr<Run>& run, const TransactionBundle& bundle,
                     const std::optional<AppError>& failure);

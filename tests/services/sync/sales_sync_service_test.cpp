@@ -219,7 +219,9 @@ TEST(SalesSyncService, CorrectedSalesTravelAgainAndAnOpenBillWaits) {
     rig.db().execute("UPDATE transactions SET sync_status = 'synced' WHERE id = 'done'");
     rig.db().execute("UPDATE transactions SET sync_status = 'failed' WHERE id = 's1'");
     rig.refuse({});
+    const int reads = rig.contexts.reads();
     EXPECT_EQ(rig.await(rig.push.syncPendingTransactions()), 4);
+    EXPECT_EQ(rig.contexts.reads(), reads + 1);  // once per run, not per sale
     QStringList sent;
     for (const auto& r : rig.backend.requests())
         sent << r.json().value("transaction").toObject().value("status").toString();
