@@ -88,6 +88,11 @@ class SessionService;
 class SettingsRepository;
 class SettingsViewModel;
 class ShiftSyncHook;
+class ShiftSyncService;
+class SalesSyncService;
+class StockMovementSync;
+class RemoteSalesPull;
+class SyncContextReader;
 class SupplierLedgerRepository;
 class SupplierLedgerViewModel;
 class SystemNotifier;
@@ -244,6 +249,16 @@ public:
     // recorded after a printed copy.
     ReadingReprintGate& readingReprintGate();
 
+    // The backend pushes and the remote sales pull, over one reader of the
+    // sync context: sales (after a sale, an open bill paid, a correction),
+    // stock movements (after a sale, a manual change), cashier shifts (after
+    // each change of a shift), and the pull of the store's other sales.
+    SyncContextReader& syncContexts() { return *syncContexts_; }
+    SalesSyncService& salesSync() { return *salesSync_; }
+    StockMovementSync& stockSync() { return *stockSync_; }
+    ShiftSyncService& shiftSync();
+    RemoteSalesPull& remoteSales() { return *remoteSales_; }
+
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
     // Makes the catalogue's view model (when not made yet) with its first
@@ -358,6 +373,10 @@ private:
     std::unique_ptr<EInvoiceDocumentService> eInvoiceDocuments_;
     std::unique_ptr<EInvoiceExportQueue> eInvoiceExports_;
     std::unique_ptr<InspectionModeService> inspectionMode_;
+    std::unique_ptr<SyncContextReader> syncContexts_;
+    std::unique_ptr<StockMovementSync> stockSync_;
+    std::unique_ptr<SalesSyncService> salesSync_;
+    std::unique_ptr<RemoteSalesPull> remoteSales_;
 };
 
 }  // namespace qpos
