@@ -3,6 +3,7 @@
 # (and the support below it); cmake/CheckLayerIncludes.cmake reads the same
 # lists, so a core test cannot include domain support and so on.
 set(QPOS_TEST_SUPPORT_core
+  bir_fixture.h
   core_test_main.cpp
   escpos_decoder.cpp escpos_decoder.h
   event_loop.cpp event_loop.h
