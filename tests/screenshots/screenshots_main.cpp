@@ -45,6 +45,7 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
+#include "settings_panels_shots.h"
 #include "settings_shots.h"
 #include "shift_shots.h"
 #include "support/auth_fixture.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
         {"dashboard", renderDashboardShots},
         {"mobile-owner", renderMobileOwnerShots},
         {"compliance", renderComplianceShots},
+        {"settings-panels", renderSettingsPanelShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
