@@ -2,6 +2,11 @@
 #include "services/audit_export_service.h"
 #include "services/sync/api_service.h"
 #include "services/sync/backend_access.h"
+#include "services/sync/remote_sales_pull.h"
+#include "services/sync/sales_sync_service.h"
+#include "services/sync/shift_sync_service.h"
+#include "services/sync/stock_movement_sync.h"
+#include "services/sync/sync_context.h"
 
 #include "repositories/electronics_serial_repository.h"
 
@@ -231,6 +236,10 @@ AppServices::AppServices(AppDatabase& database)
     api_ = std::make_unique<ApiService>(*network_);
     backendAccess_ = std::make_unique<BackendAccess>(BackendAccess::Dependencies{
         *api_, *session_, [this] { return settingsRepository_->getSettings().enableBackendSync; }});
+    syncContexts_ =
+        std::make_unique<SyncContextReader>(SyncContextReader::Dependencies{database_, *session_, *backendAccess_});
+    stockSync_ = std::make_unique<StockMovementSync>(
+        StockMovementSync::Dependencies{database_, *api_, *backendAccess_, *syncContexts_});
 
     {
         UserRepository::Options userOptions;
@@ -279,8 +288,11 @@ AppServices::AppServices(AppDatabase& database)
     customerLedger_ = std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *audit_});
     customers_ = std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{
         .db = database_, .audit = *audit_, .ledger = *customerLedger_, .user = permissionChecker_.get()});
-    inventory_ = std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{
-        .db = database_, .user = permissionChecker_.get(), .stockAlertCheck = stockAlertCheck});
+    inventory_ =
+        std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{.db = database_,
+                                                                                .user = permissionChecker_.get(),
+                                                                                .sync = stockSync_.get(),
+                                                                                .stockAlertCheck = stockAlertCheck});
     expiry_ = std::make_unique<ExpiryRepository>(
         ExpiryRepository::Dependencies{.db = database_, .audit = audit_.get(), .user = permissionChecker_.get()});
     purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(
@@ -309,8 +321,18 @@ AppServices::AppServices(AppDatabase& database)
         .db = database_, .audit = audit_.get(), .deviceId = deviceId, .signedIn = permissionChecker_.get()});
     stockDeduction_ = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
         .db = database_, .expiry = *expiry_, .offline = *offlineCompliance_, .deviceId = deviceId});
-    // The backend push after a sale comes with backend sync; until then no
-    // hook is given and a sale stays "local" for the sync cycle.
+    stockSync_->setOfflineQueue(offlineCompliance_.get());
+    salesSync_ = std::make_unique<SalesSyncService>(SalesSyncService::Dependencies{.db = database_,
+                                                                                   .sales = *transactions_,
+                                                                                   .offline = *offlineCompliance_,
+                                                                                   .api = *api_,
+                                                                                   .contexts = *syncContexts_,
+                                                                                   .audit = audit_.get(),
+                                                                                   .stock = stockSync_.get()});
+    remoteSales_ = std::make_unique<RemoteSalesPull>(
+        RemoteSalesPull::Dependencies{.sales = *transactions_, .api = *api_, .contexts = *syncContexts_});
+    // After the commit of a sale with automatic sync on, the sale and the
+    // stock movements are pushed in the background.
     saleRecorder_ = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = database_,
                                                                               .sales = *transactions_,
                                                                               .invoiceNumbers = *invoiceNumbers_,
@@ -318,6 +340,7 @@ AppServices::AppServices(AppDatabase& database)
                                                                               .deduction = *stockDeduction_,
                                                                               .ledger = *customerLedger_,
                                                                               .audit = *audit_,
+                                                                              .sync = salesSync_.get(),
                                                                               .stockAlertCheck = stockAlertCheck});
 
     // Compliance switches change only for a signed-in owner or admin; the
@@ -336,8 +359,9 @@ AppServices::AppServices(AppDatabase& database)
     cashDrawer_ = std::make_unique<CashDrawerService>(CashDrawerService::Dependencies{
         database_, *audit_, deviceId, [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); },
         newUuidV4, systemNow, permissionChecker_.get()});
-    // Backend sync of shifts is not built yet: the hook does nothing and shifts stay "pending".
-    shiftSync_ = std::make_unique<ShiftSyncHook>();
+    // Every change of a shift starts its push (folded while one runs).
+    shiftSync_ = std::make_unique<ShiftSyncService>(
+        ShiftSyncService::Dependencies{database_, *api_, *backendAccess_, *syncContexts_});
     CashierShiftRepository::Dependencies shiftDeps{database_, *audit_, deviceId,
                                                    [this] { return session_->getDeviceName(); }};
     shiftDeps.configuration = [this] { return complianceService_->getConfiguration(); };
@@ -665,6 +689,7 @@ OpenBillRepository& AppServices::openBills() {
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
             invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);
         };
+        deps.paid = [this](const QString& saleId) { salesSync_->syncTransactionInBackground(saleId); };
         openBills_ = std::make_unique<OpenBillRepository>(deps);
     }
     return *openBills_;
@@ -689,6 +714,7 @@ CorrectionService& AppServices::corrections() {
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
             invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId, sale.cashierName);
         };
+        deps.sync = salesSync_.get();
         corrections_ = std::make_unique<CorrectionService>(deps);
     }
     return *corrections_;
@@ -930,5 +956,7 @@ SaleDocumentPrinter& AppServices::saleDocuments() {
 }
 
 const PermissionChecker& AppServices::signedInUser() const { return *permissionChecker_; }
+
+ShiftSyncService& AppServices::shiftSync() { return static_cast<ShiftSyncService&>(*shiftSync_); }
 
 }  // namespace qpos

@@ -92,6 +92,11 @@ class SessionService;
 class SettingsRepository;
 class SettingsViewModel;
 class ShiftSyncHook;
+class ShiftSyncService;
+class SalesSyncService;
+class StockMovementSync;
+class RemoteSalesPull;
+class SyncContextReader;
 class SupplierLedgerRepository;
 class SupplierLedgerViewModel;
 class SystemNotifier;
@@ -255,6 +260,15 @@ public:
     // The per-branch stock of coffee ingredients and laundry supplies, with
     // this terminal's current branch (the one the sale path deducts from).
     ModuleBranchInventoryService& moduleBranchInventory() { return *moduleBranchInventory_; }
+    // The backend pushes and the remote sales pull, over one reader of the
+    // sync context: sales (after a sale, an open bill paid, a correction),
+    // stock movements (after a sale, a manual change), cashier shifts (after
+    // each change of a shift), and the pull of the store's other sales.
+    SyncContextReader& syncContexts() { return *syncContexts_; }
+    SalesSyncService& salesSync() { return *salesSync_; }
+    StockMovementSync& stockSync() { return *stockSync_; }
+    ShiftSyncService& shiftSync();
+    RemoteSalesPull& remoteSales() { return *remoteSales_; }
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
@@ -374,6 +388,10 @@ private:
     std::unique_ptr<StockTransferRepository> stockTransfers_;
     std::unique_ptr<StockTransferSync> stockTransferSync_;
     std::unique_ptr<ModuleBranchInventoryService> moduleBranchInventory_;
+    std::unique_ptr<SyncContextReader> syncContexts_;
+    std::unique_ptr<StockMovementSync> stockSync_;
+    std::unique_ptr<SalesSyncService> salesSync_;
+    std::unique_ptr<RemoteSalesPull> remoteSales_;
 };
 
 }  // namespace qpos

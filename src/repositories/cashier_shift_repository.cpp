@@ -331,12 +331,23 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     const CashierShift updated =
         shift.copyWith(t.count, fromCentavos(t.cashInCents), fromCentavos(t.cashOutCents), fromCentavos(t.cashCents),
                        fromCentavos(expected), fromCentavos(t.nonCashCents), at);
-    // Only while it is still open: a close that got there first keeps its figures.
+    // Only while it is still open: a close that got there first keeps its
+    // figures. Changed totals get a new time and travel again ("pending");
+    // unchanged ones leave the row as it is.
+    static const QString same = QStringLiteral(
+        "(transaction_count IS ? AND cash_in_total IS ? AND cash_out_total IS ? AND cash_sales_total IS ? "
+        "AND expected_cash IS ? AND non_cash_sales_total IS ?)");
+    const QVariantList figures{updated.transactionCount, updated.cashInTotal,  updated.cashOutTotal,
+                               updated.cashSalesTotal,   updated.expectedCash, updated.nonCashSalesTotal};
+    QVariantList args = figures;
+    args << figures << updated.updatedAt << figures << updated.id;
     deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_in_total = ?, "
                                     "cash_out_total = ?, cash_sales_total = ?, expected_cash = ?, "
-                                    "non_cash_sales_total = ?, updated_at = ? WHERE id = ? AND status = 'open'"),
-                     {updated.transactionCount, updated.cashInTotal, updated.cashOutTotal, updated.cashSalesTotal,
-                      updated.expectedCash, updated.nonCashSalesTotal, updated.updatedAt, updated.id});
+                                    "non_cash_sales_total = ?, updated_at = CASE WHEN %1 THEN updated_at ELSE ? END, "
+                                    "sync_status = CASE WHEN %1 THEN sync_status ELSE 'pending' END "
+                                    "WHERE id = ? AND status = 'open'")
+                         .arg(same),
+                     args);
     return updated;
 }
 

@@ -266,6 +266,13 @@ void OpenBillRepository::markTransactionPaid(const BillPayment& pay) {
     });
     if (duplicate) throw AppError::state(QString::fromLatin1(kNotOpen));
     afterCommit(touched, QStringLiteral("open_bill_pay_now"));
+    if (deps_.paid) {
+        try {
+            deps_.paid(pay.saleId);
+        } catch (const std::exception& e) {
+            qCWarning(lcSales).noquote() << QStringLiteral("Open bill sync failed: ") + errorText(e);
+        }
+    }
 }
 
 void OpenBillRepository::voidOpenBill(const QString& saleId, const QString& reason) {

@@ -43,6 +43,10 @@ public:
         std::function<void(const QStringList& productIds, const QString& source)> stockAlertCheck{};
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;     // default: Clock::system()
+        // Started after a payment has committed with the paid sale's id: its
+        // backend push, whatever the automatic-sync switches say. Must
+        // neither throw nor block.
+        std::function<void(const QString& saleId)> paid{};
     };
 
     struct BillPayment {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 
 #include "models/pos_transaction.h"
 #include "models/sales_history_query.h"
@@ -47,6 +48,31 @@ public:
     void insertLine(const QVariantMap& lineRow);
     // Whether a product row with this id is stored.
     bool productExists(const QString& productId);
+
+    // ---- A sale received from the backend or a client terminal ----
+    // (transaction_repository_remote.cpp)
+
+    enum class RemoteSave {
+        Stored,            // stored "synced", new or replacing a synced copy
+        KeptLocalChanges,  // the local copy has changes not yet pushed: untouched
+    };
+    // Stores the sale with its lines and payment, marked "synced", in one
+    // database transaction: a failure stores nothing of it. A stored copy is
+    // replaced (its lines and payments too) only when it is "synced"; a copy
+    // with changes not yet pushed (any other status, NULL included) is kept.
+    // The received copy never unlocks a sale (is_locked, the Z-Reading id
+    // and closing time stay), and a sale always keeps a terminal or device
+    // id: the sender's, else the stored copy's, else kRemoteDeviceId, so no
+    // received sale is ever counted as this terminal's.
+    RemoteSave saveTransactionBundleFromRemote(const TransactionBundle& bundle);
+    // Runs `work` (a series of saveTransactionBundleFromRemote calls) under
+    // one commit: each sale stays all-or-nothing on its own (a nested
+    // transaction that a failure rolls back alone), and a long pull does not
+    // wait on the disk once per sale. `work` must catch the failures of its
+    // sales; one that escapes rolls the whole series back.
+    void inOneCommit(const std::function<void()>& work);
+    // The device id of a received sale that named neither its terminal nor its device.
+    static const QString kRemoteDeviceId;
 
     // ---- Reading sales (implemented in transaction_repository_queries.cpp) ----
     // None of these opens a database transaction; only updateKitchenStatus

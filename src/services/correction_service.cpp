@@ -7,6 +7,7 @@
 #include "repositories/audit_recorder.h"
 #include "repositories/correction_repository.h"
 #include "services/compliance_configuration_service.h"
+#include "services/sale_sync_hook.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
@@ -135,6 +136,15 @@ void CorrectionService::stockAlert(const QSet<QString>& ids, const QString& sour
     }
 }
 
+void CorrectionService::pushAgain(const QString& saleId) {
+    if (!deps_.sync) return;
+    try {
+        deps_.sync->syncTransactionInBackground(saleId);
+    } catch (const std::exception& e) {
+        qCWarning(lcSales).noquote() << QStringLiteral("Corrected sale sync failed: ") + errorText(e);
+    }
+}
+
 VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const ApprovalEntry& approval,
                                        const QString& reason, const QString& requesterId,
                                        const QString& requesterName) {
@@ -196,6 +206,7 @@ VoidRecord CorrectionService::voidSale(const TransactionBundle& bundle, const Ap
         }
     }
     stockAlert(restored, QStringLiteral("voided_restock"));
+    pushAgain(given.id);
     return record;
 }
 
@@ -261,6 +272,7 @@ RefundRecord CorrectionService::refundSale(const TransactionBundle& bundle, cons
                                            given.toMap(), record.toMap(), why));
     });
     stockAlert(restored, QStringLiteral("refunded_restock"));
+    pushAgain(given.id);
     return record;
 }
 

@@ -16,6 +16,7 @@ class AppDatabase;
 class AuditRecorder;
 class Clock;
 class ComplianceConfigurationService;
+class SaleSyncHook;
 
 // Voids and refunds of completed sales under the compliance rules: the
 // feature switch, a reason, the requester's own right, a manager's approval
@@ -45,6 +46,9 @@ public:
         std::function<void(const QStringList& productIds, const QString& source)> stockAlertCheck{};
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;     // default: Clock::system()
+        // The corrected sale is "pending" again; after the commit it is handed
+        // here to travel with its new status. None: the sync cycle sends it.
+        SaleSyncHook* sync = nullptr;
     };
 
     explicit CorrectionService(Dependencies deps);
@@ -82,6 +86,7 @@ private:
     int currentYear() const;
     QString terminalOf(const PosTransaction& sale) const;
     void stockAlert(const QSet<QString>& ids, const QString& source);
+    void pushAgain(const QString& saleId);
 
     Dependencies deps_;
 };

@@ -54,6 +54,16 @@ struct SyncRig {
 
     AppDatabase& db() { return fresh.db(); }
 
+    // The table as older files have it: the same columns without their
+    // constraints, so `sync_status` may be NULL.
+    void loosenTable(const QString& table) {
+        db().transaction([&] {
+            db().execute(QStringLiteral("ALTER TABLE %1 RENAME TO loosened_old").arg(table));
+            db().execute(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM loosened_old").arg(table));
+            db().execute(QStringLiteral("DROP TABLE loosened_old"));
+        });
+    }
+
     // The member names of the object at a JSON pointer ("" the top, e.g.
     // "/transaction", "/items/0") of a body, in the order they were written.
     static QStringList memberOrder(const QByteArray& body, const std::string& pointer = {}) {

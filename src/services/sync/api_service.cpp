@@ -193,7 +193,7 @@ QString ApiService::failureText(int status, const QJsonObject& answer) {
 }
 
 QFuture<QJsonObject> ApiService::send(const QByteArray& method, const QString& endpoint, const QString& path,
-                                      const std::optional<QJsonObject>& body, const QString& bearerToken) const {
+                                      const std::optional<QByteArray>& body, const QString& bearerToken) const {
     auto call = std::make_shared<Call>();
     call->network = &network_;
     call->method = method;
@@ -201,7 +201,7 @@ QFuture<QJsonObject> ApiService::send(const QByteArray& method, const QString& e
     call->path = path;
     call->token = bearerToken;
     call->timeoutMs = connectTimeoutMs_;
-    if (body) call->body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    call->body = body;
     call->promise.start();
     QFuture<QJsonObject> future = call->promise.future();
 
@@ -238,17 +238,22 @@ QFuture<QJsonObject> ApiService::getJson(const QString& endpoint, const QString&
 
 QFuture<QJsonObject> ApiService::postJson(const QString& endpoint, const QString& path, const QJsonObject& body,
                                           const QString& bearerToken) const {
-    return send("POST", endpoint, path, body, bearerToken);
+    return send("POST", endpoint, path, QJsonDocument(body).toJson(QJsonDocument::Compact), bearerToken);
+}
+
+QFuture<QJsonObject> ApiService::postJsonText(const QString& endpoint, const QString& path, const QByteArray& jsonBody,
+                                              const QString& bearerToken) const {
+    return send("POST", endpoint, path, jsonBody, bearerToken);
 }
 
 QFuture<QJsonObject> ApiService::putJson(const QString& endpoint, const QString& path, const QJsonObject& body,
                                          const QString& bearerToken) const {
-    return send("PUT", endpoint, path, body, bearerToken);
+    return send("PUT", endpoint, path, QJsonDocument(body).toJson(QJsonDocument::Compact), bearerToken);
 }
 
 QFuture<QJsonObject> ApiService::patchJson(const QString& endpoint, const QString& path, const QJsonObject& body,
                                            const QString& bearerToken) const {
-    return send("PATCH", endpoint, path, body, bearerToken);
+    return send("PATCH", endpoint, path, QJsonDocument(body).toJson(QJsonDocument::Compact), bearerToken);
 }
 
 QFuture<QJsonObject> ApiService::deleteJson(const QString& endpoint, const QString& path,

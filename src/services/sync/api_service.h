@@ -39,6 +39,10 @@ public:
     QFuture<QJsonObject> getJson(const QString& endpoint, const QString& path, const QString& bearerToken = {}) const;
     QFuture<QJsonObject> postJson(const QString& endpoint, const QString& path, const QJsonObject& body,
                                   const QString& bearerToken = {}) const;
+    // The same with a body already written as JSON text, for bodies whose
+    // member order is part of the protocol (QJsonObject sorts its members).
+    QFuture<QJsonObject> postJsonText(const QString& endpoint, const QString& path, const QByteArray& jsonBody,
+                                      const QString& bearerToken = {}) const;
     QFuture<QJsonObject> putJson(const QString& endpoint, const QString& path, const QJsonObject& body,
                                  const QString& bearerToken = {}) const;
     QFuture<QJsonObject> patchJson(const QString& endpoint, const QString& path, const QJsonObject& body,
@@ -65,7 +69,7 @@ public:
 
 private:
     QFuture<QJsonObject> send(const QByteArray& method, const QString& endpoint, const QString& path,
-                              const std::optional<QJsonObject>& body, const QString& bearerToken) const;
+                              const std::optional<QByteArray>& body, const QString& bearerToken) const;
 
     QNetworkAccessManager& network_;
     int connectTimeoutMs_ = kConnectTimeoutMs;

@@ -1,0 +1,108 @@
+// The storing of a sale that another terminal recorded: pulled from the
+// backend or submitted to this local host by a client terminal.
+#include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
+#include "repositories/transaction_repository.h"
+#include "utils/lenient.h"
+
+namespace qpos {
+
+namespace {
+
+QString quotedList(const QStringList& columns) {
+    QStringList quoted;
+    for (const QString& c : columns) quoted << SqlRunner::quoteIdentifier(c);
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString marksFor(const QStringList& columns) {
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// INSERT of a model's columns that replaces a row with the same id in place.
+// The texts are built once, so the connection keeps them prepared.
+QString upsertSql(const QString& table, const QStringList& columns) {
+    QStringList updates;
+    for (const QString& c : columns)
+        if (c != QLatin1String("id")) updates << QStringLiteral("%1 = excluded.%1").arg(SqlRunner::quoteIdentifier(c));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4")
+        .arg(table, quotedList(columns), marksFor(columns), updates.join(QStringLiteral(", ")));
+}
+
+QVariantList valuesOf(const QVariantMap& map, const QStringList& columns) {
+    QVariantList values;
+    values.reserve(columns.size());
+    for (const QString& c : columns) values << map.value(c);
+    return values;
+}
+
+bool blank(const std::optional<QString>& value) { return value.value_or(QString()).trimmed().isEmpty(); }
+
+}  // namespace
+
+const QString TransactionRepository::kRemoteDeviceId = QStringLiteral("remote");
+
+void TransactionRepository::inOneCommit(const std::function<void()>& work) { deps_.db.transaction(work); }
+
+TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(
+    const TransactionBundle& bundle) {
+    static const QString insertSale =
+        QStringLiteral("INSERT INTO transactions (%1) VALUES (%2)")
+            .arg(quotedList(PosTransaction::columns()), marksFor(PosTransaction::columns()));
+    static const QString updateSale = [] {
+        QStringList sets;
+        for (const QString& c : PosTransaction::columns())
+            if (c != QLatin1String("id")) sets << QStringLiteral("%1 = ?").arg(SqlRunner::quoteIdentifier(c));
+        return QStringLiteral("UPDATE transactions SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
+    }();
+    static const QString upsertPayment = upsertSql(QStringLiteral("payments"), Payment::columns());
+    static const QString upsertLine = upsertSql(QStringLiteral("transaction_items"), TransactionItem::columns());
+
+    PosTransaction sale = bundle.transaction;
+    sale.syncStatus = QStringLiteral("synced");
+    AppDatabase& db = deps_.db;
+    return db.transaction([&] {
+        const auto stored = db.rawQuery(QStringLiteral("SELECT sync_status, is_locked, z_reading_id, closed_at, "
+                                                       "terminal_id, device_id FROM transactions WHERE id = ?"),
+                                        {sale.id});
+        const bool exists = !stored.isEmpty();
+        if (exists) {
+            const QVariantMap& local = stored.first();
+            if (readText(local.value(QStringLiteral("sync_status"))) != QLatin1String("synced"))
+                return RemoteSave::KeptLocalChanges;
+            // A Z-Reading's lock is never lifted by a received copy.
+            if (flagBit(local.value(QStringLiteral("is_locked")))) sale.isLocked = true;
+            if (sale.zReadingId.trimmed().isEmpty())
+                sale.zReadingId = readText(local.value(QStringLiteral("z_reading_id")));
+            if (sale.closedAt.trimmed().isEmpty()) sale.closedAt = readText(local.value(QStringLiteral("closed_at")));
+            if (blank(sale.terminalId) && blank(sale.deviceId)) {
+                sale.terminalId = readNullableText(local.value(QStringLiteral("terminal_id")));
+                sale.deviceId = readNullableText(local.value(QStringLiteral("device_id")));
+            }
+        }
+        // Readings count a sale without either id as this terminal's.
+        if (blank(sale.terminalId) && blank(sale.deviceId)) sale.deviceId = kRemoteDeviceId;
+
+        const QVariantMap row = sale.toMap();
+        if (exists) {
+            QVariantList args = valuesOf(row, PosTransaction::columns());
+            args.removeFirst();  // the id goes last
+            args << sale.id;
+            db.execute(updateSale, args);
+        } else {
+            db.execute(insertSale, valuesOf(row, PosTransaction::columns()));
+        }
+        // Payments are replaced like lines: a payment sent without an id
+        // never piles up one more row per pull.
+        db.execute(QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"), {sale.id});
+        if (bundle.payment) db.execute(upsertPayment, valuesOf(bundle.payment->toMap(), Payment::columns()));
+        db.execute(QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"), {sale.id});
+        for (const TransactionItem& line : bundle.items)
+            db.execute(upsertLine, valuesOf(line.toMap(), TransactionItem::columns()));
+        return RemoteSave::Stored;
+    });
+}
+
+}  // namespace qpos

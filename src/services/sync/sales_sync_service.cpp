@@ -1,0 +1,345 @@
+#include "services/sync/sales_sync_service.h"
+
+#include <QPromise>
+
+#include "local_db/app_database.h"
+#include "repositories/audit_recorder.h"
+#include "repositories/transaction_repository.h"
+#include "services/offline_compliance_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/stock_movement_sync.h"
+#include "utils/app_constants.h"
+#include "utils/json_util.h"
+#include "utils/lenient.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+namespace {
+
+// A map's members in the given order (the model maps are sorted by key).
+QVariant ordered(const QVariantMap& map, const QStringList& keys) {
+    JsonFields fields;
+    fields.reserve(keys.size());
+    for (const QString& key : keys) fields.append({key, map.value(key)});
+    return QVariant::fromValue(fields);
+}
+
+const QStringList& loyaltyKeys() {
+    static const QStringList keys{"enabled", "amount_per_point", "point_value", "minimum_redeem_points", "expiry_days"};
+    return keys;
+}
+
+const QStringList& promoKeys() {
+    static const QStringList keys{
+        "id",       "promo_name", "promo_type", "discount_type", "discount_value", "minimum_spend",
+        "priority", "stackable",  "active",     "rules"};
+    return keys;
+}
+
+AppError asAppError(const std::exception& e) {
+    if (auto* app = dynamic_cast<const AppError*>(&e)) return *app;
+    return AppError::plain(errorText(e));
+}
+
+}  // namespace
+
+struct SalesSyncService::Run {
+    SyncContext context;
+    QStringList ids;
+    qsizetype next = 0;
+    int accepted = 0;
+    int failed = 0;
+    QPromise<int> promise;
+};
+
+SalesSyncService::SalesSyncService(Dependencies deps) : deps_(deps), guard_(std::make_unique<QObject>()) {}
+
+SalesSyncService::~SalesSyncService() = default;
+
+const QStringList& SalesSyncService::travellingStatuses() {
+    static const QStringList statuses{"completed", "voided", "refunded", "partially_refunded"};
+    return statuses;
+}
+
+QByteArray SalesSyncService::saleBody(const SyncContext& context, const TransactionBundle& bundle) {
+    const PosTransaction& sale = bundle.transaction;
+    JsonFields body = context.identityFields();
+    body.append({QStringLiteral("transaction"), ordered(sale.toMap(), PosTransaction::columns())});
+    body.append({QStringLiteral("payment"),
+                 bundle.payment ? ordered(bundle.payment->toMap(), Payment::columns()) : QVariant()});
+    QVariantList items;
+    items.reserve(bundle.items.size());
+    for (const TransactionItem& line : bundle.items) items.append(ordered(line.toMap(), TransactionItem::columns()));
+    body.append({QStringLiteral("items"), items});
+
+    if (ModulePermissions::isEnabled(context.modules, QStringLiteral("loyalty_points"))) {
+        const int points = context.loyalty.pointsForTotal(sale.grandTotal);
+        if (context.loyalty.enabled || points > 0) {
+            JsonFields loyalty = ordered(context.loyalty.toMap(), loyaltyKeys()).value<JsonFields>();
+            loyalty.append({QStringLiteral("points_earned"), points});
+            loyalty.append({QStringLiteral("customer_id"), sale.customerId ? QVariant(*sale.customerId) : QVariant()});
+            loyalty.append(
+                {QStringLiteral("customer_name"), sale.customerName ? QVariant(*sale.customerName) : QVariant()});
+            body.append({QStringLiteral("loyalty"), QVariant::fromValue(loyalty)});
+        }
+    }
+    if (ModulePermissions::isEnabled(context.modules, QStringLiteral("promo_engine"))) {
+        QVariantList promos;
+        for (const PromoRule& promo : context.promos) {
+            const double discount = promo.discountFor(sale.subtotal);
+            if (!(discount > 0)) continue;
+            JsonFields entry = ordered(promo.toMap(), promoKeys()).value<JsonFields>();
+            entry.append({QStringLiteral("computed_discount"), discount});
+            promos.append(QVariant::fromValue(entry));
+        }
+        if (!promos.isEmpty()) body.append({QStringLiteral("promos"), promos});
+    }
+    body.append({QStringLiteral("store_code"), context.storeCode});
+    return writeOrdered(body).toUtf8();
+}
+
+void SalesSyncService::setPending(const QString& id) {
+    deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE id = ?"), {id});
+}
+
+QFuture<int> SalesSyncService::syncTransactionsByIds(const QStringList& ids) { return pushIds(ids, std::nullopt); }
+
+QFuture<int> SalesSyncService::pushIds(const QStringList& ids, const std::optional<SyncContext>& context) {
+    auto run = std::make_shared<Run>();
+    run->promise.start();
+    QFuture<int> future = run->promise.future();
+    try {
+        if (ids.isEmpty()) {
+            run->promise.addResult(0);
+            run->promise.finish();
+            return future;
+        }
+        run->context = context ? *context : deps_.contexts.read();
+        if (!run->context.syncEnabled) {
+            run->promise.addResult(0);
+            run->promise.finish();
+            return future;
+        }
+        if (run->context.endpoint.isEmpty()) {
+            qCDebug(lcSync) << "Transaction sync skipped: no API endpoint configured.";
+            deps_.db.transaction([&] {
+                for (const QString& id : ids) setPending(id);
+            });
+            run->promise.addResult(0);
+            run->promise.finish();
+            return future;
+        }
+        if (run->context.token.isEmpty()) {
+            qCDebug(lcSync) << "Transaction sync skipped: bearer token missing.";
+            run->promise.addResult(0);
+            run->promise.finish();
+            return future;
+        }
+    } catch (...) {
+        run->promise.setException(std::current_exception());
+        run->promise.finish();
+        return future;
+    }
+    run->ids = ids;
+    pushNext(run);
+    return future;
+}
+
+void SalesSyncService::pushNext(const std::shared_ptr<Run>& run) {
+    while (run->next < run->ids.size()) {
+        const QString id = run->ids.at(run->next++);
+        std::optional<TransactionBundle> bundle;
+        try {
+            bundle = deps_.sales.getTransactionBundle(id);
+        } catch (const std::exception& e) {
+            qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": " + errorText(e);
+            continue;
+        }
+        if (!bundle || !bundle->payment) {
+            qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": bundle/payment missing.";
+            continue;
+        }
+        if (!travellingStatuses().contains(bundle->transaction.status.trimmed().toLower())) {
+            qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": not completed.";
+            continue;
+        }
+        qCDebug(lcSync).noquote() << "Transaction sync start: " + bundle->transaction.invoiceNumber;
+        QByteArray body;
+        try {
+            body = saleBody(run->context, *bundle);
+        } catch (const std::exception& e) {
+            finishSale(run, *bundle, asAppError(e));
+            continue;
+        }
+        const SyncContext& c = run->context;
+        const TransactionBundle sent = *bundle;
+        deps_.api.postJsonText(c.endpoint, QLatin1String(kSalesPath), body, c.token)
+            .then(guard_.get(), [this, run, sent, body](QFuture<QJsonObject> answer) {
+                try {
+                    answer.waitForFinished();
+                    finishSale(run, sent, std::nullopt);
+                    pushNext(run);
+                } catch (const std::exception& e) {
+                    const AppError error = asAppError(e);
+                    // A backend without the sales route takes sales on the
+                    // generic path; any other refusal is final for this run.
+                    if (error.httpStatus() != 404) {
+                        finishSale(run, sent, error);
+                        pushNext(run);
+                        return;
+                    }
+                    const SyncContext& ctx = run->context;
+                    deps_.api.postJsonText(ctx.endpoint, QLatin1String(kFallbackPath), body, ctx.token)
+                        .then(guard_.get(), [this, run, sent](QFuture<QJsonObject> second) {
+                            try {
+                                second.waitForFinished();
+                                finishSale(run, sent, std::nullopt);
+                            } catch (const std::exception& e2) {
+                                finishSale(run, sent, asAppError(e2));
+                            }
+                            pushNext(run);
+                        });
+                }
+            });
+        return;
+    }
+    if (run->accepted == 0 && run->failed > 0) {
+        const QString message = QStringLiteral("Sales sync failed for %1 transaction%2. Open Sync Center for details.")
+                                    .arg(run->failed)
+                                    .arg(run->failed == 1 ? QString() : QStringLiteral("s"));
+        run->promise.setException(std::make_exception_ptr(AppError::state(message)));
+    } else {
+        run->promise.addResult(run->accepted);
+    }
+    run->promise.finish();
+}
+
+void SalesSyncService::finishSale(const std::shared_ptr<Run>& run, const TransactionBundle& bundle,
+                                  const std::optional<AppError>& failure) {
+    const PosTransaction& sale = bundle.transaction;
+    std::optional<AppError> error = failure;
+    if (!error) {
+        try {
+            // Only the version that was sent: a correction that changed the
+            // sale meanwhile keeps it "pending" for the next push.
+            deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ? AND "
+                                            "status = ? AND COALESCE(updated_at, '') = ?"),
+                             {sale.id, sale.status, sale.updatedAt.value_or(QString())});
+            qCDebug(lcSync).noquote() << "Transaction sync success: " + sale.invoiceNumber;
+            ++run->accepted;
+            deps_.offline.markSyncedRecord(sale.id);
+            return;
+        } catch (const std::exception& e) {
+            error = asAppError(e);
+        }
+    }
+    const QString message = AppConstants::safeBackendErrorMessage(error->message());
+    qCDebug(lcSync).noquote() << "Transaction sync failed: " + sale.invoiceNumber + " -> " + message;
+    try {
+        setPending(sale.id);
+        deps_.offline.markSourceFailed(message, sale.id);
+    } catch (const std::exception& e) {
+        qCDebug(lcSync).noquote() << "Transaction sync failed: " + sale.invoiceNumber + " -> " + errorText(e);
+    }
+    ++run->failed;
+}
+
+void SalesSyncService::audit(const QString& action, const QVariantMap& after, const QString& reason, bool failed,
+                             const QString& deviceId) {
+    if (!deps_.audit) return;
+    AuditRecordOptions o;
+    o.deviceId = deviceId;
+    if (!after.isEmpty()) o.afterValue = after;
+    o.reason = reason;
+    if (failed) {
+        o.status = QStringLiteral("failed");
+        o.securityEvent = true;
+    }
+    deps_.audit->record(action, QStringLiteral("sync"), o);
+}
+
+QFuture<int> SalesSyncService::syncPendingTransactions() {
+    QStringList ids;
+    QString deviceId;
+    SyncContext context;
+    try {
+        context = deps_.contexts.read();
+        if (!context.syncEnabled) return QtFuture::makeReadyFuture(0);
+        deviceId = context.deviceId;
+        QStringList marks;
+        QVariantList args;
+        for (const QString& s : travellingStatuses()) {
+            marks << QStringLiteral("?");
+            args << s;
+        }
+        for (const QVariantMap& row : deps_.db.rawQuery(
+                 QStringLiteral("SELECT id FROM transactions WHERE (sync_status IS NULL OR sync_status != 'synced') "
+                                "AND LOWER(TRIM(status)) IN (") +
+                     marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY created_at ASC"),
+                 args)) {
+            const QVariant id = row.value(QStringLiteral("id"));
+            if (!isMissing(id)) ids << id.toString();
+        }
+        if (ids.isEmpty()) return QtFuture::makeReadyFuture(0);
+        audit(QStringLiteral("SYNC_STARTED"), {{QStringLiteral("pending_transactions"), ids.size()}},
+              QStringLiteral("Pending sales sync started."), false, deviceId);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<int>(std::current_exception());
+    }
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    QFuture<int> future = promise->future();
+    // The run's one context: the sales below are pushed with it.
+    pushIds(ids, context).then(guard_.get(), [this, promise, deviceId](QFuture<int> done) {
+        try {
+            const int count = done.result();
+            audit(QStringLiteral("SYNC_COMPLETED"), {{QStringLiteral("synced_transactions"), count}},
+                  QStringLiteral("Pending sales sync completed."), false, deviceId);
+            promise->addResult(count);
+        } catch (const std::exception& e) {
+            const QString message = AppConstants::safeBackendErrorMessage(asAppError(e).message());
+            try {
+                audit(QStringLiteral("SYNC_FAILED"), {}, message, true, deviceId);
+            } catch (const std::exception& auditFailure) {
+                qCDebug(lcSync).noquote() << "Sync audit failed: " + errorText(auditFailure);
+            }
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+void SalesSyncService::syncTransactionInBackground(const QString& transactionId) {
+    // On the next turn of the event loop: the caller (a sale just committed)
+    // returns before anything of the push runs.
+    QMetaObject::invokeMethod(
+        guard_.get(), [this, transactionId] { pushInBackground(transactionId); }, Qt::QueuedConnection);
+}
+
+void SalesSyncService::pushInBackground(const QString& transactionId) {
+    QFuture<int> push;
+    try {
+        push = syncTransactionsByIds({transactionId});
+    } catch (const std::exception& e) {
+        qCDebug(lcSync).noquote() << "Background transaction sync failed: " + errorText(e);
+        return;
+    }
+    push.then(guard_.get(), [this, transactionId](QFuture<int> done) {
+        try {
+            done.waitForFinished();
+        } catch (const std::exception& e) {
+            qCDebug(lcSync).noquote() << "Background transaction sync failed: " + errorText(e);
+            try {
+                setPending(transactionId);
+            } catch (const std::exception&) {}
+        }
+    });
+}
+
+void SalesSyncService::syncStockMovements() {
+    if (deps_.stock) deps_.stock->syncStockMovementsInBackground();
+}
+
+}  // namespace qpos

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "models/transaction_bundle.h"
+#include "services/sale_sync_hook.h"
+#include "services/sync/sync_context.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+class AppDatabase;
+class ApiService;
+class AuditRecorder;
+class OfflineComplianceService;
+class StockMovementSync;
+class TransactionRepository;
+
+// The push of stored sales to the store's backend: one request per sale, in
+// list order, each awaited before the next sale is read. A sale the backend
+// took is marked "synced" with its queue records; a refused one goes back to
+// "pending" with a failed queue record and the list goes on. Settings and the
+// sync context are read once per run.
+//
+// Which sales travel: finished sales ("completed") and the ones a correction
+// changed after they were finished ("voided", "refunded",
+// "partially_refunded"), so the backend's totals follow voids and refunds.
+// Open bills ("unpaid") wait until they are paid; a sale without a payment
+// row is skipped, not failed.
+//
+// As the hook SaleRecorder calls after a commit it starts its work on the
+// event loop and returns at once; nothing of it can fail or delay the sale.
+class SalesSyncService : public SaleSyncHook {
+public:
+    struct Dependencies {
+        AppDatabase& db;
+        TransactionRepository& sales;
+        OfflineComplianceService& offline;
+        ApiService& api;
+        SyncContextReader& contexts;
+        AuditRecorder* audit = nullptr;      // none: the batch push records no audit entries
+        StockMovementSync* stock = nullptr;  // none: syncStockMovements does nothing
+    };
+    explicit SalesSyncService(Dependencies deps);
+    ~SalesSyncService() override;
+
+    // Pushes the listed sales; gives how many the backend took. Fails only
+    // when none was taken and at least one failed, with "Sales sync failed
+    // for N transaction(s). Open Sync Center for details.". Sync off: 0. No
+    // usable endpoint: the listed sales become "pending", 0. No token: 0.
+    QFuture<int> syncTransactionsByIds(const QStringList& ids);
+    // Every travelling sale not yet synced, oldest first, with SYNC_STARTED /
+    // SYNC_COMPLETED / SYNC_FAILED audit entries.
+    QFuture<int> syncPendingTransactions();
+
+    // SaleSyncHook: pushes one sale without being awaited; any failure sets
+    // the sale "pending" again and is dropped.
+    void syncTransactionInBackground(const QString& transactionId) override;
+    void syncStockMovements() override;
+
+    // The body of one sale's push (compact JSON, members in protocol order).
+    static QByteArray saleBody(const SyncContext& context, const TransactionBundle& bundle);
+    // The statuses of sales that travel, lower-cased.
+    static const QStringList& travellingStatuses();
+
+    static constexpr const char* kSalesPath = "api/sales/sync";
+    static constexpr const char* kFallbackPath = "api/sync/transactions";
+
+private:
+    struct Run;
+    QFuture<int> pushIds(const QStringList& ids, const std::optional<SyncContext>& context);
+    void pushNext(const std::shared_ptr<Run>& run);
+    void finishSale(const std::shared_ptr<Run>& run, const TransactionBundle& bundle,
+                    const std::optional<AppError>& failure);
+    void setPending(const QString& id);
+    void pushInBackground(const QString& transactionId);
+    void audit(const QString& action, const QVariantMap& after, const QString& reason, bool failed,
+               const QString& deviceId);
+
+    Dependencies deps_;
+    std::unique_ptr<QObject> guard_;
+};
+
+}  // namespace qpos
