@@ -13,6 +13,7 @@
 
 #include "app/quorvel_pos_app.h"
 #include "audit_shots.h"
+#include "branch_terminal_shots.h"
 #include "compliance_shots.h"
 #include "component_gallery.h"
 #include "customers_shots.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
         {"dashboard", renderDashboardShots},
         {"mobile-owner", renderMobileOwnerShots},
         {"compliance", renderComplianceShots},
+        {"branch-terminals", renderBranchTerminalShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
