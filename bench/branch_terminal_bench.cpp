@@ -24,6 +24,8 @@ constexpr int kBranches = 10;
 
 struct Store {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/qpos-bench-XXXXXX")};
+    // The application-data folder is the temporary one before anything opens a file.
+    bool appData = qputenv("APPDATA", dir.path().toUtf8());
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<AuditTrailService> audit;
     CredentialHasher hasher{1};
@@ -33,7 +35,6 @@ struct Store {
     std::unique_ptr<BranchTerminalService> service;
 
     Store() {
-        qputenv("APPDATA", dir.path().toUtf8());
         db = std::make_unique<AppDatabase>(QDir(dir.path()).filePath(QStringLiteral("terminals.db")));
         db->initialize();
         db->repairSchema();
