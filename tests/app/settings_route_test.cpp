@@ -58,3 +58,19 @@ TEST(SettingsRoute, DevicesAndTerminalsLeadToTheBranchTerminalScreen) {
     EXPECT_FALSE(admin.app()->findChild<QWidget*>(QStringLiteral("notAvailablePage")));
     AppMessenger::reset();
 }
+
+TEST(SettingsRoute, TheCommandCentersTerminalsOpenTheBranchTerminalScreen) {
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    admin.home()->openGuardedRoute("/compliance-command-center");
+    QAbstractButton* terminals = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        terminals = admin.app()->findChild<QAbstractButton*>(QStringLiteral("complianceQuickTerminals"));
+        return terminals != nullptr;
+    }));
+    terminals->click();
+    test::drainQueuedCalls();
+    EXPECT_EQ(admin.nav().currentRoute(), "/branch-terminals");
+    EXPECT_NE(admin.app()->findChild<BranchTerminalScreen*>(), nullptr);
+    AppMessenger::reset();
+}
