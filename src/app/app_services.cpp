@@ -262,8 +262,6 @@ AppServices::AppServices(AppDatabase& database)
     login_ = std::make_unique<LoginService>(*users_);
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
-    branchTerminals_ = std::make_unique<BranchTerminalService>(
-        BranchTerminalService::Dependencies{database_, *session_, *audit_, *rolePermissions_});
 
     complianceService_ = std::make_unique<ComplianceConfigurationService>(database_, *audit_);
 
@@ -355,6 +353,15 @@ AppServices::AppServices(AppDatabase& database)
     birDeps.signedIn = permissionChecker_.get();
     birDeps.throttle = throttle_.get();
     birProfiles_ = std::make_unique<BirProfileService>(birDeps);
+    // Branches and terminals: changes by a settings manager, or at checkout
+    // approved by an owner's PIN (throttled with the other PIN checks).
+    {
+        BranchTerminalService::Dependencies terminalDeps{database_, *session_, *audit_, *rolePermissions_};
+        terminalDeps.pins = pinVerifier_.get();
+        terminalDeps.throttle = throttle_.get();
+        terminalDeps.syncQueue = offlineCompliance_.get();
+        branchTerminals_ = std::make_unique<BranchTerminalService>(terminalDeps);
+    }
 
     cashDrawer_ = std::make_unique<CashDrawerService>(CashDrawerService::Dependencies{
         database_, *audit_, deviceId, [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); },

@@ -50,6 +50,7 @@
 #include "presentation/screens/sales/sales_history_screen.h"
 #include "presentation/screens/sales/today_sales_print.h"
 #include "presentation/screens/sales/transaction_details_screen.h"
+#include "presentation/screens/settings/branch_terminal_screen.h"
 #include "presentation/screens/settings/printer_setup_screen.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/settings/settings_screen.h"
@@ -360,6 +361,16 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         navigator_->setScreenFactory(routes::rolePermissions, [this](const QVariant&) -> QWidget* {
             return new RolePermissionsScreen(
                 {&services_->auth(), &services_->rolePermissions(), [this] { services_->refresh().bump(); }});
+        });
+        // Branches and terminals; the signed-in user is the actor of every change.
+        navigator_->setScreenFactory(routes::branchTerminals, [this](const QVariant&) -> QWidget* {
+            AuthViewModel* auth = &services_->auth();
+            auth->loadUsers();
+            BranchTerminalScreen::Dependencies deps;
+            deps.service = &services_->branchTerminals();
+            deps.actor = [auth] { return auth->currentUser(); };
+            deps.users = [auth] { return auth->users(); };
+            return new BranchTerminalScreen(std::move(deps));
         });
         // The product form: empty for "/product-form", or the Product handed in as the argument.
         navigator_->setScreenFactory(routes::productForm, [this](const QVariant& args) -> QWidget* {

@@ -24,6 +24,14 @@ public:
                                         const std::optional<QVariantMap>& payload = std::nullopt) {
         enqueueLocalRecord(recordType, referenceNumber, sourceId, sourceTable, payload);
     }
+    // Queues the record of a source row that may change again after it was
+    // sent: one already queued becomes "pending" again with this payload and
+    // reference (its attempt count stays).
+    virtual void requeueLocalRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
+                                    const QString& sourceTable,
+                                    const std::optional<QVariantMap>& payload = std::nullopt) {
+        enqueueLocalRecord(recordType, referenceNumber, sourceId, sourceTable, payload);
+    }
 };
 
 }  // namespace qpos

@@ -9,7 +9,11 @@
 
 #include "local_db/app_database.h"
 #include "models/role_registry.h"
+#include "models/terminal_status.h"
 #include "repositories/audit_recorder.h"
+#include "repositories/offline_record_queue.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/privileged_pin_verifier.h"
 #include "services/role_permission_service.h"
 #include "services/session_service.h"
 #include "utils/app_error.h"
@@ -26,9 +30,22 @@ const QString kDatabaseVersion = QStringLiteral("39");
 
 QString text(const QVariantMap& row, const char* key) { return readText(row.value(QLatin1String(key))); }
 
-bool unusableStatus(const QString& status) {
-    return status == QLatin1String("disabled") || status == QLatin1String("inactive");
+const QString kDisabled = QStringLiteral("disabled");
+const QString kInactive = QStringLiteral("inactive");
+
+// Another device's terminal: it names a device other than this one and is not
+// "inactive" (never activated, or reset), so that device may still work from it.
+bool heldByAnotherDevice(const QVariantMap& terminal, const QString& deviceId) {
+    const QString holder = readText(terminal.value(QStringLiteral("device_id"))).trimmed();
+    return !holder.isEmpty() && holder != deviceId &&
+           readText(terminal.value(QStringLiteral("status"))).trimmed().toLower() != kInactive;
 }
+
+bool isDisabled(const QVariantMap& terminal) {
+    return readText(terminal.value(QStringLiteral("status"))).trimmed().toLower() == kDisabled;
+}
+
+QString upperWord(const QString& word) { return word.trimmed().toUpper(); }
 
 // INSERT … ON CONFLICT(id) DO UPDATE: the row with the same id is rewritten,
 // a clash on another unique key fails instead of deleting the other row.
@@ -89,6 +106,203 @@ std::optional<QVariantMap> BranchTerminalService::ownTerminal(const QString& dev
         QStringLiteral("SELECT * FROM terminals WHERE device_id = ? ORDER BY rowid ASC LIMIT 1"), {deviceId}));
 }
 
+// ---------------------------------------------------------------- listings
+
+const QStringList& BranchTerminalService::terminalStatuses() {
+    static const QStringList statuses{QStringLiteral("inactive"), QStringLiteral("active"), QStringLiteral("online"),
+                                      QStringLiteral("offline"), QStringLiteral("disabled")};
+    return statuses;
+}
+
+const QStringList& BranchTerminalService::actionWords() {
+    static const QStringList words{QStringLiteral("refresh_sync"), QStringLiteral("force_logout"),
+                                   QStringLiteral("disable_device"), QStringLiteral("reset_device")};
+    return words;
+}
+
+QList<QVariantMap> BranchTerminalService::branches() {
+    ensureTables();
+    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM branches ORDER BY status ASC, name ASC"));
+}
+
+QList<QVariantMap> BranchTerminalService::terminals() {
+    ensureTables();
+    deps_.db.ensureInvoiceSeriesSchema();
+    refreshOfflineStatuses();
+    return deps_.db.rawQuery(
+        QStringLiteral("SELECT t.*, b.name AS branch_name, b.code AS branch_code, s.prefix AS series_prefix, "
+                       "s.current_number AS series_current_number FROM terminals t "
+                       "LEFT JOIN branches b ON b.id = t.branch_id "
+                       "LEFT JOIN invoice_series s ON s.id = t.assigned_invoice_series_id "
+                       "ORDER BY t.status ASC, t.name ASC"));
+}
+
+QList<QVariantMap> BranchTerminalService::invoiceSeries() {
+    ensureTables();
+    deps_.db.ensureInvoiceSeriesSchema();
+    return deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM invoice_series ORDER BY status ASC, branch_id ASC, terminal_id ASC"));
+}
+
+// ---------------------------------------------------------------- editors
+
+void BranchTerminalService::saveBranch(const std::optional<User>& actor, const BranchInput& input) {
+    ensureTables();
+    requireManager(actor);
+    const QString code = input.code.trimmed().toUpper();
+    const QString name = input.name.trimmed();
+    if (name.isEmpty() || code.isEmpty()) throw AppError::state(QString::fromLatin1(kBranchRequired));
+    const QString statusWord = input.status.trimmed().isEmpty() ? QStringLiteral("active") : input.status.trimmed();
+    if (statusWord != QLatin1String("active") && statusWord != kInactive)
+        throw AppError::state(QStringLiteral("Unsupported branch status."));
+    const QString givenId = input.id.trimmed();
+    std::optional<QVariantMap> existing;
+    if (!givenId.isEmpty())
+        existing =
+            firstRow(deps_.db.rawQuery(QStringLiteral("SELECT * FROM branches WHERE id = ? LIMIT 1"), {givenId}));
+    else
+        existing = firstRow(deps_.db.rawQuery(QStringLiteral("SELECT * FROM branches WHERE code = ? LIMIT 1"), {code}));
+    const QString id = existing ? text(*existing, "id") : givenId.isEmpty() ? deps_.uuid() : givenId;
+    // Another branch's code would fail on the unique key; refused in words first.
+    if (!deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM branches WHERE code = ? AND id <> ? LIMIT 1"), {code, id})
+             .isEmpty())
+        throw AppError::state(QString::fromLatin1(kBranchExists));
+    const QString at = now();
+    const QVariantMap row{{QStringLiteral("id"), id},
+                          {QStringLiteral("name"), name},
+                          {QStringLiteral("code"), code},
+                          {QStringLiteral("address"), input.address.trimmed()},
+                          {QStringLiteral("contact_number"), input.contactNumber.trimmed()},
+                          {QStringLiteral("manager_user_id"), QString()},
+                          {QStringLiteral("manager_name"), input.managerName.trimmed()},
+                          {QStringLiteral("status"), statusWord},
+                          {QStringLiteral("created_at"),
+                           existing && !text(*existing, "created_at").isEmpty() ? text(*existing, "created_at") : at},
+                          {QStringLiteral("updated_at"), at}};
+    deps_.db.transaction([&] {
+        upsertById(deps_.db, QStringLiteral("branches"), row);
+        audit(existing ? QStringLiteral("BRANCH_UPDATED") : QStringLiteral("BRANCH_CREATED"), id, actor, existing, row);
+    });
+}
+
+void BranchTerminalService::saveTerminal(const std::optional<User>& actor, const TerminalInput& input) {
+    ensureTables();
+    deps_.db.ensureInvoiceSeriesSchema();
+    requireManager(actor);
+    const QString code = input.code.trimmed().toUpper();
+    const QString name = input.name.trimmed();
+    const QString branchId = input.branchId.trimmed();
+    if (name.isEmpty() || code.isEmpty() || branchId.isEmpty())
+        throw AppError::state(QString::fromLatin1(kTerminalRequired));
+    if (!deviceTypes().contains(input.deviceType)) throw AppError::plain(QStringLiteral("Unsupported device type."));
+    const QString statusWord = input.status.trimmed().isEmpty() ? kInactive : input.status.trimmed().toLower();
+    if (!terminalStatuses().contains(statusWord)) throw AppError::state(QString::fromLatin1(kUnsupportedStatus));
+
+    const QString givenId = input.id.trimmed();
+    std::optional<QVariantMap> existing;
+    if (!givenId.isEmpty())
+        existing =
+            firstRow(deps_.db.rawQuery(QStringLiteral("SELECT * FROM terminals WHERE id = ? LIMIT 1"), {givenId}));
+    const QString id = existing ? text(*existing, "id") : givenId.isEmpty() ? deps_.uuid() : givenId;
+    // A code another terminal has is refused; that terminal stays as it was.
+    if (!deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM terminals WHERE code = ? AND id <> ? LIMIT 1"), {code, id})
+             .isEmpty())
+        throw AppError::state(QString::fromLatin1(kTerminalExists));
+    const QString seriesId = input.invoiceSeriesId.trimmed();
+    validateSeries(seriesId, branchId, id);
+
+    QJsonArray modules;
+    for (const QString& key : input.assignedModules) modules.append(key);
+    const QString at = now();
+    const auto keep = [&](const char* key, const QString& fresh) { return existing ? text(*existing, key) : fresh; };
+    const QVariantMap row{{QStringLiteral("id"), id},
+                          {QStringLiteral("name"), name},
+                          {QStringLiteral("code"), code},
+                          {QStringLiteral("branch_id"), branchId},
+                          // The editor has no field for the bound device: the stored one stays,
+                          // so an edit never unbinds a terminal.
+                          {QStringLiteral("device_id"), keep("device_id", QString())},
+                          {QStringLiteral("machine_id"), input.machineId.trimmed()},
+                          {QStringLiteral("serial_number"), input.serialNumber.trimmed()},
+                          {QStringLiteral("hardware_fingerprint"), keep("hardware_fingerprint", QString())},
+                          {QStringLiteral("device_type"), input.deviceType},
+                          {QStringLiteral("status"), statusWord},
+                          {QStringLiteral("assigned_invoice_series_id"), seriesId},
+                          {QStringLiteral("assigned_cashier_id"), input.assignedCashierId.trimmed()},
+                          {QStringLiteral("assigned_role"), input.assignedRole.trimmed()},
+                          {QStringLiteral("assigned_modules_json"),
+                           QString::fromUtf8(QJsonDocument(modules).toJson(QJsonDocument::Compact))},
+                          {QStringLiteral("pos_version"), keep("pos_version", QString())},
+                          {QStringLiteral("database_version"), keep("database_version", QString())},
+                          {QStringLiteral("module_version"), keep("module_version", QString())},
+                          {QStringLiteral("update_status"), existing && !text(*existing, "update_status").isEmpty()
+                                                                ? text(*existing, "update_status")
+                                                                : QStringLiteral("unknown")},
+                          {QStringLiteral("ip_address"), keep("ip_address", QString())},
+                          {QStringLiteral("last_seen_at"), keep("last_seen_at", QString())},
+                          {QStringLiteral("last_sync_at"), keep("last_sync_at", QString())},
+                          {QStringLiteral("created_at"),
+                           existing && !text(*existing, "created_at").isEmpty() ? text(*existing, "created_at") : at},
+                          {QStringLiteral("updated_at"), at}};
+    deps_.db.transaction([&] {
+        upsertById(deps_.db, QStringLiteral("terminals"), row);
+        queueForSync({id});
+        audit(existing ? QStringLiteral("TERMINAL_UPDATED") : QStringLiteral("TERMINAL_CREATED"), id, actor, existing,
+              row);
+    });
+}
+
+void BranchTerminalService::validateSeries(const QString& seriesId, const QString& branchId,
+                                           const QString& terminalId) {
+    if (seriesId.isEmpty()) return;
+    if (deps_.db
+            .rawQuery(QStringLiteral("SELECT 1 FROM invoice_series WHERE id = ? AND branch_id = ? AND status = "
+                                     "'active' LIMIT 1"),
+                      {seriesId, branchId})
+            .isEmpty())
+        throw AppError::state(QString::fromLatin1(kSeriesInvalid));
+    if (!deps_.db
+             .rawQuery(QStringLiteral("SELECT 1 FROM terminals WHERE assigned_invoice_series_id = ? AND id <> ? "
+                                      "LIMIT 1"),
+                       {seriesId, terminalId})
+             .isEmpty())
+        throw AppError::state(QString::fromLatin1(kSeriesTaken));
+}
+
+// ---------------------------------------------------------------- remote actions
+
+void BranchTerminalService::terminalAction(const QString& terminalId, const QString& action,
+                                           const std::optional<User>& actor) {
+    ensureTables();
+    requireManager(actor);
+    const QString word = action.trimmed().toLower();
+    QString newStatus;
+    if (word == QLatin1String("disable_device")) newStatus = kDisabled;
+    if (word == QLatin1String("reset_device")) newStatus = kInactive;
+    const QString at = now();
+    const QString deviceId = deps_.session.getOrCreateDeviceId();
+    const auto row =
+        firstRow(deps_.db.rawQuery(QStringLiteral("SELECT * FROM terminals WHERE id = ? LIMIT 1"), {terminalId}));
+    const bool ownTerminal = row && text(*row, "device_id") == deviceId;
+    const QString logged = newStatus.isEmpty() ? QStringLiteral("pending") : newStatus;
+    deps_.db.transaction([&] {
+        if (!newStatus.isEmpty()) {
+            deps_.db.execute(QStringLiteral("UPDATE terminals SET status = ?, updated_at = ? WHERE id = ?"),
+                             {newStatus, at, terminalId});
+            queueForSync({terminalId});
+        }
+        if (word == QLatin1String("reset_device"))
+            deps_.db.execute(QStringLiteral("UPDATE device_bindings SET status = 'revoked', revoked_at = ? "
+                                            "WHERE terminal_id = ?"),
+                             {at, terminalId});
+        status(terminalId, logged, upperWord(action), QStringLiteral("Remote action requested."));
+        audit(upperWord(action), terminalId, actor, std::nullopt, QVariantMap{{QStringLiteral("status"), logged}});
+    });
+    if (!ownTerminal) return;
+    if (word == QLatin1String("force_logout") || word == QLatin1String("disable_device")) deps_.session.clearSession();
+    if (word == QLatin1String("refresh_sync")) heartbeatCurrentDevice(true);
+}
+
 // ---------------------------------------------------------------- registration answer
 
 QVariantMap BranchTerminalService::currentDeviceRegistration() {
@@ -119,7 +333,7 @@ QVariantMap BranchTerminalService::currentDeviceRegistration() {
     answer.insert(QStringLiteral("terminal_status"), status);
     answer.insert(QStringLiteral("device_role"), text(*row, "device_type"));
     answer.insert(QStringLiteral("invoice_series_id"), text(*row, "assigned_invoice_series_id"));
-    answer.insert(QStringLiteral("is_active"), !unusableStatus(status));
+    answer.insert(QStringLiteral("is_active"), terminal_status::isUsable(status));
     return answer;
 }
 
@@ -127,18 +341,66 @@ QVariantMap BranchTerminalService::currentDeviceRegistration() {
 
 QVariantMap BranchTerminalService::registerCurrentDevice(const TerminalRegistrationOptions& options) {
     ensureTables();
+    requireManager(options.actor);
+    return registerDevice({options, DisabledTarget::reactivate, std::nullopt});
+}
+
+QVariantMap BranchTerminalService::registerCurrentDeviceWithPin(const TerminalRegistrationOptions& options,
+                                                                const QString& pinGiven) {
+    ensureTables();
+    if (!deviceTypes().contains(options.deviceType)) throw AppError::plain(QStringLiteral("Unsupported device type."));
+    const QString pin = pinGiven.trimmed();
+    if (pin.isEmpty()) throw AppError::state(QString::fromLatin1(kPinRequired));
+    if (deps_.throttle && deps_.throttle->isLocked()) throw AppError::state(deps_.throttle->lockMessage());
+    const auto approver = deps_.pins ? deps_.pins->approverForPin(pin) : std::nullopt;
+    if (!approver) {
+        if (deps_.throttle) deps_.throttle->recordFailure();
+        AuditRecordOptions o;
+        if (options.actor) {
+            o.userId = options.actor->id;
+            o.userName = options.actor->name;
+            o.role = options.actor->role;
+        }
+        o.deviceId = deps_.session.getOrCreateDeviceId();
+        o.reason = QStringLiteral("Terminal registration at checkout");
+        o.status = QStringLiteral("denied");
+        o.securityEvent = true;
+        deps_.audit.record(QStringLiteral("TERMINAL_REGISTRATION_DENIED"), QStringLiteral("device_management"), o);
+        throw AppError::state(QString::fromLatin1(kInvalidPin));
+    }
+    if (deps_.throttle) deps_.throttle->recordSuccess();
+    return registerDevice({options, DisabledTarget::refuse,
+                           QVariantMap{{QStringLiteral("approved_by_id"), approver->id},
+                                       {QStringLiteral("approved_by_name"), approver->name},
+                                       {QStringLiteral("approved_by_role"), approver->role}}});
+}
+
+QVariantMap BranchTerminalService::registerDevice(const Registration& registration) {
+    const TerminalRegistrationOptions& options = registration.options;
+    ensureTables();
     deps_.db.ensureInvoiceSeriesSchema();
     if (!deviceTypes().contains(options.deviceType)) throw AppError::plain(QStringLiteral("Unsupported device type."));
 
-    const QVariantMap branch = findOrCreateBranch(options.branchId);
-    const QString branchId = text(branch, "id");
     const QString deviceId = deps_.session.getOrCreateDeviceId();
     const QString print = fingerprint(deviceId);
     const QString at = now();
     const QString requestedCode = options.terminalCode.trimmed().toUpper();
+    const bool skipDisabled = registration.disabled == DisabledTarget::skip;
+    const auto refuseDisabled = [&](const QVariantMap& row) {
+        if (registration.disabled == DisabledTarget::refuse && isDisabled(row))
+            throw AppError::state(QString::fromLatin1(kDisabledTerminal));
+    };
 
     std::optional<QVariantMap> target = ownTerminal(deviceId);
-    if (!target) target = terminalByCode(requestedCode);
+    if (target && skipDisabled && isDisabled(*target)) target.reset();
+    if (target) refuseDisabled(*target);
+    if (!target) {
+        target = terminalByCode(requestedCode);
+        if (target && heldByAnotherDevice(*target, deviceId))
+            throw AppError::state(QString::fromLatin1(kHeldByAnotherDevice));
+        if (target && skipDisabled && isDisabled(*target)) target.reset();
+        if (target) refuseDisabled(*target);
+    }
     if (!target)
         target = firstRow(
             deps_.db.rawQuery(QStringLiteral("SELECT * FROM terminals WHERE (device_id IS NULL OR device_id = '') "
@@ -155,10 +417,18 @@ QVariantMap BranchTerminalService::registerCurrentDevice(const TerminalRegistrat
     if (name.isEmpty() && target) name = text(*target, "name");
     if (name.isEmpty()) name = QStringLiteral("POS Device (%1)").arg(code);
     const QString address = ipAddress();
+    // A MIN the user entered stays; the fingerprint fills only an empty one.
+    const QString machineId =
+        target && !text(*target, "machine_id").trimmed().isEmpty() ? text(*target, "machine_id") : print;
+    QString branchId;
+    QVariantMap after;
 
-    // The series (when one must be made), the terminal row and its binding
-    // commit together: a refused write leaves no half-registered device.
+    // The branch (when one must be made or reactivated), the series (when one
+    // must be made), the terminal row, its binding, its status log and its
+    // audit entry commit together: a refused write leaves no half-registered
+    // device.
     deps_.db.transaction([&] {
+        branchId = text(findOrCreateBranch(options.branchId), "id");
         const QString seriesId = availableInvoiceSeries(options.actor, branchId, code, terminalId);
         const auto keep = [&](const char* key, const QString& fresh) { return target ? text(*target, key) : fresh; };
         upsertById(
@@ -168,7 +438,7 @@ QVariantMap BranchTerminalService::registerCurrentDevice(const TerminalRegistrat
              {QStringLiteral("code"), code},
              {QStringLiteral("branch_id"), branchId},
              {QStringLiteral("device_id"), deviceId},
-             {QStringLiteral("machine_id"), print},
+             {QStringLiteral("machine_id"), machineId},
              {QStringLiteral("hardware_fingerprint"), print},
              {QStringLiteral("device_type"), options.deviceType},
              {QStringLiteral("status"), QStringLiteral("active")},
@@ -194,17 +464,54 @@ QVariantMap BranchTerminalService::registerCurrentDevice(const TerminalRegistrat
                            "ORDER BY rowid ASC LIMIT 1"),
             {deviceId, print}));
         writeBinding(binding, terminalId, deviceId, print, at);
+        QStringList changed = releaseOtherTerminals(deviceId, terminalId, at);
+        changed.prepend(terminalId);
+        queueForSync(changed);
+        status(terminalId, QStringLiteral("active"), QStringLiteral("DEVICE_REGISTERED"), deviceId);
+        after = {{QStringLiteral("device_id"), deviceId},
+                 {QStringLiteral("branch_id"), branchId},
+                 {QStringLiteral("terminal_code"), code},
+                 {QStringLiteral("status"), QStringLiteral("active")}};
+        if (registration.approvedBy) after.insert(*registration.approvedBy);
+        audit(target ? QStringLiteral("TERMINAL_REACTIVATED") : QStringLiteral("TERMINAL_CREATED"), terminalId,
+              options.actor, target, after);
     });
 
     deps_.session.saveDeviceName(name);
-    status(terminalId, QStringLiteral("active"), QStringLiteral("DEVICE_REGISTERED"), deviceId);
-    audit(target ? QStringLiteral("TERMINAL_REACTIVATED") : QStringLiteral("TERMINAL_CREATED"), terminalId,
-          options.actor, target,
-          QVariantMap{{QStringLiteral("device_id"), deviceId},
-                      {QStringLiteral("branch_id"), branchId},
-                      {QStringLiteral("terminal_code"), code},
-                      {QStringLiteral("status"), QStringLiteral("active")}});
     return currentDeviceRegistration();
+}
+
+QStringList BranchTerminalService::releaseOtherTerminals(const QString& deviceId, const QString& keptTerminalId,
+                                                         const QString& at) {
+    QStringList ids;
+    for (const QVariantMap& row : deps_.db.rawQuery(
+             QStringLiteral("SELECT id FROM terminals WHERE device_id = ? AND id <> ?"), {deviceId, keptTerminalId}))
+        ids << text(row, "id");
+    if (!ids.isEmpty())
+        deps_.db.execute(QStringLiteral("UPDATE terminals SET device_id = '', updated_at = ? WHERE device_id = ? "
+                                        "AND id <> ?"),
+                         {at, deviceId, keptTerminalId});
+    return ids;
+}
+
+void BranchTerminalService::queueForSync(const QStringList& terminalIds) {
+    if (!deps_.syncQueue) return;
+    for (const QString& id : terminalIds) {
+        const auto row =
+            firstRow(deps_.db.rawQuery(QStringLiteral("SELECT * FROM terminals WHERE id = ? LIMIT 1"), {id}));
+        if (!row) continue;
+        deps_.syncQueue->requeueLocalRecord(QString::fromLatin1(kSyncRecordType), text(*row, "code"), id,
+                                            QStringLiteral("terminals"), *row);
+    }
+}
+
+void BranchTerminalService::requireManager(const std::optional<User>& actor) {
+    if (!actor || actor->id.trimmed().isEmpty()) throw AppError::state(QString::fromLatin1(kRefused));
+    const bool active =
+        !deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM users WHERE id = ? AND is_active = 1 LIMIT 1"), {actor->id})
+             .isEmpty();
+    if (!active || !deps_.roles.userCan(actor->id, QString::fromLatin1(kPermission)))
+        throw AppError::state(QString::fromLatin1(kRefused));
 }
 
 void BranchTerminalService::writeBinding(const std::optional<QVariantMap>& existing, const QString& terminalId,
@@ -306,23 +613,38 @@ QString BranchTerminalService::ipAddress() const {
 
 bool BranchTerminalService::repairTerminalRegistration(const std::optional<User>& actor) {
     ensureTables();
+    requireManager(actor);
+    return repair(actor);
+}
+
+bool BranchTerminalService::repair(const std::optional<User>& actor) {
+    ensureTables();
     deps_.db.ensureInvoiceSeriesSchema();
-    const QVariantMap main = findOrCreateBranch(kMain);
-    const QString mainId = text(main, "id");
-    const auto candidates =
-        deps_.db.rawQuery(QStringLiteral("SELECT * FROM terminals WHERE status <> 'disabled' "
-                                         "ORDER BY CASE WHEN code = '001' THEN 0 ELSE 1 END, code ASC"));
+    const QString deviceId = deps_.session.getOrCreateDeviceId();
+    // Neither disabled nor another device's: its own, one without a device, or
+    // one reset to "inactive".
+    const auto candidates = deps_.db.rawQuery(
+        QStringLiteral("SELECT * FROM terminals WHERE status <> 'disabled' AND (device_id IS NULL OR device_id = '' "
+                       "OR device_id = ? OR status = 'inactive') "
+                       "ORDER BY CASE WHEN code = '001' THEN 0 ELSE 1 END, code ASC"),
+        {deviceId});
     if (candidates.isEmpty()) {
-        TerminalRegistrationOptions options;
-        options.actor = actor;
-        options.branchId = kMain;
-        options.terminalName = QStringLiteral("POS Device (001)");
-        options.terminalCode = kDefaultCode;
-        registerCurrentDevice(options);
+        Registration registration;
+        registration.options.actor = actor;
+        registration.options.branchId = kMain;
+        registration.options.terminalName = QStringLiteral("POS Device (001)");
+        registration.options.terminalCode = kDefaultCode;
+        registration.disabled = DisabledTarget::skip;
+        // "001" held by another device or disabled: the first free T code.
+        const auto taken = terminalByCode(kDefaultCode);
+        if (taken) {
+            registration.options.terminalCode.clear();
+            registration.options.terminalName.clear();
+        }
+        registerDevice(registration);
         return true;
     }
 
-    const QString deviceId = deps_.session.getOrCreateDeviceId();
     std::optional<QVariantMap> target;
     for (const auto& row : candidates)
         if (text(row, "device_id") == deviceId) {
@@ -344,11 +666,11 @@ bool BranchTerminalService::repairTerminalRegistration(const std::optional<User>
     const QString address = ipAddress();
     QVariantMap changes;
     deps_.db.transaction([&] {
+        const QString mainId = text(findOrCreateBranch(kMain), "id");
         const QString seriesId = availableInvoiceSeries(actor, mainId, code, targetId);
         changes = {
             {QStringLiteral("branch_id"), mainId},
             {QStringLiteral("device_id"), deviceId},
-            {QStringLiteral("machine_id"), print},
             {QStringLiteral("hardware_fingerprint"), print},
             {QStringLiteral("device_type"),
              text(*target, "device_type").isEmpty() ? QStringLiteral("cashier_pos") : text(*target, "device_type")},
@@ -360,6 +682,8 @@ bool BranchTerminalService::repairTerminalRegistration(const std::optional<User>
             {QStringLiteral("database_version"), kDatabaseVersion},
             {QStringLiteral("module_version"), kRepairModuleVersion},
             {QStringLiteral("update_status"), QStringLiteral("current")}};
+        // A MIN the user entered stays; the fingerprint fills only an empty one.
+        if (text(*target, "machine_id").trimmed().isEmpty()) changes.insert(QStringLiteral("machine_id"), print);
         deps_.db.update(QStringLiteral("terminals"), bindableMap(changes), QStringLiteral("id = ?"), {targetId});
         // This device's own binding row is renewed first; only without one is
         // the terminal's earlier binding row taken over (writing this device
@@ -373,18 +697,22 @@ bool BranchTerminalService::repairTerminalRegistration(const std::optional<User>
                 QStringLiteral("SELECT * FROM device_bindings WHERE terminal_id = ? ORDER BY rowid ASC LIMIT 1"),
                 {targetId}));
         writeBinding(binding, targetId, deviceId, print, at);
+        QStringList changed = releaseOtherTerminals(deviceId, targetId, at);
+        changed.prepend(targetId);
+        queueForSync(changed);
+        status(targetId, QStringLiteral("active"), QStringLiteral("TERMINAL_REPAIRED"), deviceId);
+        audit(QStringLiteral("TERMINAL_REPAIRED"), targetId, actor, target, changes);
     });
 
     const QString name = text(*target, "name").trimmed();
     deps_.session.saveDeviceName(name.isEmpty() ? QStringLiteral("POS Device") : name);
-    status(targetId, QStringLiteral("active"), QStringLiteral("TERMINAL_REPAIRED"), deviceId);
-    audit(QStringLiteral("TERMINAL_REPAIRED"), targetId, actor, target, changes);
     return true;
 }
 
 void BranchTerminalService::ensureCurrentDeviceRegistration() {
     const QVariantMap registration = currentDeviceRegistration();
-    if (registration.value(QStringLiteral("terminal_id")).toString().isEmpty()) repairTerminalRegistration();
+    // The one change made without an acting user: a device must be bound to sell.
+    if (registration.value(QStringLiteral("terminal_id")).toString().isEmpty()) repair(std::nullopt);
 }
 
 // ---------------------------------------------------------------- heartbeat and offline rule
@@ -394,13 +722,14 @@ void BranchTerminalService::heartbeatCurrentDevice(bool synced) {
     const QString deviceId = deps_.session.getOrCreateDeviceId();
     const QString at = now();
     if (synced)
-        deps_.db.execute(
-            QStringLiteral("UPDATE terminals SET status = 'online', last_seen_at = ?, updated_at = ?, "
-                           "last_sync_at = ? WHERE device_id = ? AND status NOT IN ('disabled', 'inactive')"),
-            {at, at, at, deviceId});
+        deps_.db.execute(QStringLiteral("UPDATE terminals SET status = 'online', last_seen_at = ?, updated_at = ?, "
+                                        "last_sync_at = ? WHERE device_id = ? AND status IN %1")
+                             .arg(QLatin1String(terminal_status::kUsableSqlList)),
+                         {at, at, at, deviceId});
     else
         deps_.db.execute(QStringLiteral("UPDATE terminals SET status = 'online', last_seen_at = ?, updated_at = ? "
-                                        "WHERE device_id = ? AND status NOT IN ('disabled', 'inactive')"),
+                                        "WHERE device_id = ? AND status IN %1")
+                             .arg(QLatin1String(terminal_status::kUsableSqlList)),
                          {at, at, deviceId});
 }
 
@@ -418,7 +747,7 @@ bool BranchTerminalService::currentTerminalAllows(const User& user) {
     ensureTables();
     const auto terminal = ownTerminal(deps_.session.getOrCreateDeviceId());
     if (!terminal) return true;
-    if (unusableStatus(text(*terminal, "status"))) return false;
+    if (!terminal_status::isUsable(text(*terminal, "status"))) return false;
     const QString cashier = text(*terminal, "assigned_cashier_id").trimmed();
     if (!cashier.isEmpty() && cashier != user.id) return false;
     const QString role = text(*terminal, "assigned_role").trimmed().toLower();

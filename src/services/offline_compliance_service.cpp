@@ -343,4 +343,16 @@ void OfflineComplianceService::enqueueNewSourceRecord(const QString& recordType,
     deps_.db.execute(kInsertRecord, recordValues(recordType, referenceNumber, sourceId, sourceTable, payload));
 }
 
+void OfflineComplianceService::requeueLocalRecord(const QString& recordType, const QString& referenceNumber,
+                                                  const QString& sourceId, const QString& sourceTable,
+                                                  const std::optional<QVariantMap>& payload) {
+    // The queue's one unique key besides the ids is (source_table, source_id,
+    // record_type): the upsert is exact.
+    deps_.db.execute(kInsertRecord + QStringLiteral(" ON CONFLICT(source_table, source_id, record_type) DO UPDATE SET "
+                                                    "status = 'pending', last_error = '', payload = excluded.payload, "
+                                                    "reference_number = excluded.reference_number, "
+                                                    "updated_at = excluded.updated_at"),
+                     recordValues(recordType, referenceNumber, sourceId, sourceTable, payload));
+}
+
 }  // namespace qpos

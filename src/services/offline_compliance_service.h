@@ -54,6 +54,9 @@ public:
     void enqueueNewSourceRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
                                 const QString& sourceTable,
                                 const std::optional<QVariantMap>& payload = std::nullopt) override;
+    void requeueLocalRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
+                            const QString& sourceTable,
+                            const std::optional<QVariantMap>& payload = std::nullopt) override;
 
     // A sale's push failed: its not-yet-synced "transactions" rows become
     // "failed" with one more attempt and the message as last error.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/settings/branch_terminal_screen.h"
 #include "presentation/screens/settings/printer_setup_screen.h"
 #include "presentation/screens/settings/settings_screen.h"
 #include "presentation/shell/navigator.h"
@@ -29,5 +31,46 @@ TEST(SettingsRoute, TheAdministratorOpensTheSettingsAndItsPrinterLink) {
     ASSERT_TRUE(nav.pop());
     EXPECT_EQ(nav.currentRoute(), "/settings");
     EXPECT_EQ(screen->selectedCategory(), "overview");
+    AppMessenger::reset();
+}
+
+// The settings' Devices & Terminals entry and the command center's
+// "Terminals" both open "/branch-terminals".
+TEST(SettingsRoute, DevicesAndTerminalsLeadToTheBranchTerminalScreen) {
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    Navigator& nav = admin.nav();
+    EXPECT_TRUE(nav.hasScreen("/branch-terminals"));
+    admin.home()->openGuardedRoute("/settings");
+    test::drainQueuedCalls();
+    auto* settings = admin.app()->findChild<SettingsScreen*>();
+    ASSERT_NE(settings, nullptr);
+    settings->selectCategory("devices_terminals");
+    test::drainQueuedCalls();
+    auto* link = admin.app()->findChild<QAbstractButton*>(QStringLiteral("settingsLinkbranch-terminals"));
+    ASSERT_NE(link, nullptr);
+    link->click();
+    test::drainQueuedCalls();
+    EXPECT_EQ(nav.currentRoute(), "/branch-terminals");
+    auto* screen = admin.app()->findChild<BranchTerminalScreen*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->state(), BranchTerminalScreen::State::shown);
+    EXPECT_FALSE(admin.app()->findChild<QWidget*>(QStringLiteral("notAvailablePage")));
+    AppMessenger::reset();
+}
+
+TEST(SettingsRoute, TheCommandCentersTerminalsOpenTheBranchTerminalScreen) {
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    admin.home()->openGuardedRoute("/compliance-command-center");
+    QAbstractButton* terminals = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        terminals = admin.app()->findChild<QAbstractButton*>(QStringLiteral("complianceQuickTerminals"));
+        return terminals != nullptr;
+    }));
+    terminals->click();
+    test::drainQueuedCalls();
+    EXPECT_EQ(admin.nav().currentRoute(), "/branch-terminals");
+    EXPECT_NE(admin.app()->findChild<BranchTerminalScreen*>(), nullptr);
     AppMessenger::reset();
 }

@@ -13,6 +13,7 @@
 
 #include "app/quorvel_pos_app.h"
 #include "audit_shots.h"
+#include "branch_terminal_shots.h"
 #include "compliance_shots.h"
 #include "component_gallery.h"
 #include "customers_shots.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
         {"dashboard", renderDashboardShots},
         {"mobile-owner", renderMobileOwnerShots},
         {"compliance", renderComplianceShots},
+        {"branch-terminals", renderBranchTerminalShots},
         {"settings-panels", renderSettingsPanelShots},
         {"settings-payments-invoice", renderSettingsPaymentsInvoiceShots},
     };

@@ -120,8 +120,8 @@ QWidget* SettingsScreen::buildUsersPermissions() {
 
 QWidget* SettingsScreen::buildDevicesTerminals() {
     return linksSection("cellphone-link", QStringLiteral("Devices & Terminals"),
-                        QStringLiteral("Manage branch terminals, device roles, local network display devices, and "
-                                       "active sessions from one place."),
+                        QStringLiteral("Manage branches, their terminals and invoice series, and register or "
+                                       "repair this device as a POS terminal."),
                         {QString(routes::branchTerminals)});
 }
 
