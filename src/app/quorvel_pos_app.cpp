@@ -41,6 +41,7 @@
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
+#include "presentation/screens/queueing/queueing_system_screen.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reports/report_pack_screen.h"
 #include "presentation/screens/reports/reports_center_screen.h"
@@ -101,6 +102,7 @@
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
+#include "viewmodels/queueing_viewmodel.h"
 #include "viewmodels/reading_screen_rules.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/receiving_viewmodel.h"
@@ -548,6 +550,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.close = [this] { navigator_->pop(); };
             return showing(new ExpiryTrackingScreen(std::move(deps)), {&services_->expiryViewModel().revisions()});
+        });
+        // The queueing screen: its own state over the shared queueing tables.
+        navigator_->setScreenFactory(routes::queueingSystem, [this](const QVariant&) -> QWidget* {
+            auto* queue = new QueueingViewModel(services_->queueing());
+            auto* screen = new QueueingSystemScreen({queue, [this] { navigator_->pop(); }});
+            queue->setParent(screen);
+            return screen;
         });
         registerShiftScreens();
         navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {

@@ -37,6 +37,7 @@
 #include "product_form_shots.h"
 #include "product_list_shots.h"
 #include "purchasing_shots.h"
+#include "queueing_shots.h"
 #include "reading_shots.h"
 #include "reports_center_shots.h"
 #include "reports_shots.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
         {"dashboard", renderDashboardShots},
         {"mobile-owner", renderMobileOwnerShots},
         {"compliance", renderComplianceShots},
+        {"queueing", renderQueueingShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
