@@ -233,6 +233,11 @@ TEST_F(QueueingScreenFlow, DroppingATicketOnASectionMovesIt) {
     }));
     dropOn("waiting", t.id);
     ASSERT_TRUE(waitUntil([this] { return listed("waiting") == QStringList{"P001"}; }));
+    // Without a pointer: 2 on the current card moves it to "Now Serving".
+    QueueTicketList* waiting = screen->sectionList("waiting");
+    waiting->setCurrentIndex(waiting->model()->index(0, 0));
+    QTest::keyClick(waiting, Qt::Key_2);
+    ASSERT_TRUE(waitUntil([this] { return listed("serving") == QStringList{"P001"}; }));
 }
 
 TEST_F(QueueingScreenFlow, ServiceCardsFilterTheSectionsAndAGoneServiceFallsBackToAll) {

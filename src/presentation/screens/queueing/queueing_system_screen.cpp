@@ -85,10 +85,10 @@ public:
         h->setContentsMargins(12, 10, 12, 10);
         h->setSpacing(10);
         h->addWidget(circleIcon(s.icon, s.color, 0.18, 38, this));
-        auto* name = themedLabel(s.name, TextStyle::bodyLarge, 700, false, this);
-        name->setWordWrap(false);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        h->addWidget(name, 1);
+        auto* title = themedLabel(s.name, TextStyle::bodyLarge, 700, false, this);
+        title->setWordWrap(false);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        h->addWidget(title, 1);
         h->addWidget(badge(QString::number(waiting), s.color, this));
         const ColorTokens& t = currentTokens();
         const QColor fill = selected ? withOpacity(s.color, isDarkTheme() ? 0.25 : 0.13) : t.card;

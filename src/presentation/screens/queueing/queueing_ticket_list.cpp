@@ -239,6 +239,16 @@ void QueueTicketList::mouseReleaseEvent(QMouseEvent* event) {
 
 void QueueTicketList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex index = currentIndex();
+    // The keyboard's way to drag: 1, 2 and 3 move the current ticket to
+    // "Waiting List", "Now Serving" and "Completed".
+    const QStringList targets = {queue_vocab::waiting(), queue_vocab::serving(), queue_vocab::completed()};
+    const int target = event->key() - Qt::Key_1;
+    if (index.isValid() && target >= 0 && target < targets.size() && event->modifiers() == Qt::NoModifier) {
+        const QString id = model_->ticketAt(index.row()).record.id;
+        const QString status = targets.at(target);
+        QTimer::singleShot(0, this, [this, id, status] { emit ticketDropped(id, status); });
+        return;
+    }
     if (index.isValid() && (event->key() == Qt::Key_A || event->key() == Qt::Key_T)) {
         const TicketView ticket = model_->ticketAt(index.row());
         if (event->key() == Qt::Key_A)

@@ -35,8 +35,9 @@ private:
 
 // One ticket section's list of ticket cards. A card starts dragging after a
 // press held for kLongPressMs; every list accepts a dropped ticket and
-// reports it (ticketDropped). "Announce" and "Transfer" are drawn on each
-// card; A and T do the same on the current card.
+// reports it (ticketDropped); 1, 2 and 3 move the current card without a
+// pointer. "Announce" and "Transfer" are drawn on each card; A and T do the
+// same on the current card.
 class QueueTicketList : public QListView {
     Q_OBJECT
 public:
