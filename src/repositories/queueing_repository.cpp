@@ -136,20 +136,17 @@ QString QueueingRepository::nextTicketNumber(const QString& serviceName) {
     QString prefix = service ? service->prefix.trimmed() : QString();
     if (prefix.isEmpty()) prefix = queuePrefixFor(serviceName);
     const QString day = now().toIso().left(10);
-    // The day's numbers that are the prefix and a digit onwards: one range
-    // of the day-and-number index ("P0" up to "P:", the character after "9").
-    const auto rows = db_.rawQuery(QStringLiteral("SELECT ticket_number FROM queue_tickets "
-                                                  "WHERE substr(created_at, 1, 10) = ? "
-                                                  "AND ticket_number >= ? AND ticket_number < ?"),
-                                   {day, prefix + QLatin1Char('0'), prefix + QLatin1Char(':')});
-    qint64 highest = 0;
-    for (const QVariantMap& row : rows) {
-        const QString digits = row.value(QStringLiteral("ticket_number")).toString().mid(prefix.size());
-        if (digits.isEmpty() || digits.size() > 12) continue;
-        bool onlyDigits = true;
-        for (QChar c : digits) onlyDigits = onlyDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (onlyDigits) highest = std::max(highest, digits.toLongLong());
-    }
+    // The day's numbers that are the prefix and a digit onwards are one range
+    // of the day-and-number index ("P0" up to "P:", the character after "9");
+    // of those, the ones with only digits after the prefix count.
+    const int digitsFrom = int(prefix.size()) + 1;
+    const QVariant top = db_.instance().scalar(
+        QStringLiteral("SELECT MAX(CAST(substr(ticket_number, ?) AS INTEGER)) FROM queue_tickets "
+                       "WHERE substr(created_at, 1, 10) = ? AND ticket_number >= ? AND ticket_number < ? "
+                       "AND length(ticket_number) BETWEEN ? AND ? AND substr(ticket_number, ?) NOT GLOB '*[^0-9]*'"),
+        {digitsFrom, day, prefix + QLatin1Char('0'), prefix + QLatin1Char(':'), digitsFrom, digitsFrom + 11,
+         digitsFrom});
+    const qint64 highest = top.isNull() ? 0 : top.toLongLong();
     return prefix + QStringLiteral("%1").arg(highest + 1, 3, 10, QLatin1Char('0'));
 }
 
@@ -196,32 +193,29 @@ void QueueingRepository::updateTicketStatus(const QueueTicketRecord& ticket, con
 std::optional<QueueTicketRecord> QueueingRepository::callNext(const QueueCounterRecord& counter) {
     db_.ensureQueueingKioskSchema();
     return db_.transaction([&]() -> std::optional<QueueTicketRecord> {
-        // One leg per ranked priority and one for every other priority, each
-        // the oldest waiting ticket of its kind through an index; the best
-        // rank that has one wins.
+        // The oldest waiting ticket of each ranked priority in call order, then
+        // of every other priority: each one seek of an index.
         const QStringList& ranked = queue_vocab::rankedPriorities();
-        QStringList legs;
-        QVariantList args;
-        for (int i = 0; i < ranked.size(); ++i) {
-            legs << QStringLiteral(
-                        "SELECT * FROM (SELECT %1 AS call_rank, id, created_at FROM queue_tickets "
-                        "WHERE status = 'waiting' AND priority = ? ORDER BY created_at, rowid LIMIT 1)")
-                        .arg(i);
-            args << ranked.at(i);
+        QList<QVariantMap> best;
+        for (const QString& priority : ranked) {
+            best = db_.rawQuery(QStringLiteral("SELECT id FROM queue_tickets WHERE status = 'waiting' AND priority = ? "
+                                               "ORDER BY created_at, rowid LIMIT 1"),
+                                {priority});
+            if (!best.isEmpty()) break;
         }
-        QStringList marks;
-        for (const QString& p : ranked) {
-            marks << QStringLiteral("?");
-            args << p;
+        if (best.isEmpty()) {
+            QStringList marks;
+            QVariantList args;
+            for (const QString& p : ranked) {
+                marks << QStringLiteral("?");
+                args << p;
+            }
+            best = db_.rawQuery(QStringLiteral("SELECT id FROM queue_tickets INDEXED BY idx_queue_tickets_status "
+                                               "WHERE status = 'waiting' AND priority NOT IN (%1) "
+                                               "ORDER BY created_at, rowid LIMIT 1")
+                                    .arg(marks.join(QStringLiteral(", "))),
+                                args);
         }
-        legs << QStringLiteral(
-                    "SELECT * FROM (SELECT %1 AS call_rank, id, created_at FROM queue_tickets "
-                    "INDEXED BY idx_queue_tickets_status WHERE status = 'waiting' AND priority NOT IN "
-                    "(%2) ORDER BY created_at, rowid LIMIT 1)")
-                    .arg(ranked.size())
-                    .arg(marks.join(QStringLiteral(", ")));
-        const auto best = db_.rawQuery(
-            legs.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY call_rank LIMIT 1"), args);
         if (best.isEmpty()) return std::nullopt;
         const auto stored = storedTicket(best.first().value(QStringLiteral("id")).toString());
         if (!stored) return std::nullopt;
