@@ -35,6 +35,7 @@
 #include "repositories/product_recipe_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_order_repository.h"
+#include "repositories/queueing_repository.h"
 #include "repositories/reading_repository.h"
 #include "repositories/receiving_repository.h"
 #include "repositories/reprint_counter.h"
@@ -684,6 +685,11 @@ ExpiryViewModel& AppServices::expiryViewModel() {
         proxies_.made("ExpiryViewModel");
     }
     return *expiryViewModel_;
+}
+
+QueueingRepository& AppServices::queueing() {
+    if (!queueing_) queueing_ = std::make_unique<QueueingRepository>(database_);
+    return *queueing_;
 }
 
 OpenBillRepository& AppServices::openBills() {

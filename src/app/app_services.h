@@ -48,6 +48,7 @@ class EInvoiceExportQueue;
 class ElectronicsSerialRepository;
 class ExpiryRepository;
 class ExpiryViewModel;
+class QueueingRepository;
 class FailedAttemptThrottle;
 class InspectionModeService;
 class InventoryAlertService;
@@ -219,6 +220,9 @@ public:
     // at once and both follow the refresh signal.
     InventoryViewModel& inventoryViewModel();
     ExpiryViewModel& expiryViewModel();
+    // The queueing module's tables, made when the queueing screen first opens;
+    // each opening of the screen keeps its own view model over it.
+    QueueingRepository& queueing();
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts();
     BackendSyncViewModel& backendSync();
@@ -333,6 +337,7 @@ private:
     std::unique_ptr<SupplierLedgerViewModel> supplierLedgerViewModel_;
     std::unique_ptr<InventoryViewModel> inventoryViewModel_;
     std::unique_ptr<ExpiryViewModel> expiryViewModel_;
+    std::unique_ptr<QueueingRepository> queueing_;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;
     std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
     std::unique_ptr<SaleStockDeduction> stockDeduction_;

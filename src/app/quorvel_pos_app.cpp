@@ -42,6 +42,7 @@
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
+#include "presentation/screens/queueing/queueing_system_screen.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reports/report_pack_screen.h"
 #include "presentation/screens/reports/reports_center_screen.h"
@@ -103,6 +104,7 @@
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
+#include "viewmodels/queueing_viewmodel.h"
 #include "viewmodels/reading_screen_rules.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/receiving_viewmodel.h"
@@ -593,6 +595,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.close = [this] { navigator_->pop(); };
             auto* screen = new StockTransferScreen(std::move(deps));
             transfers->setParent(screen);
+            return screen;
+        });
+        // The queueing screen: its own state over the shared queueing tables.
+        navigator_->setScreenFactory(routes::queueingSystem, [this](const QVariant&) -> QWidget* {
+            auto* queue = new QueueingViewModel(services_->queueing());
+            auto* screen = new QueueingSystemScreen({queue, [this] { navigator_->pop(); }});
+            queue->setParent(screen);
             return screen;
         });
         registerShiftScreens();

@@ -55,6 +55,10 @@ TEST(ModuleSchemaTest, StepsCreateEmptyTablesAndTheirIndexes) {
     const std::vector<IndexCase> indexCases = {
         {"idx_queue_tickets_status", "queue_tickets", {"status", "created_at"}},
         {"idx_queue_tickets_service", "queue_tickets", {"service_name", "status"}},
+        // The first key is the expression substr(created_at, 1, 10), which has no column name.
+        {"idx_queue_tickets_day_number", "queue_tickets", {"", "ticket_number"}},
+        {"idx_queue_tickets_call", "queue_tickets", {"status", "priority", "created_at"}},
+        {"idx_queue_tickets_created", "queue_tickets", {"created_at"}},
         {"idx_kiosk_orders_status", "kiosk_orders", {"status", "created_at"}},
         {"idx_kiosk_order_items_order", "kiosk_order_items", {"order_id"}},
     };
@@ -340,12 +344,18 @@ TEST(ModuleSchemaTest, UniqueKeys) {
         {"queue counter name once",
          "INSERT INTO queue_counters (id, name, created_at, updated_at) VALUES ('a', 'C1', 'c', 'u')",
          "INSERT INTO queue_counters (id, name, created_at, updated_at) VALUES ('b', 'C1', 'c', 'u')", false},
-        {"ticket number once",
+        {"ticket number once a day",
          "INSERT INTO queue_tickets (id, ticket_number, service_name, created_at, updated_at) VALUES "
-         "('a','A-1','S','c','u')",
+         "('a','A-1','S','2025-01-06T08:00:00.000','u')",
          "INSERT INTO queue_tickets (id, ticket_number, service_name, created_at, updated_at) VALUES "
-         "('b','A-1','S','c','u')",
+         "('b','A-1','S','2025-01-06T17:30:00.000','u')",
          false},
+        {"ticket number again the next day",
+         "INSERT INTO queue_tickets (id, ticket_number, service_name, created_at, updated_at) VALUES "
+         "('a','A-1','S','2025-01-06T23:59:59.999','u')",
+         "INSERT INTO queue_tickets (id, ticket_number, service_name, created_at, updated_at) VALUES "
+         "('b','A-1','S','2025-01-07T00:00:00.000','u')",
+         true},
         {"kiosk order number once",
          "INSERT INTO kiosk_orders (id, order_number, created_at, updated_at) VALUES ('a', 'K-1', 'c', 'u')",
          "INSERT INTO kiosk_orders (id, order_number, created_at, updated_at) VALUES ('b', 'K-1', 'c', 'u')", false},
@@ -372,4 +382,48 @@ TEST(ModuleSchemaTest, MissingBaseTableFails) {
     SchemaScratchDb s;
     EXPECT_ANY_THROW(schema::ensureLaundrySchema(s.db()));
     EXPECT_ANY_THROW(schema::ensureOrderDisplayPromotionColumns(s.db()));
+}
+
+// A file whose queue_tickets made its ticket numbers unique over the whole
+// table gets the per-day form with every row and column value kept; a second
+// pass finds nothing to do.
+TEST(ModuleSchemaTest, QueueTicketsOfOlderFilesAreRebuiltWithTheirRows) {
+    SchemaScratchDb s;
+    s.createBaseTables();
+    s.db().exec(
+        QStringLiteral("CREATE TABLE queue_tickets (id TEXT PRIMARY KEY, ticket_number TEXT NOT NULL UNIQUE, "
+                       "service_id TEXT NOT NULL DEFAULT \"\", service_name TEXT NOT NULL, "
+                       "customer_name TEXT NOT NULL DEFAULT \"Walk-in Customer\", phone TEXT NOT NULL DEFAULT \"\", "
+                       "priority TEXT NOT NULL DEFAULT \"Normal\", status TEXT NOT NULL DEFAULT \"waiting\", "
+                       "counter_id TEXT NOT NULL DEFAULT \"\", counter_name TEXT NOT NULL DEFAULT \"\", "
+                       "transfer_history TEXT NOT NULL DEFAULT \"[]\", created_at TEXT NOT NULL, "
+                       "called_at TEXT NOT NULL DEFAULT \"\", served_at TEXT NOT NULL DEFAULT \"\", "
+                       "completed_at TEXT NOT NULL DEFAULT \"\", skipped_at TEXT NOT NULL DEFAULT \"\", "
+                       "cancelled_at TEXT NOT NULL DEFAULT \"\", updated_at TEXT NOT NULL)"));
+    s.db().exec(QStringLiteral("CREATE INDEX idx_queue_tickets_status ON queue_tickets(status, created_at)"));
+    s.db().exec(QStringLiteral(
+        "INSERT INTO queue_tickets (id, ticket_number, service_name, customer_name, priority, status, counter_name, "
+        "transfer_history, created_at, served_at, updated_at) VALUES ('t1', 'P001', 'Payments', 'Ana', 'VIP', "
+        "'completed', 'Counter 1', '[\"moved\"]', '2025-01-05T09:00:00.000123', '2025-01-05T09:04:00.000', "
+        "'2025-01-05T09:10:00.000')"));
+    const auto before = s.db().select(QStringLiteral("SELECT * FROM queue_tickets"));
+    EXPECT_FALSE(
+        s.tryExec(QStringLiteral("INSERT INTO queue_tickets (id, ticket_number, service_name, created_at, "
+                                 "updated_at) VALUES ('t2', 'P001', 'Payments', '2025-01-06T08:00:00.000', 'u')")));
+
+    schema::ensureQueueTicketDailyNumbers(s.db());
+    runModuleSteps(s.db());
+
+    EXPECT_EQ(s.db().select(QStringLiteral("SELECT * FROM queue_tickets")), before);
+    for (const auto& index : s.db().select(QStringLiteral("PRAGMA index_list(queue_tickets)")))
+        EXPECT_NE(index.value("origin").toString(), "u") << index.value("name").toString().toStdString();
+    EXPECT_TRUE(
+        s.tryExec(QStringLiteral("INSERT INTO queue_tickets (id, ticket_number, service_name, created_at, "
+                                 "updated_at) VALUES ('t2', 'P001', 'Payments', '2025-01-06T08:00:00.000', 'u')")));
+    EXPECT_EQ(s.indexes().value("idx_queue_tickets_day_number").toString(), "queue_tickets");
+    EXPECT_FALSE(s.tableNames().contains("queue_tickets_before_daily_numbers"));
+
+    const QStringList settled = s.snapshot();
+    schema::ensureQueueTicketDailyNumbers(s.db());
+    EXPECT_EQ(s.snapshot(), settled);
 }

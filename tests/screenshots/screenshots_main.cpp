@@ -38,6 +38,7 @@
 #include "product_form_shots.h"
 #include "product_list_shots.h"
 #include "purchasing_shots.h"
+#include "queueing_shots.h"
 #include "reading_shots.h"
 #include "reports_center_shots.h"
 #include "reports_shots.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
         {"mobile-owner", renderMobileOwnerShots},
         {"compliance", renderComplianceShots},
         {"branch-terminals", renderBranchTerminalShots},
+        {"queueing", renderQueueingShots},
         {"settings-panels", renderSettingsPanelShots},
         {"settings-payments-invoice", renderSettingsPaymentsInvoiceShots},
     };

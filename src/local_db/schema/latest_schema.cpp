@@ -155,6 +155,7 @@ void ensureLatestSchema(SqlRunner& db) {
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_refund_transactions_sale ON refund_transactions(sale_id)"));
     ensureCustomerActivitySchema(db);
     ensureElectronicsSerialSchema(db);
+    ensureQueueTicketDailyNumbers(db);
 }
 
 }  // namespace qpos::schema

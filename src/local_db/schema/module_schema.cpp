@@ -1,4 +1,6 @@
 // Business modules: coffee shop, laundry, queueing and kiosk, order display.
+#include <QStringList>
+#include <QVariantMap>
 #include <initializer_list>
 
 #include "local_db/schema/module_tables.h"
@@ -179,6 +181,55 @@ void ensureLaundrySchema(SqlRunner& db) {
         "sent_at TEXT NOT NULL)");
 }
 
+namespace {
+
+// queue_tickets in its current form: a ticket number is unique per local day
+// (the unique index below), not over the whole table.
+const char* const kQueueTicketsColumns =
+    "(id TEXT PRIMARY KEY, "
+    "ticket_number TEXT NOT NULL, "
+    "service_id TEXT NOT NULL DEFAULT \"\", "
+    "service_name TEXT NOT NULL, "
+    "customer_name TEXT NOT NULL DEFAULT \"Walk-in Customer\", "
+    "phone TEXT NOT NULL DEFAULT \"\", "
+    "priority TEXT NOT NULL DEFAULT \"Normal\", "
+    "status TEXT NOT NULL DEFAULT \"waiting\", "
+    "counter_id TEXT NOT NULL DEFAULT \"\", "
+    "counter_name TEXT NOT NULL DEFAULT \"\", "
+    "transfer_history TEXT NOT NULL DEFAULT \"[]\", "
+    "created_at TEXT NOT NULL, "
+    "called_at TEXT NOT NULL DEFAULT \"\", "
+    "served_at TEXT NOT NULL DEFAULT \"\", "
+    "completed_at TEXT NOT NULL DEFAULT \"\", "
+    "skipped_at TEXT NOT NULL DEFAULT \"\", "
+    "cancelled_at TEXT NOT NULL DEFAULT \"\", "
+    "updated_at TEXT NOT NULL)";
+
+void ensureQueueTicketIndexes(SqlRunner& db) {
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_queue_tickets_status "
+        "ON queue_tickets(status, created_at)");
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_queue_tickets_service "
+        "ON queue_tickets(service_name, status)");
+    // created_at is local ISO text, so its first ten characters are the
+    // local date: one number per day, and the day's numbers of one prefix
+    // are a range of this index (the next number of the day reads there).
+    run(db,
+        "CREATE UNIQUE INDEX IF NOT EXISTS idx_queue_tickets_day_number "
+        "ON queue_tickets(substr(created_at, 1, 10), ticket_number)");
+    // Call next: the oldest waiting ticket of each priority.
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_queue_tickets_call "
+        "ON queue_tickets(status, priority, created_at)");
+    // The screen's newest tickets.
+    run(db,
+        "CREATE INDEX IF NOT EXISTS idx_queue_tickets_created "
+        "ON queue_tickets(created_at)");
+}
+
+}  // namespace
+
 // These tables write their text defaults in double quotes, as the files already
 // in use have them; SQLite stores a quoted word in a DEFAULT clause as its text.
 void ensureQueueingKioskSchema(SqlRunner& db) {
@@ -204,26 +255,7 @@ void ensureQueueingKioskSchema(SqlRunner& db) {
         "served_count INTEGER NOT NULL DEFAULT 0, "
         "created_at TEXT NOT NULL, "
         "updated_at TEXT NOT NULL)");
-    run(db,
-        "CREATE TABLE IF NOT EXISTS queue_tickets ("
-        "id TEXT PRIMARY KEY, "
-        "ticket_number TEXT NOT NULL UNIQUE, "
-        "service_id TEXT NOT NULL DEFAULT \"\", "
-        "service_name TEXT NOT NULL, "
-        "customer_name TEXT NOT NULL DEFAULT \"Walk-in Customer\", "
-        "phone TEXT NOT NULL DEFAULT \"\", "
-        "priority TEXT NOT NULL DEFAULT \"Normal\", "
-        "status TEXT NOT NULL DEFAULT \"waiting\", "
-        "counter_id TEXT NOT NULL DEFAULT \"\", "
-        "counter_name TEXT NOT NULL DEFAULT \"\", "
-        "transfer_history TEXT NOT NULL DEFAULT \"[]\", "
-        "created_at TEXT NOT NULL, "
-        "called_at TEXT NOT NULL DEFAULT \"\", "
-        "served_at TEXT NOT NULL DEFAULT \"\", "
-        "completed_at TEXT NOT NULL DEFAULT \"\", "
-        "skipped_at TEXT NOT NULL DEFAULT \"\", "
-        "cancelled_at TEXT NOT NULL DEFAULT \"\", "
-        "updated_at TEXT NOT NULL)");
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS queue_tickets %1").arg(QLatin1String(kQueueTicketsColumns)));
     run(db,
         "CREATE TABLE IF NOT EXISTS queue_ticket_events ("
         "id TEXT PRIMARY KEY, "
@@ -238,9 +270,7 @@ void ensureQueueingKioskSchema(SqlRunner& db) {
     run(db,
         "CREATE INDEX IF NOT EXISTS idx_queue_tickets_status "
         "ON queue_tickets(status, created_at)");
-    run(db,
-        "CREATE INDEX IF NOT EXISTS idx_queue_tickets_service "
-        "ON queue_tickets(service_name, status)");
+    ensureQueueTicketIndexes(db);
     run(db,
         "CREATE TABLE IF NOT EXISTS kiosk_orders ("
         "id TEXT PRIMARY KEY, "
@@ -277,6 +307,32 @@ void ensureQueueingKioskSchema(SqlRunner& db) {
     run(db,
         "CREATE INDEX IF NOT EXISTS idx_kiosk_order_items_order "
         "ON kiosk_order_items(order_id)");
+}
+
+// Files made before ticket numbers were unique per day hold queue_tickets
+// with a table-wide unique ticket_number. The table is built again in its
+// current form with every row kept; a file already in that form is left
+// alone. Runs inside the caller's transaction.
+void ensureQueueTicketDailyNumbers(SqlRunner& db) {
+    if (!db.tableExists(QStringLiteral("queue_tickets"))) return;
+    bool tableWideUnique = false;
+    for (const QVariantMap& index : db.select(QStringLiteral("PRAGMA index_list(queue_tickets)")))
+        if (index.value(QStringLiteral("origin")).toString() == QLatin1String("u")) tableWideUnique = true;
+    if (!tableWideUnique) {
+        ensureQueueTicketIndexes(db);
+        return;
+    }
+    const QStringList kept = db.columnNames(QStringLiteral("queue_tickets"));
+    db.exec(QStringLiteral("ALTER TABLE queue_tickets RENAME TO queue_tickets_before_daily_numbers"));
+    db.exec(QStringLiteral("CREATE TABLE queue_tickets %1").arg(QLatin1String(kQueueTicketsColumns)));
+    QStringList columns;
+    for (const QString& c : db.columnNames(QStringLiteral("queue_tickets")))
+        if (kept.contains(c)) columns << SqlRunner::quoteIdentifier(c);
+    const QString list = columns.join(QStringLiteral(", "));
+    db.exec(
+        QStringLiteral("INSERT INTO queue_tickets (%1) SELECT %1 FROM queue_tickets_before_daily_numbers").arg(list));
+    db.exec(QStringLiteral("DROP TABLE queue_tickets_before_daily_numbers"));
+    ensureQueueTicketIndexes(db);
 }
 
 }  // namespace qpos::schema

@@ -12,7 +12,7 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "52";
+inline constexpr const char* kSchemaRevision = "53";
 
 // ---- Shared table definitions -------------------------------------------
 // The column lists of the base tables that later steps also create when they
@@ -149,6 +149,9 @@ void ensureLaundrySchema(SqlRunner& db);
 void ensureCoffeeShopSchema(SqlRunner& db);
 void ensureCoffeeShopInventorySchema(SqlRunner& db);
 void ensureQueueingKioskSchema(SqlRunner& db);
+// Rebuilds a queue_tickets whose ticket numbers are unique over the whole
+// table into the per-day form, keeping every row.
+void ensureQueueTicketDailyNumbers(SqlRunner& db);
 
 // sync_backup_schema.cpp: offline sync records and backup records.
 void ensureOfflineComplianceSchema(SqlRunner& db);
