@@ -144,6 +144,13 @@ QWidget* kioskHeroPanel(const QString& language, std::function<void(const QStrin
         500, QColor(255, 255, 255, 225)));
     auto* chips = new ChipRow(ChipRow::fromLabels(languages()), QStringLiteral("kioskLanguageChip"));
     chips->setObjectName(QStringLiteral("kioskLanguageChips"));
+    // On the blue banner: white chips, the chosen one filled.
+    chips->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        " QPushButton[chip=\"true\"] { background: rgba(255, 255, 255, 0.16); color: white;"
+        " border: 1px solid rgba(255, 255, 255, 0.55); }"
+        " QPushButton[chip=\"true\"]:hover { background: rgba(255, 255, 255, 0.28); }"
+        " QPushButton[chip=\"true\"]:checked { background: white; color: #1E40AF; border: 1px solid white; }"));
     chips->setSelectedIndex(int(languages().indexOf(language)));
     QObject::connect(chips, &ChipRow::chipClicked, chips,
                      [languageChanged](int i) { languageChanged(languages().value(i)); });

@@ -232,7 +232,7 @@ QWidget* SelfServiceKioskScreen::buildCategoryRail() {
         auto* tile = new KioskTile(QStringLiteral("kioskCategoryTile%1").arg(i));
         tile->setAccessibleName(c.name);
         tile->setText(c.name);
-        tile->setFixedSize(150, 92);
+        tile->setFixedSize(150, 84);
         const bool selected = c.name == vm_.selectedCategory();
         tile->setCheckable(true);
         tile->setChecked(selected);
@@ -299,7 +299,7 @@ QWidget* SelfServiceKioskScreen::buildMenu() {
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid_->verticalScrollBar()->setSingleStep(24);
     grid_->setMouseTracking(true);
-    grid_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    grid_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     model_ = new KioskProductModel(grid_);
     model_->setProducts(&vm_.products(), &vm_.shownProducts());
     delegate_ = new KioskProductDelegate(grid_);
@@ -323,31 +323,16 @@ QWidget* SelfServiceKioskScreen::buildMenu() {
 
 void SelfServiceKioskScreen::layoutGrid() {
     if (!grid_ || !delegate_) return;
-    const int available = contentWidth() - grid_->verticalScrollBar()->sizeHint().width();
+    // Each grid cell is a card and the 12 after it; the cells of a row fit
+    // the viewport beside the scroll bar.
+    const int available = contentWidth() - grid_->verticalScrollBar()->sizeHint().width() - 2;
     const int columns = productColumns(contentWidth());
-    const int w = cardWidth(std::max(120, available), columns);
+    const int cell = std::max(132, available / columns);
     const bool large = !Responsive::isMobile(width());
-    const QSize card(std::max(120, w), large ? KioskProductDelegate::kLargeHeight : KioskProductDelegate::kSmallHeight);
+    const QSize card(cell - 12, large ? KioskProductDelegate::kLargeHeight : KioskProductDelegate::kSmallHeight);
     delegate_->setCardSize(card, large);
     grid_->setGridSize(card + QSize(12, 12));
     grid_->doItemsLayout();
-}
-
-bool SelfServiceKioskScreen::eventFilter(QObject* watched, QEvent* event) {
-    // The keyboard on the grid: Enter adds the current product, Space opens its details.
-    if (grid_ && watched == grid_ && event->type() == QEvent::KeyPress && model_) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QModelIndex current = grid_->currentIndex();
-        if (current.isValid() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            vm_.addToCart(model_->product(current.row()));
-            return true;
-        }
-        if (current.isValid() && key->key() == Qt::Key_Space) {
-            showProductDetails(model_->product(current.row()));
-            return true;
-        }
-    }
-    return PageScaffold::eventFilter(watched, event);
 }
 
 // ---- cart -------------------------------------------------------------------------
