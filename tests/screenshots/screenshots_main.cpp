@@ -23,6 +23,7 @@
 #include "home_shots.h"
 #include "inventory_shots.h"
 #include "keys_shots.h"
+#include "kiosk_shots.h"
 #include "menus_shots.h"
 #include "mobile_owner_shots.h"
 #include "payment_shots.h"
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
         {"dashboard", renderDashboardShots},
         {"mobile-owner", renderMobileOwnerShots},
         {"compliance", renderComplianceShots},
+        {"kiosk", renderKioskShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
