@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "models/bir_profile.h"
+#include "support/bir_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
 
@@ -15,18 +16,7 @@ BirProfile blank() {
     return p;
 }
 
-BirProfile full() {
-    BirProfile p;
-    p.registeredBusinessName = "Tindahan ni Aling Nena";
-    p.tin = "123-456-789-000";
-    p.branchCode = "000";
-    p.branchAddress = "Quezon City";
-    p.vatType = "vat";
-    p.machineIdentificationNumber = "MIN-1";
-    p.terminalSerialNumber = "SN-1";
-    p.invoiceFooterNotes = "Thank you";
-    return p;
-}
+BirProfile full() { return test::completeBirProfile(); }
 
 }  // namespace
 

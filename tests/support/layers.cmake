@@ -3,6 +3,7 @@
 # (and the support below it); cmake/CheckLayerIncludes.cmake reads the same
 # lists, so a core test cannot include domain support and so on.
 set(QPOS_TEST_SUPPORT_core
+  bir_fixture.h
   core_test_main.cpp
   escpos_decoder.cpp escpos_decoder.h
   event_loop.cpp event_loop.h
@@ -24,6 +25,7 @@ set(QPOS_TEST_SUPPORT_domain
   pos_sample_products.cpp pos_sample_products.h
   recording_audit_trail.cpp recording_audit_trail.h
   sale_services.h
+  sync_rig.h
   settings_env.cpp settings_env.h)
 set(QPOS_TEST_SUPPORT_ui
   pos_flow_fixture.cpp pos_flow_fixture.h

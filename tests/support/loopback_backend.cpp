@@ -38,8 +38,9 @@ LoopbackBackend::LoopbackBackend(const QHostAddress& address) : address_(address
             404, {{QStringLiteral("message"), QStringLiteral("The route %1 could not be found.").arg(r.path.mid(1))}});
     };
     server_.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        Request r{methodText(request.method()),  request.url().path(),    request.value("authorization"),
-                  request.value("content-type"), request.value("accept"), request.body()};
+        Request r{methodText(request.method()),           request.url().path(),    request.value("authorization"),
+                  request.value("content-type"),          request.value("accept"), request.body(),
+                  request.url().query(QUrl::FullyEncoded)};
         requests_ << r;
         const Reply reply = handler_(r);
         if (reply.silent) {

@@ -25,6 +25,7 @@ public:
         QByteArray contentType;
         QByteArray accept;
         QByteArray body;
+        QString query;  // as sent, without the "?"
         QJsonObject json() const;
     };
     struct Reply {

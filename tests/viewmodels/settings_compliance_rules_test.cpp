@@ -4,6 +4,7 @@
 
 #include "services/bir_profile_service.h"
 #include "services/compliance_configuration_service.h"
+#include "support/bir_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
 
@@ -13,18 +14,7 @@ namespace qpos::settings_compliance {
 
 namespace {
 
-BirProfile complete() {
-    BirProfile p;
-    p.registeredBusinessName = "Sari-Sari Corp";
-    p.tin = "123-456-789-000";
-    p.branchCode = "000";
-    p.branchAddress = "Quezon City";
-    p.vatType = "vat";
-    p.machineIdentificationNumber = "MIN-1";
-    p.terminalSerialNumber = "SN-1";
-    p.invoiceFooterNotes = "Thank you";
-    return p;
-}
+BirProfile complete() { return test::completeBirProfile(); }
 
 QStringList onKeys(const QList<SwitchRow>& rows) {
     QStringList out;
@@ -54,8 +44,8 @@ TEST(SettingsComplianceRules, BirPanelOfANewAndAFullProfile) {
     }
     EXPECT_EQ(labels, (QStringList{"Business Name", "TIN", "Branch Code", "Terminal Serial", "Invoice Footer"}));
     EXPECT_EQ(birPreviewLines(full),
-              (QStringList{"Sari-Sari Corp", "Aling Nena's", "TIN: 123-456-789-000", "Branch Code: 000", "Quezon City",
-                           "Machine No.: MIN-1", "Terminal No.: SN-1", "Thank you"}));
+              (QStringList{"Tindahan ni Aling Nena", "Aling Nena's", "TIN: 123-456-789-000", "Branch Code: 000",
+                           "Quezon City", "Machine No.: MIN-1", "Terminal No.: SN-1", "Thank you"}));
 
     // The BIR footer alone satisfies the footer item.
     BirProfile footer = complete();

@@ -45,6 +45,11 @@ bool BackendAccess::hasBackendAuthToken() const {
     return !deps_.session.getBackendAuthToken().value_or(QString()).trimmed().isEmpty();
 }
 
+std::optional<QString> BackendAccess::storedAuthToken() const {
+    const QString token = deps_.session.getBackendAuthToken().value_or(QString()).trimmed();
+    return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
+}
+
 QString BackendAccess::findToken(const QJsonValue& value) {
     static const QStringList keys{"token",       "access_token",   "accessToken",     "bearer_token",
                                   "bearerToken", "auth_token",     "authToken",       "api_token",

@@ -35,6 +35,8 @@ public:
     bool isBackendSyncEnabled() const;
     // A non-blank access token is stored.
     bool hasBackendAuthToken() const;
+    // The stored access token, trimmed; none when blank. No refresh.
+    std::optional<QString> storedAuthToken() const;
     // Whether the backend at the endpoint answers its health check; a
     // login-required answer counts as reachable.
     QFuture<bool> checkBackendConnection(const QString& endpoint) const;
