@@ -335,6 +335,23 @@ void SelfServiceKioskScreen::layoutGrid() {
     grid_->doItemsLayout();
 }
 
+bool SelfServiceKioskScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The keyboard on the grid: Enter adds the current product, Space opens its details.
+    if (grid_ && watched == grid_ && event->type() == QEvent::KeyPress && model_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = grid_->currentIndex();
+        if (current.isValid() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            vm_.addToCart(model_->product(current.row()));
+            return true;
+        }
+        if (current.isValid() && key->key() == Qt::Key_Space) {
+            showProductDetails(model_->product(current.row()));
+            return true;
+        }
+    }
+    return PageScaffold::eventFilter(watched, event);
+}
+
 // ---- cart -------------------------------------------------------------------------
 
 QWidget* SelfServiceKioskScreen::buildCart() {
