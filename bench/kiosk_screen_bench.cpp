@@ -44,8 +44,15 @@ struct KioskShop {
 
 std::unique_ptr<KioskShop> g_kioskShop;
 
+// The shop goes with the application object, before the statics: its
+// database connection must close while Qt is still up.
+void dropKioskShop() { g_kioskShop.reset(); }
+
 KioskShop& kioskShop() {
-    if (!g_kioskShop) g_kioskShop = std::make_unique<KioskShop>();
+    if (!g_kioskShop) {
+        g_kioskShop = std::make_unique<KioskShop>();
+        qAddPostRoutine(dropKioskShop);
+    }
     return *g_kioskShop;
 }
 
