@@ -110,6 +110,7 @@
 #include "viewmodels/revision_follower.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_viewmodel.h"
+#include "viewmodels/settings_backup_rules.h"
 #include "viewmodels/settings_entries.h"
 #include "viewmodels/settings_navigation.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -312,7 +313,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         }
         // The settings screen; a cashier, staff or kitchen user gets the
         // printer setup in its place (all they may set here).
-        navigator_->setScreenFactory(routes::settings, [this](const QVariant&) -> QWidget* {
+        // Its argument, when given, is the category shown first.
+        navigator_->setScreenFactory(routes::settings, [this](const QVariant& argument) -> QWidget* {
             AuthViewModel* auth = &services_->auth();
             if (settings_nav::viewerFor(auth->isAdmin(), auth->role()).limitedView) return makePrinterSetupScreen();
             SettingsScreen::Dependencies deps;
@@ -331,6 +333,20 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                                     QStringLiteral("Images (*.png *.jpg *.jpeg)"));
             };
             deps.close = [this] { navigator_->pop(); };
+            deps.compliance = &services_->compliance();
+            deps.birProfiles = &services_->birProfiles();
+            deps.reprints = &services_->reprintControl();
+            deps.backups = &services_->backupViewModel();
+            deps.currentUser = [auth] { return auth->currentUser(); };
+            deps.pickBackupFile = [this] {
+                return QFileDialog::getOpenFileName(this, QStringLiteral("Restore Center"), {},
+                                                    QStringLiteral("POS Backup (*.json)"));
+            };
+            deps.saveBackupFile = [this](const QString& offeredName) {
+                return QFileDialog::getSaveFileName(this, settings_backup::kSaveDialogTitle, offeredName,
+                                                    QStringLiteral("POS Backup (*.json)"));
+            };
+            deps.initialCategory = argument.toString();
             return new SettingsScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::shortcutSettings, [this](const QVariant&) -> QWidget* {
@@ -583,7 +599,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             };
             deps.snapshotOnWorker = true;
             deps.role = [this] { return services_->signedInUser().currentUserRole(); };
-            deps.open = [this](const QString& route) { navigator_->push(route); };
+            deps.open = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
             deps.chooseSavePath = [this](const QString& suggested) {
                 const QString ext = suggested.section(QLatin1Char('.'), -1);
                 return QFileDialog::getSaveFileName(this, QStringLiteral("Export Compliance Command Center"), suggested,

@@ -167,6 +167,9 @@ bool BackupViewModel::startRestore(const QString& filePath, const BackupRestoreO
                  });
 }
 
+bool BackupViewModel::isEncryptedBackupFile(const QString& filePath) {
+    return service_.isEncryptedBackupFile(filePath);
+}
 QList<QVariantMap> BackupViewModel::backupHistory() { return service_.backupHistory(); }
 QList<QVariantMap> BackupViewModel::restoreHistory() { return service_.restoreHistory(); }
 QVariantMap BackupViewModel::healthSummary() { return service_.healthSummary(); }

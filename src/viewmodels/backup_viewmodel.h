@@ -62,6 +62,8 @@ public:
     // Blocks until the running job (if any) has ended; for shutdown and tests.
     void waitForJob();
 
+    // Whether the file is a password-protected backup (reads its opening only).
+    bool isEncryptedBackupFile(const QString& filePath);
     QList<QVariantMap> backupHistory();
     QList<QVariantMap> restoreHistory();
     QVariantMap healthSummary();

@@ -98,7 +98,8 @@ bool showsReadingCenter(const QString& roleText) { return normalizedRoleText(rol
 
 QList<QuickAction> quickActions(const QString& roleText) {
     const QList<QuickAction> all = {
-        {QStringLiteral("BIR Profile"), QStringLiteral("account-card-details"), routes::settings},
+        {QStringLiteral("BIR Profile"), QStringLiteral("account-card-details"), routes::settings,
+         QStringLiteral("compliance")},
         {QStringLiteral("Invoice Series"), QStringLiteral("receipt"), routes::settings},
         {QStringLiteral("X Reading"), QStringLiteral("file-document"), routes::xReading},
         {QStringLiteral("Z Reading"), QStringLiteral("file-document"), routes::zReading},

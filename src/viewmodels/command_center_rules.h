@@ -36,6 +36,8 @@ QList<HealthItem> healthItems(const CommandCenterSnapshot& s);
 
 struct QuickAction {
     QString label, icon, route;
+    // What the route is opened with: the settings category for "/settings".
+    QString argument = {};
 };
 // Cashier and staff get only the two reading screens.
 QList<QuickAction> quickActions(const QString& roleText);

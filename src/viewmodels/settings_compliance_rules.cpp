@@ -294,4 +294,9 @@ MaximumRead readMaximumReprints(const QString& text) {
     return {int(*n), {}};
 }
 
+QString reprintSaveFailureText(const std::exception& error) {
+    if (const AppError* e = stateError(error)) return e->message();
+    return kReprintSaveFailed + shownErrorText(error);
+}
+
 }  // namespace qpos::settings_compliance

@@ -150,5 +150,8 @@ struct MaximumRead {
     QString error;
 };
 MaximumRead readMaximumReprints(const QString& text);
+// The message of a failed save: the service's own refusal as it words it,
+// else kReprintSaveFailed with the error.
+QString reprintSaveFailureText(const std::exception& error);
 
 }  // namespace qpos::settings_compliance

@@ -46,6 +46,7 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
+#include "settings_panels_shots.h"
 #include "settings_shots.h"
 #include "shift_shots.h"
 #include "support/auth_fixture.h"
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
         {"dashboard", renderDashboardShots},
         {"mobile-owner", renderMobileOwnerShots},
         {"compliance", renderComplianceShots},
+        {"settings-panels", renderSettingsPanelShots},
         {"kiosk", renderKioskShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };

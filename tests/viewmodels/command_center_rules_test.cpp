@@ -27,6 +27,8 @@ TEST(CommandCenterRules, RolesAndActions) {
     EXPECT_EQ(quickActions("cashier").size(), 2);
     EXPECT_EQ(quickActions("cashier").first().route, "/x-reading");
     EXPECT_EQ(quickActions("owner").size(), 8);
+    EXPECT_EQ(quickActions("owner").first().label, "BIR Profile");
+    EXPECT_EQ(quickActions("owner").first().argument, "compliance");  // the settings category it opens at
     EXPECT_FALSE(showsReadingCenter("Auditor"));
     EXPECT_TRUE(showsReadingCenter("cashier"));
     EXPECT_TRUE(isRestricted("staff"));

@@ -4,6 +4,7 @@
 
 #include "services/bir_profile_service.h"
 #include "services/compliance_configuration_service.h"
+#include "services/reprint_control_service.h"
 #include "support/bir_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
@@ -234,6 +235,10 @@ TEST(SettingsComplianceRules, AFailedConfigurationSaveSaysWhy) {
     EXPECT_FALSE(needsOwnerPin(AppError::state(ComplianceConfigurationService::kInvalidOwnerPin)));
     EXPECT_EQ(configurationSaveFailureText(AppError::plain("database is locked")),
               "Unable to save the compliance configuration: database is locked");
+    EXPECT_EQ(reprintSaveFailureText(AppError::state(ReprintControlService::kSettingsRefused)),
+              ReprintControlService::kSettingsRefused);
+    EXPECT_EQ(reprintSaveFailureText(AppError::plain("disk I/O error")),
+              "Unable to save reprint control settings: disk I/O error");
 }
 
 TEST(SettingsComplianceRules, ReprintControl) {

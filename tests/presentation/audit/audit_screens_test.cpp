@@ -160,3 +160,21 @@ TEST(CommandCenterScreen, TimerFollowsAutoRefreshAndDiesWithTheScreen) {
     test::drainQueuedCalls();
     EXPECT_EQ(loads, 1);
 }
+
+TEST(CommandCenterScreen, TheBirProfileActionOpensTheSettingsAtCompliance) {
+    QList<QPair<QString, QVariant>> opened;
+    ComplianceCommandCenterScreen::Dependencies deps;
+    deps.snapshot = [] { return CommandCenterSnapshot{}; };
+    deps.role = [] { return QStringLiteral("owner"); };
+    deps.open = [&](const QString& route, const QVariant& argument) { opened << qMakePair(route, argument); };
+    ComplianceCommandCenterScreen screen(deps);
+    screen.resize(1366, 768);
+    screen.show();
+    test::drainQueuedCalls();
+    auto* bir = screen.findChild<QPushButton*>(QStringLiteral("complianceQuickBIRProfile"));
+    ASSERT_NE(bir, nullptr);
+    bir->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().first, "/settings");
+    EXPECT_EQ(opened.first().second.toString(), "compliance");
+}

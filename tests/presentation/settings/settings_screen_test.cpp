@@ -61,6 +61,7 @@ protected:
             deps.links << &catalogRoute(QString::fromLatin1(route));
         deps.pickLogo = [this] { return picked; };
         deps.nowMsecs = [] { return qint64(1718000000000); };
+        deps.initialCategory = initialCategory;
         screen = std::make_unique<SettingsScreen>(std::move(deps));
         AppMessenger::attachHost(screen.get());
         screen->resize(size);
@@ -98,6 +99,7 @@ protected:
     QSet<QString> granted;
     QStringList opened;
     QString picked;
+    QString initialCategory;
     QTemporaryDir pickedDir;
     std::unique_ptr<SettingsScreen> screen;
 };
@@ -347,4 +349,16 @@ TEST_F(SettingsScreenTest, RestaurantSwitchHidesAndClearsItsDependants) {
     EXPECT_FALSE(s.enablePayLater);
     EXPECT_FALSE(s.enableKitchenDisplay);
     EXPECT_EQ(s.kdsConnectionMode, "backend");
+}
+
+TEST_F(SettingsScreenTest, AnInitialCategoryIsShownFirstWhenTheUserHasIt) {
+    initialCategory = QStringLiteral("compliance");
+    open();
+    EXPECT_EQ(screen->selectedCategory(), "compliance");
+    EXPECT_TRUE(screen->isCategoryBuilt("compliance"));
+    // A manager has no Compliance category: the screen starts on the hub.
+    screen.reset();
+    open({1366, 768}, QStringLiteral("manager"));
+    EXPECT_EQ(screen->selectedCategory(), "overview");
+    EXPECT_FALSE(screen->isCategoryBuilt("compliance"));
 }

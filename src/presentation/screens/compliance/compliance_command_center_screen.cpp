@@ -428,7 +428,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             new QPushButton(s.profile.isEmpty() ? QStringLiteral("Edit Profile") : QStringLiteral("View Details"), p);
         edit->setObjectName(QStringLiteral("complianceProfileButton"));
         connect(edit, &QPushButton::clicked, this, [this] {
-            if (deps_.open) deps_.open(routes::settings);
+            if (deps_.open) deps_.open(routes::settings, {});
         });
         if (s.profile.isEmpty()) {
             v->addWidget(emptyLine(
@@ -498,8 +498,9 @@ void ComplianceCommandCenterScreen::rebuild() {
             b->setObjectName(QStringLiteral("complianceQuick") + QString(a.label).remove(QLatin1Char(' ')));
             b->setMinimumHeight(44);
             const QString route = a.route;
-            connect(b, &QPushButton::clicked, this, [this, route] {
-                if (deps_.open) deps_.open(route);
+            const QVariant argument = a.argument.isEmpty() ? QVariant() : QVariant(a.argument);
+            connect(b, &QPushButton::clicked, this, [this, route, argument] {
+                if (deps_.open) deps_.open(route, argument);
             });
             grid->addWidget(b, i / 2, i % 2);
             ++i;
@@ -653,7 +654,7 @@ void ComplianceCommandCenterScreen::rebuild() {
             auto* open = new QPushButton(QStringLiteral("Open Settings"), conf);
             open->setObjectName(QStringLiteral("complianceOpenSettings"));
             connect(open, &QPushButton::clicked, this, [this] {
-                if (deps_.open) deps_.open(routes::settings);
+                if (deps_.open) deps_.open(routes::settings, {});
             });
             v->addWidget(open, 0, Qt::AlignLeft);
         }

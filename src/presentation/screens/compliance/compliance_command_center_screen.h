@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -34,7 +35,8 @@ public:
         // they run later on the event loop.
         bool snapshotOnWorker = false;
         std::function<QString()> role;
-        std::function<void(const QString& route)> open;
+        // Opens a route with its argument (none for most).
+        std::function<void(const QString& route, const QVariant& argument)> open;
         // The chosen path, or empty when cancelled.
         std::function<QString(const QString& suggestedName)> chooseSavePath;
         std::function<void(const QString& path, const QByteArray& bytes)> writeFile;  // throws on failure

@@ -86,6 +86,7 @@ const QList<SettingsScreen::CategoryBuilder>& SettingsScreen::builders() {
 
 SettingsScreen::SettingsScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("settingsScreen"));
+    if (!deps_.initialCategory.isEmpty()) selected_ = deps_.initialCategory;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -6,8 +6,10 @@
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "models/module_permissions.h"
+#include "models/user.h"
 #include "viewmodels/settings_form.h"
 #include "viewmodels/settings_navigation.h"
 
@@ -23,6 +25,10 @@ namespace qpos {
 
 class AppButton;
 class AppTextField;
+class BackupViewModel;
+class BirProfileService;
+class ComplianceConfigurationViewModel;
+class ReprintControlService;
 class PageScaffold;
 class PrinterStatus;
 class SearchField;
@@ -63,6 +69,25 @@ public:
         std::function<qint64()> nowMsecs;
         QString logoFolder;  // empty: the receipt logo store's own
         std::function<void()> close;
+        // ---- the compliance panels and the backup section
+        ComplianceConfigurationViewModel* compliance = nullptr;
+        BirProfileService* birProfiles = nullptr;
+        ReprintControlService* reprints = nullptr;
+        BackupViewModel* backups = nullptr;
+        // The signed-in user, who the panels' saves name.
+        std::function<std::optional<User>()> currentUser;
+        // The owner PIN asked for a compliance change that switches controls
+        // off (none when cancelled); unset: the screen's own prompt.
+        std::function<std::optional<QString>()> askOwnerPin;
+        // The backup's file picker (one .json file, empty when cancelled),
+        // save-file dialog (the path chosen for the offered name, empty when
+        // cancelled) and password prompt (none when cancelled; unset: the
+        // screen's own prompt).
+        std::function<QString()> pickBackupFile;
+        std::function<QString(const QString& offeredName)> saveBackupFile;
+        std::function<std::optional<QString>()> askBackupPassword;
+        // The category shown first ("overview" when empty).
+        QString initialCategory;
     };
 
     explicit SettingsScreen(Dependencies deps, QWidget* parent = nullptr);
@@ -140,6 +165,9 @@ private:
     // ---- business modules (settings_screen_modules.cpp)
     QWidget* buildModules();
     void refreshModules();
+    // ---- backup (settings_screen_backup.cpp): after a restore the form is
+    // filled again from the reloaded settings.
+    void refillAfterRestore();
 
     using Builder = QWidget* (SettingsScreen::*)();
     struct CategoryBuilder {
@@ -199,6 +227,8 @@ private:
     QWidget* modulesGrid_ = nullptr;
     QHash<QString, QWidget*> moduleTiles_;
     QHash<QString, SwitchButton*> moduleSwitches_;
+    // backup
+    QWidget* retiredPages_ = nullptr;
 };
 
 }  // namespace qpos

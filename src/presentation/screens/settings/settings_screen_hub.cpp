@@ -142,11 +142,6 @@ QWidget* SettingsScreen::buildSyncBackend() {
                         QStringLiteral("Backend and sync settings are not set on this screen yet."), {});
 }
 
-QWidget* SettingsScreen::buildBackup() {
-    return linksSection("backup-restore", QStringLiteral("Backup & Restore"),
-                        QStringLiteral("Backups are not made from this screen yet."), {});
-}
-
 QWidget* SettingsScreen::buildCompliance() {
     return linksSection("clipboard-check", QStringLiteral("Compliance"),
                         QStringLiteral("Invoice, BIR profile and reprint settings are not set on this screen yet."),
