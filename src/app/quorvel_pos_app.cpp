@@ -33,6 +33,7 @@
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
 #include "presentation/screens/inventory/inventory_screen.h"
 #include "presentation/screens/inventory/stock_transfer_screen.h"
+#include "presentation/screens/kiosk/self_service_kiosk_screen.h"
 #include "presentation/screens/owner/mobile_owner_screen.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
@@ -279,6 +280,14 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.sync = &services_->backendSync();
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             return showing(new DashboardScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
+        };
+        // The self-service kiosk over its own repository: on its route with an
+        // app bar, and as the whole home shell body of a kiosk terminal.
+        navigator_->setScreenFactory(routes::selfServiceKiosk, [this](const QVariant&) -> QWidget* {
+            return SelfServiceKioskScreen::create(services_->database(), false);
+        });
+        homeBodies_.kiosk = [this]() -> QWidget* {
+            return SelfServiceKioskScreen::create(services_->database(), true);
         };
         // The owner's executive home over the same figures; the shell's
         // "Owner" button and the admin tools lead here.

@@ -220,6 +220,41 @@ TEST(HomeShellLayoutTest, BodyAndChromeFollowTheRoleAndTheWindow) {
     }
 }
 
+// A terminal whose device role names a kiosk shows the kiosk as its whole
+// body, whoever signs in, while the module is on.
+TEST(HomeShellLayoutTest, AKioskTerminalShowsTheKioskForEveryRole) {
+    struct Case {
+        const char* what;
+        const char* role;
+        QStringList modules;
+        const char* deviceRole;
+        bool noSettings;
+        ShellBody body;
+    };
+    const QStringList kiosk = {"self_service_kiosk", "kitchen_display", "laundry_shop", "pos_sales"};
+    const Case cases[] = {
+        {"kitchen user on a kiosk", "kitchen", kiosk, "kiosk", false, ShellBody::kiosk},
+        {"laundry user on a kiosk", "laundry_cashier", kiosk, "Lobby Kiosk", false, ShellBody::kiosk},
+        {"manager, mixed case", "manager", kiosk, "KiOsK-2", false, ShellBody::kiosk},
+        {"a counter, not a kiosk", "cashier", kiosk, "counter", false, ShellBody::cashier},
+        {"blank device role", "owner", kiosk, "", false, ShellBody::dashboard},
+        {"no settings record", "owner", kiosk, "kiosk", true, ShellBody::dashboard},
+        {"module off for a cashier", "cashier", {"pos_sales"}, "kiosk", false, ShellBody::cashier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellInputs in = inputsFor(c.role, c.modules, [&](StoreSettings& s) {
+            s.syncDeviceRole = c.deviceRole;
+            s.enableLaundryShop = true;
+            s.enableKitchenDisplay = true;
+        });
+        if (c.noSettings) in.settings.reset();
+        const HomeShellLayout l = decideHomeShellLayout(in, {1366, 768}, {}, {});
+        EXPECT_EQ(l.body, c.body);
+        EXPECT_EQ(l.kioskDevice, c.body == ShellBody::kiosk);
+    }
+}
+
 TEST(HomeShellLayoutTest, SwitchesNeedTheModuleAndTheStoreFlag) {
     struct Case {
         const char* what;

@@ -24,6 +24,7 @@
 #include "home_shots.h"
 #include "inventory_shots.h"
 #include "keys_shots.h"
+#include "kiosk_shots.h"
 #include "menus_shots.h"
 #include "mobile_owner_shots.h"
 #include "payment_shots.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
         {"queueing", renderQueueingShots},
         {"settings-panels", renderSettingsPanelShots},
         {"settings-payments-invoice", renderSettingsPaymentsInvoiceShots},
+        {"kiosk", renderKioskShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
