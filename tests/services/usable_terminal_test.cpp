@@ -116,7 +116,15 @@ TEST(UsableTerminal, AfterTheHeartbeatTheSaleAndTheModuleStockUseTheTerminalsBra
             "INSERT INTO branches (id, name, code, status, created_at, updated_at) VALUES (?, ?, ?, 'active', 'x', "
             "'x')",
             {id, id, id});
+    // Registering a terminal is an administrator's change.
+    test::insertRow(db.instance(), "users",
+                    {{"id", "u-admin"}, {"name", "Admin"}, {"username", "admin"}, {"password", "x"}, {"role", "admin"},
+                     {"is_active", 1}, {"created_at", "2026"}, {"updated_at", "2026"}});
+    User admin;
+    admin.id = admin.name = admin.username = QStringLiteral("u-admin");
+    admin.role = QStringLiteral("admin");
     TerminalRegistrationOptions options;
+    options.actor = admin;
     options.branchId = "B";
     terminals.registerCurrentDevice(options);
     terminals.heartbeatCurrentDevice();
