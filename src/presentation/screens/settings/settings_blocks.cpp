@@ -357,6 +357,20 @@ void SettingsHubGrid::place() {
     columns_ = columns;
 }
 
+QString settingsKeyName(const QString& key) {
+    QString out;
+    bool upper = true;
+    for (QChar c : key) {
+        if (c == QLatin1Char('_')) {
+            upper = true;
+            continue;
+        }
+        out += upper ? c.toUpper() : c;
+        upper = false;
+    }
+    return out;
+}
+
 QWidget* settingsLoadErrorPanel(const QString& objectName, const QString& message, std::function<void()> retry,
                                 QWidget* parent) {
     const ColorTokens& t = currentTokens();

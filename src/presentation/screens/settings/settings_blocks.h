@@ -120,6 +120,10 @@ QLabel* settingsScopeBadge(settings_nav::Scope scope, QWidget* parent);
 QWidget* settingsStatusChip(const QString& objectName, const char* icon, const QString& label, StatusTone tone,
                             QWidget* parent);
 
+// A snake_case key as the PascalCase part of an object name
+// ("payment_methods" → "PaymentMethods"), so tests find a key's widget.
+QString settingsKeyName(const QString& key);
+
 // The panel a section shows when its data could not be read: an outlined
 // box (radius 14) in the error colour holding an error icon, the message
 // and a "Retry" text button that runs `retry`.

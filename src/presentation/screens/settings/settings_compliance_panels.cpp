@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "presentation/screens/settings/settings_blocks.h"
 #include "presentation/screens/settings/settings_dialog_parts.h"
 #include "services/bir_profile_service.h"
 #include "services/compliance_configuration_service.h"
@@ -46,20 +47,6 @@ void outline(QFrame* frame, const QString& name) {
     const ColorTokens& t = currentTokens();
     frame->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 14px; background: transparent; }")
                              .arg(name, cssColor(t.outlineVariant)));
-}
-
-QString camel(const QString& key) {
-    QString out;
-    bool upper = true;
-    for (QChar c : key) {
-        if (c == QLatin1Char('_')) {
-            upper = true;
-            continue;
-        }
-        out += upper ? c.toUpper() : c;
-        upper = false;
-    }
-    return out;
 }
 
 QString groupName(sc::SwitchGroup group) {
@@ -125,7 +112,7 @@ ReprintControlGroup::ReprintControlGroup(const CompliancePanelContext& context, 
     rows->setSpacing(4);
     for (const sc::SwitchRow& row : sc::reprintSwitches({}, false)) {
         auto* sw = new SwitchButton();
-        sw->setObjectName(QStringLiteral("reprintSwitch") + camel(row.key));
+        sw->setObjectName(QStringLiteral("reprintSwitch") + settingsKeyName(row.key));
         const QString key = row.key;
         connect(sw, &QAbstractButton::clicked, this, [this, key](bool on) {
             if (!shown_ || saving_) return;
@@ -339,7 +326,7 @@ ComplianceConfigurationPanel::ComplianceConfigurationPanel(const CompliancePanel
         for (const sc::SwitchRow& row : sc::switches(none, group, false)) {
             auto* sw = new SwitchButton();
             sw->setObjectName(QStringLiteral("compliance") + groupName(group) + QStringLiteral("Switch") +
-                              camel(row.key));
+                              settingsKeyName(row.key));
             const QString key = row.key;
             connect(sw, &QAbstractButton::clicked, this, [this, group, key](bool on) {
                 const auto& configuration = context_.compliance->configuration();
@@ -489,7 +476,7 @@ const QList<BirField>& birFields() {
     return fields;
 }
 
-QString fieldName(const QString& column) { return QStringLiteral("bir") + camel(column) + QStringLiteral("Field"); }
+QString fieldName(const QString& column) { return QStringLiteral("bir") + settingsKeyName(column) + QStringLiteral("Field"); }
 
 }  // namespace
 

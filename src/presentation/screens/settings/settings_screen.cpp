@@ -50,20 +50,6 @@ void dropLater(QWidget* w) {
     w->deleteLater();
 }
 
-QString objectNameOf(const QString& key) {
-    QString out;
-    bool upper = true;
-    for (QChar c : key) {
-        if (c == QLatin1Char('_')) {
-            upper = true;
-            continue;
-        }
-        out += upper ? c.toUpper() : c;
-        upper = false;
-    }
-    return out;
-}
-
 }  // namespace
 
 const QList<SettingsScreen::CategoryBuilder>& SettingsScreen::builders() {
@@ -227,7 +213,7 @@ void SettingsScreen::buildNavigation() {
     }
     for (const nav::Category& c : nav::categories(viewer())) {
         auto* item = new QPushButton(inner);
-        item->setObjectName(QStringLiteral("settingsNav") + objectNameOf(c.key));
+        item->setObjectName(QStringLiteral("settingsNav") + settingsKeyName(c.key));
         item->setAccessibleName(c.title);
         item->setCheckable(true);
         item->setCursor(Qt::PointingHandCursor);
@@ -361,7 +347,7 @@ QWidget* SettingsScreen::pageFor(const QString& key) {
     for (const CategoryBuilder& b : builders())
         if (key == QLatin1String(b.key)) build = b.build;
     auto* content = new QWidget();
-    content->setObjectName(QStringLiteral("settingsPage") + objectNameOf(key));
+    content->setObjectName(QStringLiteral("settingsPage") + settingsKeyName(key));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 6, 18);
     column->setSpacing(12);
@@ -383,7 +369,7 @@ QWidget* SettingsScreen::pageFor(const QString& key) {
     }
     column->addWidget((this->*build)());
     column->addStretch(1);
-    auto* scroll = scrollArea(content, QStringLiteral("settingsScroll") + objectNameOf(key), pages_stack_);
+    auto* scroll = scrollArea(content, QStringLiteral("settingsScroll") + settingsKeyName(key), pages_stack_);
     pages_stack_->addWidget(scroll);
     pages_.insert(key, scroll);
     for (const auto& s : sections_)
@@ -423,7 +409,7 @@ QWidget* SettingsScreen::categoryHeader(const nav::Category& category, QWidget* 
 SettingsSectionCard* SettingsScreen::sectionCard(const char* icon, const QString& title, QWidget* content,
                                                  QWidget* trailing) {
     auto* card = new SettingsSectionCard(icon, title, content, trailing);
-    card->setObjectName(QStringLiteral("settingsSection") + objectNameOf(QString(title).replace(' ', '_')));
+    card->setObjectName(QStringLiteral("settingsSection") + settingsKeyName(QString(title).replace(' ', '_')));
     card->setPhone(phone_);
     card->setExpanded(expanded_.contains(title));
     connect(card, &SettingsSectionCard::toggled, this, [this](const QString& t, bool open) {
