@@ -278,5 +278,8 @@ TEST_F(BackupSectionTest, OnlyAUserWithTheRestoreRightSeesRestore) {
     EXPECT_EQ(section->findChild<QWidget*>("backupRestoreButton"), nullptr);
     section->startRestore();
     EXPECT_FALSE(section->isWorking());
-    EXPECT_NE(section->findChild<QWidget*>("backupCreateButton"), nullptr);
+    // A backup needs the same right: refused at once, before any dialog.
+    click(section, "backupCreateButton");
+    EXPECT_EQ(dialog("backupCreatePanel"), nullptr);
+    EXPECT_EQ(test::messageBarText(), "Backup export failed: You do not have permission to back up this store.");
 }

@@ -156,6 +156,12 @@ void SettingsBackupSection::runJob(const QString& title, const std::function<boo
 
 void SettingsBackupSection::openCreate() {
     if (working_) return;
+    // A backup needs the same right as a restore: refused before any dialog is answered.
+    if (context_.backups && !context_.backups->canRestore()) {
+        AppMessenger::showMessage(
+            sb::kExportFailed + QStringLiteral("You do not have permission to back up this store."), true);
+        return;
+    }
     SettingsDialogFrame f = settingsDialogFrame(QStringLiteral("Create Backup"), QStringLiteral("backupCreate"),
                                                 QStringLiteral("Create"), "download");
     auto* type = choiceCombo(QStringLiteral("backupTypeCombo"), sb::backupTypeChoices(), QStringLiteral("full_system"),
