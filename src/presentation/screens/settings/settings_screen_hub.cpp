@@ -97,8 +97,10 @@ QWidget* SettingsScreen::linksSection(const char* icon, const QString& title, co
     for (const QString& route : routes) {
         for (const RouteDefinition* link : deps_.links) {
             if (link->name != route) continue;
-            auto* open = new AppButton(AppButton::Role::outlined, QStringLiteral("settingsLink") + link->name.mid(1),
-                                       QStringLiteral("Open ") + link->label, link->icon, content);
+            auto* open = new AppButton(
+                AppButton::Role::outlined, QStringLiteral("settingsLink") + link->name.mid(1),
+                // "&&": a route title's "&" is text, not a mnemonic.
+                QString(QStringLiteral("Open ") + link->label).replace('&', QStringLiteral("&&")), link->icon, content);
             const QString target = link->name;
             connect(open, &QPushButton::clicked, this, [this, target] {
                 if (deps_.openRoute) deps_.openRoute(target);
