@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPromise>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
@@ -12,6 +13,7 @@
 #include "services/sync/remote_settings_merge.h"
 #include "utils/app_constants.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 
@@ -226,21 +228,50 @@ QFuture<bool> StoreSnapshotImport::syncBootstrapFromBackend(const QString& endpo
         return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }
     const QString token = deps_.session.getBackendAuthToken().value_or(QString());
-    return deps_.client.pullSnapshot(cleaned, token)
-        .then(guard_.get(), [this, cleaned, localChangesSince](const StoreSnapshot& snapshot) {
-            importSnapshot(snapshot, cleaned, localChangesSince);
-            return true;
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    const QString path = deps_.db.databasePath();
+    const QString now = nowText();
+    QObject* guard = guard_.get();
+    deps_.client.pull(cleaned, token)
+        .then(guard, [promise, path, cleaned, localChangesSince, now, guard](QFuture<QJsonObject> answer) {
+            QJsonObject body;
+            try {
+                body = answer.result();
+            } catch (...) {
+                promise->setException(std::current_exception());
+                promise->finish();
+                return;
+            }
+            QtConcurrent::run(&workerPool(), [path, body = std::move(body), cleaned, localChangesSince, now] {
+                const StoreSnapshot snapshot = StoreSnapshot::fromTables(StoreSnapshot::unwrap(body));
+                AppDatabase db(path);
+                db.openForWorker();
+                importInto(db, snapshot, cleaned, localChangesSince, now);
+            }).then(guard, [promise](QFuture<void> done) {
+                try {
+                    done.waitForFinished();
+                    promise->addResult(true);
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+            });
         });
+    return promise->future();
 }
 
 void StoreSnapshotImport::importSnapshot(const StoreSnapshot& s, const QString& endpoint,
                                          const QString& localChangesSince) {
-    AppDatabase& db = deps_.db;
+    importInto(deps_.db, s, endpoint, localChangesSince, nowText());
+}
+
+void StoreSnapshotImport::importInto(AppDatabase& db, const StoreSnapshot& s, const QString& endpoint,
+                                     const QString& localChangesSince, const QString& now) {
     if (!db.isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
     SqlRunner& sql = db.instance();
     for (const QString& c : SettingsRepository::moduleSettingColumns())
         sql.ensureColumn(QStringLiteral("settings"), c, QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
-    const QString now = nowText();
 
     db.transaction([&] {
         // Branches.

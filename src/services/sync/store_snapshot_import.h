@@ -47,12 +47,16 @@ public:
 
     // Pulls and imports. False, with no request and nothing written, when the
     // endpoint is not usable (empty or not http(s) after cleaning); fails with
-    // the pull's or the database's failure (nothing is written then).
+    // the pull's or the database's failure (nothing is written then). The
+    // answer is read and written on a worker thread with its own connection,
+    // so a store of tens of thousands of rows does not hold the window.
     QFuture<bool> syncBootstrapFromBackend(const QString& endpoint, const QString& localChangesSince = {});
 
-    // The writing part alone, on this object's database (a worker may make
-    // its own import over its own connection).
+    // The writing part alone, on this object's database.
     void importSnapshot(const StoreSnapshot& snapshot, const QString& endpoint, const QString& localChangesSince = {});
+    // The writing part on any open connection; `now` stands in for missing times.
+    static void importInto(AppDatabase& db, const StoreSnapshot& snapshot, const QString& endpoint,
+                           const QString& localChangesSince, const QString& now);
 
 private:
     QString nowText() const;
