@@ -243,20 +243,34 @@ QFuture<bool> StoreSnapshotImport::syncBootstrapFromBackend(const QString& endpo
                 promise->finish();
                 return;
             }
-            QtConcurrent::run(&workerPool(), [path, body = std::move(body), cleaned, localChangesSince, now] {
-                const StoreSnapshot snapshot = StoreSnapshot::fromTables(StoreSnapshot::unwrap(body));
-                AppDatabase db(path);
-                db.openForWorker();
-                importInto(db, snapshot, cleaned, localChangesSince, now);
-            }).then(guard, [promise](QFuture<void> done) {
-                try {
-                    done.waitForFinished();
-                    promise->addResult(true);
-                } catch (...) {
-                    promise->setException(std::current_exception());
-                }
-                promise->finish();
-            });
+            // The failure travels back as it was thrown (the thread pool would
+            // wrap it), so callers see the database's own words.
+            QtConcurrent::run(&workerPool(),
+                              [path, body = std::move(body), cleaned, localChangesSince, now]() -> std::exception_ptr {
+                                  try {
+                                      const StoreSnapshot snapshot =
+                                          StoreSnapshot::fromTables(StoreSnapshot::unwrap(body));
+                                      AppDatabase db(path);
+                                      db.openForWorker();
+                                      importInto(db, snapshot, cleaned, localChangesSince, now);
+                                      return nullptr;
+                                  } catch (...) {
+                                      return std::current_exception();
+                                  }
+                              })
+                .then(guard, [promise](QFuture<std::exception_ptr> done) {
+                    std::exception_ptr failure;
+                    try {
+                        failure = done.result();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    if (failure)
+                        promise->setException(failure);
+                    else
+                        promise->addResult(true);
+                    promise->finish();
+                });
         });
     return promise->future();
 }

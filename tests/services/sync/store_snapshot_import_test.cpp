@@ -57,6 +57,7 @@ TEST(StoreSnapshotImport, ProductsKeepWhatTheSnapshotDoesNotCarry) {
     rig.product("p1", "vat_exempt", 4);
     ASSERT_TRUE(rig.import(R"({"data":{"tables":{
         "categories":[{"id":"c1","name":"Drinks"},{"name":"no id"}],
+        "cashier_shifts":[{"id":"sh-1","status":"closed"}],
         "products":[{"id":"p1","name":"Cola","category_id":"c1","selling_price":25,"stock_qty":9},
                     {"id":"p2","name":"Chips","has_variants":1},{"name":"no id"}],
         "product_variants":[{"product_id":"p2","name":"Small","price":10,"stock_qty":1},
@@ -70,6 +71,9 @@ TEST(StoreSnapshotImport, ProductsKeepWhatTheSnapshotDoesNotCarry) {
     EXPECT_EQ(chips.value("variant_options"), "Small|Medium");
     EXPECT_EQ(chips.value("variant_prices").toString().split('|').size(), 3);
     EXPECT_EQ(chips.value("variant_stocks").toString().split('|').size(), 3);
+    // A shift without names or a device is stored with empty texts.
+    EXPECT_EQ(rig.row("cashier_shifts", "sh-1").value("device_name"), "");
+    EXPECT_EQ(rig.row("cashier_shifts", "sh-1").value("sync_status"), "synced");
     // A row without an id is left out, so a second import stores nothing more.
     EXPECT_EQ(rig.count("products"), 2);
     EXPECT_EQ(rig.count("categories"), 1);
