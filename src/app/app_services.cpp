@@ -35,6 +35,7 @@
 #include "repositories/product_recipe_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_order_repository.h"
+#include "repositories/kiosk_repository.h"
 #include "repositories/queueing_repository.h"
 #include "repositories/reading_repository.h"
 #include "repositories/receiving_repository.h"
@@ -690,6 +691,11 @@ ExpiryViewModel& AppServices::expiryViewModel() {
 QueueingRepository& AppServices::queueing() {
     if (!queueing_) queueing_ = std::make_unique<QueueingRepository>(database_);
     return *queueing_;
+}
+
+KioskRepository& AppServices::kiosk() {
+    if (!kiosk_) kiosk_ = std::make_unique<KioskRepository>(KioskRepository::Dependencies{.db = database_});
+    return *kiosk_;
 }
 
 OpenBillRepository& AppServices::openBills() {

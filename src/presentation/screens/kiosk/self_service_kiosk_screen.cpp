@@ -95,11 +95,9 @@ SelfServiceKioskScreen::SelfServiceKioskScreen(KioskViewModel::Dependencies deps
     rebuild();
 }
 
-SelfServiceKioskScreen* SelfServiceKioskScreen::create(AppDatabase& db, bool embedded, QWidget* parent) {
-    auto repository = std::make_shared<KioskRepository>(KioskRepository::Dependencies{.db = db});
-    KioskViewModel::Dependencies deps{
-        [repository] { return repository->getCatalogItems(); },
-        [repository](const KioskOrderInput& order) { return repository->createOrder(order); }};
+SelfServiceKioskScreen* SelfServiceKioskScreen::create(KioskRepository& repository, bool embedded, QWidget* parent) {
+    KioskViewModel::Dependencies deps{[&repository] { return repository.getCatalogItems(); },
+                                      [&repository](const KioskOrderInput& order) { return repository.createOrder(order); }};
     return new SelfServiceKioskScreen(std::move(deps), embedded, parent);
 }
 
