@@ -50,6 +50,9 @@ class ExpiryRepository;
 class ExpiryViewModel;
 class QueueingRepository;
 class KioskRepository;
+namespace settings_invoice {
+struct SeriesPanelRead;
+}
 class FailedAttemptThrottle;
 class InspectionModeService;
 class InventoryAlertService;
@@ -225,6 +228,8 @@ public:
     // each opening of the screen keeps its own view model over it.
     QueueingRepository& queueing();
     KioskRepository& kiosk();
+    // Reads the settings' invoice series panel on a worker's own connection.
+    std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts();
     BackendSyncViewModel& backendSync();

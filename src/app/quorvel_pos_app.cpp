@@ -352,6 +352,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                                     QStringLiteral("POS Backup (*.json)"));
             };
             deps.invoiceNumbers = &services_->invoiceNumbers();
+            deps.readSeriesPanel = services_->seriesPanelReader();
             deps.initialCategory = argument.toString();
             return new SettingsScreen(std::move(deps));
         });
