@@ -82,6 +82,8 @@
 #include "services/session_service.h"
 #include "services/shortcut_service.h"
 #include "services/stock_transfer_sync.h"
+#include "services/sync/store_snapshot.h"
+#include "services/sync/store_snapshot_import.h"
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
@@ -89,6 +91,7 @@
 #include "utils/background.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
+#include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/worker.h"
 #include "viewmodels/app_access_context.h"
@@ -539,12 +542,59 @@ CashierShiftViewModel& AppServices::cashierShifts() {
 
 BackendSyncViewModel& AppServices::backendSync() {
     if (!backendSync_) {
-        // Backend sync is not built: the stand-in stays offline and not
-        // syncing, and its update has nothing to start.
-        backendSync_ = std::make_unique<BackendSyncViewModel>();
+        BackendSyncViewModel::Steps steps;
+        steps.syncEnabled = [this] { return backendAccess_->isBackendSyncEnabled(); };
+        steps.usesRemoteSession = [this] {
+            const std::optional<User>& user = auth().currentUser();
+            if (!user) return false;
+            const QString source = user->source.trimmed().toLower();
+            return source == QLatin1String("synced") || source == QLatin1String("local_host");
+        };
+        steps.storedEndpoint = [this] {
+            return readText(SettingsRepository::preferredSettingsRow(database_).value(QStringLiteral("api_endpoint")))
+                .trimmed();
+        };
+        steps.hasToken = [this] { return backendAccess_->hasBackendAuthToken(); };
+        steps.checkConnection = [this](const QString& endpoint) {
+            return backendAccess_->checkBackendConnection(endpoint);
+        };
+        steps.connectionError = [this](const QString& endpoint) {
+            return backendAccess_->getBackendConnectionError(endpoint);
+        };
+        steps.pushSales = [this] { return salesSync_->syncPendingTransactions(); };
+        steps.pushShifts = [this] { return shiftSync().pushPendingCashierShifts(); };
+        steps.pushStockMovements = [this] { return stockSync_->syncStockMovements(); };
+        steps.importSnapshot = [this](const QString& endpoint, const QString& cycleStart) {
+            return storeSnapshotImport().syncBootstrapFromBackend(endpoint, cycleStart);
+        };
+        steps.pullSales = [this] { return remoteSales_->pullRemoteTransactions(); };
+        steps.accountAccessLastSyncAt = [this] { return session_->getAccountAccessLastSyncAt(); };
+        steps.offline = offlineCompliance_.get();
+        // The device heartbeat, the master data push and the account access
+        // refresh come from their own services; until they are handed over
+        // here the cycle skips the heartbeat, counts no master data and takes
+        // the account access as refreshed.
+        steps.sendHeartbeat = syncCycleHooks_.sendDeviceHeartbeat;
+        steps.pushMasterData = syncCycleHooks_.pushLocalMasterDataToBackend;
+        steps.refreshAccountAccess = syncCycleHooks_.refreshCurrentAccountAccessFromBackend;
+        backendSync_ = std::make_unique<BackendSyncViewModel>(std::move(steps));
+        backendSync_->setRefreshController(refresh_.get());
         proxies_.made("BackendSyncViewModel");
+        backendSync_->initialize();
     }
     return *backendSync_;
+}
+
+StoreSnapshotClient& AppServices::storeSnapshots() {
+    if (!storeSnapshots_) storeSnapshots_ = std::make_unique<StoreSnapshotClient>(*api_, *session_);
+    return *storeSnapshots_;
+}
+
+StoreSnapshotImport& AppServices::storeSnapshotImport() {
+    if (!storeSnapshotImport_)
+        storeSnapshotImport_ = std::make_unique<StoreSnapshotImport>(
+            StoreSnapshotImport::Dependencies{database_, storeSnapshots(), *session_});
+    return *storeSnapshotImport_;
 }
 
 AccessContext& AppServices::access() {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QFuture>
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/provider_tree.h"
 #include "local_db/app_database.h"
 #include "services/app_refresh_controller.h"
+#include "utils/result.h"
 
 class QNetworkAccessManager;
 
@@ -101,6 +104,8 @@ class ShiftSyncService;
 class SalesSyncService;
 class StockMovementSync;
 class RemoteSalesPull;
+class StoreSnapshotClient;
+class StoreSnapshotImport;
 class SyncContextReader;
 class SupplierLedgerRepository;
 class SupplierLedgerViewModel;
@@ -280,6 +285,18 @@ public:
     StockMovementSync& stockSync() { return *stockSync_; }
     ShiftSyncService& shiftSync();
     RemoteSalesPull& remoteSales() { return *remoteSales_; }
+    // The store snapshot request and readers, and its import in the sync cycle.
+    StoreSnapshotClient& storeSnapshots();
+    StoreSnapshotImport& storeSnapshotImport();
+    // The sync cycle's steps that other services provide. Set them before
+    // backendSync() is first asked for; unset, the cycle skips the heartbeat,
+    // counts no master data and takes the account access as refreshed.
+    struct SyncCycleHooks {
+        std::function<QFuture<bool>(QString)> sendDeviceHeartbeat;
+        std::function<QFuture<int>(QString)> pushLocalMasterDataToBackend;
+        std::function<QFuture<Result<void>>()> refreshCurrentAccountAccessFromBackend;
+    };
+    void setSyncCycleHooks(SyncCycleHooks hooks) { syncCycleHooks_ = std::move(hooks); }
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
@@ -405,6 +422,9 @@ private:
     std::unique_ptr<StockMovementSync> stockSync_;
     std::unique_ptr<SalesSyncService> salesSync_;
     std::unique_ptr<RemoteSalesPull> remoteSales_;
+    std::unique_ptr<StoreSnapshotClient> storeSnapshots_;
+    std::unique_ptr<StoreSnapshotImport> storeSnapshotImport_;
+    SyncCycleHooks syncCycleHooks_;
 };
 
 }  // namespace qpos

@@ -62,6 +62,7 @@
 #include "presentation/screens/shifts/shift_dialogs.h"
 #include "presentation/screens/shifts/shift_history_screen.h"
 #include "presentation/screens/splash/splash_screen.h"
+#include "presentation/screens/sync/sync_center_screen.h"
 #include "presentation/screens/users/user_management_screen.h"
 #include "presentation/shell/navigator.h"
 #include "presentation/shell/tab_focus_rule.h"
@@ -383,6 +384,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.actor = [auth] { return auth->currentUser(); };
             deps.users = [auth] { return auth->users(); };
             return new BranchTerminalScreen(std::move(deps));
+        });
+        // The sync center over the offline queue and the sync cycle.
+        navigator_->setScreenFactory(routes::syncCenter, [this](const QVariant&) -> QWidget* {
+            SyncCenterScreen::Dependencies deps;
+            deps.offline = &services_->offlineCompliance();
+            deps.sync = &services_->backendSync();
+            return new SyncCenterScreen(std::move(deps));
         });
         // The product form: empty for "/product-form", or the Product handed in as the argument.
         navigator_->setScreenFactory(routes::productForm, [this](const QVariant& args) -> QWidget* {

@@ -122,6 +122,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     if (f.backOffice && routeOpen(in, routes::complianceReports)) reports << item(routes::complianceReports);
     if (f.backOffice && routeOpen(in, routes::eInvoiceCenter)) reports << item(routes::eInvoiceCenter);
     if (f.backOffice && routeOpen(in, routes::inspectionMode)) reports << item(routes::inspectionMode);
+    if (f.backOffice && routeOpen(in, routes::syncCenter)) reports << item(routes::syncCenter);
     add("reports", "Reports", "chart-bar", reports);
 
     // The management entries follow the settings module, not their routes' own.

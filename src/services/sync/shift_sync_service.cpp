@@ -80,12 +80,14 @@ ShiftSyncService::~ShiftSyncService() = default;
 QString ShiftSyncService::nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
 
 QVariantMap ShiftSyncService::cashierShiftSyncPayload(const QVariantMap& r, const QString& now) {
+    // An empty text, not a null one: these columns are NOT NULL.
+    const QVariant kEmpty = QStringLiteral("");
     QVariantMap row;
     row.insert(QStringLiteral("id"), textOf(r.value(QStringLiteral("id"))));
-    row.insert(QStringLiteral("cashier_user_id"), textOr(r, {"cashier_user_id", "cashier_id"}, QString()));
-    row.insert(QStringLiteral("cashier_name"), textOr(r, {"cashier_name"}, QString()));
-    row.insert(QStringLiteral("device_id"), textOr(r, {"device_id"}, QString()));
-    row.insert(QStringLiteral("device_name"), textOr(r, {"device_name"}, QString()));
+    row.insert(QStringLiteral("cashier_user_id"), textOr(r, {"cashier_user_id", "cashier_id"}, kEmpty));
+    row.insert(QStringLiteral("cashier_name"), textOr(r, {"cashier_name"}, kEmpty));
+    row.insert(QStringLiteral("device_id"), textOr(r, {"device_id"}, kEmpty));
+    row.insert(QStringLiteral("device_name"), textOr(r, {"device_name"}, kEmpty));
     row.insert(QStringLiteral("opening_cash"), numberOf(r.value(QStringLiteral("opening_cash"))));
     row.insert(QStringLiteral("closing_cash"), firstOf(r, {"closing_cash", "actual_cash", "declared_cash"}));
     row.insert(QStringLiteral("expected_cash"), numberOf(r.value(QStringLiteral("expected_cash"))));
@@ -100,7 +102,7 @@ QVariantMap ShiftSyncService::cashierShiftSyncPayload(const QVariantMap& r, cons
     row.insert(QStringLiteral("opened_at"), textOr(r, {"opened_at", "created_at"}, now));
     row.insert(QStringLiteral("closed_at"), textOr(r, {"closed_at"}, QVariant()));
     row.insert(QStringLiteral("opening_notes"), textOr(r, {"opening_notes"}, QVariant()));
-    row.insert(QStringLiteral("closing_notes"), textOr(r, {"closing_notes", "notes"}, QString()));
+    row.insert(QStringLiteral("closing_notes"), textOr(r, {"closing_notes", "notes"}, kEmpty));
     row.insert(QStringLiteral("sync_status"), QStringLiteral("synced"));
     row.insert(QStringLiteral("created_at"), textOr(r, {"created_at"}, now));
     row.insert(QStringLiteral("updated_at"), textOr(r, {"updated_at"}, now));

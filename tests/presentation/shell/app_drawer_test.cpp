@@ -139,7 +139,8 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
         {"owner with every module, flag and permission", ownerWithEverything(),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills; Customers | ") + kInventoryAll +
              " | business: Coffee Shop; Laundry Shop; Electronics; Order Display; Queueing System; Self-Service Kiosk"
-             " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode | management: Users; "
+             " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode; Sync Center | "
+             "management: Users; "
              "Roles & Permissions; Devices, Branches & Terminals"
              " | settings: Settings"},
         {"admin with no modules and no settings: entries locked, Settings open to admins",
@@ -155,7 +156,8 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
          makeInputs({"manager"}, {"pos_sales", "restaurant_features", "reports"}, {"financial.view_sales"}, flags),
          QStringLiteral("dashboard: Dashboard | operations: POS; Open Bills (locked); Customers (locked) | ") +
              kInventoryLocked +
-             " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode | settings: Settings "
+             " | reports: Reports Center; Compliance Reports; E-Invoice Center; Inspection Mode; Sync Center | "
+             "settings: Settings "
              "(locked)"},
         {"manager with open bills and settings modules",
          makeInputs({"manager"}, {"pos_sales", "restaurant_features", "open_bills", "settings"}, {}, flags),
@@ -164,7 +166,8 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
         {"the cash drawer log follows its right and the reports module",
          makeInputs({"manager"}, {"reports"}, {"financial.view_sales", "financial.view_cash_drawer"}, std::nullopt),
          QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
-             " | reports: Reports Center; Cash Drawer Logs; Compliance Reports; E-Invoice Center; Inspection Mode"
+             " | reports: Reports Center; Cash Drawer Logs; Compliance Reports; E-Invoice Center; Inspection Mode; "
+             "Sync Center"
              " | settings: Settings (locked)"},
         {"the drawer right alone opens the cash drawer log",
          makeInputs({"auditor"}, {"reports"}, {"financial.view_cash_drawer"}, std::nullopt),

@@ -1,0 +1,164 @@
+#include "viewmodels/sync_center_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "utils/app_formatters.h"
+#include "utils/iso_time.h"
+#include "utils/lenient.h"
+
+namespace qpos::sync_center {
+
+namespace {
+
+const QString kBullet = QStringLiteral(" \u2022 ");
+
+QString textOf(const QVariantMap& row, const char* key) { return plainText(row.value(QLatin1String(key))); }
+
+// A stored time as people read it; a text that is no time stays as it is.
+QString timeText(const QString& stored) {
+    const QDateTime time = parseTimestamp(stored);
+    return time.isValid() ? AppFormatters::dateTime(time) : stored;
+}
+
+}  // namespace
+
+int asInt(const QVariant& value) {
+    if (!isNumberValue(value)) return 0;
+    const double d = value.toDouble();
+    return std::isfinite(d) ? static_cast<int>(std::trunc(d)) : 0;
+}
+
+const QStringList& queueFilters() {
+    static const QStringList list = {QString(), QStringLiteral("pending"), QStringLiteral("failed"),
+                                     QStringLiteral("synced")};
+    return list;
+}
+
+const QStringList& queueFilterLabels() {
+    static const QStringList list = {QStringLiteral("All"), QStringLiteral("pending"), QStringLiteral("failed"),
+                                     QStringLiteral("synced")};
+    return list;
+}
+
+const QStringList& logFilters() {
+    static const QStringList list = {QString(), QStringLiteral("success"), QStringLiteral("failed"),
+                                     QStringLiteral("running")};
+    return list;
+}
+
+const QStringList& logFilterLabels() {
+    static const QStringList list = {QStringLiteral("All"), QStringLiteral("Success"), QStringLiteral("Failed"),
+                                     QStringLiteral("Running")};
+    return list;
+}
+
+const QList<int>& pageSizes() {
+    static const QList<int> list = {10, 25, 50};
+    return list;
+}
+
+QString bannerMode(const QVariantMap& summary, bool online) {
+    if (summary.isEmpty()) return online ? QStringLiteral("online") : QStringLiteral("offline");
+    return textOf(summary, "mode");
+}
+
+QList<QPair<QString, QString>> bannerValues(const QVariantMap& summary, bool online, const QString& statusText) {
+    const QString mode = bannerMode(summary, online);
+    const QString modeLabel = mode == QLatin1String("online")    ? QStringLiteral("Online")
+                              : mode == QLatin1String("syncing") ? QStringLiteral("Syncing")
+                                                                 : QStringLiteral("Offline");
+    const QString lastSync = textOf(summary, "last_sync");
+    return {
+        {QStringLiteral("Mode"), modeLabel},
+        {QStringLiteral("Status"), statusText},
+        {QStringLiteral("Offline Queue"),
+         QString::number(asInt(summary.value(QStringLiteral("pending")))) + QStringLiteral(" pending")},
+        {QStringLiteral("Failed"), QString::number(asInt(summary.value(QStringLiteral("failed"))))},
+        {QStringLiteral("Conflicts"), QString::number(asInt(summary.value(QStringLiteral("conflicts"))))},
+        {QStringLiteral("Last Sync"), lastSync.isEmpty() ? QStringLiteral("-") : timeText(lastSync)},
+    };
+}
+
+Tile queueTile(const QVariantMap& row) {
+    Tile t;
+    const QString type = textOf(row, "record_type");
+    t.title = (type.isEmpty() ? QStringLiteral("record") : type) + kBullet + textOf(row, "reference_number");
+    t.subtitle = textOf(row, "status") + kBullet + timeText(textOf(row, "created_at"));
+    const QString error = textOf(row, "last_error");
+    if (!error.isEmpty()) t.subtitle += QLatin1Char('\n') + error;
+    t.trailing = QStringLiteral("Try ") + QString::number(asInt(row.value(QStringLiteral("attempt_count"))));
+    t.icon = type == QLatin1String("sale")                 ? "receipt"
+             : type == QLatin1String("payment")            ? "cash-multiple"
+             : type == QLatin1String("invoice")            ? "pound"
+             : type == QLatin1String("inventory_movement") ? "package-variant"
+                                                           : "cloud-upload";
+    return t;
+}
+
+Tile conflictTile(const QVariantMap& row) {
+    Tile t;
+    t.title = textOf(row, "conflict_type") + kBullet + textOf(row, "reference_number");
+    t.subtitle = textOf(row, "details") + QStringLiteral("\nStatus: ") + textOf(row, "status");
+    t.icon = "alert";
+    return t;
+}
+
+Tile logTile(const QVariantMap& row) {
+    Tile t;
+    t.title = textOf(row, "action") + kBullet + textOf(row, "status");
+    t.subtitle = textOf(row, "message") + QStringLiteral("\nPending: ") +
+                 QString::number(asInt(row.value(QStringLiteral("pending_count")))) +
+                 QStringLiteral(" \u2022 Success: ") +
+                 QString::number(asInt(row.value(QStringLiteral("success_count")))) +
+                 QStringLiteral(" \u2022 Failed: ") + QString::number(asInt(row.value(QStringLiteral("failed_count"))));
+    t.trailing = textOf(row, "completed_at").isEmpty() ? QStringLiteral("Running") : QStringLiteral("Done");
+    t.icon = "clipboard-check";
+    return t;
+}
+
+QList<QVariantMap> filteredLogs(const QList<QVariantMap>& logs, const QString& filter) {
+    if (filter.isEmpty()) return logs;
+    QList<QVariantMap> out;
+    for (const QVariantMap& row : logs)
+        if (textOf(row, "status") == filter) out << row;
+    return out;
+}
+
+int pageCount(int rows, int size) {
+    if (rows <= 0 || size <= 0) return 1;
+    return (rows - 1) / size + 1;
+}
+
+int clampedPage(int page, int rows, int size) {
+    const int last = rows <= 0 || size <= 0 ? 0 : (rows - 1) / size;
+    return std::clamp(page, 0, last);
+}
+
+QPair<int, int> visibleRange(int page, int rows, int size) {
+    const int start = page * size;
+    if (size <= 0 || start >= rows) return {start, 0};
+    return {start, std::min(size, rows - start)};
+}
+
+QString pagerText(int page, int rows, int size) {
+    return QString::number(page + 1) + QStringLiteral(" / ") + QString::number(pageCount(rows, size));
+}
+
+bool previousEnabled(int page) { return page > 0; }
+
+bool nextEnabled(int page, int rows, int size) { return page < pageCount(rows, size) - 1; }
+
+QString clearLogsQuestion(const QString& logFilter) {
+    return logFilter.isEmpty() ? QStringLiteral("Remove all local sync log entries?")
+                               : QStringLiteral("Remove ") + logFilter + QStringLiteral(" sync log entries?");
+}
+
+SyncButton syncButton(bool syncing) {
+    if (syncing) return {QStringLiteral("Syncing..."), false, true};
+    return {QStringLiteral("Sync Now"), true, false};
+}
+
+bool retryEnabled(const QVariantMap& summary) { return asInt(summary.value(QStringLiteral("failed"))) != 0; }
+
+}  // namespace qpos::sync_center

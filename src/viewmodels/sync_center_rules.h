@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace qpos::sync_center {
+
+// The sync center's view rules: the status banner, the queue, conflict and
+// log tiles, and the paging of the log list.
+
+// A count as the service gives it: a number as an integer, 0 for anything else.
+int asInt(const QVariant& value);
+
+// The queue filter chips ("" for "All") and the log filter segments.
+const QStringList& queueFilters();       // "", "pending", "failed", "synced"
+const QStringList& queueFilterLabels();  // "All", "pending", "failed", "synced"
+const QStringList& logFilters();         // "", "success", "failed", "running"
+const QStringList& logFilterLabels();    // "All", "Success", "Failed", "Running"
+const QList<int>& pageSizes();           // 10, 25, 50
+
+// The banner's six labelled values, in order: "Mode", "Status", "Offline
+// Queue", "Failed", "Conflicts", "Last Sync". The mode is the summary's, or
+// the view model's online flag while no summary has been loaded.
+QList<QPair<QString, QString>> bannerValues(const QVariantMap& summary, bool online, const QString& statusText);
+// "online", "syncing" or anything else (the banner's colour).
+QString bannerMode(const QVariantMap& summary, bool online);
+
+struct Tile {
+    QString title;
+    QString subtitle;
+    QString trailing;
+    const char* icon = "";
+};
+Tile queueTile(const QVariantMap& row);
+Tile conflictTile(const QVariantMap& row);
+Tile logTile(const QVariantMap& row);
+
+// The log rows whose status equals the filter; all for "".
+QList<QVariantMap> filteredLogs(const QList<QVariantMap>& logs, const QString& filter);
+
+// Log paging: 1 page without rows; pages are `size` rows.
+int pageCount(int rows, int size);
+// A page index brought back into range (the last page when beyond it).
+int clampedPage(int page, int rows, int size);
+// The first index and count of the rows shown on the page.
+QPair<int, int> visibleRange(int page, int rows, int size);
+// "(page + 1) / (pages)".
+QString pagerText(int page, int rows, int size);
+bool previousEnabled(int page);
+bool nextEnabled(int page, int rows, int size);
+
+// The clear-logs question for the log filter.
+QString clearLogsQuestion(const QString& logFilter);
+
+// The "Sync Now" button while a cycle runs or not.
+struct SyncButton {
+    QString text;
+    bool enabled = true;
+    bool busy = false;
+};
+SyncButton syncButton(bool syncing);
+// "Retry Failed" needs failed records.
+bool retryEnabled(const QVariantMap& summary);
+
+}  // namespace qpos::sync_center

@@ -1,0 +1,91 @@
+// The sync center's paging, tiles, banner and button rules.
+#include <gtest/gtest.h>
+
+#include "viewmodels/sync_center_rules.h"
+
+using namespace qpos;
+using namespace qpos::sync_center;
+
+TEST(SyncCenterRules, LogPagesFollowTheRowsAndThePageSize) {
+    const struct {
+        int rows, size, page;
+        const char* text;
+        int first, shown;
+        bool previous, next;
+    } cases[] = {
+        {23, 10, 0, "1 / 3", 0, 10, false, true},
+        {23, 10, 2, "3 / 3", 20, 3, true, false},
+        {25, 25, clampedPage(2, 25, 25), "1 / 1", 0, 25, false, false},
+        {0, 10, 0, "1 / 1", 0, 0, false, false},
+        {11, 10, clampedPage(5, 11, 10), "2 / 2", 10, 1, true, false},
+        {50, 50, 0, "1 / 1", 0, 50, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 rows, size %2, page %3").arg(c.rows).arg(c.size).arg(c.page).toStdString());
+        EXPECT_EQ(pagerText(c.page, c.rows, c.size), c.text);
+        EXPECT_EQ(visibleRange(c.page, c.rows, c.size), qMakePair(c.first, c.shown));
+        EXPECT_EQ(previousEnabled(c.page), c.previous);
+        EXPECT_EQ(nextEnabled(c.page, c.rows, c.size), c.next);
+    }
+}
+
+TEST(SyncCenterRules, TilesReadTheirRows) {
+    const Tile queue = queueTile({{"record_type", "sale"},
+                                  {"reference_number", "INV-1"},
+                                  {"status", "failed"},
+                                  {"created_at", "2025-01-06T08:00:00.000"},
+                                  {"last_error", "Offline"}});
+    EXPECT_EQ(queue.title, "sale \u2022 INV-1");
+    EXPECT_EQ(queue.subtitle, "failed \u2022 Jan 06, 2025 08:00 AM\nOffline");
+    EXPECT_EQ(queue.trailing, "Try 0");
+    EXPECT_STREQ(queue.icon, "receipt");
+    EXPECT_EQ(queueTile({}).title, "record \u2022 ");
+    EXPECT_EQ(queueTile({{"attempt_count", 3}}).trailing, "Try 3");
+    EXPECT_EQ(queueTile({{"attempt_count", "3"}}).trailing, "Try 0");
+    EXPECT_STREQ(queueTile({{"record_type", "terminal"}}).icon, "cloud-upload");
+
+    const Tile log = logTile({{"action", "AUTO_SYNC"},
+                              {"status", "success"},
+                              {"message", "Online"},
+                              {"pending_count", 2},
+                              {"success_count", 5},
+                              {"failed_count", 0},
+                              {"completed_at", "x"}});
+    EXPECT_EQ(log.title, "AUTO_SYNC \u2022 success");
+    EXPECT_EQ(log.subtitle, "Online\nPending: 2 \u2022 Success: 5 \u2022 Failed: 0");
+    EXPECT_EQ(log.trailing, "Done");
+    EXPECT_EQ(logTile({{"completed_at", ""}}).trailing, "Running");
+
+    EXPECT_EQ(conflictTile({{"conflict_type", "duplicate_invoice"},
+                            {"reference_number", "INV-9"},
+                            {"details", "Duplicate"},
+                            {"status", "pending"}})
+                  .subtitle,
+              "Duplicate\nStatus: pending");
+}
+
+TEST(SyncCenterRules, BannerButtonsAndQuestions) {
+    const auto none = bannerValues({}, true, "Online");
+    EXPECT_EQ(none.value(0).second, "Online");
+    EXPECT_EQ(none.value(2).second, "0 pending");
+    EXPECT_EQ(none.value(5).second, "-");
+    const auto loaded =
+        bannerValues({{"mode", "syncing"}, {"pending", 4}, {"failed", 1}, {"last_sync", "t"}}, false, "Synced");
+    EXPECT_EQ(loaded.value(0), qMakePair(QString("Mode"), QString("Syncing")));
+    EXPECT_EQ(loaded.value(1).second, "Synced");
+    EXPECT_EQ(loaded.value(2).second, "4 pending");
+    EXPECT_EQ(loaded.value(5).second, "t");
+    EXPECT_EQ(bannerValues({{"last_sync", "2025-02-03T13:05:00.000"}}, true, "").value(5).second,
+              "Feb 03, 2025 01:05 PM");
+    EXPECT_EQ(bannerValues({{"mode", "offline"}}, true, "").value(0).second, "Offline");
+
+    EXPECT_EQ(clearLogsQuestion("failed"), "Remove failed sync log entries?");
+    EXPECT_EQ(clearLogsQuestion(""), "Remove all local sync log entries?");
+    EXPECT_EQ(syncButton(true).text, "Syncing...");
+    EXPECT_FALSE(syncButton(true).enabled);
+    EXPECT_TRUE(syncButton(false).enabled);
+    EXPECT_FALSE(retryEnabled({{"failed", 0}}));
+    EXPECT_TRUE(retryEnabled({{"failed", 2}}));
+    EXPECT_EQ(filteredLogs({{{"status", "failed"}}, {{"status", "success"}}}, "failed").size(), 1);
+    EXPECT_EQ(filteredLogs({{{"status", "failed"}}, {{"status", "success"}}}, "").size(), 2);
+}
