@@ -105,6 +105,9 @@ class TransactionRepository;
 class UserRepository;
 class XReadingService;
 class ZReadingService;
+class LaundryRepository;
+class LaundrySaleRecorder;
+class LaundryViewModel;
 struct ZReading;
 
 // The composition root: builds every long-lived object once, in start-up
@@ -274,6 +277,13 @@ public:
     ShiftSyncService& shiftSync();
     RemoteSalesPull& remoteSales() { return *remoteSales_; }
 
+    // The laundry module: its tables, stage moves with their supply deduction
+    // and the sale of a completed paid order through the sale recorder; the
+    // view model of its screens, made on first use (follows the refresh
+    // signal).
+    LaundryRepository& laundry() { return *laundry_; }
+    LaundryViewModel& laundryViewModel();
+
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
     // Makes the catalogue's view model (when not made yet) with its first
@@ -397,6 +407,9 @@ private:
     std::unique_ptr<StockMovementSync> stockSync_;
     std::unique_ptr<SalesSyncService> salesSync_;
     std::unique_ptr<RemoteSalesPull> remoteSales_;
+    std::unique_ptr<LaundrySaleRecorder> laundrySales_;
+    std::unique_ptr<LaundryRepository> laundry_;
+    std::unique_ptr<LaundryViewModel> laundryViewModel_;
 };
 
 }  // namespace qpos
