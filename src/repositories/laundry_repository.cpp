@@ -65,7 +65,8 @@ void LaundryRepository::ensureSeeded() {
     if (seedFailure_) throw *seedFailure_;
     if (seeded_) return;
     try {
-        deps_.db.repairSchema();
+        // A terminal whose start-up brought the schema up to date needs no second pass.
+        if (!deps_.db.schemaCurrent()) deps_.db.repairSchema();
         mergeDuplicateSupplies();
         seeded_ = true;
     } catch (const AppError& e) {

@@ -48,7 +48,8 @@ public:
 
     // ---- set-up and reads ---------------------------------------------------
 
-    // Once per repository: the schema pass, then duplicate supplies (same
+    // Once per repository: the schema pass unless this run has brought the
+    // schema up to date already, then duplicate supplies (same
     // name and unit, trimmed, any case) made inactive but for the first by
     // "name, unit". A failure stays the answer of every later call.
     void ensureSeeded();
