@@ -30,6 +30,7 @@
 #include "repositories/expiry_repository.h"
 #include "repositories/inventory_repository.h"
 #include "repositories/kiosk_repository.h"
+#include "repositories/laundry_repository.h"
 #include "repositories/open_bill_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
@@ -65,6 +66,7 @@
 #include "services/inspection_mode_service.h"
 #include "services/inventory_alert_service.h"
 #include "services/invoice_number_service.h"
+#include "services/laundry_sale_recorder.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/manager_approver.h"
@@ -104,6 +106,7 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
+#include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
@@ -397,6 +400,11 @@ AppServices::AppServices(AppDatabase& database)
     backupDeps.user = permissionChecker_.get();
     backup_ = std::make_unique<BackupService>(backupDeps);
     qaTestData_ = std::make_unique<QaTestDataService>();
+    laundrySales_ = std::make_unique<LaundrySaleRecorder>(LaundrySaleRecorder::Dependencies{
+        *saleRecorder_, *shiftRepository_, [this] { return settingsRepository_->getSettings(); }});
+    LaundryRepository::Dependencies laundryDeps{database_, laundrySales_.get()};
+    laundryDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
+    laundry_ = std::make_unique<LaundryRepository>(laundryDeps);
 }
 
 void AppServices::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
@@ -1032,5 +1040,14 @@ SaleDocumentPrinter& AppServices::saleDocuments() {
 const PermissionChecker& AppServices::signedInUser() const { return *permissionChecker_; }
 
 ShiftSyncService& AppServices::shiftSync() { return static_cast<ShiftSyncService&>(*shiftSync_); }
+
+LaundryViewModel& AppServices::laundryViewModel() {
+    if (!laundryViewModel_) {
+        laundryViewModel_ = std::make_unique<LaundryViewModel>(*laundry_, permissionChecker_.get());
+        laundryViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("LaundryViewModel");
+    }
+    return *laundryViewModel_;
+}
 
 }  // namespace qpos

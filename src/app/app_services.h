@@ -114,6 +114,9 @@ class TransactionRepository;
 class UserRepository;
 class XReadingService;
 class ZReadingService;
+class LaundryRepository;
+class LaundrySaleRecorder;
+class LaundryViewModel;
 struct ZReading;
 
 // The composition root: builds every long-lived object once, in start-up
@@ -298,6 +301,13 @@ public:
     };
     void setSyncCycleHooks(SyncCycleHooks hooks) { syncCycleHooks_ = std::move(hooks); }
 
+    // The laundry module: its tables, stage moves with their supply deduction
+    // and the sale of a completed paid order through the sale recorder; the
+    // view model of its screens, made on first use (follows the refresh
+    // signal).
+    LaundryRepository& laundry() { return *laundry_; }
+    LaundryViewModel& laundryViewModel();
+
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
     // Makes the catalogue's view model (when not made yet) with its first
@@ -425,6 +435,9 @@ private:
     std::unique_ptr<StoreSnapshotClient> storeSnapshots_;
     std::unique_ptr<StoreSnapshotImport> storeSnapshotImport_;
     SyncCycleHooks syncCycleHooks_;
+    std::unique_ptr<LaundrySaleRecorder> laundrySales_;
+    std::unique_ptr<LaundryRepository> laundry_;
+    std::unique_ptr<LaundryViewModel> laundryViewModel_;
 };
 
 }  // namespace qpos

@@ -4,14 +4,13 @@
 #include <QUuid>
 
 #include "local_db/app_database.h"
+#include "models/laundry_models.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
 
 namespace qpos {
 
 namespace {
-
-const QString kLaundryBasisStage = QStringLiteral("per_kilo|washing");
 
 QList<ProductRecipeRepository::Source> sourcesOf(const QList<QVariantMap>& rows) {
     QList<ProductRecipeRepository::Source> out;
@@ -58,14 +57,15 @@ QList<ProductRecipeRepository::Line> ProductRecipeRepository::coffeeRecipe(const
 
 QList<ProductRecipeRepository::Line> ProductRecipeRepository::laundryRecipe(const QString& productId) {
     QList<Line> out;
-    const auto rows =
-        db_.rawQuery(QStringLiteral("SELECT supply_id, quantity_per_unit, variant_name FROM laundry_recipes "
-                                    "WHERE product_id = ? ORDER BY rowid"),
-                     {productId});
+    const auto rows = db_.rawQuery(
+        QStringLiteral("SELECT supply_id, quantity_per_unit, variant_name, usage_basis FROM laundry_recipes "
+                       "WHERE product_id = ? ORDER BY rowid"),
+        {productId});
     for (const QVariantMap& r : rows)
         out.append({cleanText(r.value(QStringLiteral("supply_id"))),
                     decimalOr(r.value(QStringLiteral("quantity_per_unit")), 0),
-                    laundryVariantFromStored(cleanText(r.value(QStringLiteral("variant_name"))))});
+                    LaundryRecipeItem::productVariantOf(cleanText(r.value(QStringLiteral("variant_name"))),
+                                                        cleanText(r.value(QStringLiteral("usage_basis"))))});
     return out;
 }
 
@@ -101,27 +101,16 @@ void ProductRecipeRepository::saveCoffeeRecipe(const QString& productId, const Q
 void ProductRecipeRepository::saveLaundryRecipe(const QString& productId, const QList<Line>& lines) {
     db_.transaction([&] {
         db_.execute(QStringLiteral("DELETE FROM laundry_recipes WHERE product_id = ?"), {productId});
-        for (const Line& line : lines)
-            db_.insert(QStringLiteral("laundry_recipes"),
-                       {{QStringLiteral("id"), newId()},
-                        {QStringLiteral("product_id"), productId},
-                        {QStringLiteral("supply_id"), line.sourceId},
-                        {QStringLiteral("quantity_per_unit"), line.quantity},
-                        {QStringLiteral("variant_name"), laundryStoredVariant(line.variantName)}},
-                       AppDatabase::Conflict::Abort);
+        for (const Line& line : lines) {
+            LaundryRecipeItem item;
+            item.id = newId();
+            item.productId = productId;
+            item.supplyId = line.sourceId;
+            item.quantityPerUnit = line.quantity;
+            item.variantName = line.variantName;
+            db_.insert(QStringLiteral("laundry_recipes"), item.toProductMap(), AppDatabase::Conflict::Abort);
+        }
     });
-}
-
-QString ProductRecipeRepository::laundryStoredVariant(const QString& variantName) {
-    const QString v = variantName.trimmed();
-    return v.isEmpty() ? kLaundryBasisStage : kLaundryBasisStage + QLatin1Char('|') + v;
-}
-
-QString ProductRecipeRepository::laundryVariantFromStored(const QString& stored) {
-    const QStringList parts = stored.split(QLatin1Char('|'));
-    if (parts.size() == 1) return stored.trimmed();
-    if (parts.size() == 2) return {};
-    return parts.mid(2).join(QLatin1Char('|')).trimmed();
 }
 
 }  // namespace qpos

@@ -10,9 +10,9 @@ class AppDatabase;
 
 // The coffee and laundry recipes of one product as the product form edits
 // them: the active ingredients and supplies to choose from, the product's
-// stored rows, and replacing them. Laundry rows are stored in the form the
-// sale deduction reads: "per_kilo|washing", followed by "|" and the variant
-// name when the row is for one variant only.
+// stored rows, and replacing them. A laundry row keeps the variant it is for
+// in variant_name ("" for every variant) and the basis "per_kilo" and stage
+// "washing" in usage_basis and usage_stage, the form the sale deduction reads.
 class ProductRecipeRepository {
 public:
     struct Source {
@@ -39,9 +39,6 @@ public:
     // removes the recipe.
     virtual void saveCoffeeRecipe(const QString& productId, const QList<Line>& lines);
     virtual void saveLaundryRecipe(const QString& productId, const QList<Line>& lines);
-
-    static QString laundryStoredVariant(const QString& variantName);
-    static QString laundryVariantFromStored(const QString& stored);
 
 private:
     QString newId() const;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "local_db/app_database.h"
+#include "models/laundry_models.h"
 #include "models/product.h"
 #include "repositories/branch_lookup.h"
 #include "repositories/expiry_repository.h"
@@ -112,18 +113,6 @@ std::optional<double> convertCoffeeUnit(const QString& fromUnit, const QString& 
         return pieces;
     }
     return std::nullopt;
-}
-
-// ---- laundry recipe lines ---------------------------------------------------
-// laundry_recipes.variant_name holds, for a line saved by the laundry module,
-// its usage basis and stage ("per_kilo|washing"), optionally followed by the
-// product variant the line is for ("per_kilo|washing|Large"). A plain text is
-// a variant name as it is. A line without a variant applies to every variant.
-QString laundryLineVariant(const QString& stored) {
-    const QStringList parts = stored.split(QLatin1Char('|'));
-    if (parts.size() == 1) return stored.trimmed();
-    if (parts.size() == 2) return {};
-    return parts.mid(2).join(QLatin1Char('|')).trimmed();
 }
 
 // The whole work of one line, over the dependencies of the deduction.
@@ -449,12 +438,14 @@ private:
         const QString selection = line_.variantName.trimmed();
         const QString note = QStringLiteral("Used by ") + line_.productName;
         const auto rows = db_.rawQuery(
-            QStringLiteral("SELECT r.supply_id, r.quantity_per_unit, r.variant_name, s.name, s.unit "
+            QStringLiteral("SELECT r.supply_id, r.quantity_per_unit, r.variant_name, r.usage_basis, s.name, s.unit "
                            "FROM laundry_recipes r JOIN laundry_supplies s ON s.id = r.supply_id AND s.is_active = 1 "
                            "WHERE r.product_id = ? ORDER BY r.rowid"),
             {line_.productId});
         for (const QVariantMap& row : rows) {
-            const QString variant = laundryLineVariant(readText(col(row, "variant_name")));
+            // A line without a variant applies to every variant.
+            const QString variant = LaundryRecipeItem::productVariantOf(readText(col(row, "variant_name")),
+                                                                        readText(col(row, "usage_basis")));
             if (!variant.isEmpty() && variant != selection) continue;
             const double amount = quantityOf(col(row, "quantity_per_unit")) * line_.quantity;
             if (!(amount > 0)) continue;

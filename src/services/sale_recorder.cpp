@@ -3,10 +3,12 @@
 #include <QDebug>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 
 #include "local_db/app_database.h"
 #include "models/payment_method_config.h"
+#include "models/transaction_item.h"
 #include "repositories/sale_stock_deduction.h"
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
@@ -284,6 +286,69 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
         }
     }
     return transaction.id;
+}
+
+QString SaleRecorder::saveServiceSale(const QList<ServiceLine>& lines, const Payment& payment,
+                                      const TaxBreakdown& taxBreakdown, const PosTransaction& transaction) {
+    AppDatabase& db = deps_.db;
+    if (!db.isOpen()) throw AppError::state(QStringLiteral("Database has not been initialized"));
+    if (lines.isEmpty()) throw AppError::state(QStringLiteral("Cart is empty. Add products before holding a bill."));
+    if (transaction.isOpenBill()) throw AppError::state(QStringLiteral("A service sale is stored completed."));
+    const auto amount = [](double v) { return isMoneyAmount(v) && v >= 0; };
+    for (const ServiceLine& line : lines) {
+        if (line.productName.trimmed().isEmpty())
+            throw AppError::state(QStringLiteral("Invalid product found in cart."));
+        if (!std::isfinite(line.quantity) || line.quantity <= 0)
+            throw AppError::state(QStringLiteral("Invalid quantity for ") + line.productName + QStringLiteral("."));
+        if (!amount(line.unitPrice) || !amount(line.discount))
+            throw AppError::state(QStringLiteral("Invalid unit price for ") + line.productName + QStringLiteral("."));
+    }
+    validateSaleAmounts(transaction, payment);
+    const bool ownCommit = !db.inTransaction();
+    Payment salePayment = payment;
+    if (salePayment.transactionId.isEmpty()) salePayment.transactionId = transaction.id;
+
+    db.flatTransaction([&] {
+        const QVariantMap saleMap = transaction.toMap();
+        deps_.sales.insertSale(saleMap);
+        deps_.offline.enqueueNewSourceRecord(QStringLiteral("sale"), transaction.invoiceNumber, transaction.id,
+                                             QStringLiteral("transactions"), saleMap);
+        const QVariantMap paymentMap = salePayment.toMap();
+        deps_.sales.insertPayment(paymentMap);
+        deps_.offline.enqueueNewSourceRecord(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
+                                             QStringLiteral("payments"), paymentMap);
+        recordSaleAudit(transaction, saleMap, paymentMap, salePayment);
+        deps_.sales.replaceTaxBreakdown(transaction.id,
+                                        taxBreakdown.toMap(newId(), transaction.id, transaction.createdAt));
+        insertDiscountAudit(transaction, taxBreakdown);
+        for (const ServiceLine& line : lines) {
+            TransactionItem item;
+            item.id = newId();
+            item.transactionId = transaction.id;
+            item.productId = line.productId;
+            item.productName = line.productName;
+            item.categoryId = line.categoryId;
+            item.categoryName = line.categoryName;
+            if (!line.variantDetails.isEmpty()) item.variantDetails = line.variantDetails;
+            item.quantity = line.quantity;
+            item.price = line.unitPrice;
+            item.discount = line.discount;
+            item.total = std::max(0.0, line.unitPrice * line.quantity - line.discount);
+            deps_.sales.insertLine(item.toMap());
+        }
+        markInvoiceUsedInSale(transaction);
+    });
+    if (ownCommit) pushCommittedSale(transaction.id);
+    return transaction.id;
+}
+
+void SaleRecorder::pushCommittedSale(const QString& transactionId) {
+    if (!deps_.sync) return;
+    try {
+        if (shouldAutoSyncOnSaleCompleted()) deps_.sync->syncTransactionInBackground(transactionId);
+    } catch (const std::exception& e) {
+        qCWarning(lcSales).noquote() << QStringLiteral("Sale background sync failed: ") + errorText(e);
+    }
 }
 
 CreditSale SaleRecorder::creditSaleOf(const PosTransaction& sale, const Payment& payment) {

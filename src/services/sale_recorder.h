@@ -68,6 +68,32 @@ public:
     QString saveTransaction(const QList<CartItem>& items, const Payment& payment, const TaxBreakdown& taxBreakdown,
                             const PosTransaction& transaction);
 
+    // One line of a sale of a service that is no catalogue product (a
+    // laundry order): nothing is read from or deducted in the catalogue.
+    struct ServiceLine {
+        QString productId{};
+        QString productName{};
+        QString categoryId{};
+        QString categoryName{};
+        QString variantDetails{};  // "" for none
+        double quantity = 1;
+        double unitPrice = 0;
+        double discount = 0;  // pesos for the whole line
+    };
+
+    // Stores a completed sale of service lines with its payment and tax
+    // breakdown: the same rows, audit entries, offline records and invoice
+    // number marking as saveTransaction, without catalogue reads, stock
+    // deductions, cost snapshots or a credit posting (the payment is money
+    // received). Inside the caller's open transaction when there is one (the
+    // caller then starts the push with pushCommittedSale after its commit),
+    // else in its own, followed by the push. Refusals throw; nothing stays.
+    QString saveServiceSale(const QList<ServiceLine>& lines, const Payment& payment, const TaxBreakdown& taxBreakdown,
+                            const PosTransaction& transaction);
+    // The backend push of a committed sale, when automatic sync on sale
+    // completion is on; never throws.
+    void pushCommittedSale(const QString& transactionId);
+
     // Start-up repair of sales stored by a run that ended before it marked
     // their invoice numbers (builds that marked them after the commit): each
     // such number becomes "used" by its sale and gets its "invoice" queue

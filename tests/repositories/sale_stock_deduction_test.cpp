@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "local_db/app_database.h"
+#include "local_db/schema/schema.h"
 #include "models/product.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/sale_stock_deduction.h"
@@ -649,6 +650,35 @@ TEST(SaleStockDeduction, LaundryLinesApplyToTheSoldVariant) {
         EXPECT_DOUBLE_EQ(f.number("SELECT stock_qty FROM laundry_supplies WHERE id = 'soap'"), c.left)
             << c.selection.toStdString();
     }
+}
+
+TEST(SaleStockDeduction, LaundryRowsSplitByTheSchemaPassStillDeduct) {
+    DeductionFixture f;
+    f.noBranch();
+    Product wash{.id = "wash", .name = "Wash & Fold", .stockQty = 0};
+    wash.isLaundryItem = true;
+    wash.trackStockQuantity = false;
+    f.insertProduct(wash);
+    f.addSupply("soap", "Soap", 1000);
+    f.row("laundry_services", {{"id", "svc"}, {"name", "Wash"}});
+    // Rows as the form before the usage columns stored them.
+    f.sql().exec("UPDATE laundry_recipes SET usage_basis = '', usage_stage = ''");
+    f.addLaundryRecipe("l1", "wash", "soap", 2, "per_kilo|washing");
+    f.addLaundryRecipe("l2", "wash", "soap", 8, "per_kilo|washing|Large");
+    f.addLaundryRecipe("l3", "wash", "soap", 16, " Small ");
+    f.addLaundryRecipe("l4", "svc", "soap", 1, "per_order|ready");
+    schema::ensureLaundryRecipeUsageColumns(f.sql());
+    schema::ensureLaundryRecipeUsageColumns(f.sql());  // a second pass changes nothing
+    QStringList stored;
+    for (const QVariantMap& r :
+         f.sql().select("SELECT id, variant_name, usage_basis, usage_stage FROM laundry_recipes ORDER BY id"))
+        stored << QStringList{r["id"].toString(), r["variant_name"].toString(), r["usage_basis"].toString(),
+                              r["usage_stage"].toString()}
+                      .join('|');
+    EXPECT_EQ(stored, (QStringList{"l1||per_kilo|washing", "l2|Large|per_kilo|washing", "l3|Small|per_kilo|washing",
+                                   "l4|per_order|ready|per_order|ready"}));
+    f.sell({f.line("wash", "Wash & Fold", 1, "Large")});
+    EXPECT_DOUBLE_EQ(f.number("SELECT stock_qty FROM laundry_supplies WHERE id = 'soap'"), 990);
 }
 
 TEST(SaleStockDeduction, LaundrySuppliesWithAndWithoutABranch) {

@@ -222,11 +222,17 @@ TEST_F(ProductFormSave, LaundryRowsAreStoredInTheFormTheSaleReads) {
     in.laundryVisible = in.isLaundryItem = true;
     in.laundryRecipe = {{"s1", "2", "Large"}, {"s1", "1", ""}};
     waitResult(form.save(in));
-    const auto rows =
-        fx.db().rawQuery("SELECT variant_name FROM laundry_recipes WHERE product_id = 'lp' ORDER BY rowid");
+    const auto rows = fx.db().rawQuery(
+        "SELECT variant_name, usage_basis, usage_stage FROM laundry_recipes WHERE product_id = 'lp' "
+        "ORDER BY rowid");
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].value("variant_name").toString(), QStringLiteral("per_kilo|washing|Large"));
-    EXPECT_EQ(rows[1].value("variant_name").toString(), QStringLiteral("per_kilo|washing"));
+    // The variant alone in variant_name, the basis and stage beside it.
+    EXPECT_EQ(rows[0].value("variant_name").toString(), QStringLiteral("Large"));
+    EXPECT_EQ(rows[1].value("variant_name").toString(), QStringLiteral(""));
+    for (const QVariantMap& row : rows) {
+        EXPECT_EQ(row.value("usage_basis").toString(), QStringLiteral("per_kilo"));
+        EXPECT_EQ(row.value("usage_stage").toString(), QStringLiteral("washing"));
+    }
     EXPECT_EQ(recipes->laundryRecipe("lp")[0].variantName, QStringLiteral("Large"));
 }
 

@@ -336,3 +336,52 @@ void ensureQueueTicketDailyNumbers(SqlRunner& db) {
 }
 
 }  // namespace qpos::schema
+
+namespace qpos::schema {
+
+namespace {
+
+QString recipePiece(const QStringList& parts, int index, const char* fallback) {
+    const QString p = index < parts.size() ? parts.at(index).trimmed() : QString();
+    return p.isEmpty() ? QString::fromLatin1(fallback) : p;
+}
+
+}  // namespace
+
+void ensureLaundryRecipeUsageColumns(SqlRunner& db) {
+    if (!db.tableExists(QStringLiteral("laundry_recipes"))) return;
+    addColumns(db, "laundry_recipes",
+               {{"usage_basis", "TEXT NOT NULL DEFAULT ''"}, {"usage_stage", "TEXT NOT NULL DEFAULT ''"}});
+    // Rows written before the two columns held "basis|stage" in variant_name,
+    // a product row followed by "|" and its variant; a plain text is a
+    // product variant as it is. Only rows not split yet are read, so the
+    // step finds nothing to do once it has run.
+    const auto rows = db.select(QStringLiteral(
+        "SELECT r.id, r.variant_name, EXISTS (SELECT 1 FROM laundry_services s WHERE s.id = r.product_id) AS service "
+        "FROM laundry_recipes r WHERE r.usage_basis = '' OR r.usage_stage = ''"));
+    for (const QVariantMap& row : rows) {
+        const QString stored = row.value(QStringLiteral("variant_name")).toString();
+        const QStringList parts = stored.split(QLatin1Char('|'));
+        const bool split = parts.size() > 1;
+        const QString basis = split ? recipePiece(parts, 0, "per_kilo") : QStringLiteral("per_kilo");
+        const QString stage = split ? recipePiece(parts, 1, "washing") : QStringLiteral("washing");
+        QString variant = stored;
+        if (row.value(QStringLiteral("service")).toInt() == 0)
+            variant = split ? parts.mid(2).join(QLatin1Char('|')).trimmed() : stored.trimmed();
+        db.exec(QStringLiteral(
+                    "UPDATE laundry_recipes SET variant_name = ?, usage_basis = ?, usage_stage = ? WHERE id = ?"),
+                {variant.isNull() ? QStringLiteral("") : variant, basis, stage, row.value(QStringLiteral("id"))});
+    }
+    // The reads of the laundry board, today's figures, the stage deduction's
+    // repeat check and a recipe's rows.
+    run(db, {"CREATE INDEX IF NOT EXISTS idx_laundry_orders_created ON laundry_orders(created_at)",
+             "CREATE INDEX IF NOT EXISTS idx_laundry_orders_status ON laundry_orders(status, completed_at)",
+             "CREATE INDEX IF NOT EXISTS idx_laundry_orders_owing ON laundry_orders(payment_status, status)",
+             "CREATE INDEX IF NOT EXISTS idx_laundry_orders_kept ON laundry_orders(keep_on_board) "
+             "WHERE keep_on_board = 1",
+             "CREATE INDEX IF NOT EXISTS idx_laundry_supply_logs_order ON laundry_supply_logs(order_id, supply_id)",
+             "CREATE INDEX IF NOT EXISTS idx_laundry_supply_logs_created ON laundry_supply_logs(created_at)",
+             "CREATE INDEX IF NOT EXISTS idx_laundry_recipes_product ON laundry_recipes(product_id)"});
+}
+
+}  // namespace qpos::schema

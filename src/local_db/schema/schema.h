@@ -12,7 +12,7 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "53";
+inline constexpr const char* kSchemaRevision = "54";
 
 // ---- Shared table definitions -------------------------------------------
 // The column lists of the base tables that later steps also create when they
@@ -152,6 +152,10 @@ void ensureQueueingKioskSchema(SqlRunner& db);
 // Rebuilds a queue_tickets whose ticket numbers are unique over the whole
 // table into the per-day form, keeping every row.
 void ensureQueueTicketDailyNumbers(SqlRunner& db);
+// laundry_recipes.usage_basis and usage_stage, filled from the "basis|stage"
+// texts of variant_name, which then keeps a product row's variant alone; and
+// the indexes of the laundry reads.
+void ensureLaundryRecipeUsageColumns(SqlRunner& db);
 
 // sync_backup_schema.cpp: offline sync records and backup records.
 void ensureOfflineComplianceSchema(SqlRunner& db);

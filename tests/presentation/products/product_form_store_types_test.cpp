@@ -245,8 +245,8 @@ QList<StoreCase> storeCases() {
          "5000",
          [](ProductFormStoreTypes& t) {
              EXPECT_EQ(t.fx.count("laundry_recipes",
-                                  "supply_id = 'soap' AND quantity_per_unit = 2 AND "
-                                  "variant_name = 'per_kilo|washing'"),
+                                  "supply_id = 'soap' AND quantity_per_unit = 2 AND variant_name = '' AND "
+                                  "usage_basis = 'per_kilo' AND usage_stage = 'washing'"),
                        1);
          }},
         {"electronics",

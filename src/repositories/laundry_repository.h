@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/laundry_models.h"
+#include "repositories/laundry_sale_writer.h"
+
+namespace qpos {
+
+class AppDatabase;
+class AppError;
+class Clock;
+
+// The SQL of the laundry module: services, supplies with this terminal's
+// branch stock, recipes, SMS settings and history, today's figures, and the
+// orders with their stage moves. A move into "washing" or "ready" takes that
+// stage's supplies out of stock, and a completed order that is fully paid is
+// recorded once as a completed sale (LaundrySaleWriter), all in the move's
+// one transaction.
+//
+// Supplies come from the branch this terminal works in
+// (branch_lookup::currentBranchId), which the sale path deducts from too;
+// without any branch they come from laundry_supplies.stock_qty.
+class LaundryRepository {
+public:
+    struct Dependencies {
+        AppDatabase& db;
+        LaundrySaleWriter* sales = nullptr;   // none: a paid completion is refused
+        std::function<QString()> deviceId{};  // this device (its terminal's branch)
+        std::function<QString()> uuid{};      // default: QUuid v4
+        const Clock* clock = nullptr;         // default: Clock::system()
+    };
+    explicit LaundryRepository(Dependencies deps);
+    ~LaundryRepository();
+    LaundryRepository(const LaundryRepository&) = delete;
+    LaundryRepository& operator=(const LaundryRepository&) = delete;
+
+    // The messages of a refused move, word for word.
+    static constexpr const char* kNotFound = "Laundry order was not found.";
+    static constexpr const char* kCancelledFinal = "Cancelled order cannot be changed.";
+    static constexpr const char* kAlreadyCompleted = "Laundry order is already completed.";
+    static constexpr const char* kMoveNotAllowed = "This status move is not allowed.";
+    static constexpr const char* kUpdateFailed = "Unable to update laundry order. Please try again.";
+
+    // ---- set-up and reads ---------------------------------------------------
+
+    // Once per repository: the schema pass unless this run has brought the
+    // schema up to date already, then duplicate supplies (same
+    // name and unit, trimmed, any case) made inactive but for the first by
+    // "name, unit". A failure stays the answer of every later call.
+    void ensureSeeded();
+    // Active services by name.
+    QList<LaundryService> getServices();
+    // Active supplies by name, each with its stock in the current branch (0
+    // without a branch or a balance there).
+    QList<LaundrySupply> getSupplies();
+    // The owner's recipe lines (a service or a catalogue product), by supply
+    // name; lines whose supply is gone are left out.
+    QList<LaundryRecipeItem> getRecipe(const QString& ownerId);
+    // Replaces the owner's lines in one transaction, each with a new id: a
+    // service's in the service form, a product's in the product form
+    // (LaundryRecipeItem::toMap / toProductMap).
+    void saveRecipe(const QList<LaundryRecipeItem>& lines, const QString& ownerId);
+    // The stored settings; the built-in ones, stored, when the row is missing.
+    LaundrySmsSettings getSmsSettings();
+    void saveSmsSettings(const LaundrySmsSettings& settings);
+    // An order's SMS attempts, newest first.
+    QList<LaundrySmsLog> getSmsLogs(const QString& orderId);
+    // Today's figures, summed by the database.
+    LaundryReport getTodayReport();
+
+    // Changes a supply's stock in the current branch (ModuleBranchInventoryService's
+    // movement types: "stock_in" and "return" add, "adjustment" and "set" set,
+    // others take away) and logs the movement with the note "Manual laundry
+    // supply update". Without any branch the supply's own stock changes.
+    // Refusals: "Supply not found.", "Enter a valid quantity.", "This item
+    // is not assigned to the active branch.", "Insufficient stock in the
+    // active branch." Returns the new stock.
+    double adjustSupply(const QString& supplyId, const QString& movementType, double quantity);
+
+    // ---- orders ---------------------------------------------------------------
+
+    // What the stage board shows, newest first: every order not yet completed
+    // or cancelled, completed orders of the last `recentMinutes` (at least a
+    // day) or kept on the board, and orders not cancelled that still owe more
+    // than 0.01.
+    QList<LaundryOrder> getBoardOrders(int recentMinutes = 0);
+    // A page of every order, newest first.
+    QList<LaundryOrder> getOrderHistory(int offset, int limit);
+    // One order, as stored.
+    std::optional<LaundryOrder> getOrder(const QString& id);
+
+    // Stores a new order for the service: a new id when it has none, the
+    // service's id and name, its price when the order has no rate, the
+    // status normalised, the amounts filled (normalizeOrder). An order number
+    // that another order already has moves on to the next free one. Fails
+    // with the database's error.
+    LaundryOrder createOrder(const LaundryOrder& order, const LaundryService& service);
+    // Stores an edited order (payment, notes, keep-on-board) and, once it is
+    // completed and paid, records its sale in the same transaction. The
+    // stage, the deducted-supply flags, the sale id and the stage times stay
+    // as stored: only moves change them.
+    LaundryOrder saveOrder(const LaundryOrder& order, const LaundryCashier& cashier = {});
+    // Moves the order to a status. Nothing on success, else the message for
+    // the user (a refusal, a supply message, kUpdateFailed); throws only
+    // without an open database. The order is read inside the move's
+    // transaction.
+    std::optional<QString> updateOrderStatus(const QString& id, const QString& status,
+                                             const LaundryCashier& cashier = {});
+
+    // ---- rules -----------------------------------------------------------------
+
+    // Trimmed, lower-cased; "received" and "" are "new", "claimed" is "completed".
+    static QString normalizeStatus(const QString& status);
+    // One stage forward, or to "cancelled" before completion.
+    static bool isAllowedMove(const QString& from, const QString& to);
+    // Missing amounts filled and the payment fields made consistent; `now`
+    // is the updated time of an order without one.
+    static LaundryOrder normalizeOrder(const LaundryOrder& order, const QString& now);
+    // The next number after `number` in its series: its trailing digits
+    // counted up in the same width ("L-00000099" → "L-00000100"), or "-2"
+    // appended to a number without digits at its end.
+    static QString nextOrderNumber(const QString& number);
+
+private:
+    QString newId() const;
+    QString nowText() const;
+    QString currentBranchId();
+    void mergeDuplicateSupplies();
+    QString freeOrderNumber(const QString& wanted, const QString& orderId);
+    void ensureSale(LaundryOrder& order, const LaundryCashier& cashier, QStringList& committedSales);
+    void announceSales(const QStringList& saleIds);
+
+    Dependencies deps_;
+    bool seeded_ = false;
+    std::shared_ptr<AppError> seedFailure_;
+};
+
+}  // namespace qpos

@@ -1,0 +1,144 @@
+#include "viewmodels/laundry_viewmodel.h"
+
+#include "models/role_registry.h"
+#include "repositories/laundry_repository.h"
+#include "repositories/permission_checker.h"
+#include "utils/app_error.h"
+
+namespace qpos {
+
+LaundryViewModel::LaundryViewModel(LaundryRepository& repository, const PermissionChecker* user, QObject* parent)
+    : QObject(parent), repository_(repository), user_(user) {
+    // One that never loaded stays empty until its screen loads it.
+    revisions_.setWantsReload([this] { return loaded_; });
+}
+
+bool LaundryViewModel::canOperateLaundry() const {
+    if (!user_ || !user_->isSignedIn()) return false;
+    const QString role = RoleRegistry::normalize(user_->currentUserRole());
+    return role != QLatin1String("viewer") && role != QLatin1String("auditor");
+}
+
+bool LaundryViewModel::canManageLaundrySetup() const {
+    if (!user_ || !user_->isSignedIn()) return false;
+    const QString role = RoleRegistry::normalize(user_->currentUserRole());
+    return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("manager");
+}
+
+void LaundryViewModel::requireOperator() const {
+    if (!user_ || !user_->isSignedIn()) throw AppError::state(QString::fromLatin1(kSignInRequired));
+    if (!canOperateLaundry()) throw AppError::state(QString::fromLatin1(kRoleRefused));
+}
+
+void LaundryViewModel::requireSetup(const QString& orWithRight) const {
+    if (!user_ || !user_->isSignedIn()) throw AppError::state(QString::fromLatin1(kSignInRequired));
+    if (!canManageLaundrySetup() && !user_->can(orWithRight)) throw AppError::state(QString::fromLatin1(kSetupRefused));
+}
+
+void LaundryViewModel::notifySafely() {
+    if (!disposed_) emit changed();
+}
+
+void LaundryViewModel::bumpSafely() {
+    if (!disposed_ && revisions_.controller()) revisions_.bumpOwn();
+}
+
+void LaundryViewModel::load() {
+    if (disposed_) return;
+    isLoading_ = true;
+    notifySafely();
+    try {
+        repository_.ensureSeeded();
+        // Read all, then show all: a failing read leaves the lists as they were.
+        auto services = repository_.getServices();
+        auto supplies = repository_.getSupplies();
+        const LaundrySmsSettings sms = repository_.getSmsSettings();
+        auto orders = repository_.getBoardOrders(sms.completedAutoRemoveMinutes);
+        auto report = repository_.getTodayReport();
+        if (disposed_) return;
+        services_ = std::move(services);
+        supplies_ = std::move(supplies);
+        orders_ = std::move(orders);
+        todayReport_ = std::move(report);
+        smsSettings_ = sms;
+        isLoading_ = false;
+        loaded_ = true;
+        revisions_.markCurrent();
+        notifySafely();
+    } catch (...) {
+        if (!disposed_) {
+            isLoading_ = false;
+            notifySafely();
+        }
+        throw;
+    }
+}
+
+void LaundryViewModel::reloadOrdersAndReport() {
+    if (disposed_) return;
+    orders_ = repository_.getBoardOrders(smsSettings_.completedAutoRemoveMinutes);
+    if (disposed_) return;
+    todayReport_ = repository_.getTodayReport();
+}
+
+LaundryOrder LaundryViewModel::createOrder(const LaundryOrder& order, const LaundryService& service) {
+    requireOperator();
+    const LaundryOrder stored = repository_.createOrder(order, service);
+    reloadOrdersAndReport();
+    notifySafely();
+    bumpSafely();
+    return stored;
+}
+
+LaundryOrder LaundryViewModel::saveOrder(const LaundryOrder& order) {
+    requireOperator();
+    const LaundryOrder stored =
+        repository_.saveOrder(order, LaundryCashier{user_->currentUserId(), user_->currentUserName()});
+    reloadOrdersAndReport();
+    notifySafely();
+    bumpSafely();
+    return stored;
+}
+
+std::optional<QString> LaundryViewModel::updateOrderStatus(const QString& id, const QString& status) {
+    std::optional<QString> result;
+    if (!user_ || !user_->isSignedIn())
+        result = QString::fromLatin1(kSignInRequired);
+    else if (!canOperateLaundry())
+        result = QString::fromLatin1(kRoleRefused);
+    else
+        result =
+            repository_.updateOrderStatus(id, status, LaundryCashier{user_->currentUserId(), user_->currentUserName()});
+    if (!disposed_) orders_ = repository_.getBoardOrders(smsSettings_.completedAutoRemoveMinutes);
+    if (!disposed_) supplies_ = repository_.getSupplies();
+    if (!disposed_) todayReport_ = repository_.getTodayReport();
+    notifySafely();
+    bumpSafely();
+    return result;
+}
+
+QList<LaundryOrder> LaundryViewModel::orderHistory(int offset, int limit) {
+    return repository_.getOrderHistory(offset, limit);
+}
+
+QList<LaundryRecipeItem> LaundryViewModel::getRecipe(const QString& ownerId) { return repository_.getRecipe(ownerId); }
+
+QList<LaundrySmsLog> LaundryViewModel::getSmsLogs(const QString& orderId) { return repository_.getSmsLogs(orderId); }
+
+void LaundryViewModel::saveRecipe(const QList<LaundryRecipeItem>& lines, const QString& ownerId) {
+    requireSetup(QStringLiteral("inventory.edit_product"));
+    repository_.saveRecipe(lines, ownerId);
+    bumpSafely();
+}
+
+double LaundryViewModel::adjustSupply(const QString& supplyId, const QString& movementType, double quantity) {
+    requireSetup(QStringLiteral("inventory.adjust"));
+    const double stock = repository_.adjustSupply(supplyId, movementType, quantity);
+    if (!disposed_) supplies_ = repository_.getSupplies();
+    if (!disposed_) todayReport_ = repository_.getTodayReport();
+    notifySafely();
+    bumpSafely();
+    return stock;
+}
+
+}  // namespace qpos

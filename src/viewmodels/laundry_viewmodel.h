@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "models/laundry_models.h"
+#include "viewmodels/revision_follower.h"
+
+namespace qpos {
+
+class LaundryRepository;
+class PermissionChecker;
+
+// Behind the laundry screen and its dialogs: the active services and
+// supplies (with this terminal's branch stock), the orders of the stage
+// board, today's figures and the SMS settings, and the changes made to them.
+//
+// Orders, stage moves and payments need a signed-in user whose role may
+// operate the laundry (every role but viewer and auditor); set-up changes
+// (supply stock, recipes) an owner, admin or manager, or the matching
+// catalogue right. With nobody signed in everything is refused.
+//
+// A change reloads what it touched at once and bumps the refresh signal as
+// this view model's own revision; other revisions reload everything once
+// (RevisionFollower), never while a load runs.
+class LaundryViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kSignInRequired = "Sign in to work on laundry orders.";
+    static constexpr const char* kRoleRefused = "Your role cannot work on laundry orders.";
+    static constexpr const char* kSetupRefused = "Your role cannot change the laundry set-up.";
+
+    LaundryViewModel(LaundryRepository& repository, const PermissionChecker* user, QObject* parent = nullptr);
+
+    const QList<LaundryService>& services() const { return services_; }
+    const QList<LaundrySupply>& supplies() const { return supplies_; }
+    const QList<LaundryOrder>& orders() const { return orders_; }
+    const std::optional<LaundryReport>& todayReport() const { return todayReport_; }
+    const LaundrySmsSettings& smsSettings() const { return smsSettings_; }
+    bool isLoading() const { return isLoading_; }
+    bool isDisposed() const { return disposed_; }
+
+    // The role rules above.
+    bool canOperateLaundry() const;
+    bool canManageLaundrySetup() const;
+
+    // Everything at once; a failure clears the loading flag, keeps what was
+    // shown and reaches the caller.
+    void load();
+    // Store, then reload the orders and today's figures; failures (a refusal
+    // included) reach the caller.
+    LaundryOrder createOrder(const LaundryOrder& order, const LaundryService& service);
+    LaundryOrder saveOrder(const LaundryOrder& order);
+    // The move's message, nothing on success; whatever the result the orders,
+    // supplies and today's figures are reloaded.
+    std::optional<QString> updateOrderStatus(const QString& id, const QString& status);
+    // A page of the order history, newest first (not kept).
+    QList<LaundryOrder> orderHistory(int offset, int limit);
+
+    // The repository's reads, nothing cached.
+    QList<LaundryRecipeItem> getRecipe(const QString& ownerId);
+    QList<LaundrySmsLog> getSmsLogs(const QString& orderId);
+    // Replaces the owner's recipe, then bumps the refresh signal.
+    void saveRecipe(const QList<LaundryRecipeItem>& lines, const QString& ownerId);
+    // Changes a supply's stock in the active branch and reloads the supplies
+    // and today's figures; returns the new stock.
+    double adjustSupply(const QString& supplyId, const QString& movementType, double quantity);
+
+    // Follows the refresh revision (RevisionFollower's rules).
+    RevisionFollower& revisions() { return revisions_; }
+    // A revision arrives from the refresh controller.
+    void refreshFromRevision(int revision) { revisions_.revisionArrived(revision); }
+    // From now on nothing changes and nothing is announced.
+    void dispose() { disposed_ = true; }
+
+signals:
+    void changed();
+
+private:
+    void requireOperator() const;
+    void requireSetup(const QString& orWithRight) const;
+    void notifySafely();
+    void bumpSafely();
+    void reloadOrdersAndReport();
+
+    LaundryRepository& repository_;
+    const PermissionChecker* user_;
+    QList<LaundryService> services_;
+    QList<LaundrySupply> supplies_;
+    QList<LaundryOrder> orders_;
+    std::optional<LaundryReport> todayReport_;
+    LaundrySmsSettings smsSettings_;
+    bool isLoading_ = false;
+    bool disposed_ = false;
+    bool loaded_ = false;
+    RevisionFollower revisions_{[this] {
+        if (!isLoading_ && !disposed_) load();
+    }};
+};
+
+}  // namespace qpos

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "app/app_services.h"
+#include "local_db/app_database.h"
+#include "models/laundry_models.h"
+#include "repositories/laundry_repository.h"
+#include "support/admin_app.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/laundry_viewmodel.h"
+
+using namespace qpos;
+
+// The application's laundry: the view model acts for the signed-in user, and
+// a paid order completed on the board becomes a sale of that user numbered
+// from this terminal's invoice series.
+TEST(LaundryWiring, APaidOrderCompletedOnTheBoardIsASaleOfTheSignedInUser) {
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    AppServices& services = *admin.started.services;
+    const auto user = services.auth().currentUser();
+    ASSERT_TRUE(user.has_value());
+    LaundryViewModel& laundry = services.laundryViewModel();
+    EXPECT_EQ(&laundry, &services.laundryViewModel());
+    EXPECT_TRUE(services.createdViewModels().contains("LaundryViewModel"));
+    EXPECT_TRUE(laundry.canOperateLaundry());
+
+    services.database().execute(
+        QStringLiteral("INSERT INTO laundry_services (id, name, price) VALUES ('s1', 'Wash', 50)"));
+    laundry.load();
+    ASSERT_EQ(laundry.services().size(), 1);
+    LaundryOrder order;
+    order.orderNumber = QStringLiteral("L-00000001");
+    order.customerName = QStringLiteral("Bea");
+    order.quantity = 3;
+    order.paidAmount = 150;
+    const LaundryOrder stored = laundry.createOrder(order, laundry.services().first());
+    EXPECT_EQ(stored.paymentStatus, "paid");
+    for (const char* stage : {"washing", "drying", "folding", "ready", "completed"})
+        ASSERT_EQ(laundry.updateOrderStatus(stored.id, QString::fromLatin1(stage)), std::nullopt) << stage;
+
+    const auto sales = services.database().rawQuery(
+        QStringLiteral("SELECT cashier_id, invoice_number, order_type, grand_total FROM transactions"));
+    ASSERT_EQ(sales.size(), 1);
+    EXPECT_EQ(sales.first().value("cashier_id").toString(), user->id);
+    EXPECT_EQ(sales.first().value("order_type").toString(), "laundry_order");
+    EXPECT_DOUBLE_EQ(sales.first().value("grand_total").toDouble(), 150);
+    EXPECT_EQ(services.database()
+                  .rawQuery(QStringLiteral("SELECT status FROM invoice_number_logs WHERE invoice_number = ?"),
+                            {sales.first().value("invoice_number")})
+                  .value(0)
+                  .value("status")
+                  .toString(),
+              "used");
+}
