@@ -8,7 +8,11 @@
 #include "services/sync/stock_movement_sync.h"
 #include "services/sync/sync_context.h"
 
+#include "repositories/coffee_shop_repository.h"
 #include "repositories/electronics_serial_repository.h"
+#include "services/coffee_branch_stock_service.h"
+#include "services/coffee_shop_sync.h"
+#include "viewmodels/coffee_shop_viewmodel.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -392,6 +396,10 @@ AppServices::AppServices(AppDatabase& database)
     backupDeps.user = permissionChecker_.get();
     backup_ = std::make_unique<BackupService>(backupDeps);
     qaTestData_ = std::make_unique<QaTestDataService>();
+    coffeeBranchStock_ = std::make_unique<CoffeeBranchStockService>(*moduleBranchInventory_);
+    coffeeShopSync_ = std::make_unique<CoffeeShopSync>(backendPush_.get());
+    coffeeShop_ = std::make_unique<CoffeeShopRepository>(CoffeeShopRepository::Dependencies{
+        .db = database_, .branches = *coffeeBranchStock_, .sync = coffeeShopSync_.get()});
 }
 
 void AppServices::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
@@ -971,5 +979,17 @@ SaleDocumentPrinter& AppServices::saleDocuments() {
 const PermissionChecker& AppServices::signedInUser() const { return *permissionChecker_; }
 
 ShiftSyncService& AppServices::shiftSync() { return static_cast<ShiftSyncService&>(*shiftSync_); }
+
+CoffeeShopViewModel& AppServices::coffeeShopViewModel() {
+    if (!coffeeShopViewModel_) {
+        coffeeShopViewModel_ = std::make_unique<CoffeeShopViewModel>(
+            CoffeeShopViewModel::Dependencies{.repository = *coffeeShop_, .access = &access()});
+        coffeeShopViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("CoffeeShopViewModel");
+        runGuarded(
+            QStringLiteral("Coffee shop load"), [this] { coffeeShopViewModel_->load(); }, FailureMode::DebugLine);
+    }
+    return *coffeeShopViewModel_;
+}
 
 }  // namespace qpos
