@@ -8,7 +8,11 @@
 #include "services/sync/stock_movement_sync.h"
 #include "services/sync/sync_context.h"
 
+#include "repositories/coffee_shop_repository.h"
 #include "repositories/electronics_serial_repository.h"
+#include "services/coffee_branch_stock_service.h"
+#include "services/coffee_shop_sync.h"
+#include "viewmodels/coffee_shop_viewmodel.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -405,6 +409,10 @@ AppServices::AppServices(AppDatabase& database)
     LaundryRepository::Dependencies laundryDeps{database_, laundrySales_.get()};
     laundryDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
     laundry_ = std::make_unique<LaundryRepository>(laundryDeps);
+    coffeeBranchStock_ = std::make_unique<CoffeeBranchStockService>(*moduleBranchInventory_);
+    coffeeShopSync_ = std::make_unique<CoffeeShopSync>(backendPush_.get());
+    coffeeShop_ = std::make_unique<CoffeeShopRepository>(CoffeeShopRepository::Dependencies{
+        .db = database_, .branches = *coffeeBranchStock_, .sync = coffeeShopSync_.get()});
 }
 
 void AppServices::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
@@ -1048,6 +1056,18 @@ LaundryViewModel& AppServices::laundryViewModel() {
         proxies_.made("LaundryViewModel");
     }
     return *laundryViewModel_;
+}
+
+CoffeeShopViewModel& AppServices::coffeeShopViewModel() {
+    if (!coffeeShopViewModel_) {
+        coffeeShopViewModel_ = std::make_unique<CoffeeShopViewModel>(
+            CoffeeShopViewModel::Dependencies{.repository = *coffeeShop_, .access = &access()});
+        coffeeShopViewModel_->revisions().follow(refresh_.get());
+        proxies_.made("CoffeeShopViewModel");
+        runGuarded(
+            QStringLiteral("Coffee shop load"), [this] { coffeeShopViewModel_->load(); }, FailureMode::DebugLine);
+    }
+    return *coffeeShopViewModel_;
 }
 
 }  // namespace qpos

@@ -118,6 +118,10 @@ class LaundryRepository;
 class LaundrySaleRecorder;
 class LaundryViewModel;
 struct ZReading;
+class CoffeeBranchStockService;
+class CoffeeShopSync;
+class CoffeeShopRepository;
+class CoffeeShopViewModel;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
@@ -308,6 +312,13 @@ public:
     LaundryRepository& laundry() { return *laundry_; }
     LaundryViewModel& laundryViewModel();
 
+    // The coffee module: ingredients with their branch stock (the module
+    // branch inventory the sale path deducts from), recipes, reports and the
+    // ingredient and recipe pushes; and the view model behind its screens,
+    // made on first use with its first load, following the refresh signal.
+    CoffeeShopRepository& coffeeShop() { return *coffeeShop_; }
+    CoffeeShopViewModel& coffeeShopViewModel();
+
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
     // Makes the catalogue's view model (when not made yet) with its first
@@ -438,6 +449,10 @@ private:
     std::unique_ptr<LaundrySaleRecorder> laundrySales_;
     std::unique_ptr<LaundryRepository> laundry_;
     std::unique_ptr<LaundryViewModel> laundryViewModel_;
+    std::unique_ptr<CoffeeBranchStockService> coffeeBranchStock_;
+    std::unique_ptr<CoffeeShopSync> coffeeShopSync_;
+    std::unique_ptr<CoffeeShopRepository> coffeeShop_;
+    std::unique_ptr<CoffeeShopViewModel> coffeeShopViewModel_;
 };
 
 }  // namespace qpos

@@ -17,6 +17,7 @@
 #include "repositories/settings_repository.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/coffee_unit_converter.h"
 #include "utils/lenient.h"
 #include "utils/number_text.h"
 #include "utils/sql_values.h"
@@ -39,80 +40,6 @@ bool flagDefaultOn(const QVariant& value) { return Product::boolFromDb(value, tr
 double quantityOf(const QVariant& value) {
     const double d = readDouble(value, 0.0);
     return std::isfinite(d) ? d : 0.0;
-}
-
-// ---- coffee units -----------------------------------------------------------
-// Recipe quantities are typed in any unit of the same kind as the ingredient's
-// stock unit (grams against a kilogram bag, tablespoons against millilitres).
-
-QString normalizeCoffeeUnit(const QString& unit) {
-    static const QHash<QString, QString> spellings = {
-        {"g", "grams"},
-        {"gram", "grams"},
-        {"grams", "grams"},
-        {"kg", "kg"},
-        {"kilogram", "kg"},
-        {"kilograms", "kg"},
-        {"l", "liter"},
-        {"liter", "liter"},
-        {"liters", "liter"},
-        {"litre", "liter"},
-        {"litres", "liter"},
-        {"tablespoon", "tbsp"},
-        {"tablespoons", "tbsp"},
-        {"tbsp", "tbsp"},
-        {"teaspoon", "tsp"},
-        {"teaspoons", "tsp"},
-        {"tsp", "tsp"},
-        {"cups", "cup"},
-        {"cup", "cup"},
-        {"ml", "ml"},
-        {"milliliter", "ml"},
-        {"milliliters", "ml"},
-        {"fluid ounce", "fl oz"},
-        {"fluid ounces", "fl oz"},
-        {"fl oz", "fl oz"},
-        {"oz", "oz weight"},
-        {"ounce", "oz weight"},
-        {"ounces", "oz weight"},
-        {"oz weight", "oz weight"},
-        {"pc", "pcs"},
-        {"piece", "pcs"},
-        {"pieces", "pcs"},
-        {"pcs", "pcs"},
-    };
-    const QString t = unit.trimmed().toLower();
-    return spellings.value(t, t);
-}
-
-// The quantity in the to-unit; nothing when the units are of different kinds
-// (there is no density) or unknown.
-std::optional<double> convertCoffeeUnit(const QString& fromUnit, const QString& toUnit, double quantity) {
-    static const QHash<QString, double> volume = {{"ml", 1},    {"liter", 1000},    {"tbsp", 15},   {"tsp", 5},
-                                                  {"cup", 240}, {"fl oz", 29.5735}, {"drops", 0.05}};
-    static const QHash<QString, double> weight = {{"grams", 1}, {"kg", 1000}, {"oz weight", 28.3495}};
-    static const QStringList wholePieces = {"pcs", "pack", "bottle", "cup item", "lid", "straw", "1"};
-    static const QStringList portions = {"1/2", "1/3", "1/4"};
-    const QString from = normalizeCoffeeUnit(fromUnit);
-    const QString to = normalizeCoffeeUnit(toUnit);
-    if (from.isEmpty() || to.isEmpty() || from == to) return quantity;
-    if (volume.contains(from) && volume.contains(to)) return quantity * volume.value(from) / volume.value(to);
-    if (weight.contains(from) && weight.contains(to)) return quantity * weight.value(from) / weight.value(to);
-    const auto isCount = [&](const QString& u) { return wholePieces.contains(u) || portions.contains(u); };
-    if (isCount(from) && isCount(to)) {
-        double pieces = quantity;
-        if (from == QLatin1String("1/2"))
-            pieces = quantity * 0.5;
-        else if (from == QLatin1String("1/3"))
-            pieces = quantity / 3;
-        else if (from == QLatin1String("1/4"))
-            pieces = quantity * 0.25;
-        if (to == QLatin1String("1/2")) return pieces / 0.5;
-        if (to == QLatin1String("1/3")) return pieces * 3;
-        if (to == QLatin1String("1/4")) return pieces / 0.25;
-        return pieces;
-    }
-    return std::nullopt;
 }
 
 // The whole work of one line, over the dependencies of the deduction.
@@ -384,8 +311,10 @@ private:
             QString recipeUnit = readText(col(row, "recipe_unit")).trimmed();
             if (recipeUnit.isEmpty()) recipeUnit = ingredientUnit;
             const double perUnit = quantityOf(col(row, "quantity_per_unit"));
+            // The recipe may be typed in any unit of the ingredient's kind
+            // (grams against a kilogram bag); other kinds are taken as typed.
             const double amount =
-                convertCoffeeUnit(recipeUnit, ingredientUnit, perUnit).value_or(perUnit) * line_.quantity;
+                CoffeeUnitConverter::convert(recipeUnit, ingredientUnit, perUnit).value_or(perUnit) * line_.quantity;
             if (!(amount > 0)) continue;
 
             if (flagDefaultOn(col(row, "track_stock"))) {

@@ -28,14 +28,23 @@ std::optional<BackendPush::Target> BackendPush::target() const {
 QString BackendPush::segment(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 QFuture<bool> BackendPush::post(const QString& path, const QJsonObject& body, const QString& what) const {
-    return send(false, path, body, what);
+    return send(Method::Post, path, body, what);
 }
 
 QFuture<bool> BackendPush::put(const QString& path, const QJsonObject& body, const QString& what) const {
-    return send(true, path, body, what);
+    return send(Method::Put, path, body, what);
 }
 
-QFuture<bool> BackendPush::send(bool put, const QString& path, const QJsonObject& body, const QString& what) const {
+QFuture<bool> BackendPush::patch(const QString& path, const QJsonObject& body, const QString& what) const {
+    return send(Method::Patch, path, body, what);
+}
+
+QFuture<bool> BackendPush::remove(const QString& path, const QString& what) const {
+    return send(Method::Delete, path, {}, what);
+}
+
+QFuture<bool> BackendPush::send(Method method, const QString& path, const QJsonObject& body,
+                                const QString& what) const {
     std::optional<Target> to;
     try {
         to = target();
@@ -43,12 +52,25 @@ QFuture<bool> BackendPush::send(bool put, const QString& path, const QJsonObject
         qCDebug(lcSync).noquote() << what << "push skipped:" << errorText(e);
     }
     if (!to) return QtFuture::makeReadyFuture(false);
-    QFuture<QJsonObject> request = put ? deps_.api.putJson(to->endpoint, path, body, to->token)
-                                       : deps_.api.postJson(to->endpoint, path, body, to->token);
-    return request.then([](const QJsonObject&) { return true; }).onFailed([what](const std::exception& e) {
-        qCDebug(lcSync).noquote() << what << "push failed:" << AppConstants::safeBackendErrorMessage(errorText(e));
-        return false;
-    });
+    QFuture<QJsonObject> request;
+    switch (method) {
+    case Method::Post: request = deps_.api.postJson(to->endpoint, path, body, to->token); break;
+    case Method::Put: request = deps_.api.putJson(to->endpoint, path, body, to->token); break;
+    case Method::Patch: request = deps_.api.patchJson(to->endpoint, path, body, to->token); break;
+    case Method::Delete: request = deps_.api.deleteJson(to->endpoint, path, to->token); break;
+    }
+    // A request dropped unanswered (the network manager ending at shutdown)
+    // is cancelled without a result: it answers no like a failure, instead
+    // of reaching the failure handler without a value to pass on.
+    return request.then([](const QJsonObject&) { return true; })
+        .onCanceled([what] {
+            qCDebug(lcSync).noquote() << what << "push dropped before an answer";
+            return false;
+        })
+        .onFailed([what](const std::exception& e) {
+            qCDebug(lcSync).noquote() << what << "push failed:" << AppConstants::safeBackendErrorMessage(errorText(e));
+            return false;
+        });
 }
 
 QFuture<void> BackendPush::inOrder(QObject* context, QList<std::function<QFuture<bool>()>> steps) {

@@ -15,7 +15,7 @@ class ApiService;
 class BackendAccess;
 
 // The few pushes of local documents that run right after a local change
-// (stock transfers, module branch stock) and again from their own
+// (stock transfers, module branch stock, coffee ingredients and recipes) and again from their own
 // "syncPending": where they go and with which token, or that they do not go
 // at all. A push never fails its caller: the answer says whether the backend
 // took it, and the row stays "pending" otherwise.
@@ -46,6 +46,9 @@ public:
     // safe message goes to the debug line of `what`).
     QFuture<bool> post(const QString& path, const QJsonObject& body, const QString& what) const;
     QFuture<bool> put(const QString& path, const QJsonObject& body, const QString& what) const;
+    QFuture<bool> patch(const QString& path, const QJsonObject& body, const QString& what) const;
+    // A DELETE of the path, without a body.
+    QFuture<bool> remove(const QString& path, const QString& what) const;
 
     // Runs the pushes one after another, each started once the one before
     // has answered; finished after the last. Steps never waiting for
@@ -57,7 +60,8 @@ public:
     static QString segment(const QString& id);
 
 private:
-    QFuture<bool> send(bool put, const QString& path, const QJsonObject& body, const QString& what) const;
+    enum class Method { Post, Put, Patch, Delete };
+    QFuture<bool> send(Method method, const QString& path, const QJsonObject& body, const QString& what) const;
 
     Dependencies deps_;
 };

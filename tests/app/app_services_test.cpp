@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <atomic>
+#include "repositories/coffee_shop_repository.h"
+#include "services/module_branch_inventory_service.h"
+#include "viewmodels/coffee_shop_viewmodel.h"
 
 #include "app/app_services.h"
 #include "local_db/app_database.h"
@@ -11,10 +15,12 @@
 #include "models/x_reading.h"
 #include "models/z_reading.h"
 #include "repositories/cashier_shift_repository.h"
+#include "repositories/coffee_shop_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/branch_terminal_service.h"
 #include "services/manager_approver.h"
+#include "services/module_branch_inventory_service.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
 #include "services/sync/backend_access.h"
@@ -28,6 +34,7 @@
 #include "utils/credentials.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/coffee_shop_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
@@ -190,6 +197,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"PosViewModel", [](AppServices& s) { s.posViewModel(); }},
         {"DashboardViewModel", [](AppServices& s) { s.dashboardViewModel(); }},
         {"SalesViewModel", [](AppServices& s) { s.salesViewModel(); }},
+        {"CoffeeShopViewModel", [](AppServices& s) { s.coffeeShopViewModel(); }},
     };
     return table;
 }
@@ -385,4 +393,23 @@ TEST(AppServicesWiring, BackendAccessFollowsTheStoresSyncSwitch) {
     EXPECT_FALSE(services.backendAccess().isBackendSyncEnabled());
     db.execute("UPDATE settings SET enable_backend_sync = 1");
     EXPECT_TRUE(services.backendAccess().isBackendSyncEnabled());
+}
+
+// The coffee module's view model reads the application's one coffee
+// repository, whose branch stock is the module branch inventory the sale
+// path deducts from; a change elsewhere reloads it once.
+TEST(AppServicesWiring, TheCoffeeViewModelFollowsTheCoffeeRepository) {
+    test::CatalogFixture catalog;
+    AppServices services(catalog.db());
+    CoffeeShopViewModel& coffee = services.coffeeShopViewModel();
+    EXPECT_EQ(&coffee, &services.coffeeShopViewModel());
+    ASSERT_TRUE(coffee.report().has_value());
+    EXPECT_TRUE(coffee.ingredients().isEmpty());
+    services.coffeeShop().saveIngredient(CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
+    EXPECT_DOUBLE_EQ(services.moduleBranchInventory().currentQuantity("coffee_ingredient", "beans"), 7);
+    services.refresh().bump();
+    ASSERT_TRUE(test::waitFor([&] { return coffee.ingredients().size() == 1; }));
+    EXPECT_DOUBLE_EQ(coffee.ingredients().first().stockQty, 7);
+    // Nobody is signed in: nothing may change.
+    EXPECT_THROW(coffee.deleteIngredient(coffee.ingredients().first()), AppError);
 }

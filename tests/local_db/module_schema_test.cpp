@@ -61,6 +61,7 @@ TEST(ModuleSchemaTest, StepsCreateEmptyTablesAndTheirIndexes) {
         {"idx_queue_tickets_created", "queue_tickets", {"created_at"}},
         {"idx_kiosk_orders_status", "kiosk_orders", {"status", "created_at"}},
         {"idx_kiosk_order_items_order", "kiosk_order_items", {"order_id"}},
+        {"idx_coffee_usage_logs_created", "coffee_usage_logs", {"created_at"}},
     };
     const QVariantMap indexes = s.indexes();
     EXPECT_EQ(indexes.size(), static_cast<int>(indexCases.size()));

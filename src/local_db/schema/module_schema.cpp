@@ -29,6 +29,8 @@ void ensureCoffeeShopSchema(SqlRunner& db) {
                        {"products", "cups_per_unit", "REAL NOT NULL DEFAULT 0"},
                    });
     db.exec(createTableIfMissingSql(kCoffeeUsageLogsTable));
+    // The usage report and its seven-day trend read a range of days.
+    run(db, "CREATE INDEX IF NOT EXISTS idx_coffee_usage_logs_created ON coffee_usage_logs(created_at)");
 }
 
 void ensureCoffeeShopInventorySchema(SqlRunner& db) {

@@ -1,0 +1,121 @@
+#include "viewmodels/coffee_shop_viewmodel.h"
+
+#include "repositories/coffee_shop_repository.h"
+#include "repositories/permission_checker.h"
+#include "utils/app_error.h"
+#include "utils/background.h"
+#include "utils/clock.h"
+#include "viewmodels/access_context.h"
+#include "viewmodels/route_catalog.h"
+#include "viewmodels/route_gates.h"
+
+namespace qpos {
+
+const QString CoffeeShopViewModel::kSignInRequired = QStringLiteral("Sign in to manage the coffee shop.");
+const QString CoffeeShopViewModel::kModuleOff = QStringLiteral("The Coffee Shop module is not enabled.");
+const QString CoffeeShopViewModel::kStockNotAllowed = QStringLiteral("You do not have permission to adjust stock.");
+
+CoffeeShopViewModel::CoffeeShopViewModel(Dependencies deps, QObject* parent)
+    : QObject(parent),
+      deps_(std::move(deps)),
+      selectedDate_((deps_.clock ? *deps_.clock : Clock::system()).nowDateTime()) {}
+
+QDateTime CoffeeShopViewModel::dayStart() const { return QDateTime(selectedDate_.date(), QTime(0, 0)); }
+
+QDateTime CoffeeShopViewModel::dayEnd() const { return QDateTime(selectedDate_.date(), QTime(23, 59, 59, 999)); }
+
+void CoffeeShopViewModel::load(std::optional<QDateTime> date) {
+    isLoading_ = true;
+    emit changed();
+    if (date && date->isValid()) selectedDate_ = *date;
+    try {
+        auto ingredients = deps_.repository.getIngredients();
+        auto report = deps_.repository.getReport(dayStart(), dayEnd());
+        auto movements = deps_.repository.getStockMovements();
+        auto costings = deps_.repository.getCostingReport();
+        ingredients_ = std::move(ingredients);
+        report_ = std::move(report);
+        stockMovements_ = std::move(movements);
+        productCostings_ = std::move(costings);
+    } catch (...) {
+        isLoading_ = false;
+        emit changed();
+        throw;
+    }
+    isLoading_ = false;
+    revisions_.markCurrent();
+    emit changed();
+    if (reloadAfterLoad_) {
+        reloadAfterLoad_ = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                runGuarded(
+                    QStringLiteral("Coffee shop reload"), [this] { load(); }, FailureMode::DebugLine);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CoffeeShopViewModel::reloadForRevision() {
+    if (isLoading_) {
+        reloadAfterLoad_ = true;
+        return;
+    }
+    load();
+}
+
+void CoffeeShopViewModel::reloadAndBump() {
+    try {
+        load();
+    } catch (...) {
+        // The change is stored: the others hear of it, and this view model
+        // takes the revision as a reason to try its load again.
+        if (revisions_.controller()) revisions_.controller()->bump();
+        throw;
+    }
+    revisions_.bumpOwn();
+}
+
+void CoffeeShopViewModel::requireCoffeeAccess() const {
+    const AccessContext* a = deps_.access;
+    if (!a || !a->isSignedIn()) throw AppError::state(kSignInRequired);
+    if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), *a) != Refusal::None)
+        throw AppError::state(kModuleOff);
+}
+
+void CoffeeShopViewModel::saveIngredient(const CoffeeIngredient& ingredient, const QList<QVariantMap>& assignments) {
+    requireCoffeeAccess();
+    deps_.repository.saveIngredient(ingredient, assignments);
+    reloadAndBump();
+}
+
+void CoffeeShopViewModel::deleteIngredient(const CoffeeIngredient& ingredient) {
+    requireCoffeeAccess();
+    deps_.repository.deleteIngredient(ingredient);
+    reloadAndBump();
+}
+
+void CoffeeShopViewModel::adjustIngredientStock(const CoffeeIngredient& ingredient, const QString& note,
+                                                const QString& movementType, double quantity) {
+    requireCoffeeAccess();
+    if (!deps_.access->can(permission_keys::kAdjustInventory)) throw AppError::state(kStockNotAllowed);
+    deps_.repository.adjustIngredientStock(ingredient, note, movementType, quantity);
+    reloadAndBump();
+}
+
+void CoffeeShopViewModel::saveRecipe(const QList<CoffeeRecipeItem>& items, const QString& productId) {
+    requireCoffeeAccess();
+    deps_.repository.saveRecipe(items, productId);
+    revisions_.bumpOwn();
+}
+
+QList<CoffeeRecipeItem> CoffeeShopViewModel::getRecipe(const QString& productId) {
+    return deps_.repository.getRecipe(productId);
+}
+
+QList<QVariantMap> CoffeeShopViewModel::ingredientBranchAssignments(const CoffeeIngredient& ingredient) {
+    return deps_.repository.ingredientBranchAssignments(ingredient);
+}
+
+}  // namespace qpos
