@@ -64,6 +64,9 @@
 #include "services/inspection_mode_service.h"
 #include "services/inventory_alert_service.h"
 #include "services/invoice_number_service.h"
+#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_sign_in.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/manager_approver.h"
@@ -85,7 +88,9 @@
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
 #include "utils/app_crash_logger.h"
+#include "utils/app_error.h"
 #include "utils/background.h"
+#include "utils/clock.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
 #include "utils/log_categories.h"
@@ -100,6 +105,7 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
+#include "viewmodels/local_host_join_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
@@ -261,6 +267,23 @@ AppServices::AppServices(AppDatabase& database)
         }
     }
     login_ = std::make_unique<LoginService>(*users_);
+    {
+        localHostHttp_ = std::make_unique<LocalHostHttp>();
+        // The host's certificate folder; without one the host cannot start.
+        QString identityFolder;
+        try {
+            identityFolder = AppDatabase::getWritableAppDataPath(QStringLiteral("local_host"));
+        } catch (const std::exception& e) {
+            qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
+        }
+        auto localNetwork = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
+            *users_, Clock::system(), identityFolder, audit_.get(), localHostHttp_.get()});
+        localNetwork_ = localNetwork.get();
+        localHost_ = std::move(localNetwork);
+        localHostSignIn_ = std::make_unique<LocalHostSignIn>(
+            LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_, {}});
+        login_->setLocalHostClient(localHostSignIn_.get());
+    }
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
 
@@ -466,6 +489,13 @@ AuthViewModel& AppServices::auth() {
         proxies_.made("AuthViewModel");
     }
     return *auth_;
+}
+
+LocalHostJoinViewModel& AppServices::localHostJoin() {
+    if (!localHostJoin_)
+        localHostJoin_ = std::make_unique<LocalHostJoinViewModel>(
+            LocalHostJoinViewModel::Dependencies{*localNetwork_, settings(), *session_, [this] { auth().logout(); }});
+    return *localHostJoin_;
 }
 
 SettingsViewModel& AppServices::settings() {

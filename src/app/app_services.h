@@ -56,6 +56,10 @@ class InventoryRepository;
 class InventoryViewModel;
 class InvoiceNumberService;
 class LocalHostControl;
+class KdsLocalNetworkService;
+class LocalHostHttp;
+class LocalHostSignIn;
+class LocalHostJoinViewModel;
 class LoginService;
 class ManagerApprover;
 class OfflineComplianceService;
@@ -146,6 +150,10 @@ public:
     // whether the administrator exists waits here instead of blocking.
     void whenAdminCredentialReady(QObject* context, std::function<void()> then);
     LoginService& login() { return *login_; }
+    // This terminal's part in the shop's local network (host and join checks).
+    KdsLocalNetworkService& localNetwork() { return *localNetwork_; }
+    // Joining this terminal to a local host, from the login screen.
+    LocalHostJoinViewModel& localHostJoin();
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
     // This device's terminal: registration, heartbeat and the sign-in rules it sets.
     BranchTerminalService& branchTerminals() { return *branchTerminals_; }
@@ -397,6 +405,11 @@ private:
     std::unique_ptr<StockMovementSync> stockSync_;
     std::unique_ptr<SalesSyncService> salesSync_;
     std::unique_ptr<RemoteSalesPull> remoteSales_;
+    // Sign-in through a joined local host; the host service itself is localHost_.
+    std::unique_ptr<LocalHostHttp> localHostHttp_;
+    std::unique_ptr<LocalHostSignIn> localHostSignIn_;
+    KdsLocalNetworkService* localNetwork_ = nullptr;
+    std::unique_ptr<LocalHostJoinViewModel> localHostJoin_;
 };
 
 }  // namespace qpos
