@@ -30,8 +30,8 @@ TEST_F(DeviceAdminCheckTest, ApprovesTheAdministratorPasswordOrAnOwnerOrAdminPin
         {test::AuthFixture::kAdminPassword, "offline-quorvel-admin"},
         {"4321", "olive"},
         {" 2468 ", "ada"},
-        {"1111", ""},          // a cashier's PIN
-        {"olive-pass", ""},    // another user's password is no administrator password
+        {"1111", ""},        // a cashier's PIN
+        {"olive-pass", ""},  // another user's password is no administrator password
         {"admin-initial-2", ""},
     };
     for (const auto& c : cases) {

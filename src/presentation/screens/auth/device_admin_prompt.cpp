@@ -29,9 +29,9 @@ DeviceAdminPrompt::DeviceAdminPrompt(DeviceAdminCheck& check, const QString& pur
     auto* title = themedLabel(QStringLiteral("Administrator Approval"), TextStyle::titleLarge, 700, false, this);
     title->setObjectName(QStringLiteral("deviceAdminPromptTitle"));
     col->addWidget(title);
-    auto* text = themedLabel(purpose.isEmpty() ? QStringLiteral("An administrator of this terminal must approve this.")
-                                               : purpose,
-                             TextStyle::bodyMedium, 400, true, this);
+    auto* text = themedLabel(
+        purpose.isEmpty() ? QStringLiteral("An administrator of this terminal must approve this.") : purpose,
+        TextStyle::bodyMedium, 400, true, this);
     text->setObjectName(QStringLiteral("deviceAdminPromptText"));
     text->setWordWrap(true);
     col->addWidget(text);
@@ -50,8 +50,8 @@ DeviceAdminPrompt::DeviceAdminPrompt(DeviceAdminCheck& check, const QString& pur
     message_->setWordWrap(true);
     message_->setVisible(false);
     const ColorTokens& t = currentTokens();
-    message_->setStyleSheet(QStringLiteral("QLabel#deviceAdminPromptMessage { color: %1; font-weight: 600; }")
-                                .arg(cssColor(t.error)));
+    message_->setStyleSheet(
+        QStringLiteral("QLabel#deviceAdminPromptMessage { color: %1; font-weight: 600; }").arg(cssColor(t.error)));
     col->addWidget(message_);
 
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("deviceAdminPromptCancel"), QStringLiteral("Cancel"),
