@@ -58,6 +58,7 @@
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
+#include "services/device_admin_check.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -370,6 +371,8 @@ AppServices::AppServices(AppDatabase& database)
     // Compliance switches change only for a signed-in owner or admin; the
     // service verifies the owner PIN itself for a change that weakens them.
     pinVerifier_ = std::make_unique<UserPinVerifier>(*users_);
+    deviceAdminCheck_ =
+        std::make_unique<DeviceAdminCheck>(DeviceAdminCheck::Dependencies{*users_, *pinVerifier_, throttle_.get()});
     complianceService_->setAuthority(permissionChecker_.get(), pinVerifier_.get(), throttle_.get());
     approvalThrottle_ = std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
     managerApprover_ = std::make_unique<ManagerApprover>(

@@ -60,6 +60,7 @@ class InventoryRepository;
 class InventoryViewModel;
 class InvoiceNumberService;
 class LocalHostControl;
+class DeviceAdminCheck;
 class KdsLocalNetworkService;
 class LocalHostHttp;
 class LocalHostSignIn;
@@ -158,6 +159,9 @@ public:
     KdsLocalNetworkService& localNetwork() { return *localNetwork_; }
     // Joining this terminal to a local host, from the login screen.
     LocalHostJoinViewModel& localHostJoin();
+    // The check in front of pairing, joining or leaving a network and the
+    // data-clearing actions: the administrator password or an owner/admin PIN.
+    DeviceAdminCheck& deviceAdminCheck() { return *deviceAdminCheck_; }
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
     // This device's terminal: registration, heartbeat and the sign-in rules it sets.
     BranchTerminalService& branchTerminals() { return *branchTerminals_; }
@@ -418,6 +422,7 @@ private:
     std::unique_ptr<LocalHostSignIn> localHostSignIn_;
     KdsLocalNetworkService* localNetwork_ = nullptr;
     std::unique_ptr<LocalHostJoinViewModel> localHostJoin_;
+    std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
 };
 
 }  // namespace qpos

@@ -21,6 +21,7 @@
 #include "platform/bluetooth_scanner.h"
 #include "platform/print_service.h"
 #include "presentation/screens/audit/audit_trail_screen.h"
+#include "presentation/screens/auth/device_admin_prompt.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/local_host_join_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -223,6 +224,12 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 if (!screen) return;
                 LocalHostNetworkActions actions;
                 actions.network = &services_->localNetwork();
+                actions.confirmAdmin = [this](QWidget* host, std::function<void()> proceed) {
+                    DeviceAdminPrompt::ask(host, services_->deviceAdminCheck(),
+                                           QStringLiteral("Joining or leaving a Local Host needs the administrator "
+                                                          "password or an owner or admin PIN of this terminal."),
+                                           [proceed](const PrivilegedApprover&) { proceed(); });
+                };
                 actions.joined = [screen] {
                     if (screen) screen->setMode(LoginScreen::Mode::pin);
                 };

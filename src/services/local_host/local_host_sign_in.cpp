@@ -8,6 +8,7 @@
 #include "repositories/user_repository.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
+#include "services/sync/backend_login_replies.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
 
@@ -80,10 +81,7 @@ QString LocalHostSignIn::failureMessage(const LocalHostAnswer& a) {
 }
 
 std::optional<QJsonObject> LocalHostSignIn::userMap(const QJsonObject& reply) {
-    if (reply.value(QLatin1String("user")).isObject()) return reply.value(QLatin1String("user")).toObject();
-    const QJsonObject data = reply.value(QLatin1String("data")).toObject();
-    if (data.value(QLatin1String("user")).isObject()) return data.value(QLatin1String("user")).toObject();
-    return std::nullopt;
+    return BackendReplies::extractUserMap(reply);
 }
 
 User LocalHostSignIn::userFromHostMap(const QJsonObject& map) {
