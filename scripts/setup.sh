@@ -9,11 +9,16 @@ PACKAGES=(
   qt6-httpserver-dev qt6-websockets-dev
   qt6-svg-dev qt6-multimedia-dev qt6-connectivity-dev qt6-charts-dev
   qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins qt6-image-formats-plugins
-  libzint-dev qtkeychain-qt6-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev
+  libzint-dev qtkeychain-qt6-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-materialdesignicons-webfont fonts-liberation
   poppler-utils qpdf zbar-tools
 )
+# The local host load benchmark drives the host with wrk; it is no build
+# dependency, so only QPOS_BENCH_TOOLS=1 installs it.
+if [ "${QPOS_BENCH_TOOLS:-0}" = "1" ]; then
+  PACKAGES+=(wrk)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

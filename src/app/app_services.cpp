@@ -63,6 +63,7 @@
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
+#include "services/device_admin_check.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -71,6 +72,9 @@
 #include "services/inventory_alert_service.h"
 #include "services/invoice_number_service.h"
 #include "services/laundry_sale_recorder.h"
+#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_sign_in.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/manager_approver.h"
@@ -94,7 +98,9 @@
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
 #include "utils/app_crash_logger.h"
+#include "utils/app_error.h"
 #include "utils/background.h"
+#include "utils/clock.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
@@ -111,6 +117,7 @@
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/laundry_viewmodel.h"
+#include "viewmodels/local_host_join_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
@@ -273,6 +280,23 @@ AppServices::AppServices(AppDatabase& database)
         }
     }
     login_ = std::make_unique<LoginService>(*users_);
+    {
+        localHostHttp_ = std::make_unique<LocalHostHttp>();
+        // The host's certificate folder; without one the host cannot start.
+        QString identityFolder;
+        try {
+            identityFolder = AppDatabase::getWritableAppDataPath(QStringLiteral("local_host"));
+        } catch (const std::exception& e) {
+            qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
+        }
+        auto localNetwork = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
+            *users_, Clock::system(), identityFolder, audit_.get(), localHostHttp_.get()});
+        localNetwork_ = localNetwork.get();
+        localHost_ = std::move(localNetwork);
+        localHostSignIn_ = std::make_unique<LocalHostSignIn>(
+            LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_, {}});
+        login_->setLocalHostClient(localHostSignIn_.get());
+    }
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
 
@@ -357,6 +381,8 @@ AppServices::AppServices(AppDatabase& database)
     // Compliance switches change only for a signed-in owner or admin; the
     // service verifies the owner PIN itself for a change that weakens them.
     pinVerifier_ = std::make_unique<UserPinVerifier>(*users_);
+    deviceAdminCheck_ =
+        std::make_unique<DeviceAdminCheck>(DeviceAdminCheck::Dependencies{*users_, *pinVerifier_, throttle_.get()});
     complianceService_->setAuthority(permissionChecker_.get(), pinVerifier_.get(), throttle_.get());
     approvalThrottle_ = std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
     managerApprover_ = std::make_unique<ManagerApprover>(
@@ -487,6 +513,13 @@ AuthViewModel& AppServices::auth() {
         proxies_.made("AuthViewModel");
     }
     return *auth_;
+}
+
+LocalHostJoinViewModel& AppServices::localHostJoin() {
+    if (!localHostJoin_)
+        localHostJoin_ = std::make_unique<LocalHostJoinViewModel>(
+            LocalHostJoinViewModel::Dependencies{*localNetwork_, settings(), *session_, [this] { auth().logout(); }});
+    return *localHostJoin_;
 }
 
 SettingsViewModel& AppServices::settings() {

@@ -63,6 +63,11 @@ class InventoryRepository;
 class InventoryViewModel;
 class InvoiceNumberService;
 class LocalHostControl;
+class DeviceAdminCheck;
+class KdsLocalNetworkService;
+class LocalHostHttp;
+class LocalHostSignIn;
+class LocalHostJoinViewModel;
 class LoginService;
 class ManagerApprover;
 class OfflineComplianceService;
@@ -162,6 +167,13 @@ public:
     // whether the administrator exists waits here instead of blocking.
     void whenAdminCredentialReady(QObject* context, std::function<void()> then);
     LoginService& login() { return *login_; }
+    // This terminal's part in the shop's local network (host and join checks).
+    KdsLocalNetworkService& localNetwork() { return *localNetwork_; }
+    // Joining this terminal to a local host, from the login screen.
+    LocalHostJoinViewModel& localHostJoin();
+    // The check in front of pairing, joining or leaving a network and the
+    // data-clearing actions: the administrator password or an owner/admin PIN.
+    DeviceAdminCheck& deviceAdminCheck() { return *deviceAdminCheck_; }
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
     // This device's terminal: registration, heartbeat and the sign-in rules it sets.
     BranchTerminalService& branchTerminals() { return *branchTerminals_; }
@@ -453,6 +465,12 @@ private:
     std::unique_ptr<CoffeeShopSync> coffeeShopSync_;
     std::unique_ptr<CoffeeShopRepository> coffeeShop_;
     std::unique_ptr<CoffeeShopViewModel> coffeeShopViewModel_;
+    // Sign-in through a joined local host; the host service itself is localHost_.
+    std::unique_ptr<LocalHostHttp> localHostHttp_;
+    std::unique_ptr<LocalHostSignIn> localHostSignIn_;
+    KdsLocalNetworkService* localNetwork_ = nullptr;
+    std::unique_ptr<LocalHostJoinViewModel> localHostJoin_;
+    std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
 };
 
 }  // namespace qpos

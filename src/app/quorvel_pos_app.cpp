@@ -21,7 +21,9 @@
 #include "platform/bluetooth_scanner.h"
 #include "platform/print_service.h"
 #include "presentation/screens/audit/audit_trail_screen.h"
+#include "presentation/screens/auth/device_admin_prompt.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
+#include "presentation/screens/auth/local_host_join_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
 #include "presentation/screens/customers/customer_directory_screen.h"
@@ -218,6 +220,27 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 [this] { services_->refresh().bump(); });
             login->setAdminSetup({[this] { return services_->users().needsInitialAdminPassword(); },
                                   [this] { openInitialAdminPasswordDialog(); }});
+            QPointer<LoginScreen> screen(login);
+            login->setLocalHostNetwork([this, screen] {
+                if (!screen) return;
+                LocalHostNetworkActions actions;
+                actions.network = &services_->localNetwork();
+                actions.confirmAdmin = [this](QWidget* host, std::function<void()> proceed) {
+                    DeviceAdminPrompt::ask(host, services_->deviceAdminCheck(),
+                                           QStringLiteral("Joining or leaving a Local Host needs the administrator "
+                                                          "password or an owner or admin PIN of this terminal."),
+                                           [proceed](const PrivilegedApprover&) { proceed(); });
+                };
+                actions.joined = [screen] {
+                    if (screen) screen->setMode(LoginScreen::Mode::pin);
+                };
+                actions.disconnected = [this, screen] {
+                    if (!screen) return;
+                    services_->refresh().bump();
+                    screen->setMode(LoginScreen::Mode::password);
+                };
+                showLocalHostNetworkModal(screen, services_->localHostJoin(), actions);
+            });
             return login;
         });
         // The cashier screen: on "/pos" with its own title bar, and as the

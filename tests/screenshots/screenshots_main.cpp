@@ -25,6 +25,7 @@
 #include "inventory_shots.h"
 #include "keys_shots.h"
 #include "kiosk_shots.h"
+#include "local_host_shots.h"
 #include "menus_shots.h"
 #include "mobile_owner_shots.h"
 #include "payment_shots.h"
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
         {"settings-payments-invoice", renderSettingsPaymentsInvoiceShots},
         {"kiosk", renderKioskShots},
         {"sync-center", renderSyncCenterShots},
+        {"local-host", renderLocalHostShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {

@@ -20,6 +20,7 @@ set(QPOS_TEST_SUPPORT_domain
   catalog_fixture.cpp catalog_fixture.h
   customer_fixture.cpp customer_fixture.h
   loopback_backend.cpp loopback_backend.h
+  tls_local_host.cpp tls_local_host.h
   push_rig.h
   inventory_fixture.cpp inventory_fixture.h
   fake_access_context.h

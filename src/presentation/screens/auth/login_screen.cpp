@@ -24,6 +24,7 @@
 #include "utils/validators.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -188,6 +189,13 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     col->addSpacing(4);
     col->addWidget(loginButton_);
 
+    localHostButton_ = new AppButton(AppButton::Role::text, QStringLiteral("loginLocalHostButton"),
+                                     QStringLiteral("Join Local Host Network"), "magnify", card_);
+    connect(localHostButton_, &QPushButton::clicked, this, [this] {
+        if (openLocalHostNetwork_) openLocalHostNetwork_();
+    });
+    col->addWidget(localHostButton_, 0, Qt::AlignHCenter);
+
     status_ = makeLabel(QString(), "caption", card_, "loginStatus");
     col->addSpacing(4);
     col->addWidget(status_);
@@ -291,6 +299,9 @@ void LoginScreen::refreshState() {
     else
         status = QStringLiteral("Using Offline Only local POS users.");
     status_->setText(status);
+    localHostButton_->setLabel(hostClient ? QStringLiteral("Local Host Connected")
+                                          : QStringLiteral("Join Local Host Network"));
+    localHostButton_->setGlyph(hostClient ? "lan-connect" : "magnify");
 }
 
 void LoginScreen::submit() {

@@ -66,6 +66,10 @@ public:
     void refreshAdminSetup();
     bool offersAdminSetup() const;
 
+    // Opens the local host network (join, change host, disconnect). The
+    // button that calls it reads "Local Host Connected" on a joined terminal.
+    void setLocalHostNetwork(std::function<void()> open) { openLocalHostNetwork_ = std::move(open); }
+
     // The field that takes the focus: the PIN in PIN mode, else the user name.
     QWidget* initialFocusField() const;
 
@@ -115,6 +119,8 @@ private:
     QPushButton* adminSetupButton_;
     QPushButton* loginButton_;
     QLabel* status_;
+    std::function<void()> openLocalHostNetwork_;
+    class AppButton* localHostButton_;
 };
 
 }  // namespace qpos

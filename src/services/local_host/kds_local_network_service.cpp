@@ -1,0 +1,441 @@
+#include "services/local_host/kds_local_network_service.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QNetworkInterface>
+#include <QPromise>
+
+#include "models/role_registry.h"
+#include "models/store_settings.h"
+#include "repositories/audit_recorder.h"
+#include "repositories/user_repository.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/local_host/local_host_http.h"
+#include "services/local_host/local_network_auth.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+namespace P = LocalHostProtocol;
+using Ordered = P::Ordered;
+
+namespace {
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+QByteArray methodText(QHttpServerRequest::Method m) {
+    using M = QHttpServerRequest::Method;
+    switch (m) {
+    case M::Get: return "GET";
+    case M::Post: return "POST";
+    case M::Put: return "PUT";
+    case M::Patch: return "PATCH";
+    case M::Delete: return "DELETE";
+    case M::Head: return "HEAD";
+    case M::Options: return "OPTIONS";
+    case M::Trace: return "TRACE";
+    case M::Connect: return "CONNECT";
+    default: return "UNKNOWN";
+    }
+}
+
+Ordered failure(const QString& message) {
+    Ordered o = P::reply(false);
+    o["message"] = s(message);
+    return o;
+}
+
+QString bodyText(const QJsonObject& body, const char* key) { return P::requestSafe(body.value(QLatin1String(key))); }
+
+QString sourceAddress(const QHttpServerRequest& request) {
+    QHostAddress a = request.remoteAddress();
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    if (ok) a = QHostAddress(v4);
+    return a.toString();
+}
+
+// Sign-in limits: a device, an address and the whole host each lock after
+// this many failures in a row.
+constexpr int kDeviceFailures = 5;
+constexpr int kDeviceLockSeconds = 60;
+constexpr int kAddressFailures = 10;
+constexpr int kAddressLockSeconds = 300;
+constexpr int kGlobalFailures = 50;
+constexpr int kGlobalLockSeconds = 60;
+constexpr int kMaxThrottleKeys = 1024;
+
+}  // namespace
+
+KdsLocalNetworkService::KdsLocalNetworkService(Dependencies deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), sessions_(deps_.clock) {
+    if (!deps_.localIp) deps_.localIp = &KdsLocalNetworkService::getLocalIpAddress;
+}
+
+KdsLocalNetworkService::~KdsLocalNetworkService() = default;
+
+void KdsLocalNetworkService::applySettings(const StoreSettings& settings) {
+    if (localHostWanted(settings))
+        startHost(settings.kdsPort);
+    else
+        stopHost();
+}
+
+bool KdsLocalNetworkService::ensureIdentity() {
+    if (identity_) return true;
+    if (deps_.identityFolder.trimmed().isEmpty()) return false;
+    identity_ = LocalHostCertificate::loadOrCreate(deps_.identityFolder);
+    if (!identity_) return false;
+    fingerprint_ = LocalHostCertificate::fingerprint(identity_->certificate);
+    return true;
+}
+
+void KdsLocalNetworkService::startHost(int port) {
+    if (server_ && running_ && port == port_) return;
+    if (server_) {
+        server_.reset();
+        running_ = false;
+        hostIp_.clear();
+    }
+    bool ok = port >= 0 && port <= 65535 && ensureIdentity();
+    if (ok) {
+        auto server = std::make_unique<QHttpServer>();
+        server->sslSetup(identity_->certificate, identity_->key);
+        server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            handle(request, std::move(responder));
+        });
+        // Qt binds without sharing the address: a port another program holds
+        // is refused rather than split between the two.
+        const quint16 bound = server->listen(deps_.bindAddress, static_cast<quint16>(port));
+        ok = bound != 0;
+        if (ok) {
+            server_ = std::move(server);
+            port_ = bound;
+            hostIp_ = deps_.localIp();
+            running_ = true;
+        }
+    }
+    if (!ok) {
+        server_.reset();
+        running_ = false;
+        hostIp_ = QString(QLatin1String(""));
+        qCWarning(lcSync) << "The local host could not listen on port" << port;
+    }
+    emit changed();
+}
+
+void KdsLocalNetworkService::stopHost() {
+    // Dropping the server closes its listener and every open connection.
+    server_.reset();
+    running_ = false;
+    hostIp_ = QString(QLatin1String(""));
+    emit changed();
+}
+
+QString KdsLocalNetworkService::getLocalIpAddress() {
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (!(iface.flags() & QNetworkInterface::IsUp) || (iface.flags() & QNetworkInterface::IsLoopBack)) continue;
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            const QHostAddress a = entry.ip();
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal())
+                return a.toString();
+        }
+    }
+    return QString(QLatin1String(""));
+}
+
+Ordered KdsLocalNetworkService::connectedDevices() const {
+    Ordered out = Ordered::array();
+    for (const auto& [id, record] : devices_) out.push_back(record);
+    return out;
+}
+
+void KdsLocalNetworkService::rememberDevice(const QJsonObject& body) {
+    QString id = bodyText(body, "device_id");
+    const QString name = bodyText(body, "device_name");
+    if (id.isEmpty()) id = name + QLatin1Char('-') + QString::number(++anonymousDevices_);
+    Ordered record{
+        {"device_id", s(id)},
+        {"device_name", s(name.isEmpty() ? QStringLiteral("POS Device") : name)},
+        {"requested_role", s(bodyText(body, "requested_role"))},
+        {"username", s(bodyText(body, "username"))},
+        {"role", s(bodyText(body, "role"))},
+        {"last_seen_at", s(isoTimestamp(deps_.clock.nowDateTime()))},
+    };
+    for (auto& entry : devices_)
+        if (entry.first == id) {
+            entry.second = std::move(record);
+            return;
+        }
+    // The registry is capped: the device seen longest ago gives way.
+    if (devices_.size() >= kMaxDevices) {
+        qsizetype oldest = 0;
+        for (qsizetype i = 1; i < devices_.size(); ++i)
+            if (devices_.at(i).second.value("last_seen_at", std::string()) <
+                devices_.at(oldest).second.value("last_seen_at", std::string()))
+                oldest = i;
+        devices_.removeAt(oldest);
+    }
+    devices_.append({id, std::move(record)});
+}
+
+void KdsLocalNetworkService::forceLogoutSession(const QString& deviceId, const QString& username) {
+    if (sessions_.forceLogout(deviceId, username)) emit changed();
+}
+
+FailedAttemptThrottle& KdsLocalNetworkService::throttle(const QString& key, int maxFailures, int lockSeconds) {
+    auto it = throttles_.find(key);
+    if (it == throttles_.end()) {
+        if (throttles_.size() >= kMaxThrottleKeys) {
+            // Forget the keys that are not locked; locked ones keep their lock.
+            for (auto i = throttles_.begin(); i != throttles_.end();)
+                i = i.value()->isLocked() ? std::next(i) : throttles_.erase(i);
+        }
+        const Clock* clock = &deps_.clock;
+        it = throttles_.insert(key, std::make_shared<FailedAttemptThrottle>([clock] { return clock->nowDateTime(); },
+                                                                            maxFailures, lockSeconds));
+    }
+    return *it.value();
+}
+
+void KdsLocalNetworkService::auditRefusal(const QString& username, const QString& deviceId, const QString& address,
+                                          const QString& reason) {
+    qCInfo(lcAuth).noquote() << "Local host sign-in refused from" << address;
+    if (!deps_.audit) return;
+    try {
+        AuditRecordOptions o;
+        o.userName = username.isEmpty() ? QStringLiteral("Unknown") : username;
+        o.deviceId = deviceId;
+        o.referenceNumber = address;
+        o.reason = reason;
+        o.status = QStringLiteral("failed");
+        o.securityEvent = true;
+        deps_.audit->record(QStringLiteral("LOCAL_HOST_LOGIN_FAILED"), QStringLiteral("security"), o);
+    } catch (const std::exception& e) {
+        qCWarning(lcAuth).noquote() << "Audit of a refused local host sign-in failed:" << errorText(e);
+    }
+}
+
+void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    const QString method = QString::fromLatin1(methodText(request.method()));
+    const QString path = request.url().path();
+    qCDebug(lcSync).noquote() << "LocalHost " + method + QLatin1Char(' ') + path;
+    Reply reply;
+    try {
+        reply = route(request, method, path);
+    } catch (const std::exception& e) {
+        reply = {500, failure(errorText(e))};
+    }
+    responder.write(P::encode(reply.body), QByteArrayLiteral("application/json; charset=utf-8"),
+                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::ping() const {
+    Ordered o = P::reply(true);
+    o["host_ip"] = s(hostIp_);
+    o["port"] = port_;
+    o["service"] = s(P::kService);
+    return {200, o};
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerRequest& request, const QString& method,
+                                                            const QString& path) {
+    const bool get = method == QLatin1String("GET");
+    const bool post = method == QLatin1String("POST");
+    if (get && (path == QLatin1String("/kds/ping") || path == QLatin1String("/local/ping"))) return ping();
+    if (get && path == QLatin1String("/local/auth/status")) {
+        Ordered o = P::reply(true);
+        o["auth_available"] = true;
+        o["message"] = "Local auth is ready.";
+        return {200, o};
+    }
+    if (post && path == QLatin1String("/local/devices/connect")) {
+        rememberDevice(P::readBody(request.body()));
+        Ordered o = P::reply(true);
+        o["host_ip"] = s(hostIp_);
+        o["port"] = port_;
+        emit changed();
+        return {200, o};
+    }
+    if (post && path == QLatin1String("/local/auth/login")) return login(request);
+    if (post && path == QLatin1String("/local/auth/heartbeat")) return heartbeat(request);
+    if (post && path == QLatin1String("/local/auth/logout")) return logout(request);
+
+    const QString deviceId = QString::fromUtf8(request.value(P::kDeviceHeader)).trimmed();
+    const QString token = P::sessionToken(request.value(P::kSessionHeader), request.value("Authorization"));
+    const auto caller = sessions_.authorize(deviceId, token);
+    if (!caller) {
+        qCDebug(lcSync).noquote() << "LocalHost unauthorized " + method + QLatin1Char(' ') + path;
+        return {401, failure(P::kNotPaired)};
+    }
+    const bool administrator = [&] {
+        const QString role = RoleRegistry::normalize(caller->role);
+        return role == QLatin1String("owner") || role == QLatin1String("admin");
+    }();
+    if (get && path == QLatin1String("/local/devices")) {
+        Ordered o = P::reply(true);
+        o["devices"] = connectedDevices();
+        return {200, o};
+    }
+    if (get && path == QLatin1String("/local/sessions/active")) {
+        if (!administrator) return {403, failure(QStringLiteral("Only an owner or administrator can view sessions."))};
+        Ordered o = P::reply(true);
+        o["sessions"] = activeSessions();
+        return {200, o};
+    }
+    if (post && path == QLatin1String("/local/sessions/force-logout")) return forceLogout(request, *caller);
+    if (get && path == QLatin1String("/local/routes")) {
+        Ordered o = P::reply(true);
+        o["routes"] = P::routeList();
+        return {200, o};
+    }
+    Ordered o = failure(QStringLiteral("Not found"));
+    o["method"] = s(method);
+    o["path"] = s(path);
+    o["routes"] = P::routeList();
+    return {404, o};
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::login(const QHttpServerRequest& request) {
+    const QJsonObject body = P::readBody(request.body());
+    const QString username = P::requestSafe(body.value(QLatin1String("username")));
+    const QString password = body.value(QLatin1String("password")).isString()
+                                 ? body.value(QLatin1String("password")).toString()
+                                 : P::requestSafe(body.value(QLatin1String("password")));
+    const QString pin = P::requestSafe(body.value(QLatin1String("pin")));
+    const QString deviceId = bodyText(body, "device_id");
+    const QString address = sourceAddress(request);
+
+    FailedAttemptThrottle& all = throttle(QStringLiteral("all"), kGlobalFailures, kGlobalLockSeconds);
+    FailedAttemptThrottle& fromAddress =
+        throttle(QStringLiteral("address:") + address, kAddressFailures, kAddressLockSeconds);
+    FailedAttemptThrottle& fromDevice =
+        throttle(QStringLiteral("device:") + deviceId, kDeviceFailures, kDeviceLockSeconds);
+    for (FailedAttemptThrottle* t : {&fromDevice, &fromAddress, &all})
+        if (t->isLocked()) {
+            auditRefusal(username, deviceId, address, QStringLiteral("Throttled"));
+            return {401, failure(QStringLiteral("Host rejected login. ") + t->lockMessage())};
+        }
+
+    const Result<User> checked = authenticateLocalNetworkUser(deps_.users, username, password, pin);
+    if (!checked.isSuccess() || !checked.data()) {
+        for (FailedAttemptThrottle* t : {&fromDevice, &fromAddress, &all}) t->recordFailure();
+        const QString message =
+            checked.message().isEmpty() ? QStringLiteral("Host rejected login.") : checked.message();
+        auditRefusal(username, deviceId, address, message);
+        return {401, failure(message)};
+    }
+    fromDevice.recordSuccess();
+    fromAddress.recordSuccess();
+    const User& user = *checked.data();
+
+    QJsonObject remembered = body;
+    remembered.insert(QStringLiteral("username"), user.username);
+    remembered.insert(QStringLiteral("role"), user.role);
+    rememberDevice(remembered);
+
+    const auto opened = sessions_.open(user.username, user.id, user.role, deviceId, bodyText(body, "device_name"));
+    if (opened.conflict) {
+        Ordered o = P::reply(false);
+        o["code"] = "ACCOUNT_ALREADY_ACTIVE";
+        o["message"] = s(opened.message);
+        emit changed();
+        return {409, o};
+    }
+    emit changed();
+    Ordered o = P::reply(true);
+    o["user"] = publicUserMap(user);
+    o["session"] = Ordered{{"session_token", s(opened.token)}, {"expires_at", s(opened.expiresAt)}};
+    return {200, o};
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::heartbeat(const QHttpServerRequest& request) {
+    const QJsonObject body = P::readBody(request.body());
+    const QString username = bodyText(body, "username").toLower();
+    const auto expires = sessions_.heartbeat(username, bodyText(body, "device_id"), bodyText(body, "session_token"));
+    if (!expires) {
+        emit changed();
+        return {401, failure(P::kSessionInvalid)};
+    }
+    for (const auto& session : sessions_.sessions())
+        if (session.username.trimmed().toLower() == username) {
+            QJsonObject record{{QStringLiteral("device_id"), session.deviceId},
+                               {QStringLiteral("device_name"), session.deviceName},
+                               {QStringLiteral("username"), session.username},
+                               {QStringLiteral("role"), session.role}};
+            rememberDevice(record);
+            break;
+        }
+    emit changed();
+    Ordered o = P::reply(true);
+    o["expires_at"] = s(*expires);
+    return {200, o};
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::logout(const QHttpServerRequest& request) {
+    const QJsonObject body = P::readBody(request.body());
+    sessions_.logout(bodyText(body, "username"), bodyText(body, "device_id"), bodyText(body, "session_token"));
+    emit changed();
+    return {200, P::reply(true)};
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::forceLogout(const QHttpServerRequest& request,
+                                                                  const LocalSession& caller) {
+    const QString role = RoleRegistry::normalize(caller.role);
+    if (role != QLatin1String("owner") && role != QLatin1String("admin"))
+        return {403, failure(QStringLiteral("Only an owner or administrator can force a logout."))};
+    const QJsonObject body = P::readBody(request.body());
+    forceLogoutSession(bodyText(body, "device_id"), bodyText(body, "username"));
+    Ordered o = P::reply(true);
+    o["sessions"] = activeSessions();
+    emit changed();
+    return {200, o};
+}
+
+// ---- calls to another terminal's host
+
+QFuture<KdsLocalNetworkService::Reachability> KdsLocalNetworkService::pingHost(const QString& host, int port) const {
+    if (!deps_.http) return QtFuture::makeReadyFuture(Reachability{});
+    LocalHostHttp::Request r;
+    r.host = host;
+    r.port = port;
+    r.path = QStringLiteral("kds/ping");
+    return deps_.http->send(r).then([](const LocalHostAnswer& a) {
+        return Reachability{a.answered() && a.status < 400, a.fingerprint};
+    });
+}
+
+QFuture<bool> KdsLocalNetworkService::isHostAuthAvailable(const QString& host, int port, const QString& pin) const {
+    if (!deps_.http || pin.trimmed().isEmpty()) return QtFuture::makeReadyFuture(false);
+    LocalHostHttp::Request r;
+    r.host = host;
+    r.port = port;
+    r.path = QStringLiteral("local/auth/status");
+    r.pin = pin;
+    return deps_.http->send(r).then([](const LocalHostAnswer& a) {
+        if (!a.answered() || a.status > 399 || !a.bodyIsJson) return false;
+        if (!a.bodyIsObject) return true;
+        if (a.object.value(QLatin1String("auth_available")).toBool(false)) return true;
+        return a.object.value(QLatin1String("success")).toBool(false);
+    });
+}
+
+QFuture<bool> KdsLocalNetworkService::connectToHost(const QString& deviceId, const QString& deviceName,
+                                                    const QString& host, int port, const QString& pin) const {
+    if (!deps_.http || pin.trimmed().isEmpty()) return QtFuture::makeReadyFuture(false);
+    LocalHostHttp::Request r;
+    r.method = "POST";
+    r.host = host;
+    r.port = port;
+    r.path = QStringLiteral("local/devices/connect");
+    r.pin = pin;
+    r.jsonBody =
+        P::encode(Ordered{{"device_id", s(deviceId)}, {"device_name", s(deviceName)}, {"requested_role", "cashier"}});
+    return deps_.http->send(r).then([](const LocalHostAnswer& a) { return a.answered() && a.status < 400; });
+}
+
+}  // namespace qpos

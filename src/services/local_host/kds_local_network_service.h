@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "services/local_host/local_host_certificate.h"
+#include "services/local_host/local_host_protocol.h"
+#include "services/local_host/local_session_book.h"
+#include "services/local_host_control.h"
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace qpos {
+
+class AuditRecorder;
+class Clock;
+class FailedAttemptThrottle;
+class LocalHostHttp;
+class UserRepository;
+
+// This terminal's part in the shop's local network. On the host terminal it
+// is the local host: an HTTPS server (a self-signed certificate, made at the
+// first start) that signs in the users of the other terminals against this
+// terminal's users and keeps their sessions and devices in memory only. On
+// every terminal it also holds the calls a terminal makes to a host while it
+// joins one. Everything runs on the application's event loop.
+//
+// Safety: sign-ins are throttled per device, per address and in total, and
+// every refused one is audited; the built-in administrator cannot sign in
+// over the network; a session token is read from headers only; listing and
+// forcing out sessions needs an owner or administrator session; the device
+// registry is capped; the port is bound exclusively.
+class KdsLocalNetworkService : public QObject, public LocalHostControl {
+    Q_OBJECT
+public:
+    static constexpr int kMaxDevices = 256;
+
+    struct Dependencies {
+        UserRepository& users;
+        const Clock& clock;
+        // Where the certificate and key are kept (created when missing).
+        QString identityFolder;
+        AuditRecorder* audit = nullptr;
+        // The client half (join checks); may be absent on a terminal without network.
+        const LocalHostHttp* http = nullptr;
+        // The address the host listens on: every IPv4 interface in the shop;
+        // tests use a loopback address.
+        QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+        // This terminal's LAN address; by default the first non-loopback IPv4.
+        std::function<QString()> localIp;
+    };
+
+    explicit KdsLocalNetworkService(Dependencies deps, QObject* parent = nullptr);
+    ~KdsLocalNetworkService() override;
+
+    // Starts the host when the settings ask for it (localHostWanted), else stops it.
+    void applySettings(const StoreSettings& settings) override;
+    // Does nothing when already running on this port. A port that cannot be
+    // bound leaves the service stopped with no host address. Port 0 takes a
+    // free port (tests).
+    void startHost(int port);
+    void stopHost();
+
+    bool isRunning() const { return running_; }
+    int port() const { return port_; }
+    QString hostIp() const { return hostIp_; }
+    // The fingerprint of the certificate this host serves ("" before its first start).
+    QString certificateFingerprint() const { return fingerprint_; }
+
+    // The first IPv4 address of this machine that is not loopback, else "".
+    static QString getLocalIpAddress();
+
+    // The connected-device records in the order devices first appeared.
+    LocalHostProtocol::Ordered connectedDevices() const;
+    LocalHostProtocol::Ordered activeSessions() { return sessions_.publicSessions(); }
+    void forceLogoutSession(const QString& deviceId, const QString& username);
+    LocalSessionBook& sessions() { return sessions_; }
+
+    // ---- calls to another terminal's host (joining)
+    struct Reachability {
+        bool reachable = false;
+        QString fingerprint;  // of the certificate the host showed
+    };
+    // GET /kds/ping, accepting whatever certificate the host shows and reporting it.
+    QFuture<Reachability> pingHost(const QString& host, int port) const;
+    // GET /local/auth/status on the host of this certificate.
+    QFuture<bool> isHostAuthAvailable(const QString& host, int port, const QString& pin) const;
+    // POST /local/devices/connect on the host of this certificate.
+    QFuture<bool> connectToHost(const QString& deviceId, const QString& deviceName, const QString& host, int port,
+                                const QString& pin) const;
+
+signals:
+    void changed();
+
+private:
+    struct Reply {
+        int status = 200;
+        LocalHostProtocol::Ordered body;
+    };
+    void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    Reply route(const QHttpServerRequest& request, const QString& method, const QString& path);
+    Reply login(const QHttpServerRequest& request);
+    Reply heartbeat(const QHttpServerRequest& request);
+    Reply logout(const QHttpServerRequest& request);
+    Reply forceLogout(const QHttpServerRequest& request, const LocalSession& caller);
+    Reply ping() const;
+    void rememberDevice(const QJsonObject& body);
+    FailedAttemptThrottle& throttle(const QString& key, int maxFailures, int lockSeconds);
+    void auditRefusal(const QString& username, const QString& deviceId, const QString& address, const QString& reason);
+    bool ensureIdentity();
+
+    Dependencies deps_;
+    std::unique_ptr<QHttpServer> server_;
+    bool running_ = false;
+    int port_ = LocalHostProtocol::kDefaultPort;
+    QString hostIp_;
+    std::optional<LocalHostIdentity> identity_;
+    QString fingerprint_;
+    QList<std::pair<QString, LocalHostProtocol::Ordered>> devices_;
+    LocalSessionBook sessions_;
+    QHash<QString, std::shared_ptr<FailedAttemptThrottle>> throttles_;
+    quint64 anonymousDevices_ = 0;
+};
+
+}  // namespace qpos

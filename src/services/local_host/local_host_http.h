@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
+
+#include "utils/app_error.h"
+
+namespace qpos {
+
+// One answer of a local host, or why there was none.
+struct LocalHostAnswer {
+    int status = 0;  // 0: no answer (see transport)
+    AppError::Transport transport = AppError::Transport::None;
+    bool pinRefused = false;  // the host showed another certificate than the pinned one
+    QByteArray body;
+    QJsonObject object;       // the body when it is a JSON object
+    bool bodyIsJson = false;  // empty or valid JSON
+    bool bodyIsObject = false;
+    QString fingerprint;  // SHA-256 of the certificate the host showed
+
+    bool answered() const { return status != 0; }
+    bool ok() const { return status >= 200 && status < 400; }
+};
+
+// HTTPS requests to a local host on the shop's network, one TLS connection
+// each. The host's certificate is self-signed, so it is trusted only by its
+// pinned SHA-256 fingerprint, checked before the request is written; an empty
+// pin accepts any certificate and reports its fingerprint, which only the
+// join's first reachability check uses. A request not answered within the
+// time-out fails as a time-out.
+class LocalHostHttp {
+public:
+    static constexpr int kTimeoutMs = 4000;
+
+    LocalHostHttp() = default;
+
+    struct Request {
+        QByteArray method = "GET";
+        QString host;
+        int port = 8456;
+        QString path;  // with or without the leading "/"
+        std::optional<QByteArray> jsonBody;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QString pin;
+        int timeoutMs = kTimeoutMs;
+    };
+
+    QFuture<LocalHostAnswer> send(const Request& request) const;
+    // The same, waited for on a nested event loop (the sign-in calls are
+    // synchronous for their callers).
+    LocalHostAnswer sendAndWait(const Request& request) const;
+
+    static QString baseUrl(const QString& host, int port);
+};
+
+}  // namespace qpos

@@ -1,0 +1,270 @@
+#include "services/local_host/local_host_sign_in.h"
+
+#include <QJsonDocument>
+#include <QUuid>
+
+#include "local_db/app_database.h"
+#include "models/module_permissions.h"
+#include "repositories/user_repository.h"
+#include "services/login_service.h"
+#include "services/session_service.h"
+#include "services/sync/backend_login_replies.h"
+#include "utils/app_error.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+namespace {
+
+const QString kInvalidReply = QStringLiteral("Connected to Host but login response was invalid.");
+const QString kUnreachable = QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port.");
+const QString kNotTrusted =
+    QStringLiteral("The Local Host's certificate has changed. Join the Local Host again on this device.");
+const QString kNotJoined = QStringLiteral("Join the Local Host from the login screen before signing in through it.");
+
+QByteArray jsonText(std::initializer_list<std::pair<const char*, QString>> members) {
+    // The members keep the order the host's readers expect.
+    QByteArray out("{");
+    bool first = true;
+    for (const auto& [key, value] : members) {
+        if (!first) out += ',';
+        first = false;
+        out += QJsonDocument(QJsonObject{{QLatin1String(key), value}}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    }
+    return out + '}';
+}
+
+QString text(const QJsonValue& v) {
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+    if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+bool onFlag(const QJsonValue& v) {
+    if (v.isBool()) return v.toBool();
+    if (v.isDouble()) return v.toDouble() != 0;
+    if (v.isString()) {
+        const QString t = v.toString().trimmed().toLower();
+        return t == QLatin1String("1") || t == QLatin1String("true");
+    }
+    return false;
+}
+
+}  // namespace
+
+QString LocalHostSignIn::pinnedFingerprint(SessionService& session) {
+    return session.value(QString::fromLatin1(kPinKey)).value_or(QString()).trimmed().toLower();
+}
+
+void LocalHostSignIn::pinFingerprint(SessionService& session, const QString& fingerprint) {
+    if (fingerprint.trimmed().isEmpty())
+        session.removeValue(QString::fromLatin1(kPinKey));
+    else
+        session.setValue(QString::fromLatin1(kPinKey), fingerprint.trimmed().toLower());
+}
+
+QString LocalHostSignIn::failureMessage(const LocalHostAnswer& a) {
+    if (a.pinRefused) return kNotTrusted;
+    if (!a.answered()) return kUnreachable;
+    const QString code = text(a.object.value(QLatin1String("code"))).toLower();
+    const QString message = text(a.object.value(QLatin1String("message")));
+    if (a.status == 409 || code == QLatin1String("account_already_active") ||
+        message.toLower().contains(QLatin1String("already logged in")))
+        return QStringLiteral("This account is already logged in on another device.");
+    if (a.status == 401) return QStringLiteral("Connected to Host but Host rejected login.");
+    if (a.status == 404) return QStringLiteral("Host is reachable but local login service is not available.");
+    const QString detail = !message.trimmed().isEmpty() ? message.trimmed()
+                           : a.bodyIsObject             ? QStringLiteral("Request failed with status %1").arg(a.status)
+                                                        : QStringLiteral("Invalid API response format");
+    return QStringLiteral("Local Host login failed: ") + LoginService::cleanBackendError(detail);
+}
+
+std::optional<QJsonObject> LocalHostSignIn::userMap(const QJsonObject& reply) {
+    return BackendReplies::extractUserMap(reply);
+}
+
+User LocalHostSignIn::userFromHostMap(const QJsonObject& map) {
+    User u;
+    u.id = map.contains(QLatin1String("id")) && !map.value(QLatin1String("id")).isNull()
+               ? text(map.value(QLatin1String("id")))
+               : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    u.username = text(map.value(QLatin1String("username"))).trimmed();
+    const QJsonValue name = map.value(QLatin1String("name"));
+    u.name = !name.isUndefined() && !name.isNull() ? text(name)
+             : !u.username.isEmpty()               ? u.username
+                                                   : QStringLiteral("POS User");
+    const QJsonValue role = map.value(QLatin1String("role"));
+    u.role = !role.isUndefined() && !role.isNull() ? text(role) : QStringLiteral("Cashier");
+    u.pin = std::nullopt;
+    u.pinHash = QString(QLatin1String(""));
+    u.isActive = !map.contains(QLatin1String("is_active")) || onFlag(map.value(QLatin1String("is_active")));
+    u.source = QStringLiteral("local_host");
+    u.syncStatus = QStringLiteral("synced");
+    u.permissionsJson = QStringLiteral("[]");
+    QJsonValue modules;
+    for (const char* key : {"module_permissions", "modulePermissions", "modules"})
+        if (map.contains(QLatin1String(key)) && !map.value(QLatin1String(key)).isNull()) {
+            modules = map.value(QLatin1String(key));
+            break;
+        }
+    u.modulePermissionsJson = ModulePermissions::encode(ModulePermissions::normalize(modules.toVariant()));
+    u.backendStatus = QStringLiteral("active");
+    u.syncEnabled = true;
+    u.offlineLoginAllowed = true;
+    u.credentialStatus = QStringLiteral("unknown");
+    return u;
+}
+
+bool LocalHostSignIn::hasCachedProducts() {
+    try {
+        return !deps_.db.query(QStringLiteral("products"), {QStringLiteral("id")}, {}, {}, {}, 1).isEmpty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Result<User> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, const std::optional<QString>& password) {
+    try {
+        if (!a.answered() || a.status >= 400 || !a.bodyIsObject) return Result<User>::failure(failureMessage(a));
+        const auto map = userMap(a.object);
+        if (!map) return Result<User>::failure(kInvalidReply);
+        const QJsonObject session = a.object.value(QLatin1String("session")).toObject();
+        const QString token = text(session.value(QLatin1String("session_token"))).trimmed();
+        if (!token.isEmpty()) deps_.session.saveBackendSession(token, text(session.value(QLatin1String("expires_at"))));
+        const User copy = userFromHostMap(*map);
+        const Result<void> catalog = syncCatalogFromConfiguredLocalHost();
+        if (!catalog.isSuccess() && !hasCachedProducts()) return Result<User>::failure(catalog.message());
+        // A PIN sign-in leaves the copy a random password nobody types.
+        const QString stored = password ? *password : QUuid::createUuid().toString(QUuid::WithoutBraces);
+        return Result<User>::success(deps_.users.saveUserLocally(copy, stored));
+    } catch (const std::exception& e) {
+        return Result<User>::failure(QStringLiteral("Local Host login failed: ") +
+                                     LoginService::cleanBackendError(errorText(e)));
+    }
+}
+
+std::optional<Result<User>> LocalHostSignIn::tryLocalHostLogin(const QString& username, const QString& password) {
+    const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
+    if (!target) return std::nullopt;
+    const QString pin = pinnedFingerprint(deps_.session);
+    if (pin.isEmpty()) return Result<User>::failure(kNotJoined);
+    LocalHostHttp::Request r;
+    r.method = "POST";
+    r.host = target->host;
+    r.port = target->port;
+    r.path = QStringLiteral("local/auth/login");
+    r.pin = pin;
+    r.timeoutMs = 8000;
+    r.jsonBody = jsonText({{"username", username.trimmed()},
+                           {"password", password.trimmed()},
+                           {"device_id", deps_.session.getOrCreateDeviceId()},
+                           {"device_name", deps_.session.getDeviceName()}});
+    return finishSignIn(deps_.http.sendAndWait(r), password.trimmed());
+}
+
+std::optional<Result<User>> LocalHostSignIn::tryLocalHostPinLogin(const QString& entered) {
+    const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
+    if (!target) return std::nullopt;
+    const QString pin = pinnedFingerprint(deps_.session);
+    if (pin.isEmpty()) return Result<User>::failure(kNotJoined);
+    LocalHostHttp::Request r;
+    r.method = "POST";
+    r.host = target->host;
+    r.port = target->port;
+    r.path = QStringLiteral("local/auth/login");
+    r.pin = pin;
+    r.timeoutMs = 8000;
+    r.jsonBody = jsonText({{"pin", entered.trimmed()},
+                           {"device_id", deps_.session.getOrCreateDeviceId()},
+                           {"device_name", deps_.session.getDeviceName()}});
+    return finishSignIn(deps_.http.sendAndWait(r), std::nullopt);
+}
+
+namespace {
+
+// The host of a terminal that has one stored, whatever its connection mode:
+// heartbeat and closing reach the host a session was opened on.
+std::optional<LocalHostTarget> storedHost(const QVariantMap& row) {
+    const QString host = row.value(QStringLiteral("kds_host_ip")).toString().trimmed();
+    if (host.isEmpty() || host == QLatin1String("null")) return std::nullopt;
+    return LocalHostTarget{host, LocalHostAddress::readPort(row.value(QStringLiteral("kds_port")))};
+}
+
+}  // namespace
+
+void LocalHostSignIn::closeLocalHostSession(const User& user) {
+    const auto target = storedHost(deps_.users.localSettings());
+    if (!target) return;
+    LocalHostHttp::Request r;
+    r.method = "POST";
+    r.host = target->host;
+    r.port = target->port;
+    r.path = QStringLiteral("local/auth/logout");
+    r.pin = pinnedFingerprint(deps_.session);
+    if (r.pin.isEmpty()) return;
+    r.jsonBody = jsonText({{"username", user.username},
+                           {"device_id", deps_.session.getOrCreateDeviceId()},
+                           {"session_token", deps_.session.getBackendSessionToken().value_or(QString()).trimmed()}});
+    const LocalHostAnswer a = deps_.http.sendAndWait(r);
+    if (!a.ok()) qCDebug(lcAuth) << "Local host logout was not confirmed";
+}
+
+QFuture<bool> LocalHostSignIn::sendHeartbeat(const User& user) {
+    const auto target = storedHost(deps_.users.localSettings());
+    const QString token = deps_.session.getBackendSessionToken().value_or(QString()).trimmed();
+    const QString pin = pinnedFingerprint(deps_.session);
+    if (!target || token.isEmpty() || pin.isEmpty()) return QtFuture::makeReadyFuture(true);
+    LocalHostHttp::Request r;
+    r.method = "POST";
+    r.host = target->host;
+    r.port = target->port;
+    r.path = QStringLiteral("local/auth/heartbeat");
+    r.pin = pin;
+    r.jsonBody = jsonText(
+        {{"username", user.username}, {"device_id", deps_.session.getOrCreateDeviceId()}, {"session_token", token}});
+    SessionService* session = &deps_.session;
+    return deps_.http.send(r).then([session, token](const LocalHostAnswer& a) {
+        if (a.ok()) {
+            session->saveBackendSession(token, text(a.object.value(QLatin1String("expires_at"))));
+            return true;
+        }
+        const QString message = text(a.object.value(QLatin1String("message"))).toLower();
+        if (a.status == 401 || (a.answered() && (message.contains(QLatin1String("expired")) ||
+                                                 message.contains(QLatin1String("invalid"))))) {
+            session->clearSession();
+            return false;
+        }
+        // A host out of reach does not end the session; the host expires it.
+        return true;
+    });
+}
+
+Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
+    const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
+    if (!target) return Result<void>::failure(QStringLiteral("This device is not connected to a Local Host."));
+    const QString prefix = QStringLiteral("Login successful, but products could not be loaded from Host. ");
+    LocalHostHttp::Request r;
+    r.host = target->host;
+    r.port = target->port;
+    r.path = QStringLiteral("local/catalog/bootstrap");
+    r.pin = pinnedFingerprint(deps_.session);
+    r.timeoutMs = 8000;
+    r.headers = {{"X-Quorvel-Device-Id", deps_.session.getOrCreateDeviceId().toUtf8()},
+                 {"X-Quorvel-Local-Session", deps_.session.getBackendSessionToken().value_or(QString()).toUtf8()}};
+    if (r.pin.isEmpty()) return Result<void>::failure(prefix + kNotJoined);
+    const LocalHostAnswer a = deps_.http.sendAndWait(r);
+    if (!a.answered()) return Result<void>::failure(prefix + (a.pinRefused ? kNotTrusted : kUnreachable));
+    if (a.status >= 400 || !a.bodyIsObject) {
+        const QString message = text(a.object.value(QLatin1String("message"))).trimmed();
+        return Result<void>::failure(prefix + (message.isEmpty() ? QStringLiteral("HTTP %1").arg(a.status) : message));
+    }
+    try {
+        if (deps_.storeCatalog) deps_.storeCatalog(a.object);
+    } catch (const std::exception& e) {
+        return Result<void>::failure(prefix + LoginService::cleanBackendError(errorText(e)));
+    }
+    return Result<void>::success();
+}
+
+}  // namespace qpos

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "services/local_host/local_host_address.h"
+#include "services/local_host/local_host_http.h"
+#include "services/remote_login_clients.h"
+
+namespace qpos {
+
+class AppDatabase;
+class SessionService;
+class UserRepository;
+
+// Sign-in through the local host for a terminal joined to one: the host
+// checks the credentials against its users and opens a session for this
+// device; this terminal keeps a local copy of the host's user (source
+// "local_host"), the host's session token, a heartbeat and the closing call.
+// Every call goes to the host pinned at join and to no other: users, roles
+// and modules come from that host only.
+class LocalHostSignIn : public LocalHostLoginClient {
+public:
+    // The preference key of the pinned host certificate (SHA-256, hex).
+    static constexpr const char* kPinKey = "local_host_certificate_sha256";
+
+    struct Dependencies {
+        AppDatabase& db;
+        UserRepository& users;
+        SessionService& session;
+        const LocalHostHttp& http;
+        // Stores the host's catalog snapshot; absent: a download is only fetched.
+        std::function<void(const QJsonObject&)> storeCatalog;
+    };
+    explicit LocalHostSignIn(Dependencies deps) : deps_(std::move(deps)) {}
+
+    std::optional<Result<User>> tryLocalHostLogin(const QString& username, const QString& password) override;
+    std::optional<Result<User>> tryLocalHostPinLogin(const QString& pin) override;
+    void closeLocalHostSession(const User& user) override;
+    QFuture<bool> sendHeartbeat(const User& user) override;
+    Result<void> syncCatalogFromConfiguredLocalHost() override;
+
+    // The message of a sign-in the host did not accept.
+    static QString failureMessage(const LocalHostAnswer& answer);
+    // The local copy of a host's user map; a PIN sign-in passes no password.
+    static User userFromHostMap(const QJsonObject& map);
+    // The user map of a sign-in reply: `user`, or `user` inside `data`.
+    static std::optional<QJsonObject> userMap(const QJsonObject& reply);
+
+    static QString pinnedFingerprint(SessionService& session);
+    static void pinFingerprint(SessionService& session, const QString& fingerprint);
+
+private:
+    Result<User> finishSignIn(const LocalHostAnswer& answer, const std::optional<QString>& password);
+    bool hasCachedProducts();
+
+    Dependencies deps_;
+};
+
+}  // namespace qpos

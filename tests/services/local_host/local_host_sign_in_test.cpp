@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "platform/in_memory_secret_store.h"
+#include "services/local_host/local_host_sign_in.h"
+#include "services/session_service.h"
+#include "support/auth_fixture.h"
+#include "support/loopback_backend.h"
+#include "support/tls_local_host.h"
+
+namespace qpos {
+namespace {
+
+const QByteArray kUserReply =
+    R"({"success":true,"user":{"id":"host-u1","name":"Ana Cruz","username":"ana","is_active":true,)"
+    R"("module_permissions":{"pos_sales":true}},"session":{"session_token":"tok-1","expires_at":"2025-01-06T16:00:00.000"}})";
+
+class LocalHostSignInTest : public ::testing::Test {
+protected:
+    test::AuthFixture auth;
+    InMemorySecretStore secrets;
+    SessionService session{secrets};
+    LocalHostHttp http;
+    test::TlsLocalHost fake;
+    LocalHostSignIn client{LocalHostSignIn::Dependencies{auth.db, *auth.users, session, http, {}}};
+    QByteArray catalogReply = R"({"success":true})";
+    int catalogStatus = 200;
+
+    void SetUp() override {
+        ASSERT_TRUE(fake.isListening());
+        test::setBackendSettings(auth.db, QStringLiteral(""), false);
+        joinFake(QStringLiteral("local_network"), 0, QStringLiteral("127.0.0.1"));
+        LocalHostSignIn::pinFingerprint(session, fake.fingerprint());
+    }
+
+    void joinFake(const QString& mode, int hostSwitch, const QString& ip, const QVariant& port = {}) {
+        auth.db.execute(QStringLiteral("UPDATE settings SET kds_connection_mode = ?, kds_local_host_enabled = ?, "
+                                       "kds_host_ip = ?, kds_port = ?"),
+                        QVariantList{mode, hostSwitch, ip, port.isValid() ? port : QVariant(fake.port())});
+    }
+
+    void answerLogin(int status, const QByteArray& body) {
+        fake.setHandler([=, this](const test::TlsLocalHost::Request& r) -> test::TlsLocalHost::Reply {
+            if (r.path == QLatin1String("/local/catalog/bootstrap")) return {catalogStatus, catalogReply};
+            return {status, body};
+        });
+    }
+
+    QString failureOf(const std::optional<Result<User>>& r) {
+        EXPECT_TRUE(r);
+        if (!r) return {};
+        EXPECT_FALSE(r->isSuccess());
+        return r->message();
+    }
+};
+
+TEST_F(LocalHostSignInTest, NothingIsSentUnlessThisTerminalIsAClient) {
+    const struct {
+        const char* mode;
+        int hostSwitch;
+        const char* ip;
+    } cases[] = {{"local_network", 1, "127.0.0.1"}, {"backend", 0, "127.0.0.1"}, {"local_network", 0, ""}};
+    for (const auto& c : cases) {
+        joinFake(QString::fromLatin1(c.mode), c.hostSwitch, QString::fromLatin1(c.ip));
+        EXPECT_FALSE(client.tryLocalHostPinLogin(QStringLiteral("1234"))) << c.mode;
+        EXPECT_FALSE(client.tryLocalHostLogin(QStringLiteral("ana"), QStringLiteral("x"))) << c.mode;
+    }
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+TEST_F(LocalHostSignInTest, RefusalsAreNamed) {
+    const struct {
+        int status;
+        QByteArray body;
+        const char* message;
+    } cases[] = {
+        {200, R"({"success":true})", "Connected to Host but login response was invalid."},
+        {409, R"({"success":false,"code":"ACCOUNT_ALREADY_ACTIVE","message":"x"})",
+         "This account is already logged in on another device."},
+        {401, R"({"success":false,"message":"Host rejected login."})", "Connected to Host but Host rejected login."},
+        {404, R"({"success":false})", "Host is reachable but local login service is not available."},
+        {500, R"({"success":false,"message":"Exception: disk full"})", "Local Host login failed: disk full"},
+    };
+    for (const auto& c : cases) {
+        answerLogin(c.status, c.body);
+        EXPECT_EQ(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))), QString::fromUtf8(c.message))
+            << c.status;
+    }
+}
+
+TEST_F(LocalHostSignInTest, AnUnreachableOrSwappedHostIsNamed) {
+    joinFake(QStringLiteral("local_network"), 0, QStringLiteral("127.0.0.1"),
+             test::LoopbackBackend::closedPort(QHostAddress(QHostAddress::LocalHost)));
+    EXPECT_EQ(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))),
+              QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port."));
+    joinFake(QStringLiteral("local_network"), 0, QStringLiteral("127.0.0.1"));
+    LocalHostSignIn::pinFingerprint(session, QString(64, QLatin1Char('c')));
+    answerLogin(200, kUserReply);
+    EXPECT_TRUE(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))).contains(QLatin1String("certificate")));
+}
+
+TEST_F(LocalHostSignInTest, AFailedCatalogDownloadFailsOnlyWithoutCachedProducts) {
+    answerLogin(200, kUserReply);
+    catalogStatus = 404;
+    catalogReply = R"({"success":false,"message":"Not found"})";
+    EXPECT_EQ(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))),
+              QStringLiteral("Login successful, but products could not be loaded from Host. Not found"));
+    EXPECT_EQ(session.getBackendSessionToken().value_or(QString()), QStringLiteral("tok-1"));
+
+    auth.db.execute(
+        QStringLiteral("INSERT INTO products (id, name, unit, cost_price, selling_price, stock_qty, low_stock_level) "
+                       "VALUES ('p1', 'Tea', 'pc', 5, 10, 1, 0)"));
+    const auto signedIn = client.tryLocalHostLogin(QStringLiteral(" ana "), QStringLiteral("secret"));
+    ASSERT_TRUE(signedIn && signedIn->isSuccess() && signedIn->data()) << failureOf(signedIn).toStdString();
+    const User& u = *signedIn->data();
+    EXPECT_EQ(u.source, QStringLiteral("local_host"));
+    EXPECT_EQ(u.role, QStringLiteral("cashier"));  // no role sent: "Cashier", stored normalised
+    EXPECT_TRUE(auth.hasher.passwordMatches(auth.users->findById(u.id)->password, QStringLiteral("secret")));
+    const QJsonObject sent = fake.requests().at(fake.requests().size() - 2).json();
+    EXPECT_EQ(sent.value(QStringLiteral("username")).toString(), QStringLiteral("ana"));
+    EXPECT_EQ(sent.value(QStringLiteral("device_id")).toString(), session.getOrCreateDeviceId());
+    const auto& catalog = fake.requests().last();
+    EXPECT_EQ(catalog.sessionHeader, QByteArray("tok-1"));
+}
+
+TEST_F(LocalHostSignInTest, ARefusedHeartbeatEndsTheSession) {
+    session.saveBackendSession(QStringLiteral("tok-1"), {});
+    session.saveUserId(QStringLiteral("host-u1"));
+    User ana;
+    ana.username = QStringLiteral("ana");
+    fake.setHandler([](const test::TlsLocalHost::Request&) -> test::TlsLocalHost::Reply {
+        return {401, R"({"success":false,"message":"Session expired or invalid."})"};
+    });
+    auto beat = client.sendHeartbeat(ana);
+    ASSERT_TRUE(test::waitUntil([&] { return beat.isFinished(); }));
+    EXPECT_FALSE(beat.result());
+    EXPECT_FALSE(session.getUserId());
+
+    session.saveBackendSession(QStringLiteral("tok-2"), {});
+    joinFake(QStringLiteral("local_network"), 0, QStringLiteral("127.0.0.1"),
+             test::LoopbackBackend::closedPort(QHostAddress(QHostAddress::LocalHost)));
+    auto away = client.sendHeartbeat(ana);
+    ASSERT_TRUE(test::waitUntil([&] { return away.isFinished(); }));
+    EXPECT_TRUE(away.result());  // a host out of reach keeps the session
+}
+
+TEST_F(LocalHostSignInTest, UserCopiesFollowTheHostMap) {
+    const User u = LocalHostSignIn::userFromHostMap(
+        QJsonObject{{QStringLiteral("username"), QStringLiteral(" bo ")}, {QStringLiteral("is_active"), false}});
+    EXPECT_FALSE(u.id.isEmpty());
+    EXPECT_EQ(u.name, QStringLiteral("bo"));
+    EXPECT_EQ(u.role, QStringLiteral("Cashier"));
+    EXPECT_FALSE(u.isActive);
+    EXPECT_TRUE(LocalHostSignIn::userFromHostMap(QJsonObject{}).isActive);
+    EXPECT_EQ(LocalHostSignIn::userFromHostMap(QJsonObject{}).name, QStringLiteral("POS User"));
+    EXPECT_TRUE(LocalHostSignIn::userMap(QJsonObject{
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), 1}}}}}}));
+}
+
+}  // namespace
+}  // namespace qpos
