@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include "bench_support.h"
+#include "instant_backend.h"
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/transaction_repository.h"
@@ -33,43 +34,9 @@
 #include "services/sync/sync_context.h"
 
 using namespace qpos;
+using bench::InstantBackend;
 
 namespace {
-
-// Answers every request with the same JSON body as soon as it has arrived.
-class InstantBackend {
-public:
-    explicit InstantBackend(QByteArray body = QByteArrayLiteral("{\"success\":true}")) : body_(std::move(body)) {
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0) return;
-                    qsizetype length = 0;
-                    for (const QByteArray& line : buffer->left(end).split('\n'))
-                        if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length) return;
-                    ++requests;
-                    socket->write(
-                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                        "Content-Length: " +
-                        QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        server_.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
-    }
-    QString endpoint() const { return QStringLiteral("http://127.0.0.2:%1").arg(server_.serverPort()); }
-    int requests = 0;
-
-private:
-    QTcpServer server_;
-    QByteArray body_;
-};
 
 template <typename T>
 T awaitFuture(QFuture<T> future) {

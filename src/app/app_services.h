@@ -17,6 +17,10 @@ class AccessContext;
 class ApiService;
 class BackendAccess;
 class BackendPush;
+class ChangePush;
+class DeviceHeartbeat;
+class MasterDataPush;
+class SharedSettingsPush;
 class ModuleBranchInventoryService;
 class StockTransferRepository;
 class StockTransferSync;
@@ -273,6 +277,13 @@ public:
     StockMovementSync& stockSync() { return *stockSync_; }
     ShiftSyncService& shiftSync();
     RemoteSalesPull& remoteSales() { return *remoteSales_; }
+    // The catalogue and customer pushes after each committed save, the whole
+    // master data push and the backend device heartbeat of the sync cycle,
+    // and the shared settings push after a settings save.
+    ChangePush& changePush() { return *changePush_; }
+    MasterDataPush& masterDataPush() { return *masterDataPush_; }
+    DeviceHeartbeat& deviceHeartbeat() { return *deviceHeartbeat_; }
+    SharedSettingsPush& sharedSettingsPush() { return *sharedSettingsPush_; }
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
@@ -397,6 +408,10 @@ private:
     std::unique_ptr<StockMovementSync> stockSync_;
     std::unique_ptr<SalesSyncService> salesSync_;
     std::unique_ptr<RemoteSalesPull> remoteSales_;
+    std::unique_ptr<ChangePush> changePush_;
+    std::unique_ptr<MasterDataPush> masterDataPush_;
+    std::unique_ptr<DeviceHeartbeat> deviceHeartbeat_;
+    std::unique_ptr<SharedSettingsPush> sharedSettingsPush_;
 };
 
 }  // namespace qpos

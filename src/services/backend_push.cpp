@@ -45,9 +45,17 @@ QFuture<bool> BackendPush::send(bool put, const QString& path, const QJsonObject
     if (!to) return QtFuture::makeReadyFuture(false);
     QFuture<QJsonObject> request = put ? deps_.api.putJson(to->endpoint, path, body, to->token)
                                        : deps_.api.postJson(to->endpoint, path, body, to->token);
-    return request.then([](const QJsonObject&) { return true; }).onFailed([what](const std::exception& e) {
-        qCDebug(lcSync).noquote() << what << "push failed:" << AppConstants::safeBackendErrorMessage(errorText(e));
-        return false;
+    // One continuation that takes the future: a request cancelled because the
+    // application shuts down skips it, where a failure handler would read a
+    // result that was never given.
+    return request.then([what](QFuture<QJsonObject> answer) {
+        try {
+            answer.waitForFinished();
+            return true;
+        } catch (const std::exception& e) {
+            qCDebug(lcSync).noquote() << what << "push failed:" << AppConstants::safeBackendErrorMessage(errorText(e));
+            return false;
+        }
     });
 }
 
@@ -78,7 +86,10 @@ QFuture<void> BackendPush::inOrder(QObject* context, QList<std::function<QFuture
             answer = QtFuture::makeReadyFuture(false);
         }
         auto again = weakNext.lock();
-        answer.onFailed([](const std::exception&) { return false; }).then(context, [r, again](bool) {
+        answer.then(context, [r, again](QFuture<bool> done) {
+            try {
+                done.waitForFinished();
+            } catch (const std::exception&) {}
             if (again) (*again)(r);
         });
     };
