@@ -2,7 +2,11 @@
 
 #include <QObject>
 #include <QPromise>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtConcurrent>
+#include <functional>
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
@@ -47,25 +51,81 @@ const QStringList& userColumns() {
     return columns;
 }
 
+// The body is written piece by piece, each row as soon as it is read, so a
+// catalogue of tens of thousands of products never exists as one document
+// in memory besides the finished text.
+class BodyWriter {
+public:
+    BodyWriter() { out_.reserve(1 << 20); }
+
+    void key(const char* name) {
+        out_ += first_ ? "{\"" : ",\"";
+        first_ = false;
+        out_ += name;
+        out_ += "\":";
+    }
+    void value(const QVariant& v) { out_ += writeOrdered(v).toUtf8(); }
+    void raw(const QByteArray& json) { out_ += json; }
+    // A list of the rows a query returns, each written by `write`; the row count.
+    int list(AppDatabase& db, const QString& sql, const QVariantList& args,
+             const std::function<bool(const QSqlRecord&, QByteArray&)>& write) {
+        out_ += '[';
+        int rows = 0;
+        QSqlQuery q(db.instance().connection());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) throw AppError::plain(QStringLiteral("Master data read failed: ") + q.lastError().text());
+        for (const QVariant& a : args) q.addBindValue(a);
+        if (!q.exec()) throw AppError::plain(QStringLiteral("Master data read failed: ") + q.lastError().text());
+        QByteArray item;
+        while (q.next()) {
+            item.clear();
+            if (!write(q.record(), item)) continue;
+            if (rows++) out_ += ',';
+            out_ += item;
+        }
+        out_ += ']';
+        return rows;
+    }
+    QByteArray finish() {
+        out_ += first_ ? "{}" : "}";
+        return std::move(out_);
+    }
+
+private:
+    QByteArray out_;
+    bool first_ = true;
+};
+
+// A row under its column names, in the order the database gives them.
+bool writeStored(const QSqlRecord& record, QByteArray& out) {
+    JsonFields fields;
+    fields.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i) fields.append({record.fieldName(i), record.value(i)});
+    out = writeOrdered(fields).toUtf8();
+    return true;
+}
+
 // Every row of a table as stored; none when the table is not there (an
 // older file or a module never set up). `table` comes from the fixed list below.
-QVariantList rowsOf(AppDatabase& db, const QString& table, const QString& tail = {}) {
-    if (!db.instance().tableExists(table)) return {};
-    QVariantList out;
-    const auto rows = db.rawQuery(QStringLiteral("SELECT * FROM ") + SqlRunner::quoteIdentifier(table) + tail);
-    out.reserve(rows.size());
-    for (const QVariantMap& row : rows) out.append(row);
-    return out;
+int storedList(BodyWriter& w, AppDatabase& db, const QString& table, const QString& tail = {}) {
+    if (!db.instance().tableExists(table)) {
+        w.raw("[]");
+        return 0;
+    }
+    return w.list(db, QStringLiteral("SELECT * FROM ") + SqlRunner::quoteIdentifier(table) + tail, {}, writeStored);
 }
 
-QVariantList newestLogs(AppDatabase& db, const QString& table) {
-    if (!db.instance().columnNames(table).contains(QStringLiteral("created_at"))) return rowsOf(db, table);
-    return rowsOf(db, table, QStringLiteral(" ORDER BY created_at DESC LIMIT 200"));
+int newestLogs(BodyWriter& w, AppDatabase& db, const QString& table) {
+    if (!db.instance().columnNames(table).contains(QStringLiteral("created_at"))) return storedList(w, db, table);
+    return storedList(w, db, table, QStringLiteral(" ORDER BY created_at DESC LIMIT 200"));
 }
 
-QVariantList selectedUsers(AppDatabase& db) {
+int selectedUsers(BodyWriter& w, AppDatabase& db) {
     const QStringList present = db.instance().columnNames(QStringLiteral("users"));
-    if (present.isEmpty()) return {};
+    if (present.isEmpty()) {
+        w.raw("[]");
+        return 0;
+    }
     QStringList select;
     for (const QString& column : userColumns())
         select << (present.contains(column) ? SqlRunner::quoteIdentifier(column)
@@ -73,42 +133,49 @@ QVariantList selectedUsers(AppDatabase& db) {
     const QString sourceTest = present.contains(QStringLiteral("source"))
                                    ? QStringLiteral(" AND LOWER(TRIM(COALESCE(source, ''))) != 'synced'")
                                    : QString();
-    const auto rows = db.rawQuery(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                                      QStringLiteral(" FROM users WHERE id != ? AND LOWER(COALESCE(username, '')) "
-                                                     "!= ?") +
-                                      sourceTest + QStringLiteral(" ORDER BY rowid"),
-                                  {kBuiltInAdminId, kBuiltInAdminUsername});
-    QVariantList out;
-    out.reserve(rows.size());
-    for (const QVariantMap& row : rows) {
-        JsonFields user;
-        for (const QString& column : userColumns()) {
-            // A PIN leaves the terminal only as a salted, slow credential.
-            if (column == QLatin1String("pin_hash") &&
-                CredentialHasher::usableIterations(row.value(column).toString()) <= 0)
-                continue;
-            user.append({column, row.value(column)});
-        }
-        out.append(QVariant::fromValue(user));
-    }
-    return out;
+    return w.list(
+        db,
+        QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM users WHERE id != ? AND LOWER(COALESCE(username, '')) != ?") + sourceTest +
+            QStringLiteral(" ORDER BY rowid"),
+        {kBuiltInAdminId, kBuiltInAdminUsername}, [](const QSqlRecord& record, QByteArray& out) {
+            JsonFields user;
+            for (const QString& column : userColumns()) {
+                const QVariant v = record.value(column);
+                // A PIN leaves the terminal only as a salted, slow credential.
+                if (column == QLatin1String("pin_hash") && CredentialHasher::usableIterations(v.toString()) <= 0)
+                    continue;
+                user.append({column, v});
+            }
+            out = writeOrdered(user).toUtf8();
+            return true;
+        });
 }
 
-QVariantList productObjects(AppDatabase& db) {
-    if (!db.instance().tableExists(QStringLiteral("products"))) return {};
-    const auto rows = db.rawQuery(QStringLiteral("SELECT * FROM products ORDER BY rowid"));
-    QVariantList out;
-    out.reserve(rows.size());
-    for (const QVariantMap& row : rows) {
-        try {
-            out.append(
-                QVariant::fromValue(ProductPayload::build(Product::fromMap(row), ProductPayload::Form::MasterData)));
-        } catch (const std::exception& e) {
-            qCDebug(lcSync).noquote() << "Master data push left out product " + row.value("id").toString() + ": " +
-                                             errorText(e);
-        }
+int productObjects(BodyWriter& w, AppDatabase& db) {
+    if (!db.instance().tableExists(QStringLiteral("products"))) {
+        w.raw("[]");
+        return 0;
     }
-    return out;
+    QStringList select;
+    for (const QString& column : Product::columns()) select << SqlRunner::quoteIdentifier(column);
+    return w.list(
+        db,
+        QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM products ORDER BY rowid"),
+        {}, [](const QSqlRecord& record, QByteArray& out) {
+            QVariantList values;
+            values.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i) values << record.value(i);
+            try {
+                out = writeOrdered(ProductPayload::build(Product::fromValues(values), ProductPayload::Form::MasterData))
+                          .toUtf8();
+                return true;
+            } catch (const std::exception& e) {
+                qCDebug(lcSync).noquote()
+                    << "Master data push left out product " + values.value(0).toString() + ": " + errorText(e);
+                return false;
+            }
+        });
 }
 
 }  // namespace
@@ -120,44 +187,49 @@ MasterDataPush::~MasterDataPush() = default;
 MasterDataPush::Body MasterDataPush::buildBody(AppDatabase& db, const JsonFields& settingsFields,
                                                const QString& tenantId, const QString& storeId,
                                                const QString& deviceId) {
-    const QVariantList products = productObjects(db);
-    const QVariantList categories = rowsOf(db, QStringLiteral("categories"), QStringLiteral(" ORDER BY rowid"));
-    const QVariantList brands = rowsOf(db, QStringLiteral("brands"), QStringLiteral(" ORDER BY rowid"));
-    const QVariantList customers = rowsOf(db, QStringLiteral("customers"), QStringLiteral(" ORDER BY rowid"));
-    const QVariantList ingredients = rowsOf(db, QStringLiteral("coffee_ingredients"));
-    const QVariantList recipes = rowsOf(db, QStringLiteral("coffee_recipes"));
-    const QVariantList coffeeLogs = newestLogs(db, QStringLiteral("coffee_usage_logs"));
-    const QVariantList services = rowsOf(db, QStringLiteral("laundry_services"));
-    const QVariantList supplies = rowsOf(db, QStringLiteral("laundry_supplies"));
-    const QVariantList supplyLogs = newestLogs(db, QStringLiteral("laundry_supply_logs"));
-    const QVariantList users = selectedUsers(db);
-
-    JsonFields body;
-    if (!tenantId.trimmed().isEmpty()) body.append({QStringLiteral("tenant_id"), tenantId.trimmed()});
-    if (!storeId.trimmed().isEmpty()) body.append({QStringLiteral("store_id"), storeId.trimmed()});
-    body.append({QStringLiteral("device_id"), deviceId});
-    body.append({QStringLiteral("settings"), QVariant::fromValue(settingsFields)});
-    body.append({QStringLiteral("store_settings"), QVariant::fromValue(settingsFields)});
-    body.append({QStringLiteral("categories"), categories});
-    body.append({QStringLiteral("brands"), brands});
-    body.append({QStringLiteral("customers"), customers});
-    body.append({QStringLiteral("users"), users});
-    body.append({QStringLiteral("products"), products});
-    body.append({QStringLiteral("coffee_ingredients"), ingredients});
-    body.append({QStringLiteral("coffee_recipes"), recipes});
-    body.append({QStringLiteral("coffee_usage_logs"), coffeeLogs});
-    body.append({QStringLiteral("laundry_services"), services});
-    body.append({QStringLiteral("laundry_supplies"), supplies});
-    body.append({QStringLiteral("laundry_supply_logs"), supplyLogs});
-    body.append({QStringLiteral("store_code"), QStringLiteral("MAIN")});
-
-    Body out;
-    out.records =
-        int(products.size() + categories.size() + brands.size() + customers.size() + users.size() + ingredients.size() +
-            recipes.size() + coffeeLogs.size() + services.size() + supplies.size() + supplyLogs.size()) +
-        1;
-    out.json = writeOrdered(body).toUtf8();
-    return out;
+    BodyWriter w;
+    if (!tenantId.trimmed().isEmpty()) {
+        w.key("tenant_id");
+        w.value(tenantId.trimmed());
+    }
+    if (!storeId.trimmed().isEmpty()) {
+        w.key("store_id");
+        w.value(storeId.trimmed());
+    }
+    w.key("device_id");
+    w.value(deviceId);
+    const QByteArray settings = writeOrdered(settingsFields).toUtf8();
+    w.key("settings");
+    w.raw(settings);
+    w.key("store_settings");
+    w.raw(settings);
+    int records = 1;
+    const QString byRow = QStringLiteral(" ORDER BY rowid");
+    w.key("categories");
+    records += storedList(w, db, QStringLiteral("categories"), byRow);
+    w.key("brands");
+    records += storedList(w, db, QStringLiteral("brands"), byRow);
+    w.key("customers");
+    records += storedList(w, db, QStringLiteral("customers"), byRow);
+    w.key("users");
+    records += selectedUsers(w, db);
+    w.key("products");
+    records += productObjects(w, db);
+    w.key("coffee_ingredients");
+    records += storedList(w, db, QStringLiteral("coffee_ingredients"));
+    w.key("coffee_recipes");
+    records += storedList(w, db, QStringLiteral("coffee_recipes"));
+    w.key("coffee_usage_logs");
+    records += newestLogs(w, db, QStringLiteral("coffee_usage_logs"));
+    w.key("laundry_services");
+    records += storedList(w, db, QStringLiteral("laundry_services"));
+    w.key("laundry_supplies");
+    records += storedList(w, db, QStringLiteral("laundry_supplies"));
+    w.key("laundry_supply_logs");
+    records += newestLogs(w, db, QStringLiteral("laundry_supply_logs"));
+    w.key("store_code");
+    w.value(QStringLiteral("MAIN"));
+    return Body{w.finish(), records};
 }
 
 QFuture<int> MasterDataPush::pushLocalMasterDataToBackend(const QString& given) {
