@@ -2,8 +2,12 @@
 #include "services/audit_export_service.h"
 #include "services/sync/api_service.h"
 #include "services/sync/backend_access.h"
+#include "services/sync/change_push.h"
+#include "services/sync/device_heartbeat.h"
+#include "services/sync/master_data_push.h"
 #include "services/sync/remote_sales_pull.h"
 #include "services/sync/sales_sync_service.h"
+#include "services/sync/shared_settings_push.h"
 #include "services/sync/shift_sync_service.h"
 #include "services/sync/stock_movement_sync.h"
 #include "services/sync/sync_context.h"
@@ -260,6 +264,18 @@ AppServices::AppServices(AppDatabase& database)
         std::make_unique<SyncContextReader>(SyncContextReader::Dependencies{database_, *session_, *backendAccess_});
     stockSync_ = std::make_unique<StockMovementSync>(
         StockMovementSync::Dependencies{database_, *api_, *backendAccess_, *syncContexts_});
+    // Each committed catalogue or customer save is pushed in the background.
+    changePush_ = std::make_unique<ChangePush>(
+        ChangePush::Dependencies{database_, *api_, *backendAccess_, *session_, *syncContexts_});
+    // A settings save with backend sync on sends the shared settings.
+    sharedSettingsPush_ =
+        std::make_unique<SharedSettingsPush>(SharedSettingsPush::Dependencies{*api_, *backendAccess_, *session_});
+    settingsRepository_->setSharedSettingsPusher(
+        [push = sharedSettingsPush_.get()](const StoreSettings& saved) { push->push(saved); });
+    // The backend's record of this device: the sync cycle's presence and the
+    // signed-in user's heartbeat.
+    deviceHeartbeat_ = std::make_unique<DeviceHeartbeat>(
+        DeviceHeartbeat::Dependencies{database_, *api_, *backendAccess_, *session_, *settingsRepository_});
 
     {
         UserRepository::Options userOptions;
@@ -297,6 +313,7 @@ AppServices::AppServices(AppDatabase& database)
             LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_, {}});
         login_->setLocalHostClient(localHostSignIn_.get());
     }
+    login_->setBackendHeartbeat([this](const User& user) { return deviceHeartbeat_->sendSignInHeartbeat(user); });
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
 
@@ -315,14 +332,18 @@ AppServices::AppServices(AppDatabase& database)
     productDeps.user = permissionChecker_.get();
     productDeps.deviceId = deviceId;
     productDeps.stockAlertCheck = stockAlertCheck;
+    productDeps.sync = changePush_.get();
     products_ = std::make_unique<ProductRepository>(productDeps);
 
     transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
 
     customerLedger_ = std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *audit_});
-    customers_ = std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{
-        .db = database_, .audit = *audit_, .ledger = *customerLedger_, .user = permissionChecker_.get()});
+    customers_ = std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{.db = database_,
+                                                                                       .audit = *audit_,
+                                                                                       .ledger = *customerLedger_,
+                                                                                       .user = permissionChecker_.get(),
+                                                                                       .sync = changePush_.get()});
     inventory_ =
         std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{.db = database_,
                                                                                 .user = permissionChecker_.get(),
@@ -366,6 +387,15 @@ AppServices::AppServices(AppDatabase& database)
                                                                                    .stock = stockSync_.get()});
     remoteSales_ = std::make_unique<RemoteSalesPull>(
         RemoteSalesPull::Dependencies{.sales = *transactions_, .api = *api_, .contexts = *syncContexts_});
+    // The sync cycle's whole upload, after the module stock and transfers.
+    masterDataPush_ =
+        std::make_unique<MasterDataPush>(MasterDataPush::Dependencies{.db = database_,
+                                                                      .api = *api_,
+                                                                      .access = *backendAccess_,
+                                                                      .session = *session_,
+                                                                      .settings = *settingsRepository_,
+                                                                      .moduleStock = moduleBranchInventory_.get(),
+                                                                      .transfers = stockTransferSync_.get()});
     // After the commit of a sale with automatic sync on, the sale and the
     // stock movements are pushed in the background.
     saleRecorder_ = std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = database_,
@@ -507,6 +537,12 @@ AuthViewModel& AppServices::auth() {
         AuthViewModel::Options authOptions;
         authOptions.throttle = throttle_.get();
         authOptions.deviceRole = [this] { return settingsRepository_->getSettings().syncDeviceRole; };
+        authOptions.withdrawnDeviceStatus = [this]() -> std::optional<QString> {
+            const QString authorised =
+                session_->value(QLatin1String(SessionKeys::kDeviceAuthorized)).value_or(QString()).trimmed().toLower();
+            if (authorised != QLatin1String("false") && authorised != QLatin1String("0")) return std::nullopt;
+            return session_->value(QLatin1String(SessionKeys::kDeviceStatus)).value_or(QString());
+        };
         auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
         auth_->revisions().follow(refresh_.get());
@@ -619,12 +655,14 @@ BackendSyncViewModel& AppServices::backendSync() {
         steps.pullSales = [this] { return remoteSales_->pullRemoteTransactions(); };
         steps.accountAccessLastSyncAt = [this] { return session_->getAccountAccessLastSyncAt(); };
         steps.offline = offlineCompliance_.get();
-        // The device heartbeat, the master data push and the account access
-        // refresh come from their own services; until they are handed over
-        // here the cycle skips the heartbeat, counts no master data and takes
-        // the account access as refreshed.
-        steps.sendHeartbeat = syncCycleHooks_.sendDeviceHeartbeat;
-        steps.pushMasterData = syncCycleHooks_.pushLocalMasterDataToBackend;
+        steps.sendHeartbeat = [this](const QString& endpoint) {
+            return deviceHeartbeat_->sendDeviceHeartbeat(endpoint);
+        };
+        steps.pushMasterData = [this](const QString& endpoint) {
+            return masterDataPush_->pushLocalMasterDataToBackend(endpoint);
+        };
+        // The account access refresh comes from the backend sign-in; until it
+        // is handed over the cycle takes the account access as refreshed.
         steps.refreshAccountAccess = syncCycleHooks_.refreshCurrentAccountAccessFromBackend;
         backendSync_ = std::make_unique<BackendSyncViewModel>(std::move(steps));
         backendSync_->setRefreshController(refresh_.get());

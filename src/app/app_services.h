@@ -20,6 +20,10 @@ class AccessContext;
 class ApiService;
 class BackendAccess;
 class BackendPush;
+class ChangePush;
+class DeviceHeartbeat;
+class MasterDataPush;
+class SharedSettingsPush;
 class ModuleBranchInventoryService;
 class StockTransferRepository;
 class StockTransferSync;
@@ -307,12 +311,10 @@ public:
     // The store snapshot request and readers, and its import in the sync cycle.
     StoreSnapshotClient& storeSnapshots();
     StoreSnapshotImport& storeSnapshotImport();
-    // The sync cycle's steps that other services provide. Set them before
-    // backendSync() is first asked for; unset, the cycle skips the heartbeat,
-    // counts no master data and takes the account access as refreshed.
+    // The sync cycle's step that the backend sign-in provides. Set it before
+    // backendSync() is first asked for; unset, the cycle takes the account
+    // access as refreshed.
     struct SyncCycleHooks {
-        std::function<QFuture<bool>(QString)> sendDeviceHeartbeat;
-        std::function<QFuture<int>(QString)> pushLocalMasterDataToBackend;
         std::function<QFuture<Result<void>>()> refreshCurrentAccountAccessFromBackend;
     };
     void setSyncCycleHooks(SyncCycleHooks hooks) { syncCycleHooks_ = std::move(hooks); }
@@ -330,6 +332,13 @@ public:
     // made on first use with its first load, following the refresh signal.
     CoffeeShopRepository& coffeeShop() { return *coffeeShop_; }
     CoffeeShopViewModel& coffeeShopViewModel();
+    // The catalogue and customer pushes after each committed save, the whole
+    // master data push and the backend device heartbeat of the sync cycle,
+    // and the shared settings push after a settings save.
+    ChangePush& changePush() { return *changePush_; }
+    MasterDataPush& masterDataPush() { return *masterDataPush_; }
+    DeviceHeartbeat& deviceHeartbeat() { return *deviceHeartbeat_; }
+    SharedSettingsPush& sharedSettingsPush() { return *sharedSettingsPush_; }
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
@@ -471,6 +480,10 @@ private:
     KdsLocalNetworkService* localNetwork_ = nullptr;
     std::unique_ptr<LocalHostJoinViewModel> localHostJoin_;
     std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
+    std::unique_ptr<ChangePush> changePush_;
+    std::unique_ptr<MasterDataPush> masterDataPush_;
+    std::unique_ptr<DeviceHeartbeat> deviceHeartbeat_;
+    std::unique_ptr<SharedSettingsPush> sharedSettingsPush_;
 };
 
 }  // namespace qpos

@@ -59,16 +59,23 @@ QFuture<bool> BackendPush::send(Method method, const QString& path, const QJsonO
     case Method::Patch: request = deps_.api.patchJson(to->endpoint, path, body, to->token); break;
     case Method::Delete: request = deps_.api.deleteJson(to->endpoint, path, to->token); break;
     }
-    // A request dropped unanswered (the network manager ending at shutdown)
-    // is cancelled without a result: it answers no like a failure, instead
-    // of reaching the failure handler without a value to pass on.
-    return request.then([](const QJsonObject&) { return true; })
+    // One continuation that takes the future, and no failure handler: a
+    // request dropped unanswered (the network manager ending at shutdown) is
+    // cancelled without a result, which a failure handler would try to read.
+    // It answers no, like a failure.
+    return request
+        .then([what](QFuture<QJsonObject> answer) {
+            try {
+                answer.waitForFinished();
+                return true;
+            } catch (const std::exception& e) {
+                qCDebug(lcSync).noquote() << what << "push failed:"
+                                          << AppConstants::safeBackendErrorMessage(errorText(e));
+                return false;
+            }
+        })
         .onCanceled([what] {
             qCDebug(lcSync).noquote() << what << "push dropped before an answer";
-            return false;
-        })
-        .onFailed([what](const std::exception& e) {
-            qCDebug(lcSync).noquote() << what << "push failed:" << AppConstants::safeBackendErrorMessage(errorText(e));
             return false;
         });
 }
@@ -100,7 +107,10 @@ QFuture<void> BackendPush::inOrder(QObject* context, QList<std::function<QFuture
             answer = QtFuture::makeReadyFuture(false);
         }
         auto again = weakNext.lock();
-        answer.onFailed([](const std::exception&) { return false; }).then(context, [r, again](bool) {
+        answer.then(context, [r, again](QFuture<bool> done) {
+            try {
+                done.waitForFinished();
+            } catch (const std::exception&) {}
             if (again) (*again)(r);
         });
     };

@@ -239,6 +239,7 @@ ModuleMap LoginService::getCachedModulePermissions() {
 QFuture<bool> LoginService::sendDeviceHeartbeat(const User& user) {
     if (user.source.trimmed().toLower() == QLatin1String("local_host"))
         return localHost_ ? localHost_->sendHeartbeat(user) : QtFuture::makeReadyFuture(false);
+    if (backendHeartbeat_) return backendHeartbeat_(user);
     return backend_ ? backend_->sendDeviceHeartbeat(user) : QtFuture::makeReadyFuture(false);
 }
 

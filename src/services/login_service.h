@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "models/module_permissions.h"
@@ -59,6 +60,12 @@ public:
 
     UserRepository& users() { return users_; }
 
+    // The heartbeat of a user signed in through the cloud backend (true: the
+    // session goes on; false: the device was withdrawn). Set: it answers
+    // instead of the backend client.
+    using BackendHeartbeat = std::function<QFuture<bool>(const User&)>;
+    void setBackendHeartbeat(BackendHeartbeat heartbeat) { backendHeartbeat_ = std::move(heartbeat); }
+
 private:
     std::optional<QString> endpoint();
     // The backend's own answers that the session or its token is unavailable.
@@ -68,6 +75,7 @@ private:
     UserRepository& users_;
     LocalHostLoginClient* localHost_;
     BackendLoginClient* backend_;
+    BackendHeartbeat backendHeartbeat_;
 };
 
 }  // namespace qpos

@@ -104,6 +104,14 @@ void AuthViewModel::reloadAccessMaps() {
             for (auto it = modules.begin(); it != modules.end(); ++it)
                 it.value() = it.value() && assigned.contains(it.key());
     }
+    // A device the backend withdrew keeps no module for a remote session.
+    if (remoteUser() && options_.withdrawnDeviceStatus) {
+        try {
+            if (options_.withdrawnDeviceStatus()) modules = ModulePermissions::defaults();
+        } catch (const std::exception& e) {
+            qCDebug(lcAuth).noquote() << "Device status read failed: " + errorText(e);
+        }
+    }
     moduleMap_ = modules;
     permissionMap_ = roles_.effectivePermissions(currentUser_);
 }
@@ -402,6 +410,7 @@ void AuthViewModel::sendHeartbeatOnce() {
                   heartbeatInFlight_ = false;
                   if (!ok) {
                       errorMessage_ = kConnectionInterrupted;
+                      applyWithdrawal();
                       emit changed();
                   }
               })
@@ -409,6 +418,38 @@ void AuthViewModel::sendHeartbeatOnce() {
             heartbeatInFlight_ = false;
             qCDebug(lcAuth).noquote() << "Device heartbeat failed: " + errorText(e);
         });
+}
+
+QString AuthViewModel::deviceWithdrawnMessage(const QString& status) {
+    return QStringLiteral(
+               "This device was %1 by the store's backend, so you have been signed out. Ask the owner "
+               "to approve the device, then sign in again.")
+        .arg(status.trimmed().toLower());
+}
+
+void AuthViewModel::applyWithdrawal() {
+    if (!options_.withdrawnDeviceStatus) return;
+    std::optional<QString> status;
+    try {
+        status = options_.withdrawnDeviceStatus();
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth).noquote() << "Device status read failed: " + errorText(e);
+        return;
+    }
+    if (!status) return;
+    // The gates re-decide at once: the withdrawn device keeps no module.
+    moduleMap_ = ModulePermissions::defaults();
+    const QString s = status->trimmed().toLower();
+    if (s != QLatin1String("revoked") && s != QLatin1String("blocked")) return;
+    // Signed out on the next turn of the event loop: whatever is being
+    // stored right now (a sale) completes first.
+    const QString message = deviceWithdrawnMessage(s);
+    QTimer::singleShot(0, this, [this, message] {
+        if (!currentUser_) return;
+        logout();
+        errorMessage_ = message;
+        emit changed();
+    });
 }
 
 void AuthViewModel::didChangeAppLifecycleState(Qt::ApplicationState state) {

@@ -39,6 +39,11 @@ public:
         // The store's device role setting (sync_device_role), read by the
         // start-up restore; absent: no device role.
         std::function<QString()> deviceRole{};
+        // After a heartbeat that ended the session's access: the device
+        // status the backend reported when it withdrew this device (possibly
+        // ""), none when the device is still authorised. Absent: a withdrawal
+        // changes only the message.
+        std::function<std::optional<QString>()> withdrawnDeviceStatus{};
     };
 
     AuthViewModel(LoginService& login, RolePermissionService& roles, TerminalAccess* terminal, Options options,
@@ -102,6 +107,9 @@ public:
     // The text shown for a sign-in or pairing call that threw: the offline
     // notice when the backend could not be reached, else the cleaned error.
     static QString friendlyLoginError(const std::exception& error);
+    // What a user signed out because the backend revoked or blocked this
+    // device is told on the sign-in screen.
+    static QString deviceWithdrawnMessage(const QString& status);
 
 signals:
     void changed();
@@ -116,6 +124,7 @@ private:
     void startHeartbeat();
     void stopHeartbeat();
     void sendHeartbeatOnce();
+    void applyWithdrawal();
     void refreshBackendUsersQuietly();
     bool remoteUser() const;
     bool restoreAllowed(const User& user);

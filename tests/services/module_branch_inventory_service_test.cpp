@@ -313,3 +313,29 @@ TEST(BackendPushPath, IdsArePercentEncodedSegments) {
     EXPECT_EQ(BackendPush::segment("plain-id_1.2~"), "plain-id_1.2~");
     EXPECT_EQ(BackendPush::segment("caf\u00e9"), "caf%C3%A9");
 }
+
+TEST(BackendPushPath, APushStillUnderWayWhenTheNetworkClosesEndsQuietly) {
+    test::PushRig rig;
+    rig.backend.setHandler([](const test::LoopbackBackend::Request&) {
+        test::LoopbackBackend::Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    // The application's network goes away (shutdown) while requests wait.
+    auto network = std::make_unique<QNetworkAccessManager>();
+    auto api = std::make_unique<ApiService>(*network);
+    BackendAccess access({*api, rig.session, [] { return true; }});
+    BackendPush push({*api, access, [&] { return rig.backend.endpoint(); }});
+    QObject context;
+    QFuture<bool> single = push.post("api/v1/x", {}, "Test");
+    QFuture<void> chain = BackendPush::inOrder(&context, {[&] { return push.put("api/v1/y", {}, "Test"); }});
+    QFuture<bool> health = access.checkBackendConnection(rig.backend.endpoint());
+    ASSERT_TRUE(test::waitUntil([&] { return rig.backend.requests().size() == 3; }));
+    api.reset();
+    network.reset();
+    test::drainQueuedCalls();
+    EXPECT_TRUE(single.isFinished());
+    EXPECT_TRUE(health.isFinished());
+    EXPECT_TRUE(chain.isFinished());
+    EXPECT_EQ(single.resultCount(), 0);
+}

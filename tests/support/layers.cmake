@@ -13,7 +13,8 @@ set(QPOS_TEST_SUPPORT_core
   qt_printers.h
   scratch_sqlite.cpp scratch_sqlite.h
   table_rows.cpp table_rows.h
-  temp_app_data.cpp temp_app_data.h)
+  temp_app_data.cpp temp_app_data.h
+  log_capture.h)
 set(QPOS_TEST_SUPPORT_domain
   auth_fixture.cpp auth_fixture.h
   reprint_fixture.cpp reprint_fixture.h

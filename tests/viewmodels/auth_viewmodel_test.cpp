@@ -407,3 +407,42 @@ TEST_F(AuthVmTest, AsyncPinSignInRefusesASharedPin) {
     ASSERT_TRUE(waitUntil([&] { return r.isFinished(); }));
     EXPECT_TRUE(r.result());
 }
+
+TEST_F(AuthVmTest, AWithdrawnDeviceLosesItsModulesAndARevokedOrBlockedOneSignsOut) {
+    struct Case {
+        std::optional<QString> status;  // what the cache says after the heartbeat; none: still authorised
+        bool signedOut;
+        bool modulesOff;
+    };
+    const std::vector<Case> cases = {{std::nullopt, false, false},
+                                     {QString(""), false, true},
+                                     {QString("revoked"), true, true},
+                                     {QString("blocked"), true, true},
+                                     {QString("disabled"), false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status.value_or("<authorised>").toStdString());
+        AuthViewModel::Options o;
+        o.now = [this] { return now; };
+        o.throttle = &throttle;
+        std::optional<QString> status;
+        o.withdrawnDeviceStatus = [&status] { return status; };
+        AuthViewModel model(login, f.roles, &terminal, o);
+        test::setBackendSettings(f.db, "", false);
+        f.db.execute("DELETE FROM users WHERE id = 'w1'");
+        addSynced("w1", "wes", "pw123");
+        f.db.execute(R"(UPDATE users SET module_permissions_json = '{"pos_sales":true}' WHERE id = 'w1')");
+        backend.holdHeartbeats = true;
+        ASSERT_TRUE(model.login("wes", "pw123"));
+        ASSERT_TRUE(model.isModuleEnabled("pos_sales"));
+        status = c.status;
+        backend.answerHeartbeat(false);
+        ASSERT_TRUE(waitUntil([&] { return !model.heartbeatInFlight(); }));
+        test::drainQueuedCalls();
+        EXPECT_EQ(model.currentUser().has_value(), !c.signedOut);
+        if (c.signedOut)
+            EXPECT_EQ(model.errorMessage().value_or(""), AuthViewModel::deviceWithdrawnMessage(*c.status));
+        else
+            EXPECT_EQ(model.isModuleEnabled("pos_sales"), !c.modulesOff);
+        model.logout();
+    }
+}

@@ -1,7 +1,9 @@
 #include "services/sync/backend_access.h"
 
 #include <QJsonObject>
+#include <QPromise>
 #include <QStringList>
+#include <memory>
 
 #include "services/session_service.h"
 #include "services/sync/api_service.h"
@@ -76,42 +78,79 @@ bool BackendAccess::isAuthRequiredHealthResponse(const std::exception& failure) 
 QFuture<bool> BackendAccess::checkBackendConnection(const QString& endpoint) const {
     const QString cleaned = AppConstants::normalizeApiEndpoint(endpoint);
     if (!usableEndpoint(cleaned)) return QtFuture::makeReadyFuture(false);
-    return deps_.api.getJson(cleaned, kHealthPath)
-        .then([](const QJsonObject& answer) { return isHealthyBackendResponse(answer); })
-        .onFailed([](const std::exception& e) { return isAuthRequiredHealthResponse(e); });
+    // One continuation over the future: a check cancelled at shutdown skips
+    // it (a failure handler would read a result that was never given).
+    return deps_.api.getJson(cleaned, kHealthPath).then([](QFuture<QJsonObject> reply) {
+        try {
+            return isHealthyBackendResponse(reply.result());
+        } catch (const std::exception& e) {
+            return isAuthRequiredHealthResponse(e);
+        }
+    });
 }
 
 QFuture<std::optional<QString>> BackendAccess::getBackendConnectionError(const QString& endpoint) const {
     const QString cleaned = AppConstants::normalizeApiEndpoint(endpoint);
     if (!usableEndpoint(cleaned))
         return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("No API endpoint set")));
-    return deps_.api.getJson(cleaned, kHealthPath)
-        .then([](const QJsonObject& answer) -> std::optional<QString> {
-            if (isHealthyBackendResponse(answer)) return std::nullopt;
+    return deps_.api.getJson(cleaned, kHealthPath).then([](QFuture<QJsonObject> reply) -> std::optional<QString> {
+        try {
+            if (isHealthyBackendResponse(reply.result())) return std::nullopt;
             return QStringLiteral("Health check failed");
-        })
-        .onFailed([](const std::exception& e) -> std::optional<QString> {
+        } catch (const std::exception& e) {
             if (isAuthRequiredHealthResponse(e))
                 return QStringLiteral("Backend reachable. Login required before sync.");
             return AppConstants::safeBackendErrorMessage(errorText(e));
-        });
+        }
+    });
 }
 
+struct BackendAccess::RefreshWaiters {
+    // One promise per caller: a future takes one continuation only.
+    QList<std::shared_ptr<QPromise<bool>>> promises;
+};
+
 QFuture<bool> BackendAccess::refreshBackendAccessToken(const QString& endpoint) const {
+    auto mine = std::make_shared<QPromise<bool>>();
+    mine->start();
+    QFuture<bool> future = mine->future();
+    if (*refreshing_) {
+        (*refreshing_)->promises.append(mine);
+        return future;
+    }
     const QString refresh = deps_.session.getBackendRefreshToken().value_or(QString()).trimmed();
     if (refresh.isEmpty()) return QtFuture::makeReadyFuture(false);
+    auto waiters = std::make_shared<RefreshWaiters>();
+    waiters->promises.append(mine);
+    *refreshing_ = waiters;
     SessionService* session = &deps_.session;
-    return deps_.api
-        .postJson(endpoint, QStringLiteral("api/auth/refresh"), {{QStringLiteral("refresh_token"), refresh}})
-        .then([session](const QJsonObject& answer) {
-            const QString access = findToken(answer);
-            if (access.isEmpty()) return false;
-            session->saveBackendAuthToken(access);
-            const QString next = findNamedToken(answer);
-            if (!next.isEmpty()) session->saveBackendRefreshToken(next);
-            return true;
-        })
-        .onFailed([](const std::exception&) { return false; });
+    auto slot = refreshing_;
+    deps_.api.postJson(endpoint, QStringLiteral("api/auth/refresh"), {{QStringLiteral("refresh_token"), refresh}})
+        .then([session, waiters, slot](QFuture<QJsonObject> reply) {
+            bool stored = false;
+            try {
+                const QJsonObject answer = reply.result();
+                const QString access = findToken(answer);
+                if (!access.isEmpty()) {
+                    session->saveBackendAuthToken(access);
+                    const QString next = findNamedToken(answer);
+                    if (!next.isEmpty()) session->saveBackendRefreshToken(next);
+                    stored = true;
+                }
+            } catch (...) {}
+            if (*slot == waiters) slot->reset();
+            for (const auto& p : waiters->promises) {
+                p->addResult(stored);
+                p->finish();
+            }
+        });
+    return future;
+}
+
+QFuture<bool> BackendAccess::refreshRejectedToken(const QString& endpoint, const QString& rejectedToken) const {
+    const QString stored = deps_.session.getBackendAuthToken().value_or(QString()).trimmed();
+    if (!stored.isEmpty() && stored != rejectedToken.trimmed() && !*refreshing_) return QtFuture::makeReadyFuture(true);
+    return refreshBackendAccessToken(endpoint);
 }
 
 QFuture<std::optional<QString>> BackendAccess::ensureBackendAuthToken(const QString& endpoint) const {

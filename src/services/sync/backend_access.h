@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qpos {
@@ -47,8 +48,13 @@ public:
     QFuture<std::optional<QString>> ensureBackendAuthToken(const QString& endpoint) const;
     // Trades the stored refresh token for a new access token (and a new
     // refresh token when the answer has one). False, with nothing stored,
-    // without a refresh token or when the backend refuses.
+    // without a refresh token or when the backend refuses. Calls made while
+    // a refresh is under way wait for that one: the refresh token is sent once.
     QFuture<bool> refreshBackendAccessToken(const QString& endpoint) const;
+    // The refresh after the backend refused `rejectedToken`: when another
+    // push has already replaced it, true at once (repeat with the stored
+    // token); else refreshBackendAccessToken.
+    QFuture<bool> refreshRejectedToken(const QString& endpoint, const QString& rejectedToken) const;
 
     // The access token of a login or refresh answer: the first non-empty
     // value under the token keys at the top, then depth-first under "data",
@@ -63,7 +69,10 @@ public:
     static bool isAuthRequiredHealthResponse(const std::exception& failure);
 
 private:
+    struct RefreshWaiters;
     Dependencies deps_;
+    // The callers waiting for the refresh under way; none when none runs.
+    std::shared_ptr<std::shared_ptr<RefreshWaiters>> refreshing_ = std::make_shared<std::shared_ptr<RefreshWaiters>>();
 };
 
 }  // namespace qpos
