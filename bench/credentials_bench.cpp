@@ -22,7 +22,10 @@ static void BM_CredentialDerivation(benchmark::State& state) {
 BENCHMARK(BM_CredentialDerivation)->Unit(benchmark::kMillisecond);
 
 // PIN sign-in on a terminal with 50 active users whose PINs are stored in the
-// current form; the PIN belongs to the user the search reaches last.
+// current form; the PIN belongs to the user the search reaches last. /1: the
+// PINs were typed on this terminal (each user has a fingerprint, the look-up
+// derives the entry once); /0: only their hashes arrived (every user is
+// checked against its own hash).
 static void BM_PinSignInWith50ActiveUsers(benchmark::State& state) {
     QTemporaryDir dir;
     AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("pins.db")));
@@ -41,7 +44,10 @@ static void BM_PinSignInWith50ActiveUsers(benchmark::State& state) {
         u.username = QStringLiteral("user%1").arg(i);
         u.role = QStringLiteral("cashier");
         u.password = hasher.hashPassword(QStringLiteral("password"));
-        u.pinHash = hasher.hashPassword(QString::number(1000 + i));
+        if (state.range(0))
+            u.pin = QString::number(1000 + i);
+        else
+            u.pinHash = hasher.hashPassword(QString::number(1000 + i));
         users.saveUserLocally(u);
     }
     const auto order = db.rawQuery(QStringLiteral("SELECT username FROM users WHERE is_active = 1"));
@@ -54,4 +60,4 @@ static void BM_PinSignInWith50ActiveUsers(benchmark::State& state) {
         benchmark::DoNotOptimize(result.isSuccess());
     }
 }
-BENCHMARK(BM_PinSignInWith50ActiveUsers)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PinSignInWith50ActiveUsers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -502,25 +502,76 @@ std::optional<User> UserRepository::findActiveUserByPin(const QString& pin) { re
 PinLookup UserRepository::lookupActiveUserByPin(const QString& pin) {
     const QString entry = pin.trimmed();
     if (entry.isEmpty()) return {};
-    const auto rows = db_.query(kUsers, {}, QStringLiteral("is_active = 1"));
+    db_.ensureSignInGuardSchema();
+    // A user whose fingerprint was made for the current pin_hash is matched
+    // by comparing fingerprints: one derivation of the entry per distinct
+    // salt and count (normally one), instead of one per user. Only users
+    // without such a fingerprint are checked against their own hash.
+    const auto rows =
+        db_.rawQuery(QStringLiteral("SELECT u.*, f.fingerprint AS current_pin_fingerprint FROM users u "
+                                    "LEFT JOIN user_pin_fingerprints f ON f.user_id = u.id AND f.pin_hash = u.pin_hash "
+                                    "WHERE u.is_active = 1 ORDER BY u.rowid"));
     QList<User> users;
+    QStringList fingerprints;
     users.reserve(rows.size());
-    for (const auto& r : rows) users << User::fromMap(r);
+    QHash<QString, QString> entryFingerprints;  // "count:salt" -> the entry's fingerprint
+    for (const auto& r : rows) {
+        users << User::fromMap(r);
+        QString fingerprint = r.value(QStringLiteral("current_pin_fingerprint")).toString();
+        const int iterations = CredentialHasher::usableIterations(fingerprint);
+        if (iterations <= 0) fingerprint.clear();
+        fingerprints << fingerprint;
+        if (fingerprint.isEmpty()) continue;
+        const QString salt = fingerprint.section(QLatin1Char(':'), 2, 2);
+        const QString key = QString::number(iterations) + QLatin1Char(':') + salt;
+        if (!entryFingerprints.contains(key))
+            entryFingerprints.insert(key, iterations == hasher_->writeIterations()
+                                              ? hasher_->saltedCredential(entry, salt)
+                                              : CredentialHasher::formatCredential(entry, salt, iterations));
+    }
+    auto byFingerprint = [&](int i) {
+        const QString& fingerprint = fingerprints.at(i);
+        const QString key = QString::number(CredentialHasher::usableIterations(fingerprint)) + QLatin1Char(':') +
+                            fingerprint.section(QLatin1Char(':'), 2, 2);
+        return CredentialHasher::constantTimeEquals(fingerprint, entryFingerprints.value(key));
+    };
     const CredentialHasher* hasher = hasher_;
-    auto fits = [&](int i) {
+    auto byHash = [&](int i) {
         const User& u = users.at(i);
         const QString stored = u.pinHash.trimmed();
         if (!stored.isEmpty() && hasher->passwordMatches(stored, entry)) return true;
         return u.pin && !u.pin->trimmed().isEmpty() && *u.pin == entry;
     };
-    const int count = static_cast<int>(users.size());
-    const int hit = CredentialHasher::firstIndexInParallel(count, fits);
-    if (hit < 0) return {};
-    // A PIN that a second active user also holds identifies nobody.
-    const int second =
-        CredentialHasher::firstIndexInParallel(count - hit - 1, [&](int i) { return fits(hit + 1 + i); });
-    if (second >= 0) return {std::nullopt, true};
-    return {acceptPinMatch(users.at(hit), entry), false};
+    QList<int> hits;
+    QList<int> unfingerprinted;
+    for (int i = 0; i < users.size(); ++i) {
+        if (fingerprints.at(i).isEmpty())
+            unfingerprinted << i;
+        else if (byFingerprint(i) || (users.at(i).pin && !users.at(i).pin->trimmed().isEmpty() &&
+                                      CredentialHasher::constantTimeEquals(*users.at(i).pin, entry)))
+            hits << i;
+    }
+    // The slow checks stop at the second holder: a PIN that a second active
+    // user also holds identifies nobody.
+    const auto slowHit = [&](int from) {
+        const int n = static_cast<int>(unfingerprinted.size()) - from;
+        const int k =
+            CredentialHasher::firstIndexInParallel(n, [&](int j) { return byHash(unfingerprinted.at(from + j)); });
+        return k < 0 ? -1 : from + k;
+    };
+    if (hits.size() < 2) {
+        const int first = slowHit(0);
+        if (first >= 0) {
+            hits << unfingerprinted.at(first);
+            if (hits.size() < 2) {
+                const int second = slowHit(first + 1);
+                if (second >= 0) hits << unfingerprinted.at(second);
+            }
+        }
+    }
+    if (hits.isEmpty()) return {};
+    if (hits.size() > 1) return {std::nullopt, true};
+    return {acceptPinMatch(users.at(hits.first()), entry), false};
 }
 
 User UserRepository::acceptPinMatch(User user, const QString& entry) {

@@ -244,6 +244,19 @@ TEST(UserRepositoryTest, ASyncedPinGetsItsFingerprintAtTheFirstPinSignIn) {
     }
 }
 
+// The look-up compares fingerprints only while they were made for the stored
+// hash: a hash replaced behind the repository's back (a restore, the sync) is
+// checked by itself, and the old PIN no longer signs in.
+TEST(UserRepositoryTest, AFingerprintOfAReplacedPinHashNoLongerCounts) {
+    AuthFixture f;
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1", "1357");
+    EXPECT_EQ(f.users->findActiveUserByPin("1357")->id, ana.id);
+    f.db.execute("UPDATE users SET pin_hash = ? WHERE id = ?", {f.hasher.hashPassword("8642"), ana.id});
+    EXPECT_FALSE(f.users->findActiveUserByPin("1357"));
+    EXPECT_EQ(f.users->findActiveUserByPin("8642")->id, ana.id);
+    EXPECT_EQ(f.users->findActiveUserByPin("1357"), std::nullopt);
+}
+
 TEST(UserRepositoryTest, DeleteAndResetReportMissingUsers) {
     AuthFixture f;
     const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
