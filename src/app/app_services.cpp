@@ -48,7 +48,9 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/backend_login_service.h"
 #include "services/backend_push.h"
+#include "services/backend_user_sync.h"
 #include "services/backup_service.h"
 #include "services/bir_profile_service.h"
 #include "services/branch_terminal_service.h"
@@ -57,6 +59,7 @@
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
+#include "services/device_admin_check.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -84,6 +87,7 @@
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
+#include "utils/app_constants.h"
 #include "utils/app_crash_logger.h"
 #include "utils/background.h"
 #include "utils/credentials.h"
@@ -261,6 +265,28 @@ AppServices::AppServices(AppDatabase& database)
         }
     }
     login_ = std::make_unique<LoginService>(*users_);
+    {
+        auto endpoint = [this] { return users_->apiBaseUrl(AppConstants::normalizeApiEndpoint); };
+        BackendUserSync::Dependencies syncDeps{.db = database_,
+                                               .api = *api_,
+                                               .session = *session_,
+                                               .backendSyncEnabled = [this] { return users_->isBackendSyncEnabled(); },
+                                               .endpoint = endpoint};
+        syncDeps.refreshModules = [this](const QString& url, const QString& token) {
+            backendLogin_->refreshModulePermissionsFromBackend(url, token);
+        };
+        backendUserSync_ = std::make_unique<BackendUserSync>(syncDeps);
+        BackendLoginService::Dependencies loginDeps{
+            .db = database_, .api = *api_, .session = *session_, .users = *users_, .userSync = *backendUserSync_};
+        // A device the backend no longer authorises signs its user out, as the heartbeat does.
+        loginDeps.onDeviceRevoked = [this] {
+            QTimer::singleShot(0, refresh_.get(), [this] {
+                if (auth_ && auth_->currentUser()) auth_->logout();
+            });
+        };
+        backendLogin_ = std::make_unique<BackendLoginService>(loginDeps);
+        login_->setBackendClient(backendLogin_.get());
+    }
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
 
@@ -345,6 +371,8 @@ AppServices::AppServices(AppDatabase& database)
     // Compliance switches change only for a signed-in owner or admin; the
     // service verifies the owner PIN itself for a change that weakens them.
     pinVerifier_ = std::make_unique<UserPinVerifier>(*users_);
+    deviceAdminCheck_ =
+        std::make_unique<DeviceAdminCheck>(DeviceAdminCheck::Dependencies{*users_, *pinVerifier_, throttle_.get()});
     complianceService_->setAuthority(permissionChecker_.get(), pinVerifier_.get(), throttle_.get());
     approvalThrottle_ = std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
     managerApprover_ = std::make_unique<ManagerApprover>(

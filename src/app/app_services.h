@@ -17,6 +17,9 @@ class AccessContext;
 class ApiService;
 class BackendAccess;
 class BackendPush;
+class BackendLoginService;
+class BackendUserSync;
+class DeviceAdminCheck;
 class ModuleBranchInventoryService;
 class StockTransferRepository;
 class StockTransferSync;
@@ -287,6 +290,13 @@ public:
     // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
 
+    // The backend side of sign-in and pairing, and the backend user pull.
+    BackendLoginService& backendLogin() { return *backendLogin_; }
+    BackendUserSync& backendUserSync() { return *backendUserSync_; }
+    // The check in front of pairing, joining or leaving a network and the
+    // data-clearing actions: the administrator password or an owner/admin PIN.
+    DeviceAdminCheck& deviceAdminCheck() { return *deviceAdminCheck_; }
+
 private:
     void startScheduledBackup();
 
@@ -397,6 +407,9 @@ private:
     std::unique_ptr<StockMovementSync> stockSync_;
     std::unique_ptr<SalesSyncService> salesSync_;
     std::unique_ptr<RemoteSalesPull> remoteSales_;
+    std::unique_ptr<BackendUserSync> backendUserSync_;
+    std::unique_ptr<BackendLoginService> backendLogin_;
+    std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
 };
 
 }  // namespace qpos
