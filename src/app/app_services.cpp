@@ -61,6 +61,7 @@
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
 #include "services/device_admin_check.h"
+#include "services/connection_snapshot_import.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -280,6 +281,11 @@ AppServices::AppServices(AppDatabase& database)
         backendUserSync_ = std::make_unique<BackendUserSync>(syncDeps);
         BackendLoginService::Dependencies loginDeps{
             .db = database_, .api = *api_, .session = *session_, .users = *users_, .userSync = *backendUserSync_};
+        // A sign-in or pairing brings the store's snapshot in (built once the sales are there).
+        loginDeps.importSnapshot = [this](const QString& url, const QString& token,
+                                          const std::optional<QString>& storeName) {
+            connectionImport_->importAtConnection(url, token, storeName);
+        };
         // A device the backend no longer authorises signs its user out, as the heartbeat does.
         loginDeps.onDeviceRevoked = [this] {
             QTimer::singleShot(0, refresh_.get(), [this] {
@@ -311,6 +317,8 @@ AppServices::AppServices(AppDatabase& database)
 
     transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
+    connectionImport_ = std::make_unique<ConnectionSnapshotImport>(ConnectionSnapshotImport::Dependencies{
+        database_, *api_, *session_, *transactions_, *backendUserSync_});
 
     customerLedger_ = std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *audit_});
     customers_ = std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{

@@ -20,6 +20,7 @@ class BackendPush;
 class BackendLoginService;
 class BackendUserSync;
 class DeviceAdminCheck;
+class ConnectionSnapshotImport;
 class ModuleBranchInventoryService;
 class StockTransferRepository;
 class StockTransferSync;
@@ -418,6 +419,7 @@ private:
     std::unique_ptr<BackendUserSync> backendUserSync_;
     std::unique_ptr<BackendLoginService> backendLogin_;
     std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
+    std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
 };
 
 }  // namespace qpos
