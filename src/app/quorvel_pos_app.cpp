@@ -217,6 +217,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 [this] { services_->refresh().bump(); });
             login->setAdminSetup({[this] { return services_->users().needsInitialAdminPassword(); },
                                   [this] { openInitialAdminPasswordDialog(); }});
+            login->setDeviceAdminCheck(&services_->deviceAdminCheck());
             return login;
         });
         // The cashier screen: on "/pos" with its own title bar, and as the

@@ -55,6 +55,7 @@
 #include "stock_transfer_shots.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
+#include "sync_account_shots.h"
 #include "users_shots.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
         {"settings-panels", renderSettingsPanelShots},
         {"settings-payments-invoice", renderSettingsPaymentsInvoiceShots},
         {"kiosk", renderKioskShots},
+        {"sync-account", renderSyncAccountShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {

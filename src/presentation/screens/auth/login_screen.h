@@ -14,6 +14,7 @@ namespace qpos {
 
 class AppTextField;
 class AuthViewModel;
+class DeviceAdminCheck;
 class SettingsViewModel;
 struct StoreSettings;
 
@@ -66,6 +67,13 @@ public:
     void refreshAdminSetup();
     bool offersAdminSetup() const;
 
+    // "Sync Account" pairs the terminal with a backend account by sync code,
+    // after the device administrator check approves; without a check the
+    // action is not offered.
+    void setDeviceAdminCheck(DeviceAdminCheck* check);
+    // Asks for the administrator, then opens the sync account dialog.
+    void openSyncAccount();
+
     // The field that takes the focus: the PIN in PIN mode, else the user name.
     QWidget* initialFocusField() const;
 
@@ -115,6 +123,9 @@ private:
     QPushButton* adminSetupButton_;
     QPushButton* loginButton_;
     QLabel* status_;
+    DeviceAdminCheck* adminCheck_ = nullptr;
+    QPushButton* syncAccount_;
+    QLabel* syncNote_;
 };
 
 }  // namespace qpos
