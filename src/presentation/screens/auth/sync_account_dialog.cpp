@@ -41,13 +41,22 @@ SyncAccountDialog::SyncAccountDialog(Pair pair, Message message, QWidget* parent
     code_->setPlaceholderText(QStringLiteral("00000000"));
     code_->setAlignment(Qt::AlignCenter);
     code_->setInputMethodHints(Qt::ImhDigitsOnly);
-    code_->setMinimumHeight(56);
+    code_->setStyleSheet(QStringLiteral("QLineEdit#syncAccountCodeInput { min-height: 38px; }"));
     QFont big = code_->font();
     big.setPixelSize(26);
     big.setBold(true);
     big.setLetterSpacing(QFont::AbsoluteSpacing, 6);
     code_->setFont(big);
-    code_->addAction(QIcon(glyphPixmap("key", 20, currentTokens().onSurfaceVariant)), QLineEdit::LeadingPosition);
+    // The key glyph sits inside the field, in front of the digits.
+    auto* key = new QLabel(code_);
+    key->setObjectName(QStringLiteral("syncAccountCodeIcon"));
+    key->setPixmap(glyphPixmap("key", 20, currentTokens().onSurfaceVariant));
+    key->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* inside = new QHBoxLayout(code_);
+    inside->setContentsMargins(14, 0, 0, 0);
+    inside->addWidget(key, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    inside->addStretch(1);
+    code_->setTextMargins(28, 0, 28, 0);
     // Whatever is typed or pasted, the field keeps its digits, at most 8.
     connect(code_, &QLineEdit::textChanged, this, [this](const QString& typed) {
         const QString digits = SyncAccountRules::codeDigits(typed);
@@ -66,7 +75,7 @@ SyncAccountDialog::SyncAccountDialog(Pair pair, Message message, QWidget* parent
 
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("syncAccountCancel"), QStringLiteral("Cancel"),
                             nullptr, this);
-    confirm_ = new AppButton(AppButton::Role::filled, QStringLiteral("syncAccountPair"), QStringLiteral("Pair & Sync"),
+    confirm_ = new AppButton(AppButton::Role::filled, QStringLiteral("syncAccountPair"), QStringLiteral("Pair && Sync"),
                              "cloud-sync", this);
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (busy_) return;
@@ -87,7 +96,7 @@ void SyncAccountDialog::setBusy(bool busy) {
     code_->setEnabled(!busy);
     cancel_->setEnabled(!busy);
     confirm_->setEnabled(!busy);
-    confirm_->setLabel(busy ? QStringLiteral("Connecting...") : QStringLiteral("Pair & Sync"));
+    confirm_->setLabel(busy ? QStringLiteral("Connecting...") : QStringLiteral("Pair && Sync"));
     confirm_->setGlyph(busy ? "timer-sand" : "cloud-sync");
 }
 
