@@ -28,7 +28,8 @@ set(QPOS_TEST_SUPPORT_domain
   sale_services.h
   sync_rig.h
   settings_env.cpp settings_env.h
-  queueing_fixture.cpp queueing_fixture.h)
+  queueing_fixture.cpp queueing_fixture.h
+  backend_login_rig.h)
 set(QPOS_TEST_SUPPORT_ui
   pos_flow_fixture.cpp pos_flow_fixture.h
   pos_screen_fixture.cpp pos_screen_fixture.h
