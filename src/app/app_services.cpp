@@ -58,7 +58,9 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/backend_login_service.h"
 #include "services/backend_push.h"
+#include "services/backend_user_sync.h"
 #include "services/backup_service.h"
 #include "services/bir_profile_service.h"
 #include "services/branch_terminal_service.h"
@@ -68,6 +70,7 @@
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
 #include "services/device_admin_check.h"
+#include "services/connection_snapshot_import.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -101,6 +104,7 @@
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
+#include "utils/app_constants.h"
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
 #include "utils/background.h"
@@ -314,6 +318,33 @@ AppServices::AppServices(AppDatabase& database)
         login_->setLocalHostClient(localHostSignIn_.get());
     }
     login_->setBackendHeartbeat([this](const User& user) { return deviceHeartbeat_->sendSignInHeartbeat(user); });
+    {
+        auto endpoint = [this] { return users_->apiBaseUrl(AppConstants::normalizeApiEndpoint); };
+        BackendUserSync::Dependencies syncDeps{.db = database_,
+                                               .api = *api_,
+                                               .session = *session_,
+                                               .backendSyncEnabled = [this] { return users_->isBackendSyncEnabled(); },
+                                               .endpoint = endpoint};
+        syncDeps.refreshModules = [this](const QString& url, const QString& token) {
+            backendLogin_->refreshModulePermissionsFromBackend(url, token);
+        };
+        backendUserSync_ = std::make_unique<BackendUserSync>(syncDeps);
+        BackendLoginService::Dependencies loginDeps{
+            .db = database_, .api = *api_, .session = *session_, .users = *users_, .userSync = *backendUserSync_};
+        // A sign-in or pairing brings the store's snapshot in (built once the sales are there).
+        loginDeps.importSnapshot = [this](const QString& url, const QString& token,
+                                          const std::optional<QString>& storeName) {
+            connectionImport_->importAtConnection(url, token, storeName);
+        };
+        // A device the backend no longer authorises signs its user out, as the heartbeat does.
+        loginDeps.onDeviceRevoked = [this] {
+            QTimer::singleShot(0, refresh_.get(), [this] {
+                if (auth_ && auth_->currentUser()) auth_->logout();
+            });
+        };
+        backendLogin_ = std::make_unique<BackendLoginService>(loginDeps);
+        login_->setBackendClient(backendLogin_.get());
+    }
     rolePermissions_ = std::make_unique<RolePermissionService>(database_, *audit_, *hasher_);
     rolePermissions_->setThrottle(throttle_.get());
 
@@ -337,6 +368,8 @@ AppServices::AppServices(AppDatabase& database)
 
     transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
+    connectionImport_ = std::make_unique<ConnectionSnapshotImport>(ConnectionSnapshotImport::Dependencies{
+        database_, *api_, *session_, *transactions_, *backendUserSync_});
 
     customerLedger_ = std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *audit_});
     customers_ = std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{.db = database_,
@@ -661,9 +694,11 @@ BackendSyncViewModel& AppServices::backendSync() {
         steps.pushMasterData = [this](const QString& endpoint) {
             return masterDataPush_->pushLocalMasterDataToBackend(endpoint);
         };
-        // The account access refresh comes from the backend sign-in; until it
-        // is handed over the cycle takes the account access as refreshed.
-        steps.refreshAccountAccess = syncCycleHooks_.refreshCurrentAccountAccessFromBackend;
+        steps.refreshAccountAccess = [this] {
+            const auto refreshed = backendLogin_->refreshCurrentAccountAccessFromBackend();
+            return QtFuture::makeReadyFuture(refreshed.isSuccess() ? Result<void>::success()
+                                                                   : Result<void>::failure(refreshed.message()));
+        };
         backendSync_ = std::make_unique<BackendSyncViewModel>(std::move(steps));
         backendSync_->setRefreshController(refresh_.get());
         proxies_.made("BackendSyncViewModel");

@@ -24,6 +24,10 @@ class ChangePush;
 class DeviceHeartbeat;
 class MasterDataPush;
 class SharedSettingsPush;
+class BackendLoginService;
+class BackendUserSync;
+class DeviceAdminCheck;
+class ConnectionSnapshotImport;
 class ModuleBranchInventoryService;
 class StockTransferRepository;
 class StockTransferSync;
@@ -67,7 +71,6 @@ class InventoryRepository;
 class InventoryViewModel;
 class InvoiceNumberService;
 class LocalHostControl;
-class DeviceAdminCheck;
 class KdsLocalNetworkService;
 class LocalHostHttp;
 class LocalHostSignIn;
@@ -311,13 +314,6 @@ public:
     // The store snapshot request and readers, and its import in the sync cycle.
     StoreSnapshotClient& storeSnapshots();
     StoreSnapshotImport& storeSnapshotImport();
-    // The sync cycle's step that the backend sign-in provides. Set it before
-    // backendSync() is first asked for; unset, the cycle takes the account
-    // access as refreshed.
-    struct SyncCycleHooks {
-        std::function<QFuture<Result<void>>()> refreshCurrentAccountAccessFromBackend;
-    };
-    void setSyncCycleHooks(SyncCycleHooks hooks) { syncCycleHooks_ = std::move(hooks); }
 
     // The laundry module: its tables, stage moves with their supply deduction
     // and the sale of a completed paid order through the sale recorder; the
@@ -352,6 +348,10 @@ public:
     // loads of the settings, the compliance configuration and the interface-mode
     // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
+
+    // The backend side of sign-in and pairing, and the backend user pull.
+    BackendLoginService& backendLogin() { return *backendLogin_; }
+    BackendUserSync& backendUserSync() { return *backendUserSync_; }
 
 private:
     void startScheduledBackup();
@@ -466,7 +466,6 @@ private:
     std::unique_ptr<RemoteSalesPull> remoteSales_;
     std::unique_ptr<StoreSnapshotClient> storeSnapshots_;
     std::unique_ptr<StoreSnapshotImport> storeSnapshotImport_;
-    SyncCycleHooks syncCycleHooks_;
     std::unique_ptr<LaundrySaleRecorder> laundrySales_;
     std::unique_ptr<LaundryRepository> laundry_;
     std::unique_ptr<LaundryViewModel> laundryViewModel_;
@@ -484,6 +483,9 @@ private:
     std::unique_ptr<MasterDataPush> masterDataPush_;
     std::unique_ptr<DeviceHeartbeat> deviceHeartbeat_;
     std::unique_ptr<SharedSettingsPush> sharedSettingsPush_;
+    std::unique_ptr<BackendUserSync> backendUserSync_;
+    std::unique_ptr<BackendLoginService> backendLogin_;
+    std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
 };
 
 }  // namespace qpos

@@ -241,6 +241,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 };
                 showLocalHostNetworkModal(screen, services_->localHostJoin(), actions);
             });
+            login->setDeviceAdminCheck(&services_->deviceAdminCheck());
             return login;
         });
         // The cashier screen: on "/pos" with its own title bar, and as the

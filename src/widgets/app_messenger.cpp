@@ -23,6 +23,7 @@ namespace {
 
 const QColor kErrorColor(0xD3, 0x2F, 0x2F);  // red 700
 const QColor kToastColor = QColor::fromRgba(0xFF0EA5E9);
+const QColor kSuccessColor(0x2E, 0x7D, 0x32);  // green 800
 constexpr int kMaxToastLines = 3;
 constexpr int kFloatingMargin = 16;
 constexpr int kFloatingMaxWidth = 640;
@@ -117,13 +118,15 @@ public:
     MessageBar(QWidget* content, SnackBarStyle style, QWidget* host) : QFrame(host), style_(style) {
         setObjectName(QStringLiteral("appMessageBar"));
         setProperty("messageBar", true);
-        setProperty("barStyle", style == SnackBarStyle::Error   ? QStringLiteral("error")
-                                : style == SnackBarStyle::Toast ? QStringLiteral("toast")
-                                                                : QStringLiteral("normal"));
+        setProperty("barStyle", style == SnackBarStyle::Error     ? QStringLiteral("error")
+                                : style == SnackBarStyle::Toast   ? QStringLiteral("toast")
+                                : style == SnackBarStyle::Success ? QStringLiteral("success")
+                                                                  : QStringLiteral("normal"));
         const QPalette pal = QApplication::palette();
-        background_ = style == SnackBarStyle::Error   ? kErrorColor
-                      : style == SnackBarStyle::Toast ? kToastColor
-                                                      : pal.color(QPalette::ToolTipBase);
+        background_ = style == SnackBarStyle::Error     ? kErrorColor
+                      : style == SnackBarStyle::Toast   ? kToastColor
+                      : style == SnackBarStyle::Success ? kSuccessColor
+                                                        : pal.color(QPalette::ToolTipBase);
         const QColor text = style == SnackBarStyle::Normal ? pal.color(QPalette::ToolTipText) : QColor(Qt::white);
         // The bar's own style sheet wins over the application's rules.
         setStyleSheet(QStringLiteral("QFrame#appMessageBar { background: transparent; border: none; }"

@@ -9,9 +9,10 @@ namespace qpos {
 class Clock;
 
 enum class SnackBarStyle {
-    Normal,  // fixed at the bottom, the theme's message-bar colours
-    Error,   // fixed at the bottom, red 700 (#D32F2F)
-    Toast,   // floating, 0xFF0EA5E9 with a white information icon
+    Normal,   // fixed at the bottom, the theme's message-bar colours
+    Error,    // fixed at the bottom, red 700 (#D32F2F)
+    Toast,    // floating, 0xFF0EA5E9 with a white information icon
+    Success,  // fixed at the bottom, green 800 (#2E7D32), white text
 };
 
 // Shows short messages at the bottom of the application window from

@@ -276,7 +276,7 @@ void ModalPanel::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     event->accept();
     if (!frame_->geometry().contains(pos)) {
-        if (window_) reject();
+        if (window_ && barrierDismisses_) reject();
         return;
     }
     if (placement_ == Placement::bottomSheet) dragStartY_ = pos.y();

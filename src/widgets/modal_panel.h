@@ -41,6 +41,9 @@ public:
     // and its largest content width; both are narrowed to fit the window.
     void setContentWidth(int width);
     void setMaxContentWidth(int width);
+    // Whether a tap on the barrier rejects the panel (the default); a panel
+    // whose work must not be lost by a stray tap turns it off.
+    void setBarrierDismisses(bool dismisses) { barrierDismisses_ = dismisses; }
     // Re-fits the frame to its content (after the content changed).
     void relayout();
 
@@ -86,6 +89,7 @@ private:
     int dragStartY_ = -1;
     int result_ = Rejected;
     bool closed_ = false;
+    bool barrierDismisses_ = true;
 };
 
 }  // namespace qpos

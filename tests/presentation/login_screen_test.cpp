@@ -8,10 +8,14 @@
 #include <QVBoxLayout>
 
 #include "platform/in_memory_secret_store.h"
+#include "presentation/screens/auth/device_admin_prompt.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "repositories/settings_repository.h"
+#include "services/device_admin_check.h"
+#include "services/failed_attempt_throttle.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
+#include "services/privileged_pin_verifier.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
@@ -365,3 +369,62 @@ TEST_F(LoginScreenTest, RequiredMessagesNeverMakeTheFieldsOverlap) {
             for (int j = i + 1; j < parts.size(); ++j) EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " and " << j;
     }
 }
+
+namespace {
+
+// "Sync Account": the administrator check first, then the pairing dialog.
+class LoginSyncAccountTest : public LoginScreenTest {
+protected:
+    void SetUp() override {
+        LoginScreenTest::SetUp();
+        login.setBackendClient(&backend);
+        build();
+        screen->setDeviceAdminCheck(&check);
+        QCoreApplication::processEvents();
+    }
+    template <typename T>
+    T* find(const char* name) {
+        return screen->findChild<T*>(QString::fromLatin1(name));
+    }
+    void approve(const QString& secret) {
+        auto* edit = find<QLineEdit>("deviceAdminSecretInput");
+        ASSERT_NE(edit, nullptr);
+        edit->setText(secret);
+        QTest::mouseClick(find<QPushButton>("deviceAdminPromptConfirm"), Qt::LeftButton);
+    }
+    test::FakeBackend backend;
+    UserPinVerifier pins{*f.users};
+    FailedAttemptThrottle throttle{systemNow, 5, 30};
+    DeviceAdminCheck check{{*f.users, pins, &throttle}};
+};
+
+TEST_F(LoginSyncAccountTest, TheButtonAsksForTheAdministratorBeforeThePairingDialog) {
+    auto* sync = find<QPushButton>("loginSyncAccount");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_TRUE(sync->isVisible());
+    EXPECT_EQ(sync->text(), QStringLiteral("Sync Account"));
+    QTest::mouseClick(sync, Qt::LeftButton);
+    ASSERT_NE(find<QWidget>("deviceAdminPrompt"), nullptr);
+    // A cashier's PIN is no administrator's.
+    approve(QStringLiteral("1234"));
+    EXPECT_EQ(find<DeviceAdminPrompt>("deviceAdminPrompt")->message(), DeviceAdminCheck::kRefused);
+    EXPECT_EQ(find<QWidget>("syncAccountDialog"), nullptr);
+    approve(QString::fromLatin1(test::AuthFixture::kAdminPassword));
+    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("syncAccountDialog") != nullptr; }));
+
+    field("loginUsernameField")->setText(QStringLiteral("someone"));
+    field("loginPasswordField")->setText(QStringLiteral("secret"));
+    auto* code = find<QLineEdit>("syncAccountCodeInput");
+    code->setText(QStringLiteral("1234-5678"));
+    QTest::mouseClick(find<QPushButton>("syncAccountPair"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return field("loginUsernameField")->text().isEmpty(); }));
+    EXPECT_TRUE(field("loginPasswordField")->text().isEmpty());
+    EXPECT_EQ(test::messageBarText(), QStringLiteral("Account sync successful. You can now login offline."));
+}
+
+TEST_F(LoginSyncAccountTest, WithoutTheCheckTheActionIsNotOffered) {
+    screen->setDeviceAdminCheck(nullptr);
+    EXPECT_FALSE(find<QPushButton>("loginSyncAccount")->isVisible());
+}
+
+}  // namespace

@@ -57,6 +57,7 @@
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
 #include "sync_center_shots.h"
+#include "sync_account_shots.h"
 #include "users_shots.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
         {"kiosk", renderKioskShots},
         {"sync-center", renderSyncCenterShots},
         {"local-host", renderLocalHostShots},
+        {"sync-account", renderSyncAccountShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {

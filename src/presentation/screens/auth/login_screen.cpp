@@ -19,12 +19,15 @@
 #include <exception>
 
 #include "models/store_settings.h"
+#include "presentation/screens/auth/device_admin_prompt.h"
+#include "presentation/screens/auth/sync_account_dialog.h"
 #include "utils/background.h"
 #include "utils/responsive.h"
 #include "utils/validators.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "viewmodels/sync_account_rules.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -195,6 +198,18 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
         if (openLocalHostNetwork_) openLocalHostNetwork_();
     });
     col->addWidget(localHostButton_, 0, Qt::AlignHCenter);
+    syncAccount_ = new QPushButton(QStringLiteral("Sync Account"), card_);
+    syncAccount_->setObjectName(QStringLiteral("loginSyncAccount"));
+    syncAccount_->setProperty("variant", QStringLiteral("outlined"));
+    syncAccount_->setAutoDefault(false);
+    syncAccount_->setMinimumHeight(46);
+    connect(syncAccount_, &QPushButton::clicked, this, [this] { openSyncAccount(); });
+    col->addSpacing(2);
+    col->addWidget(syncAccount_);
+    syncNote_ = makeLabel(QStringLiteral("Offline Only works without setup. To upgrade, sync with an 8-digit code and "
+                                         "existing local data will upload when online."),
+                          "caption", card_, "loginSyncNote");
+    col->addWidget(syncNote_);
 
     status_ = makeLabel(QString(), "caption", card_, "loginStatus");
     col->addSpacing(4);
@@ -290,6 +305,9 @@ void LoginScreen::refreshState() {
                                       : QStringLiteral("Login"));
     loginButton_->setEnabled(!loading && !submitting_ && !handOverPending_);
     loginButton_->setCursor(loginButton_->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    syncAccount_->setVisible(adminCheck_ != nullptr);
+    syncNote_->setVisible(adminCheck_ != nullptr);
+    syncAccount_->setEnabled(!loading && !submitting_ && !handOverPending_);
 
     QString status;
     if (syncOn)
@@ -391,6 +409,39 @@ void LoginScreen::finishSubmit(bool ok, bool byPin) {
     endSubmit();
 }
 
+void LoginScreen::setDeviceAdminCheck(DeviceAdminCheck* check) {
+    adminCheck_ = check;
+    refreshState();
+}
+
+void LoginScreen::openSyncAccount() {
+    if (!adminCheck_ || auth_.isLoading() || submitting_ || handOverPending_) return;
+    QPointer<LoginScreen> self(this);
+    DeviceAdminPrompt::ask(
+        this, *adminCheck_,
+        QStringLiteral(
+            "Pairing ties this terminal to a backend account. An administrator of this terminal approves it."),
+        [self](const PrivilegedApprover&) {
+            if (!self) return;
+            SyncAccountDialog::open(
+                self,
+                [self](const QString& code) -> std::optional<QString> {
+                    if (!self) return QString();
+                    return self->auth_.syncDeviceWithCode(code);
+                },
+                SyncAccountRules::failureMessage,
+                [self] {
+                    if (!self) return;
+                    if (self->settings_) self->settings_->loadSettings();
+                    if (!self) return;
+                    self->username_->setText(QString());
+                    self->password_->setText(QString());
+                    AppMessenger::showSnackBar(QStringLiteral("Account sync successful. You can now login offline."),
+                                               SnackBarStyle::Success);
+                });
+        });
+}
+
 void LoginScreen::endSubmit() {
     submitting_ = false;
     refreshState();
@@ -425,6 +476,7 @@ void LoginScreen::showEvent(QShowEvent* event) {
 
 void LoginScreen::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
+    syncAccount_->setIcon(QIcon(glyphPixmap("cloud-sync", 20, t.primary)));
     const int side = layoutSize_ == LayoutSize::wide ? 86 : 74;
     logo_->setFixedSize(side, side);
     logo_->setStyleSheet(

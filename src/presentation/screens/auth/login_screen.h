@@ -14,6 +14,7 @@ namespace qpos {
 
 class AppTextField;
 class AuthViewModel;
+class DeviceAdminCheck;
 class SettingsViewModel;
 struct StoreSettings;
 
@@ -69,6 +70,12 @@ public:
     // Opens the local host network (join, change host, disconnect). The
     // button that calls it reads "Local Host Connected" on a joined terminal.
     void setLocalHostNetwork(std::function<void()> open) { openLocalHostNetwork_ = std::move(open); }
+    // "Sync Account" pairs the terminal with a backend account by sync code,
+    // after the device administrator check approves; without a check the
+    // action is not offered.
+    void setDeviceAdminCheck(DeviceAdminCheck* check);
+    // Asks for the administrator, then opens the sync account dialog.
+    void openSyncAccount();
 
     // The field that takes the focus: the PIN in PIN mode, else the user name.
     QWidget* initialFocusField() const;
@@ -121,6 +128,9 @@ private:
     QLabel* status_;
     std::function<void()> openLocalHostNetwork_;
     class AppButton* localHostButton_;
+    DeviceAdminCheck* adminCheck_ = nullptr;
+    QPushButton* syncAccount_;
+    QLabel* syncNote_;
 };
 
 }  // namespace qpos

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+#include "utils/service_support.h"
+
+namespace qpos {
+
+class AppDatabase;
+class ApiService;
+class BackendUserSync;
+class SessionService;
+class TransactionRepository;
+struct StoreSnapshot;
+
+// The store snapshot imported when a terminal is connected to its account
+// (a backend sign-in, or pairing by sync code), so the terminal holds the
+// store's catalogue, branches, terminals, customers, users, recent sales and
+// settings before anyone starts working.
+//
+// Unlike the sync cycle's import it also stores the snapshot's users and
+// recent sales, does not import cashier shifts, and builds the settings row
+// mostly from what this terminal already has: the backend decides the store
+// details, receipts, tax and the business modules; the device's printer,
+// kitchen host and display choices stay. A product the snapshot sends
+// without "is_active" or "track_stock_quantity" is active and tracked, as the
+// sync cycle's import reads it, so a sign-in never hides what the next cycle
+// shows. Everything but the users is written in one transaction.
+class ConnectionSnapshotImport {
+public:
+    struct Dependencies {
+        AppDatabase& db;
+        ApiService& api;
+        SessionService& session;
+        TransactionRepository& sales;
+        BackendUserSync& users;
+        NowFn now = systemNow;
+    };
+
+    explicit ConnectionSnapshotImport(Dependencies deps);
+
+    // Pulls and imports the snapshot (waiting for the pull); a blank token
+    // does nothing. Throws the pull's or the database's failure.
+    void importAtConnection(const QString& endpoint, const QString& token, const std::optional<QString>& storeName);
+    // The writes of one pulled snapshot.
+    void apply(const StoreSnapshot& snapshot, const QString& endpoint, const std::optional<QString>& storeName);
+
+    // The settings row built from the first snapshot settings row R and the
+    // stored row L (module switches from the snapshot's modules object).
+    static QVariantMap settingsRow(const QVariantMap& R, const QVariantMap& L, const QVariantMap& modules,
+                                   const QString& endpoint, const std::optional<QString>& storeName);
+
+private:
+    Dependencies deps_;
+};
+
+}  // namespace qpos
