@@ -21,9 +21,9 @@ Access accessOf(QStringList permissions, QStringList modules, bool laundrySwitch
 
 SalesHistoryFigures::Method paid(const char* method, double total) { return {QString::fromLatin1(method), total}; }
 
-QStringList texts(const QList<Metric>& metrics) {
+QStringList texts(const QList<reports_center::Metric>& metrics) {
     QStringList out;
-    for (const Metric& m : metrics) out << m.label + "=" + m.value;
+    for (const reports_center::Metric& m : metrics) out << m.label + "=" + m.value;
     return out;
 }
 

@@ -156,6 +156,7 @@ void ensureLatestSchema(SqlRunner& db) {
     ensureCustomerActivitySchema(db);
     ensureElectronicsSerialSchema(db);
     ensureQueueTicketDailyNumbers(db);
+    ensureElectronicsSchema(db);
 }
 
 }  // namespace qpos::schema

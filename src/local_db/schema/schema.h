@@ -12,7 +12,7 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "53";
+inline constexpr const char* kSchemaRevision = "54";
 
 // ---- Shared table definitions -------------------------------------------
 // The column lists of the base tables that later steps also create when they
@@ -102,6 +102,8 @@ void ensureSupplierLedgerSchema(SqlRunner& db);
 
 // electronics_schema.cpp: the electronics module's serialised units.
 void ensureElectronicsSerialSchema(SqlRunner& db);
+// The serialised units and the module's other four tables.
+void ensureElectronicsSchema(SqlRunner& db);
 
 // role_schema.cpp: roles, permissions and user metadata.
 void ensureUserMetadataColumns(SqlRunner& db);
