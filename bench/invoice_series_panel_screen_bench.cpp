@@ -1,7 +1,8 @@
 // BM_InvoiceSeriesPanelOpens: the settings screen opened on its Compliance
-// category until painted at 1366x768, the invoice series panel reading the
-// series and the number report over a log of 500,000 numbers
-// (invoice_series_fixture.h; target under 100 ms). The counter
+// category until painted at 1366x768 (target under 100 ms), the invoice
+// series panel reading the series and the number report over a log of
+// 500,000 numbers (invoice_series_fixture.h) on a worker, as the application
+// does; panel_filled_ms is how long until the panel shows them. The counter
 // loads_after_rebuilds is how many times the panel read while the section
 // was then rebuilt (switches toggled, categories switched and back): 1, the
 // opening's own.
@@ -59,6 +60,7 @@ struct SeriesPanelBench {
         deps.online = [] { return true; };
         deps.printerStatus = &printer;
         deps.invoiceNumbers = &numbers;
+        deps.readSeriesPanel = settings_invoice::workerSeriesPanelReader(db.databasePath());
         deps.initialCategory = QStringLiteral("compliance");
         auto screen = std::make_unique<SettingsScreen>(std::move(deps));
         screen->resize(1366, 768);
@@ -74,12 +76,19 @@ struct SeriesPanelBench {
 static void BM_InvoiceSeriesPanelOpens(benchmark::State& state) {
     static SeriesPanelBench b;
     int loads = 0;
+    double filledMs = 0;
+    int filledRuns = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         auto screen = b.open();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         state.PauseTiming();
+        // The panel fills when the worker's read comes back.
+        while (!screen->findChild<QWidget*>(QStringLiteral("settingsInvoiceSeriesPanel")) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        filledMs += double(t.nsecsElapsed()) / 1e6;
+        ++filledRuns;
         if (screen->invoiceSeriesLoads() != 1) state.SkipWithError("the panel did not read the series once");
         for (int i = 0; i < 5; ++i) {
             for (auto* sw : screen->findChildren<SwitchButton*>(QStringLiteral("settingsPrintPreviewSwitch")))
@@ -96,5 +105,6 @@ static void BM_InvoiceSeriesPanelOpens(benchmark::State& state) {
     }
     state.counters["log_rows"] = kInvoiceSeriesLogRows;
     state.counters["loads_after_rebuilds"] = loads;
+    state.counters["panel_filled_ms"] = filledRuns ? filledMs / filledRuns : 0;
 }
 BENCHMARK(BM_InvoiceSeriesPanelOpens)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -12,6 +12,7 @@
 
 #include "local_db/app_database.h"
 #include "models/product.h"
+#include "repositories/kiosk_repository.h"
 #include "presentation/screens/kiosk/kiosk_components.h"
 #include "presentation/screens/kiosk/self_service_kiosk_screen.h"
 
@@ -62,9 +63,10 @@ KioskShop& kioskShop() {
 // category's grid painted on the menu step.
 static void BM_KioskOpenMenu20000(benchmark::State& state) {
     KioskShop& s = kioskShop();
+    KioskRepository repository({.db = *s.db});
     qsizetype shown = 0;
     for (auto _ : state) {
-        std::unique_ptr<SelfServiceKioskScreen> screen(SelfServiceKioskScreen::create(*s.db, false));
+        std::unique_ptr<SelfServiceKioskScreen> screen(SelfServiceKioskScreen::create(repository, false));
         screen->resize(1366, 768);
         screen->show();
         screen->viewModel().load();
@@ -83,7 +85,8 @@ BENCHMARK(BM_KioskOpenMenu20000)->Unit(benchmark::kMillisecond);
 
 static void BM_KioskAddToCart(benchmark::State& state) {
     KioskShop& s = kioskShop();
-    std::unique_ptr<SelfServiceKioskScreen> screen(SelfServiceKioskScreen::create(*s.db, false));
+    KioskRepository repository({.db = *s.db});
+    std::unique_ptr<SelfServiceKioskScreen> screen(SelfServiceKioskScreen::create(repository, false));
     screen->resize(1366, 768);
     screen->show();
     screen->viewModel().load();

@@ -31,6 +31,7 @@
 #include "repositories/dashboard_repository.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/inventory_repository.h"
+#include "repositories/kiosk_repository.h"
 #include "repositories/open_bill_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
@@ -109,6 +110,7 @@
 #include "viewmodels/receiving_viewmodel.h"
 #include "viewmodels/report_pack_viewmodel.h"
 #include "viewmodels/sales_viewmodel.h"
+#include "viewmodels/settings_invoice_rules.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -692,6 +694,15 @@ ExpiryViewModel& AppServices::expiryViewModel() {
 QueueingRepository& AppServices::queueing() {
     if (!queueing_) queueing_ = std::make_unique<QueueingRepository>(database_);
     return *queueing_;
+}
+
+std::function<settings_invoice::SeriesPanelRead()> AppServices::seriesPanelReader() const {
+    return settings_invoice::workerSeriesPanelReader(database_.databasePath());
+}
+
+KioskRepository& AppServices::kiosk() {
+    if (!kiosk_) kiosk_ = std::make_unique<KioskRepository>(KioskRepository::Dependencies{.db = database_});
+    return *kiosk_;
 }
 
 OpenBillRepository& AppServices::openBills() {

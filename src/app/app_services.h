@@ -50,6 +50,10 @@ class ElectronicsRepository;
 class ExpiryRepository;
 class ExpiryViewModel;
 class QueueingRepository;
+class KioskRepository;
+namespace settings_invoice {
+struct SeriesPanelRead;
+}
 class FailedAttemptThrottle;
 class InspectionModeService;
 class InventoryAlertService;
@@ -224,6 +228,9 @@ public:
     // The queueing module's tables, made when the queueing screen first opens;
     // each opening of the screen keeps its own view model over it.
     QueueingRepository& queueing();
+    KioskRepository& kiosk();
+    // Reads the settings' invoice series panel on a worker's own connection.
+    std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts();
     BackendSyncViewModel& backendSync();
@@ -340,6 +347,7 @@ private:
     std::unique_ptr<InventoryViewModel> inventoryViewModel_;
     std::unique_ptr<ExpiryViewModel> expiryViewModel_;
     std::unique_ptr<QueueingRepository> queueing_;
+    std::unique_ptr<KioskRepository> kiosk_;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;
     std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
     std::unique_ptr<SaleStockDeduction> stockDeduction_;

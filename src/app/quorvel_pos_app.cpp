@@ -281,13 +281,13 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             return showing(new DashboardScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
         };
-        // The self-service kiosk over its own repository: on its route with an
+        // The self-service kiosk over the shared kiosk repository: on its route with an
         // app bar, and as the whole home shell body of a kiosk terminal.
         navigator_->setScreenFactory(routes::selfServiceKiosk, [this](const QVariant&) -> QWidget* {
-            return SelfServiceKioskScreen::create(services_->database(), false);
+            return SelfServiceKioskScreen::create(services_->kiosk(), false);
         });
         homeBodies_.kiosk = [this]() -> QWidget* {
-            return SelfServiceKioskScreen::create(services_->database(), true);
+            return SelfServiceKioskScreen::create(services_->kiosk(), true);
         };
         // The owner's executive home over the same figures; the shell's
         // "Owner" button and the admin tools lead here.
@@ -352,6 +352,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                                                     QStringLiteral("POS Backup (*.json)"));
             };
             deps.invoiceNumbers = &services_->invoiceNumbers();
+            deps.readSeriesPanel = services_->seriesPanelReader();
             deps.initialCategory = argument.toString();
             return new SettingsScreen(std::move(deps));
         });

@@ -2,7 +2,9 @@
 
 #include <limits>
 
+#include "local_db/app_database.h"
 #include "utils/app_error.h"
+#include "utils/log_categories.h"
 #include "utils/number_text.h"
 #include "utils/typed_number.h"
 #include "utils/validators.h"
@@ -56,6 +58,28 @@ std::optional<InvoiceSeries> shownSeries(const QList<InvoiceSeries>& newestFirst
     for (const InvoiceSeries& s : newestFirst)
         if (s.status == QLatin1String("active")) return s;
     return std::nullopt;
+}
+
+SeriesPanelRead readSeriesPanel(InvoiceNumberService& numbers) {
+    SeriesPanelRead read;
+    read.series = numbers.getSeries();
+    if (const auto shown = shownSeries(read.series)) {
+        try {
+            read.report = numbers.report(shown->branchId, shown->terminalId);
+        } catch (const std::exception& e) {
+            qCWarning(lcSales).noquote() << "Invoice number report not read:" << e.what();
+        }
+    }
+    return read;
+}
+
+std::function<SeriesPanelRead()> workerSeriesPanelReader(const QString& databasePath) {
+    return [databasePath] {
+        AppDatabase db(databasePath);
+        db.openForWorker();
+        InvoiceNumberService numbers(InvoiceNumberService::Dependencies{.db = db});
+        return readSeriesPanel(numbers);
+    };
 }
 
 QString chip(const QString& label, const QString& value) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "models/compliance_configuration.h"
@@ -73,6 +74,20 @@ std::optional<double> vatRate(const QString& text);
 // The series the panel shows: the first one, newest first, whose status is
 // exactly "active".
 std::optional<InvoiceSeries> shownSeries(const QList<InvoiceSeries>& newestFirst);
+
+// What the series panel shows: every series, newest first, and the number
+// report of the shown one (none when no series is active or the report
+// could not be read: its chips then read "-" and zeros).
+struct SeriesPanelRead {
+    QList<InvoiceSeries> series;
+    std::optional<InvoiceNumberReport> report;
+};
+// Reads it. A failed series read throws (the panel offers "Retry"); a
+// failed report read leaves the report out with a debug line.
+SeriesPanelRead readSeriesPanel(InvoiceNumberService& numbers);
+// The same read over a connection of its own to the database at `path`, for
+// a worker thread.
+std::function<SeriesPanelRead()> workerSeriesPanelReader(const QString& databasePath);
 // "Label: value"; a value blank after trimming reads "-".
 QString chip(const QString& label, const QString& value);
 // Branch, Terminal, Prefix, Current, Next, Padding, Status.

@@ -4,6 +4,7 @@
 
 #include "local_db/app_database.h"
 #include "models/product.h"
+#include "repositories/kiosk_repository.h"
 #include "presentation/screens/kiosk/self_service_kiosk_screen.h"
 #include "shot_support.h"
 #include "support/temp_app_data.h"
@@ -63,13 +64,14 @@ void renderKioskShots(const QString& folder, const QString& suffix) {
     const QSize sizes[] = {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)};
     test::FreshDatabase fresh;
     seedKioskMenu(fresh.db());
+    KioskRepository repository({.db = fresh.db()});
     for (bool embedded : {false, true}) {
         const QString base = embedded ? QStringLiteral("kiosk-embedded") : QStringLiteral("kiosk");
         for (QSize size : sizes) {
             auto name = [&](const char* step) {
                 return sized((base + QLatin1Char('-') + step).toLatin1().constData(), size, suffix);
             };
-            std::unique_ptr<SelfServiceKioskScreen> screen(SelfServiceKioskScreen::create(fresh.db(), embedded));
+            std::unique_ptr<SelfServiceKioskScreen> screen(SelfServiceKioskScreen::create(repository, embedded));
             grabSettled(*screen, folder, name("home"), size);
             KioskViewModel& vm = screen->viewModel();
             fillCart(vm);
@@ -101,8 +103,9 @@ void renderKioskShots(const QString& folder, const QString& suffix) {
     // The demo menu of a store without active products, and a failed read.
     test::FreshDatabase empty;
     empty.db().execute(QStringLiteral("DELETE FROM products"));
+    KioskRepository emptyRepository({.db = empty.db()});
     for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
-        std::unique_ptr<SelfServiceKioskScreen> screen(SelfServiceKioskScreen::create(empty.db(), false));
+        std::unique_ptr<SelfServiceKioskScreen> screen(SelfServiceKioskScreen::create(emptyRepository, false));
         grabSettled(*screen, folder, sized("kiosk-demo-home", size, suffix), size);
         screen->viewModel().startOrder(QStringLiteral("Dine In"));
         grabScreen(*screen, folder, sized("kiosk-demo-menu", size, suffix), size);

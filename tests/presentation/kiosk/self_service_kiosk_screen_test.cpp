@@ -9,6 +9,7 @@
 
 #include "local_db/app_database.h"
 #include "models/product.h"
+#include "repositories/kiosk_repository.h"
 #include "presentation/screens/kiosk/kiosk_components.h"
 #include "presentation/screens/kiosk/self_service_kiosk_screen.h"
 #include "support/event_loop.h"
@@ -37,7 +38,8 @@ protected:
         AppMessenger::reset();
     }
     void open(bool embedded = false, QSize size = {1366, 768}) {
-        screen.reset(SelfServiceKioskScreen::create(fresh.db(), embedded));
+        repository = std::make_unique<KioskRepository>(KioskRepository::Dependencies{.db = fresh.db()});
+        screen.reset(SelfServiceKioskScreen::create(*repository, embedded));
         show(size);
     }
     void openWithSeams(QSize size = {1366, 768}) {
@@ -105,6 +107,7 @@ protected:
     }
 
     test::FreshDatabase fresh;
+    std::unique_ptr<KioskRepository> repository;
     std::unique_ptr<SelfServiceKioskScreen> screen;
     bool catalogFails = false;
     bool placeFails = false;

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QToolButton>
+#include <atomic>
 
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
 #include "presentation/screens/settings/invoice_series_dialog.h"
@@ -21,6 +23,7 @@
 #include "support/event_loop.h"
 #include "support/message_bar.h"
 #include "support/settings_env.h"
+#include "utils/app_error.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -67,6 +70,7 @@ protected:
         deps.printerStatus = &printer;
         deps.compliance = withConfiguration ? &compliance : nullptr;
         deps.invoiceNumbers = &numbers;
+        deps.readSeriesPanel = seriesReader;
         deps.initialCategory = category;
         screen = std::make_unique<SettingsScreen>(std::move(deps));
         AppMessenger::attachHost(screen.get());
@@ -158,6 +162,8 @@ protected:
     PrinterStatus printer;
     test::FakePermissions user;
     InvoiceNumberService numbers{{.db = env.db(), .audit = &env.audit, .signedIn = &user}};
+    // Set: the series panel reads through it on a worker, as the application does.
+    std::function<settings_invoice::SeriesPanelRead()> seriesReader;
     ComplianceConfigurationService complianceService{env.db(), env.audit};
     ComplianceConfigurationViewModel compliance{complianceService};
     std::unique_ptr<SettingsScreen> screen;
@@ -478,6 +484,37 @@ TEST_F(PaymentInvoiceSettingsTest, AFailedSeriesLoadOffersRetry) {
     env.db().execute(QStringLiteral("ALTER TABLE invoice_series_away RENAME TO invoice_series"));
     click(QStringLiteral("settingsInvoiceSeriesLoadErrorRetry"));
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("settingsInvoiceSeriesLoadError")), nullptr);
+    EXPECT_EQ(chips("settingsSeriesChip").at(0), "Branch: MAIN");
+    EXPECT_EQ(screen->invoiceSeriesLoads(), 2);
+}
+
+// A read on a worker: the panel shows its progress at once and fills when the
+// answer comes; a failed read offers "Retry", which reads again.
+TEST_F(PaymentInvoiceSettingsTest, SeriesPanelReadOnAWorkerShowsProgressThenTheSeries) {
+    const settings_invoice::SeriesPanelRead answer = settings_invoice::readSeriesPanel(numbers);
+    QSemaphore release;
+    std::atomic<bool> fails{true};
+    seriesReader = [&] {
+        release.acquire();
+        if (fails) throw AppError::plain("database is locked");
+        return answer;
+    };
+    open(QStringLiteral("compliance"), true);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("settingsInvoiceSeriesLoading")), nullptr);
+    release.release();
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* retry = screen->findChild<QWidget*>(QStringLiteral("settingsInvoiceSeriesLoadErrorRetry"));
+        return retry && retry->isVisible();
+    }));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("settingsInvoiceSeriesLoading")), nullptr);
+
+    fails = false;
+    click(QStringLiteral("settingsInvoiceSeriesLoadErrorRetry"));
+    release.release();
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* panel = screen->findChild<QWidget*>(QStringLiteral("settingsInvoiceSeriesPanel"));
+        return panel && panel->isVisible();
+    }));
     EXPECT_EQ(chips("settingsSeriesChip").at(0), "Branch: MAIN");
     EXPECT_EQ(screen->invoiceSeriesLoads(), 2);
 }

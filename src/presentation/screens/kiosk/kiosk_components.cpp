@@ -30,7 +30,18 @@ namespace {
 const QColor kBlue = QColor(0x25, 0x63, 0xEB);
 const QColor kAmber = QColor(0xF5, 0x9E, 0x0B);
 
-QLabel* kioskLabel(const QString& text, int px, int weight, const QColor& color, QWidget* parent = nullptr) {
+QWidget* kioskBox(QBoxLayout::Direction direction, int spacing, QBoxLayout** out) {
+    auto* w = new QWidget;
+    auto* l = new QBoxLayout(direction, w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    *out = l;
+    return w;
+}
+
+}  // namespace
+
+QLabel* kioskLabel(const QString& text, int px, int weight, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("background: transparent; font-size: %1px; font-weight: %2; color: %3;")
@@ -46,17 +57,6 @@ IconTile* kioskCircle(const char* icon, int diameter, int iconSize, const QColor
     tile->setIconColor(iconColor);
     return tile;
 }
-
-QWidget* kioskBox(QBoxLayout::Direction direction, int spacing, QBoxLayout** out) {
-    auto* w = new QWidget;
-    auto* l = new QBoxLayout(direction, w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    *out = l;
-    return w;
-}
-
-}  // namespace
 
 AppCard* kioskPanel(const QString& objectName, const QString& title, QWidget* content) {
     QBoxLayout* v = nullptr;

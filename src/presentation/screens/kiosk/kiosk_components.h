@@ -20,9 +20,15 @@ class AppCard;
 class AppTextField;
 class ChipRow;
 class ElidedLabel;
+class IconTile;
 
 // The building blocks of the self-service kiosk. Each shows what it is given
 // and reports taps through callbacks; none reads the database.
+
+// A word-wrapped label of the given pixel size, weight and colour on no
+// background, and a round icon tile.
+QLabel* kioskLabel(const QString& text, int px, int weight, const QColor& color, QWidget* parent = nullptr);
+IconTile* kioskCircle(const char* icon, int diameter, int iconSize, const QColor& fill, const QColor& iconColor);
 
 // A rounded card with an optional bold title over its content.
 AppCard* kioskPanel(const QString& objectName, const QString& title, QWidget* content);

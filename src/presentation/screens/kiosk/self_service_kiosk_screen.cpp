@@ -35,23 +35,6 @@ namespace {
 const QColor kGreen = QColor(0x22, 0xC5, 0x5E);
 constexpr int kMaxCartWidth = 880;
 
-QLabel* screenLabel(const QString& text, int px, int weight, const QColor& color) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("background: transparent; font-size: %1px; font-weight: %2; color: %3;")
-                             .arg(px)
-                             .arg(weight)
-                             .arg(cssColor(color)));
-    return label;
-}
-
-IconTile* roundIcon(const char* icon, int diameter, int iconSize, const QColor& fill, const QColor& color) {
-    auto* tile = new IconTile(icon, diameter, diameter / 2.0, iconSize);
-    tile->setFill(fill);
-    tile->setIconColor(color);
-    return tile;
-}
-
 QWidget* column(int spacing, QVBoxLayout** out) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
@@ -95,11 +78,9 @@ SelfServiceKioskScreen::SelfServiceKioskScreen(KioskViewModel::Dependencies deps
     rebuild();
 }
 
-SelfServiceKioskScreen* SelfServiceKioskScreen::create(AppDatabase& db, bool embedded, QWidget* parent) {
-    auto repository = std::make_shared<KioskRepository>(KioskRepository::Dependencies{.db = db});
-    KioskViewModel::Dependencies deps{
-        [repository] { return repository->getCatalogItems(); },
-        [repository](const KioskOrderInput& order) { return repository->createOrder(order); }};
+SelfServiceKioskScreen* SelfServiceKioskScreen::create(KioskRepository& repository, bool embedded, QWidget* parent) {
+    KioskViewModel::Dependencies deps{[&repository] { return repository.getCatalogItems(); },
+                                      [&repository](const KioskOrderInput& order) { return repository.createOrder(order); }};
     return new SelfServiceKioskScreen(std::move(deps), embedded, parent);
 }
 
@@ -421,19 +402,19 @@ void SelfServiceKioskScreen::refreshCart() {
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
         const QColor color = categoryLook(line.product.category).color;
-        h->addWidget(roundIcon(line.product.icon, 44, 22, withOpacity(color, 0.14), color));
+        h->addWidget(kioskCircle(line.product.icon, 44, 22, withOpacity(color, 0.14), color));
         QVBoxLayout* text = nullptr;
         auto* texts = column(2, &text);
-        auto* name = screenLabel(line.product.name, 16, 800, t.onSurface);
+        auto* name = kioskLabel(line.product.name, 16, 800, t.onSurface);
         name->setObjectName(QStringLiteral("kioskCartName"));
         text->addWidget(name);
-        text->addWidget(screenLabel(money(line.product.price), 14, 500, mutedText(t)));
+        text->addWidget(kioskLabel(money(line.product.price), 14, 500, mutedText(t)));
         h->addWidget(texts, 1);
         auto* minus =
             new AppButton(AppButton::Role::icon, QStringLiteral("kioskCartMinus"), QStringLiteral("Less"), "minus");
         connect(minus, &QPushButton::clicked, this, [this, i] { vm_.changeQuantity(i, -1); });
         h->addWidget(minus);
-        auto* qty = screenLabel(QString::number(line.quantity), 16, 800, t.onSurface);
+        auto* qty = kioskLabel(QString::number(line.quantity), 16, 800, t.onSurface);
         qty->setObjectName(QStringLiteral("kioskCartQty"));
         qty->setWordWrap(false);
         qty->setMinimumWidth(28);
@@ -455,16 +436,16 @@ QWidget* SelfServiceKioskScreen::buildConfirm() {
     QVBoxLayout* v = nullptr;
     auto* content = column(12, &v);
     v->setAlignment(Qt::AlignHCenter);
-    v->addWidget(roundIcon("check", 84, 48, kGreen, Qt::white), 0, Qt::AlignHCenter);
-    auto* headline = screenLabel(QStringLiteral("Order Confirmed"), 26, 800, t.onSurface);
+    v->addWidget(kioskCircle("check", 84, 48, kGreen, Qt::white), 0, Qt::AlignHCenter);
+    auto* headline = kioskLabel(QStringLiteral("Order Confirmed"), 26, 800, t.onSurface);
     headline->setAlignment(Qt::AlignCenter);
     v->addWidget(headline);
-    auto* number = screenLabel(shownOrderNumber(vm_.lastOrderNumber()), 34, 900, t.onSurface);
+    auto* number = kioskLabel(shownOrderNumber(vm_.lastOrderNumber()), 34, 900, t.onSurface);
     number->setObjectName(QStringLiteral("kioskOrderNumber"));
     number->setAlignment(Qt::AlignCenter);
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(number);
-    auto* estimate = screenLabel(QStringLiteral("Estimated time: 12-18 minutes"), 15, 500, mutedText(t));
+    auto* estimate = kioskLabel(QStringLiteral("Estimated time: 12-18 minutes"), 15, 500, mutedText(t));
     estimate->setAlignment(Qt::AlignCenter);
     v->addWidget(estimate);
     auto* buttons = new QWidget;
@@ -502,14 +483,14 @@ QWidget* SelfServiceKioskScreen::buildTracking() {
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
         if (r.done)
-            h->addWidget(roundIcon("check", 40, 24, kGreen, Qt::white));
+            h->addWidget(kioskCircle("check", 40, 24, kGreen, Qt::white));
         else
-            h->addWidget(roundIcon("radiobox-blank", 40, 24, withOpacity(QColor(0x94, 0xA3, 0xB8), 0.25),
-                                   QColor(0x94, 0xA3, 0xB8)));
+            h->addWidget(kioskCircle("radiobox-blank", 40, 24, withOpacity(QColor(0x94, 0xA3, 0xB8), 0.25),
+                                     QColor(0x94, 0xA3, 0xB8)));
         QVBoxLayout* text = nullptr;
         auto* texts = column(2, &text);
-        text->addWidget(screenLabel(r.title, 16, 800, t.onSurface));
-        text->addWidget(screenLabel(r.subtitle, 14, 400, mutedText(t)));
+        text->addWidget(kioskLabel(r.title, 16, 800, t.onSurface));
+        text->addWidget(kioskLabel(r.subtitle, 14, 400, mutedText(t)));
         h->addWidget(texts, 1);
         rows->addWidget(row);
     }
@@ -528,11 +509,11 @@ void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
     v->setContentsMargins(20, 8, 20, 20);
     v->setSpacing(12);
     const QColor color = categoryLook(product.category).color;
-    v->addWidget(roundIcon(product.icon, 96, 48, withOpacity(color, 0.14), color), 0, Qt::AlignHCenter);
-    auto* name = screenLabel(product.name, 22, 800, t.onSurface);
+    v->addWidget(kioskCircle(product.icon, 96, 48, withOpacity(color, 0.14), color), 0, Qt::AlignHCenter);
+    auto* name = kioskLabel(product.name, 22, 800, t.onSurface);
     name->setObjectName(QStringLiteral("kioskDetailsName"));
     v->addWidget(name);
-    v->addWidget(screenLabel(product.description, 14, 400, mutedText(t)));
+    v->addWidget(kioskLabel(product.description, 14, 400, mutedText(t)));
     auto* size = new ChipRow(ChipRow::fromLabels({QStringLiteral("Regular"), QStringLiteral("Large")}),
                              QStringLiteral("kioskDetailsSize"));
     size->setSelectedIndex(0);
@@ -542,8 +523,8 @@ void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
     ah->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* at = nullptr;
     auto* addOnText = column(0, &at);
-    at->addWidget(screenLabel(QStringLiteral("Extra add-on"), 15, 700, t.onSurface));
-    at->addWidget(screenLabel(QStringLiteral("UI-ready add-on option"), 13, 400, mutedText(t)));
+    at->addWidget(kioskLabel(QStringLiteral("Extra add-on"), 15, 700, t.onSurface));
+    at->addWidget(kioskLabel(QStringLiteral("UI-ready add-on option"), 13, 400, mutedText(t)));
     ah->addWidget(addOnText, 1);
     auto* addOn = new SwitchButton;
     addOn->setObjectName(QStringLiteral("kioskDetailsAddOn"));
@@ -557,7 +538,7 @@ void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
     h->setSpacing(10);
     auto* minus =
         new AppButton(AppButton::Role::icon, QStringLiteral("kioskDetailsMinus"), QStringLiteral("Less"), "minus");
-    auto* qty = screenLabel(QStringLiteral("1"), 18, 800, t.onSurface);
+    auto* qty = kioskLabel(QStringLiteral("1"), 18, 800, t.onSurface);
     qty->setObjectName(QStringLiteral("kioskDetailsQty"));
     qty->setWordWrap(false);
     qty->setMinimumWidth(28);

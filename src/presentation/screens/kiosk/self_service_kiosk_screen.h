@@ -11,7 +11,7 @@ class QStackedLayout;
 
 namespace qpos {
 
-class AppDatabase;
+class KioskRepository;
 class KioskBottomSummary;
 class KioskCustomerInfoPanel;
 class KioskProductDelegate;
@@ -35,8 +35,8 @@ class SelfServiceKioskScreen : public PageScaffold {
     Q_OBJECT
 public:
     SelfServiceKioskScreen(KioskViewModel::Dependencies deps, bool embedded, QWidget* parent = nullptr);
-    // The screen over its own KioskRepository on the shared database.
-    static SelfServiceKioskScreen* create(AppDatabase& db, bool embedded, QWidget* parent = nullptr);
+    // The screen over the application's kiosk repository.
+    static SelfServiceKioskScreen* create(KioskRepository& repository, bool embedded, QWidget* parent = nullptr);
 
     KioskViewModel& viewModel() { return vm_; }
     bool isEmbedded() const { return embedded_; }

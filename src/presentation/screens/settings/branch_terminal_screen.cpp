@@ -132,6 +132,16 @@ DialogFrame dialogFrame(const QString& title, const QString& prefix, const QStri
     return f;
 }
 
+// Opens the frame as a centred modal panel whose Cancel rejects it.
+ModalPanel* openFrame(QWidget* window, const DialogFrame& f, const QString& name, int width) {
+    ModalPanel* panel = ModalPanel::openCentred(window, f.content, name, width);
+    QPointer<ModalPanel> guard(panel);
+    QObject::connect(f.cancel, &QPushButton::clicked, panel, [guard] {
+        if (guard) guard->reject();
+    });
+    return panel;
+}
+
 }  // namespace
 
 BranchTerminalScreen::BranchTerminalScreen(Dependencies deps, QWidget* parent)
@@ -456,16 +466,13 @@ ModalPanel* BranchTerminalScreen::registerThisDevice() {
     connect(branch, &QComboBox::currentIndexChanged, f.confirm, [confirm = f.confirm, branch] {
         confirm->setEnabled(branch->currentIndex() >= 0 && !branch->currentData().toString().isEmpty());
     });
-    ModalPanel* panel = ModalPanel::openCentred(window(), f.content, QStringLiteral("registerDeviceDialog"), 420);
+    ModalPanel* panel = openFrame(window(), f, QStringLiteral("registerDeviceDialog"), 420);
     QPointer<ModalPanel> guard(panel);
-    connect(f.cancel, &QPushButton::clicked, panel, [guard] {
-        if (guard) guard->reject();
-    });
     QPointer<BranchTerminalScreen> self(this);
     connect(f.confirm, &QPushButton::clicked, panel, [self, guard, branch, name, code] {
         if (!self || self->busy_) return;
         TerminalRegistrationOptions options;
-        options.actor = self->deps_.actor ? self->deps_.actor() : std::nullopt;
+        options.actor = self->actorNow();
         options.branchId = branch->currentData().toString();
         options.terminalName = name->text();
         options.terminalCode = code->text();
@@ -492,7 +499,7 @@ void BranchTerminalScreen::repairRegistration() {
     rebuildTerminals();
     QPointer<BranchTerminalScreen> self(this);
     try {
-        deps_.service->repairTerminalRegistration(deps_.actor ? deps_.actor() : std::nullopt);
+        deps_.service->repairTerminalRegistration(actorNow());
         busy_ = false;
         load();
         AppMessenger::showMessage(QString::fromLatin1(bt::kRepaired));
@@ -526,11 +533,8 @@ ModalPanel* BranchTerminalScreen::editBranch(const std::optional<QVariantMap>& b
                        static_cast<QWidget*>(contact), static_cast<QWidget*>(manager)})
         f.body->addWidget(w);
     f.body->addWidget(labelled(QStringLiteral("Status"), status, f.content));
-    ModalPanel* panel = ModalPanel::openCentred(window(), f.content, QStringLiteral("branchEditorDialog"), 420);
+    ModalPanel* panel = openFrame(window(), f, QStringLiteral("branchEditorDialog"), 420);
     QPointer<ModalPanel> guard(panel);
-    connect(f.cancel, &QPushButton::clicked, panel, [guard] {
-        if (guard) guard->reject();
-    });
     QPointer<BranchTerminalScreen> self(this);
     const QString id = cell(row, "id");
     connect(f.confirm, &QPushButton::clicked, panel, [=] {
@@ -543,14 +547,7 @@ ModalPanel* BranchTerminalScreen::editBranch(const std::optional<QVariantMap>& b
         input.contactNumber = contact->text();
         input.managerName = manager->text();
         input.status = status->currentData().toString();
-        try {
-            self->deps_.service->saveBranch(self->deps_.actor ? self->deps_.actor() : std::nullopt, input);
-        } catch (const AppError& e) {
-            self->showFailure(e.message());
-            return;
-        }
-        if (guard) guard->accept();
-        self->load();
+        self->saveThenReload(guard, [&] { self->deps_.service->saveBranch(self->actorNow(), input); });
     });
     return panel;
 }
@@ -614,12 +611,8 @@ ModalPanel* BranchTerminalScreen::editTerminal(const std::optional<QVariantMap>&
         fill(series, bt::seriesChoices(series_, branch->currentData().toString()), QString());
     });
 
-    ModalPanel* panel =
-        ModalPanel::openCentred(window(), f.content, QStringLiteral("terminalEditorDialog"), kEditorWidth);
+    ModalPanel* panel = openFrame(window(), f, QStringLiteral("terminalEditorDialog"), kEditorWidth);
     QPointer<ModalPanel> guard(panel);
-    connect(f.cancel, &QPushButton::clicked, panel, [guard] {
-        if (guard) guard->reject();
-    });
     QPointer<BranchTerminalScreen> self(this);
     const QString id = cell(row, "id");
     connect(f.confirm, &QPushButton::clicked, panel, [=] {
@@ -637,14 +630,7 @@ ModalPanel* BranchTerminalScreen::editTerminal(const std::optional<QVariantMap>&
         input.assignedCashierId = cashier->currentData().toString();
         input.assignedRole = role->currentData().toString();
         input.assignedModules = modules->keys();
-        try {
-            self->deps_.service->saveTerminal(self->deps_.actor ? self->deps_.actor() : std::nullopt, input);
-        } catch (const AppError& e) {
-            self->showFailure(e.message());
-            return;
-        }
-        if (guard) guard->accept();
-        self->load();
+        self->saveThenReload(guard, [&] { self->deps_.service->saveTerminal(self->actorNow(), input); });
     });
     return panel;
 }
@@ -666,12 +652,8 @@ ModalPanel* BranchTerminalScreen::runTerminalAction(const QString& terminalId, c
     text->setObjectName(QStringLiteral("terminalActionConfirmText"));
     text->setWordWrap(true);
     f.body->addWidget(text);
-    ModalPanel* panel =
-        ModalPanel::openCentred(window(), f.content, QStringLiteral("terminalActionConfirmDialog"), 400);
+    ModalPanel* panel = openFrame(window(), f, QStringLiteral("terminalActionConfirmDialog"), 400);
     QPointer<ModalPanel> guard(panel);
-    connect(f.cancel, &QPushButton::clicked, panel, [guard] {
-        if (guard) guard->reject();
-    });
     connect(f.confirm, &QPushButton::clicked, panel, [guard] {
         if (guard) guard->accept();
     });
@@ -682,9 +664,22 @@ ModalPanel* BranchTerminalScreen::runTerminalAction(const QString& terminalId, c
     return panel;
 }
 
+std::optional<User> BranchTerminalScreen::actorNow() const { return deps_.actor ? deps_.actor() : std::nullopt; }
+
+void BranchTerminalScreen::saveThenReload(const QPointer<ModalPanel>& dialog, const std::function<void()>& save) {
+    try {
+        save();
+    } catch (const AppError& e) {
+        showFailure(e.message());
+        return;
+    }
+    if (dialog) dialog->accept();
+    load();
+}
+
 void BranchTerminalScreen::doAction(const QString& terminalId, const QString& action) {
     try {
-        deps_.service->terminalAction(terminalId, action, deps_.actor ? deps_.actor() : std::nullopt);
+        deps_.service->terminalAction(terminalId, action, actorNow());
     } catch (const AppError& e) {
         showFailure(e.message());
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -71,6 +72,10 @@ private:
     QWidget* devicePanelWidget(QWidget* parent);
     void doAction(const QString& terminalId, const QString& action);
     void showFailure(const QString& error);
+    // Runs a save of an editor dialog: a refusal shows why and keeps the
+    // dialog; success closes it and reloads the lists.
+    void saveThenReload(const QPointer<ModalPanel>& dialog, const std::function<void()>& save);
+    std::optional<User> actorNow() const;
     std::optional<QVariantMap> terminalById(const QString& id) const;
 
     Dependencies deps_;

@@ -92,6 +92,10 @@ public:
         std::function<std::optional<QString>()> askBackupPassword;
         // Reads and saves the invoice series of the compliance section.
         InvoiceNumberService* invoiceNumbers = nullptr;
+        // Reads the series panel on a worker with its own connection (a busy
+        // terminal's number log takes long to count); unset: read through
+        // invoiceNumbers on the spot.
+        std::function<settings_invoice::SeriesPanelRead()> readSeriesPanel;
         // The category shown first ("overview" when empty).
         QString initialCategory;
     };
@@ -271,6 +275,7 @@ private:
     AppTextField* vatRate_ = nullptr;
     bool seriesRead_ = false;
     bool seriesFailed_ = false;
+    bool seriesLoading_ = false;
     int seriesLoads_ = 0;
     QList<InvoiceSeries> series_;
     std::optional<InvoiceNumberReport> seriesReport_;

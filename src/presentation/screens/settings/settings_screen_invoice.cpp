@@ -17,6 +17,7 @@
 #include "presentation/screens/settings/settings_screen.h"
 #include "services/invoice_number_service.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/settings_invoice_rules.h"
 #include "widgets/app_button.h"
@@ -25,6 +26,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
+#include "widgets/state_views.h"
 #include "widgets/status_pill.h"
 #include "widgets/switch_button.h"
 #include "widgets/text_style.h"
@@ -305,23 +307,30 @@ void SettingsScreen::loadInvoiceSeries() {
     seriesFailed_ = false;
     series_.clear();
     seriesReport_.reset();
+    auto take = [this](si::SeriesPanelRead read) {
+        seriesLoading_ = false;
+        series_ = std::move(read.series);
+        seriesReport_ = std::move(read.report);
+        showInvoiceSeries();
+    };
+    auto fail = [this](const QString& error) {
+        qCWarning(lcUi).noquote() << "Invoice series not loaded:" << error;
+        seriesLoading_ = false;
+        seriesFailed_ = true;
+        showInvoiceSeries();
+    };
+    if (deps_.readSeriesPanel) {
+        seriesLoading_ = true;
+        showInvoiceSeries();
+        runOnWorker(seriesBlock_, QStringLiteral("invoice series panel"), deps_.readSeriesPanel, take, fail);
+        return;
+    }
     try {
         if (!deps_.invoiceNumbers) throw std::runtime_error("no invoice number service");
-        series_ = deps_.invoiceNumbers->getSeries();
+        take(si::readSeriesPanel(*deps_.invoiceNumbers));
     } catch (const std::exception& e) {
-        qCWarning(lcUi).noquote() << "Invoice series not loaded:" << e.what();
-        seriesFailed_ = true;
+        fail(QString::fromUtf8(e.what()));
     }
-    if (!seriesFailed_)
-        if (const auto shown = si::shownSeries(series_)) {
-            // Without a report the chips read "-" and zeros.
-            try {
-                seriesReport_ = deps_.invoiceNumbers->report(shown->branchId, shown->terminalId);
-            } catch (const std::exception& e) {
-                qCWarning(lcUi).noquote() << "Invoice number report not read:" << e.what();
-            }
-        }
-    showInvoiceSeries();
 }
 
 void SettingsScreen::showInvoiceSeries() {
@@ -334,6 +343,12 @@ void SettingsScreen::showInvoiceSeries() {
             w->deleteLater();
         }
         delete item;
+    }
+    if (seriesLoading_) {
+        auto* loading = new LoadingView(QStringLiteral("Loading invoice series..."), seriesBlock_);
+        loading->setObjectName(QStringLiteral("settingsInvoiceSeriesLoading"));
+        column->addWidget(loading);
+        return;
     }
     if (seriesFailed_) {
         column->addWidget(settingsLoadErrorPanel(
