@@ -74,8 +74,10 @@ QFuture<void> inSequence(QObject* context, QList<std::function<QFuture<bool>()>>
             qCDebug(lcSync).noquote() << "Electronics exchange step failed:" << errorText(e);
             answer = QtFuture::makeReadyFuture(false);
         }
+        // One continuation that takes the answer whatever it is: a failed
+        // step goes on like a refused one.
         auto again = weakStep.lock();
-        answer.onFailed([](const std::exception&) { return false; }).then(context, [again](bool) {
+        answer.then(context, [again](const QFuture<bool>&) {
             if (again) (*again)();
         });
     };
@@ -441,23 +443,22 @@ QFuture<bool> ElectronicsRepository::post(const QString& path, const QByteArray&
                                          .arg(path, AppConstants::safeBackendErrorMessage(errorText(e)));
         return QtFuture::makeReadyFuture(false);
     }
-    return sent
-        .then(context_.get(),
-              [this, table, id, updatedAt](const QJsonObject&) {
-                  // Only the version that was sent: a save in between keeps
-                  // its row "pending" for the next push.
-                  if (!table.isEmpty() && !id.isEmpty())
-                      deps_.db.execute(QStringLiteral("UPDATE %1 SET sync_status = 'synced' WHERE id = ? AND "
-                                                      "updated_at = ?")
-                                           .arg(quoted(table)),
-                                       {id, updatedAt});
-                  return true;
-              })
-        .onFailed(context_.get(), [path](const std::exception& e) {
+    return sent.then(context_.get(), [this, path, table, id, updatedAt](QFuture<QJsonObject> answer) {
+        try {
+            answer.result();
+            // Only the version that was sent: a save in between keeps its
+            // row "pending" for the next push.
+            if (!table.isEmpty() && !id.isEmpty())
+                deps_.db.execute(QStringLiteral("UPDATE %1 SET sync_status = 'synced' WHERE id = ? AND updated_at = ?")
+                                     .arg(quoted(table)),
+                                 {id, updatedAt});
+            return true;
+        } catch (const std::exception& e) {
             qCDebug(lcSync).noquote() << QStringLiteral("Electronics sync failed for %1: %2")
                                              .arg(path, AppConstants::safeBackendErrorMessage(errorText(e)));
             return false;
-        });
+        }
+    });
 }
 
 QFuture<void> ElectronicsRepository::pushPending() {
@@ -513,17 +514,16 @@ QFuture<void> ElectronicsRepository::pullFromBackend() {
     QList<std::function<QFuture<bool>()>> steps;
     for (const Resource& r : resources()) {
         steps << [this, &r, written] {
-            return deps_.backend->get(r.path)
-                .then(context_.get(),
-                      [this, &r, written](const QJsonObject& answer) {
-                          *written += applyPulled(r, answer);
-                          return true;
-                      })
-                .onFailed(context_.get(), [path = r.path](const std::exception& e) {
+            return deps_.backend->get(r.path).then(context_.get(), [this, &r, written](QFuture<QJsonObject> answer) {
+                try {
+                    *written += applyPulled(r, answer.result());
+                    return true;
+                } catch (const std::exception& e) {
                     qCDebug(lcSync).noquote() << QStringLiteral("Electronics pull failed for %1: %2")
-                                                     .arg(path, AppConstants::safeBackendErrorMessage(errorText(e)));
+                                                     .arg(r.path, AppConstants::safeBackendErrorMessage(errorText(e)));
                     return false;
-                });
+                }
+            });
         };
     }
     return inSequence(context_.get(), std::move(steps)).then(context_.get(), [this, written] {

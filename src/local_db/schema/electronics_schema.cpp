@@ -117,6 +117,9 @@ void ensureElectronicsSchema(SqlRunner& db) {
              "created_at TEXT NOT NULL, "
              "updated_at TEXT NOT NULL, "
              "UNIQUE(template_key))",
+             // The checkout offers a product's units by its id or its name in any case.
+             "CREATE INDEX IF NOT EXISTS idx_electronics_serial_items_name "
+             "ON electronics_serial_items(lower(product_name))",
              // Lists show the newest rows first.
              "CREATE INDEX IF NOT EXISTS idx_electronics_serial_items_updated ON electronics_serial_items(updated_at)",
              "CREATE INDEX IF NOT EXISTS idx_electronics_warranty_claims_updated "
