@@ -13,10 +13,12 @@
 #include "services/sync/sync_context.h"
 
 #include "repositories/coffee_shop_repository.h"
-#include "repositories/electronics_serial_repository.h"
 #include "services/coffee_branch_stock_service.h"
 #include "services/coffee_shop_sync.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
+#include "models/module_visibility.h"
+#include "repositories/electronics_repository.h"
+#include "services/sync/electronics_backend_link.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -891,11 +893,28 @@ OpenBillRepository& AppServices::openBills() {
     return *openBills_;
 }
 
-ElectronicsSerialRepository& AppServices::electronicsSerials() {
-    if (!electronicsSerials_)
-        electronicsSerials_ =
-            std::make_unique<ElectronicsSerialRepository>(ElectronicsSerialRepository::Dependencies{database_});
-    return *electronicsSerials_;
+ElectronicsRepository& AppServices::electronics() {
+    if (!electronics_) {
+        electronicsBackend_ = std::make_unique<ElectronicsBackendLink>(ElectronicsBackendLink::Dependencies{
+            *api_, *backendAccess_, [this] {
+                QStringList out;
+                for (const auto& row :
+                     database_.rawQuery(QStringLiteral("SELECT api_endpoint FROM settings ORDER BY rowid")))
+                    out << row.value(QStringLiteral("api_endpoint")).toString();
+                return out;
+            }});
+        ElectronicsRepository::Dependencies deps{database_};
+        deps.backend = electronicsBackend_.get();
+        deps.user = permissionChecker_.get();
+        deps.moduleEnabled = [this] {
+            const ModuleFlags flags = ModuleFlags::of(settingsRepository_->getSettings());
+            return ModuleVisibility::electronics(auth().isModuleEnabled(QStringLiteral("electronics_appliances")),
+                                                 &flags);
+        };
+        deps.changed = [this] { refresh_->bump(); };
+        electronics_ = std::make_unique<ElectronicsRepository>(std::move(deps));
+    }
+    return *electronics_;
 }
 
 CorrectionService& AppServices::corrections() {

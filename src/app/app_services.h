@@ -56,7 +56,8 @@ class DashboardRepository;
 class DashboardViewModel;
 class EInvoiceDocumentService;
 class EInvoiceExportQueue;
-class ElectronicsSerialRepository;
+class ElectronicsBackendLink;
+class ElectronicsRepository;
 class ExpiryRepository;
 class ExpiryViewModel;
 class QueueingRepository;
@@ -275,8 +276,9 @@ public:
     // The receipt of a stored sale, printed after a sale and from its success dialog.
     SaleReceiptPrinter& saleReceiptPrinter();
     OpenBillRepository& openBills();
-    // The electronics module's serialised units (serial capture at payment).
-    ElectronicsSerialRepository& electronicsSerials();
+    // The electronics module's records, its backend exchange and the
+    // checkout's serialised units (serial capture at payment).
+    ElectronicsRepository& electronics();
     CorrectionService& corrections();
     // The X and Z readings of this terminal (generation, history, output records).
     XReadingService& xReadings();
@@ -432,7 +434,8 @@ private:
     std::unique_ptr<SaleDocumentPrinter> saleDocuments_;
     std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter_;
     std::unique_ptr<OpenBillRepository> openBills_;
-    std::unique_ptr<ElectronicsSerialRepository> electronicsSerials_;
+    std::unique_ptr<ElectronicsBackendLink> electronicsBackend_;
+    std::unique_ptr<ElectronicsRepository> electronics_;
     std::unique_ptr<CorrectionService> corrections_;
     std::unique_ptr<ReprintCounter> reprintCounter_;
     std::unique_ptr<ReadingRepository> readings_;

@@ -8,7 +8,7 @@
 #include "platform/print_service.h"
 #include "presentation/shell/navigator.h"
 #include "repositories/customer_repository.h"
-#include "repositories/electronics_serial_repository.h"
+#include "repositories/electronics_repository.h"
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/documents/receipt_pdf_service.h"
@@ -48,14 +48,14 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
                                                   &flags);
     };
     deps.serials.available = [s](const CartItem& line) {
-        return s->electronicsSerials().availableSerialItemsForProduct(line.product.id, line.product.name);
+        return s->electronics().availableSerialItemsForProduct(line.product.id, line.product.name);
     };
     deps.serials.isSold = [s](const QString& serial, const QString& imei) {
-        return s->electronicsSerials().isSold(serial, imei);
+        return s->electronics().isSold(serial, imei);
     };
     deps.markSerialsSold = [s](const QString& customerId, const QList<ElectronicsSoldSerialInput>& units,
                                const QString& soldAt, const QString& saleId) {
-        s->electronicsSerials().markSerialsSold(customerId, units, soldAt, saleId);
+        s->electronics().markSerialsSold(customerId, units, soldAt, saleId);
     };
     deps.customers = [s] { return s->customerViewModel().allCustomers(); };
     deps.saveBuyer = [s](const Customer& buyer) {

@@ -1,4 +1,6 @@
-#include "repositories/electronics_serial_repository.h"
+// The checkout's side of the electronics module: the units in stock of a
+// product and the units of a stored sale marked sold.
+#include "repositories/electronics_repository.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -16,11 +18,6 @@ namespace {
 
 const QString kTable = QStringLiteral("electronics_serial_items");
 
-ElectronicsSerialItem itemOf(const QVariantMap& row) {
-    return {row.value(QStringLiteral("id")).toString(), row.value(QStringLiteral("serial_number")).toString(),
-            row.value(QStringLiteral("imei_number")).toString(), row.value(QStringLiteral("status")).toString()};
-}
-
 QString dateOnly(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
 bool isSoldStatus(const QVariantMap& row) {
@@ -29,21 +26,8 @@ bool isSoldStatus(const QVariantMap& row) {
 
 }  // namespace
 
-ElectronicsSerialRepository::ElectronicsSerialRepository(Dependencies deps) : deps_(std::move(deps)) {}
-
-void ElectronicsSerialRepository::ensureSchema() {
-    if (schemaReady_) return;
-    schema::ensureElectronicsSerialSchema(deps_.db.instance());
-    schemaReady_ = true;
-}
-
-QString ElectronicsSerialRepository::newId() const {
-    if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QList<ElectronicsSerialItem> ElectronicsSerialRepository::availableSerialItemsForProduct(const QString& productId,
-                                                                                         const QString& productName) {
+QList<ElectronicsSerialItem> ElectronicsRepository::availableSerialItemsForProduct(const QString& productId,
+                                                                                   const QString& productName) {
     ensureSchema();
     const QString id = productId.trimmed();
     const QString name = productName.trimmed().toLower();
@@ -58,19 +42,18 @@ QList<ElectronicsSerialItem> ElectronicsSerialRepository::availableSerialItemsFo
         args << name;
     }
     if (match.isEmpty()) return {};
-    const auto rows =
-        deps_.db.rawQuery(QStringLiteral("SELECT id, serial_number, imei_number, status FROM electronics_serial_items "
-                                         "WHERE lower(trim(status)) = 'in_stock' AND (%1) "
-                                         "ORDER BY serial_number ASC, imei_number ASC LIMIT 500")
-                              .arg(match.join(QStringLiteral(" OR "))),
-                          args);
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM electronics_serial_items "
+                                                       "WHERE lower(trim(status)) = 'in_stock' AND (%1) "
+                                                       "ORDER BY serial_number ASC, imei_number ASC LIMIT 500")
+                                            .arg(match.join(QStringLiteral(" OR "))),
+                                        args);
     QList<ElectronicsSerialItem> out;
     out.reserve(rows.size());
-    for (const auto& row : rows) out << itemOf(row);
+    for (const auto& row : rows) out << ElectronicsSerialItem::fromMap(row);
     return out;
 }
 
-bool ElectronicsSerialRepository::isSold(const QString& serialNumber, const QString& imeiNumber) {
+bool ElectronicsRepository::isSold(const QString& serialNumber, const QString& imeiNumber) {
     ensureSchema();
     const QString serial = serialNumber.trimmed().toLower();
     const QString imei = imeiNumber.trimmed().toLower();
@@ -83,12 +66,12 @@ bool ElectronicsSerialRepository::isSold(const QString& serialNumber, const QStr
     return !rows.isEmpty();
 }
 
-void ElectronicsSerialRepository::markSerialsSold(const QString& customerId,
-                                                  const QList<ElectronicsSoldSerialInput>& inputs,
-                                                  const QString& soldAt, const QString& transactionId) {
+void ElectronicsRepository::markSerialsSold(const QString& customerId, const QList<ElectronicsSoldSerialInput>& inputs,
+                                            const QString& soldAt, const QString& transactionId) {
     if (inputs.isEmpty()) return;
     ensureSchema();
-    const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
+    const Clock& clock = this->clock();
+    QList<ElectronicsSerialItem> written;
     deps_.db.transaction([&] {
         for (const ElectronicsSoldSerialInput& in : inputs) {
             const QString serial = in.serialNumber.trimmed();
@@ -120,45 +103,49 @@ void ElectronicsSerialRepository::markSerialsSold(const QString& customerId,
             const QString warrantyEnd =
                 in.warrantyDays > 0 ? dateOnly(when.addDays(in.warrantyDays).date()) : QString();
 
-            QVariantMap row = unit.value_or(QVariantMap{
-                {QStringLiteral("id"), newId()},
-                {QStringLiteral("branch_id"), QVariant()},
-                {QStringLiteral("supplier_name"), QString()},
-                {QStringLiteral("product_id"), in.productId},
-                {QStringLiteral("product_name"), in.productName},
-                {QStringLiteral("serial_number"), serial},
-                {QStringLiteral("imei_number"), imei},
-                {QStringLiteral("model_number"), in.modelNumber},
-                {QStringLiteral("cost"), in.cost},
-                {QStringLiteral("selling_price"), in.sellingPrice},
-                {QStringLiteral("created_at"), now},
-            });
-            auto keepOr = [&](const char* column, const QString& value) {
-                if (!value.trimmed().isEmpty()) row.insert(QString::fromLatin1(column), value.trimmed());
+            ElectronicsSerialItem sold;
+            if (unit) {
+                sold = ElectronicsSerialItem::fromMap(*unit);
+            } else {
+                sold.id = newId();
+                sold.productId = in.productId;
+                sold.productName = in.productName;
+                sold.serialNumber = serial;
+                sold.imeiNumber = imei;
+                sold.modelNumber = in.modelNumber;
+                sold.cost = in.cost;
+                sold.sellingPrice = in.sellingPrice;
+                sold.createdAt = now;
+            }
+            auto keepOr = [](QString& field, const QString& value) {
+                if (!value.trimmed().isEmpty()) field = value.trimmed();
             };
-            keepOr("product_id", in.productId);
-            keepOr("product_name", in.productName);
-            keepOr("serial_number", serial);
-            keepOr("imei_number", imei);
-            keepOr("model_number", in.modelNumber);
-            if (in.cost > 0) row.insert(QStringLiteral("cost"), in.cost);
-            if (in.sellingPrice > 0) row.insert(QStringLiteral("selling_price"), in.sellingPrice);
-            row.insert(QStringLiteral("customer_id"),
-                       customerId.trimmed().isEmpty() ? QVariant() : QVariant(customerId));
-            row.insert(QStringLiteral("status"), QStringLiteral("sold"));
-            row.insert(QStringLiteral("warranty_start_date"), dateOnly(when.date()));
-            row.insert(QStringLiteral("warranty_end_date"), warrantyEnd);
-            row.insert(QStringLiteral("warranty_type"), in.warrantyType);
-            row.insert(QStringLiteral("sold_transaction_id"), transactionId);
-            row.insert(QStringLiteral("sold_at"), soldAt);
-            row.insert(QStringLiteral("sync_status"), QStringLiteral("pending"));
-            if (row.value(QStringLiteral("created_at")).toString().trimmed().isEmpty())
-                row.insert(QStringLiteral("created_at"), now);
-            row.insert(QStringLiteral("updated_at"), now);
-            // The table's only key is its id: replacing writes this unit's row.
-            deps_.db.insert(kTable, row, AppDatabase::Conflict::Replace);
+            keepOr(sold.productId, in.productId);
+            keepOr(sold.productName, in.productName);
+            keepOr(sold.serialNumber, serial);
+            keepOr(sold.imeiNumber, imei);
+            keepOr(sold.modelNumber, in.modelNumber);
+            if (in.cost > 0) sold.cost = in.cost;
+            if (in.sellingPrice > 0) sold.sellingPrice = in.sellingPrice;
+            sold.customerId = customerId.trimmed().isEmpty() ? QString() : customerId;
+            sold.status = QStringLiteral("sold");
+            sold.warrantyStartDate = dateOnly(when.date());
+            sold.warrantyEndDate = warrantyEnd;
+            sold.warrantyType = in.warrantyType;
+            sold.soldTransactionId = transactionId;
+            sold.soldAt = soldAt;
+            sold.syncStatus = QStringLiteral("pending");
+            if (sold.createdAt.trimmed().isEmpty()) sold.createdAt = now;
+            sold.updatedAt = now;
+            upsert(kTable, electronics_columns::serialItems(), sold.toMap());
+            written << sold;
         }
     });
+    // After the commit, and never waited for: the sale is stored already; a
+    // unit the backend does not take now goes with the next load's push.
+    for (const ElectronicsSerialItem& unit : written)
+        post(kSerialItemsPath, orderedJsonText(unit.toBackendMap(), electronics_columns::serialItems()), kTable,
+             unit.id, unit.updatedAt);
 }
 
 }  // namespace qpos

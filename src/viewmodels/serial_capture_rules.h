@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "models/cart_item.h"
-#include "models/electronics_serial_item.h"
+#include "models/electronics_records.h"
 
 namespace qpos {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "local_db/app_database.h"
-#include "repositories/electronics_serial_repository.h"
+#include "repositories/electronics_repository.h"
 #include "support/catalog_fixture.h"
 #include "support/customer_fixture.h"
 #include "utils/clock.h"
@@ -31,7 +31,7 @@ struct SerialFixture {
 
     test::FreshDatabase fresh;
     FakeClock clock;
-    ElectronicsSerialRepository repo;
+    ElectronicsRepository repo;
 };
 
 ElectronicsSoldSerialInput input(const QString& unitId, const QString& serial, const QString& imei = {}) {
@@ -98,6 +98,47 @@ TEST(ElectronicsSerialRepository, AUnitIsNeverSoldTwice) {
         EXPECT_EQ(f.row("u2").value("status").toString(), "in_stock") << "the batch is refused as a whole";
         EXPECT_EQ(f.count(), 2);
     }
+}
+
+TEST(ElectronicsSerialRepository, WarrantyRunsFromTheSaleDate) {
+    struct Case {
+        const char* soldAt;
+        int days;
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"2027-01-31T10:00:00.000", 30, "2027-01-31", "2027-03-02"},
+        {"2028-01-31T10:00:00.000", 30, "2028-01-31", "2028-03-01"},
+        {"2027-01-31T10:00:00.000", 0, "2027-01-31", ""},
+        {"not a time", 1, "2026-12-15", "2026-12-16"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SerialFixture f;
+        auto in = input("", QStringLiteral("SN-W%1").arg(++n));
+        in.warrantyDays = c.days;
+        f.repo.markSerialsSold("", {in}, c.soldAt, "sale-w");
+        const auto rows = f.fresh.db().rawQuery("SELECT * FROM electronics_serial_items");
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].value("warranty_start_date").toString(), c.start) << c.soldAt;
+        EXPECT_EQ(rows[0].value("warranty_end_date").toString(), c.end) << c.soldAt;
+        EXPECT_EQ(rows[0].value("sold_at").toString(), c.soldAt) << "the sold-at text as it came";
+        EXPECT_EQ(rows[0].value("sync_status").toString(), "pending");
+        EXPECT_TRUE(rows[0].value("customer_id").isNull());
+    }
+}
+
+TEST(ElectronicsSerialRepository, ATypedSerialNeverMatchesAUnitByItsEmptyImei) {
+    SerialFixture f;
+    f.addUnit("u1", "p1", "SN-A", "");
+    f.repo.markSerialsSold("c-1", {input("", "SN-Z")}, "2026-12-15T10:00:00.000", "sale-3");
+    EXPECT_EQ(f.row("u1").value("status").toString(), "in_stock");
+    EXPECT_EQ(f.count(), 2) << "a new sold unit for the product";
+    const auto added = f.fresh.db().rawQuery("SELECT * FROM electronics_serial_items WHERE id <> 'u1'").value(0);
+    EXPECT_EQ(added.value("serial_number").toString(), "SN-Z");
+    EXPECT_EQ(added.value("product_id").toString(), "p1");
+    EXPECT_EQ(added.value("status").toString(), "sold");
 }
 
 TEST(CustomerRepositoryBuyer, CashierSavesOrMatchesTheBuyer) {

@@ -72,7 +72,9 @@ void renderPaymentShots(const QString& folder, const QString& suffix) {
         deps.settings = &f.services->settings();
         deps.serialCaptureOn = [] { return true; };
         deps.serials.available = [](const CartItem&) {
-            return QList<ElectronicsSerialItem>{{"u1", "R58W20ABCDE", "356789012345678"}, {"u2", "R58W20FGHIJ", ""}};
+            return QList<ElectronicsSerialItem>{
+                {.id = "u1", .serialNumber = "R58W20ABCDE", .imeiNumber = "356789012345678"},
+                {.id = "u2", .serialNumber = "R58W20FGHIJ", .imeiNumber = ""}};
         };
         deps.customers = [] {
             Customer c;

@@ -60,7 +60,9 @@ TEST(SerialCaptureRules, EntriesAndOfferedUnits) {
         EXPECT_EQ(serial_capture::entryRefusal(serial, imei, used), serial_capture::kAlreadySelected) << serial;
     EXPECT_EQ(serial_capture::entryRefusal("SN-2", "", used), std::nullopt);
 
-    const QList<ElectronicsSerialItem> stock = {{"u1", "SN-1", ""}, {"u2", "", "IMEI-9"}, {"u3", "SN-3", ""}};
+    const QList<ElectronicsSerialItem> stock = {{.id = "u1", .serialNumber = "SN-1", .imeiNumber = ""},
+                                                {.id = "u2", .serialNumber = "", .imeiNumber = "IMEI-9"},
+                                                {.id = "u3", .serialNumber = "SN-3", .imeiNumber = ""}};
     const auto offered = serial_capture::offeredUnits(stock, used);
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[0].id, "u2") << "units without a serial are always offered";

@@ -157,6 +157,7 @@ void ensureLatestSchema(SqlRunner& db) {
     ensureElectronicsSerialSchema(db);
     ensureQueueTicketDailyNumbers(db);
     ensureLaundryRecipeUsageColumns(db);
+    ensureElectronicsSchema(db);
 }
 
 }  // namespace qpos::schema

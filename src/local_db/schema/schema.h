@@ -102,6 +102,8 @@ void ensureSupplierLedgerSchema(SqlRunner& db);
 
 // electronics_schema.cpp: the electronics module's serialised units.
 void ensureElectronicsSerialSchema(SqlRunner& db);
+// The serialised units and the module's other four tables.
+void ensureElectronicsSchema(SqlRunner& db);
 
 // role_schema.cpp: roles, permissions and user metadata.
 void ensureUserMetadataColumns(SqlRunner& db);

@@ -6,7 +6,7 @@
 
 namespace qpos::doc {
 
-BarcodeSymbol BarcodeSymbol::encode(int symbology, const QString& data) {
+BarcodeSymbol BarcodeSymbol::encode(int symbology, const QString& data, int option1) {
     BarcodeSymbol out;
     const QByteArray utf8 = data.toUtf8();
     if (utf8.isEmpty()) return out;
@@ -15,6 +15,7 @@ BarcodeSymbol BarcodeSymbol::encode(int symbology, const QString& data) {
     symbol->symbology = symbology;
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;
+    if (option1 >= 0) symbol->option_1 = option1;
     const int rc = ZBarcode_Encode_and_Buffer_Vector(symbol, reinterpret_cast<const unsigned char*>(utf8.constData()),
                                                      static_cast<int>(utf8.size()), 0);
     if (rc < ZINT_ERROR && symbol->vector) {

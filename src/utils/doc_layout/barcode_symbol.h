@@ -16,8 +16,13 @@ public:
     static constexpr int kCode128 = 20;
     static constexpr int kQrCode = 58;
 
+    // zint's option_1 for a QR code: the error-correction level exactly
+    // (zint raises an unset level when the symbol has room to spare).
+    static constexpr int kQrLevelL = 1;
+
     // Invalid when the data is empty or the symbology cannot encode it.
-    static BarcodeSymbol encode(int symbology, const QString& data);
+    // option1 < 0 leaves zint's option_1 unset.
+    static BarcodeSymbol encode(int symbology, const QString& data, int option1 = -1);
 
     bool isValid() const { return !bars_.empty(); }
     bool isTwoDimensional() const { return rows_ > 1; }

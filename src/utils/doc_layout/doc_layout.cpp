@@ -459,8 +459,8 @@ private:
 
 class BarcodeBlock : public Block {
 public:
-    BarcodeBlock(int symbology, const QString& data, double bw, double bh, int quiet)
-        : symbol_(BarcodeSymbol::encode(symbology, data)), bw_(bw), bh_(bh), quiet_(quiet) {}
+    BarcodeBlock(int symbology, const QString& data, double bw, double bh, int quiet, int option1)
+        : symbol_(BarcodeSymbol::encode(symbology, data, option1)), bw_(bw), bh_(bh), quiet_(quiet) {}
     double height(double) const override { return bh_; }
     double naturalWidth() const override { return bw_; }
     void paint(QPainter& painter, const QRectF& rect) const override {
@@ -783,8 +783,9 @@ BlockPtr wrap(std::vector<BlockPtr> items, double itemWidth, double itemHeight, 
     return std::make_shared<WrapBlock>(std::move(items), itemWidth, itemHeight, hGap, vGap);
 }
 BlockPtr table(DocTable table) { return std::make_shared<TableBlock>(std::move(table)); }
-BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight, int quietModules) {
-    return std::make_shared<BarcodeBlock>(zintSymbology, data, boxWidth, boxHeight, quietModules);
+BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight, int quietModules,
+                 int option1) {
+    return std::make_shared<BarcodeBlock>(zintSymbology, data, boxWidth, boxHeight, quietModules, option1);
 }
 
 void Document::addSection(Section section) {

@@ -129,8 +129,10 @@ BlockPtr table(DocTable table);
 // With quietModules > 0 a 1D symbol is narrowed so that the box also holds
 // that many modules of white on each side (the quiet zone a scanner needs),
 // so a border drawn around the box stays outside it. Data that the
-// symbology cannot encode draws nothing.
-BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight, int quietModules = 0);
+// symbology cannot encode draws nothing. option1 >= 0 sets zint's option_1
+// (a QR code's error-correction level, BarcodeSymbol::kQrLevelL).
+BlockPtr barcode(int zintSymbology, const QString& data, double boxWidth, double boxHeight, int quietModules = 0,
+                 int option1 = -1);
 
 struct Section {
     double pageWidth = 0;

@@ -36,7 +36,8 @@ protected:
         deps.currentUser = [this] { return std::optional<User>(f.cashier); };
         deps.serialCaptureOn = [] { return true; };
         deps.serials.available = [](const CartItem&) {
-            return QList<ElectronicsSerialItem>{{"u1", "SN-1", ""}, {"u2", "SN-2", ""}};
+            return QList<ElectronicsSerialItem>{{.id = "u1", .serialNumber = "SN-1", .imeiNumber = ""},
+                                                {.id = "u2", .serialNumber = "SN-2", .imeiNumber = ""}};
         };
         deps.serials.isSold = [](const QString& serial, const QString&) { return serial == "SOLD-1"; };
         deps.markSerialsSold = [this](const QString&, const QList<ElectronicsSoldSerialInput>& units, const QString&,
