@@ -337,5 +337,7 @@ TEST(BackendPushPath, APushStillUnderWayWhenTheNetworkClosesEndsQuietly) {
     EXPECT_TRUE(single.isFinished());
     EXPECT_TRUE(health.isFinished());
     EXPECT_TRUE(chain.isFinished());
-    EXPECT_EQ(single.resultCount(), 0);
+    // Dropped unanswered, the push answers no, like a failure.
+    ASSERT_EQ(single.resultCount(), 1);
+    EXPECT_FALSE(single.result());
 }
