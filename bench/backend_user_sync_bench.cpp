@@ -8,12 +8,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "instant_backend.h"
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
 #include "services/backend_user_sync.h"
@@ -23,41 +21,6 @@
 using namespace qpos;
 
 namespace {
-
-// Answers every request with the same JSON body as soon as it has arrived.
-class InstantUserBackend {
-public:
-    explicit InstantUserBackend(QByteArray body) : body_(std::move(body)) {
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0) return;
-                    qsizetype length = 0;
-                    for (const QByteArray& line : buffer->left(end).split('\n'))
-                        if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length) return;
-                    ++requests;
-                    socket->write(
-                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                        "Content-Length: " +
-                        QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        server_.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
-    }
-    QString endpoint() const { return QStringLiteral("http://127.0.0.2:%1").arg(server_.serverPort()); }
-    int requests = 0;
-
-private:
-    QTcpServer server_;
-    QByteArray body_;
-};
 
 QByteArray usersAnswer(int n) {
     QByteArray out = "{\"users\":[";
@@ -78,7 +41,7 @@ QByteArray usersAnswer(int n) {
 
 void BM_BackendUserPull(benchmark::State& state) {
     const int n = int(state.range(0));
-    InstantUserBackend backend(usersAnswer(n));
+    bench::InstantBackend backend(usersAnswer(n));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;

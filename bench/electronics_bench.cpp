@@ -10,15 +10,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 
 #include "bench_support.h"
+#include "instant_backend.h"
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/electronics_repository.h"
@@ -31,43 +29,6 @@ using namespace qpos;
 using namespace qpos::bench;
 
 namespace {
-
-// Answers every request with "{}" after `delayMs`; never, when negative.
-class SlowBackend {
-public:
-    explicit SlowBackend(int delayMs) : delayMs_(delayMs) {
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    buffer->append(socket->readAll());
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0) return;
-                    qsizetype length = 0;
-                    for (const QByteArray& line : buffer->left(end).split('\n'))
-                        if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length) return;
-                    ++requests;
-                    if (delayMs_ < 0) return;
-                    QTimer::singleShot(delayMs_, socket, [socket] {
-                        socket->write(
-                            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                            "Content-Length: 2\r\n\r\n{}");
-                        socket->disconnectFromHost();
-                    });
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        server_.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0);
-    }
-    QString endpoint() const { return QStringLiteral("http://127.0.0.2:%1").arg(server_.serverPort()); }
-    int requests = 0;
-
-private:
-    QTcpServer server_;
-    int delayMs_;
-};
 
 struct ElectronicsBed {
     explicit ElectronicsBed(const QString& endpoint) {
@@ -99,7 +60,7 @@ struct ElectronicsBed {
 
 static void BM_ElectronicsLoadSlowBackend(benchmark::State& state) {
     const int pending = int(state.range(0));
-    SlowBackend backend(1000);
+    bench::InstantBackend backend("{}", 1000);
     ElectronicsBed bed(backend.endpoint());
     bed.repo.ensureSchema();
     bed.db.transaction([&] {
@@ -159,7 +120,7 @@ BENCHMARK(BM_ElectronicsAvailableUnits50000)->Unit(benchmark::kMillisecond);
 
 // /0: no endpoint (nothing is sent); /1: a backend that never answers.
 static void BM_ElectronicsCheckoutBackendDown(benchmark::State& state) {
-    SlowBackend backend(-1);  // takes every request and never answers
+    bench::InstantBackend backend("{}", -1);  // takes every request and never answers
     ElectronicsBed bed(state.range(0) == 1 ? backend.endpoint() : QString());
     bed.repo.ensureSchema();
     int sale = 0;

@@ -7,15 +7,18 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
 namespace qpos::bench {
 
-// Answers every request with the same JSON body as soon as it has arrived.
+// Answers every request with the same JSON body as soon as it has arrived,
+// or delayMs later (never, when negative).
 class InstantBackend {
 public:
-    explicit InstantBackend(QByteArray body = QByteArrayLiteral("{\"success\":true}")) : body_(std::move(body)) {
+    explicit InstantBackend(QByteArray body = QByteArrayLiteral("{\"success\":true}"), int delayMs = 0)
+        : body_(std::move(body)), delayMs_(delayMs) {
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 auto buffer = std::make_shared<QByteArray>();
@@ -28,11 +31,14 @@ public:
                         if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
                     if (buffer->size() < end + 4 + length) return;
                     ++requests;
-                    socket->write(
-                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                        "Content-Length: " +
-                        QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
-                    socket->disconnectFromHost();
+                    if (delayMs_ < 0) return;
+                    QTimer::singleShot(delayMs_, socket, [this, socket] {
+                        socket->write(
+                            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                            "Content-Length: " +
+                            QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+                        socket->disconnectFromHost();
+                    });
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -45,6 +51,7 @@ public:
 private:
     QTcpServer server_;
     QByteArray body_;
+    int delayMs_;
 };
 
 }  // namespace qpos::bench
