@@ -1,7 +1,10 @@
 // The laundry module at the size of a busy shop's history: 50,000 stored
 // orders (a hundred a day for 500 days, the last hundred today) with two
 // stage usages each, 150 orders still on the board and one in 200 still
-// owing. Targets: the view model's load (services, supplies with their branch
+// owing. Targets: the board's once-a-minute rebuild (its columns, counts and
+// tab lists from the held orders, the hide rule on the completed ones) under
+// 30 ms; a claim ticket composed (visit count from the customer index, the
+// recipe's priced supplies) under 5 ms; the view model's load (services, supplies with their branch
 // stock, the board's open and recent orders, today's figures summed by the
 // database, the SMS settings) and today's report alone under 200 ms; a stage
 // move into washing with its recipe deduction from the branch under 20 ms.
@@ -16,6 +19,8 @@
 #include "models/laundry_models.h"
 #include "repositories/laundry_repository.h"
 #include "utils/clock.h"
+#include "viewmodels/laundry_board_rules.h"
+#include "viewmodels/laundry_ticket.h"
 #include "viewmodels/laundry_viewmodel.h"
 
 using namespace qpos;
@@ -86,6 +91,7 @@ struct LaundryShop {
                 o.id = QStringLiteral("order-%1").arg(i, 6, 10, QLatin1Char('0'));
                 o.orderNumber = QStringLiteral("L-%1").arg(i, 8, 10, QLatin1Char('0'));
                 o.customerName = QStringLiteral("Customer %1").arg(i % 700);
+                o.customerId = QStringLiteral("cust-%1").arg(i % 700);
                 o.serviceId = QStringLiteral("wash");
                 o.serviceName = QStringLiteral("wash");
                 o.quantity = o.kilos = 3 + (i % 5);
@@ -171,3 +177,49 @@ static void BM_LaundryStageMove(benchmark::State& state) {
     state.counters["stored"] = kOrders;
 }
 BENCHMARK(BM_LaundryStageMove)->Unit(benchmark::kMillisecond);
+
+// The laundry screen's once-a-minute rebuild: the board's columns and
+// counts, the five tab lists and the hide rule over the orders the view model
+// holds (the board's, never the whole history).
+static void BM_LaundryBoardRebuild(benchmark::State& state) {
+    LaundryShop& s = shop();
+    s.vm->load();
+    const QList<LaundryOrder>& held = s.vm->orders();
+    const int minutes = s.vm->smsSettings().completedAutoRemoveMinutes;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const laundry_board::BoardModel board = laundry_board::boardModel(held, minutes, now);
+        shown = 0;
+        for (const auto& column : board.columns) shown += column.size();
+        for (const laundry_board::Tab& tab : laundry_board::tabs())
+            shown += laundry_board::ordersForTab(held, tab.key, minutes, now).size();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["stored"] = kOrders;
+    state.counters["held"] = double(held.size());
+}
+BENCHMARK(BM_LaundryBoardRebuild)->Unit(benchmark::kMillisecond);
+
+// A claim stub composed for a returning customer: the visit count from one
+// indexed count, the service recipe and the supplies' costs.
+static void BM_LaundryTicketCompose(benchmark::State& state) {
+    LaundryShop& s = shop();
+    s.vm->load();
+    LaundryTicketPrinter::Dependencies deps;
+    deps.settings = [] { return std::optional<StoreSettings>(StoreSettings{}); };
+    deps.recipe = [&s](const QString& id) { return s.vm->getRecipe(id); };
+    deps.supplies = [&s] { return s.vm->supplies(); };
+    deps.visitCount = [&s](const QString& id) { return s.repo->customerOrderCount(id); };
+    deps.saleTime = [&s](const QString& id) { return s.repo->saleRecordedAt(id); };
+    const LaundryTicketPrinter printer(deps);
+    const LaundryOrder order = s.vm->orders().first();
+    for (auto _ : state) {
+        const auto lines = printer.compose(order, false);
+        benchmark::DoNotOptimize(lines);
+    }
+    const int visits = s.repo->customerOrderCount(order.customerId);
+    state.counters["stored"] = kOrders;
+    state.counters["visits"] = visits;
+}
+BENCHMARK(BM_LaundryTicketCompose)->Unit(benchmark::kMillisecond);

@@ -36,6 +36,9 @@
 #include "presentation/screens/inventory/inventory_screen.h"
 #include "presentation/screens/inventory/stock_transfer_screen.h"
 #include "presentation/screens/kiosk/self_service_kiosk_screen.h"
+#include "presentation/screens/laundry/laundry_order_screens.h"
+#include "presentation/screens/laundry/laundry_screen.h"
+#include "presentation/screens/laundry/laundry_setup_tools.h"
 #include "presentation/screens/owner/mobile_owner_screen.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
@@ -71,6 +74,7 @@
 #include "presentation/shell/window_placement.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/customer_repository.h"
+#include "repositories/laundry_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/permission_snapshot.h"
 #include "repositories/product_recipe_repository.h"
@@ -92,6 +96,7 @@
 #include "services/z_reading_service.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
+#include "utils/background.h"
 #include "utils/clock.h"
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/log_categories.h"
@@ -103,6 +108,7 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
+#include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_form_viewmodel.h"
@@ -592,6 +598,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         registerSalesScreens();
         registerReportsCenterScreen();
         registerPrinterSetupScreen();
+        registerLaundryScreen();
         // The inventory command centre and expiry tracking.
         navigator_->setScreenFactory(routes::inventory, [this](const QVariant&) -> QWidget* {
             if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
@@ -832,6 +839,18 @@ void QuorvelPosApp::registerReportsCenterScreen() {
         deps.customers = &services_->customerViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
+        // The laundry figures count the orders of the laundry board; a shop
+        // that has not opened it yet loads them once (a few indexed reads).
+        if (const auto& store = settings->settings();
+            store && store->enableLaundryShop && auth->isModuleEnabled(QStringLiteral("laundry_shop"))) {
+            LaundryViewModel* laundry = &services_->laundryViewModel();
+            deps.laundry = laundry;
+            if (!laundry->isLoaded() && !laundry->isLoading())
+                QTimer::singleShot(0, laundry, [laundry] {
+                    runGuarded(
+                        QStringLiteral("Laundry figures"), [laundry] { laundry->load(); }, FailureMode::DebugLine);
+                });
+        }
         return showing(new ReportsCenterScreen(std::move(deps)),
                        {&services_->salesViewModel().revisions(), &services_->inventoryViewModel().revisions(),
                         &services_->customerViewModel().revisions()});
@@ -930,6 +949,91 @@ void QuorvelPosApp::registerShiftScreens() {
         };
         deps.summary = [this] { return services_->cashDrawer().summary().toMap(); };
         return new CashDrawerLogsScreen(std::move(deps));
+    });
+}
+
+void QuorvelPosApp::registerLaundryScreen() {
+    navigator_->setScreenFactory(routes::laundryShop, [this](const QVariant&) -> QWidget* {
+        AuthViewModel* auth = &services_->auth();
+        LaundryViewModel* laundry = &services_->laundryViewModel();
+        LaundryRepository* store = &services_->laundry();
+        SettingsViewModel* settings = &services_->settings();
+        LaundryScreen::Dependencies deps;
+        deps.laundry = laundry;
+        deps.registerContext = {&services_->cashierShifts(), [auth] { return auth->currentUser(); }};
+        deps.printing.settings = [settings] { return settings->settings(); };
+        deps.printing.printer = &services_->thermalPrinter();
+        deps.printing.recipe = [laundry](const QString& serviceId) { return laundry->getRecipe(serviceId); };
+        deps.printing.supplies = [laundry] { return laundry->supplies(); };
+        deps.printing.visitCount = [store](const QString& customerId) { return store->customerOrderCount(customerId); };
+        deps.printing.saleTime = [store](const QString& saleId) { return store->saleRecordedAt(saleId); };
+        // The board setting shares the SMS settings row; only the set-up may change it.
+        deps.saveSmsSettings = [laundry, store](const LaundrySmsSettings& sms) {
+            if (!laundry->canManageLaundrySetup())
+                throw AppError::state(QString::fromLatin1(LaundryViewModel::kSetupRefused));
+            store->saveSmsSettings(sms);
+            laundry->load();
+        };
+        deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+        deps.logout = [this] {
+            QPointer<QuorvelPosApp> self(this);
+            services_->auth().logout();
+            if (self && navigator_->currentRoute() != routes::login) navigator_->pushAndRemoveAll(routes::login);
+        };
+        // The order views and the set-up panels act through the screen that opened them.
+        CustomerViewModel* customers = &services_->customerViewModel();
+        auto orderContext = [laundry, customers, settings, auth](LaundryScreen& screen) {
+            LaundryOrderScreenContext c;
+            c.laundry = laundry;
+            c.customers = customers;
+            c.settings = settings;
+            QPointer<LaundryScreen> shown(&screen);
+            c.hooks.moveOrder = [shown](const LaundryOrder& order, const QString& status) {
+                if (shown) shown->moveOrder(order, status);
+            };
+            c.hooks.confirmCancel = [shown](const LaundryOrder& order) {
+                if (shown) shown->confirmCancel(order);
+            };
+            c.hooks.print = [shown](const LaundryOrder& order, bool finalReceipt) {
+                if (shown) shown->printOrder(order, finalReceipt);
+            };
+            c.hooks.isMoving = [shown](const QString& id) { return shown && shown->isMoving(id); };
+            c.hooks.setMoving = [shown](const QString& id, bool running) {
+                if (shown) shown->setMoving(id, running);
+            };
+            c.hooks.isPrinting = [shown](const QString& key) { return shown && shown->isPrinting(key); };
+            c.hooks.canSendSms = [auth] {
+                return auth->isModuleEnabled(QStringLiteral("laundry_sms_alerts")) ||
+                       auth->isModuleEnabled(QStringLiteral("messenger_sms_alerts"));
+            };
+            return c;
+        };
+        LaundryScreen::Hooks& hooks = deps.hooks;
+        hooks.openOrderDialog = [orderContext](LaundryScreen& screen, const std::optional<LaundryOrder>& order) {
+            showLaundryOrderDialog(&screen, orderContext(screen), order);
+        };
+        hooks.openOrderDetails = [orderContext](LaundryScreen& screen, const LaundryOrder& order) {
+            showLaundryOrderDetails(&screen, orderContext(screen), order);
+        };
+        hooks.compactCard = [orderContext](LaundryScreen& screen, const LaundryOrder& order, QWidget* parent) {
+            return new LaundryCompactOrderCard(orderContext(screen), order, parent);
+        };
+        hooks.openSmsSettings = [orderContext](LaundryScreen& screen) {
+            showLaundrySmsSettings(&screen, orderContext(screen));
+        };
+        hooks.openServices = [laundry, settings](LaundryScreen& screen) {
+            openLaundryServicesPanel(&screen, *laundry, settings);
+        };
+        hooks.openSupplies = [laundry, settings](LaundryScreen& screen) {
+            openLaundrySuppliesPanel(&screen, *laundry, settings);
+        };
+        hooks.openResetSetup = [laundry, settings](LaundryScreen& screen) {
+            showResetSetupDialog(&screen, *laundry, settings);
+        };
+        hooks.loadSampleSetup = [laundry, settings](LaundryScreen& screen) {
+            confirmLoadSampleSetup(&screen, *laundry, settings);
+        };
+        return showing(new LaundryScreen(std::move(deps)), {&laundry->revisions()});
     });
 }
 

@@ -46,6 +46,8 @@ private:
     // The printer and cash drawer settings, acting as the signed-in user.
     void registerPrinterSetupScreen();
     QWidget* makePrinterSetupScreen();
+    // The laundry shop over the application's laundry and shift view models.
+    void registerLaundryScreen();
 
     AppServices* services_;
     AccessContext* access_;

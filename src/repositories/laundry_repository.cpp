@@ -524,4 +524,23 @@ std::optional<QString> LaundryRepository::updateOrderStatus(const QString& id, c
     return result;
 }
 
+int LaundryRepository::customerOrderCount(const QString& customerId) {
+    if (customerId.trimmed().isEmpty()) return 0;
+    // The second term lets the partial customer index answer the count.
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM laundry_orders WHERE customer_id = ? "
+                                                       "AND COALESCE(customer_id, '') <> ''"),
+                                        {customerId});
+    return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toInt();
+}
+
+std::optional<QString> LaundryRepository::saleRecordedAt(const QString& saleId) {
+    if (saleId.trimmed().isEmpty()) return std::nullopt;
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT created_at FROM transactions WHERE id = ? LIMIT 1"), {saleId});
+    if (rows.isEmpty()) return std::nullopt;
+    const QString at = rows.first().value(QStringLiteral("created_at")).toString();
+    if (at.trimmed().isEmpty()) return std::nullopt;
+    return at;
+}
+
 }  // namespace qpos

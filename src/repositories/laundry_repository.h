@@ -138,6 +138,14 @@ private:
     Dependencies deps_;
     bool seeded_ = false;
     std::shared_ptr<AppError> seedFailure_;
+
+public:
+    // The number of stored orders of a customer (any status), from the
+    // customer index; 0 for a blank id.
+    int customerOrderCount(const QString& customerId);
+    // When the sale of a completed, paid order was recorded (its created_at
+    // as stored); none when there is no such sale.
+    std::optional<QString> saleRecordedAt(const QString& saleId);
 };
 
 }  // namespace qpos

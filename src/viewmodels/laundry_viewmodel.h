@@ -98,6 +98,10 @@ private:
     RevisionFollower revisions_{[this] {
         if (!isLoading_ && !disposed_) load();
     }};
+
+public:
+    // A load has completed at least once.
+    bool isLoaded() const { return loaded_; }
 };
 
 }  // namespace qpos

@@ -133,8 +133,10 @@ QList<Metric> metricsFor(ReportArea area, const FigureSources& s) {
     }
     case ReportArea::laundry:
         // The laundry orders are held by the laundry shop, not loaded here.
-        return {{QStringLiteral("Orders"), QStringLiteral("No data")},
-                {QStringLiteral("Unpaid"), QStringLiteral("No data")}};
+        return {
+            {QStringLiteral("Orders"), s.laundryOrders ? QString::number(*s.laundryOrders) : QStringLiteral("No data")},
+            {QStringLiteral("Unpaid"),
+             s.laundryUnpaid ? QString::number(*s.laundryUnpaid) : QStringLiteral("No data")}};
     case ReportArea::shift:
     case ReportArea::compliance:
     case ReportArea::audit: break;

@@ -70,6 +70,10 @@ struct FigureSources {
     int movementCount = 0;
     int lowStockCount = 0;
     QList<Customer> customers;
+    // The orders the laundry shop holds and how many of them still owe; none
+    // until the laundry has loaded.
+    std::optional<int> laundryOrders;
+    std::optional<int> laundryUnpaid;
 };
 
 QList<Metric> metricsFor(ReportArea area, const FigureSources& sources);

@@ -25,7 +25,9 @@
 #include "inventory_shots.h"
 #include "keys_shots.h"
 #include "kiosk_shots.h"
+#include "laundry_shots.h"
 #include "local_host_shots.h"
+#include "login_bed.h"
 #include "menus_shots.h"
 #include "mobile_owner_shots.h"
 #include "payment_shots.h"
@@ -54,11 +56,10 @@
 #include "settings_shots.h"
 #include "shift_shots.h"
 #include "stock_transfer_shots.h"
-#include "login_bed.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
-#include "sync_center_shots.h"
 #include "sync_account_shots.h"
+#include "sync_center_shots.h"
 #include "users_shots.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
         {"sync-center", renderSyncCenterShots},
         {"local-host", renderLocalHostShots},
         {"sync-account", renderSyncAccountShots},
+        {"laundry", renderLaundryShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {

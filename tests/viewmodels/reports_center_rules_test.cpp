@@ -135,4 +135,7 @@ TEST(ReportsCenterRules, FiguresByArea) {
     for (ReportArea area : {ReportArea::shift, ReportArea::compliance, ReportArea::audit})
         EXPECT_EQ(texts(metricsFor(area, s)), (QStringList{"Status=Available", "Access=Permission controlled"}));
     EXPECT_EQ(texts(metricsFor(ReportArea::laundry, s)), (QStringList{"Orders=No data", "Unpaid=No data"}));
+    s.laundryOrders = 3;
+    s.laundryUnpaid = 1;
+    EXPECT_EQ(texts(metricsFor(ReportArea::laundry, s)), (QStringList{"Orders=3", "Unpaid=1"}));
 }

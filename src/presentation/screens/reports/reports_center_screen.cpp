@@ -17,6 +17,8 @@
 #include "utils/log_categories.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
+#include "viewmodels/laundry_board_rules.h"
+#include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_card.h"
 #include "widgets/chip_row.h"
@@ -92,6 +94,7 @@ ReportsCenterScreen::ReportsCenterScreen(Dependencies deps, QWidget* parent) : Q
         connect(deps_.inventory, &InventoryViewModel::changed, this, &ReportsCenterScreen::rebuildFigures);
     if (deps_.customers)
         connect(deps_.customers, &CustomerViewModel::changed, this, &ReportsCenterScreen::rebuildFigures);
+    if (deps_.laundry) connect(deps_.laundry, &LaundryViewModel::changed, this, &ReportsCenterScreen::rebuildFigures);
     rebuild();
 }
 
@@ -357,6 +360,11 @@ void ReportsCenterScreen::rebuildFigures() {
         sources.lowStockCount = int(deps_.inventory->lowStockProducts().size());
     }
     if (deps_.customers) sources.customers = deps_.customers->allCustomers();
+    if (deps_.laundry && deps_.laundry->isLoaded()) {
+        const QList<LaundryOrder>& held = deps_.laundry->orders();
+        sources.laundryOrders = int(held.size());
+        sources.laundryUnpaid = int(std::count_if(held.begin(), held.end(), laundry_board::isOwing));
+    }
     const ColorTokens& t = currentTokens();
     const QList<Metric> metrics = metricsFor(selected_, sources);
     for (int i = 0; i < metrics.size(); ++i) {

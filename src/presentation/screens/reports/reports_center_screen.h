@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace qpos {
 
 class CustomerViewModel;
+class LaundryViewModel;
 class InventoryViewModel;
 class SalesViewModel;
 
@@ -37,6 +38,7 @@ public:
         CustomerViewModel* customers = nullptr;
         std::function<void(const QString& route)> openRoute;
         std::function<void()> close;
+        LaundryViewModel* laundry = nullptr;
     };
     explicit ReportsCenterScreen(Dependencies deps, QWidget* parent = nullptr);
 

@@ -1,0 +1,1034 @@
+#include "presentation/screens/laundry/laundry_screen.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "utils/app_error.h"
+#include "utils/app_formatters.h"
+#include "utils/clock.h"
+#include "utils/log_categories.h"
+#include "utils/responsive.h"
+#include "viewmodels/laundry_viewmodel.h"
+#include "viewmodels/route_catalog.h"
+#include "widgets/app_button.h"
+#include "widgets/app_card.h"
+#include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
+#include "widgets/chip_row.h"
+#include "widgets/elided_label.h"
+#include "widgets/icons.h"
+#include "widgets/modal_panel.h"
+#include "widgets/question_box.h"
+#include "widgets/section_card.h"
+#include "widgets/state_views.h"
+#include "widgets/text_style.h"
+#include "widgets/theme_context.h"
+#include "widgets/wrap_layout.h"
+
+namespace qpos {
+
+using namespace laundry_board;
+
+namespace {
+
+constexpr int kColumnWidth = 270;
+constexpr int kColumnGap = 10;
+constexpr int kBoardHeight = 620;
+constexpr int kMetricWidth = 190;
+constexpr int kEndRoom = 86;
+constexpr int kSheetWidth = 760;
+
+QLabel* badge(const QString& text, const QString& color, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QColor c(color);
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; "
+                                    "font-weight: 700; font-size: %3px; }")
+                         .arg(c.name(), cssColor(withOpacity(c, 0.14)))
+                         .arg(textSize(TextStyle::bodySmall)));
+    return l;
+}
+
+QLabel* glyph(const char* name, const QColor& color, int size, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(glyphPixmap(name, size, color));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once: nothing finds or paints the old views.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+QScrollArea* verticalScroller(QWidget* inner, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+// A bordered tile: icon, a one-line label and a one-line bold value.
+QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("laundryMetricTile"));
+    tile->setStyleSheet(QStringLiteral("QFrame#laundryMetricTile { border: 1px solid %1; border-radius: 12px; }")
+                            .arg(cssColor(cardOutline(t))));
+    if (fullWidth)
+        tile->setMinimumWidth(kMetricWidth);
+    else
+        tile->setFixedWidth(kMetricWidth);
+    auto* h = new QHBoxLayout(tile);
+    h->setContentsMargins(12, 10, 12, 10);
+    h->setSpacing(10);
+    h->addWidget(glyph(icon, t.primary, 22, tile));
+    auto* v = new QVBoxLayout;
+    v->setSpacing(2);
+    auto* label = new ElidedLabel(m.label, 1, tile);
+    label->setColor(mutedText(t));
+    auto* value = new ElidedLabel(m.value, 1, tile);
+    value->setObjectName(QStringLiteral("laundryMetricValue-") + m.label);
+    QFont f = value->font();
+    f.setBold(true);
+    value->setFont(f);
+    value->setColor(t.onSurface);
+    v->addWidget(label);
+    v->addWidget(value);
+    h->addLayout(v, 1);
+    return tile;
+}
+
+QWidget* metricRow(const QList<Metric>& metrics, const QList<const char*>& icons, bool fullWidth, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* wrap = new WrapLayout(10, 10, row);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < metrics.size(); ++i)
+        wrap->addWidget(metricTile(metrics[i], icons.value(i, "chart-line"), fullWidth, row));
+    return row;
+}
+
+QLabel* text(const QString& s, TextStyle style, int weight, bool muted, QWidget* parent) {
+    auto* l = themedLabel(s, style, weight, muted, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+}  // namespace
+
+LaundryScreen::LaundryScreen(Dependencies deps, QWidget* parent)
+    : PageScaffold(QStringLiteral("Laundry Shop"), true, parent), deps_(std::move(deps)), printer_([this] {
+          LaundryTicketPrinter::Dependencies p = deps_.printing;
+          const auto outer = p.changed;
+          p.changed = [this, outer] {
+              if (outer) outer();
+              rebuild(false);
+          };
+          return p;
+      }()) {
+    setObjectName(QStringLiteral("laundryScreen"));
+    Q_ASSERT(deps_.laundry);
+
+    newOrder_ = new AppButton(AppButton::Role::icon, QStringLiteral("laundryNewOrderButton"),
+                              QStringLiteral("New Laundry Order"), "plus", appBar());
+    tools_ = new AppButton(AppButton::Role::icon, QStringLiteral("laundryToolsButton"), QStringLiteral("Laundry tools"),
+                           "dots-vertical", appBar());
+    auto* refresh = new AppButton(AppButton::Role::icon, QStringLiteral("laundryRefreshButton"),
+                                  QStringLiteral("Refresh"), "refresh", appBar());
+    appBar()->actions()->addWidget(newOrder_);
+    appBar()->actions()->addWidget(tools_);
+    appBar()->actions()->addWidget(refresh);
+    connect(newOrder_, &QPushButton::clicked, this, [this] { openNewOrder(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+    connect(tools_, &QPushButton::clicked, this, [this] {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("laundryToolsMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const ToolEntry& e : toolEntries()) {
+            QAction* a = menu->addAction(e.label);
+            a->setObjectName(QStringLiteral("laundryTool-") + e.key);
+            connect(a, &QAction::triggered, this, [this, key = e.key] { runTool(key); });
+        }
+        menu->popup(tools_->mapToGlobal(QPoint(0, tools_->height())));
+    });
+
+    stack_ = new QStackedWidget(this);
+    stack_->setObjectName(QStringLiteral("laundryBody"));
+    loading_ = new LoadingView(QStringLiteral("Loading..."), stack_);
+    error_ = new QWidget(stack_);
+    error_->setObjectName(QStringLiteral("laundryErrorView"));
+    {
+        auto* v = new QVBoxLayout(error_);
+        v->addStretch(1);
+        errorText_ = text(QString(), TextStyle::bodyLarge, 600, false, error_);
+        errorText_->setObjectName(QStringLiteral("laundryErrorText"));
+        errorText_->setAlignment(Qt::AlignCenter);
+        auto* retry = new AppButton(AppButton::Role::filled, QStringLiteral("laundryRetryButton"),
+                                    QStringLiteral("Retry"), "refresh", error_);
+        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+        v->addWidget(errorText_);
+        auto* h = new QHBoxLayout;
+        h->addStretch(1);
+        h->addWidget(retry);
+        h->addStretch(1);
+        v->addLayout(h);
+        v->addStretch(1);
+    }
+    stack_->addWidget(loading_);
+    stack_->addWidget(error_);
+    body()->addWidget(stack_, 1);
+
+    fab_ = new AppButton(AppButton::Role::filled, QStringLiteral("laundryFloatingNewOrder"),
+                         QStringLiteral("New Order"), "plus", this);
+    connect(fab_, &QPushButton::clicked, this, [this] { openNewOrder(); });
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(60 * 1000);
+    connect(timer_, &QTimer::timeout, this, &LaundryScreen::minuteTick);
+    timer_->start();
+    connect(deps_.laundry, &LaundryViewModel::changed, this, [this] { rebuild(true); });
+    rebuild(true);
+}
+
+LaundryScreen::~LaundryScreen() = default;
+
+QDateTime LaundryScreen::now() const { return (deps_.clock ? *deps_.clock : Clock::system()).nowDateTime(); }
+
+// The body spans the screen's width.
+int LaundryScreen::bodyWidth() const { return width(); }
+
+int LaundryScreen::ask(const QString& title, const QString& t, const QStringList& buttons) {
+    if (deps_.ask) return deps_.ask(this, title, t, buttons);
+    return askQuestion(this, title, t, buttons);
+}
+
+void LaundryScreen::reload() {
+    QPointer<LaundryScreen> self(this);
+    try {
+        deps_.laundry->load();
+        if (!self) return;
+        loadError_.clear();
+        loadedOnce_ = true;
+    } catch (const std::exception& e) {
+        if (!self) return;
+        const AppError* app = dynamic_cast<const AppError*>(&e);
+        loadError_ = app ? app->message() : QString::fromUtf8(e.what());
+        qCWarning(lcUi).noquote() << "Laundry load failed:" << loadError_;
+    }
+    rebuild(true);
+}
+
+void LaundryScreen::minuteTick() { rebuild(false); }
+
+void LaundryScreen::showEvent(QShowEvent* event) {
+    PageScaffold::showEvent(event);
+    // Each visit loads once after its first frame.
+    QPointer<LaundryScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible()) self->reload();
+    });
+}
+
+void LaundryScreen::resizeEvent(QResizeEvent* event) {
+    PageScaffold::resizeEvent(event);
+    fab_->adjustSize();
+    fab_->move(width() - fab_->width() - 18, height() - fab_->height() - 18);
+    fab_->raise();
+    if (content_ && showsBoard(bodyWidth()) != showingBoard_) rebuild(true);
+}
+
+void LaundryScreen::changeEvent(QEvent* event) {
+    PageScaffold::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) rebuild(true);
+}
+
+QString LaundryScreen::shownBody() const {
+    if (stack_->currentWidget() == loading_) return QStringLiteral("loading");
+    if (stack_->currentWidget() == error_) return QStringLiteral("error");
+    return showingBoard_ ? QStringLiteral("board") : QStringLiteral("tabs");
+}
+
+QList<ToolEntry> LaundryScreen::toolEntries() const {
+    return laundry_board::toolEntries(deps_.laundry->canManageLaundrySetup());
+}
+
+// What the shown layout depends on; a tick that leaves it unchanged builds nothing.
+QStringList LaundryScreen::signature(int minutes, bool board) const {
+    const LaundryViewModel& m = *deps_.laundry;
+    const QDateTime at = now();
+    QStringList sig{board ? QStringLiteral("board") : QString(QStringLiteral("tabs") + QString::number(currentTab_))};
+    for (const LaundryOrder& o : m.orders()) {
+        if (!o.isCompleted()) continue;
+        sig << o.id + (hiddenFromBoard(o, minutes, at) ? QStringLiteral("-") : QStringLiteral("+")) +
+                   completedHideText(o, minutes, at).value_or(QString());
+    }
+    return sig;
+}
+
+void LaundryScreen::rebuild(bool force) {
+    LaundryViewModel& m = *deps_.laundry;
+    const bool operate = m.canOperateLaundry();
+    newOrder_->setEnabled(operate);
+    fab_->setEnabled(operate);
+    if (m.isLoading() && m.orders().isEmpty() && !loadedOnce_) {
+        stack_->setCurrentWidget(loading_);
+        return;
+    }
+    if (!loadError_.isEmpty() && !loadedOnce_) {
+        errorText_->setText(QStringLiteral("Unable to load laundry orders. ") + loadError_);
+        stack_->setCurrentWidget(error_);
+        return;
+    }
+    const bool board = showsBoard(bodyWidth());
+    const QStringList sig = signature(m.smsSettings().completedAutoRemoveMinutes, board);
+    if (!force && content_ && sig == lastSignature_ && board == showingBoard_ && stack_->currentWidget() == content_)
+        return;
+    lastSignature_ = sig;
+    showingBoard_ = board;
+    QWidget* next = board ? buildBoard() : buildTabs();
+    ++builds_;
+    if (!loadError_.isEmpty()) {
+        // A later load failed: what was loaded stays, with the error and a retry above it.
+        auto* holder = new QWidget;
+        auto* v = new QVBoxLayout(holder);
+        v->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new QWidget(holder);
+        auto* h = new QHBoxLayout(bar);
+        h->setContentsMargins(12, 6, 12, 6);
+        auto* warn = text(QStringLiteral("Unable to load laundry orders. ") + loadError_, TextStyle::bodyMedium, 700,
+                          false, bar);
+        warn->setObjectName(QStringLiteral("laundryErrorText"));
+        warn->setStyleSheet(QStringLiteral("color: %1;").arg(currentTokens().error.name()));
+        auto* retry = new AppButton(AppButton::Role::text, QStringLiteral("laundryRetryButton"),
+                                    QStringLiteral("Retry"), "refresh", bar);
+        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+        h->addWidget(warn, 1);
+        h->addWidget(retry);
+        v->addWidget(bar);
+        v->addWidget(next, 1);
+        next = holder;
+    }
+    if (content_) {
+        stack_->removeWidget(content_);
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
+    content_ = next;
+    stack_->addWidget(content_);
+    stack_->setCurrentWidget(content_);
+    fab_->raise();
+}
+
+// ---- the wide layout ----------------------------------------------------------------
+
+QWidget* LaundryScreen::buildBoard() {
+    LaundryViewModel& m = *deps_.laundry;
+    const int margin = pageMargin(window() ? window()->width() : width());
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("laundryBoard"));
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(margin, margin, margin, margin);
+    v->setSpacing(12);
+    const BoardModel model = boardModel(m.orders(), m.smsSettings().completedAutoRemoveMinutes, now());
+    v->addWidget(buildHeader(model, inner));
+
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(kColumnGap);
+    for (int i = 0; i < boardStages().size(); ++i) h->addWidget(buildColumn(boardStages()[i], model.columns[i], row));
+    h->addStretch(1);
+    auto* across = new QScrollArea;
+    across->setObjectName(QStringLiteral("laundryStageBoard"));
+    across->setFrameShape(QFrame::NoFrame);
+    across->setWidgetResizable(true);
+    across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    across->setFixedHeight(kBoardHeight + 16);
+    across->setWidget(row);
+    auto* section = new SectionCard(QStringLiteral("Stage Board"), across, nullptr, false, false, inner);
+    section->setTitleIcon("view-dashboard");
+    v->addWidget(section);
+    v->addSpacing(kEndRoom);
+    v->addStretch(1);
+    return verticalScroller(inner, nullptr);
+}
+
+QWidget* LaundryScreen::buildHeader(const BoardModel& board, QWidget* parent) {
+    LaundryViewModel& m = *deps_.laundry;
+    AppButton* add = nullptr;
+    if (m.canOperateLaundry()) {
+        add = new AppButton(AppButton::Role::filled, QStringLiteral("laundryHeaderNewOrder"),
+                            QStringLiteral("New Order"), "plus");
+        connect(add, &QPushButton::clicked, this, [this] { openNewOrder(); });
+    }
+    const bool phone = Responsive::isMobile(window() ? window()->width() : width());
+    QWidget* tiles =
+        metricRow(headerMetrics(board, m.todayReport()),
+                  {"format-list-bulleted", "clipboard-check", "alert-circle-outline", "cash"}, phone, nullptr);
+    auto* card = new SectionCard(QStringLiteral("Laundry Workflow"), tiles, add, false, false, parent);
+    card->setObjectName(QStringLiteral("laundryBoardHeader"));
+    card->setTitleIcon("tshirt-crew");
+    return card;
+}
+
+QWidget* LaundryScreen::buildColumn(const QString& stage, const QList<int>& orders, QWidget* parent) {
+    const QColor color(stageColor(stage));
+    auto* column = new QFrame(parent);
+    column->setObjectName(QStringLiteral("laundryColumn-") + stage);
+    column->setFixedWidth(kColumnWidth);
+    column->setStyleSheet(QStringLiteral("QFrame#laundryColumn-%1 { border: 1px solid %2; border-radius: 14px; "
+                                         "background: %3; }")
+                              .arg(stage, cssColor(withOpacity(color, 0.45)), cssColor(withOpacity(color, 0.04))));
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(10, 10, 10, 10);
+    v->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(glyph(stageIcon(stage), color, 20, column));
+    auto* title = text(stageLabel(stage), TextStyle::titleSmall, 800, false, column);
+    title->setWordWrap(false);
+    head->addWidget(title, 1);
+    auto* count = badge(QString::number(orders.size()), color.name(), column);
+    count->setObjectName(QStringLiteral("laundryColumnCount-") + stage);
+    head->addWidget(count);
+    v->addLayout(head);
+
+    const QList<LaundryOrder>& all = deps_.laundry->orders();
+    if (orders.isEmpty()) {
+        auto* empty = text(emptyColumnText(stage), TextStyle::bodyMedium, 500, true, column);
+        empty->setObjectName(QStringLiteral("laundryColumnEmpty-") + stage);
+        empty->setAlignment(Qt::AlignCenter);
+        v->addStretch(1);
+        v->addWidget(empty);
+        v->addStretch(1);
+        return column;
+    }
+    auto* list = new QWidget;
+    list->setAttribute(Qt::WA_TranslucentBackground);
+    auto* lv = new QVBoxLayout(list);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(8);
+    for (int index : orders) lv->addWidget(boardCard(all.at(index), list));
+    lv->addStretch(1);
+    auto* scroll = verticalScroller(list, column);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    v->addWidget(scroll, 1);
+    return column;
+}
+
+QWidget* LaundryScreen::boardCard(const LaundryOrder& order, QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    const QString shown = displayStatus(order.status);
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("laundryCard-") + order.id);
+    card->setStyleSheet(QStringLiteral("QFrame#laundryCard-%1 { background: %2; border: 1px solid %3; "
+                                       "border-radius: 12px; }")
+                            .arg(order.id, cssColor(t.card), cssColor(cardOutline(t))));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(10, 10, 10, 10);
+    v->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    auto* number = text(order.orderNumber, TextStyle::titleSmall, 800, false, card);
+    number->setWordWrap(false);
+    top->addWidget(number, 1);
+    auto* stageBadge = badge(stageLabel(shown), stageColor(shown), card);
+    stageBadge->setObjectName(QStringLiteral("laundryCardStage-") + order.id);
+    top->addWidget(stageBadge);
+    v->addLayout(top);
+    auto* customer = new ElidedLabel(order.customerName, 1, card);
+    customer->setColor(t.onSurface);
+    v->addWidget(customer);
+    if (!order.contactNumber.trimmed().isEmpty())
+        v->addWidget(text(order.contactNumber, TextStyle::bodySmall, 400, true, card));
+    v->addWidget(text(order.serviceName, TextStyle::bodyMedium, 600, false, card));
+    v->addWidget(text(quantityLine(order), TextStyle::bodySmall, 400, true, card));
+    auto* badges = new QWidget(card);
+    auto* wrap = new WrapLayout(6, 6, badges);
+    wrap->setContentsMargins(0, 2, 0, 2);
+    for (const Badge& b : cardBadges(order)) wrap->addWidget(badge(b.text, b.color, badges));
+    v->addWidget(badges);
+    const QString notes = visibleNotes(order.notes);
+    if (!notes.isEmpty()) {
+        auto* note = new ElidedLabel(QStringLiteral("Note: ") + notes, 2, card);
+        note->setColor(mutedText(t));
+        v->addWidget(note);
+    }
+
+    auto* actions = new QWidget(card);
+    auto* aw = new WrapLayout(6, 6, actions);
+    aw->setContentsMargins(0, 4, 0, 0);
+    const bool busy = isMoving(order.id);
+    if (deps_.laundry->canOperateLaundry()) {
+        if (const auto action = stageAction(order)) {
+            auto* move = new AppButton(AppButton::Role::tonal, QStringLiteral("laundryStageButton-") + order.id,
+                                       action->label, nullptr, actions);
+            move->setEnabled(!busy);
+            connect(move, &QPushButton::clicked, this,
+                    [this, order, target = action->target] { moveOrder(order, target); });
+            aw->addWidget(move);
+        }
+        if (offersCancel(order)) {
+            auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("laundryCancelButton-") + order.id,
+                                         QStringLiteral("Cancel"), nullptr, actions);
+            cancel->setEnabled(!busy);
+            connect(cancel, &QPushButton::clicked, this, [this, order] { confirmCancel(order); });
+            aw->addWidget(cancel);
+        }
+        const bool receipt = order.isCompleted();
+        const bool printing = isPrinting(LaundryTicketPrinter::keyOf(order.id, receipt));
+        auto* print = new AppButton(AppButton::Role::outlined, QStringLiteral("laundryPrintButton-") + order.id,
+                                    printing ? QStringLiteral("Printing...")
+                                             : (receipt ? QStringLiteral("Reprint") : QStringLiteral("Print Stub")),
+                                    "printer", actions);
+        print->setEnabled(!printing);
+        connect(print, &QPushButton::clicked, this, [this, order, receipt] { printOrder(order, receipt); });
+        aw->addWidget(print);
+        auto* details = new AppButton(AppButton::Role::text, QStringLiteral("laundryDetailsButton-") + order.id,
+                                      QStringLiteral("Details"), nullptr, actions);
+        connect(details, &QPushButton::clicked, this, [this, order] { openDetails(order); });
+        aw->addWidget(details);
+    } else {
+        auto* details = new AppButton(AppButton::Role::text, QStringLiteral("laundryViewDetailsButton-") + order.id,
+                                      QStringLiteral("View Details"), nullptr, actions);
+        connect(details, &QPushButton::clicked, this, [this, order] { openDetails(order); });
+        aw->addWidget(details);
+    }
+    v->addWidget(actions);
+    return card;
+}
+
+// ---- the narrow layout ------------------------------------------------------------------
+
+QWidget* LaundryScreen::buildTabs() {
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("laundryTabs"));
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    QList<ChipRow::Chip> chips;
+    for (const Tab& tab : tabs()) chips << ChipRow::Chip{tab.label, tab.icon, QStringLiteral("laundryTab-") + tab.key};
+    auto* strip = new ChipRow(chips, QStringLiteral("laundryTab"), holder);
+    strip->setObjectName(QStringLiteral("laundryTabStrip"));
+    strip->setSelectedIndex(currentTab_);
+    v->addWidget(strip);
+    v->addWidget(tabPage(tabs().value(currentTab_).key, holder), 1);
+    connect(strip, &ChipRow::chipClicked, this, [this](int index) {
+        if (index == currentTab_) return;
+        currentTab_ = index;
+        QTimer::singleShot(0, this, [this] { rebuild(true); });
+    });
+    return holder;
+}
+
+QWidget* LaundryScreen::tabPage(const QString& key, QWidget* parent) {
+    LaundryViewModel& m = *deps_.laundry;
+    const int margin = pageMargin(window() ? window()->width() : width());
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("laundryTabPage-") + key);
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(margin, margin, margin, margin);
+    auto* list = new QWidget;
+    auto* lv = new QVBoxLayout(list);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(10);
+    const QList<int> listed = ordersForTab(m.orders(), key, m.smsSettings().completedAutoRemoveMinutes, now());
+    for (int index : listed) lv->addWidget(compactCard(m.orders().at(index), list));
+    if (listed.isEmpty()) {
+        auto* empty =
+            new EmptyState(emptyTabTitle(key), QStringLiteral("Laundry orders will appear here as they move stages."),
+                           "inbox", nullptr, list);
+        empty->setObjectName(QStringLiteral("laundryTabEmpty-") + key);
+        lv->addWidget(empty);
+    }
+    AppButton* add = nullptr;
+    if (key == QLatin1String("new")) {
+        add =
+            new AppButton(AppButton::Role::text, QStringLiteral("laundryTabNewOrder"), QStringLiteral("Order"), "plus");
+        add->setEnabled(m.canOperateLaundry());
+        connect(add, &QPushButton::clicked, this, [this] { openNewOrder(); });
+    }
+    v->addWidget(new SectionCard(tabTitle(key), list, add, false, false, inner));
+    v->addSpacing(kEndRoom);
+    v->addStretch(1);
+    return verticalScroller(inner, parent);
+}
+
+QWidget* LaundryScreen::compactCard(const LaundryOrder& order, QWidget* parent) {
+    if (deps_.hooks.compactCard)
+        if (QWidget* card = deps_.hooks.compactCard(*this, order, parent)) return card;
+    const ColorTokens& t = currentTokens();
+    const QString shown = displayStatus(order.status);
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("laundryCompactCard-") + order.id);
+    card->setStyleSheet(QStringLiteral("QFrame#laundryCompactCard-%1 { background: %2; border: 1px solid %3; "
+                                       "border-radius: 12px; }")
+                            .arg(order.id, cssColor(t.card), cssColor(cardOutline(t))));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(12, 10, 12, 10);
+    v->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    auto* title = new ElidedLabel(order.orderNumber + QStringLiteral(" \u2022 ") + order.customerName, 1, card);
+    title->setColor(t.onSurface);
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    top->addWidget(title, 1);
+    const Badge pay = cardBadges(order).first();
+    top->addWidget(badge(pay.text, pay.color, card));
+    v->addLayout(top);
+    v->addWidget(text(order.serviceName + QStringLiteral(" \u2022 ") + AppFormatters::quantity(order.quantity) +
+                          QLatin1Char(' ') + quantityUnit(order.quantityType),
+                      TextStyle::bodySmall, 400, true, card));
+    auto* badges = new QWidget(card);
+    auto* wrap = new WrapLayout(6, 6, badges);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    const bool processing =
+        shown == QLatin1String("washing") || shown == QLatin1String("drying") || shown == QLatin1String("folding");
+    wrap->addWidget(badge(processing ? QStringLiteral("Processing") : stageLabel(shown), stageColor(shown), badges));
+    if (processing) wrap->addWidget(badge(QStringLiteral("Stage: ") + stageLabel(shown), stageColor(shown), badges));
+    wrap->addWidget(badge(AppFormatters::currency(order.total), QStringLiteral("#607D8B"), badges));
+    if (order.pickupAt && !order.pickupAt->trimmed().isEmpty())
+        wrap->addWidget(
+            badge(QStringLiteral("Pickup ") + shortDate(*order.pickupAt), QStringLiteral("#607D8B"), badges));
+    wrap->addWidget(badge(orderTypeOf(order), QStringLiteral("#00897B"), badges));
+    if (const auto hide = completedHideText(order, deps_.laundry->smsSettings().completedAutoRemoveMinutes, now()))
+        wrap->addWidget(badge(*hide, QStringLiteral("#00897B"), badges));
+    v->addWidget(badges);
+    auto* actions = new QWidget(card);
+    auto* aw = new WrapLayout(6, 6, actions);
+    aw->setContentsMargins(0, 2, 0, 0);
+    if (deps_.laundry->canOperateLaundry()) {
+        if (!order.isCompleted() && !order.isCancelled()) {
+            const bool busy = isMoving(order.id);
+            auto* stage =
+                new AppButton(AppButton::Role::tonal, QStringLiteral("laundryCompactStage-") + order.id,
+                              busy ? QStringLiteral("Saving...") : compactStageLabel(order), nullptr, actions);
+            stage->setEnabled(!busy);
+            connect(stage, &QPushButton::clicked, this, [this, order] {
+                if (const auto next = nextStageFor(order)) moveOrder(order, *next);
+            });
+            aw->addWidget(stage);
+        }
+        const bool receipt = order.isCompleted();
+        const bool printing = isPrinting(LaundryTicketPrinter::keyOf(order.id, receipt));
+        auto* print =
+            new AppButton(AppButton::Role::outlined, QStringLiteral("laundryCompactPrint-") + order.id,
+                          printing ? QStringLiteral("Printing...") : QStringLiteral("Print"), "printer", actions);
+        print->setEnabled(!printing);
+        connect(print, &QPushButton::clicked, this, [this, order, receipt] { printOrder(order, receipt); });
+        aw->addWidget(print);
+    }
+    auto* details = new AppButton(AppButton::Role::text, QStringLiteral("laundryCompactDetails-") + order.id,
+                                  QStringLiteral("View Details"), nullptr, actions);
+    connect(details, &QPushButton::clicked, this, [this, order] { openDetails(order); });
+    aw->addWidget(details);
+    v->addWidget(actions);
+    return card;
+}
+
+// ---- flows ------------------------------------------------------------------------------------
+
+void LaundryScreen::openNewOrder() {
+    if (!deps_.laundry->canOperateLaundry()) return;
+    if (deps_.hooks.openOrderDialog) deps_.hooks.openOrderDialog(*this, std::nullopt);
+}
+
+void LaundryScreen::openDetails(const LaundryOrder& order) {
+    if (deps_.hooks.openOrderDetails) deps_.hooks.openOrderDetails(*this, order);
+}
+
+void LaundryScreen::moveOrder(const LaundryOrder& order, const QString& target) {
+    if (moving_.contains(order.id)) return;
+    moving_.insert(order.id);
+    rebuild(true);
+    QPointer<LaundryScreen> self(this);
+    const QString id = order.id;
+    const auto finish = [self, id] {
+        if (!self) return;
+        self->moving_.remove(id);
+        self->rebuild(true);
+    };
+    if (asksBeforeCompleting(order, target) &&
+        ask(QStringLiteral("Unpaid Balance"), QStringLiteral("This order still has unpaid balance."),
+            {QStringLiteral("Cancel"), QStringLiteral("Complete Anyway")}) != 1) {
+        finish();
+        return;
+    }
+    if (!self) return;
+    std::optional<QString> refused;
+    try {
+        refused = deps_.laundry->updateOrderStatus(id, target);
+    } catch (const std::exception& e) {
+        const AppError* app = dynamic_cast<const AppError*>(&e);
+        refused = app ? app->message() : QString::fromUtf8(e.what());
+    }
+    if (!self) return;
+    if (refused)
+        AppMessenger::showMessage(*refused, true);
+    else
+        AppMessenger::showMessage(moveMessage(target));
+    finish();
+}
+
+void LaundryScreen::setMoving(const QString& orderId, bool running) {
+    if (running == moving_.contains(orderId)) return;
+    if (running)
+        moving_.insert(orderId);
+    else
+        moving_.remove(orderId);
+    rebuild(true);
+}
+
+void LaundryScreen::confirmCancel(const LaundryOrder& order) {
+    QPointer<LaundryScreen> self(this);
+    const int chosen = ask(
+        QStringLiteral("Cancel Laundry Order"),
+        QStringLiteral("Cancel ") + order.orderNumber + QStringLiteral("? Cancelled orders will not count as sales."),
+        {QStringLiteral("No"), QStringLiteral("Cancel Order")});
+    if (chosen == 1 && self) moveOrder(order, QStringLiteral("cancelled"));
+}
+
+void LaundryScreen::printOrder(const LaundryOrder& order, bool finalReceipt) {
+    QPointer<LaundryScreen> self(this);
+    const LaundryTicketPrinter::Outcome outcome = printer_.print(order, finalReceipt);
+    if (!self) return;
+    switch (outcome) {
+    case LaundryTicketPrinter::Outcome::printed:
+        AppMessenger::showMessage(laundry_ticket::printedMessage(finalReceipt));
+        break;
+    case LaundryTicketPrinter::Outcome::failed: AppMessenger::showMessage(laundry_ticket::kPrintFailed, true); break;
+    case LaundryTicketPrinter::Outcome::noPrinter:
+        if (ask(QStringLiteral("Printer Setup"), QStringLiteral("Printer is not configured on this device."),
+                {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")}) == 1 &&
+            self && deps_.openRoute)
+            deps_.openRoute(routes::printerSetup);
+        break;
+    case LaundryTicketPrinter::Outcome::busy:
+    case LaundryTicketPrinter::Outcome::noSettings: break;
+    }
+}
+
+void LaundryScreen::runTool(const QString& key) {
+    const bool manage = deps_.laundry->canManageLaundrySetup();
+    const Hooks& h = deps_.hooks;
+    auto setup = [&](const std::function<void(LaundryScreen&)>& hook) {
+        if (manage && hook) hook(*this);
+    };
+    if (key == QLatin1String("overview"))
+        openDashboardSheet();
+    else if (key == QLatin1String("services"))
+        setup(h.openServices);
+    else if (key == QLatin1String("supplies"))
+        setup(h.openSupplies);
+    else if (key == QLatin1String("monitoring"))
+        openMonitoringSheet();
+    else if (key == QLatin1String("history"))
+        openHistorySheet();
+    else if (key == QLatin1String("board")) {
+        if (manage) openBoardSettings();
+    } else if (key == QLatin1String("sms"))
+        setup(h.openSmsSettings);
+    else if (key == QLatin1String("reset"))
+        setup(h.openResetSetup);
+    else if (key == QLatin1String("sample"))
+        setup(h.loadSampleSetup);
+    else if (key == QLatin1String("register"))
+        openRegisterSheet();
+    else if (key == QLatin1String("printer")) {
+        if (deps_.openRoute) deps_.openRoute(routes::printerSetup);
+    } else if (key == QLatin1String("logout")) {
+        if (deps_.logout) deps_.logout();
+    }
+}
+
+// ---- tool sheets --------------------------------------------------------------------------------
+
+ModalPanel* LaundryScreen::toolSheet(const QString& name, const QString& title, std::function<QWidget*(QWidget*)> build,
+                                     bool live) {
+    auto* content = new QWidget;
+    content->setObjectName(name);
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(14, 6, 14, 14);
+    v->setSpacing(10);
+    v->addWidget(text(title, TextStyle::titleLarge, 900, false, content));
+    auto* body = new QWidget;
+    auto* bv = new QVBoxLayout(body);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->addWidget(build(body));
+    auto* scroll = verticalScroller(body, content);
+    v->addWidget(scroll, 1);
+    const int windowHeight = window() ? window()->height() : height();
+    content->setMaximumHeight(std::max(240, int(windowHeight * 0.88)));
+    content->setMinimumHeight(std::min(content->maximumHeight(), 420));
+    if (live) {
+        QPointer<QWidget> holder(body);
+        connect(deps_.laundry, &LaundryViewModel::changed, body, [holder, bv, build] {
+            if (!holder) return;
+            clearLayout(bv);
+            bv->addWidget(build(holder));
+        });
+    }
+    auto* panel = new ModalPanel(this, content, ModalPanel::Placement::bottomSheet);
+    panel->setObjectName(name + QStringLiteral("Panel"));
+    panel->setSheetMaxWidth(kSheetWidth);
+    panel->open();
+    return panel;
+}
+
+QWidget* LaundryScreen::dashboardView(QWidget* parent) {
+    LaundryViewModel& m = *deps_.laundry;
+    auto* holder = new QWidget(parent);
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    QWidget* body = nullptr;
+    if (!m.todayReport()) {
+        if (!loadError_.isEmpty() && !m.isLoading()) {
+            // The load ended without figures: say so instead of waiting for ever.
+            auto* failed = new QWidget;
+            auto* fv = new QVBoxLayout(failed);
+            auto* msg = text(QStringLiteral("Unable to load laundry orders. ") + loadError_, TextStyle::bodyMedium, 600,
+                             false, failed);
+            msg->setObjectName(QStringLiteral("laundryDashboardError"));
+            auto* retry = new AppButton(AppButton::Role::text, QStringLiteral("laundryDashboardRetry"),
+                                        QStringLiteral("Retry"), "refresh", failed);
+            connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+            fv->addWidget(msg);
+            fv->addWidget(retry, 0, Qt::AlignLeft);
+            body = failed;
+        } else {
+            auto* bar = new QProgressBar;
+            bar->setObjectName(QStringLiteral("laundryDashboardProgress"));
+            bar->setRange(0, 0);
+            bar->setTextVisible(false);
+            body = bar;
+        }
+    } else {
+        body = metricRow(dashboardMetrics(m.orders(), m.todayReport()),
+                         {"format-list-bulleted", "weather-windy", "timer-sand", "clipboard-check", "cash",
+                          "chart-line", "layers", "alert", "chart-line"},
+                         false, nullptr);
+        body->setObjectName(QStringLiteral("laundryDashboardTiles"));
+    }
+    v->addWidget(new SectionCard(QStringLiteral("Laundry Dashboard"), body, nullptr, true, false, holder));
+    return holder;
+}
+
+namespace {
+
+QWidget* workflowOverview(QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    auto* row = new QWidget;
+    auto* wrap = new WrapLayout(8, 8, row);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    const QStringList& steps = workflowSteps();
+    for (int i = 0; i < steps.size(); ++i) {
+        auto* step = new QLabel(QStringLiteral("%1  %2").arg(i + 1).arg(steps[i]), row);
+        step->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; "
+                                           "border-radius: 12px; padding: 8px 12px; font-weight: 700; }")
+                                .arg(cssColor(i == 0 ? t.primaryContainer : t.surface),
+                                     cssColor(i == 0 ? t.onPrimaryContainer : t.onSurface), cssColor(cardOutline(t))));
+        wrap->addWidget(step);
+    }
+    return new SectionCard(QStringLiteral("Workflow"), row, nullptr, true, false, parent);
+}
+
+}  // namespace
+
+ModalPanel* LaundryScreen::openDashboardSheet() {
+    return toolSheet(
+        QStringLiteral("laundryDashboardSheet"), QStringLiteral("Dashboard"),
+        [this](QWidget* parent) {
+            auto* holder = new QWidget(parent);
+            auto* v = new QVBoxLayout(holder);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(10);
+            v->addWidget(dashboardView(holder));
+            v->addWidget(workflowOverview(holder));
+            return holder;
+        },
+        true);
+}
+
+QWidget* LaundryScreen::monitoringView(QWidget* parent) {
+    LaundryViewModel& m = *deps_.laundry;
+    auto* holder = new QWidget(parent);
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(14);
+    v->addWidget(dashboardView(holder));
+    if (!m.todayReport()) return holder;
+    const LaundryReport& r = *m.todayReport();
+    auto* daily = new QWidget;
+    auto* dv = new QVBoxLayout(daily);
+    dv->setContentsMargins(0, 0, 0, 0);
+    dv->setSpacing(10);
+    dv->addWidget(metricRow(monitoringMetrics(r), {"cash", "alert-circle-outline", "check-all", "layers", "chart-line"},
+                            false, daily));
+    dv->addWidget(text(QStringLiteral("Supply Usage Today"), TextStyle::titleSmall, 800, false, daily));
+    if (r.supplyUsage.isEmpty()) {
+        auto* none = text(QStringLiteral("No supplies used today."), TextStyle::bodyMedium, 400, true, daily);
+        none->setObjectName(QStringLiteral("laundryNoSupplyUsage"));
+        dv->addWidget(none);
+    }
+    for (const LaundrySupplyUsage& u : r.supplyUsage) {
+        auto* row = new QWidget(daily);
+        row->setObjectName(QStringLiteral("laundrySupplyUsage-") + u.supplyName);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->setSpacing(12);
+        h->addWidget(text(u.supplyName, TextStyle::bodyMedium, 700, false, row), 1);
+        h->addWidget(text(AppFormatters::quantity(u.quantity) + QLatin1Char(' ') + u.unit, TextStyle::bodyMedium, 400,
+                          false, row));
+        auto* cost = text(AppFormatters::currency(u.cost), TextStyle::bodyMedium, 400, false, row);
+        cost->setFixedWidth(96);
+        cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(cost);
+        dv->addWidget(row);
+    }
+    v->addWidget(new SectionCard(QStringLiteral("Daily Monitoring"), daily, nullptr, true, false, holder));
+    return holder;
+}
+
+ModalPanel* LaundryScreen::openMonitoringSheet() {
+    return toolSheet(
+        QStringLiteral("laundryMonitoringSheet"), QStringLiteral("Daily Monitoring"),
+        [this](QWidget* parent) { return monitoringView(parent); }, true);
+}
+
+QWidget* LaundryScreen::historyView(QWidget* parent) {
+    LaundryViewModel& m = *deps_.laundry;
+    // The history reaches past the board: the newest stored orders, completed
+    // ones hidden from the board included.
+    QList<LaundryOrder> orders;
+    try {
+        orders = m.orderHistory(0, 200);
+    } catch (const std::exception& e) {
+        qCWarning(lcUi) << "Laundry history failed:" << e.what();
+        orders = m.orders();
+    }
+    const Directory d = orderDirectory(orders);
+    auto* holder = new QWidget(parent);
+    auto* v = new QVBoxLayout(holder);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(14);
+    auto section = [&](const QString& title, const QList<int>& listed, QWidget* action, QWidget* empty) {
+        auto* list = new QWidget;
+        auto* lv = new QVBoxLayout(list);
+        lv->setContentsMargins(0, 0, 0, 0);
+        lv->setSpacing(10);
+        for (int i : listed) lv->addWidget(compactCard(orders.at(i), list));
+        if (listed.isEmpty() && empty)
+            lv->addWidget(empty);
+        else
+            delete empty;
+        auto* card = new SectionCard(title, list, action, true, false, holder);
+        card->setObjectName(QStringLiteral("laundryHistory-") + title);
+        v->addWidget(card);
+    };
+    auto* add =
+        new AppButton(AppButton::Role::text, QStringLiteral("laundryHistoryNewOrder"), QStringLiteral("Order"), "plus");
+    add->setEnabled(m.canOperateLaundry());
+    connect(add, &QPushButton::clicked, this, [this] { openNewOrder(); });
+    section(QStringLiteral("Active Orders"), d.active, add,
+            new EmptyState(QStringLiteral("No active laundry orders"),
+                           QStringLiteral("New laundry orders will appear here."), "inbox"));
+    section(QStringLiteral("Completed / History"), d.completed, nullptr,
+            text(QStringLiteral("No completed laundry orders yet."), TextStyle::bodyMedium, 400, true, nullptr));
+    if (!d.cancelled.isEmpty()) section(QStringLiteral("Cancelled"), d.cancelled, nullptr, nullptr);
+    return holder;
+}
+
+ModalPanel* LaundryScreen::openHistorySheet() {
+    return toolSheet(
+        QStringLiteral("laundryHistorySheet"), QStringLiteral("Laundry History"),
+        [this](QWidget* parent) { return historyView(parent); }, false);
+}
+
+ModalPanel* LaundryScreen::openBoardSettings() {
+    if (!deps_.laundry->canManageLaundrySetup()) return nullptr;
+    const LaundrySmsSettings settings = deps_.laundry->smsSettings();
+    auto form = std::make_shared<BoardSettingsForm>(BoardSettingsForm::open(settings.completedAutoRemoveMinutes));
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("laundryBoardSettings"));
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(14, 6, 14, 14);
+    v->setSpacing(12);
+    v->addWidget(text(QStringLiteral("Board Settings"), TextStyle::titleLarge, 900, false, content));
+    v->addWidget(text(QStringLiteral("Completed orders will be hidden from the Laundry Board after the selected "
+                                     "time. They will still remain in history and reports."),
+                      TextStyle::bodyMedium, 400, true, content));
+    v->addWidget(text(QStringLiteral("Completed Order Auto-Remove"), TextStyle::bodySmall, 700, false, content));
+    auto* combo = new QComboBox(content);
+    combo->setObjectName(QStringLiteral("laundryAutoRemoveCombo"));
+    for (const AutoRemoveChoice& c : autoRemoveChoices()) combo->addItem(c.label, c.minutes);
+    v->addWidget(combo);
+    AppTextFieldOptions options;
+    options.name = QStringLiteral("laundryCustomMinutesField");
+    options.keyboard = KeyboardType::number;
+    auto* custom = new AppTextField(QStringLiteral("Custom minutes"), options, content);
+    custom->setText(form->customText);
+    v->addWidget(custom);
+    auto* save = new AppButton(AppButton::Role::filled, QStringLiteral("laundryBoardSettingsSave"),
+                               QStringLiteral("Save"), nullptr, content);
+    v->addWidget(save);
+    auto* panel = new ModalPanel(this, content, ModalPanel::Placement::bottomSheet);
+    panel->setObjectName(QStringLiteral("laundryBoardSettingsPanel"));
+    panel->setSheetMaxWidth(kSheetWidth);
+    auto show = [form, combo, custom, panel] {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(std::max(0, combo->findData(form->choice())));
+        custom->setVisible(form->showsCustomField());
+        panel->relayout();
+    };
+    show();
+    connect(combo, &QComboBox::activated, content, [form, combo, custom, show](int index) {
+        form->choose(combo->itemData(index).toInt());
+        const QSignalBlocker block(custom);
+        custom->setText(form->customText);
+        show();
+    });
+    connect(custom, &AppTextField::textChanged, content, [form](const QString& t) { form->typeCustom(t); });
+    QPointer<LaundryScreen> self(this);
+    connect(save, &QPushButton::clicked, content, [self, form, settings, panel] {
+        if (!self) return;
+        LaundrySmsSettings::Changes changes;
+        changes.completedAutoRemoveMinutes = form->minutesToSave();
+        try {
+            if (self->deps_.saveSmsSettings) self->deps_.saveSmsSettings(settings.copyWith(changes));
+        } catch (const std::exception& e) {
+            const AppError* app = dynamic_cast<const AppError*>(&e);
+            AppMessenger::showMessage(app ? app->message() : QString::fromUtf8(e.what()), true);
+            return;
+        }
+        panel->accept();
+    });
+    panel->open();
+    return panel;
+}
+
+ModalPanel* LaundryScreen::openRegisterSheet() { return showLaundryRegisterSheet(this, deps_.registerContext); }
+
+}  // namespace qpos

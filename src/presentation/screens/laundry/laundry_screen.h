@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "models/laundry_models.h"
+#include "presentation/screens/laundry/laundry_register_sheet.h"
+#include "viewmodels/laundry_board_rules.h"
+#include "viewmodels/laundry_ticket.h"
+#include "widgets/page_scaffold.h"
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qpos {
+
+class AppButton;
+class ChipRow;
+class Clock;
+class LaundryViewModel;
+class ModalPanel;
+
+// "/laundry-shop": the workplace of a laundry shop. From a body 700 wide the
+// stage board (header figures, one column per stage with its order cards);
+// narrower, five tabs of order lists. Staff move orders stage by stage or
+// cancel them, print claim stubs and receipts, and open the laundry tools.
+// Who may operate and who may manage the set-up is the view model's answer;
+// viewers and auditors see the board and the details only.
+//
+// The screen loads once shown and rebuilds once a minute (minuteTick), so a
+// completed order leaves the board at its auto-remove time without a reload.
+class LaundryScreen : public PageScaffold {
+    Q_OBJECT
+public:
+    // What other laundry views lend the screen; each may be left empty (the
+    // entry does nothing, the compact card is the screen's own).
+    struct Hooks {
+        std::function<void(LaundryScreen& screen, const std::optional<LaundryOrder>& order)> openOrderDialog{};
+        std::function<void(LaundryScreen& screen, const LaundryOrder& order)> openOrderDetails{};
+        // The compact card of the tab pages and the history sheet.
+        std::function<QWidget*(LaundryScreen& screen, const LaundryOrder& order, QWidget* parent)> compactCard{};
+        std::function<void(LaundryScreen& screen)> openSmsSettings{};
+        std::function<void(LaundryScreen& screen)> openServices{};
+        std::function<void(LaundryScreen& screen)> openSupplies{};
+        std::function<void(LaundryScreen& screen)> openResetSetup{};
+        std::function<void(LaundryScreen& screen)> loadSampleSetup{};
+    };
+    struct Dependencies {
+        LaundryViewModel* laundry = nullptr;
+        LaundryRegisterContext registerContext{};
+        LaundryTicketPrinter::Dependencies printing{};
+        // Stores the SMS settings row (the board setting lives there).
+        std::function<void(const LaundrySmsSettings& settings)> saveSmsSettings{};
+        const Clock* clock = nullptr;  // default: Clock::system()
+        // Asks and waits: the index of the button chosen, -1 when dismissed
+        // (default: a question box).
+        std::function<int(QWidget*, const QString& title, const QString& text, const QStringList& buttons)> ask{};
+        std::function<void(const QString& route)> openRoute{};
+        std::function<void()> logout{};
+        Hooks hooks{};
+    };
+    explicit LaundryScreen(Dependencies deps, QWidget* parent = nullptr);
+    ~LaundryScreen() override;
+
+    LaundryViewModel& laundry() const { return *deps_.laundry; }
+    // Loads everything; a failure shows the error view with "Retry".
+    void reload();
+    // The once-a-minute rebuild.
+    void minuteTick();
+    QTimer* minuteTimer() const { return timer_; }
+
+    // The flows of a card.
+    void moveOrder(const LaundryOrder& order, const QString& target);
+    void confirmCancel(const LaundryOrder& order);
+    void printOrder(const LaundryOrder& order, bool finalReceipt);
+    void runTool(const QString& key);
+    bool isMoving(const QString& orderId) const { return moving_.contains(orderId); }
+    // Marks a move or payment of the order as running (the card's buttons
+    // wait) or done, for the order views that run one themselves.
+    void setMoving(const QString& orderId, bool running);
+    bool isPrinting(const QString& key) const { return printer_.isPrinting(key); }
+
+    // The tools menu's entries for the signed-in user.
+    QList<laundry_board::ToolEntry> toolEntries() const;
+    ModalPanel* openDashboardSheet();
+    ModalPanel* openMonitoringSheet();
+    ModalPanel* openHistorySheet();
+    ModalPanel* openBoardSettings();
+    ModalPanel* openRegisterSheet();
+
+    // What is shown: "loading", "error", "board" or "tabs".
+    QString shownBody() const;
+    // How many times the board or the tabs were built (a tick that changes
+    // nothing builds nothing).
+    int buildCount() const { return builds_; }
+    AppButton* toolsButton() const { return tools_; }
+    AppButton* newOrderButton() const { return newOrder_; }
+    AppButton* floatingNewOrder() const { return fab_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild(bool force = true);
+    QStringList signature(int minutes, bool board) const;
+    QWidget* buildBoard();
+    QWidget* buildTabs();
+    QWidget* buildHeader(const laundry_board::BoardModel& board, QWidget* parent);
+    QWidget* buildColumn(const QString& stage, const QList<int>& orders, QWidget* parent);
+    QWidget* boardCard(const LaundryOrder& order, QWidget* parent);
+    QWidget* compactCard(const LaundryOrder& order, QWidget* parent);
+    QWidget* tabPage(const QString& key, QWidget* parent);
+    QWidget* dashboardView(QWidget* parent);
+    QWidget* monitoringView(QWidget* parent);
+    QWidget* historyView(QWidget* parent);
+    ModalPanel* toolSheet(const QString& name, const QString& title, std::function<QWidget*(QWidget*)> build,
+                          bool live);
+    void openNewOrder();
+    void openDetails(const LaundryOrder& order);
+    int ask(const QString& title, const QString& text, const QStringList& buttons);
+    QDateTime now() const;
+    int bodyWidth() const;
+
+    Dependencies deps_;
+    LaundryTicketPrinter printer_;
+    QSet<QString> moving_;
+    QTimer* timer_;
+    QStackedWidget* stack_;
+    QWidget* loading_;
+    QWidget* error_;
+    QLabel* errorText_;
+    QWidget* content_ = nullptr;
+    AppButton* tools_;
+    AppButton* newOrder_;
+    AppButton* fab_;
+    QString loadError_;
+    bool loadedOnce_ = false;
+    bool showingBoard_ = false;
+    int currentTab_ = 0;
+    int builds_ = 0;
+    QStringList lastSignature_;
+};
+
+}  // namespace qpos

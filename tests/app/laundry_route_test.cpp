@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "app/app_services.h"
+#include "app/quorvel_pos_app.h"
+#include "local_db/app_database.h"
+#include "presentation/screens/home/home_shell_screen.h"
+#include "presentation/screens/laundry/laundry_screen.h"
+#include "presentation/screens/reports/reports_center_screen.h"
+#include "presentation/shell/navigator.h"
+#include "support/admin_app.h"
+#include "support/event_loop.h"
+#include "viewmodels/laundry_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+#include "widgets/elided_label.h"
+
+using namespace qpos;
+
+namespace {
+
+void laundryShop(AppServices& services) {
+    services.database().execute(QStringLiteral("UPDATE settings SET enable_laundry_shop = 1"));
+    services.settings().loadSettings();
+    services.database().execute(
+        QStringLiteral("INSERT INTO laundry_services (id, name, price) VALUES ('s1', 'Wash', 50)"));
+}
+
+}  // namespace
+
+// With three orders held, one still owing 100, the reports center's laundry
+// report counts them and "Open Report" opens the laundry shop on its board.
+TEST(LaundryRoute, TheReportsCenterCountsTheOrdersAndOpensTheShop) {
+    test::AdminApp admin;
+    admin.app()->resize(1366, 768);
+    ASSERT_TRUE(admin.signIn());
+    AppServices& services = *admin.started.services;
+    laundryShop(services);
+    LaundryViewModel& laundry = services.laundryViewModel();
+    laundry.load();
+    for (int i = 1; i <= 3; ++i) {
+        LaundryOrder order;
+        order.orderNumber = QStringLiteral("L-%1").arg(i);
+        order.customerName = QStringLiteral("Bea");
+        order.quantity = 2;
+        order.paidAmount = i == 1 ? 0 : 100;
+        laundry.createOrder(order, laundry.services().first());
+    }
+    ASSERT_EQ(laundry.orders().size(), 3);
+
+    admin.app()->findChild<HomeShellScreen*>()->openGuardedRoute("/reports-center");
+    test::drainQueuedCalls();
+    auto* center = admin.app()->findChild<ReportsCenterScreen*>();
+    ASSERT_NE(center, nullptr);
+    center->select(reports_center::ReportArea::laundry);
+    test::drainQueuedCalls();
+    auto* orders = center->findChild<ElidedLabel*>("reportsCenterFigure-Orders");
+    auto* unpaid = center->findChild<ElidedLabel*>("reportsCenterFigure-Unpaid");
+    ASSERT_TRUE(orders && unpaid);
+    EXPECT_EQ(orders->text(), "3");
+    EXPECT_EQ(unpaid->text(), "1");
+    auto* open = center->findChild<QPushButton*>("reportsCenterOpen");
+    ASSERT_TRUE(open);
+    open->click();
+    test::drainQueuedCalls();
+    EXPECT_EQ(admin.nav().currentRoute(), "/laundry-shop");
+    auto* screen = admin.app()->findChild<LaundryScreen*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(admin.app()->findChild<QWidget*>(QStringLiteral("notAvailablePage")));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->shownBody() == "board"; }));
+    EXPECT_EQ(screen->toolEntries().size(), 12);
+}

@@ -1,0 +1,363 @@
+#include "presentation/screens/laundry/laundry_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "presentation/shifts/shift_test_support.h"
+#include "repositories/laundry_fixture.h"
+#include "services/thermal_printer_service.h"
+#include "support/fake_printing.h"
+#include "utils/clock.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/laundry_viewmodel.h"
+#include "widgets/app_button.h"
+#include "widgets/state_views.h"
+
+using namespace qpos;
+using namespace qpos::test;
+
+namespace {
+
+struct LaundryScreenTest : ::testing::Test, LaundryFixture {
+    DrawerUser clerk;
+    LaundryViewModel vm{*laundry, &clerk};
+    CashierShiftViewModel shifts{repo};
+    FakeClock screenClock{QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
+    FakePrinterLink link;
+    BluetoothPrinterService printer{{link}};
+    StoreSettings store;
+    std::optional<User> user;
+    QStringList asked;
+    int answer = 1;
+    QStringList routes;
+    int savedMinutes = -100;
+    QWidget host;
+    LaundryScreen* screen = nullptr;
+    LaundryService service;
+
+    void SetUp() override {
+        AppMessenger::reset();
+        AppMessenger::attachHost(&host);
+        clerk.id = "u-ana";
+        clerk.name = "Ana";
+        clerk.role = "laundry_cashier";
+        User u;
+        u.id = "u-ana";
+        u.name = "Ana";
+        u.role = "laundry_cashier";
+        user = u;
+        store.storeName = "Suds";
+        store.printerMacAddress = "AA:BB:CC:DD:EE:FF";
+        service = addService("s1", 30);
+        addSupply("det", "Liquid Detergent", "ml", 1000);
+    }
+    void TearDown() override {
+        delete screen;
+        AppMessenger::reset();
+    }
+
+    LaundryScreen& open(int width = 1366) {
+        LaundryScreen::Dependencies deps;
+        deps.laundry = &vm;
+        deps.registerContext = {&shifts, [this] { return user; }};
+        deps.printing.settings = [this] { return std::optional<StoreSettings>(store); };
+        deps.printing.printer = &printer;
+        deps.printing.visitCount = [this](const QString& id) { return laundry->customerOrderCount(id); };
+        deps.saveSmsSettings = [this](const LaundrySmsSettings& s) {
+            savedMinutes = s.completedAutoRemoveMinutes;
+            laundry->saveSmsSettings(s);
+            vm.load();
+        };
+        deps.clock = &screenClock;
+        deps.ask = [this](QWidget*, const QString& title, const QString&, const QStringList&) {
+            asked << title;
+            return answer;
+        };
+        deps.openRoute = [this](const QString& r) { routes << r; };
+        screen = new LaundryScreen(std::move(deps), &host);
+        host.resize(width, 768);
+        screen->resize(width, 768);
+        host.show();
+        screen->show();
+        QCoreApplication::processEvents();
+        screen->reload();
+        return *screen;
+    }
+    template <typename T = QWidget>
+    T* find(const QString& name) {
+        return screen ? screen->findChild<T*>(name) : nullptr;
+    }
+    bool shown(const QString& name) {
+        QWidget* w = find(name);
+        return w && !w->isHidden();
+    }
+    QString id(const QString& number) {
+        return sql().scalar("SELECT id FROM laundry_orders WHERE order_number = ?", {number}).toString();
+    }
+    void setStatus(const QString& number, const QString& status, const QString& completedAt = {}) {
+        sql().exec("UPDATE laundry_orders SET status = ?, completed_at = ? WHERE order_number = ?",
+                   {status, completedAt.isEmpty() ? QVariant() : QVariant(completedAt), number});
+    }
+    QString completedAgo(qint64 seconds) { return screenClock.now().addSecs(-seconds).toIso(); }
+    bool errorBar() {
+        QWidget* bar = AppMessenger::currentBar();
+        return bar && bar->property("barStyle").toString() == "error";
+    }
+};
+
+}  // namespace
+
+TEST_F(LaundryScreenTest, TheBoardFromSevenHundredAndTheTabsBelow) {
+    order(service, 2, 100, 100, "L-1");
+    sql().exec("UPDATE laundry_orders SET status = 'received'");
+    order(service, 1, 50, 50, "L-2");
+    setStatus("L-2", "claimed", completedAgo(60));
+    LaundryScreen& s = open(700);
+    ASSERT_EQ(s.shownBody(), "board");
+    const QString received = id("L-1");
+    auto* card = find(QStringLiteral("laundryCard-") + received);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(find(QStringLiteral("laundryColumn-new"))->isAncestorOf(card));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("laundryCardStage-") + received)->text(), "New");
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("laundryStageButton-") + received)->text(), "Start Washing");
+    const QString claimed = id("L-2");
+    EXPECT_TRUE(
+        find(QStringLiteral("laundryColumn-completed"))->isAncestorOf(find(QStringLiteral("laundryCard-") + claimed)));
+    EXPECT_FALSE(find(QStringLiteral("laundryStageButton-") + claimed));
+    EXPECT_FALSE(find(QStringLiteral("laundryCancelButton-") + claimed));
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("laundryPrintButton-") + claimed)->text(), "Reprint");
+    EXPECT_EQ(find<QLabel>("laundryColumnEmpty-ready")->text(), "No ready for pickup orders");
+    EXPECT_EQ(find<QLabel>("laundryColumnCount-completed")->text(), "1");
+
+    screen->resize(699, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.shownBody(), "tabs");
+    for (const char* tab : {"new", "processing", "ready", "completed", "unpaid"})
+        EXPECT_TRUE(find(QStringLiteral("laundryTab-") + tab)) << tab;
+    screen->resize(700, 768);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.shownBody(), "board");
+}
+
+TEST_F(LaundryScreenTest, MovesShowTheirMessageAndARefusalStaysPut) {
+    order(service, 2, 100, 100, "L-1");
+    order(service, 50, 2500, 0, "L-2");  // needs 1500 ml of a 1000 ml stock
+    LaundryScreen& s = open();
+    const QString first = id("L-1");
+    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryStageButton-") + first));
+    EXPECT_EQ(messageBarText(), "Order moved to Washing.");
+    EXPECT_FALSE(errorBar());
+    EXPECT_TRUE(
+        find(QStringLiteral("laundryColumn-washing"))->isAncestorOf(find(QStringLiteral("laundryCard-") + first)));
+    EXPECT_FALSE(s.isMoving(first));
+
+    const QString big = id("L-2");
+    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryStageButton-") + big));
+    EXPECT_TRUE(messageBarText().startsWith("Not enough stock for")) << messageBarText().toStdString();
+    EXPECT_TRUE(errorBar());
+    EXPECT_TRUE(find(QStringLiteral("laundryColumn-new"))->isAncestorOf(find(QStringLiteral("laundryCard-") + big)));
+
+    // Completing with a balance asks first; "Cancel" keeps the order where it is.
+    setStatus("L-2", "ready");
+    vm.load();
+    answer = 0;
+    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryStageButton-") + big));
+    EXPECT_EQ(asked, QStringList{"Unpaid Balance"});
+    EXPECT_EQ(laundry->getOrder(big)->status, "ready");
+    // Cancelling asks "Cancel Laundry Order".
+    answer = 1;
+    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryCancelButton-") + big));
+    EXPECT_EQ(asked.last(), "Cancel Laundry Order");
+    EXPECT_EQ(laundry->getOrder(big)->status, "cancelled");
+    EXPECT_EQ(messageBarText(), "Order cancelled.");
+}
+
+TEST_F(LaundryScreenTest, ViewersSeeTheBoardAndDetailsOnly) {
+    order(service, 2, 100, 0, "L-1");
+    clerk.role = "viewer";
+    LaundryScreen& s = open();
+    const QString o = id("L-1");
+    EXPECT_TRUE(find(QStringLiteral("laundryViewDetailsButton-") + o));
+    for (const char* name :
+         {"laundryStageButton-", "laundryCancelButton-", "laundryPrintButton-", "laundryDetailsButton-"})
+        EXPECT_FALSE(find(QString::fromLatin1(name) + o)) << name;
+    EXPECT_FALSE(s.newOrderButton()->isEnabled());
+    EXPECT_FALSE(s.floatingNewOrder()->isEnabled());
+    EXPECT_FALSE(find("laundryHeaderNewOrder"));
+    s.moveOrder(*laundry->getOrder(o), "washing");
+    EXPECT_EQ(laundry->getOrder(o)->status, "new");
+}
+
+TEST_F(LaundryScreenTest, CompletedOrdersLeaveTheBoardOnTheMinuteTick) {
+    order(service, 2, 100, 100, "L-1");
+    setStatus("L-1", "completed", completedAgo(14 * 60 + 59));
+    order(service, 2, 100, 100, "L-2");
+    setStatus("L-2", "completed", "not a time");
+    order(service, 2, 100, 100, "L-3");
+    setStatus("L-3", "completed", completedAgo(3600));
+    sql().exec("UPDATE laundry_orders SET keep_on_board = 1 WHERE order_number = 'L-3'");
+    LaundryScreen& s = open();
+    const QString soon = id("L-1");
+    EXPECT_TRUE(find(QStringLiteral("laundryCard-") + soon));
+    const int builds = s.buildCount();
+    s.minuteTick();
+    EXPECT_EQ(s.buildCount(), builds);  // nothing changed: nothing built
+
+    screenClock.advance(std::chrono::seconds(1));
+    s.minuteTick();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find(QStringLiteral("laundryCard-") + soon));
+    EXPECT_TRUE(find(QStringLiteral("laundryCard-") + id("L-2")));
+    EXPECT_TRUE(find(QStringLiteral("laundryCard-") + id("L-3")));
+    EXPECT_EQ(find<QLabel>("laundryColumnCount-completed")->text(), "2");
+
+    // The narrow "Completed" tab follows the same rule; the history still lists it.
+    screen->resize(500, 768);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(clickButton(&s, "laundryTab-completed"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find(QStringLiteral("laundryCompactCard-") + soon));
+    EXPECT_TRUE(find(QStringLiteral("laundryCompactCard-") + id("L-2")));
+    ModalPanel* history = s.openHistorySheet();
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->findChild<QWidget*>(QStringLiteral("laundryCompactCard-") + soon));
+    EXPECT_FALSE(history->findChild<QWidget*>("laundryHistory-Cancelled"));
+}
+
+TEST_F(LaundryScreenTest, TheTabsListUnpaidAndSayWhenEmpty) {
+    order(service, 2, 100, 0, "L-1");
+    setStatus("L-1", "cancelled");
+    LaundryScreen& s = open(390);
+    ASSERT_EQ(s.shownBody(), "tabs");
+    ASSERT_TRUE(clickButton(&s, "laundryTab-unpaid"));
+    QCoreApplication::processEvents();
+    auto* empty = find<EmptyState>("laundryTabEmpty-unpaid");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->titleLabel()->text(), "No unpaid / partial orders");
+    order(service, 2, 100, 99.98, "L-2");
+    vm.load();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(find(QStringLiteral("laundryCompactCard-") + id("L-2")));
+}
+
+TEST_F(LaundryScreenTest, BoardSettingsOpenOnTheStoredMinutes) {
+    clerk.role = "manager";
+    LaundrySmsSettings sms = laundry->getSmsSettings();
+    sms.completedAutoRemoveMinutes = 45;
+    laundry->saveSmsSettings(sms);
+    LaundryScreen& s = open();
+    ModalPanel* panel = s.openBoardSettings();
+    ASSERT_TRUE(panel);
+    auto* combo = panel->findChild<QComboBox*>("laundryAutoRemoveCombo");
+    EXPECT_EQ(combo->currentText(), "Custom minutes");
+    EXPECT_EQ(fieldEdit(panel, "laundryCustomMinutesField")->text(), "45");
+    fieldEdit(panel, "laundryCustomMinutesField")->clear();
+    ASSERT_TRUE(clickButton(panel, "laundryBoardSettingsSave"));
+    EXPECT_EQ(savedMinutes, 45);
+
+    sms.completedAutoRemoveMinutes = 0;
+    laundry->saveSmsSettings(sms);
+    vm.load();
+    panel = s.openBoardSettings();
+    EXPECT_EQ(panel->findChild<QComboBox*>("laundryAutoRemoveCombo")->currentText(), "Off");
+
+    clerk.role = "cashier";
+    EXPECT_FALSE(s.openBoardSettings());
+    QStringList labels;
+    for (const auto& e : s.toolEntries()) labels << e.label;
+    for (const char* hidden : {"Services", "Supplies", "Board Settings", "SMS Settings", "Reset Laundry Setup"})
+        EXPECT_FALSE(labels.contains(hidden)) << hidden;
+}
+
+TEST_F(LaundryScreenTest, PrintingReportsItsOutcome) {
+    order(service, 2, 100, 0, "L-1");
+    LaundryScreen& s = open();
+    const QString o = id("L-1");
+    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryPrintButton-") + o));
+    EXPECT_EQ(messageBarText(), "Laundry claim stub printed.");
+    ASSERT_EQ(link.writes.size(), 1);
+    link.writeSucceeds = false;
+    AppMessenger::reset();
+    AppMessenger::attachHost(&host);
+    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryPrintButton-") + o));
+    EXPECT_EQ(messageBarText(), "Unable to print. Please check printer connection.");
+    // No printer that connects: the prompt, and "Set Up Printer" opens its screen.
+    link.connected = false;
+    link.nextConnect = LinkConnectOutcome::refused();
+    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryPrintButton-") + o));
+    EXPECT_EQ(asked.last(), "Printer Setup");
+    EXPECT_EQ(routes, QStringList{"/printer-setup"});
+}
+
+TEST_F(LaundryScreenTest, TheRegisterOpensCountsAndCloses) {
+    LaundryScreen& s = open();
+    ModalPanel* sheet = s.openRegisterSheet();
+    ASSERT_TRUE(sheet);
+    auto status = [&] { return sheet->findChild<QLabel*>("laundryRegisterStatus")->text(); };
+    EXPECT_EQ(status(), "Register Closed");
+
+    ASSERT_TRUE(clickButton(sheet, "laundryOpenRegisterButton"));
+    ModalPanel* dialog = openPanel("laundryOpenRegister");
+    ASSERT_TRUE(dialog);
+    fieldEdit(dialog, "laundryOpeningCashField")->setText("1,0");
+    ASSERT_TRUE(clickButton(dialog, "laundryOpenRegisterConfirm"));
+    EXPECT_EQ(messageBarText(), "Enter a valid opening cash amount.");
+    EXPECT_FALSE(shifts.hasActiveShift());
+    fieldEdit(dialog, "laundryOpeningCashField")->clear();
+    ASSERT_TRUE(clickButton(dialog, "laundryOpenRegisterConfirm"));
+    EXPECT_EQ(messageBarText(), "Register opened.");
+    ASSERT_TRUE(shifts.hasActiveShift());
+    EXPECT_EQ(shifts.activeShift()->openingCash, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status(), "Register Open");
+    EXPECT_EQ(sheet->findChild<QLabel*>("laundryRegisterLine-Opening Cash")->text(), "PHP 0.00");
+
+    ASSERT_TRUE(clickButton(sheet, "laundryCashInButton"));
+    dialog = openPanel("laundryCashMovement");
+    ASSERT_TRUE(dialog);
+    fieldEdit(dialog, "laundryCashAmountField")->setText("0");
+    ASSERT_TRUE(clickButton(dialog, "laundryCashMovementConfirm"));
+    EXPECT_EQ(messageBarText(), "Amount must be greater than zero.");
+
+    ASSERT_TRUE(clickButton(sheet, "laundryCloseRegisterButton"));
+    dialog = openPanel("laundryCloseRegister");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(clickButton(dialog, "laundryCloseRegisterConfirm"));
+    EXPECT_EQ(messageBarText(), "Closing cash cannot be negative.");
+    EXPECT_TRUE(shifts.hasActiveShift());
+
+    ASSERT_TRUE(clickButton(sheet, "laundryCloseRegisterButton"));
+    dialog = openPanel("laundryCloseRegister");
+    fieldEdit(dialog, "laundryActualCashField")->setText("0");
+    ASSERT_TRUE(clickButton(dialog, "laundryCloseRegisterConfirm"));
+    EXPECT_EQ(messageBarText(), "Register closed.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status(), "Register Closed");
+
+    // With nobody signed in "Open Register" opens nothing.
+    user.reset();
+    ASSERT_TRUE(clickButton(sheet, "laundryOpenRegisterButton"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(openPanel("laundryOpenRegister"));
+}
+
+TEST_F(LaundryScreenTest, AFailedLoadShowsAnErrorWithARetry) {
+    order(service, 2, 100, 0, "L-1");
+    sql().exec("ALTER TABLE laundry_supply_logs RENAME TO laundry_supply_logs_gone");
+    LaundryScreen& s = open();
+    EXPECT_EQ(s.shownBody(), "error");
+    // The dashboard says so instead of waiting for ever.
+    ModalPanel* dash = s.openDashboardSheet();
+    ASSERT_TRUE(dash);
+    EXPECT_TRUE(dash->findChild<QWidget*>("laundryDashboardError"));
+    EXPECT_FALSE(dash->findChild<QWidget*>("laundryDashboardProgress"));
+    dash->reject();
+
+    sql().exec("ALTER TABLE laundry_supply_logs_gone RENAME TO laundry_supply_logs");
+    ASSERT_TRUE(clickButton(&s, "laundryRetryButton"));
+    EXPECT_EQ(s.shownBody(), "board");
+    dash = s.openDashboardSheet();
+    EXPECT_TRUE(dash->findChild<QWidget*>("laundryDashboardTiles"));
+}
