@@ -9,6 +9,7 @@
 #include "services/electronics_document_pdf_service.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
+#include "utils/shown_text.h"
 
 namespace qpos {
 
@@ -92,7 +93,7 @@ QString ElectronicsViewModel::save(const Record& record, const Save& store) {
     try {
         store(record);
     } catch (const std::exception& e) {
-        const QString message = errorText(e);
+        const QString message = shownErrorText(e);
         qCWarning(lcUi).noquote() << "Electronics save failed:" << message;
         return message.isEmpty() ? QStringLiteral("The record could not be saved.") : message;
     }
