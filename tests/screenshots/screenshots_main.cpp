@@ -19,6 +19,7 @@
 #include "customers_shots.h"
 #include "dashboard_shots.h"
 #include "document_shots.h"
+#include "electronics_shots.h"
 #include "first_use_shots.h"
 #include "frame_shots.h"
 #include "home_shots.h"
@@ -56,8 +57,8 @@
 #include "stock_transfer_shots.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
-#include "sync_center_shots.h"
 #include "sync_account_shots.h"
+#include "sync_center_shots.h"
 #include "users_shots.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
         {"sync-center", renderSyncCenterShots},
         {"local-host", renderLocalHostShots},
         {"sync-account", renderSyncAccountShots},
+        {"electronics", renderElectronicsShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
