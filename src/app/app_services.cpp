@@ -20,6 +20,8 @@
 #include "repositories/electronics_repository.h"
 #include "services/sync/electronics_backend_link.h"
 
+#include "viewmodels/electronics_viewmodel.h"
+
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -915,6 +917,19 @@ ElectronicsRepository& AppServices::electronics() {
         electronics_ = std::make_unique<ElectronicsRepository>(std::move(deps));
     }
     return *electronics_;
+}
+
+ElectronicsViewModel* AppServices::makeElectronicsViewModel(QObject* parent) {
+    ElectronicsRepository& repository = electronics();
+    ElectronicsViewModel::Dependencies deps = ElectronicsViewModel::over(repository);
+    deps.storeSettings = [this] { return settings().settings(); };
+    deps.print = printService_.get();
+    deps.user = permissionChecker_.get();
+    deps.moduleEnabled = [this] {
+        const ModuleFlags flags = ModuleFlags::of(settingsRepository_->getSettings());
+        return ModuleVisibility::electronics(auth().isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
+    };
+    return new ElectronicsViewModel(std::move(deps), parent);
 }
 
 CorrectionService& AppServices::corrections() {

@@ -58,6 +58,7 @@ class EInvoiceDocumentService;
 class EInvoiceExportQueue;
 class ElectronicsBackendLink;
 class ElectronicsRepository;
+class ElectronicsViewModel;
 class ExpiryRepository;
 class ExpiryViewModel;
 class QueueingRepository;
@@ -354,6 +355,11 @@ public:
     // The backend side of sign-in and pairing, and the backend user pull.
     BackendLoginService& backendLogin() { return *backendLogin_; }
     BackendUserSync& backendUserSync() { return *backendUserSync_; }
+
+    // A new state of the electronics screen over the electronics records,
+    // the store settings, the office printer and the signed-in user; one per
+    // opened screen, owned by `parent`.
+    ElectronicsViewModel* makeElectronicsViewModel(QObject* parent);
 
 private:
     void startScheduledBackup();

@@ -30,6 +30,7 @@
 #include "presentation/screens/customers/customer_form_screen.h"
 #include "presentation/screens/dashboard/dashboard_screen.h"
 #include "presentation/screens/einvoice/einvoice_center_screen.h"
+#include "presentation/screens/electronics/electronics_screen.h"
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/inspection/inspection_mode_screen.h"
 #include "presentation/screens/inventory/expiry_tracking_screen.h"
@@ -106,6 +107,7 @@
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
+#include "viewmodels/electronics_viewmodel.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/laundry_viewmodel.h"
@@ -691,6 +693,17 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
                 });
             };
             return new ComplianceCommandCenterScreen(std::move(deps));
+        });
+        // The electronics and appliances screen, with a state of its own per opening.
+        navigator_->setScreenFactory(routes::electronics, [this](const QVariant&) -> QWidget* {
+            ElectronicsScreen::Dependencies deps;
+            deps.products = &services_->productViewModel();
+            deps.can = [this](const QString& key) { return services_->auth().can(key); };
+            deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+            deps.electronics = services_->makeElectronicsViewModel(nullptr);
+            auto* screen = new ElectronicsScreen(deps);
+            deps.electronics->setParent(screen);
+            return screen;
         });
         // The theme follows the settings: loaded, saved, or switched on this device.
         auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };

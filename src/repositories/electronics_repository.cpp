@@ -296,6 +296,9 @@ void ElectronicsRepository::runExchangeRound() {
 namespace {
 QString compactStamp(const QDateTime& now) { return now.toString(QStringLiteral("yyyyMMddHHmmss")); }
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+// The status that hands a claim or a repaired device back to the customer;
+// its first save stamps releasedAt, which the documents print.
+const QString kReleased = QStringLiteral("released");
 }  // namespace
 
 template <typename R>
@@ -326,6 +329,7 @@ ElectronicsWarrantyClaim ElectronicsRepository::saveWarrantyClaim(ElectronicsWar
         claim.claimNumber = uniqueNumber(kClaimTable, QStringLiteral("claim_number"),
                                          QStringLiteral("WC-") + compactStamp(at.toDateTime()));
     if (isBlank(claim.receivedAt)) claim.receivedAt = now;
+    if (claim.status == kReleased && isBlank(claim.releasedAt)) claim.releasedAt = now;
     upsert(kClaimTable, electronics_columns::warrantyClaims(), claim.toMap());
     post(kWarrantyClaimsPath, orderedJsonText(claim.toBackendMap(), electronics_columns::warrantyClaims()));
     return claim;
@@ -348,6 +352,7 @@ ElectronicsRepairJob ElectronicsRepository::saveRepairJob(ElectronicsRepairJob j
         job.jobNumber = uniqueNumber(kRepairTable, QStringLiteral("job_number"),
                                      QStringLiteral("RJ-") + compactStamp(at.toDateTime()));
     if (isBlank(job.receivedAt)) job.receivedAt = now;
+    if (job.status == kReleased && isBlank(job.releasedAt)) job.releasedAt = now;
     job.balance = repairBalance(job);
     upsert(kRepairTable, electronics_columns::repairJobs(), job.toMap());
     post(kRepairJobsPath, orderedJsonText(job.toBackendMap(), electronics_columns::repairJobs()));

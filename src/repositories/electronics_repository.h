@@ -89,10 +89,12 @@ public:
     ElectronicsSerialItem saveSerialItem(ElectronicsSerialItem item);
     // A blank number becomes "WC-" and the local time as yyyyMMddHHmmss
     // ("-2", "-3", ... when that number is on file already); a blank
-    // receivedAt becomes now.
+    // receivedAt becomes now; the first save "released" stamps releasedAt
+    // (kept on later saves).
     ElectronicsWarrantyClaim saveWarrantyClaim(ElectronicsWarrantyClaim claim);
     // "RJ-" numbers as above. A balance above 0 is kept; otherwise it is the
-    // fees and parts less the paid amount, in centavos, never below 0.
+    // fees and parts less the paid amount, in centavos, never below 0. The
+    // first save "released" stamps releasedAt, as for a claim.
     ElectronicsRepairJob saveRepairJob(ElectronicsRepairJob job);
     static double repairBalance(const ElectronicsRepairJob& job);
     // "TI-" numbers as above; the first save "listed" stamps listedAt, the

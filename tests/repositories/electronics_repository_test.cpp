@@ -99,6 +99,34 @@ TEST(ElectronicsRepository, ATradeInIsStampedOnceWhenListedAndSold) {
     EXPECT_EQ(trade.receivedAt, "2026-12-16T09:05:07.000");
 }
 
+TEST(ElectronicsRepository, AClaimOrRepairIsStampedOnceWhenReleased) {
+    ElectronicsFixture f;
+    ElectronicsWarrantyClaim claim;
+    ElectronicsRepairJob job;
+    claim.status = job.status = "ready";
+    claim = f.repo.saveWarrantyClaim(claim);
+    job = f.repo.saveRepairJob(job);
+    EXPECT_TRUE(claim.releasedAt.isEmpty());
+    EXPECT_TRUE(job.releasedAt.isEmpty());
+    f.clock.advance(std::chrono::hours(2));
+    claim.status = job.status = "released";
+    claim = f.repo.saveWarrantyClaim(claim);
+    job = f.repo.saveRepairJob(job);
+    EXPECT_EQ(claim.releasedAt, "2026-12-16T11:05:07.000");
+    EXPECT_EQ(job.releasedAt, "2026-12-16T11:05:07.000");
+    EXPECT_EQ(f.row("electronics_repair_jobs", job.id).value("released_at").toString(), job.releasedAt);
+    f.clock.advance(std::chrono::hours(1));
+    claim = f.repo.saveWarrantyClaim(claim);
+    job = f.repo.saveRepairJob(job);
+    EXPECT_EQ(claim.releasedAt, "2026-12-16T11:05:07.000") << "kept on later saves";
+    EXPECT_EQ(job.releasedAt, "2026-12-16T11:05:07.000");
+    // A time the record already carries (from the backend) is kept.
+    ElectronicsRepairJob pulled;
+    pulled.status = "released";
+    pulled.releasedAt = "2026-12-01T08:00:00.000";
+    EXPECT_EQ(f.repo.saveRepairJob(pulled).releasedAt, "2026-12-01T08:00:00.000");
+}
+
 TEST(ElectronicsRepository, TheFirstLoadSeedsTheThreeTemplates) {
     ElectronicsFixture f;
     const ElectronicsSnapshot first = f.repo.load();

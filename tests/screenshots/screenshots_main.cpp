@@ -19,6 +19,7 @@
 #include "customers_shots.h"
 #include "dashboard_shots.h"
 #include "document_shots.h"
+#include "electronics_shots.h"
 #include "first_use_shots.h"
 #include "frame_shots.h"
 #include "home_shots.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
         {"local-host", renderLocalHostShots},
         {"sync-account", renderSyncAccountShots},
         {"laundry", renderLaundryShots},
+        {"electronics", renderElectronicsShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {

@@ -41,4 +41,5 @@ set(QPOS_TEST_SUPPORT_ui
   shell_fixture.cpp shell_fixture.h
   printer_setup_fixture.cpp printer_setup_fixture.h
   theme_scope.h
-  test_main.cpp)
+  test_main.cpp
+  electronics_fixture.h)
