@@ -54,6 +54,7 @@
 #include "settings_shots.h"
 #include "shift_shots.h"
 #include "stock_transfer_shots.h"
+#include "laundry_setup_shots.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
 #include "sync_center_shots.h"
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
         {"sync-center", renderSyncCenterShots},
         {"local-host", renderLocalHostShots},
         {"sync-account", renderSyncAccountShots},
+        {"laundry-setup", renderLaundrySetupShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
