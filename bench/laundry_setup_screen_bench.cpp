@@ -34,9 +34,10 @@ struct LaundrySupplyShop {
         db->execute(QStringLiteral("DELETE FROM branches"));
         db->transaction([&] {
             for (int b = 0; b < kBranches; ++b)
-                db->execute(QStringLiteral("INSERT INTO branches (id, name, code, status, created_at, updated_at) "
-                                           "VALUES (?, ?, ?, 'active', 'x', 'x')"),
-                            {QStringLiteral("b%1").arg(b), QStringLiteral("Branch %1").arg(b), QStringLiteral("B%1").arg(b)});
+                db->execute(
+                    QStringLiteral("INSERT INTO branches (id, name, code, status, created_at, updated_at) "
+                                   "VALUES (?, ?, ?, 'active', 'x', 'x')"),
+                    {QStringLiteral("b%1").arg(b), QStringLiteral("Branch %1").arg(b), QStringLiteral("B%1").arg(b)});
             for (int i = 0; i < kSupplies; ++i) {
                 const QString id = QStringLiteral("sup-%1").arg(i);
                 db->execute(QStringLiteral("INSERT INTO laundry_supplies (id, name, unit, stock_qty, low_stock_level, "

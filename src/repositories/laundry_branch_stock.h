@@ -20,8 +20,7 @@ public:
     // One map per active branch, by name ("branch_id", "branch_name",
     // "branch_code", "quantity", "low_stock_level", "is_active"); a branch
     // without a balance gets the default quantity when it is the first, else 0.
-    virtual QList<QVariantMap> assignments(const QString& supplyId, double defaultLowStock,
-                                           double defaultQuantity) = 0;
+    virtual QList<QVariantMap> assignments(const QString& supplyId, double defaultLowStock, double defaultQuantity) = 0;
     // Replaces the supply's branch balances by the maps with a branch id.
     virtual void saveAssignments(const QList<QVariantMap>& assignments, const QString& supplyId) = 0;
 };

@@ -697,8 +697,10 @@ LaundryRepository::SampleLoad LaundryRepository::loadSampleSetup() {
         }
         if (!haveSupplies) {
             const QList<QVariantMap> rows{
-                sampleSupply(newId(), "Liquid Detergent", "ml", 1000), sampleSupply(newId(), "Fabcon", "ml", 1000),
-                sampleSupply(newId(), "Bleach", "ml", 500),           sampleSupply(newId(), "Plastic Bag", "pcs", 25),
+                sampleSupply(newId(), "Liquid Detergent", "ml", 1000),
+                sampleSupply(newId(), "Fabcon", "ml", 1000),
+                sampleSupply(newId(), "Bleach", "ml", 500),
+                sampleSupply(newId(), "Plastic Bag", "pcs", 25),
                 sampleSupply(newId(), "Laundry Tag", "pcs", 25),
             };
             for (const QVariantMap& row : rows)
@@ -715,9 +717,11 @@ void LaundryRepository::resetSetup(bool clearServices, bool clearSupplies, const
         int services = 0;
         int supplies = 0;
         if (clearServices)
-            services = deps_.db.execute(QStringLiteral("UPDATE laundry_services SET is_active = 0 WHERE is_active = 1"));
+            services =
+                deps_.db.execute(QStringLiteral("UPDATE laundry_services SET is_active = 0 WHERE is_active = 1"));
         if (clearSupplies)
-            supplies = deps_.db.execute(QStringLiteral("UPDATE laundry_supplies SET is_active = 0 WHERE is_active = 1"));
+            supplies =
+                deps_.db.execute(QStringLiteral("UPDATE laundry_supplies SET is_active = 0 WHERE is_active = 1"));
         if (deps_.audit) {
             AuditRecordOptions options = by;
             options.afterValue = QVariantMap{{QStringLiteral("clear_services"), clearServices},

@@ -14,9 +14,7 @@ const QString kBullet = QStringLiteral(" \u2022 ");
 
 QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
 
-bool sameText(const QString& a, const QString& b) {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
+bool sameText(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
 const LaundrySupply* supplyFor(const QList<LaundrySupply>& supplies, const QString& id) {
     for (const LaundrySupply& s : supplies)
@@ -47,7 +45,7 @@ std::optional<QString> readField(const QString& text, const char* label, double&
 // ---- supplies -------------------------------------------------------------------
 
 QStringList supplyUnits() {
-    return {QStringLiteral("mL"),  QStringLiteral("L"),   QStringLiteral("g"),      QStringLiteral("kg"),
+    return {QStringLiteral("mL"),  QStringLiteral("L"),     QStringLiteral("g"),   QStringLiteral("kg"),
             QStringLiteral("pcs"), QStringLiteral("scoop"), QStringLiteral("cap"), QStringLiteral("sachet"),
             QStringLiteral("bar"), QStringLiteral("drops"), QStringLiteral("oz")};
 }
@@ -160,7 +158,7 @@ QString pricingLabel(const QString& pricingType) {
 
 QString billingLabel(const QString& billingMode) {
     return billingMode == QLatin1String("round_up_weight") ? QStringLiteral("Fixed / Round Up")
-                                                            : QStringLiteral("Actual / Range");
+                                                           : QStringLiteral("Actual / Range");
 }
 
 QString serviceSubtitle(const LaundryService& service) {
@@ -250,16 +248,17 @@ PricingPreview pricingPreview(const ServiceForm& form, const QList<LaundrySupply
     p.supplyCost = roundMoney(cost);
     p.total = roundMoney(rate + p.supplyCost);
     const bool perKilo = form.pricingType != QLatin1String("fixed") && form.pricingType != laundry_vocab::perPiece();
-    p.title = QStringLiteral("Pricing Preview (") +
-              (form.pricingType == QLatin1String("fixed") ? QStringLiteral("per order") : basisWords(form.pricingType)) +
-              QLatin1Char(')');
+    p.title =
+        QStringLiteral("Pricing Preview (") +
+        (form.pricingType == QLatin1String("fixed") ? QStringLiteral("per order") : basisWords(form.pricingType)) +
+        QLatin1Char(')');
     p.lines.append({QStringLiteral("Base Service Price"), AppFormatters::currency(rate)});
     if (perKilo) {
         p.lines.append({QStringLiteral("Minimum Charge"), AppFormatters::currency(minimumCharge)});
-        p.lines.append({QStringLiteral("Billing"),
-                        (form.billingMode == QLatin1String("round_up_weight") ? QStringLiteral("Fixed / Round Up from ")
-                                                                              : QStringLiteral("Actual / Range from ")) +
-                            AppFormatters::quantity(minimumWeight) + QStringLiteral(" kg")});
+        p.lines.append({QStringLiteral("Billing"), (form.billingMode == QLatin1String("round_up_weight")
+                                                        ? QStringLiteral("Fixed / Round Up from ")
+                                                        : QStringLiteral("Actual / Range from ")) +
+                                                       AppFormatters::quantity(minimumWeight) + QStringLiteral(" kg")});
     }
     p.lines.append({QStringLiteral("Included Supply Cost"), AppFormatters::currency(p.supplyCost)});
     p.lines.append({QStringLiteral("Computed Service Total Preview"), AppFormatters::currency(p.total)});

@@ -139,7 +139,7 @@ struct PreviewLine {
     QString value{};
 };
 struct PricingPreview {
-    QString title{};            // "Pricing Preview (per kilo)"
+    QString title{};             // "Pricing Preview (per kilo)"
     QList<PreviewLine> lines{};  // label and shown amount (or billing text)
     double supplyCost = 0;       // one unit's priced supplies
     double total = 0;            // rate + supply cost

@@ -51,11 +51,21 @@ void renderLaundrySetupShots(const QString& folder, const QString& suffix) {
         f.addService(QStringLiteral("s2"), QStringLiteral("Comforter"), QStringLiteral("fixed"), 250);
         f.addService(QStringLiteral("s3"), QStringLiteral("Iron / Press"), QStringLiteral("per_piece"), 25);
         test::insertRow(f.db.instance(), QStringLiteral("laundry_recipes"),
-                  {{"id", "r1"}, {"product_id", "s1"}, {"supply_id", "det"}, {"quantity_per_unit", 12},
-                   {"variant_name", "per_kilo|washing"}, {"usage_basis", "per_kilo"}, {"usage_stage", "washing"}});
+                        {{"id", "r1"},
+                         {"product_id", "s1"},
+                         {"supply_id", "det"},
+                         {"quantity_per_unit", 12},
+                         {"variant_name", "per_kilo|washing"},
+                         {"usage_basis", "per_kilo"},
+                         {"usage_stage", "washing"}});
         test::insertRow(f.db.instance(), QStringLiteral("laundry_recipes"),
-                  {{"id", "r2"}, {"product_id", "s1"}, {"supply_id", "tag"}, {"quantity_per_unit", 1},
-                   {"variant_name", "per_order|ready"}, {"usage_basis", "per_order"}, {"usage_stage", "ready"}});
+                        {{"id", "r2"},
+                         {"product_id", "s1"},
+                         {"supply_id", "tag"},
+                         {"quantity_per_unit", 1},
+                         {"variant_name", "per_order|ready"},
+                         {"usage_basis", "per_order"},
+                         {"usage_stage", "ready"}});
         f.vm.load();
 
         QWidget host;

@@ -57,15 +57,27 @@ TEST(LaundrySetupRules, SupplySaves) {
     };
     const Case cases[] = {
         {"blank name", std::nullopt, {.name = "  "}, Outcome::ignore, {}},
-        {"same name and unit", std::nullopt, {.name = " fabcon", .unit = "ml"}, Outcome::refuse,
+        {"same name and unit",
+         std::nullopt,
+         {.name = " fabcon", .unit = "ml"},
+         Outcome::refuse,
          LaundryRepository::kDuplicateSupply},
         {"another unit", std::nullopt, {.name = "Fabcon", .unit = "L"}, Outcome::save, {}},
         {"its own name", active.first(), {.name = "Fabcon", .unit = "mL"}, Outcome::save, {}},
-        {"unreadable stock", std::nullopt, {.name = "Soap", .stock = "12abc"}, Outcome::refuse,
+        {"unreadable stock",
+         std::nullopt,
+         {.name = "Soap", .stock = "12abc"},
+         Outcome::refuse,
          "Current Stock must be a valid number."},
-        {"unreadable alert", std::nullopt, {.name = "Soap", .lowStock = "-1"}, Outcome::refuse,
+        {"unreadable alert",
+         std::nullopt,
+         {.name = "Soap", .lowStock = "-1"},
+         Outcome::refuse,
          "Low Stock Alert must be a valid number."},
-        {"unreadable cost", std::nullopt, {.name = "Soap", .cost = ""}, Outcome::refuse,
+        {"unreadable cost",
+         std::nullopt,
+         {.name = "Soap", .cost = ""},
+         Outcome::refuse,
          "Cost per Unit must be a valid number."},
     };
     for (const Case& c : cases) {
@@ -73,9 +85,8 @@ TEST(LaundrySetupRules, SupplySaves) {
         EXPECT_EQ(check.outcome, c.want) << c.what;
         EXPECT_EQ(check.message, c.message) << c.what;
     }
-    const SupplyCheck saved =
-        checkSupply({.name = " Soap ", .unit = "mL", .stock = "1,250.5", .lowStock = "10", .cost = "0.25"}, std::nullopt,
-                    active);
+    const SupplyCheck saved = checkSupply(
+        {.name = " Soap ", .unit = "mL", .stock = "1,250.5", .lowStock = "10", .cost = "0.25"}, std::nullopt, active);
     EXPECT_EQ(saved.record.id, "");
     EXPECT_EQ(saved.record.name, "Soap");
     EXPECT_EQ(saved.record.stockQty, 1250.5);
@@ -91,8 +102,7 @@ TEST(LaundrySetupRules, StockQuantities) {
         std::optional<double> want;
     };
     for (const Case& c : {Case{"", std::nullopt}, Case{"0", std::nullopt}, Case{"0.00", std::nullopt},
-                          Case{"-2", std::nullopt}, Case{"abc", std::nullopt}, Case{" 2.5 ", 2.5},
-                          Case{"1,000", 1000}})
+                          Case{"-2", std::nullopt}, Case{"abc", std::nullopt}, Case{" 2.5 ", 2.5}, Case{"1,000", 1000}})
         EXPECT_EQ(stockQuantity(c.text), c.want) << c.text;
     EXPECT_EQ(stockModes().first().value, "stock_in");
     EXPECT_EQ(stockModes().last().label, "Stock Out / Waste");
@@ -190,7 +200,8 @@ TEST(LaundrySetupRules, PricingPreview) {
         {"fixed",
          {.pricingType = "fixed", .rate = "250", .entries = {{.supplyId = "a", .quantity = "2"}}},
          "Pricing Preview (per order)",
-         {"Base Service Price=PHP 250.00", "Included Supply Cost=PHP 4.00", "Computed Service Total Preview=PHP 254.00"},
+         {"Base Service Price=PHP 250.00", "Included Supply Cost=PHP 4.00",
+          "Computed Service Total Preview=PHP 254.00"},
          false},
         {"a supply without cost",
          {.pricingType = "per_piece", .rate = "30", .entries = {{.supplyId = "z", .quantity = "5"}}},
@@ -219,16 +230,31 @@ TEST(LaundrySetupRules, ServiceSaves) {
     };
     const Case cases[] = {
         {"blank name", std::nullopt, {.name = " "}, Outcome::ignore, {}},
-        {"case and blanks", std::nullopt, {.name = "  wash & DRY "}, Outcome::refuse,
+        {"case and blanks",
+         std::nullopt,
+         {.name = "  wash & DRY "},
+         Outcome::refuse,
          LaundryRepository::kDuplicateService},
         {"its own name", active.first(), {.name = "wash & dry"}, Outcome::save, {}},
-        {"empty rate", std::nullopt, {.name = "Iron", .rate = ""}, Outcome::refuse,
+        {"empty rate",
+         std::nullopt,
+         {.name = "Iron", .rate = ""},
+         Outcome::refuse,
          "Default Rate must be a valid number."},
-        {"unreadable turnaround", std::nullopt, {.name = "Iron", .turnaround = "a day"}, Outcome::refuse,
+        {"unreadable turnaround",
+         std::nullopt,
+         {.name = "Iron", .turnaround = "a day"},
+         Outcome::refuse,
          "Default Turnaround Hours must be a valid number."},
-        {"unreadable minimum weight", std::nullopt, {.name = "Iron", .minimumWeight = "1kg"}, Outcome::refuse,
+        {"unreadable minimum weight",
+         std::nullopt,
+         {.name = "Iron", .minimumWeight = "1kg"},
+         Outcome::refuse,
          "Minimum Billable Weight must be a valid number."},
-        {"unreadable minimum charge", std::nullopt, {.name = "Iron", .minimumCharge = "--"}, Outcome::refuse,
+        {"unreadable minimum charge",
+         std::nullopt,
+         {.name = "Iron", .minimumCharge = "--"},
+         Outcome::refuse,
          "Minimum Charge must be a valid number."},
     };
     for (const Case& c : cases) {
@@ -237,8 +263,13 @@ TEST(LaundrySetupRules, ServiceSaves) {
         EXPECT_EQ(check.message, c.message) << c.what;
     }
 
-    ServiceForm form{.name = " Iron ", .pricingType = "per_piece", .rate = "80", .turnaround = "48",
-                     .minimumWeight = "2", .minimumCharge = "", .billingMode = "round_up_weight"};
+    ServiceForm form{.name = " Iron ",
+                     .pricingType = "per_piece",
+                     .rate = "80",
+                     .turnaround = "48",
+                     .minimumWeight = "2",
+                     .minimumCharge = "",
+                     .billingMode = "round_up_weight"};
     form.entries = {{.supplyId = "a", .quantity = "0"},
                     {.supplyId = "b", .quantity = "-1"},
                     {.supplyId = "c", .quantity = "abc"},
@@ -285,8 +316,9 @@ TEST(LaundrySetupRules, TheResetWantsThePhraseAndAChoice) {
         {"RESET LAUNDRY SETUP", true, true, true, false},   {"", true, true, false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(canReset({.clearServices = c.services, .clearSupplies = c.supplies, .confirmation = c.text,
-                            .busy = c.busy}),
-                  c.want)
+        EXPECT_EQ(
+            canReset(
+                {.clearServices = c.services, .clearSupplies = c.supplies, .confirmation = c.text, .busy = c.busy}),
+            c.want)
             << c.text << c.services << c.supplies << c.busy;
 }

@@ -18,12 +18,13 @@ namespace {
 // stock of the module inventory and an audit trail that records its calls.
 struct SetupShop : test::LaundryFixture {
     SetupShop() {
-        laundry = std::make_unique<LaundryRepository>(LaundryRepository::Dependencies{.db = db,
-                                                                                      .sales = laundrySales.get(),
-                                                                                      .deviceId = [this] { return device; },
-                                                                                      .clock = &sale.clock,
-                                                                                      .stock = &branchStock,
-                                                                                      .audit = &trail});
+        laundry =
+            std::make_unique<LaundryRepository>(LaundryRepository::Dependencies{.db = db,
+                                                                                .sales = laundrySales.get(),
+                                                                                .deviceId = [this] { return device; },
+                                                                                .clock = &sale.clock,
+                                                                                .stock = &branchStock,
+                                                                                .audit = &trail});
         vm = std::make_unique<LaundryViewModel>(*laundry, &owner);
         vm->revisions().follow(&refresh);
     }
@@ -40,9 +41,10 @@ struct SetupShop : test::LaundryFixture {
     }
     double balance(const QString& supply, const QString& branch) {
         return sql()
-            .scalar("SELECT quantity FROM module_branch_inventory_balances WHERE resource_id = ? AND branch_id = ? "
-                    "AND is_active = 1",
-                    {supply, branch})
+            .scalar(
+                "SELECT quantity FROM module_branch_inventory_balances WHERE resource_id = ? AND branch_id = ? "
+                "AND is_active = 1",
+                {supply, branch})
             .toDouble();
     }
     QStringList activeSupplies() {
@@ -87,8 +89,20 @@ TEST(LaundrySetup, ASupplySaveFindsItsRow) {
     };
     // Stored: "a" Fabcon mL active, "b" Bleach ml inactive.
     const Case cases[] = {
-        {"an inactive twin comes back in any case", "", " bleach ", "ML", true, nullptr, {"a:Fabcon:mL", "b:bleach:ML"}},
-        {"an active twin is a duplicate", "", "FABCON", "ml", true, LaundryRepository::kDuplicateSupply, {"a:Fabcon:mL"}},
+        {"an inactive twin comes back in any case",
+         "",
+         " bleach ",
+         "ML",
+         true,
+         nullptr,
+         {"a:Fabcon:mL", "b:bleach:ML"}},
+        {"an active twin is a duplicate",
+         "",
+         "FABCON",
+         "ml",
+         true,
+         LaundryRepository::kDuplicateSupply,
+         {"a:Fabcon:mL"}},
         {"another unit is another supply", "", "Fabcon", "pcs", true, nullptr, {"a:Fabcon:mL", "new-1:Fabcon:pcs"}},
         {"switching Active off takes it out of use", "a", "Fabcon", "mL", false, nullptr, {}},
         {"a rename never touches an inactive twin", "a", "Bleach", "ml", true, nullptr, {"a:Bleach:ml"}},
@@ -96,10 +110,8 @@ TEST(LaundrySetup, ASupplySaveFindsItsRow) {
     for (const Case& c : cases) {
         SetupShop s;
         int ids = 0;
-        s.laundry = std::make_unique<LaundryRepository>(
-            LaundryRepository::Dependencies{.db = s.db,
-                                            .uuid = [&ids] { return QStringLiteral("new-%1").arg(++ids); },
-                                            .stock = &s.branchStock});
+        s.laundry = std::make_unique<LaundryRepository>(LaundryRepository::Dependencies{
+            .db = s.db, .uuid = [&ids] { return QStringLiteral("new-%1").arg(++ids); }, .stock = &s.branchStock});
         s.addSupply("a", "Fabcon", "mL", 0);
         s.addSupply("b", "Bleach", "ml", 0);
         s.sql().exec("UPDATE laundry_supplies SET is_active = 0 WHERE id = 'b'");
@@ -158,9 +170,10 @@ TEST(LaundrySetup, StockUpdatesAreRefusedWithNothingWritten) {
         double wantBalance;
     };
     const Case cases[] = {
-        {"stock_in", 3, false, 7},  {"stock_out", 4, false, 0}, {"stock_out", 5, true, 4}, {"stock_in", 0, true, 4},
-        {"stock_in", -2, true, 4},  {"stock_out", -1, true, 4}, {"set", 9, true, 4},
-        {"stock_in", std::numeric_limits<double>::quiet_NaN(), true, 4},
+        {"stock_in", 3, false, 7}, {"stock_out", 4, false, 0},
+        {"stock_out", 5, true, 4}, {"stock_in", 0, true, 4},
+        {"stock_in", -2, true, 4}, {"stock_out", -1, true, 4},
+        {"set", 9, true, 4},       {"stock_in", std::numeric_limits<double>::quiet_NaN(), true, 4},
     };
     for (const Case& c : cases) {
         SetupShop s;
@@ -318,8 +331,8 @@ TEST(LaundrySetup, OnlyASignedInManagerChangesTheSetUp) {
         bool signedIn;
         bool allowed;
     };
-    const Case cases[] = {{"owner", true, true},    {"admin", true, true},    {"manager", true, true},
-                          {"cashier", true, false}, {"viewer", true, false},  {"laundry_cashier", true, false},
+    const Case cases[] = {{"owner", true, true},    {"admin", true, true},   {"manager", true, true},
+                          {"cashier", true, false}, {"viewer", true, false}, {"laundry_cashier", true, false},
                           {"owner", false, false}};
     for (const Case& c : cases) {
         SetupShop s;

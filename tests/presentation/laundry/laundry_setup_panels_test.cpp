@@ -179,7 +179,7 @@ TEST_F(LaundrySetupPanels, StockUpdatesAndTheirRefusals) {
         bool ok;
         double wantBalance;
     };
-    const Case cases[] = {{1, "5", false, 4}, {0, "", false, 4}, {0, "0", false, 4},
+    const Case cases[] = {{1, "5", false, 4},   {0, "", false, 4},     {0, "0", false, 4},
                           {0, "abc", false, 4}, {0, "2.5", true, 6.5}, {1, "6.5", true, 0}};
     for (const Case& c : cases) {
         AppMessenger::reset();
@@ -189,8 +189,8 @@ TEST_F(LaundrySetupPanels, StockUpdatesAndTheirRefusals) {
         dialog->modeBox()->setCurrentIndex(c.mode);
         dialog->quantityField()->setText(c.quantity);
         dialog->saveButton()->click();
-        EXPECT_EQ(message(), c.ok ? "Supply updated."
-                                  : "Cannot update supply stock right now. Check the quantity and try again.")
+        EXPECT_EQ(message(),
+                  c.ok ? "Supply updated." : "Cannot update supply stock right now. Check the quantity and try again.")
             << c.quantity;
         EXPECT_EQ(open->isClosed(), c.ok) << c.quantity;
         if (!open->isClosed()) open->reject();
@@ -267,8 +267,13 @@ TEST_F(LaundrySetupPanels, EditingKeepsFlaggedEntriesUntilChosenAgain) {
     f.addSupply("old", "Old Soap", "mL", 25, 0, 1);
     f.addService("s1", "Wash", "per_kilo", 70);
     test::insertRow(f.db.instance(), "laundry_recipes",
-              {{"id", "r1"}, {"product_id", "s1"}, {"supply_id", "old"}, {"quantity_per_unit", 10},
-               {"variant_name", "per_kilo|washing"}, {"usage_basis", "per_kilo"}, {"usage_stage", "washing"}});
+                    {{"id", "r1"},
+                     {"product_id", "s1"},
+                     {"supply_id", "old"},
+                     {"quantity_per_unit", 10},
+                     {"variant_name", "per_kilo|washing"},
+                     {"usage_basis", "per_kilo"},
+                     {"usage_stage", "washing"}});
     f.db.execute("UPDATE laundry_supplies SET is_active = 0 WHERE id = 'old'");
     f.vm.load();
     auto* panel = panelOf<LaundryServicesPanel>(openLaundryServicesPanel(&host, f.vm));
@@ -291,8 +296,13 @@ TEST_F(LaundrySetupPanels, EditingKeepsFlaggedEntriesUntilChosenAgain) {
 TEST_F(LaundrySetupPanels, DeletingAUsedServiceMarksItInactive) {
     f.addService("s1", "Wash", "per_kilo", 70);
     test::insertRow(f.db.instance(), "laundry_orders",
-              {{"id", "o1"}, {"order_number", "L-1"}, {"customer_name", "Bea"}, {"contact_number", ""},
-               {"service_id", "s1"}, {"service_name", "Wash"}, {"created_at", "2026-03-02T08:00:00.000"}});
+                    {{"id", "o1"},
+                     {"order_number", "L-1"},
+                     {"customer_name", "Bea"},
+                     {"contact_number", ""},
+                     {"service_id", "s1"},
+                     {"service_name", "Wash"},
+                     {"created_at", "2026-03-02T08:00:00.000"}});
     f.vm.load();
     auto* panel = panelOf<LaundryServicesPanel>(openLaundryServicesPanel(&host, f.vm));
     ModalPanel* ask = panel->confirmDelete(0);

@@ -36,7 +36,8 @@ LaundryResetDialog::LaundryResetDialog(LaundryViewModel& model, QWidget* parent)
                                 {.name = QStringLiteral("resetConfirmField")}, this);
     v->addWidget(confirm_);
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("resetCancelButton"), QStringLiteral("Cancel"));
-    reset_ = new AppButton(AppButton::Role::filled, QStringLiteral("resetConfirmButton"), QStringLiteral("Reset Setup"));
+    reset_ =
+        new AppButton(AppButton::Role::filled, QStringLiteral("resetConfirmButton"), QStringLiteral("Reset Setup"));
     v->addLayout(ui::buttonRow(cancel_, reset_));
     connect(services_, &QCheckBox::toggled, this, [this](bool on) {
         form_.clearServices = on;

@@ -65,8 +65,9 @@ LaundryServicesPanel::LaundryServicesPanel(LaundryViewModel& model, SettingsView
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     list_ = new ui::RowList(QStringLiteral("laundryServicesList"), body);
-    empty_ = new EmptyState(QStringLiteral("No services"),
-                            QStringLiteral("Add laundry services such as Wash & Dry or Ironing."), "inbox", nullptr, body);
+    empty_ =
+        new EmptyState(QStringLiteral("No services"),
+                       QStringLiteral("Add laundry services such as Wash & Dry or Ironing."), "inbox", nullptr, body);
     empty_->setObjectName(QStringLiteral("laundryServicesEmpty"));
     v->addWidget(list_, 1);
     v->addWidget(empty_);
@@ -153,8 +154,7 @@ ModalPanel* LaundryServicesPanel::confirmDelete(int row) {
     bool used = true;  // when unknown, say what the safe outcome is
     try {
         used = model_.isServiceUsed(service.id);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     LaundryViewModel* model = &model_;
     return ui::openConfirm(
         this, QStringLiteral("Delete this service?"), rules::deleteServiceText(used), QStringLiteral("Delete"),
@@ -201,7 +201,8 @@ LaundryServiceDialog::LaundryServiceDialog(LaundryViewModel& model, std::optiona
     v->addWidget(name_);
     pricing_ = choiceBox(rules::pricingModes(), form_.pricingType, QStringLiteral("servicePricingBox"), content);
     v->addWidget(labelled(QStringLiteral("Pricing Mode"), pricing_, content));
-    rate_ = field(QStringLiteral("Default Rate"), QStringLiteral("serviceRateField"), form_.rate, KeyboardType::decimal);
+    rate_ =
+        field(QStringLiteral("Default Rate"), QStringLiteral("serviceRateField"), form_.rate, KeyboardType::decimal);
     v->addWidget(rate_);
 
     billingBlock_ = new QWidget(content);
@@ -233,7 +234,8 @@ LaundryServiceDialog::LaundryServiceDialog(LaundryViewModel& model, std::optiona
     v->addWidget(turnaround_);
 
     auto* suppliesHead = new QHBoxLayout;
-    suppliesHead->addWidget(themedLabel(QStringLiteral("Supplies Used"), TextStyle::titleSmall, 700, false, content), 1);
+    suppliesHead->addWidget(themedLabel(QStringLiteral("Supplies Used"), TextStyle::titleSmall, 700, false, content),
+                            1);
     addSupply_ = new AppButton(AppButton::Role::tonal, QStringLiteral("serviceAddSupplyButton"), QStringLiteral("Add"),
                                "plus", content);
     suppliesHead->addWidget(addSupply_);
@@ -358,7 +360,8 @@ void LaundryServiceDialog::rebuildEntries() {
             {.keyboard = KeyboardType::decimal, .name = QStringLiteral("recipeQuantity%1Field").arg(i)}, block);
         quantity->setText(entry.quantity);
         quantity->setFixedWidth(130);
-        auto* basis = choiceBox(rules::usageBases(), entry.usageBasis, QStringLiteral("recipeBasisBox%1").arg(i), block);
+        auto* basis =
+            choiceBox(rules::usageBases(), entry.usageBasis, QStringLiteral("recipeBasisBox%1").arg(i), block);
         basis->setFixedWidth(150);
         auto* stage = choiceBox(rules::stages(), entry.stage, QStringLiteral("recipeStageBox%1").arg(i), block);
         stage->setFixedWidth(170);
@@ -398,7 +401,8 @@ void LaundryServiceDialog::rebuildEntries() {
             rebuildPreview();
         });
         connect(remove, &QPushButton::clicked, this, [this, i] {
-            QMetaObject::invokeMethod(this, [this, i] { removeEntry(i); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, i] { removeEntry(i); }, Qt::QueuedConnection);
         });
     }
     rebuildPreview();

@@ -32,24 +32,20 @@ void RowModel::setRows(QList<Row> rows) {
     endResetModel();
 }
 
-int RowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+int RowModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
 
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const Row& r = rows_.at(index.row());
     switch (role) {
-        case Qt::DisplayRole:
-            return r.title;
-        case Qt::AccessibleTextRole:
-            return r.title + QStringLiteral(", ") + r.subtitle + QStringLiteral(", ") + r.trailing;
-        case Qt::ToolTipRole:
-            return menuTip_.isEmpty() ? QVariant() : QVariant(menuTip_);
-        case kKeyRole:
-            return r.key;
-        case kWarningRole:
-            return r.warning;
-        default:
-            return {};
+    case Qt::DisplayRole: return r.title;
+    case Qt::AccessibleTextRole: return r.title + QStringLiteral(", ") + r.subtitle + QStringLiteral(", ") + r.trailing;
+    case Qt::ToolTipRole: return menuTip_.isEmpty() ? QVariant() : QVariant(menuTip_);
+    case kKeyRole: return r.key;
+    case kWarningRole: return r.warning;
+    default: return {};
     }
 }
 
@@ -211,7 +207,8 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     auto* body = themedLabel(text, TextStyle::bodyMedium, 400, false, this);
     body->setObjectName(namePrefix + QStringLiteral("Text"));
     v->addWidget(body);
-    cancel_ = new AppButton(AppButton::Role::text, namePrefix + QStringLiteral("CancelButton"), QStringLiteral("Cancel"));
+    cancel_ =
+        new AppButton(AppButton::Role::text, namePrefix + QStringLiteral("CancelButton"), QStringLiteral("Cancel"));
     confirm_ = new AppButton(AppButton::Role::filled, namePrefix + QStringLiteral("ConfirmButton"), confirmLabel);
     v->addLayout(buttonRow(cancel_, confirm_));
     connect(cancel_, &QPushButton::clicked, this, &ConfirmDialog::cancel);

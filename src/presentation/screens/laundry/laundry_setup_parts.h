@@ -27,7 +27,7 @@ void showNotice(const QString& text, bool isError = false);
 
 // One row of a set-up list, painted by RowDelegate.
 struct Row {
-    QString key;       // "laundry_supply_<id>", "laundry_service_<id>"
+    QString key;        // "laundry_supply_<id>", "laundry_service_<id>"
     const char* glyph;  // the leading icon
     bool warning;       // the icon in orange instead of the primary colour
     QString title;

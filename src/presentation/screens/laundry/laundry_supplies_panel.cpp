@@ -47,12 +47,14 @@ LaundrySuppliesPanel::LaundrySuppliesPanel(LaundryViewModel& model, SettingsView
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     list_ = new ui::RowList(QStringLiteral("laundrySuppliesList"), body);
-    empty_ = new EmptyState(QStringLiteral("No supplies"), QStringLiteral("Add detergent, fabcon, bags, tags, and packaging."),
-                            "inbox", nullptr, body);
+    empty_ =
+        new EmptyState(QStringLiteral("No supplies"),
+                       QStringLiteral("Add detergent, fabcon, bags, tags, and packaging."), "inbox", nullptr, body);
     empty_->setObjectName(QStringLiteral("laundrySuppliesEmpty"));
     v->addWidget(list_, 1);
     v->addWidget(empty_);
-    add_ = new AppButton(AppButton::Role::text, QStringLiteral("laundryAddSupplyButton"), QStringLiteral("Supply"), "plus");
+    add_ = new AppButton(AppButton::Role::text, QStringLiteral("laundryAddSupplyButton"), QStringLiteral("Supply"),
+                         "plus");
     auto* card = new SectionCard(QStringLiteral("Supplies / Consumables"), body, add_, false, true, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +204,8 @@ LaundrySupplyDialog::LaundrySupplyDialog(LaundryViewModel& model, std::optional<
     stock_ = decimal(QStringLiteral("Current Stock"), QStringLiteral("supplyStockField"), start.stock);
     low_ = decimal(QStringLiteral("Low Stock Alert"), QStringLiteral("supplyLowStockField"), start.lowStock);
     cost_ = decimal(QStringLiteral("Cost per Unit"), QStringLiteral("supplyCostField"), start.cost);
-    costWarning_ = ui::warningLine(QString::fromLatin1(rules::kCostWarning), QStringLiteral("supplyCostWarning"), content);
+    costWarning_ =
+        ui::warningLine(QString::fromLatin1(rules::kCostWarning), QStringLiteral("supplyCostWarning"), content);
     v->addWidget(costWarning_);
     auto* activeRow = new QHBoxLayout;
     activeRow->addWidget(fieldLabel(QStringLiteral("Active"), content), 1);
@@ -267,8 +270,8 @@ void LaundrySupplyDialog::save() {
     }
     QPointer<LaundrySupplyDialog> guard(this);
     const LaundrySupply record = check.record;
-    showBranchStockEditor(this, assignments, branch_stock_editor::kLaundrySupplyTitle,
-                          record.unit, [guard, record](BranchStockAnswer answer) {
+    showBranchStockEditor(this, assignments, branch_stock_editor::kLaundrySupplyTitle, record.unit,
+                          [guard, record](BranchStockAnswer answer) {
                               if (guard) guard->finish(record, answer);
                           });
 }
@@ -304,8 +307,9 @@ LaundryStockDialog::LaundryStockDialog(LaundryViewModel& model, LaundrySupply su
     mode_->setObjectName(QStringLiteral("stockModeBox"));
     for (const DropDownChoice& c : rules::stockModes()) mode_->addItem(c.label, c.value);
     v->addWidget(mode_);
-    quantity_ = new AppTextField(QStringLiteral("Quantity (") + supply_.unit + QLatin1Char(')'),
-                                 {.keyboard = KeyboardType::decimal, .name = QStringLiteral("stockQuantityField")}, this);
+    quantity_ =
+        new AppTextField(QStringLiteral("Quantity (") + supply_.unit + QLatin1Char(')'),
+                         {.keyboard = KeyboardType::decimal, .name = QStringLiteral("stockQuantityField")}, this);
     v->addWidget(quantity_);
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("stockCancelButton"), QStringLiteral("Cancel"));
     save_ = new AppButton(AppButton::Role::filled, QStringLiteral("stockSaveButton"), QStringLiteral("Save"));
