@@ -83,6 +83,7 @@
 #include "services/inventory_alert_service.h"
 #include "services/invoice_number_service.h"
 #include "services/laundry_sale_recorder.h"
+#include "services/laundry_branch_stock_service.h"
 #include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sign_in.h"
@@ -501,6 +502,9 @@ AppServices::AppServices(AppDatabase& database)
         *saleRecorder_, *shiftRepository_, [this] { return settingsRepository_->getSettings(); }});
     LaundryRepository::Dependencies laundryDeps{database_, laundrySales_.get()};
     laundryDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
+    laundryBranchStock_ = std::make_unique<LaundryBranchStockService>(*moduleBranchInventory_);
+    laundryDeps.stock = laundryBranchStock_.get();
+    laundryDeps.audit = audit_.get();
     laundry_ = std::make_unique<LaundryRepository>(laundryDeps);
     coffeeBranchStock_ = std::make_unique<CoffeeBranchStockService>(*moduleBranchInventory_);
     coffeeShopSync_ = std::make_unique<CoffeeShopSync>(backendPush_.get());

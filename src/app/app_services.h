@@ -131,6 +131,7 @@ class ZReadingService;
 class LaundryRepository;
 class LaundrySaleRecorder;
 class LaundryViewModel;
+class LaundryBranchStockService;
 struct ZReading;
 class CoffeeBranchStockService;
 class CoffeeShopSync;
@@ -495,6 +496,7 @@ private:
     std::unique_ptr<BackendUserSync> backendUserSync_;
     std::unique_ptr<BackendLoginService> backendLogin_;
     std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
+    std::unique_ptr<LaundryBranchStockService> laundryBranchStock_;
 };
 
 }  // namespace qpos

@@ -283,6 +283,7 @@ LaundryService LaundryService::copyWith(const Changes& c) const {
     take(s.billingMode, c.billingMode);
     take(s.minimumBillableWeight, c.minimumBillableWeight);
     take(s.minimumCharge, c.minimumCharge);
+    take(s.id, c.id);
     return s;
 }
 

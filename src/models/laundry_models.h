@@ -161,6 +161,7 @@ struct LaundryService {
         std::optional<QString> billingMode{};
         std::optional<double> minimumBillableWeight{};
         std::optional<double> minimumCharge{};
+        std::optional<QString> id{};
     };
     LaundryService copyWith(const Changes& changes) const;
 

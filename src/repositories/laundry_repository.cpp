@@ -9,6 +9,7 @@
 
 #include "local_db/app_database.h"
 #include "repositories/branch_lookup.h"
+#include "repositories/laundry_branch_stock.h"
 #include "repositories/laundry_stage_deduction.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -80,7 +81,10 @@ void LaundryRepository::ensureSeeded() {
 
 void LaundryRepository::mergeDuplicateSupplies() {
     const auto rows =
-        deps_.db.rawQuery(QStringLiteral("SELECT id, name, unit FROM laundry_supplies ORDER BY name ASC, unit ASC"));
+        // Active rows only: a supply taken out of use never puts its new twin
+        // (a sample loaded again after a reset, say) out of use.
+        deps_.db.rawQuery(QStringLiteral(
+            "SELECT id, name, unit FROM laundry_supplies WHERE is_active = 1 ORDER BY name ASC, unit ASC, rowid ASC"));
     QSet<QString> seen;
     QVariantList duplicates;
     for (const QVariantMap& row : rows) {
@@ -541,6 +545,212 @@ std::optional<QString> LaundryRepository::saleRecordedAt(const QString& saleId) 
     const QString at = rows.first().value(QStringLiteral("created_at")).toString();
     if (at.trimmed().isEmpty()) return std::nullopt;
     return at;
+}
+
+// ---- set-up changes ---------------------------------------------------------------
+
+namespace {
+
+// Names and units are one when they agree trimmed, in any letter case.
+bool sameText(const QVariant& stored, const QString& wanted) {
+    return readText(stored).trimmed().compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+void requireFinite(double value, const char* what) {
+    if (!std::isfinite(value)) throw AppError::state(QStringLiteral("Enter a valid %1.").arg(QLatin1String(what)));
+}
+
+QVariantMap sampleService(const QString& id, const char* name, const char* pricing, double price, double detergent,
+                          double fabcon, double plastic) {
+    LaundryService s;
+    s.id = id;
+    s.name = QString::fromUtf8(name);
+    s.pricingType = QString::fromLatin1(pricing);
+    s.price = price;
+    s.detergentMlPerKg = detergent;
+    s.fabconMlPerKg = fabcon;
+    s.plasticPcsPerOrder = plastic;
+    return s.toMap();
+}
+
+QVariantMap sampleSupply(const QString& id, const char* name, const char* unit, double lowStock) {
+    LaundrySupply s;
+    s.id = id;
+    s.name = QString::fromUtf8(name);
+    s.unit = QString::fromLatin1(unit);
+    s.lowStockLevel = lowStock;
+    return s.toMap();
+}
+
+}  // namespace
+
+LaundryService LaundryRepository::saveService(const LaundryService& service, const QList<LaundryRecipeItem>& recipe) {
+    ensureSeeded();
+    LaundryService s = service.copyWith({.name = service.name.trimmed()});
+    if (s.name.isEmpty()) throw AppError::state(QStringLiteral("Enter the service name."));
+    for (const double v : {s.price, s.turnaroundHours, s.minimumBillableWeight, s.minimumCharge, s.detergentMlPerKg,
+                           s.fabconMlPerKg, s.plasticPcsPerOrder})
+        requireFinite(v, "number");
+    if (s.id.trimmed().isEmpty()) s = s.copyWith({.id = newId()});
+    deps_.db.transaction([&] {
+        bool duplicate = false;
+        for (const QVariantMap& row : deps_.db.rawQuery(
+                 QStringLiteral("SELECT id, name FROM laundry_services WHERE is_active = 1 AND id <> ?"), {s.id}))
+            duplicate = duplicate || sameText(row.value(QStringLiteral("name")), s.name);
+        if (duplicate) throw AppError::state(QString::fromLatin1(kDuplicateService));
+        // The table's only key is its id, so replacing the row is exact.
+        deps_.db.insert(QStringLiteral("laundry_services"), s.toMap(), AppDatabase::Conflict::Replace);
+        saveRecipe(recipe, s.id);
+    });
+    return s;
+}
+
+bool LaundryRepository::isServiceUsed(const QString& serviceId) {
+    return deps_.db.instance()
+        .scalar(QStringLiteral("SELECT 1 FROM laundry_orders WHERE service_id = ? LIMIT 1"), {serviceId})
+        .isValid();
+}
+
+void LaundryRepository::deleteService(const QString& serviceId) {
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE laundry_services SET is_active = 0 WHERE id = ?"), {serviceId});
+    });
+}
+
+QList<QVariantMap> LaundryRepository::supplyBranchAssignments(const LaundrySupply& supply) {
+    if (!deps_.stock) return {};
+    QList<QVariantMap> entries = deps_.stock->assignments(supply.id, supply.lowStockLevel, supply.stockQty);
+    if (entries.size() == 1) {
+        entries[0].insert(QStringLiteral("quantity"), supply.stockQty);
+        entries[0].insert(QStringLiteral("low_stock_level"), supply.lowStockLevel);
+        entries[0].insert(QStringLiteral("is_active"), 1);
+    }
+    return entries;
+}
+
+LaundrySupply LaundryRepository::saveSupply(const LaundrySupply& supply, const QList<QVariantMap>& assignments) {
+    ensureSeeded();
+    LaundrySupply record = supply.copyWith({.name = supply.name.trimmed(), .unit = supply.unit.trimmed()});
+    if (record.name.isEmpty()) throw AppError::state(QStringLiteral("Enter the supply name."));
+    if (record.unit.isEmpty()) record.unit = QStringLiteral("pcs");
+    requireFinite(record.stockQty, "stock");
+    requireFinite(record.lowStockLevel, "low stock alert");
+    requireFinite(record.costPerUnit, "cost per unit");
+    record.id = record.id.trimmed();
+    return deps_.db.transaction([&] {
+        bool stored = false;
+        QString twin;  // the latest inactive supply of the same name and unit
+        for (const QVariantMap& row : deps_.db.rawQuery(
+                 QStringLiteral("SELECT id, name, unit, is_active FROM laundry_supplies ORDER BY rowid ASC"))) {
+            const QString id = readText(row.value(QStringLiteral("id")));
+            if (!record.id.isEmpty() && id == record.id) {
+                stored = true;
+                continue;
+            }
+            if (!sameText(row.value(QStringLiteral("name")), record.name) ||
+                !sameText(row.value(QStringLiteral("unit")), record.unit) || id.isEmpty())
+                continue;
+            if (readInt(row.value(QStringLiteral("is_active")), 1) != 0)
+                throw AppError::state(QString::fromLatin1(kDuplicateSupply));
+            twin = id;
+        }
+        if (!stored) {
+            // A supply taken out of use earlier comes back under its own id,
+            // so its history and branch balances stay with it.
+            if (!twin.isEmpty()) {
+                record.id = twin;
+                stored = true;
+            } else if (record.id.isEmpty()) {
+                record.id = newId();
+            }
+        }
+        if (stored)
+            deps_.db.update(QStringLiteral("laundry_supplies"), withoutId(record.toMap()), QStringLiteral("id = ?"),
+                            {record.id});
+        else
+            deps_.db.insert(QStringLiteral("laundry_supplies"), record.toMap(), AppDatabase::Conflict::Abort);
+        if (deps_.stock) {
+            const QList<QVariantMap> entries = assignments.isEmpty() ? supplyBranchAssignments(record) : assignments;
+            if (!entries.isEmpty()) {
+                deps_.stock->saveAssignments(entries, record.id);
+                record.stockQty = deps_.stock->total(record.id);
+                deps_.db.execute(QStringLiteral("UPDATE laundry_supplies SET stock_qty = ? WHERE id = ?"),
+                                 {record.stockQty, record.id});
+            }
+        }
+        return record;
+    });
+}
+
+void LaundryRepository::deleteSupply(const QString& supplyId) {
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE laundry_supplies SET is_active = 0 WHERE id = ?"), {supplyId});
+    });
+}
+
+LaundryRepository::SampleLoad LaundryRepository::loadSampleSetup() {
+    deps_.db.instance();  // "Database has not been initialized" without an open handle
+    ensureSeeded();
+    mergeDuplicateSupplies();
+    return deps_.db.transaction([&] {
+        SampleLoad added;
+        const auto anyActive = [&](const char* table) {
+            return deps_.db.instance()
+                .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE is_active = 1 LIMIT 1").arg(QLatin1String(table)))
+                .isValid();
+        };
+        const bool haveServices = anyActive("laundry_services");
+        const bool haveSupplies = anyActive("laundry_supplies");
+        if (!haveServices) {
+            const QList<QVariantMap> rows{
+                sampleService(newId(), "Wash Only", "per_kilo", 70, 10, 3, 1),
+                sampleService(newId(), "Dry Only", "per_kilo", 60, 0, 0, 0),
+                sampleService(newId(), "Wash & Dry", "per_kilo", 120, 12, 5, 1),
+                sampleService(newId(), "Fold", "fixed", 30, 0, 0, 0),
+                sampleService(newId(), "Iron / Press", "per_kilo", 80, 0, 0, 0),
+                sampleService(newId(), "Comforter", "fixed", 250, 60, 20, 1),
+            };
+            for (const QVariantMap& row : rows)
+                deps_.db.insert(QStringLiteral("laundry_services"), row, AppDatabase::Conflict::Abort);
+            added.services = static_cast<int>(rows.size());
+        }
+        if (!haveSupplies) {
+            const QList<QVariantMap> rows{
+                sampleSupply(newId(), "Liquid Detergent", "ml", 1000),
+                sampleSupply(newId(), "Fabcon", "ml", 1000),
+                sampleSupply(newId(), "Bleach", "ml", 500),
+                sampleSupply(newId(), "Plastic Bag", "pcs", 25),
+                sampleSupply(newId(), "Laundry Tag", "pcs", 25),
+            };
+            for (const QVariantMap& row : rows)
+                deps_.db.insert(QStringLiteral("laundry_supplies"), row, AppDatabase::Conflict::Abort);
+            added.supplies = static_cast<int>(rows.size());
+        }
+        return added;
+    });
+}
+
+void LaundryRepository::resetSetup(bool clearServices, bool clearSupplies, const AuditRecordOptions& by) {
+    deps_.db.instance();  // "Database has not been initialized" without an open handle
+    deps_.db.transaction([&] {
+        int services = 0;
+        int supplies = 0;
+        if (clearServices)
+            services =
+                deps_.db.execute(QStringLiteral("UPDATE laundry_services SET is_active = 0 WHERE is_active = 1"));
+        if (clearSupplies)
+            supplies =
+                deps_.db.execute(QStringLiteral("UPDATE laundry_supplies SET is_active = 0 WHERE is_active = 1"));
+        if (deps_.audit) {
+            AuditRecordOptions options = by;
+            options.afterValue = QVariantMap{{QStringLiteral("clear_services"), clearServices},
+                                             {QStringLiteral("clear_supplies"), clearSupplies},
+                                             {QStringLiteral("services_deactivated"), services},
+                                             {QStringLiteral("supplies_deactivated"), supplies}};
+            options.reason = QStringLiteral("Reset Laundry Setup");
+            deps_.audit->record(QStringLiteral("LAUNDRY_SETUP_RESET"), QStringLiteral("laundry"), options);
+        }
+    });
 }
 
 }  // namespace qpos

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/laundry_models.h"
+#include "repositories/audit_recorder.h"
 #include "repositories/laundry_sale_writer.h"
 
 namespace qpos {
@@ -14,6 +15,7 @@ namespace qpos {
 class AppDatabase;
 class AppError;
 class Clock;
+class LaundryBranchStock;
 
 // The SQL of the laundry module: services, supplies with this terminal's
 // branch stock, recipes, SMS settings and history, today's figures, and the
@@ -33,6 +35,8 @@ public:
         std::function<QString()> deviceId{};  // this device (its terminal's branch)
         std::function<QString()> uuid{};      // default: QUuid v4
         const Clock* clock = nullptr;         // default: Clock::system()
+        LaundryBranchStock* stock = nullptr;  // none: supplies keep their own stock only
+        AuditRecorder* audit = nullptr;       // where a set-up reset is recorded
     };
     explicit LaundryRepository(Dependencies deps);
     ~LaundryRepository();
@@ -146,6 +150,52 @@ public:
     // When the sale of a completed, paid order was recorded (its created_at
     // as stored); none when there is no such sale.
     std::optional<QString> saleRecordedAt(const QString& saleId);
+    // ---- set-up changes -----------------------------------------------------------
+
+    static constexpr const char* kDuplicateService = "A service with this name already exists.";
+    static constexpr const char* kDuplicateSupply = "A supply with this name and unit already exists.";
+
+    // Stores the service (a new id when it has none, the name trimmed) and
+    // replaces its recipe with `recipe` (service form, each line a new id),
+    // both in one transaction: a failure leaves the service and its recipe as
+    // they were. An active service of another id with the same name (trimmed,
+    // any case) refuses with kDuplicateService. Returns the stored service.
+    LaundryService saveService(const LaundryService& service, const QList<LaundryRecipeItem>& recipe);
+    // Whether any stored order names the service.
+    bool isServiceUsed(const QString& serviceId);
+    // Takes the service out of use; its row, recipe and orders stay.
+    void deleteService(const QString& serviceId);
+
+    // The branches the supply's stock is kept in (LaundryBranchStock::
+    // assignments with the supply's alert level and stock as defaults); with
+    // a single branch the supply's stock and alert level as given are that
+    // branch's, since no branch editor shows then. None without branches.
+    QList<QVariantMap> supplyBranchAssignments(const LaundrySupply& supply);
+    // Stores the supply, the name and unit trimmed. A supply with an id
+    // changes the row of that id, its "Active" flag included; one without
+    // an id takes back an inactive supply of the same name and unit (any
+    // case) under that supply's id, else becomes a new row. An active supply
+    // of another id with the same name and unit refuses with
+    // kDuplicateSupply. Then the branch balances are replaced by
+    // `assignments` (by supplyBranchAssignments when empty) and stock_qty
+    // becomes their total; without any branch it is the supply's stock as
+    // given. One transaction. Returns the supply as stored.
+    LaundrySupply saveSupply(const LaundrySupply& supply, const QList<QVariantMap>& assignments);
+    // Takes the supply out of use; its row, balances and recipe lines stay.
+    void deleteSupply(const QString& supplyId);
+
+    // The sample set-up: six services when no service is active and five
+    // supplies when no supply is active, in one transaction; adds nothing
+    // when both kinds are in use. Answers how many rows of each it added.
+    struct SampleLoad {
+        int services = 0;
+        int supplies = 0;
+    };
+    SampleLoad loadSampleSetup();
+    // Takes every active service, every active supply, or both out of use
+    // and records "LAUNDRY_SETUP_RESET" by `by`, in one transaction: a
+    // failure changes nothing. Orders, logs and recipes stay.
+    void resetSetup(bool clearServices, bool clearSupplies, const AuditRecordOptions& by);
 };
 
 }  // namespace qpos

@@ -5,6 +5,8 @@
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
 
+#include <cmath>
+
 namespace qpos {
 
 LaundryViewModel::LaundryViewModel(LaundryRepository& repository, const PermissionChecker* user, QObject* parent)
@@ -139,6 +141,103 @@ double LaundryViewModel::adjustSupply(const QString& supplyId, const QString& mo
     notifySafely();
     bumpSafely();
     return stock;
+}
+
+// ---- set-up ------------------------------------------------------------------------
+
+void LaundryViewModel::requireSetupManager() const {
+    if (!user_ || !user_->isSignedIn()) throw AppError::state(QString::fromLatin1(kSignInRequired));
+    if (!canManageLaundrySetup()) throw AppError::state(QString::fromLatin1(kSetupRefused));
+}
+
+void LaundryViewModel::reloadSetup() {
+    if (!disposed_) services_ = repository_.getServices();
+    if (!disposed_) supplies_ = repository_.getSupplies();
+    if (!disposed_) todayReport_ = repository_.getTodayReport();
+    notifySafely();
+    bumpSafely();
+}
+
+LaundryService LaundryViewModel::saveService(const LaundryService& service, const QList<LaundryRecipeItem>& recipe) {
+    requireSetupManager();
+    const LaundryService stored = repository_.saveService(service, recipe);
+    if (!disposed_) services_ = repository_.getServices();
+    notifySafely();
+    bumpSafely();
+    return stored;
+}
+
+bool LaundryViewModel::isServiceUsed(const QString& serviceId) { return repository_.isServiceUsed(serviceId); }
+
+bool LaundryViewModel::deleteService(const LaundryService& service) {
+    requireSetupManager();
+    const bool used = repository_.isServiceUsed(service.id);
+    repository_.deleteService(service.id);
+    if (!disposed_) services_ = repository_.getServices();
+    notifySafely();
+    bumpSafely();
+    return used;
+}
+
+QList<QVariantMap> LaundryViewModel::supplyBranchAssignments(const LaundrySupply& supply) {
+    requireSetupManager();
+    return repository_.supplyBranchAssignments(supply);
+}
+
+LaundrySupply LaundryViewModel::saveSupply(const LaundrySupply& supply, const QList<QVariantMap>& assignments) {
+    requireSetupManager();
+    const LaundrySupply stored = repository_.saveSupply(supply, assignments);
+    if (!disposed_) supplies_ = repository_.getSupplies();
+    if (!disposed_) todayReport_ = repository_.getTodayReport();
+    notifySafely();
+    bumpSafely();
+    return stored;
+}
+
+void LaundryViewModel::deleteSupply(const LaundrySupply& supply) {
+    requireSetupManager();
+    repository_.deleteSupply(supply.id);
+    if (!disposed_) supplies_ = repository_.getSupplies();
+    if (!disposed_) todayReport_ = repository_.getTodayReport();
+    notifySafely();
+    bumpSafely();
+}
+
+double LaundryViewModel::recordSupplyStock(const LaundrySupply& supply, const QString& mode, double quantity) {
+    requireSetupManager();
+    const bool known = mode == QLatin1String("stock_in") || mode == QLatin1String("stock_out");
+    if (!known || !std::isfinite(quantity) || !(quantity > 0))
+        throw AppError::state(QString::fromLatin1(kStockUpdateFailed));
+    double stock = 0;
+    try {
+        stock = repository_.adjustSupply(supply.id, mode, quantity);
+    } catch (const AppError& e) {
+        // The user sees one message; the branch stock's own reason is not shown.
+        if (e.kind() != AppError::Kind::State) throw;
+        throw AppError::state(QString::fromLatin1(kStockUpdateFailed));
+    }
+    if (!disposed_) supplies_ = repository_.getSupplies();
+    if (!disposed_) todayReport_ = repository_.getTodayReport();
+    notifySafely();
+    bumpSafely();
+    return stock;
+}
+
+LaundryRepository::SampleLoad LaundryViewModel::loadSampleSetup() {
+    requireSetupManager();
+    const LaundryRepository::SampleLoad added = repository_.loadSampleSetup();
+    reloadSetup();
+    return added;
+}
+
+void LaundryViewModel::resetSetup(bool clearServices, bool clearSupplies) {
+    requireSetupManager();
+    AuditRecordOptions by;
+    by.userId = user_->currentUserId();
+    by.userName = user_->currentUserName();
+    by.role = user_->currentUserRole();
+    repository_.resetSetup(clearServices, clearSupplies, by);
+    reloadSetup();
 }
 
 }  // namespace qpos

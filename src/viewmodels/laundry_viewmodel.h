@@ -3,14 +3,15 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 #include "models/laundry_models.h"
+#include "repositories/laundry_repository.h"
 #include "viewmodels/revision_follower.h"
 
 namespace qpos {
 
-class LaundryRepository;
 class PermissionChecker;
 
 // Behind the laundry screen and its dialogs: the active services and
@@ -102,6 +103,41 @@ private:
 public:
     // A load has completed at least once.
     bool isLoaded() const { return loaded_; }
+    // ---- set-up: an owner, admin or manager signed in ----------------------------
+
+    static constexpr const char* kStockUpdateFailed =
+        "Cannot update supply stock right now. Check the quantity and try again.";
+
+    // Stores the service with its recipe (one transaction), then reloads the
+    // services. Refusals and failures reach the caller.
+    LaundryService saveService(const LaundryService& service, const QList<LaundryRecipeItem>& recipe);
+    // Whether any stored order names the service.
+    bool isServiceUsed(const QString& serviceId);
+    // Takes the service out of use and reloads the services; answers whether
+    // orders named it (they keep its name).
+    bool deleteService(const LaundryService& service);
+    // The branch rows the supply dialog hands to the branch stock editor.
+    QList<QVariantMap> supplyBranchAssignments(const LaundrySupply& supply);
+    // Stores the supply and its branch balances, then reloads the supplies
+    // and today's figures.
+    LaundrySupply saveSupply(const LaundrySupply& supply, const QList<QVariantMap>& assignments);
+    // Takes the supply out of use, then reloads the supplies and today's figures.
+    void deleteSupply(const LaundrySupply& supply);
+    // Stock coming in ("stock_in") or going out or wasted ("stock_out") in
+    // the current branch. A quantity that is not above 0, another mode or a
+    // refusal of the branch stock throws kStockUpdateFailed with nothing
+    // written; the supplies and today's figures are reloaded on success.
+    double recordSupplyStock(const LaundrySupply& supply, const QString& mode, double quantity);
+    // The sample services and supplies where none is active; then the
+    // services, supplies and today's figures are reloaded.
+    LaundryRepository::SampleLoad loadSampleSetup();
+    // Takes the active services and/or supplies out of use, recorded in the
+    // audit trail with the signed-in user; then reloads as loadSampleSetup.
+    void resetSetup(bool clearServices, bool clearSupplies);
+
+private:
+    void requireSetupManager() const;
+    void reloadSetup();
 };
 
 }  // namespace qpos

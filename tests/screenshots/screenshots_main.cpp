@@ -57,6 +57,8 @@
 #include "settings_shots.h"
 #include "shift_shots.h"
 #include "stock_transfer_shots.h"
+#include "laundry_setup_shots.h"
+#include "login_bed.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
 #include "sync_account_shots.h"
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
         {"sync-account", renderSyncAccountShots},
         {"laundry", renderLaundryShots},
         {"electronics", renderElectronicsShots},
+        {"laundry-setup", renderLaundrySetupShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
