@@ -14,6 +14,7 @@
 #include "app/quorvel_pos_app.h"
 #include "audit_shots.h"
 #include "branch_terminal_shots.h"
+#include "coffee_shots.h"
 #include "compliance_shots.h"
 #include "component_gallery.h"
 #include "customers_shots.h"
@@ -56,8 +57,8 @@
 #include "stock_transfer_shots.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
-#include "sync_center_shots.h"
 #include "sync_account_shots.h"
+#include "sync_center_shots.h"
 #include "users_shots.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
         {"sync-center", renderSyncCenterShots},
         {"local-host", renderLocalHostShots},
         {"sync-account", renderSyncAccountShots},
+        {"coffee", renderCoffeeShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
