@@ -1,5 +1,6 @@
 #include "presentation/screens/coffee_shop/coffee_shop_lists.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,7 +47,7 @@ void drawBadge(QPainter* p, const QRect& r, const QColor& fill, const QColor& in
         p->setFont(iconFont(r.height() / 2 + 2));
         p->drawText(r, Qt::AlignCenter, iconText(icon));
     } else {
-        QFont f = p->font();
+        QFont f = QGuiApplication::font();
         f.setPixelSize(12);
         f.setBold(true);
         p->setFont(f);
@@ -56,7 +57,8 @@ void drawBadge(QPainter* p, const QRect& r, const QColor& fill, const QColor& in
 
 void drawText(QPainter* p, const QRect& r, const QString& text, int size, bool bold, const QColor& color,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    QFont f = p->font();
+    // The application's text font: the painter may still hold the icon font.
+    QFont f = QGuiApplication::font();
     f.setPixelSize(size);
     f.setBold(bold);
     p->setFont(f);
@@ -64,8 +66,8 @@ void drawText(QPainter* p, const QRect& r, const QString& text, int size, bool b
     p->drawText(r, align, QFontMetrics(f).elidedText(text, Qt::ElideRight, r.width()));
 }
 
-int textWidth(const QFont& base, int size, bool bold, const QString& text) {
-    QFont f = base;
+int textWidth(const QFont&, int size, bool bold, const QString& text) {
+    QFont f = QGuiApplication::font();
     f.setPixelSize(size);
     f.setBold(bold);
     return QFontMetrics(f).horizontalAdvance(text);

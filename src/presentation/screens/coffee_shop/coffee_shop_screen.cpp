@@ -222,10 +222,11 @@ QWidget* CoffeeShopScreen::buildHeader(QWidget* parent) {
     card->setStyleSheet(
         QStringLiteral("QFrame#coffeeHeader { background: %1; border: 1px solid %2; border-radius: 16px; }")
             .arg(cssColor(t.card), cssColor(cardOutline(t))));
-    auto* wrap = new WrapLayout(16, 12, card);
+    // The text block, then the buttons, which wrap on a narrow page.
+    auto* wrap = new QVBoxLayout(card);
     wrap->setContentsMargins(20, 20, 20, 20);
+    wrap->setSpacing(12);
     auto* text = new QWidget(card);
-    text->setMinimumWidth(260);
     text->setMaximumWidth(460);
     auto* tv = new QVBoxLayout(text);
     tv->setContentsMargins(0, 0, 0, 0);
@@ -244,9 +245,9 @@ QWidget* CoffeeShopScreen::buildHeader(QWidget* parent) {
     tv->addWidget(chips);
     wrap->addWidget(text);
     auto* buttons = new QWidget(card);
-    auto* bh = new QHBoxLayout(buttons);
+    // The buttons wrap too, so a phone-wide page keeps them all.
+    auto* bh = new WrapLayout(8, 8, buttons);
     bh->setContentsMargins(0, 0, 0, 0);
-    bh->setSpacing(8);
     date_ = new AppButton(AppButton::Role::outlined, QStringLiteral("coffeeDateButton"), QStringLiteral("Date"),
                           "calendar", buttons);
     addIngredient_ = new AppButton(AppButton::Role::tonal, QStringLiteral("coffeeAddIngredientButton"),
