@@ -25,6 +25,7 @@
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/local_host_join_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
+#include "presentation/screens/coffee_shop/coffee_shop_screen.h"
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
 #include "presentation/screens/customers/customer_directory_screen.h"
 #include "presentation/screens/customers/customer_form_screen.h"
@@ -105,6 +106,7 @@
 #include "viewmodels/access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
+#include "viewmodels/coffee_shop_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/electronics_viewmodel.h"
@@ -622,6 +624,22 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.close = [this] { navigator_->pop(); };
             return showing(new InventoryScreen(std::move(deps)),
                            {&services_->inventoryViewModel().revisions(), &services_->productViewModel().revisions()});
+        });
+        // The coffee shop over the one coffee view model; its recipe builder
+        // takes the coffee products of the catalogue's current list.
+        navigator_->setScreenFactory(routes::coffeeShop, [this](const QVariant&) -> QWidget* {
+            if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
+                catalog.loadProductsInBackground(QStringLiteral("coffee shop"));
+            CoffeeShopScreen::Dependencies deps;
+            deps.coffee = &services_->coffeeShopViewModel();
+            deps.catalogue = [this] { return services_->productViewModel().filteredProducts(); };
+            deps.coffeeEnabled = [this] {
+                const auto& settings = services_->settings().settings();
+                return settings && settings->enableCoffeeShop;
+            };
+            deps.settings = &services_->settings();
+            deps.close = [this] { navigator_->pop(); };
+            return showing(new CoffeeShopScreen(std::move(deps)), {&services_->coffeeShopViewModel().revisions()});
         });
         navigator_->setScreenFactory(routes::expiryTracking, [this](const QVariant&) -> QWidget* {
             ExpiryTrackingScreen::Dependencies deps;

@@ -205,7 +205,8 @@ QList<CoffeeRecipeItem> CoffeeShopRepository::getRecipe(const QString& productId
     return out;
 }
 
-void CoffeeShopRepository::saveRecipe(const QList<CoffeeRecipeItem>& items, const QString& productId) {
+void CoffeeShopRepository::saveRecipe(const QList<CoffeeRecipeItem>& items, const QString& productId,
+                                      DisabledRows disabled) {
     ensureSchema();
     QHash<QString, CoffeeIngredient> active;
     for (const QVariantMap& row :
@@ -236,8 +237,20 @@ void CoffeeShopRepository::saveRecipe(const QList<CoffeeRecipeItem>& items, cons
         row.notes = row.notes.trimmed();
         stored.append(row);
     }
+    const bool keepDisabled = disabled == DisabledRows::keep;
+    QList<CoffeeRecipeItem> kept;
     deps_.db.transaction([&] {
-        deps_.db.execute(QStringLiteral("DELETE FROM coffee_recipes WHERE product_id = ?"), {productId});
+        if (keepDisabled) {
+            for (const QVariantMap& row :
+                 deps_.db.rawQuery(QStringLiteral("SELECT * FROM coffee_recipes WHERE product_id = ? AND enabled = 0 "
+                                                  "ORDER BY created_at, id"),
+                                   {productId}))
+                kept.append(CoffeeRecipeItem::fromMap(row));
+            deps_.db.execute(QStringLiteral("DELETE FROM coffee_recipes WHERE product_id = ? AND enabled <> 0"),
+                             {productId});
+        } else {
+            deps_.db.execute(QStringLiteral("DELETE FROM coffee_recipes WHERE product_id = ?"), {productId});
+        }
         for (const CoffeeRecipeItem& row : stored) {
             deps_.db.insert(QStringLiteral("coffee_recipes"),
                             withEmptyTexts({{QStringLiteral("id"), row.id},
@@ -255,7 +268,8 @@ void CoffeeShopRepository::saveRecipe(const QList<CoffeeRecipeItem>& items, cons
                             AppDatabase::Conflict::Abort);
         }
     });
-    if (deps_.sync) deps_.sync->recipeSaved(productId, stored);
+    // The backend replaces the whole recipe too, so it gets the kept rows as well.
+    if (deps_.sync) deps_.sync->recipeSaved(productId, stored + kept);
 }
 
 QList<QVariantMap> CoffeeShopRepository::ingredientBranchAssignments(const CoffeeIngredient& ingredient) {

@@ -82,7 +82,11 @@ public:
     // quantity not above 0 are dropped. A row keeps its id (a new one when
     // empty); an id that belongs to another product's row fails the save and
     // keeps the old recipe. The push carries the rows as stored, ids included.
-    void saveRecipe(const QList<CoffeeRecipeItem>& items, const QString& productId);
+    // With DisabledRows::keep the product's disabled rows stay as they are
+    // (and are pushed with the others): only its enabled rows are replaced.
+    enum class DisabledRows { replace, keep };
+    void saveRecipe(const QList<CoffeeRecipeItem>& items, const QString& productId,
+                    DisabledRows disabled = DisabledRows::replace);
 
     // The branch stock editor's list for the ingredient.
     QList<QVariantMap> ingredientBranchAssignments(const CoffeeIngredient& ingredient);

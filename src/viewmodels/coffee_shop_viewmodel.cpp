@@ -118,4 +118,25 @@ QList<QVariantMap> CoffeeShopViewModel::ingredientBranchAssignments(const Coffee
     return deps_.repository.ingredientBranchAssignments(ingredient);
 }
 
+QString CoffeeShopViewModel::manageRefusal() const {
+    try {
+        requireCoffeeAccess();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+bool CoffeeShopViewModel::canManage() const { return manageRefusal().isEmpty(); }
+
+bool CoffeeShopViewModel::canAdjustStock() const {
+    return canManage() && deps_.access->can(permission_keys::kAdjustInventory);
+}
+
+void CoffeeShopViewModel::saveRecipeKeepingDisabled(const QList<CoffeeRecipeItem>& items, const QString& productId) {
+    requireCoffeeAccess();
+    deps_.repository.saveRecipe(items, productId, CoffeeShopRepository::DisabledRows::keep);
+    revisions_.bumpOwn();
+}
+
 }  // namespace qpos

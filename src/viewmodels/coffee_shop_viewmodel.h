@@ -78,6 +78,16 @@ public:
 
     RevisionFollower& revisions() { return revisions_; }
 
+    // Whether the signed-in user may add, edit and delete ingredients and
+    // save recipes (the checks the changes make), and may change stock too.
+    bool canManage() const;
+    bool canAdjustStock() const;
+    // Why a change would be refused (the changes' own message); empty when allowed.
+    QString manageRefusal() const;
+    // The recipe builder's save: replaces the product's enabled rows and
+    // keeps its disabled ones; bumps without reloading.
+    void saveRecipeKeepingDisabled(const QList<CoffeeRecipeItem>& items, const QString& productId);
+
 signals:
     void changed();
 

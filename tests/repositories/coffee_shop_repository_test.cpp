@@ -266,6 +266,37 @@ TEST(CoffeeShopRepository, AnEmptyRecipeRemovesTheRowsAndPushesAnEmptyList) {
     EXPECT_EQ(bodies.size(), 2);
 }
 
+TEST(CoffeeShopRepository, KeepingDisabledRowsReplacesOnlyTheEnabledOnes) {
+    CoffeeFixture f;
+    f.ingredient("milk", "Milk", "ml", 1000, 0.1);
+    f.ingredient("syrup", "Syrup", "ml", 1000, 0.5);
+    f.repo.saveRecipe({CoffeeRecipeItem{.id = "r1", .ingredientId = "milk", .quantityPerUnit = 150},
+                       CoffeeRecipeItem{.id = "r2", .ingredientId = "syrup", .quantityPerUnit = 10}},
+                      "latte");
+    f.db().execute("UPDATE coffee_recipes SET enabled = 0 WHERE id = 'r2'");
+    const auto shown = f.repo.getRecipe("latte");
+    ASSERT_EQ(shown.size(), 1);
+    f.repo.saveRecipe({CoffeeRecipeItem{.id = "r1", .ingredientId = "milk", .quantityPerUnit = 200}}, "latte",
+                      CoffeeShopRepository::DisabledRows::keep);
+    const auto rows = f.db().rawQuery("SELECT id, enabled, quantity_per_unit FROM coffee_recipes ORDER BY id");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_DOUBLE_EQ(rows[0]["quantity_per_unit"].toDouble(), 200);
+    EXPECT_EQ(rows[1]["id"], "r2");
+    EXPECT_EQ(rows[1]["enabled"].toInt(), 0);
+    ASSERT_TRUE(f.coffeeRequestsReach(4));
+    QStringList pushed;
+    for (const auto& r : f.coffeeRequests())
+        if (r.method == "PUT")
+            for (const auto& row : r.json()["recipes"].toArray())
+                pushed << row.toObject()["id"].toString() + ":" + QString::number(row.toObject()["enabled"].toInt());
+    pushed.sort();
+    // The second push carries the kept row, so the backend keeps it too.
+    EXPECT_EQ(pushed, (QStringList{"r1:1", "r1:1", "r2:0", "r2:1"}));
+    // Replacing as before still removes the disabled row.
+    f.repo.saveRecipe({CoffeeRecipeItem{.id = "r1", .ingredientId = "milk", .quantityPerUnit = 200}}, "latte");
+    EXPECT_EQ(f.count("coffee_recipes"), 1);
+}
+
 TEST(CoffeeShopRepository, ARowIdOfAnotherProductKeepsTheOldRecipe) {
     CoffeeFixture f;
     f.ingredient("milk", "Milk", "ml", 1000, 0.1);

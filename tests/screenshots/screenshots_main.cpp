@@ -14,6 +14,7 @@
 #include "app/quorvel_pos_app.h"
 #include "audit_shots.h"
 #include "branch_terminal_shots.h"
+#include "coffee_shots.h"
 #include "compliance_shots.h"
 #include "component_gallery.h"
 #include "customers_shots.h"
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
         {"laundry", renderLaundryShots},
         {"electronics", renderElectronicsShots},
         {"laundry-setup", renderLaundrySetupShots},
+        {"coffee", renderCoffeeShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
