@@ -311,8 +311,14 @@ AppServices::AppServices(AppDatabase& database)
         } catch (const std::exception& e) {
             qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
         }
-        auto localNetwork = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
-            *users_, Clock::system(), identityFolder, audit_.get(), localHostHttp_.get()});
+        auto localNetwork = std::make_unique<KdsLocalNetworkService>(
+            KdsLocalNetworkService::Dependencies{.users = *users_,
+                                                 .clock = Clock::system(),
+                                                 .identityFolder = identityFolder,
+                                                 .audit = audit_.get(),
+                                                 .http = localHostHttp_.get(),
+                                                 .localIp = {},
+                                                 .session = session_.get()});
         localNetwork_ = localNetwork.get();
         localHost_ = std::move(localNetwork);
         localHostSignIn_ = std::make_unique<LocalHostSignIn>(
