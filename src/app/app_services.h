@@ -135,6 +135,7 @@ class CoffeeBranchStockService;
 class CoffeeShopSync;
 class CoffeeShopRepository;
 class CoffeeShopViewModel;
+class KitchenViewModel;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
@@ -355,6 +356,11 @@ public:
     BackendLoginService& backendLogin() { return *backendLogin_; }
     BackendUserSync& backendUserSync() { return *backendUserSync_; }
 
+    // The kitchen orders of the kitchen display and the customer order
+    // display, made on first use with its first load and polling; it reloads
+    // once per refresh revision and bumps the revision after each move.
+    KitchenViewModel& kitchenViewModel();
+
 private:
     void startScheduledBackup();
 
@@ -489,6 +495,7 @@ private:
     std::unique_ptr<BackendUserSync> backendUserSync_;
     std::unique_ptr<BackendLoginService> backendLogin_;
     std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
+    std::unique_ptr<KitchenViewModel> kitchenViewModel_;
 };
 
 }  // namespace qpos

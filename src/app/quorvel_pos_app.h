@@ -46,6 +46,9 @@ private:
     // The printer and cash drawer settings, acting as the signed-in user.
     void registerPrinterSetupScreen();
     QWidget* makePrinterSetupScreen();
+    // The kitchen display (its route and the kitchen user's home body) and
+    // the customer order display, over the one kitchen view model.
+    void registerKitchenScreens();
 
     AppServices* services_;
     AccessContext* access_;
