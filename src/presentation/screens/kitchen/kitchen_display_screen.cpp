@@ -92,6 +92,7 @@ KdsStageColumn::KdsStageColumn(const kr::KdsStage& stage, const QList<Transactio
         list->setObjectName(QStringLiteral("kdsColumnList_") + stage.key);
         list->setWidgetResizable(true);
         list->setFrameShape(QFrame::NoFrame);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* inner = new QWidget(list);
         auto* cards = new QVBoxLayout(inner);
         cards->setContentsMargins(0, 0, 0, 0);
@@ -211,6 +212,7 @@ KitchenDisplayScreen::KitchenDisplayScreen(Dependencies deps, QWidget* parent)
     scroll_->setObjectName(QStringLiteral("kdsPage"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll_, 1);
     if (!deps_.embedded) {
         auto* exit = new AppButton(AppButton::Role::icon, QStringLiteral("kdsExitFullScreen"),

@@ -133,18 +133,18 @@ KdsOrderCard::KdsOrderCard(const TransactionBundle& order, Actions actions, bool
     connect(print, &QPushButton::clicked, this, [this] {
         if (actions_.onPrint) actions_.onPrint();
     });
-    buttons->addWidget(view);
-    buttons->addWidget(print);
-    buttons->addStretch(1);
+    buttons->addWidget(view, 1);
+    buttons->addWidget(print, 1);
+    column->addLayout(buttons);
+    // The advance button takes a row of its own so a narrow column never cuts it.
     if (actions_.onAdvance) {
         auto* advance = new AppButton(AppButton::Role::filled, QStringLiteral("kdsAdvance_") + id,
                                       kr::nextLabel(order.transaction.kitchenStatus), "arrow-right", this);
         connect(advance, &QPushButton::clicked, this, [this] {
             if (actions_.onAdvance) actions_.onAdvance();
         });
-        buttons->addWidget(advance);
+        column->addWidget(advance);
     }
-    column->addLayout(buttons);
     refreshTime(now, std::nullopt);
     applyBorder();
 }

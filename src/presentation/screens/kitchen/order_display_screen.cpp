@@ -207,6 +207,7 @@ QWidget* OrderDisplayScreen::board(const QString& title, const char* icon, const
     auto* scroll = new QScrollArea(panel);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* grid = new QWidget(scroll);
     auto* g = new QGridLayout(grid);
     g->setContentsMargins(0, 0, 0, 0);
@@ -225,15 +226,15 @@ QWidget* OrderDisplayScreen::board(const QString& title, const char* icon, const
 }
 
 QWidget* OrderDisplayScreen::boards(const QList<TransactionBundle>& preparing, const QList<TransactionBundle>& ready,
-                                    int w, int h, QWidget* parent) {
+                                    int w, int h, QWidget* parent, int ownWidth) {
     auto* holder = new QWidget(parent);
     holder->setObjectName(QStringLiteral("orderBoards"));
     if (w >= od::kWideFrom) {
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
-        row->addWidget(board(od::kPreparingTitle, "pot-mix", kPreparingBlue, preparing, w / 2, h, holder), 1);
-        row->addWidget(board(od::kReadyTitle, "bell-ring", kReadyGreen, ready, w / 2, h, holder), 1);
+        row->addWidget(board(od::kPreparingTitle, "pot-mix", kPreparingBlue, preparing, ownWidth / 2, h, holder), 1);
+        row->addWidget(board(od::kReadyTitle, "bell-ring", kReadyGreen, ready, ownWidth / 2, h, holder), 1);
         return holder;
     }
     auto* outer = new QVBoxLayout(holder);
@@ -246,8 +247,8 @@ QWidget* OrderDisplayScreen::boards(const QList<TransactionBundle>& preparing, c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const int boardH = od::stackedBoardHeight(h);
-    for (auto* b : {board(od::kPreparingTitle, "pot-mix", kPreparingBlue, preparing, w, boardH, inner),
-                    board(od::kReadyTitle, "bell-ring", kReadyGreen, ready, w, boardH, inner)}) {
+    for (auto* b : {board(od::kPreparingTitle, "pot-mix", kPreparingBlue, preparing, ownWidth, boardH, inner),
+                    board(od::kReadyTitle, "bell-ring", kReadyGreen, ready, ownWidth, boardH, inner)}) {
         b->setFixedHeight(boardH);
         column->addWidget(b);
     }
@@ -326,14 +327,14 @@ void OrderDisplayScreen::rebuild() {
                                : static_cast<QBoxLayout*>(new QVBoxLayout(content_));
         lay->setContentsMargins(0, 0, 0, 0);
         lay->setSpacing(16);
-        lay->addWidget(boards(preparing, ready, w, wide ? h : h * 6 / 11, content_), 6);
+        lay->addWidget(boards(preparing, ready, w, wide ? h : h * 6 / 11, content_, wide ? w * 6 / 11 : w), 6);
         slideshow_->setParent(content_);
         lay->addWidget(slideshow_, 5);
         slideshow_->show();
     } else {
         auto* lay = new QVBoxLayout(content_);
         lay->setContentsMargins(0, 0, 0, 0);
-        lay->addWidget(boards(preparing, ready, w, h, content_));
+        lay->addWidget(boards(preparing, ready, w, h, content_, w));
     }
     appBar_->setVisible(!fullScreen_);
     pill_->setVisible(fullScreen_);

@@ -76,8 +76,10 @@ private:
     void rebuild();
     QWidget* board(const QString& title, const char* icon, const QColor& color, const QList<TransactionBundle>& orders,
                    int w, int h, QWidget* parent);
+    // The boards' layout follows the whole area (w, h); their grids the width
+    // they really get (ownWidth: less beside the slideshow).
     QWidget* boards(const QList<TransactionBundle>& preparing, const QList<TransactionBundle>& ready, int w, int h,
-                    QWidget* parent);
+                    QWidget* parent, int ownWidth);
     void restoreWindow();
     const StoreSettings* currentSettings() const;
 
