@@ -25,6 +25,7 @@
 #include "inventory_shots.h"
 #include "keys_shots.h"
 #include "kiosk_shots.h"
+#include "kitchen_shots.h"
 #include "local_host_shots.h"
 #include "menus_shots.h"
 #include "mobile_owner_shots.h"
@@ -56,8 +57,8 @@
 #include "stock_transfer_shots.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
-#include "sync_center_shots.h"
 #include "sync_account_shots.h"
+#include "sync_center_shots.h"
 #include "users_shots.h"
 #include "utils/app_theme.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
         {"sync-center", renderSyncCenterShots},
         {"local-host", renderLocalHostShots},
         {"sync-account", renderSyncAccountShots},
+        {"kitchen", renderKitchenShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {
