@@ -70,11 +70,11 @@
 #include "services/branch_terminal_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
+#include "services/connection_snapshot_import.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
 #include "services/device_admin_check.h"
-#include "services/connection_snapshot_import.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -129,6 +129,7 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
+#include "viewmodels/kitchen_viewmodel.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/local_host_join_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
@@ -314,8 +315,14 @@ AppServices::AppServices(AppDatabase& database)
         } catch (const std::exception& e) {
             qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
         }
-        auto localNetwork = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
-            *users_, Clock::system(), identityFolder, audit_.get(), localHostHttp_.get()});
+        auto localNetwork = std::make_unique<KdsLocalNetworkService>(
+            KdsLocalNetworkService::Dependencies{.users = *users_,
+                                                 .clock = Clock::system(),
+                                                 .identityFolder = identityFolder,
+                                                 .audit = audit_.get(),
+                                                 .http = localHostHttp_.get(),
+                                                 .localIp = {},
+                                                 .session = session_.get()});
         localNetwork_ = localNetwork.get();
         localHost_ = std::move(localNetwork);
         localHostSignIn_ = std::make_unique<LocalHostSignIn>(
@@ -1212,6 +1219,34 @@ CoffeeShopViewModel& AppServices::coffeeShopViewModel() {
             QStringLiteral("Coffee shop load"), [this] { coffeeShopViewModel_->load(); }, FailureMode::DebugLine);
     }
     return *coffeeShopViewModel_;
+}
+
+KitchenViewModel& AppServices::kitchenViewModel() {
+    if (!kitchenViewModel_) {
+        // The host's kitchen feed, over the pinned certificate and this device's session.
+        auto network = [this]() -> KdsLocalNetworkService& {
+            if (!localNetwork_)
+                throw AppError::transport(AppError::Transport::NotConfigured, KitchenViewModel::kHostUnreachable);
+            return *localNetwork_;
+        };
+        KitchenViewModel::Remote remote{
+            .fetchOrders = [network](const QString& host, int port) { return network().fetchRemoteOrders(host, port); },
+            .updateStatus =
+                [network](const QString& host, int port, const QString& status, const QString& id) {
+                    return network().updateRemoteKitchenStatus(host, port, status, id);
+                }};
+        kitchenViewModel_ = std::make_unique<KitchenViewModel>(
+            KitchenViewModel::Dependencies{.transactions = *transactions_,
+                                           .settings = [this] { return settingsRepository_->getSettings(); },
+                                           .remote = std::move(remote),
+                                           .refresh = refresh_.get()});
+        KitchenViewModel* kitchen = kitchenViewModel_.get();
+        QObject::connect(refresh_.get(), &AppRefreshController::revisionChanged, kitchen,
+                         [kitchen](int revision) { kitchen->refreshFromRevision(revision); });
+        proxies_.made("KitchenViewModel");
+        kitchen->initialize();
+    }
+    return *kitchenViewModel_;
 }
 
 }  // namespace qpos

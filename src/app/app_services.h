@@ -137,6 +137,7 @@ class CoffeeBranchStockService;
 class CoffeeShopSync;
 class CoffeeShopRepository;
 class CoffeeShopViewModel;
+class KitchenViewModel;
 
 // The composition root: builds every long-lived object once, in start-up
 // order, owns them and hands references to the screens. Constructors do no
@@ -361,6 +362,10 @@ public:
     // the store settings, the office printer and the signed-in user; one per
     // opened screen, owned by `parent`.
     ElectronicsViewModel* makeElectronicsViewModel(QObject* parent);
+    // The kitchen orders of the kitchen display and the customer order
+    // display, made on first use with its first load and polling; it reloads
+    // once per refresh revision and bumps the revision after each move.
+    KitchenViewModel& kitchenViewModel();
 
 private:
     void startScheduledBackup();
@@ -497,6 +502,7 @@ private:
     std::unique_ptr<BackendLoginService> backendLogin_;
     std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
     std::unique_ptr<LaundryBranchStockService> laundryBranchStock_;
+    std::unique_ptr<KitchenViewModel> kitchenViewModel_;
 };
 
 }  // namespace qpos

@@ -48,6 +48,9 @@ private:
     QWidget* makePrinterSetupScreen();
     // The laundry shop over the application's laundry and shift view models.
     void registerLaundryScreen();
+    // The kitchen display (its route and the kitchen user's home body) and
+    // the customer order display, over the one kitchen view model.
+    void registerKitchenScreens();
 
     AppServices* services_;
     AccessContext* access_;

@@ -126,10 +126,17 @@ QList<TransactionBundle> TransactionRepository::getKitchenTransactionBundles() {
 void TransactionRepository::updateKitchenStatus(const QString& transactionId, const QString& status) {
     QString kitchenStatus = status.trimmed().toLower();
     if (kitchenStatus.isNull()) kitchenStatus = QStringLiteral("");
-    const QVariant completedAt = kitchenStatus == kCompleted ? QVariant(nowText()) : QVariant();
+    // "completed" stamps only an order not completed yet: every terminal runs
+    // its own ready countdown, and a late one must not move the first time.
+    if (kitchenStatus == kCompleted) {
+        deps_.db.execute(QStringLiteral("UPDATE transactions SET kitchen_status = ?, kitchen_completed_at = ? "
+                                        "WHERE id = ? AND kitchen_status IS NOT ?"),
+                         {kitchenStatus, nowText(), transactionId, kitchenStatus});
+        return;
+    }
     deps_.db.execute(
         QStringLiteral("UPDATE transactions SET kitchen_status = ?, kitchen_completed_at = ? WHERE id = ?"),
-        {kitchenStatus, completedAt, transactionId});
+        {kitchenStatus, QVariant(), transactionId});
 }
 
 QList<PosTransaction> TransactionRepository::getTransactions() {

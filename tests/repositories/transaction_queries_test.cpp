@@ -204,6 +204,15 @@ TEST(TransactionQueries, KitchenStatusUpdateChangesOnlyTheKitchenColumns) {
     EXPECT_EQ(after.value("kitchen_status").toString(), "preparing");
     EXPECT_TRUE(after.value("kitchen_completed_at").isNull());
 
+    // A second "completed" (another terminal's later countdown) keeps the first time.
+    f.repo->updateKitchenStatus("s1", "completed");
+    const QVariant firstDone = f.row("s1").value("kitchen_completed_at");
+    f.clock.advance(std::chrono::seconds(7));
+    f.repo->updateKitchenStatus("s1", " Completed");
+    EXPECT_EQ(f.row("s1").value("kitchen_completed_at"), firstDone);
+    f.repo->updateKitchenStatus("s1", "ready");
+    EXPECT_TRUE(f.row("s1").value("kitchen_completed_at").isNull());
+
     f.repo->updateKitchenStatus("missing", "completed");  // no error, nothing changes
     EXPECT_EQ(f.row("other"), otherBefore);
     EXPECT_EQ(f.db().query("transactions").size(), 2);

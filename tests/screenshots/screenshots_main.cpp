@@ -28,6 +28,7 @@
 #include "keys_shots.h"
 #include "kiosk_shots.h"
 #include "laundry_shots.h"
+#include "kitchen_shots.h"
 #include "local_host_shots.h"
 #include "login_bed.h"
 #include "menus_shots.h"
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
         {"electronics", renderElectronicsShots},
         {"laundry-setup", renderLaundrySetupShots},
         {"coffee", renderCoffeeShots},
+        {"kitchen", renderKitchenShots},
     };
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QString::fromLatin1(name)); };
     for (bool dark : {false, true}) {

@@ -33,7 +33,8 @@ set(QPOS_TEST_SUPPORT_domain
   queueing_fixture.cpp queueing_fixture.h
   coffee_fixture.h
   backend_login_rig.h
-  laundry_setup_fixture.h)
+  laundry_setup_fixture.h
+  fake_video_player.h)
 set(QPOS_TEST_SUPPORT_ui
   pos_flow_fixture.cpp pos_flow_fixture.h
   pos_screen_fixture.cpp pos_screen_fixture.h

@@ -3,6 +3,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QPromise>
@@ -13,7 +14,9 @@
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_sign_in.h"
 #include "services/local_host/local_network_auth.h"
+#include "services/session_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
@@ -436,6 +439,73 @@ QFuture<bool> KdsLocalNetworkService::connectToHost(const QString& deviceId, con
     r.jsonBody =
         P::encode(Ordered{{"device_id", s(deviceId)}, {"device_name", s(deviceName)}, {"requested_role", "cashier"}});
     return deps_.http->send(r).then([](const LocalHostAnswer& a) { return a.answered() && a.status < 400; });
+}
+
+// ---- data calls to the joined host
+
+namespace {
+
+const QString kHostUnreachable = QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port.");
+const QString kHostNotTrusted =
+    QStringLiteral("The Local Host's certificate has changed. Join the Local Host again on this device.");
+
+// The failure of a data call that got no answer.
+AppError noAnswer(const LocalHostAnswer& a) {
+    if (a.pinRefused) return AppError::transport(AppError::Transport::Socket, kHostNotTrusted);
+    const AppError::Transport t = a.transport == AppError::Transport::None ? AppError::Transport::Socket : a.transport;
+    return AppError::transport(t, kHostUnreachable);
+}
+
+}  // namespace
+
+LocalHostHttp::Request KdsLocalNetworkService::sessionRequest(const QByteArray& method, const QString& host, int port,
+                                                              const QString& path) const {
+    LocalHostHttp::Request r;
+    r.method = method;
+    r.host = host.trimmed();
+    r.port = port;
+    r.path = path;
+    if (deps_.session) {
+        r.pin = LocalHostSignIn::pinnedFingerprint(*deps_.session);
+        const QString token = deps_.session->getBackendSessionToken().value_or(QString()).trimmed();
+        if (!token.isEmpty()) r.headers << std::pair{P::kSessionHeader, token.toUtf8()};
+        const QString device = deps_.session->getOrCreateDeviceId().trimmed();
+        if (!device.isEmpty()) r.headers << std::pair{P::kDeviceHeader, device.toUtf8()};
+    }
+    return r;
+}
+
+QFuture<QList<TransactionBundle>> KdsLocalNetworkService::fetchRemoteOrders(const QString& host, int port) const {
+    if (!deps_.http || !deps_.session)
+        return QtFuture::makeExceptionalFuture<QList<TransactionBundle>>(
+            std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
+    const Clock* clock = &deps_.clock;
+    return deps_.http->send(sessionRequest("GET", host, port, QStringLiteral("kds/orders")))
+        .then([clock](const LocalHostAnswer& a) {
+            if (a.pinRefused || !a.answered()) throw noAnswer(a);
+            if (!a.bodyIsObject)
+                throw AppError::format(QStringLiteral("The host's kitchen orders are not a JSON object."));
+            QList<TransactionBundle> out;
+            if (!a.object.contains(QLatin1String("orders"))) return out;
+            const QJsonValue orders = a.object.value(QLatin1String("orders"));
+            if (!orders.isArray()) throw AppError::format(QStringLiteral("The host's kitchen orders are not a list."));
+            for (const QJsonValue& v : orders.toArray())
+                if (v.isObject()) out.append(TransactionBundle::fromMap(v.toObject().toVariantMap(), clock));
+            return out;
+        });
+}
+
+QFuture<void> KdsLocalNetworkService::updateRemoteKitchenStatus(const QString& host, int port, const QString& status,
+                                                                const QString& transactionId) const {
+    if (!deps_.http || !deps_.session)
+        return QtFuture::makeExceptionalFuture<void>(
+            std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
+    LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("kds/status"));
+    r.jsonBody = P::encode(Ordered{{"transaction_id", s(transactionId)}, {"status", s(status)}});
+    return deps_.http->send(r).then([](const LocalHostAnswer& a) {
+        if (a.pinRefused || !a.answered()) throw noAnswer(a);
+        if (a.status > 399) throw AppError::http(QStringLiteral("Unable to update remote kitchen status"), a.status);
+    });
 }
 
 }  // namespace qpos

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "models/transaction_bundle.h"
 #include "services/local_host/local_host_certificate.h"
+#include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_protocol.h"
 #include "services/local_host/local_session_book.h"
 #include "services/local_host_control.h"
@@ -24,7 +26,7 @@ namespace qpos {
 class AuditRecorder;
 class Clock;
 class FailedAttemptThrottle;
-class LocalHostHttp;
+class SessionService;
 class UserRepository;
 
 // This terminal's part in the shop's local network. On the host terminal it
@@ -57,6 +59,9 @@ public:
         QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
         // This terminal's LAN address; by default the first non-loopback IPv4.
         std::function<QString()> localIp;
+        // The session token, device id and pinned certificate of the host this
+        // terminal is joined to (the data calls); may be absent on a host.
+        SessionService* session = nullptr;
     };
 
     explicit KdsLocalNetworkService(Dependencies deps, QObject* parent = nullptr);
@@ -129,6 +134,26 @@ private:
     LocalSessionBook sessions_;
     QHash<QString, std::shared_ptr<FailedAttemptThrottle>> throttles_;
     quint64 anonymousDevices_ = 0;
+
+public:
+    // ---- data calls to the host this terminal is joined to. Each goes to the
+    // pinned host only, with this device's session headers (left out when
+    // blank), and fails with an AppError: no answer within 4 s, a certificate
+    // other than the pinned one, or a refusal as the call says.
+
+    // GET /kds/orders: the `orders` of the reply that are objects, as bundles.
+    // The status is not looked at: a host that refuses the session answers
+    // without `orders`, which is an empty list. Fails when the body is not a
+    // JSON object or `orders` is not a list.
+    QFuture<QList<TransactionBundle>> fetchRemoteOrders(const QString& host, int port) const;
+    // POST /kds/status; a refusal (status above 399) fails with "Unable to
+    // update remote kitchen status".
+    QFuture<void> updateRemoteKitchenStatus(const QString& host, int port, const QString& status,
+                                            const QString& transactionId) const;
+
+private:
+    LocalHostHttp::Request sessionRequest(const QByteArray& method, const QString& host, int port,
+                                          const QString& path) const;
 };
 
 }  // namespace qpos

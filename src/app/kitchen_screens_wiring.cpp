@@ -1,0 +1,41 @@
+#include <QPointer>
+
+#include "app/app_services.h"
+#include "app/quorvel_pos_app.h"
+#include "presentation/screens/kitchen/kitchen_display_screen.h"
+#include "presentation/screens/kitchen/order_display_screen.h"
+#include "presentation/shell/navigator.h"
+#include "services/login_service.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/kitchen_viewmodel.h"
+#include "viewmodels/route_catalog.h"
+#include "viewmodels/settings_viewmodel.h"
+
+namespace qpos {
+
+void QuorvelPosApp::registerKitchenScreens() {
+    auto makeKitchen = [this](bool embedded) -> QWidget* {
+        KitchenDisplayScreen::Dependencies deps;
+        deps.kitchen = &services_->kitchenViewModel();
+        deps.settings = &services_->settings();
+        deps.printer = &services_->thermalPrinter();
+        deps.openRoute = [this](const QString& route) { navigator_->push(route); };
+        // Signing out returns to the sign-in page (the window follows the signed-out user).
+        deps.logout = [this] { services_->auth().logout(); };
+        deps.embedded = embedded;
+        return new KitchenDisplayScreen(std::move(deps));
+    };
+    navigator_->setScreenFactory(routes::kitchenDisplay, [makeKitchen](const QVariant&) { return makeKitchen(false); });
+    homeBodies_.kitchenDisplay = [makeKitchen] { return makeKitchen(true); };
+
+    navigator_->setScreenFactory(routes::orderDisplay, [this](const QVariant&) -> QWidget* {
+        OrderDisplayScreen::Dependencies deps;
+        deps.kitchen = &services_->kitchenViewModel();
+        deps.settings = &services_->settings();
+        deps.syncCatalogFromHost = [this] { return services_->login().syncCatalogFromConfiguredLocalHost(); };
+        deps.logout = [this] { services_->auth().logout(); };
+        return new OrderDisplayScreen(std::move(deps));
+    });
+}
+
+}  // namespace qpos
