@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "models/laundry_models.h"
+#include "models/laundry_order_records.h"
+#include "viewmodels/laundry_customer_history.h"
 #include "viewmodels/revision_follower.h"
 
 namespace qpos {
@@ -98,6 +100,20 @@ private:
     RevisionFollower revisions_{[this] {
         if (!isLoading_ && !disposed_) load();
     }};
+
+public:
+    // Stores the whole record over the "default" row, then (unless disposed)
+    // keeps it and notifies; no refresh bump. A failure reaches the caller
+    // and keeps the settings shown. Needs a user who may operate the laundry.
+    void saveSmsSettings(const LaundrySmsSettings& settings);
+    // Records one SMS attempt about an order (sent_by the signed-in user);
+    // neither notifies nor reloads.
+    void logSms(LaundrySmsAttempt attempt);
+    // Every stored order's customer history, read in one grouped query.
+    LaundryCustomerHistory customerHistory();
+    // The same for the details of one order: its own visit is counted, but
+    // the newest order is looked for among the others.
+    LaundryCustomerHistory customerHistoryBesides(const LaundryOrder& order);
 };
 
 }  // namespace qpos
