@@ -27,6 +27,7 @@
 #include "models/loyalty_settings.h"
 #include "models/promo_rule.h"
 #include "platform/in_memory_secret_store.h"
+#include "platform/laundry_sms_service.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "platform/secret_store.h"
@@ -68,11 +69,11 @@
 #include "services/branch_terminal_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
+#include "services/connection_snapshot_import.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
 #include "services/device_admin_check.h"
-#include "services/connection_snapshot_import.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -500,6 +501,7 @@ AppServices::AppServices(AppDatabase& database)
     LaundryRepository::Dependencies laundryDeps{database_, laundrySales_.get()};
     laundryDeps.deviceId = [this] { return session_->getOrCreateDeviceId(); };
     laundry_ = std::make_unique<LaundryRepository>(laundryDeps);
+    laundrySms_ = std::make_unique<DesktopLaundrySmsService>();
     coffeeBranchStock_ = std::make_unique<CoffeeBranchStockService>(*moduleBranchInventory_);
     coffeeShopSync_ = std::make_unique<CoffeeShopSync>(backendPush_.get());
     coffeeShop_ = std::make_unique<CoffeeShopRepository>(CoffeeShopRepository::Dependencies{

@@ -130,6 +130,7 @@ class ZReadingService;
 class LaundryRepository;
 class LaundrySaleRecorder;
 class LaundryViewModel;
+class LaundrySmsService;
 struct ZReading;
 class CoffeeBranchStockService;
 class CoffeeShopSync;
@@ -355,6 +356,11 @@ public:
     BackendLoginService& backendLogin() { return *backendLogin_; }
     BackendUserSync& backendUserSync() { return *backendUserSync_; }
 
+    // The text-message sender of the laundry SMS dialog and settings sheet:
+    // on this desktop the inert one (no SIM), which every send check stops
+    // before it is reached.
+    LaundrySmsService& laundrySms() { return *laundrySms_; }
+
 private:
     void startScheduledBackup();
 
@@ -489,6 +495,7 @@ private:
     std::unique_ptr<BackendUserSync> backendUserSync_;
     std::unique_ptr<BackendLoginService> backendLogin_;
     std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
+    std::unique_ptr<LaundrySmsService> laundrySms_;
 };
 
 }  // namespace qpos
