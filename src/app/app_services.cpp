@@ -29,6 +29,7 @@
 #include "models/loyalty_settings.h"
 #include "models/promo_rule.h"
 #include "platform/in_memory_secret_store.h"
+#include "platform/laundry_sms_service.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "platform/secret_store.h"
@@ -513,6 +514,7 @@ AppServices::AppServices(AppDatabase& database)
     laundryDeps.stock = laundryBranchStock_.get();
     laundryDeps.audit = audit_.get();
     laundry_ = std::make_unique<LaundryRepository>(laundryDeps);
+    laundrySms_ = std::make_unique<DesktopLaundrySmsService>();
     coffeeBranchStock_ = std::make_unique<CoffeeBranchStockService>(*moduleBranchInventory_);
     coffeeShopSync_ = std::make_unique<CoffeeShopSync>(backendPush_.get());
     coffeeShop_ = std::make_unique<CoffeeShopRepository>(CoffeeShopRepository::Dependencies{

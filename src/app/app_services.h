@@ -132,6 +132,7 @@ class LaundryRepository;
 class LaundrySaleRecorder;
 class LaundryViewModel;
 class LaundryBranchStockService;
+class LaundrySmsService;
 struct ZReading;
 class CoffeeBranchStockService;
 class CoffeeShopSync;
@@ -366,6 +367,10 @@ public:
     // display, made on first use with its first load and polling; it reloads
     // once per refresh revision and bumps the revision after each move.
     KitchenViewModel& kitchenViewModel();
+    // The text-message sender of the laundry SMS dialog and settings sheet:
+    // on this desktop the inert one (no SIM), which every send check stops
+    // before it is reached.
+    LaundrySmsService& laundrySms() { return *laundrySms_; }
 
 private:
     void startScheduledBackup();
@@ -503,6 +508,7 @@ private:
     std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
     std::unique_ptr<LaundryBranchStockService> laundryBranchStock_;
     std::unique_ptr<KitchenViewModel> kitchenViewModel_;
+    std::unique_ptr<LaundrySmsService> laundrySms_;
 };
 
 }  // namespace qpos

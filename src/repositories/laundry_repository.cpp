@@ -753,4 +753,53 @@ void LaundryRepository::resetSetup(bool clearServices, bool clearSupplies, const
     });
 }
 
+// ---- customers' laundry history and SMS attempts ----------------------------------
+
+QList<LaundryCustomerOrderGroup> LaundryRepository::getCustomerOrderGroups() {
+    const auto rows =
+        deps_.db.rawQuery(QStringLiteral("SELECT customer_id, customer_name, contact_number, COUNT(*) AS order_count, "
+                                         "MAX(created_at) AS newest FROM laundry_orders "
+                                         "GROUP BY customer_id, customer_name, contact_number"));
+    QList<LaundryCustomerOrderGroup> out;
+    out.reserve(rows.size());
+    for (const QVariantMap& row : rows)
+        out.append({readText(row.value(QStringLiteral("customer_id"))),
+                    readText(row.value(QStringLiteral("customer_name"))),
+                    readText(row.value(QStringLiteral("contact_number"))),
+                    static_cast<int>(readInt(row.value(QStringLiteral("order_count")), 0)),
+                    readText(row.value(QStringLiteral("newest")))});
+    return out;
+}
+
+QString LaundryRepository::newestOrderInGroupExcept(const QString& customerId, const QString& customerName,
+                                                    const QString& contactNumber, const QString& excludeOrderId) {
+    const auto rows = deps_.db.rawQuery(
+        QStringLiteral("SELECT MAX(created_at) AS newest FROM laundry_orders "
+                       "WHERE customer_id = ? AND customer_name = ? AND contact_number = ? AND id <> ?"),
+        {customerId, customerName, contactNumber, excludeOrderId});
+    return rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("newest")));
+}
+
+void LaundryRepository::logSms(const LaundrySmsAttempt& attempt) {
+    // The text columns are NOT NULL: an absent text is stored empty.
+    const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+    // A new id each time: an attempt is never merged into another.
+    const QVariantMap row{
+        {QStringLiteral("id"), newId()},
+        {QStringLiteral("laundry_order_id"), text(attempt.orderId)},
+        {QStringLiteral("order_no"), text(attempt.orderNumber)},
+        {QStringLiteral("customer_name"), text(attempt.customerName)},
+        {QStringLiteral("phone_number"), text(attempt.phoneNumber)},
+        {QStringLiteral("message_type"), text(attempt.messageType)},
+        {QStringLiteral("message_body"), text(attempt.messageBody)},
+        {QStringLiteral("selected_sim"), text(attempt.selectedSim)},
+        {QStringLiteral("status"), attempt.sent ? QStringLiteral("sent") : QStringLiteral("failed")},
+        {QStringLiteral("error_message"), attempt.sent ? QStringLiteral("") : text(attempt.resultMessage)},
+        {QStringLiteral("sent_by"), text(attempt.sentBy)},
+        {QStringLiteral("sent_at"), nowText()},
+    };
+    deps_.db.transaction(
+        [&] { deps_.db.insert(QStringLiteral("laundry_sms_logs"), row, AppDatabase::Conflict::Abort); });
+}
+
 }  // namespace qpos

@@ -8,6 +8,7 @@
 
 #include "models/laundry_models.h"
 #include "repositories/audit_recorder.h"
+#include "models/laundry_order_records.h"
 #include "repositories/laundry_sale_writer.h"
 
 namespace qpos {
@@ -196,6 +197,18 @@ public:
     // and records "LAUNDRY_SETUP_RESET" by `by`, in one transaction: a
     // failure changes nothing. Orders, logs and recipes stay.
     void resetSetup(bool clearServices, bool clearSupplies, const AuditRecordOptions& by);
+    // ---- customers' laundry history and SMS attempts ----------------------------
+
+    // Every order counted by customer id, customer name and contact number
+    // as stored, with the newest created_at of each: one grouped read.
+    QList<LaundryCustomerOrderGroup> getCustomerOrderGroups();
+    // The newest created_at among the orders of that exact group other than
+    // `excludeOrderId`; "" when there is none.
+    QString newestOrderInGroupExcept(const QString& customerId, const QString& customerName,
+                                     const QString& contactNumber, const QString& excludeOrderId);
+    // Records one SMS attempt in laundry_sms_logs: "sent" when the transport
+    // said so, else "failed" with its message; sent_at is now.
+    void logSms(const LaundrySmsAttempt& attempt);
 };
 
 }  // namespace qpos

@@ -240,4 +240,30 @@ void LaundryViewModel::resetSetup(bool clearServices, bool clearSupplies) {
     reloadSetup();
 }
 
+void LaundryViewModel::saveSmsSettings(const LaundrySmsSettings& settings) {
+    requireOperator();
+    repository_.saveSmsSettings(settings);
+    if (disposed_) return;
+    smsSettings_ = settings;
+    notifySafely();
+}
+
+void LaundryViewModel::logSms(LaundrySmsAttempt attempt) {
+    if (user_ && user_->isSignedIn() && attempt.sentBy.isEmpty()) attempt.sentBy = user_->currentUserName();
+    repository_.logSms(attempt);
+}
+
+LaundryCustomerHistory LaundryViewModel::customerHistory() {
+    return LaundryCustomerHistory(repository_.getCustomerOrderGroups());
+}
+
+LaundryCustomerHistory LaundryViewModel::customerHistoryBesides(const LaundryOrder& order) {
+    LaundryCustomerHistory history(repository_.getCustomerOrderGroups());
+    if (order.id.isEmpty()) return history;
+    history.setNewestBesides(
+        order.customerId, order.customerName, order.contactNumber,
+        repository_.newestOrderInGroupExcept(order.customerId, order.customerName, order.contactNumber, order.id));
+    return history;
+}
+
 }  // namespace qpos

@@ -8,6 +8,8 @@
 
 #include "models/laundry_models.h"
 #include "repositories/laundry_repository.h"
+#include "models/laundry_order_records.h"
+#include "viewmodels/laundry_customer_history.h"
 #include "viewmodels/revision_follower.h"
 
 namespace qpos {
@@ -134,6 +136,19 @@ public:
     // Takes the active services and/or supplies out of use, recorded in the
     // audit trail with the signed-in user; then reloads as loadSampleSetup.
     void resetSetup(bool clearServices, bool clearSupplies);
+
+    // Stores the whole record over the "default" row, then (unless disposed)
+    // keeps it and notifies; no refresh bump. A failure reaches the caller
+    // and keeps the settings shown. Needs a user who may operate the laundry.
+    void saveSmsSettings(const LaundrySmsSettings& settings);
+    // Records one SMS attempt about an order (sent_by the signed-in user);
+    // neither notifies nor reloads.
+    void logSms(LaundrySmsAttempt attempt);
+    // Every stored order's customer history, read in one grouped query.
+    LaundryCustomerHistory customerHistory();
+    // The same for the details of one order: its own visit is counted, but
+    // the newest order is looked for among the others.
+    LaundryCustomerHistory customerHistoryBesides(const LaundryOrder& order);
 
 private:
     void requireSetupManager() const;

@@ -1,0 +1,151 @@
+#include "presentation/screens/laundry/laundry_order_parts.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "widgets/app_button.h"
+#include "widgets/icons.h"
+#include "widgets/modal_panel.h"
+#include "widgets/text_style.h"
+#include "widgets/theme_context.h"
+
+namespace qpos::laundry_ui {
+
+QColor toneColor(laundry_rules::Tone tone) {
+    const ColorTokens& t = currentTokens();
+    const bool dark = t.dark;
+    switch (tone) {
+    case laundry_rules::Tone::green: return dark ? QColor(0x81, 0xC7, 0x84) : QColor(0x2E, 0x7D, 0x32);
+    case laundry_rules::Tone::orange: return dark ? QColor(0xFF, 0xB7, 0x4D) : QColor(0xEF, 0x6C, 0x00);
+    case laundry_rules::Tone::red: return dark ? QColor(0xEF, 0x9A, 0x9A) : QColor(0xC6, 0x28, 0x28);
+    case laundry_rules::Tone::blue: return dark ? QColor(0x90, 0xCA, 0xF9) : QColor(0x15, 0x65, 0xC0);
+    case laundry_rules::Tone::indigo: return dark ? QColor(0x9F, 0xA8, 0xDA) : QColor(0x39, 0x49, 0xAB);
+    case laundry_rules::Tone::primary: return t.primary;
+    case laundry_rules::Tone::blueGrey: return dark ? QColor(0xB0, 0xBE, 0xC5) : QColor(0x45, 0x5A, 0x64);
+    case laundry_rules::Tone::teal: return dark ? QColor(0x80, 0xCB, 0xC4) : QColor(0x00, 0x69, 0x5C);
+    case laundry_rules::Tone::deepPurple: return dark ? QColor(0xB3, 0x9D, 0xDB) : QColor(0x51, 0x2D, 0xA8);
+    }
+    return t.primary;
+}
+
+QLabel* badge(const QString& text, laundry_rules::Tone tone, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    const QColor c = toneColor(tone);
+    QColor fill = c;
+    fill.setAlphaF(currentTokens().dark ? 0.22 : 0.12);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px; "
+                                        "padding: 2px 8px; font-size: %6px; font-weight: 700; }")
+                             .arg(c.name())
+                             .arg(fill.red())
+                             .arg(fill.green())
+                             .arg(fill.blue())
+                             .arg(fill.alphaF())
+                             .arg(textSize(TextStyle::bodySmall)));
+    return label;
+}
+
+QLabel* sectionLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    setTextStyle(label, TextStyle::titleSmall, 800, TextTone::primary);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* addDetailLine(QVBoxLayout* column, const QString& label, const QString& value, const QString& name) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* key = new QLabel(label);
+    setTextStyle(key, TextStyle::bodyMedium, 700);
+    key->setFixedWidth(110);
+    key->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* shown = new QLabel(value);
+    setTextStyle(shown, TextStyle::bodyMedium, 500);
+    shown->setWordWrap(true);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!name.isEmpty()) shown->setObjectName(name);
+    row->addWidget(key);
+    row->addWidget(shown, 1);
+    column->addLayout(row);
+    return shown;
+}
+
+QComboBox* addChoice(QVBoxLayout* column, const QString& label, const QString& name,
+                     const QList<QPair<QString, QString>>& entries, QWidget* parent) {
+    auto* caption = new QLabel(label, parent);
+    setTextStyle(caption, TextStyle::bodySmall, 600, TextTone::muted);
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(label);
+    for (const auto& [value, text] : entries) box->addItem(text, value);
+    caption->setBuddy(box);
+    column->addWidget(caption);
+    column->addWidget(box);
+    return box;
+}
+
+void selectValue(QComboBox* box, const QString& value) {
+    const int at = box->findData(value);
+    if (at < 0 || at == box->currentIndex()) return;
+    const bool blocked = box->blockSignals(true);
+    box->setCurrentIndex(at);
+    box->blockSignals(blocked);
+}
+
+QWidget* warningText(const QString& text, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const QColor error = currentTokens().error;
+    auto* icon = new IconLabel("alert", 18, w);
+    icon->setColor(error);
+    auto* label = new QLabel(text, w);
+    label->setWordWrap(true);
+    label->setStyleSheet(textCss(TextStyle::bodySmall, 700, error));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    return w;
+}
+
+QLabel* title(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    setTextStyle(label, TextStyle::titleMedium, 800);
+    return label;
+}
+
+ModalPanel* pickDay(QWidget* host, const QDate& start, const QDate& first, const QDate& last,
+                    std::function<void(const QDate&)> picked) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("laundryDayPicker"));
+    auto* v = new QVBoxLayout(content);
+    auto* calendar = new QCalendarWidget(content);
+    calendar->setObjectName(QStringLiteral("laundryDayPickerCalendar"));
+    calendar->setMinimumDate(first);
+    calendar->setMaximumDate(last);
+    calendar->setSelectedDate(start < first ? first : start > last ? last : start);
+    v->addWidget(calendar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("laundryDayPickerCancel"),
+                                 QStringLiteral("Cancel"), nullptr, content);
+    auto* ok = new AppButton(AppButton::Role::filled, QStringLiteral("laundryDayPickerOk"), QStringLiteral("OK"),
+                             nullptr, content);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    v->addLayout(buttons);
+    auto* panel = ModalPanel::openCentred(host, content, QStringLiteral("laundryDayPickerPanel"), 360);
+    QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
+    QObject::connect(ok, &QPushButton::clicked, panel, [panel, calendar, picked] {
+        const QDate day = calendar->selectedDate();
+        panel->accept();
+        if (picked) picked(day);
+    });
+    QObject::connect(calendar, &QCalendarWidget::activated, ok, &QPushButton::click);
+    return panel;
+}
+
+}  // namespace qpos::laundry_ui
