@@ -486,6 +486,18 @@ AppServices::AppServices(AppDatabase& database)
                                      const QString& shiftId) { return cashDrawer_->summary(from, to, shiftId); };
     shiftDeps.sync = shiftSync_.get();
     shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
+    {
+        LocalHostDataAccess hostData;
+        hostData.db = &database_;
+        hostData.transactions = transactions_.get();
+        hostData.shifts = shiftRepository_.get();
+        hostData.refresh = refresh_.get();
+        hostData.may = [this](const QString& userId, const QString&, const QString& permission) {
+            return rolePermissions_->userCan(userId, permission);
+        };
+        hostData.deviceId = [this] { return session_->getOrCreateDeviceId(); };
+        localNetwork_->setDataAccess(std::move(hostData));
+    }
     // Links open no device until a printer is connected.
     bluetoothLink_ = createBluetoothPrinterLink();
     networkLink_ = createNetworkPrinterLink();

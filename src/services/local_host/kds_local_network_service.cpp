@@ -77,7 +77,13 @@ constexpr int kMaxThrottleKeys = 1024;
 KdsLocalNetworkService::KdsLocalNetworkService(Dependencies deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), sessions_(deps_.clock) {
     if (!deps_.localIp) deps_.localIp = &KdsLocalNetworkService::getLocalIpAddress;
+    data_ = std::make_unique<LocalHostDataRoutes>(LocalHostDataAccess{}, deps_.clock, [this] {
+        const QString ip = hostIp_.trimmed();
+        return LocalHostHttp::baseUrl(ip.isEmpty() ? QStringLiteral("127.0.0.1") : ip, port_);
+    });
 }
+
+void KdsLocalNetworkService::setDataAccess(LocalHostDataAccess access) { data_->setAccess(std::move(access)); }
 
 KdsLocalNetworkService::~KdsLocalNetworkService() = default;
 
@@ -233,8 +239,17 @@ void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServ
     } catch (const std::exception& e) {
         reply = {500, failure(errorText(e))};
     }
-    responder.write(P::encode(reply.body), QByteArrayLiteral("application/json; charset=utf-8"),
-                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+    if (reply.stream) {
+        // The responder takes the device, reads it to its end and deletes it.
+        responder.write(reply.stream.release(), reply.contentType, status);
+        return;
+    }
+    if (reply.emptyBody) {
+        responder.write(status);
+        return;
+    }
+    responder.write(P::encode(reply.body), QByteArrayLiteral("application/json; charset=utf-8"), status);
 }
 
 KdsLocalNetworkService::Reply KdsLocalNetworkService::ping() const {
@@ -279,6 +294,13 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         const QString role = RoleRegistry::normalize(caller->role);
         return role == QLatin1String("owner") || role == QLatin1String("admin");
     }();
+    if (auto data = data_->route(method, path, request.url().path(QUrl::FullyEncoded), request.body(), *caller)) {
+        Reply r{data->status, std::move(data->body)};
+        r.stream = std::move(data->stream);
+        r.contentType = data->contentType;
+        r.emptyBody = data->emptyBody;
+        return r;
+    }
     if (get && path == QLatin1String("/local/devices")) {
         Ordered o = P::reply(true);
         o["devices"] = connectedDevices();
