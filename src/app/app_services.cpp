@@ -68,11 +68,11 @@
 #include "services/branch_terminal_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
+#include "services/connection_snapshot_import.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
 #include "services/device_admin_check.h"
-#include "services/connection_snapshot_import.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -82,6 +82,7 @@
 #include "services/invoice_number_service.h"
 #include "services/laundry_sale_recorder.h"
 #include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host_control.h"
@@ -322,7 +323,9 @@ AppServices::AppServices(AppDatabase& database)
         localNetwork_ = localNetwork.get();
         localHost_ = std::move(localNetwork);
         localHostSignIn_ = std::make_unique<LocalHostSignIn>(
-            LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_, {}});
+            LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_, [this](const QJsonObject& o) {
+                                              if (localHostCatalog_) localHostCatalog_->store(o);
+                                          }});
         login_->setLocalHostClient(localHostSignIn_.get());
     }
     login_->setBackendHeartbeat([this](const User& user) { return deviceHeartbeat_->sendSignInHeartbeat(user); });
@@ -375,6 +378,9 @@ AppServices::AppServices(AppDatabase& database)
     products_ = std::make_unique<ProductRepository>(productDeps);
 
     transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
+    localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+        database_, *transactions_, *session_, *localHostHttp_,
+        [this] { return LocalHostAddress::clientTarget(users_->localSettings()); }});
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
     connectionImport_ = std::make_unique<ConnectionSnapshotImport>(ConnectionSnapshotImport::Dependencies{
         database_, *api_, *session_, *transactions_, *backendUserSync_});

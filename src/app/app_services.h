@@ -75,6 +75,7 @@ class LocalHostControl;
 class KdsLocalNetworkService;
 class LocalHostHttp;
 class LocalHostSignIn;
+class LocalHostCatalogImport;
 class LocalHostJoinViewModel;
 class LoginService;
 class ManagerApprover;
@@ -489,6 +490,7 @@ private:
     std::unique_ptr<BackendUserSync> backendUserSync_;
     std::unique_ptr<BackendLoginService> backendLogin_;
     std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
+    std::unique_ptr<LocalHostCatalogImport> localHostCatalog_;
 };
 
 }  // namespace qpos

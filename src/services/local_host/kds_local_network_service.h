@@ -160,6 +160,8 @@ public:
     LocalHostDataRoutes& dataRoutes() { return *data_; }
 
 private:
+    static void streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
+                           const QByteArray& contentType, int status);
     std::unique_ptr<LocalHostDataRoutes> data_;
     LocalHostHttp::Request sessionRequest(const QByteArray& method, const QString& host, int port,
                                           const QString& path) const;

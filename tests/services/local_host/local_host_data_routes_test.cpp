@@ -5,13 +5,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <QTemporaryDir>
 #include "models/cashier_shift.h"
 #include "models/order_display_media_item.h"
+#include "platform/in_memory_secret_store.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_sign_in.h"
+#include "services/session_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "utils/clock.h"
@@ -388,6 +393,98 @@ TEST_F(LocalHostDataRoutesTest, AShiftPostedTwiceIsOneRowWithTheLastTotals) {
     EXPECT_EQ(call("POST", QStringLiteral("/local/cashier-shifts"), jsonOf(shift.toMap())).status, 403);
     EXPECT_EQ(call("POST", QStringLiteral("/local/cashier-shifts"), R"({"id":"sh-3","closed_at":5})").status, 500);
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("cashier_shifts")), 1);
+}
+
+// A client terminal's own database, session and cache folder, joined to the host.
+struct JoinedClient {
+    QTemporaryDir dir;
+    AppDatabase db{QDir(dir.path()).filePath(QStringLiteral("client.db"))};
+    InMemorySecretStore secrets;
+    SessionService session{secrets, QDir(dir.path()).filePath(QStringLiteral("prefs.ini"))};
+    std::unique_ptr<TransactionRepository> transactions;
+    std::unique_ptr<LocalHostCatalogImport> import;
+
+    JoinedClient(const LocalHostHttp& http, int port, const QString& fingerprint, const QString& token) {
+        db.initialize();
+        transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{db});
+        LocalHostSignIn::pinFingerprint(session, fingerprint);
+        session.saveBackendSession(token, QStringLiteral("2099-01-01T00:00:00.000"));
+        db.execute(
+            QStringLiteral("UPDATE settings SET kds_connection_mode = 'local_network', kds_host_ip = '127.0.0.1', "
+                           "kds_port = ?, kds_local_host_enabled = 0, enable_pay_later = 1"),
+            {port});
+        const QString appData = dir.path();
+        import = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+            db, *transactions, session, http, [port] { return LocalHostTarget{QStringLiteral("127.0.0.1"), port};
+    }
+    , [appData] { return appData; }});
+}  // namespace
+QVariantMap settings() { return db.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1).value(0); }
+};  // namespace qpos
+
+TEST_F(LocalHostDataRoutesTest, AClientImportsTheCatalogAndCachesTheHostsMediaWithinTheirCaps) {
+    const QString png = writeFile(media, QStringLiteral("small.png"), QByteArray("\x89PNG-small", 10));
+    addProduct(QStringLiteral("p1"), QStringLiteral("Latte"), png, QStringLiteral("Small::%1|Large").arg(png));
+    addProduct(QStringLiteral("p2"), QStringLiteral("Tea"), QStringLiteral("/etc/hostname"));
+    const QDir promo(AppDatabase::getWritableAppDataPath(QStringLiteral("order_display_media")));
+    const QString video = writeFile(promo, QStringLiteral("big.mp4"), QByteArray(150LL * 1024 * 1024, 'v'));
+    const QString image = writeFile(promo, QStringLiteral("big.jpg"), QByteArray(20LL * 1024 * 1024, 'i'));
+    auth.db.execute(QStringLiteral("UPDATE settings SET order_display_media = ?, "
+                                   "enable_restaurant_features = 1, kds_connection_mode = 'backend', kds_host_ip = ''"),
+                    {QStringLiteral(R"([{"id":"v1","file_path":"%1","media_type":"video","is_active":1},)"
+                                    R"({"id":"i1","file_path":"%2","media_type":"image","is_active":true}])")
+                         .arg(video, image)});
+    storeSale(saleMap(QStringLiteral("s1"), QStringLiteral("2025-01-01T10:00:00.000")));
+
+    JoinedClient client(http, host.port(), host.certificateFingerprint(), QString());
+    auth.addUser(QStringLiteral("Bea Reyes"), QStringLiteral("bea"), QStringLiteral("cashier"),
+                 QStringLiteral("secret-4"), QStringLiteral("2468"));
+    client.session.saveBackendSession(login(QStringLiteral("2468"), client.session.getOrCreateDeviceId()),
+                                      QStringLiteral("2099-01-01T00:00:00.000"));
+    const auto a = call("GET", QStringLiteral("/local/catalog/bootstrap"));
+    ASSERT_EQ(a.status, 200);
+    QJsonObject snapshot = a.object;
+    QJsonArray sales = snapshot.value(QStringLiteral("transactions")).toArray();
+    sales.append(
+        QJsonObject{{QStringLiteral("transaction"), QJsonObject{{QStringLiteral("id"), QStringLiteral("  ")}}}});
+    snapshot.insert(QStringLiteral("transactions"), sales);
+    QJsonObject hostRow = snapshot.value(QStringLiteral("store_settings")).toArray().first().toObject();
+    hostRow.insert(QStringLiteral("enable_pay_later"), QJsonValue::Null);
+    snapshot.insert(QStringLiteral("store_settings"), QJsonArray{hostRow});
+    client.import->store(snapshot);
+
+    const auto products = client.db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("id"));
+    ASSERT_EQ(products.size(), 2);
+    const QString cachedImage = products.at(0).value("image_path").toString();
+    EXPECT_TRUE(cachedImage.startsWith(QDir(client.dir.path()).filePath(LocalHostCatalogImport::kProductFolder)));
+    EXPECT_TRUE(cachedImage.endsWith(QLatin1String(".png")));
+    QFile cached(cachedImage);
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cached.readAll(), QByteArray("\x89PNG-small", 10));
+    const QString variants = products.at(0).value("variant_images").toString();
+    EXPECT_TRUE(variants.startsWith(QLatin1String("Small::"))) << variants.toStdString();
+    EXPECT_FALSE(variants.contains(QLatin1Char('|')));
+    EXPECT_TRUE(variants.endsWith(QLatin1String(".png")));
+    // A path on the host's disk is no file of this terminal.
+    EXPECT_EQ(products.at(1).value("image_path").toString(), QString());
+
+    const QVariantMap row = client.settings();
+    EXPECT_EQ(row.value("enable_pay_later").toInt(), 0);
+    EXPECT_EQ(row.value("kds_connection_mode").toString(), "local_network");
+    EXPECT_EQ(row.value("kds_host_ip").toString(), "127.0.0.1");
+    const auto items = OrderDisplayMediaItem::decodeList(row.value("order_display_media").toString());
+    ASSERT_EQ(items.size(), 2);
+    for (const auto& item : items) {
+        if (item.id == QLatin1String("v1")) {
+            EXPECT_TRUE(item.filePath.startsWith(client.dir.path())) << item.filePath.toStdString();
+            EXPECT_EQ(QFileInfo(item.filePath).size(), 150LL * 1024 * 1024);
+        } else {
+            EXPECT_TRUE(item.filePath.startsWith(QLatin1String("https://127.0.0.1:"))) << item.filePath.toStdString();
+        }
+    }
+    EXPECT_EQ(test::countRows(client.db, QStringLiteral("transactions")), 1);
+    EXPECT_EQ(test::countRows(client.db, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 's1'")),
+              1);
 }
 
 }  // namespace
