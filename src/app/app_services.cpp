@@ -86,6 +86,7 @@
 #include "services/laundry_sale_recorder.h"
 #include "services/laundry_branch_stock_service.h"
 #include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host_control.h"
@@ -327,7 +328,9 @@ AppServices::AppServices(AppDatabase& database)
         localNetwork_ = localNetwork.get();
         localHost_ = std::move(localNetwork);
         localHostSignIn_ = std::make_unique<LocalHostSignIn>(
-            LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_, {}});
+            LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_, [this](const QJsonObject& o) {
+                                              if (localHostCatalog_) localHostCatalog_->store(o);
+                                          }});
         login_->setLocalHostClient(localHostSignIn_.get());
     }
     login_->setBackendHeartbeat([this](const User& user) { return deviceHeartbeat_->sendSignInHeartbeat(user); });
@@ -380,6 +383,9 @@ AppServices::AppServices(AppDatabase& database)
     products_ = std::make_unique<ProductRepository>(productDeps);
 
     transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
+    localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+        database_, *transactions_, *session_, *localHostHttp_,
+        [this] { return LocalHostAddress::clientTarget(users_->localSettings()); }});
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
     connectionImport_ = std::make_unique<ConnectionSnapshotImport>(ConnectionSnapshotImport::Dependencies{
         database_, *api_, *session_, *transactions_, *backendUserSync_});
@@ -491,6 +497,18 @@ AppServices::AppServices(AppDatabase& database)
                                      const QString& shiftId) { return cashDrawer_->summary(from, to, shiftId); };
     shiftDeps.sync = shiftSync_.get();
     shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
+    {
+        LocalHostDataAccess hostData;
+        hostData.db = &database_;
+        hostData.transactions = transactions_.get();
+        hostData.shifts = shiftRepository_.get();
+        hostData.refresh = refresh_.get();
+        hostData.may = [this](const QString& userId, const QString&, const QString& permission) {
+            return rolePermissions_->userCan(userId, permission);
+        };
+        hostData.deviceId = [this] { return session_->getOrCreateDeviceId(); };
+        localNetwork_->setDataAccess(std::move(hostData));
+    }
     // Links open no device until a printer is connected.
     bluetoothLink_ = createBluetoothPrinterLink();
     networkLink_ = createNetworkPrinterLink();

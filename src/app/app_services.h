@@ -76,6 +76,7 @@ class LocalHostControl;
 class KdsLocalNetworkService;
 class LocalHostHttp;
 class LocalHostSignIn;
+class LocalHostCatalogImport;
 class LocalHostJoinViewModel;
 class LoginService;
 class ManagerApprover;
@@ -509,6 +510,7 @@ private:
     std::unique_ptr<LaundryBranchStockService> laundryBranchStock_;
     std::unique_ptr<KitchenViewModel> kitchenViewModel_;
     std::unique_ptr<LaundrySmsService> laundrySms_;
+    std::unique_ptr<LocalHostCatalogImport> localHostCatalog_;
 };
 
 }  // namespace qpos

@@ -6,7 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QPointer>
 #include <QPromise>
+#include <QSslSocket>
+#include <QTcpSocket>
 
 #include "models/role_registry.h"
 #include "models/store_settings.h"
@@ -77,7 +80,13 @@ constexpr int kMaxThrottleKeys = 1024;
 KdsLocalNetworkService::KdsLocalNetworkService(Dependencies deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), sessions_(deps_.clock) {
     if (!deps_.localIp) deps_.localIp = &KdsLocalNetworkService::getLocalIpAddress;
+    data_ = std::make_unique<LocalHostDataRoutes>(LocalHostDataAccess{}, deps_.clock, [this] {
+        const QString ip = hostIp_.trimmed();
+        return LocalHostHttp::baseUrl(ip.isEmpty() ? QStringLiteral("127.0.0.1") : ip, port_);
+    });
 }
+
+void KdsLocalNetworkService::setDataAccess(LocalHostDataAccess access) { data_->setAccess(std::move(access)); }
 
 KdsLocalNetworkService::~KdsLocalNetworkService() = default;
 
@@ -223,6 +232,55 @@ void KdsLocalNetworkService::auditRefusal(const QString& username, const QString
     }
 }
 
+namespace {
+
+// Sends a device as the body, a chunk whenever the socket has written the
+// last ones, and stops when the client goes away: the socket is watched, so a
+// client that disconnects in the middle of a file never leaves a write to a
+// closed connection behind.
+class BodyStreamer : public QObject {
+public:
+    static constexpr qint64 kChunk = 64 * 1024;
+    BodyStreamer(QTcpSocket* socket, std::unique_ptr<QIODevice> source)
+        : QObject(socket), socket_(socket), source_(std::move(source)) {
+        connect(socket, &QIODevice::bytesWritten, this, &BodyStreamer::pump);
+        if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+            connect(ssl, &QSslSocket::encryptedBytesWritten, this, &BodyStreamer::pump);
+        connect(socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
+    }
+    void pump() {
+        if (!socket_ || done_) return;
+        while (socket_->bytesToWrite() < 4 * kChunk) {
+            const QByteArray chunk = source_->read(kChunk);
+            if (chunk.isEmpty()) {
+                done_ = true;
+                deleteLater();
+                return;
+            }
+            socket_->write(chunk);
+        }
+    }
+
+private:
+    QPointer<QTcpSocket> socket_;
+    std::unique_ptr<QIODevice> source_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void KdsLocalNetworkService::streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
+                                        const QByteArray& contentType, int status) {
+    QTcpSocket* socket = responder.socket();
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
+    responder.writeHeader(QByteArrayLiteral("Content-Type"), contentType);
+    responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(stream->size() - stream->pos()));
+    const QByteArray first = stream->read(BodyStreamer::kChunk);
+    responder.writeBody(first);
+    if (stream->atEnd() || !socket) return;
+    (new BodyStreamer(socket, std::move(stream)))->pump();
+}
+
 void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
     const QString method = QString::fromLatin1(methodText(request.method()));
     const QString path = request.url().path();
@@ -233,8 +291,16 @@ void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServ
     } catch (const std::exception& e) {
         reply = {500, failure(errorText(e))};
     }
-    responder.write(P::encode(reply.body), QByteArrayLiteral("application/json; charset=utf-8"),
-                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+    if (reply.stream) {
+        streamBody(std::move(responder), std::move(reply.stream), reply.contentType, reply.status);
+        return;
+    }
+    if (reply.emptyBody) {
+        responder.write(status);
+        return;
+    }
+    responder.write(P::encode(reply.body), QByteArrayLiteral("application/json; charset=utf-8"), status);
 }
 
 KdsLocalNetworkService::Reply KdsLocalNetworkService::ping() const {
@@ -279,6 +345,13 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         const QString role = RoleRegistry::normalize(caller->role);
         return role == QLatin1String("owner") || role == QLatin1String("admin");
     }();
+    if (auto data = data_->route(method, path, request.url().path(QUrl::FullyEncoded), request.body(), *caller)) {
+        Reply r{data->status, std::move(data->body)};
+        r.stream = std::move(data->stream);
+        r.contentType = data->contentType;
+        r.emptyBody = data->emptyBody;
+        return r;
+    }
     if (get && path == QLatin1String("/local/devices")) {
         Ordered o = P::reply(true);
         o["devices"] = connectedDevices();

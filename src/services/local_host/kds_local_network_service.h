@@ -12,6 +12,7 @@
 
 #include "models/transaction_bundle.h"
 #include "services/local_host/local_host_certificate.h"
+#include "services/local_host/local_host_data_routes.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_protocol.h"
 #include "services/local_host/local_session_book.h"
@@ -110,6 +111,9 @@ private:
     struct Reply {
         int status = 200;
         LocalHostProtocol::Ordered body;
+        std::unique_ptr<QIODevice> stream{};  // a streamed body (files, the catalog)
+        QByteArray contentType{};
+        bool emptyBody = false;
     };
     void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder);
     Reply route(const QHttpServerRequest& request, const QString& method, const QString& path);
@@ -151,7 +155,14 @@ public:
     QFuture<void> updateRemoteKitchenStatus(const QString& host, int port, const QString& status,
                                             const QString& transactionId) const;
 
+    // What the host's data routes read and write (set once the repositories exist).
+    void setDataAccess(LocalHostDataAccess access);
+    LocalHostDataRoutes& dataRoutes() { return *data_; }
+
 private:
+    static void streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
+                           const QByteArray& contentType, int status);
+    std::unique_ptr<LocalHostDataRoutes> data_;
     LocalHostHttp::Request sessionRequest(const QByteArray& method, const QString& host, int port,
                                           const QString& path) const;
 };

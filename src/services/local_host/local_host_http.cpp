@@ -33,6 +33,8 @@ struct Exchange {
     QTimer limit;
     QByteArray request;
     QString pin;
+    qint64 maxBodyBytes = 0;
+    int idleMs = 0;  // restart the time-out on every read
     QByteArray received;
     bool answered = false;  // a status line arrived
     bool done = false;
@@ -58,33 +60,54 @@ struct Exchange {
         finish();
     }
 
+    // The head is parsed once, when it is complete; the body is only
+    // measured until it is all there, so a large download stays linear.
+    qsizetype headEnd = -1;
+    qint64 length = -1;
+    int code = 0;
+
     // Parses what arrived; true once the whole reply is there.
     bool parse(bool closed) {
-        const qsizetype headEnd = received.indexOf("\r\n\r\n");
-        if (headEnd < 0) return false;
-        const QList<QByteArray> lines = received.left(headEnd).split('\n');
-        const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
-        bool ok = false;
-        const int code = status.value(1).toInt(&ok);
-        if (!ok || !status.value(0).startsWith("HTTP/")) return false;
-        qsizetype length = -1;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
-                length = line.mid(colon + 1).trimmed().toLongLong();
+        if (headEnd < 0) {
+            headEnd = received.indexOf("\r\n\r\n");
+            if (headEnd < 0) return false;
+            const QList<QByteArray> lines = received.left(headEnd).split('\n');
+            const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+            bool ok = false;
+            code = status.value(1).toInt(&ok);
+            if (!ok || !status.value(0).startsWith("HTTP/")) code = 0;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines.at(i).trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon <= 0) continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                if (name == "content-length") length = line.mid(colon + 1).trimmed().toLongLong();
+                if (name == "content-type")
+                    answer.contentType = line.mid(colon + 1).split(';').value(0).trimmed().toLower();
+            }
         }
-        const QByteArray body = received.mid(headEnd + 4);
-        if (length >= 0 && body.size() < length) return false;
+        if (code == 0) return false;
+        const qint64 bodySize = received.size() - headEnd - 4;
+        if (length >= 0 && bodySize < length) return false;
         if (length < 0 && !closed) return false;
         answer.status = code;
-        answer.body = length >= 0 ? body.left(length) : body;
+        answer.body = received.mid(headEnd + 4, length >= 0 ? length : -1);
+        received.clear();
         return true;
     }
 
     void read(bool closed) {
         if (done) return;
         received += socket.readAll();
+        if (idleMs > 0) limit.start(idleMs);
+        if (maxBodyBytes > 0) {
+            const qsizetype end = headEnd >= 0 ? headEnd : received.indexOf("\r\n\r\n");
+            if (end >= 0 && received.size() - end - 4 > maxBodyBytes) {
+                answer.tooLarge = true;
+                fail(AppError::Transport::ConnectionClosed);
+                return;
+            }
+        }
         if (parse(closed)) {
             decode();
             finish();
@@ -132,6 +155,8 @@ QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     x->request = head + body;
     x->pin = r.pin.trimmed().toLower();
+    x->maxBodyBytes = r.maxBodyBytes;
+    x->idleMs = r.idleTimeout ? r.timeoutMs : 0;
 
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     // The host's certificate is self-signed: the pin below is the check.

@@ -22,6 +22,8 @@ struct LocalHostAnswer {
     bool bodyIsJson = false;  // empty or valid JSON
     bool bodyIsObject = false;
     QString fingerprint;  // SHA-256 of the certificate the host showed
+    bool tooLarge = false;   // the body passed the request's cap: stopped there, no answer
+    QByteArray contentType;  // of the answer, lower-cased, without parameters
 
     bool answered() const { return status != 0; }
     bool ok() const { return status >= 200 && status < 400; }
@@ -48,6 +50,12 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         QString pin;
         int timeoutMs = kTimeoutMs;
+        // The largest body accepted; the download stops the moment it passes
+        // it. 0: no cap.
+        qint64 maxBodyBytes = 0;
+        // The time-out counts from the last bytes received instead of from
+        // the start (large downloads).
+        bool idleTimeout = false;
     };
 
     QFuture<LocalHostAnswer> send(const Request& request) const;

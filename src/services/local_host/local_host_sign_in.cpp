@@ -41,6 +41,19 @@ QString text(const QJsonValue& v) {
     return {};
 }
 
+// The socket's own words for a request that got no answer.
+QString transportText(AppError::Transport t) {
+    using T = AppError::Transport;
+    switch (t) {
+    case T::Timeout: return QStringLiteral("Connection timed out");
+    case T::HostLookup: return QStringLiteral("Host not found");
+    case T::ConnectionRefused: return QStringLiteral("Connection refused");
+    case T::ConnectionClosed: return QStringLiteral("Connection closed before the answer");
+    case T::NetworkUnreachable: return QStringLiteral("Network is unreachable");
+    default: return QStringLiteral("Socket error");
+    }
+}
+
 bool onFlag(const QJsonValue& v) {
     if (v.isBool()) return v.toBool();
     if (v.isDouble()) return v.toDouble() != 0;
@@ -250,15 +263,37 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
     r.path = QStringLiteral("local/catalog/bootstrap");
     r.pin = pinnedFingerprint(deps_.session);
     r.timeoutMs = 8000;
-    r.headers = {{"X-Quorvel-Device-Id", deps_.session.getOrCreateDeviceId().toUtf8()},
-                 {"X-Quorvel-Local-Session", deps_.session.getBackendSessionToken().value_or(QString()).toUtf8()}};
+    const QString device = deps_.session.getOrCreateDeviceId().trimmed();
+    const QString token = deps_.session.getBackendSessionToken().value_or(QString()).trimmed();
+    if (!token.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Local-Session"), token.toUtf8()};
+    if (!device.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), device.toUtf8()};
     if (r.pin.isEmpty()) return Result<void>::failure(prefix + kNotJoined);
+    const QString address =
+        LocalHostHttp::baseUrl(target->host, target->port) + QStringLiteral("/local/catalog/bootstrap");
+    qCInfo(lcSync).noquote() << "LocalHost catalog request: GET " + address;
     const LocalHostAnswer a = deps_.http.sendAndWait(r);
-    if (!a.answered()) return Result<void>::failure(prefix + (a.pinRefused ? kNotTrusted : kUnreachable));
-    if (a.status >= 400 || !a.bodyIsObject) {
-        const QString message = text(a.object.value(QLatin1String("message"))).trimmed();
-        return Result<void>::failure(prefix + (message.isEmpty() ? QStringLiteral("HTTP %1").arg(a.status) : message));
+    if (!a.answered()) {
+        if (a.pinRefused) return Result<void>::failure(prefix + kNotTrusted);
+        return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
+                                     QStringLiteral(" failed. Host unreachable: ") + transportText(a.transport));
     }
+    const QString body = QString::fromUtf8(a.body);
+    const QString preview = body.size() <= 240 ? body : body.left(240) + QStringLiteral("...");
+    qCInfo(lcSync).noquote()
+        << QStringLiteral("LocalHost catalog response: GET %1 -> HTTP %2 %3").arg(address).arg(a.status).arg(preview);
+    // The body is read before the status: an error page that is not JSON
+    // fails as such.
+    if (!a.bodyIsJson) {
+        QJsonParseError parse{};
+        QJsonDocument::fromJson(a.body, &parse);
+        return Result<void>::failure(prefix + parse.errorString());
+    }
+    if (a.status > 399)
+        return Result<void>::failure(
+            prefix + QStringLiteral("GET %1 returned HTTP %2. Response: %3").arg(address).arg(a.status).arg(preview));
+    if (!a.bodyIsObject)
+        return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
+                                     QStringLiteral(" returned invalid JSON."));
     try {
         if (deps_.storeCatalog) deps_.storeCatalog(a.object);
     } catch (const std::exception& e) {

@@ -103,7 +103,10 @@ TEST_F(LocalHostSignInTest, AFailedCatalogDownloadFailsOnlyWithoutCachedProducts
     catalogStatus = 404;
     catalogReply = R"({"success":false,"message":"Not found"})";
     EXPECT_EQ(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))),
-              QStringLiteral("Login successful, but products could not be loaded from Host. Not found"));
+              QStringLiteral("Login successful, but products could not be loaded from Host. GET "
+                             "https://127.0.0.1:%1/local/catalog/bootstrap returned HTTP 404. Response: "
+                             R"({"success":false,"message":"Not found"})")
+                  .arg(fake.port()));
     EXPECT_EQ(session.getBackendSessionToken().value_or(QString()), QStringLiteral("tok-1"));
 
     auth.db.execute(

@@ -1,0 +1,349 @@
+#include "services/local_host/local_host_catalog_import.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSaveFile>
+#include <QUrl>
+#include <QUuid>
+
+#include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
+#include "models/order_display_media_item.h"
+#include "models/transaction_bundle.h"
+#include "repositories/transaction_repository.h"
+#include "services/local_host/local_host_protocol.h"
+#include "services/local_host/local_host_sign_in.h"
+#include "services/session_service.h"
+#include "utils/app_error.h"
+#include "utils/lenient.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+namespace {
+
+QList<QJsonObject> objects(const QJsonValue& value) {
+    QList<QJsonObject> out;
+    if (!value.isArray()) return out;
+    for (const QJsonValue& v : value.toArray())
+        if (v.isObject()) out << v.toObject();
+    return out;
+}
+
+QString textOr(const QJsonObject& o, const char* key, const QString& fallback) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return fallback;
+    return jsonValueText(v);
+}
+
+bool readable(const QJsonValue& v) { return v.isBool() || v.isDouble() || v.isString(); }
+
+int flag(const QJsonObject& o, const char* key, int fallback) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!readable(v)) return fallback;
+    return flagBit(v.toVariant());
+}
+
+double number(const QJsonObject& o, const char* key) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isDouble()) return v.toDouble();
+    if (v.isString()) return readDouble(v.toString(), 0.0);
+    return 0.0;
+}
+
+QString sha256(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// The address's own extension, else the one its content type names, else
+// the proposed one.
+QString extensionFor(const QUrl& url, const QByteArray& contentType, const QString& proposed) {
+    static const QStringList known = {".jpg", ".jpeg", ".png", ".webp", ".mp4"};
+    const QString path = url.path().toLower();
+    for (const QString& e : known)
+        if (path.endsWith(e)) return e;
+    if (contentType == "image/png") return QStringLiteral(".png");
+    if (contentType == "image/webp") return QStringLiteral(".webp");
+    if (contentType == "video/mp4") return QStringLiteral(".mp4");
+    if (contentType == "image/jpeg") return QStringLiteral(".jpg");
+    return known.contains(proposed) ? proposed : QStringLiteral(".jpg");
+}
+
+bool isUrl(const QString& t) {
+    return t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString quotedList(const QStringList& columns) {
+    QStringList q;
+    for (const QString& c : columns) q << SqlRunner::quoteIdentifier(c);
+    return q.join(QStringLiteral(", "));
+}
+
+// Upsert of a row's keys by id (no REPLACE: other keys of the table stay unique).
+void upsert(AppDatabase& db, const QString& table, const QVariantMap& row) {
+    QStringList cols = row.keys();
+    QStringList marks, updates;
+    QVariantList args;
+    for (const QString& c : cols) {
+        marks << QStringLiteral("?");
+        args << row.value(c);
+        if (c != QLatin1String("id")) updates << QStringLiteral("%1 = excluded.%1").arg(SqlRunner::quoteIdentifier(c));
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO ")
+                      .arg(SqlRunner::quoteIdentifier(table), quotedList(cols), marks.join(QStringLiteral(", ")));
+    sql += updates.isEmpty() ? QStringLiteral("NOTHING")
+                             : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+    db.execute(sql, args);
+}
+
+const QStringList& moduleFlags() {
+    static const QStringList list = {
+        "enable_restaurant_features",    "enable_coffee_shop", "enable_wholesale",       "enable_laundry_shop",
+        "enable_electronics_appliances", "enable_pay_later",   "enable_kitchen_display", "enable_order_display"};
+    return list;
+}
+
+}  // namespace
+
+QString LocalHostCatalogImport::appDataFolder() const {
+    if (deps_.appDataFolder) return deps_.appDataFolder();
+    return AppDatabase::getWritableAppDataPath();
+}
+
+bool LocalHostCatalogImport::isOwnMediaFile(const QString& path) const {
+    static const QStringList folders = {"product_images", "local_host_product_images", "local_host_order_display_media",
+                                        "order_display_media", "restored_backup_files"};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(appDataFolder()).canonicalFilePath();
+    if (canonical.isEmpty() || root.isEmpty()) return false;
+    for (const QString& f : folders)
+        if (canonical.startsWith(root + QLatin1Char('/') + f + QLatin1Char('/'))) return true;
+    return false;
+}
+
+QString LocalHostCatalogImport::cacheMedia(const QString& address, const QString& id, const QString& proposedExtension,
+                                           const QString& folder, qint64 maxBytes) {
+    const QString t = address.trimmed();
+    if (t.isEmpty()) return t;
+    if (!isUrl(t)) return isOwnMediaFile(t) ? t : QString(QLatin1String(""));
+    const QUrl url(t, QUrl::StrictMode);
+    const auto target = deps_.target ? deps_.target() : std::nullopt;
+    // Only the pinned host is asked, and only it gets the session headers.
+    if (!url.isValid() || !target || url.host() != target->host.trimmed() || url.port(-1) != target->port) return t;
+    try {
+        LocalHostHttp::Request r;
+        r.host = target->host;
+        r.port = target->port;
+        r.path = url.path(QUrl::FullyEncoded);
+        r.pin = LocalHostSignIn::pinnedFingerprint(deps_.session);
+        r.timeoutMs = 8000;
+        r.maxBodyBytes = maxBytes;
+        r.idleTimeout = true;
+        const QString token = deps_.session.getBackendSessionToken().value_or(QString()).trimmed();
+        if (!token.isEmpty()) r.headers << std::pair{LocalHostProtocol::kSessionHeader, token.toUtf8()};
+        const QString device = deps_.session.getOrCreateDeviceId().trimmed();
+        if (!device.isEmpty()) r.headers << std::pair{LocalHostProtocol::kDeviceHeader, device.toUtf8()};
+        if (r.pin.isEmpty()) return t;
+        const LocalHostAnswer a = deps_.http.sendAndWait(r);
+        if (!a.answered() || a.status > 399 || a.body.isEmpty() || a.body.size() > maxBytes) {
+            qCDebug(lcSync).noquote() << "LocalHost media cache skipped:" << (a.tooLarge ? "too large" : "no file");
+            return t;
+        }
+        const QString dirPath = QDir(appDataFolder()).filePath(folder);
+        if (!QDir().mkpath(dirPath)) return t;
+        const QString file = QDir(dirPath).filePath(sha256(id) + extensionFor(url, a.contentType, proposedExtension));
+        const QString root = QFileInfo(dirPath).canonicalFilePath();
+        if (root.isEmpty() || !QFileInfo(file).absoluteFilePath().startsWith(root + QLatin1Char('/'))) return t;
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(a.body) != a.body.size() || !out.commit()) return t;
+        return QFileInfo(file).absoluteFilePath();
+    } catch (const std::exception& e) {
+        qCDebug(lcSync).noquote() << "LocalHost media cache skipped:" << errorText(e);
+        return t;
+    }
+}
+
+QString LocalHostCatalogImport::cacheVariantImages(const QString& text, const QString& productId) {
+    if (text.trimmed().isEmpty()) return text;
+    QStringList out;
+    for (const QString& raw : text.split(QLatin1Char('|'))) {
+        const QString entry = raw.trimmed();
+        const qsizetype sep = entry.indexOf(QLatin1String("::"));
+        if (sep < 0) continue;
+        const QString key = entry.left(sep).trimmed();
+        const QString address = entry.mid(sep + 2).trimmed();
+        if (key.isEmpty() || address.isEmpty()) continue;
+        const QString cached = cacheMedia(address, productId + QStringLiteral("_variant_") + key,
+                                          QStringLiteral(".jpg"), QString::fromLatin1(kProductFolder), kImageCap);
+        if (!cached.isEmpty()) out << key + QStringLiteral("::") + cached;
+    }
+    return out.join(QLatin1Char('|'));
+}
+
+QString LocalHostCatalogImport::cachePromotionMedia(const QString& text) {
+    QList<OrderDisplayMediaItem> items = OrderDisplayMediaItem::decodeList(text);
+    if (items.isEmpty()) return text.trimmed().isEmpty() ? QStringLiteral("[]") : text;
+    for (OrderDisplayMediaItem& item : items) {
+        const bool video = item.mediaType == QLatin1String("video");
+        item.filePath =
+            cacheMedia(item.filePath, item.id, video ? QStringLiteral(".mp4") : QStringLiteral(".jpg"),
+                       QString::fromLatin1(kPromotionFolder), video ? kPromotionVideoCap : kPromotionImageCap);
+    }
+    return OrderDisplayMediaItem::encodeList(items);
+}
+
+QVariantMap LocalHostCatalogImport::productRow(const QJsonObject& p) {
+    QVariantMap row;
+    const QString id = textOr(p, "id", QUuid::createUuid().toString(QUuid::WithoutBraces));
+    row.insert(QStringLiteral("id"), id);
+    for (const char* key : {"name", "barcode", "sku", "category_id", "category_name", "brand_id", "brand_name",
+                            "variant_options", "variant_prices", "variant_stocks", "variant_groups",
+                            "variant_selection_modes", "variant_required_groups", "warranty_type", "model_number"})
+        row.insert(QString::fromLatin1(key), textOr(p, key, QString(QLatin1String(""))));
+    row.insert(QStringLiteral("unit"), textOr(p, "unit", QStringLiteral("pc")));
+    for (const char* key : {"cost_price", "selling_price", "wholesale_price", "wholesale_min_qty", "stock_qty",
+                            "low_stock_level", "coffee_grams_per_unit", "milk_ml_per_unit", "cups_per_unit"})
+        row.insert(QString::fromLatin1(key), number(p, key));
+    for (const char* key : {"is_weighted_item", "requires_quantity_input", "has_variants", "is_coffee_item",
+                            "is_laundry_item", "is_serialized_item", "serial_number_required"})
+        row.insert(QString::fromLatin1(key), flag(p, key, 0));
+    for (const char* key : {"track_variant_quantity", "track_stock_quantity", "is_active"})
+        row.insert(QString::fromLatin1(key), flag(p, key, 1));
+    const QJsonValue warranty = p.value(QLatin1String("default_warranty_days"));
+    row.insert(QStringLiteral("default_warranty_days"),
+               warranty.isDouble() ? static_cast<int>(warranty.toDouble()) : 0);
+    QString image = textOr(p, "image_url", QString()).trimmed();
+    if (image.isEmpty()) image = textOr(p, "image_path", QString(QLatin1String("")));
+    row.insert(QStringLiteral("image_path"),
+               cacheMedia(image, id, QStringLiteral(".jpg"), QString::fromLatin1(kProductFolder), kImageCap));
+    row.insert(QStringLiteral("variant_images"),
+               cacheVariantImages(textOr(p, "variant_images", QString(QLatin1String(""))), id));
+    return row;
+}
+
+QVariantMap LocalHostCatalogImport::mergedSettings(const QVariantMap& client, const QVariantMap& host) {
+    QVariantMap out = client;
+    const auto pick = [&](const char* key, const QVariant& fallback) {
+        const QString k = QString::fromLatin1(key);
+        if (host.contains(k) && !host.value(k).isNull())
+            out.insert(k, host.value(k));
+        else if (client.contains(k) && !client.value(k).isNull())
+            out.insert(k, client.value(k));
+        else
+            out.insert(k, fallback);
+    };
+    const QString clientId = readText(client.value(QStringLiteral("id"))).trimmed();
+    const QString hostId = readText(host.value(QStringLiteral("id"))).trimmed();
+    out.insert(QStringLiteral("id"), !clientId.isEmpty() ? clientId
+                                     : !hostId.isEmpty() ? hostId
+                                                         : QStringLiteral("default"));
+    const QString none = QString(QLatin1String(""));
+    pick("store_name", QStringLiteral("Quorvel POS"));
+    for (const char* key : {"address", "contact_number", "receipt_header", "receipt_footer"}) pick(key, none);
+    pick("tax_rate", 0.12);
+    pick("tax_mode", QStringLiteral("non_vat"));
+    pick("tax_pricing_mode", QStringLiteral("inclusive"));
+    pick("currency", QStringLiteral("PHP"));
+    pick("dark_mode", 0);
+    pick("payment_methods", QStringLiteral("[]"));
+    for (const char* key :
+         {"enable_coffee_shop", "enable_restaurant_features", "enable_wholesale", "enable_electronics_appliances",
+          "enable_pay_later", "enable_kitchen_display", "enable_order_display"}) {
+        const QString k = QString::fromLatin1(key);
+        out.insert(k, flagBit(host.contains(k) ? host.value(k) : client.value(k)));
+    }
+    pick("kds_ready_auto_complete_seconds", 10);
+    pick("kitchen_output_mode", QStringLiteral("kitchen_device"));
+    pick("order_display_promotions_enabled", 0);
+    pick("order_display_layout_mode", QStringLiteral("orders_only"));
+    pick("order_display_media_fit_mode", QStringLiteral("contain"));
+    pick("order_display_fallback_message", QStringLiteral("Welcome to Quorvel POS"));
+    pick("order_display_media", QStringLiteral("[]"));
+    // Without restaurant features the modules built on them are off. The
+    // connection to the host belongs to this device and stays as it is.
+    if (flagBit(out.value(QStringLiteral("enable_restaurant_features"))) != 1) {
+        for (const char* key :
+             {"enable_kitchen_display", "enable_order_display", "enable_pay_later", "order_display_promotions_enabled"})
+            out.insert(QString::fromLatin1(key), 0);
+    }
+    return out;
+}
+
+void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
+    const QList<QJsonObject> categories = objects(snapshot.value(QLatin1String("categories")));
+    const QList<QJsonObject> brands = objects(snapshot.value(QLatin1String("brands")));
+    const QList<QJsonObject> products = objects(snapshot.value(QLatin1String("products")));
+    const QJsonValue sales = snapshot.value(QLatin1String("transactions"));
+    const QList<QJsonObject> settings = objects(snapshot.value(QLatin1String("store_settings")));
+
+    // The downloads come before the database is written.
+    std::optional<QVariantMap> hostSettings;
+    if (!settings.isEmpty()) {
+        QVariantMap row = settings.first().toVariantMap();
+        row.insert(QStringLiteral("order_display_media"),
+                   cachePromotionMedia(readText(row.value(QStringLiteral("order_display_media")))));
+        hostSettings = row;
+    }
+    QList<QVariantMap> productRows;
+    productRows.reserve(products.size());
+    for (const QJsonObject& p : products) productRows << productRow(p);
+
+    AppDatabase& db = deps_.db;
+    if (!db.isOpen()) throw AppError::plain(QStringLiteral("Database has not been initialized"));
+    SqlRunner& sql = db.instance();
+    const QStringList settingsColumns = sql.columnNames(QStringLiteral("settings"));
+    for (const QString& column : moduleFlags())
+        if (!settingsColumns.contains(column))
+            db.execute(QStringLiteral("ALTER TABLE settings ADD COLUMN %1 INTEGER NOT NULL DEFAULT 0")
+                           .arg(SqlRunner::quoteIdentifier(column)));
+
+    bool dark = false;
+    db.transaction([&] {
+        for (const auto& [list, table] :
+             {std::pair{&categories, QStringLiteral("categories")}, std::pair{&brands, QStringLiteral("brands")}})
+            for (const QJsonObject& o : *list)
+                upsert(db, table,
+                       {{QStringLiteral("id"), textOr(o, "id", QUuid::createUuid().toString(QUuid::WithoutBraces))},
+                        {QStringLiteral("name"), textOr(o, "name", QString(QLatin1String("")))}});
+        const QStringList productColumns = sql.columnNames(QStringLiteral("products"));
+        for (QVariantMap row : productRows) {
+            for (const QString& key : row.keys())
+                if (!productColumns.contains(key)) row.remove(key);
+            upsert(db, QStringLiteral("products"), row);
+        }
+        if (sales.isArray())
+            for (const QJsonValue& v : sales.toArray()) {
+                if (!v.isObject()) continue;
+                TransactionBundle bundle = TransactionBundle::fromMap(v.toObject().toVariantMap());
+                bundle.transaction.id = bundle.transaction.id.trimmed();
+                if (bundle.transaction.id.isEmpty()) continue;
+                for (TransactionItem& line : bundle.items) line.transactionId = bundle.transaction.id;
+                if (bundle.payment) bundle.payment->transactionId = bundle.transaction.id;
+                // A copy with changes of this terminal not yet sent is kept.
+                deps_.transactions.saveTransactionBundleFromRemote(bundle);
+            }
+        if (hostSettings) {
+            const auto first = db.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
+            const QVariantMap client = first.isEmpty() ? QVariantMap{} : first.first();
+            QVariantMap merged = mergedSettings(client, *hostSettings);
+            const QStringList columns = sql.columnNames(QStringLiteral("settings"));
+            for (const QString& key : merged.keys())
+                if (!columns.contains(key)) merged.remove(key);
+            dark = flagBit(merged.value(QStringLiteral("dark_mode"))) == 1;
+            if (first.isEmpty()) {
+                upsert(db, QStringLiteral("settings"), merged);
+            } else {
+                const QVariant id = client.value(QStringLiteral("id"));
+                merged.remove(QStringLiteral("id"));
+                db.update(QStringLiteral("settings"), merged, QStringLiteral("id = ?"), {id});
+            }
+        }
+    });
+    if (hostSettings) deps_.session.saveThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+}
+
+}  // namespace qpos

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include "services/local_host/local_host_address.h"
+#include "services/local_host/local_host_http.h"
+
+namespace qpos {
+
+class AppDatabase;
+class SessionService;
+class TransactionRepository;
+
+// Writes the catalogue snapshot of the host this terminal is joined to into
+// its own database: categories, brands and products (their images cached),
+// every sale the host holds, and the host's store settings with the promotion
+// media cached. Media come only from the pinned host, with this device's
+// session headers; any other address is kept as it is and never fetched.
+//
+// Safety: cached files are named by the SHA-256 of their id and stay inside
+// the terminal's cache folders (checked by canonical path); a download stops
+// the moment it passes its cap; a host path is kept only as a URL or as a
+// file inside this terminal's media folders. The host never changes this
+// terminal's own connection (mode, host address, port, host switch), and a
+// sale of this terminal with changes not yet sent is never overwritten.
+class LocalHostCatalogImport {
+public:
+    static constexpr qint64 kImageCap = 8LL * 1024 * 1024;
+    static constexpr qint64 kPromotionImageCap = 16LL * 1024 * 1024;
+    static constexpr qint64 kPromotionVideoCap = 200LL * 1024 * 1024;
+    static constexpr const char* kProductFolder = "local_host_product_images";
+    static constexpr const char* kPromotionFolder = "local_host_order_display_media";
+
+    struct Dependencies {
+        AppDatabase& db;
+        TransactionRepository& transactions;
+        SessionService& session;
+        const LocalHostHttp& http;
+        // The host this terminal is joined to (none: media are not fetched).
+        std::function<std::optional<LocalHostTarget>()> target;
+        // The application-data folder; default the application's writable one.
+        std::function<QString()> appDataFolder = {};
+    };
+    explicit LocalHostCatalogImport(Dependencies deps) : deps_(std::move(deps)) {}
+
+    // Writes the snapshot; the database part in one transaction. Throws on a
+    // database failure (nothing of the snapshot stays then).
+    void store(const QJsonObject& snapshot);
+
+    // The local product row of a host product (images cached on the way).
+    QVariantMap productRow(const QJsonObject& product);
+    // The variant image text with each host address replaced by its cached file.
+    QString cacheVariantImages(const QString& text, const QString& productId);
+    // The promotion media list text with each item's file cached.
+    QString cachePromotionMedia(const QString& text);
+    // A cached file for a host address, or the address itself when it was not
+    // cached (another host, too large, failed); a local path is kept only
+    // inside this terminal's media folders ("" otherwise).
+    QString cacheMedia(const QString& address, const QString& id, const QString& proposedExtension,
+                       const QString& folder, qint64 maxBytes);
+    // The merged settings row (see store); `client` is this terminal's first row.
+    static QVariantMap mergedSettings(const QVariantMap& client, const QVariantMap& host);
+
+private:
+    QString appDataFolder() const;
+    bool isOwnMediaFile(const QString& path) const;
+
+    Dependencies deps_;
+};
+
+}  // namespace qpos

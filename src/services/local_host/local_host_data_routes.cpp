@@ -1,0 +1,514 @@
+#include "services/local_host/local_host_data_routes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include "local_db/app_database.h"
+#include "models/cashier_shift.h"
+#include "models/order_display_media_item.h"
+#include "models/role_registry.h"
+#include "models/transaction_bundle.h"
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/transaction_repository.h"
+#include "services/app_refresh_controller.h"
+#include "utils/app_error.h"
+#include "utils/clock.h"
+#include "utils/iso_time.h"
+#include "utils/lenient.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+namespace P = LocalHostProtocol;
+using Ordered = P::Ordered;
+
+namespace {
+
+constexpr qsizetype kSalesPerRead = 500;
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+Ordered failure(const QString& message) {
+    Ordered o = P::reply(false);
+    o["message"] = s(message);
+    return o;
+}
+
+LocalHostRouteReply json(int status, Ordered body) {
+    LocalHostRouteReply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+LocalHostRouteReply notFound() {
+    LocalHostRouteReply r;
+    r.status = 404;
+    r.emptyBody = true;
+    return r;
+}
+
+QByteArray compact(const QVariantMap& map) {
+    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
+}
+
+Ordered orderedRows(const QList<QVariantMap>& rows) {
+    Ordered out = Ordered::array();
+    for (const QVariantMap& row : rows) out.push_back(Ordered::parse(compact(row).toStdString()));
+    return out;
+}
+
+bool isUrl(const QString& path) {
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QString marks(qsizetype n) {
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i) m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+// A received text field: a text or absent; any other JSON type is refused.
+QString textField(const QJsonObject& body, const char* key, const QString& absent) {
+    const QJsonValue v = body.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) return absent;
+    if (!v.isString()) throw AppError::format(QStringLiteral("%1 must be text").arg(QLatin1String(key)));
+    return v.toString();
+}
+
+bool blank(const std::optional<QString>& value) { return value.value_or(QString()).trimmed().isEmpty(); }
+
+}  // namespace
+
+LocalHostDataRoutes::LocalHostDataRoutes(LocalHostDataAccess access, const Clock& clock,
+                                         std::function<QString()> baseUrl)
+    : access_(std::move(access)), clock_(clock), baseUrl_(std::move(baseUrl)) {}
+
+const QStringList& LocalHostDataRoutes::kitchenStatuses() {
+    static const QStringList list = {QStringLiteral("new"), QStringLiteral("preparing"), QStringLiteral("ready"),
+                                     QStringLiteral("completed")};
+    return list;
+}
+
+const QStringList& LocalHostDataRoutes::clientSettingsColumns() {
+    static const QStringList list = {
+        "id",
+        "store_name",
+        "address",
+        "contact_number",
+        "receipt_header",
+        "receipt_footer",
+        "tax_rate",
+        "tax_mode",
+        "tax_pricing_mode",
+        "currency",
+        "dark_mode",
+        "payment_methods",
+        "enable_coffee_shop",
+        "enable_restaurant_features",
+        "enable_wholesale",
+        "enable_electronics_appliances",
+        "enable_pay_later",
+        "enable_kitchen_display",
+        "enable_order_display",
+        "kds_ready_auto_complete_seconds",
+        "kitchen_output_mode",
+        "order_display_promotions_enabled",
+        "order_display_layout_mode",
+        "order_display_media_fit_mode",
+        "order_display_fallback_message",
+        "order_display_media",
+    };
+    return list;
+}
+
+const QStringList& LocalHostDataRoutes::mediaFolders() {
+    static const QStringList list = {"product_images", "order_display_media", "restored_backup_files",
+                                     "local_host_product_images", "local_host_order_display_media"};
+    return list;
+}
+
+QString LocalHostDataRoutes::appDataFolder() const {
+    if (access_.appDataFolder) return access_.appDataFolder();
+    try {
+        return AppDatabase::getWritableAppDataPath();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString LocalHostDataRoutes::servablePath(const QString& storedPath) const {
+    static const QStringList extensions = {"png", "jpg", "jpeg", "webp", "gif", "bmp", "mp4"};
+    const QString path = storedPath.trimmed();
+    if (path.isEmpty() || isUrl(path)) return {};
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();  // empty when missing
+    if (canonical.isEmpty() || !QFileInfo(canonical).isFile() || !QFileInfo(canonical).isReadable()) return {};
+    if (!extensions.contains(QFileInfo(canonical).suffix().toLower())) return {};
+    const QString root = QFileInfo(appDataFolder()).canonicalFilePath();
+    if (root.isEmpty()) return {};
+    for (const QString& folder : mediaFolders())
+        if (canonical.startsWith(root + QLatin1Char('/') + folder + QLatin1Char('/'))) return canonical;
+    return {};
+}
+
+QString LocalHostDataRoutes::mediaUrl(const QString& kind, const QStringList& ids) const {
+    QString url = baseUrl_() + QStringLiteral("/local/media/") + kind;
+    for (const QString& id : ids) url += QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(id));
+    return url;
+}
+
+QString LocalHostDataRoutes::variantImageUrls(const QString& productId, const QString& text) const {
+    if (productId.isEmpty() || text.trimmed().isEmpty()) return text;
+    QStringList made;
+    for (const QString& raw : text.split(QLatin1Char('|'))) {
+        const QString entry = raw.trimmed();
+        const qsizetype sep = entry.indexOf(QLatin1String("::"));
+        if (entry.isEmpty() || sep < 0) continue;
+        const QString name = entry.left(sep).trimmed();
+        const QString path = entry.mid(sep + 2).trimmed();
+        if (name.isEmpty() || servablePath(path).isEmpty()) continue;
+        made << name + QStringLiteral("::") + mediaUrl(QStringLiteral("product-variant-image"), {productId, name});
+    }
+    return made.isEmpty() ? text : made.join(QLatin1Char('|'));
+}
+
+QVariantMap LocalHostDataRoutes::catalogProductMap(const QVariantMap& row) const {
+    QVariantMap out = row;
+    const QString id = readText(row.value(QStringLiteral("id")));
+    const QString image = readText(row.value(QStringLiteral("image_path")));
+    if (!id.isEmpty() && !servablePath(image).isEmpty()) {
+        const QString url = mediaUrl(QStringLiteral("product-image"), {id});
+        out.insert(QStringLiteral("image_url"), url);
+        out.insert(QStringLiteral("image_path"), url);
+    }
+    out.insert(QStringLiteral("variant_images"),
+               variantImageUrls(id, readText(row.value(QStringLiteral("variant_images")))));
+    return out;
+}
+
+QVariantMap LocalHostDataRoutes::catalogSettingsMap(const QVariantMap& row) const {
+    QVariantMap out;
+    for (const QString& column : clientSettingsColumns())
+        if (row.contains(column)) out.insert(column, row.value(column));
+    QList<OrderDisplayMediaItem> items =
+        OrderDisplayMediaItem::decodeList(readText(row.value(QStringLiteral("order_display_media"))));
+    QJsonArray media;
+    for (const OrderDisplayMediaItem& item : items) {
+        QVariantMap m = item.toMap();
+        const QString id = item.id.trimmed();
+        if (!id.isEmpty() && !servablePath(item.filePath).isEmpty()) {
+            const QString url = mediaUrl(QStringLiteral("order-display-promotion"), {id});
+            m.insert(QStringLiteral("media_url"), url);
+            m.insert(QStringLiteral("file_path"), url);
+        }
+        media.append(QJsonObject::fromVariantMap(m));
+    }
+    out.insert(QStringLiteral("order_display_media"),
+               QString::fromUtf8(QJsonDocument(media).toJson(QJsonDocument::Compact)));
+    return out;
+}
+
+bool LocalHostDataRoutes::may(const LocalSession& caller, const QString& permission) const {
+    const QString role = RoleRegistry::normalize(caller.role);
+    if (role == QLatin1String("owner") || role == QLatin1String("admin")) return true;
+    return access_.may && access_.may(caller.userId, caller.role, permission);
+}
+
+QString LocalHostDataRoutes::ownDeviceId() const { return access_.deviceId ? access_.deviceId().trimmed() : QString(); }
+
+void LocalHostDataRoutes::bump() {
+    if (access_.refresh) access_.refresh->bump();
+}
+
+std::optional<LocalHostRouteReply> LocalHostDataRoutes::route(const QString& method, const QString& path,
+                                                              const QString& encodedPath, const QByteArray& body,
+                                                              const LocalSession& caller) {
+    const bool get = method == QLatin1String("GET");
+    const bool post = method == QLatin1String("POST");
+    static const QStringList bootstrapPaths = {"/local/catalog/bootstrap", "/api/local/catalog/bootstrap",
+                                               "/v1/catalog/bootstrap", "/api/v1/catalog/bootstrap"};
+    QStringList segments;
+    for (const QString& part : encodedPath.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        segments << QUrl::fromPercentEncoding(part.toUtf8());
+    const bool isMedia = get && segments.size() >= 3 && segments.at(0) == QLatin1String("local") &&
+                         segments.at(1) == QLatin1String("media");
+    const bool known =
+        (get && (bootstrapPaths.contains(path) || path == QLatin1String("/local/products") ||
+                 path == QLatin1String("/local/categories") || path == QLatin1String("/local/brands") ||
+                 path == QLatin1String("/kds/orders") || path == QLatin1String("/local/cashier-shifts"))) ||
+        (post && (path == QLatin1String("/kds/status") || path == QLatin1String("/local/transactions") ||
+                  path == QLatin1String("/local/cashier-shifts"))) ||
+        isMedia;
+    if (!known) return std::nullopt;
+    if (!hasAccess()) return json(503, failure(QStringLiteral("The local host has no data to serve yet.")));
+    if (isMedia) return media(segments.at(2), segments);
+    if (get && bootstrapPaths.contains(path)) return bootstrap();
+    if (get && path == QLatin1String("/local/products")) return list("products", "products");
+    if (get && path == QLatin1String("/local/categories")) return list("categories", "categories");
+    if (get && path == QLatin1String("/local/brands")) return list("brands", "brands");
+    if (get && path == QLatin1String("/kds/orders")) return kitchenOrders();
+    if (get) return shiftList();
+    if (path == QLatin1String("/kds/status")) return kitchenStatus(body, caller);
+    if (path == QLatin1String("/local/transactions")) return receiveSale(body, caller);
+    return receiveShift(body, caller);
+}
+
+// ---- catalogue and media
+
+LocalHostRouteReply LocalHostDataRoutes::list(const char* table, const char* key) {
+    Ordered o = P::reply(true);
+    o[key] = orderedRows(access_.db->query(QString::fromLatin1(table), {}, {}, {}, QStringLiteral("name ASC")));
+    return json(200, o);
+}
+
+void LocalHostDataRoutes::writeBootstrap(QIODevice& out) {
+    AppDatabase& db = *access_.db;
+    const auto put = [&out](const QByteArray& bytes) {
+        if (out.write(bytes) != bytes.size())
+            throw AppError::plain(QStringLiteral("The catalog could not be written."));
+    };
+    const auto rows = [&](const char* key, const QList<QVariantMap>& list,
+                          const std::function<QVariantMap(const QVariantMap&)>& map) {
+        put(",\"" + QByteArray(key) + "\":[");
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) put(",");
+            put(compact(map ? map(list.at(i)) : list.at(i)));
+        }
+        put("]");
+    };
+    put("{\"success\":true,\"source\":\"local_host\",\"exported_at\":" +
+        QJsonDocument(QJsonArray{isoTimestamp(clock_.nowDateTime())}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    rows("categories", db.query(QStringLiteral("categories"), {}, {}, {}, QStringLiteral("name ASC")), {});
+    rows("brands", db.query(QStringLiteral("brands"), {}, {}, {}, QStringLiteral("name ASC")), {});
+    rows("products", db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("name ASC")),
+         [this](const QVariantMap& row) { return catalogProductMap(row); });
+
+    // Every sale, oldest first, read a slice of ids at a time: the sales,
+    // their lines and their first payments in three statements per slice.
+    put(",\"transactions\":[");
+    QStringList ids;
+    for (const QVariantMap& row : db.rawQuery(QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC"))) {
+        const QString id = readText(row.value(QStringLiteral("id")));
+        if (!id.trimmed().isEmpty()) ids << id;
+    }
+    bool first = true;
+    for (qsizetype from = 0; from < ids.size(); from += kSalesPerRead) {
+        const QStringList slice = ids.mid(from, kSalesPerRead);
+        QVariantList args;
+        for (const QString& id : slice) args << id;
+        const QString in = marks(slice.size());
+        QHash<QString, QVariantMap> sales;
+        for (const QVariantMap& row :
+             db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id IN (%1)").arg(in), args))
+            sales.insert(readText(row.value(QStringLiteral("id"))), row);
+        QHash<QString, QList<TransactionItem>> lines;
+        for (const QVariantMap& row : db.rawQuery(
+                 QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id IN (%1) ORDER BY rowid").arg(in),
+                 args))
+            lines[readText(row.value(QStringLiteral("transaction_id")))].append(TransactionItem::fromMap(row));
+        QHash<QString, Payment> payments;
+        for (const QVariantMap& row : db.rawQuery(
+                 QStringLiteral("SELECT * FROM payments WHERE transaction_id IN (%1) ORDER BY rowid").arg(in), args)) {
+            const QString id = readText(row.value(QStringLiteral("transaction_id")));
+            if (!payments.contains(id)) payments.insert(id, Payment::fromMap(row));
+        }
+        for (const QString& id : slice) {
+            const auto sale = sales.constFind(id);
+            if (sale == sales.constEnd()) continue;
+            TransactionBundle bundle;
+            bundle.transaction = PosTransaction::fromMap(*sale, &clock_);
+            bundle.items = lines.value(id);
+            if (payments.contains(id)) bundle.payment = payments.value(id);
+            if (!first) put(",");
+            first = false;
+            put(compact(bundle.toMap()));
+        }
+    }
+    put("]");
+    const auto settings = db.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
+    rows("store_settings", settings, [this](const QVariantMap& row) { return catalogSettingsMap(row); });
+    put("}");
+}
+
+LocalHostRouteReply LocalHostDataRoutes::bootstrap() {
+    // Written to a temporary file and streamed from there, so a catalogue
+    // with every sale of the shop never sits in memory whole.
+    auto file = std::make_unique<QTemporaryFile>();
+    if (!file->open()) throw AppError::plain(QStringLiteral("The catalog could not be prepared."));
+    writeBootstrap(*file);
+    if (!file->flush() || !file->seek(0)) throw AppError::plain(QStringLiteral("The catalog could not be prepared."));
+    LocalHostRouteReply r;
+    r.stream = std::move(file);
+    r.contentType = QByteArrayLiteral("application/json; charset=utf-8");
+    return r;
+}
+
+LocalHostRouteReply LocalHostDataRoutes::streamFile(const QString& storedPath) const {
+    const QString path = servablePath(storedPath);
+    if (path.isEmpty()) return notFound();
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) return notFound();
+    const QString lower = path.toLower();
+    LocalHostRouteReply r;
+    r.contentType = lower.endsWith(QLatin1String(".png"))    ? QByteArrayLiteral("image/png")
+                    : lower.endsWith(QLatin1String(".webp")) ? QByteArrayLiteral("image/webp")
+                    : lower.endsWith(QLatin1String(".mp4"))  ? QByteArrayLiteral("video/mp4")
+                                                             : QByteArrayLiteral("image/jpeg");
+    r.stream = std::move(file);
+    return r;
+}
+
+LocalHostRouteReply LocalHostDataRoutes::media(const QString& kind, const QStringList& segments) {
+    AppDatabase& db = *access_.db;
+    if (kind == QLatin1String("product-image")) {
+        const auto rows = db.query(QStringLiteral("products"), {QStringLiteral("image_path")}, QStringLiteral("id = ?"),
+                                   {segments.last()}, {}, 1);
+        return streamFile(rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("image_path"))));
+    }
+    if (kind == QLatin1String("product-variant-image")) {
+        if (segments.size() < 5) return notFound();
+        const auto rows = db.query(QStringLiteral("products"), {QStringLiteral("variant_images")},
+                                   QStringLiteral("id = ?"), {segments.at(3)}, {}, 1);
+        const QString text =
+            rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("variant_images")));
+        for (const QString& raw : text.split(QLatin1Char('|'))) {
+            const QString entry = raw.trimmed();
+            const qsizetype sep = entry.indexOf(QLatin1String("::"));
+            if (entry.isEmpty() || sep < 0 || entry.left(sep).trimmed() != segments.at(4)) continue;
+            return streamFile(entry.mid(sep + 2).trimmed());
+        }
+        return notFound();
+    }
+    if (kind == QLatin1String("order-display-promotion")) {
+        const auto rows = db.query(QStringLiteral("settings"), {QStringLiteral("order_display_media")}, {}, {},
+                                   QStringLiteral("rowid"), 1);
+        const QString text =
+            rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("order_display_media")));
+        for (const OrderDisplayMediaItem& item : OrderDisplayMediaItem::decodeList(text))
+            if (item.id == segments.last()) return streamFile(item.filePath);
+        return notFound();
+    }
+    return notFound();
+}
+
+// ---- kitchen, sales and shifts
+
+LocalHostRouteReply LocalHostDataRoutes::kitchenOrders() {
+    QJsonArray orders;
+    Ordered o = P::reply(true);
+    Ordered list = Ordered::array();
+    for (const TransactionBundle& bundle : access_.transactions->getKitchenTransactionBundles())
+        list.push_back(Ordered::parse(compact(bundle.toMap()).toStdString()));
+    o["orders"] = std::move(list);
+    return json(200, o);
+}
+
+LocalHostRouteReply LocalHostDataRoutes::kitchenStatus(const QByteArray& body, const LocalSession& caller) {
+    const QString role = RoleRegistry::normalize(caller.role);
+    if (role != QLatin1String("kitchen") && role != QLatin1String("order_display") &&
+        role != QLatin1String("manager") && !may(caller, QStringLiteral("sales.complete")))
+        return json(403, failure(QStringLiteral("This account may not move kitchen orders.")));
+    const QJsonObject request = P::readBody(body);
+    const QString id = textField(request, "transaction_id", QString(QLatin1String("")));
+    const QString status = textField(request, "status", QStringLiteral("new")).trimmed().toLower();
+    if (!kitchenStatuses().contains(status)) return json(400, failure(QStringLiteral("Unknown kitchen status.")));
+    // Only orders the kitchen shows move, and a completed order keeps the
+    // time it was completed at: a late second "completed" changes nothing.
+    const auto stored =
+        access_.db->rawQuery(QStringLiteral("SELECT status, kitchen_status FROM transactions WHERE id = ?"), {id});
+    if (stored.isEmpty()) return json(200, P::reply(true));
+    const QString saleStatus = readText(stored.first().value(QStringLiteral("status"))).trimmed().toLower();
+    const QString current = readText(stored.first().value(QStringLiteral("kitchen_status"))).trimmed().toLower();
+    if (saleStatus != QLatin1String("completed") && saleStatus != QLatin1String("unpaid"))
+        return json(200, P::reply(true));
+    if (status == QLatin1String("completed") && current == QLatin1String("completed")) return json(200, P::reply(true));
+    access_.transactions->updateKitchenStatus(id, status);
+    bump();
+    return json(200, P::reply(true));
+}
+
+LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, const LocalSession& caller) {
+    if (!may(caller, QStringLiteral("sales.complete")))
+        return json(403, failure(QStringLiteral("This account may not complete sales.")));
+    TransactionBundle bundle = TransactionBundle::fromMap(P::readBody(body).toVariantMap(), &clock_);
+    PosTransaction& sale = bundle.transaction;
+    sale.id = sale.id.trimmed();
+    if (sale.id.isEmpty()) return json(400, failure(QStringLiteral("A sale needs an id.")));
+    // A sale that names no terminal is the sending device's.
+    if (blank(sale.terminalId) && blank(sale.deviceId)) sale.deviceId = caller.deviceId;
+    const QString own = ownDeviceId();
+    if (!own.isEmpty() && sale.deviceId.value_or(QString()).trimmed() == own)
+        return json(403, failure(QStringLiteral("A sale of this terminal cannot be received from another.")));
+    for (TransactionItem& line : bundle.items) line.transactionId = sale.id;
+    if (bundle.payment) bundle.payment->transactionId = sale.id;
+
+    AppDatabase& db = *access_.db;
+    const auto stored = db.rawQuery(QStringLiteral("SELECT status, is_locked, z_reading_id, updated_at, device_id "
+                                                   "FROM transactions WHERE id = ?"),
+                                    {sale.id});
+    if (!stored.isEmpty()) {
+        const QVariantMap& row = stored.first();
+        const QString status = readText(row.value(QStringLiteral("status"))).trimmed().toLower();
+        const QString storedAt = readText(row.value(QStringLiteral("updated_at"))).trimmed();
+        const QString receivedAt = sale.updatedAt.value_or(QString()).trimmed();
+        const bool settled = status == QLatin1String("voided") || status.contains(QLatin1String("refunded")) ||
+                             flagBit(row.value(QStringLiteral("is_locked"))) ||
+                             !readText(row.value(QStringLiteral("z_reading_id"))).trimmed().isEmpty();
+        const bool hostsOwn = !own.isEmpty() && readText(row.value(QStringLiteral("device_id"))).trimmed() == own;
+        const bool newerHere = !storedAt.isEmpty() && !receivedAt.isEmpty() && storedAt > receivedAt;
+        // The host's copy stands; the client has nothing to send again.
+        if (settled || hostsOwn || newerHere) return json(200, P::reply(true));
+    }
+    // A line or payment id that another sale holds is not moved over.
+    QStringList lineIds;
+    for (const TransactionItem& line : bundle.items) lineIds << line.id;
+    QVariantList args;
+    for (const QString& id : lineIds) args << id;
+    args << sale.id;
+    if (!lineIds.isEmpty() &&
+        !db.rawQuery(QStringLiteral("SELECT 1 FROM transaction_items WHERE id IN (%1) AND transaction_id <> ? LIMIT 1")
+                         .arg(marks(lineIds.size())),
+                     args)
+             .isEmpty())
+        return json(409, failure(QStringLiteral("A line of another sale cannot be received.")));
+    if (bundle.payment &&
+        !db.rawQuery(QStringLiteral("SELECT 1 FROM payments WHERE id = ? AND transaction_id <> ? LIMIT 1"),
+                     {bundle.payment->id, sale.id})
+             .isEmpty())
+        return json(409, failure(QStringLiteral("A payment of another sale cannot be received.")));
+    access_.transactions->saveTransactionBundleFromRemote(bundle);
+    bump();
+    return json(200, P::reply(true));
+}
+
+LocalHostRouteReply LocalHostDataRoutes::shiftList() {
+    Ordered o = P::reply(true);
+    o["shifts"] =
+        orderedRows(access_.db->query(QStringLiteral("cashier_shifts"), {}, {}, {}, QStringLiteral("opened_at DESC")));
+    return json(200, o);
+}
+
+LocalHostRouteReply LocalHostDataRoutes::receiveShift(const QByteArray& body, const LocalSession& caller) {
+    if (!may(caller, QStringLiteral("sales.complete")))
+        return json(403, failure(QStringLiteral("This account may not send cashier shifts.")));
+    CashierShift shift = CashierShift::fromMap(P::readBody(body).toVariantMap());
+    shift.id = shift.id.trimmed();
+    if (shift.id.isEmpty()) return json(400, failure(QStringLiteral("A shift needs an id.")));
+    if (shift.deviceId.trimmed().isEmpty()) shift.deviceId = caller.deviceId;
+    const QString own = ownDeviceId();
+    if (!own.isEmpty() && shift.deviceId.trimmed() == own)
+        return json(403, failure(QStringLiteral("A shift of this terminal cannot be received from another.")));
+    access_.shifts->saveRemoteShift(shift);
+    bump();
+    return json(200, P::reply(true));
+}
+
+}  // namespace qpos

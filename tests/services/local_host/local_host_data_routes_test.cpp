@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <QTemporaryDir>
+#include "models/cashier_shift.h"
+#include "models/order_display_media_item.h"
+#include "platform/in_memory_secret_store.h"
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/transaction_repository.h"
+#include "services/app_refresh_controller.h"
+#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_catalog_import.h"
+#include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_sign_in.h"
+#include "services/session_service.h"
+#include "support/auth_fixture.h"
+#include "support/event_loop.h"
+#include "utils/clock.h"
+
+namespace qpos {
+namespace {
+
+QVariantMap saleMap(const QString& id, const QString& createdAt, const QString& status = QStringLiteral("completed"),
+                    const QString& kitchen = QStringLiteral("new"), const QStringList& lineIds = {"l1"}) {
+    QVariantList items;
+    for (const QString& line : lineIds)
+        items << QVariantMap{{"id", line},    {"transaction_id", id}, {"product_id", "p1"}, {"product_name", "Latte"},
+                             {"quantity", 1}, {"price", 120.0},       {"total", 120.0}};
+    return {
+        {"transaction", QVariantMap{{"id", id},
+                                    {"invoice_number", "INV-" + id},
+                                    {"status", status},
+                                    {"kitchen_status", kitchen},
+                                    {"grand_total", 120.0},
+                                    {"created_at", createdAt},
+                                    {"updated_at", createdAt},
+                                    {"terminal_id", "002"},
+                                    {"device_id", "client-device"}}},
+        {"items", items},
+        {"payment", QVariantMap{{"id", "pay-" + id}, {"transaction_id", id}, {"method", "cash"}, {"amount", 120.0}}}};
+}
+
+QByteArray jsonOf(const QVariantMap& map) { return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(); }
+
+class LocalHostDataRoutesTest : public ::testing::Test {
+protected:
+    test::AuthFixture auth;
+    FakeClock clock;
+    LocalHostHttp http;
+    QString folder = QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host_identity"));
+    TransactionRepository transactions{TransactionRepository::Dependencies{auth.db, &clock}};
+    CashierShiftRepository shifts{CashierShiftRepository::Dependencies{
+        auth.db, auth.audit, [] { return QStringLiteral("host-device"); }, [] { return QStringLiteral("Host"); }}};
+    AppRefreshController refresh;
+    KdsLocalNetworkService host{KdsLocalNetworkService::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
+                                                                     QHostAddress(QHostAddress::LocalHost),
+                                                                     [] { return QString(); }}};
+    QString cashierToken, kitchenToken, viewerToken;
+    QDir media;
+
+    void SetUp() override {
+        auth.addUser(QStringLiteral("Ana Cruz"), QStringLiteral("ana"), QStringLiteral("cashier"),
+                     QStringLiteral("secret-1"), QStringLiteral("4321"));
+        auth.addUser(QStringLiteral("Ken Cook"), QStringLiteral("ken"), QStringLiteral("kitchen"),
+                     QStringLiteral("secret-2"), QStringLiteral("5555"));
+        auth.addUser(QStringLiteral("Vic View"), QStringLiteral("vic"), QStringLiteral("viewer"),
+                     QStringLiteral("secret-3"), QStringLiteral("7777"));
+        LocalHostDataAccess access;
+        access.db = &auth.db;
+        access.transactions = &transactions;
+        access.shifts = &shifts;
+        access.refresh = &refresh;
+        access.may = [](const QString&, const QString& role, const QString& permission) {
+            return permission == QLatin1String("sales.complete") && role == QLatin1String("cashier");
+        };
+        access.deviceId = [] { return QStringLiteral("host-device"); };
+        host.setDataAccess(std::move(access));
+        host.startHost(0);
+        ASSERT_TRUE(host.isRunning());
+        cashierToken = login(QStringLiteral("4321"), QStringLiteral("till-2"));
+        kitchenToken = login(QStringLiteral("5555"), QStringLiteral("kds-1"));
+        viewerToken = login(QStringLiteral("7777"), QStringLiteral("view-1"));
+        media = QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("product_images")));
+    }
+
+    LocalHostAnswer call(const QByteArray& method, const QString& path, const std::optional<QByteArray>& body = {},
+                         const QString& device = QStringLiteral("till-2"), const QString& token = QStringLiteral("*")) {
+        LocalHostHttp::Request r;
+        r.method = method;
+        r.host = QStringLiteral("127.0.0.1");
+        r.port = host.port();
+        r.path = path;
+        r.jsonBody = body;
+        r.pin = host.certificateFingerprint();
+        r.timeoutMs = 10000;
+        const QString t = token == QLatin1String("*") ? cashierToken : token;
+        if (!device.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), device.toUtf8()};
+        if (!t.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Local-Session"), t.toUtf8()};
+        return http.sendAndWait(r);
+    }
+
+    QString login(const QString& pin, const QString& device) {
+        const auto a = call(
+            "POST", QStringLiteral("local/auth/login"),
+            QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"Till"})").arg(pin, device).toUtf8(), {}, {});
+        EXPECT_EQ(a.status, 200) << a.body.toStdString();
+        return a.object.value(QStringLiteral("session")).toObject().value(QStringLiteral("session_token")).toString();
+    }
+
+    QString writeFile(const QDir& dir, const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    void addProduct(const QString& id, const QString& name, const QString& image, const QString& variants = {}) {
+        auth.db.execute(
+            QStringLiteral("INSERT INTO products (id, name, image_path, variant_images, unit, cost_price, "
+                           "selling_price, stock_qty, low_stock_level) VALUES (?, ?, ?, ?, 'pc', 5, 10, 3, 1)"),
+            {id, name, image.isEmpty() ? QStringLiteral("") : image,
+             variants.isEmpty() ? QStringLiteral("") : variants});
+    }
+
+    void storeSale(const QVariantMap& map) {
+        transactions.saveTransactionBundleFromRemote(TransactionBundle::fromMap(map));
+    }
+
+    QVariantMap saleRow(const QString& id) {
+        const auto rows = auth.db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id = ?"), {id});
+        return rows.isEmpty() ? QVariantMap{} : rows.first();
+    }
+
+    QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(host.port()); }
+};
+
+TEST_F(LocalHostDataRoutesTest, TheCatalogRewritesServedFilesToHostUrlsOnly) {
+    const QString png = writeFile(media, QStringLiteral("latte.png"), QByteArray("\x89PNG-latte", 10));
+    const QString small = writeFile(media, QStringLiteral("small cup.jpg"), "small");
+    const QString outside = writeFile(QDir(auth.fresh.appData().path()), QStringLiteral("secret.png"), "secret");
+    addProduct(QStringLiteral("p 1"), QStringLiteral("Latte"), png,
+               QStringLiteral("Small::%1| Large::https://cdn.example/large.jpg").arg(small));
+    addProduct(QStringLiteral("p2"), QStringLiteral("Americano"), QStringLiteral("https://cdn.example/a.jpg"),
+               QStringLiteral("Tall::https://cdn.example/t.jpg"));
+    addProduct(QStringLiteral("p3"), QStringLiteral("Mocha"), media.filePath(QStringLiteral("deleted.png")));
+    addProduct(QStringLiteral("p4"), QStringLiteral("Cortado"), outside);
+    addProduct(QStringLiteral("p5"), QStringLiteral("espresso"), QString());
+    storeSale(saleMap(QStringLiteral("s2"), QStringLiteral("2025-01-02T10:00:00.000")));
+    storeSale(saleMap(QStringLiteral("s1"), QStringLiteral("2025-01-01T10:00:00.000"), QStringLiteral("completed"),
+                      QStringLiteral("new"), {"l9"}));
+    auth.db.execute(QStringLiteral("DELETE FROM settings"));
+
+    const auto a = call("GET", QStringLiteral("/api/v1/catalog/bootstrap"));
+    ASSERT_EQ(a.status, 200) << a.body.left(400).toStdString();
+    ASSERT_TRUE(a.bodyIsObject);
+    EXPECT_TRUE(a.body.startsWith(R"({"success":true,"source":"local_host","exported_at":)"));
+    QHash<QString, QJsonObject> products;
+    QStringList names;
+    for (const auto& v : a.object.value(QStringLiteral("products")).toArray()) {
+        products.insert(v[QStringLiteral("id")].toString(), v.toObject());
+        names << v[QStringLiteral("name")].toString();
+    }
+    EXPECT_EQ(names, (QStringList{"Americano", "Cortado", "Latte", "Mocha", "espresso"}));
+    const QJsonObject latte = products.value(QStringLiteral("p 1"));
+    EXPECT_EQ(latte.value(QStringLiteral("image_url")).toString(), base() + "/local/media/product-image/p%201");
+    EXPECT_EQ(latte.value(QStringLiteral("image_path")).toString(), base() + "/local/media/product-image/p%201");
+    EXPECT_EQ(latte.value(QStringLiteral("variant_images")).toString(),
+              "Small::" + base() + "/local/media/product-variant-image/p%201/Small");
+    for (const char* id : {"p2", "p3", "p4"})
+        EXPECT_FALSE(products.value(id).contains(QStringLiteral("image_url"))) << id;
+    EXPECT_EQ(products.value("p2").value(QStringLiteral("image_path")).toString(), "https://cdn.example/a.jpg");
+    EXPECT_EQ(products.value("p2").value(QStringLiteral("variant_images")).toString(),
+              "Tall::https://cdn.example/t.jpg");
+    EXPECT_EQ(products.value("p3").value(QStringLiteral("image_path")).toString(), media.filePath("deleted.png"));
+    EXPECT_EQ(products.value("p5").value(QStringLiteral("variant_images")).toString(), "");
+
+    QStringList sales;
+    for (const auto& v : a.object.value(QStringLiteral("transactions")).toArray())
+        sales << v[QStringLiteral("transaction")][QStringLiteral("id")].toString() + ":" +
+                     QString::number(v[QStringLiteral("items")].toArray().size()) +
+                     (v[QStringLiteral("payment")].isObject() ? ":paid" : ":unpaid");
+    EXPECT_EQ(sales, (QStringList{"s1:1:paid", "s2:1:paid"}));
+    EXPECT_EQ(a.object.value(QStringLiteral("store_settings")).toArray(), QJsonArray());
+
+    // The files: served from inside the media folders only, by the stored path.
+    const struct {
+        QString path;
+        int status;
+        QByteArray type;
+        QByteArray body;
+    } files[] = {
+        {"/local/media/product-image/p%201", 200, "image/png", QByteArray("\x89PNG-latte", 10)},
+        {"/local/media/product-variant-image/p%201/Small", 200, "image/jpeg", "small"},
+        {"/local/media/product-variant-image/p%201", 404, {}, {}},
+        {"/local/media/product-variant-image/p%201/Large", 404, {}, {}},
+        {"/local/media/product-image/p3", 404, {}, {}},
+        {"/local/media/product-image/p4", 404, {}, {}},
+        {"/local/media/product-image/nothing", 404, {}, {}},
+    };
+    for (const auto& f : files) {
+        const auto got = call("GET", f.path);
+        EXPECT_EQ(got.status, f.status) << f.path.toStdString();
+        EXPECT_EQ(got.body, f.body) << f.path.toStdString();
+    }
+}
+
+TEST_F(LocalHostDataRoutesTest, StoreSettingsCarryOnlyWhatAClientUsesWithTheMediaServed) {
+    const QDir promo(AppDatabase::getWritableAppDataPath(QStringLiteral("order_display_media")));
+    const QString video = writeFile(promo, QStringLiteral("promo.mp4"), "mp4-bytes");
+    const QString gif = writeFile(promo, QStringLiteral("sale.gif"), "gif-bytes");
+    const QString list = QStringLiteral(R"([{"id":"v1","file_path":"%1","media_type":"video","is_active":1},)"
+                                        R"({"id":"g1","file_path":"%2","media_type":"image","is_active":true},)"
+                                        R"({"id":"r1","file_path":"https://cdn.example/r.jpg","is_active":0}])")
+                             .arg(video, gif);
+    auth.db.execute(QStringLiteral("UPDATE settings SET order_display_media = ?, sync_group_key = 'group-secret', "
+                                   "api_endpoint = 'https://api.example', store_name = 'Kape Tayo'"),
+                    {list});
+    const auto a = call("GET", QStringLiteral("/local/catalog/bootstrap"));
+    ASSERT_EQ(a.status, 200);
+    const QJsonArray settings = a.object.value(QStringLiteral("store_settings")).toArray();
+    ASSERT_EQ(settings.size(), 1);
+    const QJsonObject row = settings.first().toObject();
+    EXPECT_EQ(row.value(QStringLiteral("store_name")).toString(), "Kape Tayo");
+    for (const QString& key : row.keys())
+        EXPECT_TRUE(LocalHostDataRoutes::clientSettingsColumns().contains(key)) << key.toStdString();
+    const QJsonArray items =
+        QJsonDocument::fromJson(row.value(QStringLiteral("order_display_media")).toString().toUtf8()).array();
+    ASSERT_EQ(items.size(), 3);
+    QHash<QString, QJsonObject> byId;
+    for (const auto& v : items) byId.insert(v[QStringLiteral("id")].toString(), v.toObject());
+    EXPECT_EQ(byId.value("v1").value(QStringLiteral("media_url")).toString(),
+              base() + "/local/media/order-display-promotion/v1");
+    EXPECT_EQ(byId.value("v1").value(QStringLiteral("file_path")), byId.value("v1").value(QStringLiteral("media_url")));
+    EXPECT_FALSE(byId.value("r1").contains(QStringLiteral("media_url")));
+    // Written the way the rest of the system writes lists, read back alike.
+    const auto decoded = OrderDisplayMediaItem::decodeList(row.value(QStringLiteral("order_display_media")).toString());
+    EXPECT_EQ(decoded.size(), 3);
+
+    const struct {
+        const char* path;
+        QByteArray body;
+    } files[] = {{"/local/media/order-display-promotion/v1", "mp4-bytes"},
+                 {"/local/media/order-display-promotion/g1", "gif-bytes"}};
+    for (const auto& f : files) {
+        const auto got = call("GET", QString::fromLatin1(f.path));
+        EXPECT_EQ(got.status, 200) << f.path;
+        EXPECT_EQ(got.body, f.body);
+    }
+}
+
+TEST_F(LocalHostDataRoutesTest, KitchenMovesFollowTheKitchenStages) {
+    storeSale(saleMap(QStringLiteral("k1"), QStringLiteral("2025-01-01T10:00:00.000")));
+    storeSale(saleMap(QStringLiteral("bill"), QStringLiteral("2025-01-01T10:05:00.000"), QStringLiteral("unpaid"),
+                      QStringLiteral("preparing"), {"l2"}));
+    storeSale(saleMap(QStringLiteral("void"), QStringLiteral("2025-01-01T10:06:00.000"), QStringLiteral("voided"),
+                      QStringLiteral("new"), {"l3"}));
+    const auto orders = [&] {
+        QStringList ids;
+        const auto a = call("GET", QStringLiteral("/kds/orders"), {}, QStringLiteral("kds-1"), kitchenToken);
+        EXPECT_EQ(a.status, 200);
+        for (const auto& v : a.object.value(QStringLiteral("orders")).toArray())
+            ids << v[QStringLiteral("transaction")][QStringLiteral("id")].toString();
+        return ids;
+    };
+    EXPECT_EQ(orders(), (QStringList{"k1", "bill"}));
+    const auto move = [&](const QByteArray& body) {
+        return call("POST", QStringLiteral("/kds/status"), body, QStringLiteral("kds-1"), kitchenToken).status;
+    };
+    const int before = refresh.revision();
+    EXPECT_EQ(move(R"({"transaction_id":"k1","status":" Ready "})"), 200);
+    EXPECT_EQ(saleRow("k1").value("kitchen_status").toString(), "ready");
+    EXPECT_TRUE(saleRow("k1").value("kitchen_completed_at").isNull());
+    EXPECT_GT(refresh.revision(), before);
+
+    EXPECT_EQ(move(R"({"transaction_id":"k1","status":"completed"})"), 200);
+    const QString completedAt = saleRow("k1").value("kitchen_completed_at").toString();
+    EXPECT_FALSE(completedAt.isEmpty());
+    EXPECT_EQ(orders(), QStringList{"bill"});
+    clock.advance(std::chrono::minutes(5));
+    EXPECT_EQ(move(R"({"transaction_id":"k1","status":"completed"})"), 200);
+    EXPECT_EQ(saleRow("k1").value("kitchen_completed_at").toString(), completedAt);
+
+    EXPECT_EQ(move(R"({"transaction_id":"bill"})"), 200);
+    EXPECT_EQ(saleRow("bill").value("kitchen_status").toString(), "new");
+    EXPECT_EQ(move(R"({"transaction_id":"void","status":"ready"})"), 200);
+    EXPECT_EQ(saleRow("void").value("kitchen_status").toString(), "new");
+    EXPECT_EQ(move(R"({"transaction_id":7,"status":"ready"})"), 500);
+    EXPECT_EQ(move(R"({"transaction_id":"bill","status":"served"})"), 400);
+    EXPECT_EQ(move(R"({"transaction_id":"missing","status":"ready"})"), 200);
+    EXPECT_EQ(call("POST", QStringLiteral("/kds/status"), R"({"transaction_id":"bill","status":"ready"})",
+                   QStringLiteral("view-1"), viewerToken)
+                  .status,
+              403);
+    EXPECT_EQ(saleRow("bill").value("kitchen_status").toString(), "new");
+}
+
+TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASettledCopy) {
+    QVariantMap first = saleMap(QStringLiteral("c1"), QStringLiteral("2025-01-01T10:00:00.000"));
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(first)).status, 200);
+    QVariantMap second = saleMap(QStringLiteral("c1"), QStringLiteral("2025-01-01T10:00:00.000"),
+                                 QStringLiteral("completed"), QStringLiteral("new"), {"l7", "l8"});
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(second)).status, 200);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transactions"), QStringLiteral("id = 'c1'")), 1);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'c1'")),
+              2);
+    EXPECT_EQ(saleRow("c1").value("terminal_id").toString(), "002");
+    EXPECT_EQ(saleRow("c1").value("device_id").toString(), "client-device");
+
+    // A sale naming no terminal is the sending device's.
+    QVariantMap anonymous = saleMap(QStringLiteral("c2"), QStringLiteral("2025-01-01T11:00:00.000"),
+                                    QStringLiteral("completed"), QStringLiteral("new"), {"l20"});
+    auto sale = anonymous.value("transaction").toMap();
+    sale.remove("terminal_id");
+    sale.remove("device_id");
+    anonymous.insert("transaction", sale);
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(anonymous)).status, 200);
+    EXPECT_EQ(saleRow("c2").value("device_id").toString(), "till-2");
+
+    // Voided or Z-read here: answered, left as it is.
+    auth.db.execute(QStringLiteral("UPDATE transactions SET status = 'voided' WHERE id = 'c1'"));
+    auth.db.execute(QStringLiteral("UPDATE transactions SET z_reading_id = 'z-1' WHERE id = 'c2'"));
+    QVariantMap resend = saleMap(QStringLiteral("c1"), QStringLiteral("2025-01-02T10:00:00.000"),
+                                 QStringLiteral("completed"), QStringLiteral("new"), {"l30"});
+    EXPECT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(resend)).status, 200);
+    EXPECT_EQ(saleRow("c1").value("status").toString(), "voided");
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'c1'")),
+              2);
+
+    const struct {
+        QVariantMap body;
+        QString device, token;
+        int status;
+    } refused[] = {
+        // A line of another sale is not moved over.
+        {saleMap(QStringLiteral("c3"), QStringLiteral("2025-01-03T10:00:00.000"), QStringLiteral("completed"),
+                 QStringLiteral("new"), {"l7"}),
+         QStringLiteral("till-2"), cashierToken, 409},
+        {saleMap(QStringLiteral("c4"), QStringLiteral("2025-01-03T10:00:00.000"), QStringLiteral("completed"),
+                 QStringLiteral("new"), {"l40"}),
+         QStringLiteral("kds-1"), kitchenToken, 403},
+        {saleMap(QStringLiteral("c5"), QStringLiteral("2025-01-03T10:00:00.000"), QStringLiteral("completed"),
+                 QStringLiteral("new"), {"l50"}),
+         QStringLiteral("till-2"), QString(), 401},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(r.body), r.device, r.token).status,
+                  r.status);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transactions"), QStringLiteral("id IN ('c3','c4','c5')")), 0);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transaction_items"),
+                              QStringLiteral("id = 'l7' AND "
+                                             "transaction_id = 'c1'")),
+              1);
+
+    // Nothing received may pass for this terminal's own sale.
+    QVariantMap own = saleMap(QStringLiteral("c6"), QStringLiteral("2025-01-03T10:00:00.000"),
+                              QStringLiteral("completed"), QStringLiteral("new"), {"l60"});
+    auto ownSale = own.value("transaction").toMap();
+    ownSale.insert("device_id", "host-device");
+    own.insert("transaction", ownSale);
+    EXPECT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(own)).status, 403);
+}
+
+TEST_F(LocalHostDataRoutesTest, AShiftPostedTwiceIsOneRowWithTheLastTotals) {
+    CashierShift shift;
+    shift.id = QStringLiteral("sh-1");
+    shift.cashierUserId = QStringLiteral("u-ana");
+    shift.cashierName = QStringLiteral("Ana Cruz");
+    shift.deviceId = QStringLiteral("till-2");
+    shift.deviceName = QStringLiteral("Till 2");
+    shift.openingCash = 500;
+    shift.openedAt = shift.createdAt = shift.updatedAt = QStringLiteral("2025-01-01T08:00:00.000");
+    shift.transactionCount = 3;
+    shift.cashSalesTotal = 360;
+    ASSERT_EQ(call("POST", QStringLiteral("/local/cashier-shifts"), jsonOf(shift.toMap())).status, 200);
+    shift.transactionCount = 4;
+    shift.cashSalesTotal = 480;
+    ASSERT_EQ(call("POST", QStringLiteral("/local/cashier-shifts"), jsonOf(shift.toMap())).status, 200);
+    const auto a = call("GET", QStringLiteral("/local/cashier-shifts"));
+    ASSERT_EQ(a.status, 200);
+    const QJsonArray list = a.object.value(QStringLiteral("shifts")).toArray();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first()[QStringLiteral("transaction_count")].toInt(), 4);
+    EXPECT_EQ(list.first()[QStringLiteral("cash_sales_total")].toDouble(), 480);
+    EXPECT_EQ(list.first()[QStringLiteral("device_id")].toString(), "till-2");
+    EXPECT_EQ(list.first()[QStringLiteral("sync_status")].toString(), "synced");
+
+    shift.id = QStringLiteral("sh-2");
+    shift.deviceId = QStringLiteral("host-device");
+    EXPECT_EQ(call("POST", QStringLiteral("/local/cashier-shifts"), jsonOf(shift.toMap())).status, 403);
+    EXPECT_EQ(call("POST", QStringLiteral("/local/cashier-shifts"), R"({"id":"sh-3","closed_at":5})").status, 500);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("cashier_shifts")), 1);
+}
+
+// A client terminal's own database, session and cache folder, joined to the host.
+struct JoinedClient {
+    QTemporaryDir dir;
+    AppDatabase db{QDir(dir.path()).filePath(QStringLiteral("client.db"))};
+    InMemorySecretStore secrets;
+    SessionService session{secrets, QDir(dir.path()).filePath(QStringLiteral("prefs.ini"))};
+    std::unique_ptr<TransactionRepository> transactions;
+    std::unique_ptr<LocalHostCatalogImport> import;
+
+    JoinedClient(const LocalHostHttp& http, int port, const QString& fingerprint, const QString& token) {
+        db.initialize();
+        transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{db});
+        LocalHostSignIn::pinFingerprint(session, fingerprint);
+        session.saveBackendSession(token, QStringLiteral("2099-01-01T00:00:00.000"));
+        db.execute(
+            QStringLiteral("UPDATE settings SET kds_connection_mode = 'local_network', kds_host_ip = '127.0.0.1', "
+                           "kds_port = ?, kds_local_host_enabled = 0, enable_pay_later = 1"),
+            {port});
+        const QString appData = dir.path();
+        import = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+            db, *transactions, session, http, [port] { return LocalHostTarget{QStringLiteral("127.0.0.1"), port};
+    }
+    , [appData] { return appData; }});
+}  // namespace
+QVariantMap settings() { return db.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1).value(0); }
+};  // namespace qpos
+
+TEST_F(LocalHostDataRoutesTest, AClientImportsTheCatalogAndCachesTheHostsMediaWithinTheirCaps) {
+    const QString png = writeFile(media, QStringLiteral("small.png"), QByteArray("\x89PNG-small", 10));
+    addProduct(QStringLiteral("p1"), QStringLiteral("Latte"), png, QStringLiteral("Small::%1|Large").arg(png));
+    addProduct(QStringLiteral("p2"), QStringLiteral("Tea"), QStringLiteral("/etc/hostname"));
+    const QDir promo(AppDatabase::getWritableAppDataPath(QStringLiteral("order_display_media")));
+    const QString video = writeFile(promo, QStringLiteral("big.mp4"), QByteArray(150LL * 1024 * 1024, 'v'));
+    const QString image = writeFile(promo, QStringLiteral("big.jpg"), QByteArray(20LL * 1024 * 1024, 'i'));
+    auth.db.execute(QStringLiteral("UPDATE settings SET order_display_media = ?, "
+                                   "enable_restaurant_features = 1, kds_connection_mode = 'backend', kds_host_ip = ''"),
+                    {QStringLiteral(R"([{"id":"v1","file_path":"%1","media_type":"video","is_active":1},)"
+                                    R"({"id":"i1","file_path":"%2","media_type":"image","is_active":true}])")
+                         .arg(video, image)});
+    storeSale(saleMap(QStringLiteral("s1"), QStringLiteral("2025-01-01T10:00:00.000")));
+
+    JoinedClient client(http, host.port(), host.certificateFingerprint(), QString());
+    auth.addUser(QStringLiteral("Bea Reyes"), QStringLiteral("bea"), QStringLiteral("cashier"),
+                 QStringLiteral("secret-4"), QStringLiteral("2468"));
+    client.session.saveBackendSession(login(QStringLiteral("2468"), client.session.getOrCreateDeviceId()),
+                                      QStringLiteral("2099-01-01T00:00:00.000"));
+    const auto a = call("GET", QStringLiteral("/local/catalog/bootstrap"));
+    ASSERT_EQ(a.status, 200);
+    QJsonObject snapshot = a.object;
+    QJsonArray sales = snapshot.value(QStringLiteral("transactions")).toArray();
+    sales.append(
+        QJsonObject{{QStringLiteral("transaction"), QJsonObject{{QStringLiteral("id"), QStringLiteral("  ")}}}});
+    snapshot.insert(QStringLiteral("transactions"), sales);
+    QJsonObject hostRow = snapshot.value(QStringLiteral("store_settings")).toArray().first().toObject();
+    hostRow.insert(QStringLiteral("enable_pay_later"), QJsonValue::Null);
+    snapshot.insert(QStringLiteral("store_settings"), QJsonArray{hostRow});
+    client.import->store(snapshot);
+
+    const auto products = client.db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("id"));
+    ASSERT_EQ(products.size(), 2);
+    const QString cachedImage = products.at(0).value("image_path").toString();
+    EXPECT_TRUE(cachedImage.startsWith(QDir(client.dir.path()).filePath(LocalHostCatalogImport::kProductFolder)));
+    EXPECT_TRUE(cachedImage.endsWith(QLatin1String(".png")));
+    QFile cached(cachedImage);
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cached.readAll(), QByteArray("\x89PNG-small", 10));
+    const QString variants = products.at(0).value("variant_images").toString();
+    EXPECT_TRUE(variants.startsWith(QLatin1String("Small::"))) << variants.toStdString();
+    EXPECT_FALSE(variants.contains(QLatin1Char('|')));
+    EXPECT_TRUE(variants.endsWith(QLatin1String(".png")));
+    // A path on the host's disk is no file of this terminal.
+    EXPECT_EQ(products.at(1).value("image_path").toString(), QString());
+
+    const QVariantMap row = client.settings();
+    EXPECT_EQ(row.value("enable_pay_later").toInt(), 0);
+    EXPECT_EQ(row.value("kds_connection_mode").toString(), "local_network");
+    EXPECT_EQ(row.value("kds_host_ip").toString(), "127.0.0.1");
+    const auto items = OrderDisplayMediaItem::decodeList(row.value("order_display_media").toString());
+    ASSERT_EQ(items.size(), 2);
+    for (const auto& item : items) {
+        if (item.id == QLatin1String("v1")) {
+            EXPECT_TRUE(item.filePath.startsWith(client.dir.path())) << item.filePath.toStdString();
+            EXPECT_EQ(QFileInfo(item.filePath).size(), 150LL * 1024 * 1024);
+        } else {
+            EXPECT_TRUE(item.filePath.startsWith(QLatin1String("https://127.0.0.1:"))) << item.filePath.toStdString();
+        }
+    }
+    EXPECT_EQ(test::countRows(client.db, QStringLiteral("transactions")), 1);
+    EXPECT_EQ(test::countRows(client.db, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 's1'")),
+              1);
+}
+
+}  // namespace
+}  // namespace qpos
