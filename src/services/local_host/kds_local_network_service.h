@@ -82,7 +82,9 @@ public:
     // The connected-device records in the order devices first appeared.
     LocalHostProtocol::Ordered connectedDevices() const;
     LocalHostProtocol::Ordered activeSessions() { return sessions_.publicSessions(); }
-    void forceLogoutSession(const QString& deviceId, const QString& username);
+    // Ends the live session of the user (on that device, when one is named);
+    // true when a session changed, false when none matched.
+    bool forceLogoutSession(const QString& deviceId, const QString& username);
     LocalSessionBook& sessions() { return sessions_; }
 
     // ---- calls to another terminal's host (joining)
@@ -129,6 +131,12 @@ private:
     LocalSessionBook sessions_;
     QHash<QString, std::shared_ptr<FailedAttemptThrottle>> throttles_;
     quint64 anonymousDevices_ = 0;
+
+public:
+    // The forced logout asked for on this terminal (the settings screen): it
+    // runs for an owner or administrator signed in here only.
+    enum class ForceLogout { changed, unchanged, refused };
+    ForceLogout forceLogoutSessionAs(const QString& actorRole, const QString& deviceId, const QString& username);
 };
 
 }  // namespace qpos

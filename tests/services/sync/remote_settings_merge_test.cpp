@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "services/sync/remote_settings_merge.h"
 #include "utils/json_util.h"
@@ -10,12 +11,12 @@ using namespace qpos;
 
 namespace {
 
-QVariantMap mapOf(const char* json) { return QJsonDocument::fromJson(json).object().toVariantMap(); }
+QVariantMap settingsRowOf(const char* json) { return QJsonDocument::fromJson(json).object().toVariantMap(); }
 
 QVariantMap merged(const char* remote, const char* stored, const char* modules = "{}") {
-    return mergeRemoteSettings({.remote = mapOf(remote),
-                                .stored = mapOf(stored),
-                                .modules = mapOf(modules),
+    return mergeRemoteSettings({.remote = settingsRowOf(remote),
+                                .stored = settingsRowOf(stored),
+                                .modules = settingsRowOf(modules),
                                 .endpoint = QStringLiteral("https://api.example.ph")});
 }
 
@@ -94,14 +95,14 @@ TEST(RemoteSettingsMerge, RestaurantFeaturesOffSwitchTheirDependantsOff) {
 
 TEST(RemoteSettingsMerge, PaymentMethodsAndPartnersComeFromTheSnapshotTablesFirst) {
     RemoteSettingsInput in;
-    in.stored = mapOf(R"({"payment_methods":"Cash | GCash ","rider_partners":"not json|Lalamove"})");
+    in.stored = settingsRowOf(R"({"payment_methods":"Cash | GCash ","rider_partners":"not json|Lalamove"})");
     QVariantMap row = mergeRemoteSettings(in);
     EXPECT_EQ(parseJsonArray(row.value("payment_methods").toString()), QVariantList({"Cash", "GCash"}));
     EXPECT_EQ(parseJsonArray(row.value("rider_partners").toString())->size(), 2);
 
-    in.paymentMethods = {mapOf(R"({"name":"Maya","code":"maya"})"), mapOf(R"({"name":"  "})")};
-    in.deliveryPartners = {mapOf(R"({"name":" ","delivery_fee":5})")};
-    in.remote = mapOf(R"({"rider_partners":[{"name":"Grab"},"x"],"payment_methods":"[\"ignored\"]"})");
+    in.paymentMethods = {settingsRowOf(R"({"name":"Maya","code":"maya"})"), settingsRowOf(R"({"name":"  "})")};
+    in.deliveryPartners = {settingsRowOf(R"({"name":" ","delivery_fee":5})")};
+    in.remote = settingsRowOf(R"({"rider_partners":[{"name":"Grab"},"x"],"payment_methods":"[\"ignored\"]"})");
     row = mergeRemoteSettings(in);
     const auto methods = parseJsonArray(row.value("payment_methods").toString());
     ASSERT_EQ(methods->size(), 1);
