@@ -72,7 +72,7 @@ void BM_BackendUserPull(benchmark::State& state) {
         const Result<int> result = future.result();
         state.PauseTiming();
         state.counters["users_written"] = result.data().value_or(-1);
-        state.counters["requests"] = backend.requests;
+        state.counters["requests"] = double(backend.requests.load());
         state.ResumeTiming();
     }
 }

@@ -82,7 +82,7 @@ static void BM_ElectronicsLoadSlowBackend(benchmark::State& state) {
         benchmark::DoNotOptimize(listed);
     }
     state.counters["listed_jobs"] = double(listed);
-    state.counters["requests_so_far"] = double(backend.requests);
+    state.counters["requests_so_far"] = double(backend.requests.load());
 }
 BENCHMARK(BM_ElectronicsLoadSlowBackend)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -140,6 +140,6 @@ static void BM_ElectronicsCheckoutBackendDown(benchmark::State& state) {
                                  QStringLiteral("sale-%1").arg(sale));
     }
     QCoreApplication::processEvents();
-    state.counters["posts_waiting"] = double(backend.requests);
+    state.counters["posts_waiting"] = double(backend.requests.load());
 }
 BENCHMARK(BM_ElectronicsCheckoutBackendDown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);

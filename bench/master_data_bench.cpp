@@ -160,7 +160,7 @@ void BM_ProductSaveWithPush(benchmark::State& state) {
             gap.restart();
         });
         ticker.start();
-        const int before = backend.requests;
+        const int before = backend.requests.load();
         while (!push.isIdle() || backend.requests < before + 2)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ticker.stop();

@@ -112,7 +112,7 @@ void BM_SalesPushBacklog(benchmark::State& state) {
         const int synced = awaitFuture(push.syncPendingTransactions());
         state.PauseTiming();
         state.counters["sales_synced"] = synced;
-        state.counters["requests"] = backend.requests;
+        state.counters["requests"] = double(backend.requests.load());
         state.counters["context_reads"] = bed.contexts.reads() - readsBefore;
         state.ResumeTiming();
     }

@@ -188,7 +188,7 @@ void BM_SyncCycleNothingToMove(benchmark::State& state) {
         backend.requests = 0;
         awaitFuture(sync.syncNow(true).then([] { return true; }));
         state.PauseTiming();
-        state.counters["requests"] = backend.requests;
+        state.counters["requests"] = double(backend.requests.load());
         if (sync.statusText() != QLatin1String("Online")) state.SkipWithError(qPrintable(sync.statusText()));
         state.ResumeTiming();
     }

@@ -650,12 +650,29 @@ CredentialPlan UserRepository::planPinLogin(const QString& pin) {
     ensureOfflineAdminUser();
     CredentialPlan plan;
     if (pin.trimmed().isEmpty()) return plan;
-    for (const auto& r : db_.query(kUsers, {}, QStringLiteral("is_active = 1"))) {
+    db_.ensureSignInGuardSchema();
+    // The checks lookupActiveUserByPin will make: the entry's fingerprint for
+    // each salt of the users' current fingerprints, a hash check for each user
+    // without one, and the fingerprint a first PIN sign-in records.
+    const auto rows =
+        db_.rawQuery(QStringLiteral("SELECT u.*, f.fingerprint AS current_pin_fingerprint FROM users u "
+                                    "LEFT JOIN user_pin_fingerprints f ON f.user_id = u.id AND f.pin_hash = u.pin_hash "
+                                    "WHERE u.is_active = 1 ORDER BY u.rowid"));
+    for (const auto& r : rows) {
+        const QString fingerprint = r.value(QStringLiteral("current_pin_fingerprint")).toString();
+        const int iterations = CredentialHasher::usableIterations(fingerprint);
+        if (iterations > 0) {
+            const QString salt = fingerprint.section(QLatin1Char(':'), 2, 2);
+            if (iterations == hasher_->writeIterations() && !plan.salts.contains(salt)) plan.salts << salt;
+            continue;
+        }
         const User u = User::fromMap(r);
         const QString stored = u.pinHash.trimmed();
         plan.candidates.append(
             {stored, u.pin.value_or(QString()), !(CredentialHasher::isCurrentForm(stored) && blank(u.pin))});
     }
+    const QString own = pinFingerprintSalt();
+    if (!plan.salts.contains(own)) plan.salts << own;
     return plan;
 }
 

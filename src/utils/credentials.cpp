@@ -232,6 +232,7 @@ QString PrecomputedCredentials::saltedCredential(const QString& text, const QStr
         const auto it = salted_.constFind(cacheKey(salt, text));
         if (it != salted_.constEnd()) return it.value();
     }
+    ++unprepared_;
     return CredentialHasher::saltedCredential(text, salt);
 }
 
@@ -241,6 +242,7 @@ QString PrecomputedCredentials::hashPassword(const QString& text) const {
         auto it = hashes_.find(text.trimmed());
         if (it != hashes_.end() && !it->isEmpty()) return it->takeFirst();
     }
+    ++unprepared_;
     return CredentialHasher::hashPassword(text);
 }
 
@@ -250,6 +252,7 @@ bool PrecomputedCredentials::passwordMatches(const QString& stored, const QStrin
         const auto it = checks_.constFind(cacheKey(stored, entry));
         if (it != checks_.constEnd()) return it.value();
     }
+    ++unprepared_;
     return checkPassword(stored, entry);
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,8 @@ struct CredentialPlan {
     };
     QList<Candidate> candidates;
     int hashesOnMatch = 1;
+    // Salts whose salted credential of the entry the sign-in will ask for.
+    QStringList salts;
 
     // Whether candidate c fits the entry (pure, thread-safe).
     static bool fits(const Candidate& c, const QString& entry);
@@ -119,6 +122,10 @@ public:
     bool pinMatches(const QString& stored, const QString& entry) const override;
     QString saltedCredential(const QString& text, const QString& salt) const override;
 
+    // How many derivations ran on the asking thread because they were not
+    // prepared: 0 when the plan covered the sign-in.
+    int unpreparedDerivations() const { return unprepared_.load(); }
+
 private:
     static QString cacheKey(const QString& stored, const QString& entry);
     int match_ = -1;
@@ -126,6 +133,7 @@ private:
     QHash<QString, bool> checks_;
     mutable QHash<QString, QStringList> hashes_;
     QHash<QString, QString> salted_;
+    mutable std::atomic<int> unprepared_{0};
 };
 
 }  // namespace qpos

@@ -257,6 +257,7 @@ QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
     return QtConcurrent::run(&workerPool(),
                              [prepared, plan, pin] {
+                                 for (const QString& salt : plan.salts) prepared->prepareSalted(pin.trimmed(), salt);
                                  prepared->prepare(plan, pin);
                                  // The PIN sign-in also checks that no later active user holds the
                                  // same PIN: work those checks out here as well.

@@ -257,6 +257,36 @@ TEST(UserRepositoryTest, AFingerprintOfAReplacedPinHashNoLongerCounts) {
     EXPECT_EQ(f.users->findActiveUserByPin("1357"), std::nullopt);
 }
 
+// A PIN sign-in's plan, worked out off the counter, covers every derivation
+// the look-up then makes: users with a fingerprint, a hash-only user from the
+// sync (first sign-in records its fingerprint), a legacy plain PIN (upgraded).
+TEST(UserRepositoryTest, APinSignInPlanCoversEveryDerivationOfTheLookUp) {
+    AuthFixture f;
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1", "1357");
+    f.addUser("Ben", "ben", "cashier", "pass1", "2468");
+    User dan = makeUser("Dan", "dan", "cashier");
+    dan.source = "synced";
+    dan.pinHash = f.hasher.hashPassword("9753");
+    dan = f.users->saveUserLocally(dan, QString("pass3"));
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin) VALUES ('leg', 'Leo', 'leo', 'oldpw', 'cashier', "
+        "'5555')");
+    const struct {
+        const char* pin;
+        QString user;  // empty: nobody
+    } cases[] = {{"1357", ana.id}, {"9753", dan.id}, {"9753", dan.id}, {"5555", "leg"}, {"5555", "leg"}, {"0000", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pin);
+        const CredentialPlan plan = f.users->planPinLogin(c.pin);
+        PrecomputedCredentials prepared(f.hasher.writeIterations());
+        for (const QString& salt : plan.salts) prepared.prepareSalted(c.pin, salt);
+        prepared.prepare(plan, c.pin);
+        const auto found = f.users->withHasher(prepared, [&] { return f.users->lookupActiveUserByPin(c.pin); });
+        EXPECT_EQ(found.user.value_or(User{}).id, c.user);
+        EXPECT_EQ(prepared.unpreparedDerivations(), 0);
+    }
+}
+
 TEST(UserRepositoryTest, DeleteAndResetReportMissingUsers) {
     AuthFixture f;
     const User ana = f.addUser("Ana", "ana", "cashier", "pass1");

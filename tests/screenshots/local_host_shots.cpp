@@ -13,6 +13,8 @@
 #include "services/local_host/local_host_http.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
+#include "login_bed.h"
+#include "shot_support.h"
 #include "support/auth_fixture.h"
 #include "utils/clock.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -22,25 +24,9 @@
 
 using namespace qpos;
 
-namespace {
-
-void grabLocalHost(QWidget& w, const QString& folder, const QString& name, QSize size) {
-    w.resize(size);
-    w.show();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    w.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-}  // namespace
-
 void renderLocalHostShots(const QString& folder, const QString& suffix) {
-    test::AuthFixture f;
-    f.addUser(QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("pass1"));
-    LoginService login(*f.users);
-    AuthViewModel auth(login, f.roles);
-    InMemorySecretStore secrets;
-    SessionService session(secrets);
-    SettingsRepository repository(f.db, session, f.audit);
+    shots::LoginBed bed;
+    auto& [f, login, auth, secrets, session, repository] = bed;
     QTemporaryDir identity;
     LocalHostHttp http;
     KdsLocalNetworkService network(KdsLocalNetworkService::Dependencies{
@@ -57,13 +43,13 @@ void renderLocalHostShots(const QString& folder, const QString& suffix) {
         LoginScreen screen(auth, &settings, [] {});
         screen.resize(size);
         screen.show();
-        grabLocalHost(screen, folder, QStringLiteral("local-host-login") + at + suffix, size);
+        shots::grabSettled(screen, folder, QStringLiteral("local-host-login") + at + suffix, size);
         ModalPanel* modal = showLocalHostNetworkModal(&screen, join, actions);
-        grabLocalHost(screen, folder, QStringLiteral("local-host-modal") + at + suffix, size);
+        shots::grabSettled(screen, folder, QStringLiteral("local-host-modal") + at + suffix, size);
         modal->reject();
         ModalPanel* dialog = showJoinLocalHostDialog(&screen, join, actions);
         join.testAndSave(QString(), QStringLiteral("8456"));
-        grabLocalHost(screen, folder, QStringLiteral("local-host-join") + at + suffix, size);
+        shots::grabSettled(screen, folder, QStringLiteral("local-host-join") + at + suffix, size);
         dialog->reject();
     }
 
@@ -80,7 +66,7 @@ void renderLocalHostShots(const QString& folder, const QString& suffix) {
         screen.resize(size);
         screen.show();
         ModalPanel* modal = showLocalHostNetworkModal(&screen, join, actions);
-        grabLocalHost(screen, folder, QStringLiteral("local-host-connected") + at + suffix, size);
+        shots::grabSettled(screen, folder, QStringLiteral("local-host-connected") + at + suffix, size);
         modal->reject();
     }
     network.stopHost();

@@ -54,6 +54,7 @@
 #include "settings_shots.h"
 #include "shift_shots.h"
 #include "stock_transfer_shots.h"
+#include "login_bed.h"
 #include "support/auth_fixture.h"
 #include "support/fake_access_context.h"
 #include "sync_center_shots.h"
@@ -79,13 +80,8 @@ void grab(QWidget& w, const QString& folder, const QString& name, QSize size) {
 // toggle shown (backend sync on), at a desktop and a phone size, and once
 // after a refused sign-in.
 void grabLogin(const QString& folder, const QString& suffix) {
-    test::AuthFixture f;
-    f.addUser(QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("pass1"));
-    LoginService login(*f.users);
-    AuthViewModel auth(login, f.roles);
-    InMemorySecretStore secrets;
-    SessionService session(secrets);
-    SettingsRepository repository(f.db, session, f.audit);
+    shots::LoginBed bed;
+    auto& [f, login, auth, secrets, session, repository] = bed;
     NoLocalHostControl host;
     SettingsViewModel settings(repository, host);
     settings.loadSettings();

@@ -13,6 +13,7 @@
 #include "services/login_service.h"
 #include "services/privileged_pin_verifier.h"
 #include "services/session_service.h"
+#include "login_bed.h"
 #include "shot_support.h"
 #include "support/auth_fixture.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -23,13 +24,8 @@
 namespace qpos {
 
 void renderSyncAccountShots(const QString& folder, const QString& suffix) {
-    test::AuthFixture f;
-    f.addUser(QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("pass1"));
-    LoginService login(*f.users);
-    AuthViewModel auth(login, f.roles);
-    InMemorySecretStore secrets;
-    SessionService session(secrets);
-    SettingsRepository repository(f.db, session, f.audit);
+    shots::LoginBed bed;
+    auto& [f, login, auth, secrets, session, repository] = bed;
     NoLocalHostControl host;
     SettingsViewModel settings(repository, host);
     settings.loadSettings();

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 #include "utils/app_constants.h"
@@ -47,6 +48,47 @@ bool isLoopbackHost(const QString& host) {
 
 AppError httpFailure(const QString& message, int status) {
     return AppError::http(AppConstants::safeBackendErrorMessage(message), status);
+}
+
+// Answers from this size on are decoded off the calling thread.
+constexpr qsizetype kWorkerDecodeBytes = 256 * 1024;
+constexpr qint64 kReadSliceBytes = 256 * 1024;
+
+// What a reply has delivered so far.
+struct Received {
+    QList<QByteArray> slices;
+    bool drainQueued = false;
+    bool answered = false;
+};
+
+QByteArray joined(const QList<QByteArray>& slices) {
+    if (slices.size() == 1) return slices.first();
+    qsizetype size = 0;
+    for (const QByteArray& slice : slices) size += slice.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray& slice : slices) out += slice;
+    return out;
+}
+
+struct Decoded {
+    QJsonObject object;
+    std::optional<AppError> error;
+};
+
+// The answer's body as a JSON object (empty for an empty body), or why it
+// is not one. Safe on any thread.
+Decoded decodeBody(const QByteArray& bytes, int status) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError()) return {{}, httpFailure(QStringLiteral("FormatException: Unexpected extension byte"), status)};
+    if (text.isEmpty()) return {};
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
+    if (parse.error != QJsonParseError::NoError)
+        return {{}, httpFailure(QStringLiteral("FormatException: ") + parse.errorString(), status)};
+    if (!document.isObject()) return {{}, AppError::http(QStringLiteral("Invalid API response format"), status)};
+    return {document.object(), std::nullopt};
 }
 
 // One call: its candidates tried in turn on the shared access manager.
@@ -95,13 +137,36 @@ struct Call : std::enable_shared_from_this<Call> {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, limit, &QTimer::stop);
         limit->start(timeoutMs);
         auto self = shared_from_this();
-        QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, index, timedOut] {
-            reply->deleteLater();
-            self->answered(*reply, index, *timedOut);
-        });
+        // The body is taken one slice per event as it arrives, so a large one
+        // never holds this thread for long.
+        auto received = std::make_shared<Received>();
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [self, reply, index, timedOut, received] { self->drain(reply, index, timedOut, received); });
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+                         [self, reply, index, timedOut, received] { self->drain(reply, index, timedOut, received); });
     }
 
-    void answered(QNetworkReply& reply, qsizetype index, bool timedOut) {
+    void drain(QNetworkReply* reply, qsizetype index, const std::shared_ptr<bool>& timedOut,
+               const std::shared_ptr<Received>& received) {
+        if (received->answered) return;
+        if (reply->bytesAvailable() > 0) received->slices.append(reply->read(kReadSliceBytes));
+        if (reply->bytesAvailable() > 0) {
+            if (!received->drainQueued) {
+                received->drainQueued = true;
+                QTimer::singleShot(0, reply, [self = shared_from_this(), reply, index, timedOut, received] {
+                    received->drainQueued = false;
+                    self->drain(reply, index, timedOut, received);
+                });
+            }
+            return;
+        }
+        if (!reply->isFinished()) return;
+        received->answered = true;
+        reply->deleteLater();
+        answered(*reply, index, *timedOut, std::move(received->slices));
+    }
+
+    void answered(QNetworkReply& reply, qsizetype index, bool timedOut, QList<QByteArray> slices) {
         const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         qCDebug(lcSync).noquote() << "[api]" << method << reply.url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
                                   << "->" << (status ? QString::number(status) : reply.errorString());
@@ -119,27 +184,27 @@ struct Call : std::enable_shared_from_this<Call> {
                                                                                 : error.transportFailure()));
             return;
         }
-        const QByteArray bytes = reply.readAll();
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(bytes);
-        if (utf8.hasError()) {
-            fail(httpFailure(QStringLiteral("FormatException: Unexpected extension byte"), status));
+        qsizetype size = 0;
+        for (const QByteArray& slice : slices) size += slice.size();
+        if (size < kWorkerDecodeBytes || !network) {
+            finish(decodeBody(joined(slices), status), status, index);
             return;
         }
-        QJsonObject object;
-        if (!text.isEmpty()) {
-            QJsonParseError parse{};
-            const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
-            if (parse.error != QJsonParseError::NoError) {
-                fail(httpFailure(QStringLiteral("FormatException: ") + parse.errorString(), status));
-                return;
-            }
-            if (!document.isObject()) {
-                fail(AppError::http(QStringLiteral("Invalid API response format"), status));
-                return;
-            }
-            object = document.object();
+        // A large answer (a store snapshot runs to megabytes) is decoded on a
+        // worker so the counter stays responsive; the rest runs back here.
+        auto self = shared_from_this();
+        QtConcurrent::run([slices = std::move(slices), status] { return decodeBody(joined(slices), status); })
+            .then(network.data(), [self, status, index](const Decoded& decoded) {
+                self->finish(decoded, status, index);
+            });
+    }
+
+    void finish(const Decoded& decoded, int status, qsizetype index) {
+        if (decoded.error) {
+            fail(*decoded.error);
+            return;
         }
+        const QJsonObject& object = decoded.object;
         if (status >= 200 && status < 300) {
             succeed(object);
             return;

@@ -1,5 +1,6 @@
 // The backend envelope against a scripted loopback backend.
 #include <gtest/gtest.h>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 
@@ -119,6 +120,51 @@ TEST(ApiServiceTest, TheRouteFallbackTriesApiOnlyForAMissingRoute) {
     a = awaitAnswer(rig.api.getJson(e, QStringLiteral("/api/health")));
     ASSERT_TRUE(a.error.has_value());
     EXPECT_EQ(rig.backend.requests().size(), 1);
+}
+
+// Answers of megabytes are read in slices and decoded off the event loop:
+// they must read exactly as small ones do, failures and the fallback included.
+TEST(ApiServiceTest, LargeAnswersReadAsSmallOnesDo) {
+    QJsonArray rows;
+    for (int i = 0; i < 40000; ++i) rows.append(QJsonObject{{"id", QStringLiteral("p-%1").arg(i)}, {"price", i / 4.0}});
+    const QByteArray large = QJsonDocument(QJsonObject{{"rows", rows}}).toJson(QJsonDocument::Compact);
+    ASSERT_GT(large.size(), 1024 * 1024);
+    QByteArray broken = large;
+    broken.chop(1);
+    QByteArray notUtf8 = large;
+    notUtf8[20] = char(0xff);
+    const QByteArray missingRoute =
+        R"({"message":"The route x could not be found.","pad":")" + QByteArray(600 * 1024, 'x') + R"("})";
+
+    ApiRig rig;
+    rig.backend.setHandler([&](const LoopbackBackend::Request& request) {
+        if (request.path == QLatin1String("/ok")) return LoopbackBackend::Reply{200, large, {}};
+        if (request.path == QLatin1String("/broken")) return LoopbackBackend::Reply{200, broken, {}};
+        if (request.path == QLatin1String("/bytes")) return LoopbackBackend::Reply{200, notUtf8, {}};
+        if (request.path == QLatin1String("/api/moved")) return LoopbackBackend::Reply{200, large, {}};
+        return LoopbackBackend::Reply{404, missingRoute, {}};
+    });
+    const QString e = rig.backend.endpoint();
+
+    Answer a = awaitAnswer(rig.api.getJson(e, QStringLiteral("ok")));
+    ASSERT_TRUE(a.object.has_value()) << qPrintable(a.error ? a.error->message() : QString());
+    ASSERT_EQ(a.object->value("rows").toArray().size(), 40000);
+    EXPECT_EQ(a.object->value("rows").toArray().at(39999).toObject().value("id").toString(), QStringLiteral("p-39999"));
+
+    a = awaitAnswer(rig.api.getJson(e, QStringLiteral("broken")));
+    ASSERT_TRUE(a.error.has_value());
+    EXPECT_EQ(a.error->httpStatus(), 200);
+    EXPECT_TRUE(a.error->message().startsWith(QLatin1String("FormatException: "))) << qPrintable(a.error->message());
+
+    a = awaitAnswer(rig.api.getJson(e, QStringLiteral("bytes")));
+    ASSERT_TRUE(a.error.has_value());
+    EXPECT_EQ(a.error->message(), QStringLiteral("FormatException: Unexpected extension byte"));
+
+    rig.backend.clearRequests();
+    a = awaitAnswer(rig.api.getJson(e, QStringLiteral("moved")));
+    ASSERT_TRUE(a.object.has_value()) << qPrintable(a.error ? a.error->message() : QString());
+    EXPECT_EQ(a.object->value("rows").toArray().size(), 40000);
+    EXPECT_EQ(rig.backend.requests().size(), 2);
 }
 
 TEST(ApiServiceTest, HeadersAndTheBearerToken) {
