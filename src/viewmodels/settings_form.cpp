@@ -9,6 +9,8 @@
 #include "utils/typed_number.h"
 #include "utils/validators.h"
 #include "viewmodels/settings_invoice_rules.h"
+#include "viewmodels/settings_kitchen_rules.h"
+#include "viewmodels/settings_sync_rules.h"
 
 namespace qpos::settings_form {
 
@@ -168,8 +170,8 @@ SettingsForm SettingsForm::fromSettings(const StoreSettings& s) {
     f.currency = s.currency;
     f.darkMode = s.darkMode;
     f.enableIdleAutoLogout = s.enableIdleAutoLogout;
-    f.apiEndpoint = s.apiEndpoint;
-    f.backendMode = s.backendMode;
+    f.backendMode = settings_sync::normalizedBackendMode(s.backendMode, s.apiEndpoint);
+    f.apiEndpoint = settings_sync::endpointForMode(f.backendMode, s.apiEndpoint);
     f.enableBackendSync = s.enableBackendSync;
     f.syncIntervalMinutes = QString::number(s.syncIntervalMinutes);
     f.syncGroupKey = s.syncGroupKey.toUpper();
@@ -248,6 +250,14 @@ QList<QPair<Field, QString>> validate(const SettingsForm& form, const QSet<Field
             out.append({Field::storeName, *message});
     if (onScreen.contains(Field::vatRate))
         if (auto message = settings_invoice::vatRateError(form.taxRate)) out.append({Field::vatRate, *message});
+    if (onScreen.contains(Field::syncInterval))
+        if (auto message = settings_sync::intervalError(form.syncIntervalMinutes))
+            out.append({Field::syncInterval, *message});
+    if (onScreen.contains(Field::kdsReadySeconds))
+        if (auto message = settings_kitchen::readySecondsError(form.kdsReadyAutoCompleteSeconds))
+            out.append({Field::kdsReadySeconds, *message});
+    if (onScreen.contains(Field::kdsPort))
+        if (auto message = settings_kitchen::portError(form.kdsPort)) out.append({Field::kdsPort, *message});
     return out;
 }
 

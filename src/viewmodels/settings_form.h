@@ -100,7 +100,8 @@ struct SettingsForm {
     QList<OrderDisplayMediaItem> orderDisplayMedia;
 
     // The working values of a stored record: sizes normalised, the sync
-    // group key upper-cased, numbers as their field text, the payment
+    // group key upper-cased, the backend mode read leniently with the
+    // endpoint of that mode, numbers as their field text, the payment
     // methods (the defaults when none are stored) with "Utang / Credit"
     // appended when missing, the order display media in their order,
     // renumbered.
@@ -143,7 +144,7 @@ StoreSettings commonSaveRecord(const StoreSettings& stored, const SettingsForm& 
 StoreSettings snapshotRecord(const StoreSettings& stored, const SettingsForm& form, Sections sections);
 
 // The fields the common save checks when their section is on screen.
-enum class Field { storeName, vatRate };
+enum class Field { storeName, vatRate, syncInterval, kdsReadySeconds, kdsPort };
 // The message of each field on screen that is not valid (field, message),
 // in field order; empty when the form may be saved.
 QList<QPair<Field, QString>> validate(const SettingsForm& form, const QSet<Field>& onScreen);

@@ -5,6 +5,7 @@
 #include "models/restaurant_dependants.h"
 #include "services/local_host_control.h"
 #include "support/settings_env.h"
+#include "utils/app_constants.h"
 #include "viewmodels/settings_modules.h"
 #include "viewmodels/settings_viewmodel.h"
 
@@ -137,6 +138,8 @@ TEST(SettingsFormTest, CommonSaveWritesNoPrinterOrDrawerField) {
     StoreSettings expected = storedSince;
     expected.storeName = QStringLiteral("Corner Store");
     expected.syncDeviceRole = QStringLiteral("cashier");
+    // A record in "local" backend mode is saved with the cloud endpoint.
+    expected.apiEndpoint = AppConstants::kDefaultApiEndpoint;
     EXPECT_EQ(sf::commonSaveRecord(storedSince, f, QStringLiteral("cashier")), expected);
 }
 
@@ -309,6 +312,8 @@ TEST(SettingsModulesTest, RestaurantOffAndOnLeavesItsDependantsOff) {
 TEST(SettingsModulesTest, EachTileChangesOnlyItsOwnFlag) {
     StoreSettings stored;
     stored.enableRestaurantFeatures = true;
+    stored.backendMode = QStringLiteral("live");
+    stored.apiEndpoint = AppConstants::kDefaultApiEndpoint;
     const sf::SettingsForm base = sf::SettingsForm::fromSettings(stored);
     struct Case {
         const char* key;

@@ -20,6 +20,7 @@
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host/local_network_auth.h"
 #include "services/session_service.h"
+#include "services/privileged_pin_verifier.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
@@ -195,8 +196,17 @@ void KdsLocalNetworkService::rememberDevice(const QJsonObject& body) {
     devices_.append({id, std::move(record)});
 }
 
-void KdsLocalNetworkService::forceLogoutSession(const QString& deviceId, const QString& username) {
-    if (sessions_.forceLogout(deviceId, username)) emit changed();
+bool KdsLocalNetworkService::forceLogoutSession(const QString& deviceId, const QString& username) {
+    if (!sessions_.forceLogout(deviceId, username)) return false;
+    emit changed();
+    return true;
+}
+
+KdsLocalNetworkService::ForceLogout KdsLocalNetworkService::forceLogoutSessionAs(const QString& actorRole,
+                                                                                 const QString& deviceId,
+                                                                                 const QString& username) {
+    if (!isOwnerOrAdminRole(actorRole)) return ForceLogout::refused;
+    return forceLogoutSession(deviceId, username) ? ForceLogout::changed : ForceLogout::unchanged;
 }
 
 FailedAttemptThrottle& KdsLocalNetworkService::throttle(const QString& key, int maxFailures, int lockSeconds) {
@@ -465,10 +475,10 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::forceLogout(const QHttpSer
     if (role != QLatin1String("owner") && role != QLatin1String("admin"))
         return {403, failure(QStringLiteral("Only an owner or administrator can force a logout."))};
     const QJsonObject body = P::readBody(request.body());
-    forceLogoutSession(bodyText(body, "device_id"), bodyText(body, "username"));
-    Ordered o = P::reply(true);
+    const bool ended = forceLogoutSession(bodyText(body, "device_id"), bodyText(body, "username"));
+    Ordered o = P::reply(ended);
+    if (!ended) o["message"] = "No live session of that user on that device.";
     o["sessions"] = activeSessions();
-    emit changed();
     return {200, o};
 }
 

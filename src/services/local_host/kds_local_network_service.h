@@ -88,7 +88,9 @@ public:
     // The connected-device records in the order devices first appeared.
     LocalHostProtocol::Ordered connectedDevices() const;
     LocalHostProtocol::Ordered activeSessions() { return sessions_.publicSessions(); }
-    void forceLogoutSession(const QString& deviceId, const QString& username);
+    // Ends the live session of the user (on that device, when one is named);
+    // true when a session changed, false when none matched.
+    bool forceLogoutSession(const QString& deviceId, const QString& username);
     LocalSessionBook& sessions() { return sessions_; }
 
     // ---- calls to another terminal's host (joining)
@@ -158,6 +160,11 @@ public:
     // What the host's data routes read and write (set once the repositories exist).
     void setDataAccess(LocalHostDataAccess access);
     LocalHostDataRoutes& dataRoutes() { return *data_; }
+
+    // The forced logout asked for on this terminal (the settings screen): it
+    // runs for an owner or administrator signed in here only.
+    enum class ForceLogout { changed, unchanged, refused };
+    ForceLogout forceLogoutSessionAs(const QString& actorRole, const QString& deviceId, const QString& username);
 
 private:
     static void streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,

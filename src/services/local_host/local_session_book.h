@@ -53,7 +53,8 @@ public:
     std::optional<QString> heartbeat(const QString& username, const QString& deviceId, const QString& token);
     // Logs out when device and token match; anything else changes nothing.
     void logout(const QString& username, const QString& deviceId, const QString& token);
-    // An empty device id matches any device. False when nothing changed.
+    // Ends a live session; an empty device id matches any device. False when
+    // nothing changed (no such user, another device, an ended session).
     bool forceLogout(const QString& deviceId, const QString& username);
     // The live session of this device and token, which the call keeps alive.
     std::optional<LocalSession> authorize(const QString& deviceId, const QString& token);

@@ -168,6 +168,24 @@ TEST_F(LocalHostServiceTest, SessionsListAndForceLogoutNeedAnOwnerOrAdministrato
     EXPECT_EQ(call("GET", QStringLiteral("/local/devices"), {}, QStringLiteral("dev-a"), cashier).status, 401);
 }
 
+// A forced logout says whether it ended a session; on this terminal it runs
+// for an owner or administrator only.
+TEST_F(LocalHostServiceTest, AForcedLogoutReportsWhetherASessionEnded) {
+    login(QStringLiteral("4321"), QStringLiteral("dev-a"));
+    const QString owner = login(QStringLiteral("9876"), QStringLiteral("dev-o"));
+    const auto none = call("POST", QStringLiteral("/local/sessions/force-logout"), QByteArray(R"({"username":"zed"})"),
+                           QStringLiteral("dev-o"), owner);
+    EXPECT_EQ(none.status, 200);
+    EXPECT_FALSE(none.object.value(QStringLiteral("success")).toBool());
+    using F = KdsLocalNetworkService::ForceLogout;
+    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("cashier"), {}, QStringLiteral("ana")), F::refused);
+    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("manager"), {}, QStringLiteral("ana")), F::refused);
+    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("owner"), QStringLiteral("dev-x"), QStringLiteral("ana")),
+              F::unchanged);
+    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("Owner"), {}, QStringLiteral("ana")), F::changed);
+    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("ana")), F::unchanged);
+}
+
 TEST_F(LocalHostServiceTest, RefusedSignInsAreThrottledAndAudited) {
     for (int i = 0; i < 5; ++i) login(QStringLiteral("0000"), QStringLiteral("dev-x"), 401);
     // Locked now: even the right PIN waits.

@@ -198,3 +198,21 @@ TEST(LocalHostCertificateRules, FingerprintsAreShownAsTheirFirst16HexDigits) {
 
 }  // namespace
 }  // namespace qpos
+
+TEST_F(LocalSessionBookTest, AForcedLogoutEndsOnlyALiveSession) {
+    openOnA();
+    struct Case {
+        const char* device;
+        const char* user;
+        bool changed;
+    } cases[] = {
+        {"dev-b", "ana", false},   // another device
+        {"", "nobody", false},     // no such user
+        {" dev-a ", "ANA", true},  // the live session
+        {"", "ana", false},        // already forced out: nothing changes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(book.forceLogout(QString::fromLatin1(c.device), QString::fromLatin1(c.user)), c.changed)
+            << c.device << c.user;
+    EXPECT_EQ(book.sessions().first().status, QStringLiteral("force_logged_out"));
+}
