@@ -20,6 +20,7 @@
 #include "repositories/electronics_repository.h"
 #include "services/sync/electronics_backend_link.h"
 
+#include <QDir>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -63,16 +64,18 @@
 #include "services/backend_login_service.h"
 #include "services/backend_push.h"
 #include "services/backend_user_sync.h"
+#include "services/backup_format.h"
 #include "services/backup_service.h"
 #include "services/bir_profile_service.h"
 #include "services/branch_terminal_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
+#include "services/connection_snapshot_import.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
+#include "services/data_reset_service.h"
 #include "services/device_admin_check.h"
-#include "services/connection_snapshot_import.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/einvoice_export_queue.h"
@@ -1193,6 +1196,32 @@ CoffeeShopViewModel& AppServices::coffeeShopViewModel() {
             QStringLiteral("Coffee shop load"), [this] { coffeeShopViewModel_->load(); }, FailureMode::DebugLine);
     }
     return *coffeeShopViewModel_;
+}
+
+DataResetService& AppServices::dataReset() {
+    if (!dataReset_) {
+        DataResetService::Dependencies deps{database_, *deviceAdminCheck_, *audit_};
+        // The full safety backup, on the worker's own connection, into the
+        // folder of the safety backups that a restore writes too.
+        deps.writeSafetyBackup = [path = database_.databasePath()](DataResetService::Kind kind) {
+            AppDatabase db(path);
+            db.openForWorker();
+            BackupService::Dependencies backupDeps{db};
+            BackupService service(backupDeps);
+            const QString folder = AppDatabase::getWritableAppDataPath(backup::safetyBackupsFolderName());
+            const QString stamp = backup::fileStamp(backup::isoNow(QDateTime::currentDateTime()));
+            const QString file = QDir(folder).filePath((kind == DataResetService::Kind::salesData
+                                                            ? QStringLiteral("pre_clear_sales_backup_")
+                                                            : QStringLiteral("pre_factory_reset_backup_")) +
+                                                       stamp + QStringLiteral(".json"));
+            service.exportToFile(file, {});
+            return file;
+        };
+        deps.clearSalesData = [this] { settings().clearOperationalData(); };
+        deps.clearLocalData = [this] { settings().clearLocalData(); };
+        dataReset_ = std::make_unique<DataResetService>(std::move(deps));
+    }
+    return *dataReset_;
 }
 
 }  // namespace qpos

@@ -26,6 +26,7 @@ class MasterDataPush;
 class SharedSettingsPush;
 class BackendLoginService;
 class BackendUserSync;
+class DataResetService;
 class DeviceAdminCheck;
 class ConnectionSnapshotImport;
 class ModuleBranchInventoryService;
@@ -355,6 +356,10 @@ public:
     BackendLoginService& backendLogin() { return *backendLogin_; }
     BackendUserSync& backendUserSync() { return *backendUserSync_; }
 
+    // The settings screen's clearing of the sales data and factory reset,
+    // made on first use (its safety backup runs on a worker's connection).
+    DataResetService& dataReset();
+
 private:
     void startScheduledBackup();
 
@@ -489,6 +494,7 @@ private:
     std::unique_ptr<BackendUserSync> backendUserSync_;
     std::unique_ptr<BackendLoginService> backendLogin_;
     std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
+    std::unique_ptr<DataResetService> dataReset_;
 };
 
 }  // namespace qpos
