@@ -9,10 +9,17 @@
 //   until the screen shows it; the counter longest_task_ms is the longest
 //   single task of the UI thread meanwhile (target under 50 ms: decoding,
 //   resizing and writing run on a worker).
+// - BM_SettingsPromotionVideo: a 200 MiB video picked under "Add Videos",
+//   timed until it is copied into the media folder, listed and saved;
+//   longest_task_ms as above (target under 50 ms: the copy runs on a
+//   worker and reports its progress once per percent). Arg 1: a 1 GiB video,
+//   refused before anything is copied (copied_bytes stays 0).
 #include <benchmark/benchmark.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
@@ -63,6 +70,8 @@ struct SettingsBench {
         deps.online = [] { return true; };
         deps.printerStatus = &printer;
         deps.pickLogo = [this] { return picked; };
+        deps.pickMedia = [this](const QString&) { return QStringList{picked}; };
+        deps.mediaFolder = QDir(dir.path()).filePath(QStringLiteral("media"));
         auto screen = std::make_unique<SettingsScreen>(std::move(deps));
         screen->resize(1366, 768);
         screen->show();
@@ -206,3 +215,66 @@ static void BM_SettingsLogoImport(benchmark::State& state) {
     settle();
 }
 BENCHMARK(BM_SettingsLogoImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+static void BM_SettingsPromotionVideo(benchmark::State& state) {
+    SettingsBench& b = bench();
+    const bool tooLarge = state.range(0) == 1;
+    const QString video =
+        QDir(b.dir.path()).filePath(tooLarge ? QStringLiteral("huge.mp4") : QStringLiteral("promo.mp4"));
+    if (!QFileInfo::exists(video)) {
+        QFile f(video);
+        f.open(QIODevice::WriteOnly);
+        if (tooLarge) {
+            f.resize(1024ll * 1024 * 1024);  // sparse: only its size is read
+        } else {
+            const QByteArray chunk(1024 * 1024, 'v');
+            for (int i = 0; i < 200; ++i) f.write(chunk);
+        }
+    }
+    b.picked = video;
+    StoreSettings s = *b.settings->settings();
+    s.enableKitchenDisplay = true;
+    s.enableOrderDisplay = true;
+    s.orderDisplayMedia.clear();
+    b.settings->save(s);
+    auto screen = b.open();
+    screen->selectCategory(QStringLiteral("appearance_notifications"));
+    settle();
+    auto* timer = task_timing::TaskTimedApplication::instance();
+    double longest = 0;
+    QString what;
+    const QDir media(QDir(b.dir.path()).filePath(QStringLiteral("media")));
+    qint64 copied = 0;
+    for (auto _ : state) {
+        if (timer) timer->resetLongest();
+        QElapsedTimer t;
+        t.start();
+        bool done = false;
+        QMetaObject::Connection c =
+            QObject::connect(screen.get(), &SettingsScreen::mediaAdded, [&done] { done = true; });
+        for (auto* button : screen->findChildren<QAbstractButton*>(QStringLiteral("settingsAddVideosButton")))
+            if (button->isVisibleTo(screen.get())) button->click();
+        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QObject::disconnect(c);
+        screen->repaint();
+        settle();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (timer && timer->longestMs() > longest) {
+            longest = timer->longestMs();
+            what = timer->longestWhat();
+        }
+        state.PauseTiming();
+        copied = 0;
+        for (const QFileInfo& f : media.entryInfoList(QDir::Files)) {
+            copied += f.size();
+            QFile::remove(f.filePath());
+        }
+        state.ResumeTiming();
+    }
+    state.counters["longest_task_ms"] = longest;
+    state.counters["copied_bytes"] = double(copied);
+    state.SetLabel(what.toStdString());
+    screen.reset();
+    settle();
+}
+BENCHMARK(BM_SettingsPromotionVideo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -22,6 +22,7 @@
 
 #include "viewmodels/electronics_viewmodel.h"
 
+#include <QDir>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -66,6 +67,7 @@
 #include "services/backend_login_service.h"
 #include "services/backend_push.h"
 #include "services/backend_user_sync.h"
+#include "services/backup_format.h"
 #include "services/backup_service.h"
 #include "services/bir_profile_service.h"
 #include "services/branch_terminal_service.h"
@@ -75,6 +77,7 @@
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/customer_ux_preferences.h"
+#include "services/data_reset_service.h"
 #include "services/device_admin_check.h"
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
@@ -1267,6 +1270,32 @@ KitchenViewModel& AppServices::kitchenViewModel() {
         kitchen->initialize();
     }
     return *kitchenViewModel_;
+}
+
+DataResetService& AppServices::dataReset() {
+    if (!dataReset_) {
+        DataResetService::Dependencies deps{database_, *deviceAdminCheck_, *audit_};
+        // The full safety backup, on the worker's own connection, into the
+        // folder of the safety backups that a restore writes too.
+        deps.writeSafetyBackup = [path = database_.databasePath()](DataResetService::Kind kind) {
+            AppDatabase db(path);
+            db.openForWorker();
+            BackupService::Dependencies backupDeps{db};
+            BackupService service(backupDeps);
+            const QString folder = AppDatabase::getWritableAppDataPath(backup::safetyBackupsFolderName());
+            const QString stamp = backup::fileStamp(backup::isoNow(QDateTime::currentDateTime()));
+            const QString file = QDir(folder).filePath((kind == DataResetService::Kind::salesData
+                                                            ? QStringLiteral("pre_clear_sales_backup_")
+                                                            : QStringLiteral("pre_factory_reset_backup_")) +
+                                                       stamp + QStringLiteral(".json"));
+            service.exportToFile(file, {});
+            return file;
+        };
+        deps.clearSalesData = [this] { settings().clearOperationalData(); };
+        deps.clearLocalData = [this] { settings().clearLocalData(); };
+        dataReset_ = std::make_unique<DataResetService>(std::move(deps));
+    }
+    return *dataReset_;
 }
 
 }  // namespace qpos

@@ -26,6 +26,7 @@ class MasterDataPush;
 class SharedSettingsPush;
 class BackendLoginService;
 class BackendUserSync;
+class DataResetService;
 class DeviceAdminCheck;
 class ConnectionSnapshotImport;
 class ModuleBranchInventoryService;
@@ -372,6 +373,9 @@ public:
     // on this desktop the inert one (no SIM), which every send check stops
     // before it is reached.
     LaundrySmsService& laundrySms() { return *laundrySms_; }
+    // The settings screen's clearing of the sales data and factory reset,
+    // made on first use (its safety backup runs on a worker's connection).
+    DataResetService& dataReset();
 
 private:
     void startScheduledBackup();
@@ -511,6 +515,7 @@ private:
     std::unique_ptr<KitchenViewModel> kitchenViewModel_;
     std::unique_ptr<LaundrySmsService> laundrySms_;
     std::unique_ptr<LocalHostCatalogImport> localHostCatalog_;
+    std::unique_ptr<DataResetService> dataReset_;
 };
 
 }  // namespace qpos

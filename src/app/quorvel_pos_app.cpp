@@ -389,6 +389,23 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.invoiceNumbers = &services_->invoiceNumbers();
             deps.readSeriesPanel = services_->seriesPanelReader();
             deps.initialCategory = argument.toString();
+            deps.sync = &services_->backendSync();
+            deps.localNetwork = &services_->localNetwork();
+            deps.dataReset = &services_->dataReset();
+            deps.changePassword = [auth](const QString& current, const QString& next) {
+                return auth->changePassword(current, next);
+            };
+            deps.logoutToLogin = [this, auth] {
+                auth->logout();
+                if (navigator_->currentRoute() != routes::login) navigator_->pushAndRemoveAll(routes::login);
+            };
+            deps.pickMedia = [this](const QString& mediaType) {
+                return mediaType == QLatin1String("video")
+                           ? QFileDialog::getOpenFileNames(this, QStringLiteral("Add Videos"), {},
+                                                           QStringLiteral("Videos (*.mp4)"))
+                           : QFileDialog::getOpenFileNames(this, QStringLiteral("Add Images"), {},
+                                                           QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
+            };
             return new SettingsScreen(std::move(deps));
         });
         navigator_->setScreenFactory(routes::shortcutSettings, [this](const QVariant&) -> QWidget* {

@@ -399,4 +399,28 @@ QWidget* settingsLoadErrorPanel(const QString& objectName, const QString& messag
     return box;
 }
 
+SettingsRebuildBox::SettingsRebuildBox(const QString& objectName, std::function<void(QVBoxLayout*)> fill, int spacing,
+                                       QWidget* parent)
+    : QWidget(parent), fill_(std::move(fill)), column_(new QVBoxLayout(this)), spacing_(spacing) {
+    setObjectName(objectName);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    rebuild();
+}
+
+void SettingsRebuildBox::rebuild() {
+    if (inner_) {
+        inner_->hide();
+        inner_->setParent(nullptr);
+        inner_->deleteLater();
+    }
+    inner_ = new QWidget(this);
+    auto* column = new QVBoxLayout(inner_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing_);
+    if (fill_) fill_(column);
+    column_->addWidget(inner_);
+    ++rebuilds_;
+}
+
 }  // namespace qpos

@@ -175,4 +175,24 @@ private:
     int columns_ = 0;
 };
 
+// A part of a section that is made again from the form whenever it asks
+// for it: rebuild() drops the widgets it holds and runs `fill` on an empty
+// column. The old widgets are deleted later, so a click inside them may
+// cause the rebuild.
+class SettingsRebuildBox : public QWidget {
+    Q_OBJECT
+public:
+    SettingsRebuildBox(const QString& objectName, std::function<void(QVBoxLayout*)> fill, int spacing = 10,
+                       QWidget* parent = nullptr);
+    void rebuild();
+    int rebuilds() const { return rebuilds_; }
+
+private:
+    std::function<void(QVBoxLayout*)> fill_;
+    QVBoxLayout* column_;
+    QWidget* inner_ = nullptr;
+    int spacing_;
+    int rebuilds_ = 0;
+};
+
 }  // namespace qpos

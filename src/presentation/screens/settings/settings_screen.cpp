@@ -339,6 +339,9 @@ void SettingsScreen::showCategory(const QString& key) {
     pages_stack_->setCurrentWidget(page);
     if (phone_) searchBlock_->setVisible(selected_ == QLatin1String("overview"));
     if (selected_ == QLatin1String("overview")) refreshHub();
+    // The sections of other categories may have changed the working values
+    // these parts show (the restaurant switch turns the kitchen display off).
+    rebuildSystemParts();
 }
 
 QWidget* SettingsScreen::pageFor(const QString& key) {
@@ -564,6 +567,13 @@ QSet<sf::Field> SettingsScreen::fieldsOnScreen() const {
     if (selected_ == QLatin1String("store")) out.insert(sf::Field::storeName);
     if (selected_ == QLatin1String("compliance") && vatRate_ && invoiceBlocks().taxControls)
         out.insert(sf::Field::vatRate);
+    if ((selected_ == QLatin1String("sync_backend") || selected_ == QLatin1String("advanced")) &&
+        form_.enableBackendSync && form_.autoSyncSalesToBackend)
+        out.insert(sf::Field::syncInterval);
+    if (selected_ == QLatin1String("appearance_notifications") && form_.enableKitchenDisplay) {
+        out.insert(sf::Field::kdsReadySeconds);
+        if (form_.kdsConnectionMode == QLatin1String("local_network")) out.insert(sf::Field::kdsPort);
+    }
     return out;
 }
 
@@ -575,6 +585,11 @@ void SettingsScreen::setSaving(bool saving) {
         b->setGlyph(saving ? "timer-sand" : "content-save");
     }
     if (navSave_) navSave_->setLabel(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Settings"));
+    if (actionSave_) {
+        actionSave_->setEnabled(!saving);
+        actionSave_->setGlyph(saving ? "timer-sand" : "content-save");
+        actionSave_->setLabel(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Settings"));
+    }
     if (stickySave_)
         stickySave_->setLabel(saving ? QStringLiteral("Saving Settings...") : QStringLiteral("Save Settings"));
 }
@@ -593,6 +608,14 @@ void SettingsScreen::save() {
         for (const auto& [fieldId, message] : errors) {
             if (fieldId == sf::Field::storeName && storeName_) storeName_->validate();
             if (fieldId == sf::Field::vatRate && vatRate_) vatRate_->validate();
+            const char* name = fieldId == sf::Field::syncInterval      ? "settingsSyncIntervalField"
+                               : fieldId == sf::Field::kdsReadySeconds ? "settingsReadySecondsField"
+                               : fieldId == sf::Field::kdsPort         ? "settingsKdsPortField"
+                                                                       : nullptr;
+            if (!name) continue;
+            // The field of the category on screen shows the message.
+            if (QWidget* page = pages_.value(selected_))
+                for (AppTextField* f : page->findChildren<AppTextField*>(QString::fromLatin1(name))) f->validate();
         }
         AppMessenger::showMessage(sf::kIncomplete, true);
         return;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -10,6 +11,7 @@
 
 #include "models/invoice_series.h"
 #include "models/module_permissions.h"
+#include "models/order_display_media_item.h"
 #include "models/payment_method_config.h"
 #include "models/user.h"
 #include "viewmodels/settings_form.h"
@@ -28,7 +30,10 @@ namespace qpos {
 
 class AppButton;
 class AppTextField;
+class BackendSyncViewModel;
 class BackupViewModel;
+class DataResetService;
+class KdsLocalNetworkService;
 class BirProfileService;
 class ComplianceConfigurationViewModel;
 class InvoiceNumberService;
@@ -98,6 +103,19 @@ public:
         std::function<settings_invoice::SeriesPanelRead()> readSeriesPanel;
         // The category shown first ("overview" when empty).
         QString initialCategory;
+        // ---- sync, kitchen display, promotions, sessions and the actions
+        BackendSyncViewModel* sync = nullptr;
+        KdsLocalNetworkService* localNetwork = nullptr;
+        DataResetService* dataReset = nullptr;
+        // The password change of the signed-in user: the reason of a refusal,
+        // none when it was changed.
+        std::function<std::optional<QString>(const QString& current, const QString& next)> changePassword;
+        // Signs the user out and opens the login screen, every other route removed.
+        std::function<void()> logoutToLogin;
+        // The promotions' file picker: several files of the media type
+        // ("image" or "video"), empty when cancelled.
+        std::function<QStringList(const QString& mediaType)> pickMedia;
+        QString mediaFolder;  // empty: the application data's order display media folder
     };
 
     explicit SettingsScreen(Dependencies deps, QWidget* parent = nullptr);
@@ -125,10 +143,20 @@ public:
     bool isCategoryBuilt(const QString& key) const { return pages_.contains(key); }
     // How many times the invoice series panel has read the series and their report.
     int invoiceSeriesLoads() const { return seriesLoads_; }
+    // Copying picked promotion media into the media folder.
+    bool isCopyingMedia() const { return copyingMedia_; }
+    // Immediate saves of the promotions done (each change makes one).
+    int promotionSaves() const { return promotionSaves_; }
+    // The host test's last answer has been shown.
+    int hostTestsDone() const { return hostTests_; }
 
 signals:
     // The logo import finished (stored or refused).
     void logoImportFinished();
+    // Picked promotion media were copied and listed, or refused.
+    void mediaAdded();
+    // A danger action ended (cleared, refused or failed).
+    void dangerActionFinished();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -281,6 +309,48 @@ private:
     std::optional<InvoiceNumberReport> seriesReport_;
     // backup
     QWidget* retiredPages_ = nullptr;
+
+    // ---- sync and backend (settings_screen_sync.cpp)
+    QWidget* buildSystemBackendSection();
+    void fillSystemBackend(QVBoxLayout* column);
+    QWidget* syncStatusCard(QWidget* parent);
+    QWidget* salesSyncBox(QWidget* parent);
+    void refreshAccess();
+    // ---- kitchen display, promotions and sessions (settings_screen_kitchen.cpp)
+    QWidget* buildKitchenDisplaySection();
+    void fillKitchenDisplay(QVBoxLayout* column);
+    void testHostConnection();
+    QWidget* buildPromotionsSection();
+    void fillPromotions(QVBoxLayout* column);
+    QWidget* mediaTile(const OrderDisplayMediaItem& item, int count, QWidget* parent);
+    void pickPromotionMedia(const QString& mediaType);
+    void editPromotionMedia(const OrderDisplayMediaItem& item);
+    void promotionsChanged();
+    void savePromotions();
+    // inDevices: the list inside Devices & Terminals, else the kitchen and display category's.
+    QWidget* buildActiveSessionsSection(bool inDevices);
+    void fillActiveSessions(QVBoxLayout* column, bool inDevices);
+    void confirmForceLogout(const QString& deviceId, const QString& deviceName, const QString& username);
+    // ---- actions, password and danger zone (settings_screen_actions.cpp)
+    QWidget* buildActionsSection();
+    void showChangePasswordDialog();
+    void confirmDangerAction(bool factoryReset);
+    // The rebuilt parts of these sections: each is filled again from the
+    // form when a change of its own, of the host or of the sync status asks
+    // for it, and whenever its category is shown.
+    void rebuildSystemParts();
+    QList<QPointer<QWidget>> systemParts_;
+    QList<QPointer<QWidget>> kitchenParts_;
+    QList<QPointer<QWidget>> promotionParts_;
+    QList<QPointer<QWidget>> sessionParts_;
+    QList<QPointer<QWidget>> statusParts_;
+    bool copyingMedia_ = false;
+    double mediaProgress_ = 0.0;
+    int promotionSaves_ = 0;
+    int hostTests_ = 0;
+    bool dangerRunning_ = false;
+    QPointer<AppButton> actionSave_;
+    QHash<QString, QPixmap> thumbnails_;
 };
 
 }  // namespace qpos

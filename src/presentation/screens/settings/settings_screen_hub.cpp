@@ -1,7 +1,5 @@
-// The settings screen's overview (hub of cards, phone header) and the
-// categories whose own sections are not built yet: they lead to the settings
-// pages that hold those settings today, or say in one line that there is
-// nothing to set here.
+// The settings screen's overview (hub of cards, phone header) and the link
+// sections that lead to the settings pages of other screens.
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -112,36 +110,6 @@ QWidget* SettingsScreen::linksSection(const char* icon, const QString& title, co
     buttons->addStretch(1);
     if (shown) column->addLayout(buttons);
     return sectionCard(icon, title, content);
-}
-
-QWidget* SettingsScreen::buildUsersPermissions() {
-    return linksSection("security", QStringLiteral("Users & Permissions"),
-                        QStringLiteral("Manage users, cashier access, roles, and manager approvals."),
-                        {QString(routes::userManagement), QString(routes::rolePermissions)});
-}
-
-QWidget* SettingsScreen::buildDevicesTerminals() {
-    return linksSection("cellphone-link", QStringLiteral("Devices & Terminals"),
-                        QStringLiteral("Manage branches, their terminals and invoice series, and register or "
-                                       "repair this device as a POS terminal."),
-                        {QString(routes::branchTerminals)});
-}
-
-QWidget* SettingsScreen::buildAppearance() {
-    return linksSection("pot", QStringLiteral("Kitchen & Display"),
-                        QStringLiteral("Keyboard shortcuts of this terminal. Kitchen and order display settings are "
-                                       "not set on this screen yet."),
-                        {QString(routes::shortcutSettings)});
-}
-
-QWidget* SettingsScreen::buildSyncBackend() {
-    return linksSection("cloud-sync", QStringLiteral("Sync & Backend"),
-                        QStringLiteral("Backend and sync settings are not set on this screen yet."), {});
-}
-
-QWidget* SettingsScreen::buildAdvanced() {
-    return linksSection("tune", QStringLiteral("Advanced Actions"),
-                        QStringLiteral("Advanced and reset actions are not offered on this screen yet."), {});
 }
 
 }  // namespace qpos
