@@ -137,24 +137,24 @@ TEST(DashboardRules, KpiCardTexts) {
         const char* label;
         const char* value;
         const char* note;
-        Accent accent;
+        dashboard::Accent accent;
     } cases[] = {
-        {"sales", some, "Today", offline, "Today Sales", "PHP 1,234.50", "3 completed transactions", Accent::blue},
-        {"sales", none, "Month", offline, "Month Sales", "PHP 0.00", "No sales yet today", Accent::blue},
-        {"transactions", some, "Today", offline, "Transactions", "3", "Average PHP 411.50", Accent::skyBlue},
-        {"transactions", none, "Today", offline, "Transactions", "0", "Average PHP 0.00", Accent::skyBlue},
+        {"sales", some, "Today", offline, "Today Sales", "PHP 1,234.50", "3 completed transactions", dashboard::Accent::blue},
+        {"sales", none, "Month", offline, "Month Sales", "PHP 0.00", "No sales yet today", dashboard::Accent::blue},
+        {"transactions", some, "Today", offline, "Transactions", "3", "Average PHP 411.50", dashboard::Accent::skyBlue},
+        {"transactions", none, "Today", offline, "Transactions", "0", "Average PHP 0.00", dashboard::Accent::skyBlue},
         {"profit", some, "Today", offline, "Gross Profit", "PHP 400.00", "Based on recorded product cost",
-         Accent::green},
-        {"low_stock", some, "Today", offline, "Low Stock", "2", "1 out of stock", Accent::amber},
-        {"low_stock", none, "Today", offline, "Low Stock", "0", "0 out of stock", Accent::green},
+         dashboard::Accent::green},
+        {"low_stock", some, "Today", offline, "Low Stock", "2", "1 out of stock", dashboard::Accent::amber},
+        {"low_stock", none, "Today", offline, "Low Stock", "0", "0 out of stock", dashboard::Accent::green},
         {"pending_ledger", some, "Today", offline, "Pending Ledger", "PHP 845.50", "Outstanding customer balance",
-         Accent::amber},
+         dashboard::Accent::amber},
         {"pending_ledger", none, "Today", offline, "Pending Ledger", "PHP 0.00", "Outstanding customer balance",
-         Accent::green},
-        {"sync", none, "Today", offline, "Sync Status", "Offline", "No completed sync yet", Accent::red},
-        {"open_bills", none, "Today", offline, "Open Bills", "View", "Open Bills module", Accent::skyBlue},
+         dashboard::Accent::green},
+        {"sync", none, "Today", offline, "Sync Status", "Offline", "No completed sync yet", dashboard::Accent::red},
+        {"open_bills", none, "Today", offline, "Open Bills", "View", "Open Bills module", dashboard::Accent::skyBlue},
         {"kds", none, "Today", offline, "Kitchen Display", "Open KDS", "View active production orders",
-         Accent::primary},
+         dashboard::Accent::primary},
     };
     for (const auto& c : cases) {
         const auto card = kpiCard(QString::fromLatin1(c.key), c.m, QString::fromLatin1(c.period), c.sync);
@@ -167,7 +167,7 @@ TEST(DashboardRules, KpiCardTexts) {
     const auto sync = kpiCard("sync", none, "Today", online);
     EXPECT_EQ(sync->value, "Connected");
     EXPECT_TRUE(sync->note.startsWith("Last "));
-    EXPECT_EQ(sync->accent, Accent::green);
+    EXPECT_EQ(sync->accent, dashboard::Accent::green);
     EXPECT_FALSE(kpiCard("unknown", none, "Today", offline));
     EXPECT_EQ(kpiCards({"sales", "laundry", "sync"}, none, "Today", offline).at(1).objectName, "dashboard-kpi-laundry");
 }

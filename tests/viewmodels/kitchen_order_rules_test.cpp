@@ -7,7 +7,7 @@ namespace kr = qpos::kitchen_rules;
 
 namespace {
 
-TransactionBundle order(const QString& id, const QString& status = "new", const QString& notes = {},
+TransactionBundle kitchenOrder(const QString& id, const QString& status = "new", const QString& notes = {},
                         const QString& createdAt = "2025-01-06T08:00:00.000") {
     TransactionBundle b;
     b.transaction.id = id;
@@ -45,7 +45,7 @@ TEST(KitchenOrderRules, PriorityComesFromTheNotes) {
         {"rush", "Rush"},        {"no onions", "Normal"},  {QString(), "Normal"},
     };
     for (const auto& [notes, expected] : cases)
-        EXPECT_EQ(kr::priorityFor(order("a", "new", notes)), expected) << notes.toStdString();
+        EXPECT_EQ(kr::priorityFor(kitchenOrder("a", "new", notes)), expected) << notes.toStdString();
     EXPECT_EQ(kr::priorityColor("Rush"), QColor(0xFFEF4444));
     EXPECT_EQ(kr::priorityColor("Normal"), QColor(0xFF0EA5E9));
 }
@@ -62,11 +62,11 @@ TEST(KitchenOrderRules, OverdueAndElapsedCountWholeMinutes) {
     };
     for (const Case& c : cases) {
         const QDateTime now = kStart.addSecs(c.seconds);
-        EXPECT_EQ(kr::elapsed(order("a"), now), c.elapsed) << c.seconds;
-        EXPECT_EQ(kr::isOverdue(order("a"), now), c.overdue) << c.seconds;
+        EXPECT_EQ(kr::elapsed(kitchenOrder("a"), now), c.elapsed) << c.seconds;
+        EXPECT_EQ(kr::isOverdue(kitchenOrder("a"), now), c.overdue) << c.seconds;
     }
-    EXPECT_FALSE(kr::isOverdue(order("a", "completed"), kStart.addSecs(3600)));
-    const TransactionBundle garbled = order("a", "new", {}, "not a time");
+    EXPECT_FALSE(kr::isOverdue(kitchenOrder("a", "completed"), kStart.addSecs(3600)));
+    const TransactionBundle garbled = kitchenOrder("a", "new", {}, "not a time");
     EXPECT_FALSE(kr::isOverdue(garbled, kStart.addSecs(3600)));
     EXPECT_EQ(kr::elapsed(garbled, kStart.addSecs(3600)), "Now");
 }
@@ -95,7 +95,7 @@ TEST(KitchenOrderRules, VariantLines) {
 }
 
 TEST(KitchenOrderRules, CardsListFiveItemsOrThreeWhenCompact) {
-    TransactionBundle b = order("a");
+    TransactionBundle b = kitchenOrder("a");
     for (int i = 0; i < 7; ++i) b.items << item(QStringLiteral("Dish %1").arg(i), 2, {}, "A|B|C|D");
     const kr::CardItems full = kr::cardItems(b, false);
     EXPECT_EQ(full.items.size(), 5);
@@ -110,7 +110,7 @@ TEST(KitchenOrderRules, CardsListFiveItemsOrThreeWhenCompact) {
 }
 
 TEST(KitchenOrderRules, DetailRows) {
-    TransactionBundle b = order("a", "ready", "  ");
+    TransactionBundle b = kitchenOrder("a", "ready", "  ");
     b.transaction.cashierName = " ";
     const auto rows = kr::detailRows(b);
     ASSERT_EQ(rows.size(), 5);  // blank notes: no Notes row
@@ -123,7 +123,7 @@ TEST(KitchenOrderRules, DetailRows) {
 TEST(KitchenOrderRules, TheTicketNamesEveryItemAndVariant) {
     StoreSettings s;
     s.storeName = "  ";
-    TransactionBundle b = order("000123", "preparing", "Rush, no ice");
+    TransactionBundle b = kitchenOrder("000123", "preparing", "Rush, no ice");
     b.transaction.orderType = "take_out";
     b.transaction.customerName = "Ana";
     b.items << item("Latte", 2, {}, "Large|Oat|Hot|Extra shot") << item("Bagel", 1.5);
@@ -144,11 +144,11 @@ TEST(KitchenOrderRules, TheTicketNamesEveryItemAndVariant) {
 }
 
 TEST(KitchenOrderRules, StationAndPriorityFilters) {
-    TransactionBundle ribs = order("ribs");
+    TransactionBundle ribs = kitchenOrder("ribs");
     ribs.items << item("Barbecue Ribs");
-    TransactionBundle latte = order("latte", "new", "vip rush");
+    TransactionBundle latte = kitchenOrder("latte", "new", "vip rush");
     latte.items << item("Iced Coffee");
-    TransactionBundle rush = order("rush", "new", "RUSH");
+    TransactionBundle rush = kitchenOrder("rush", "new", "RUSH");
     rush.transaction.orderType = "BAR_tab";
     const QList<TransactionBundle> all = {ribs, latte, rush};
     EXPECT_EQ(ids(kr::filteredOrders(all, "Bar", "All Priority")), QStringList({"ribs", "rush"}));
@@ -163,13 +163,13 @@ TEST(KitchenOrderRules, StationAndPriorityFilters) {
 
 TEST(KitchenOrderRules, ColumnsSortOldestFirstAndAcceptOnlyOtherStages) {
     const QList<TransactionBundle> all = {
-        order("late", "new", {}, "2025-01-06T09:00:00.000"), order("bad", "new", {}, "garbled"),
-        order("early", "new", {}, "2025-01-06T07:00:00.000"), order("odd", "cooking", {}, "2025-01-06T07:00:00.000")};
+        kitchenOrder("late", "new", {}, "2025-01-06T09:00:00.000"), kitchenOrder("bad", "new", {}, "garbled"),
+        kitchenOrder("early", "new", {}, "2025-01-06T07:00:00.000"), kitchenOrder("odd", "cooking", {}, "2025-01-06T07:00:00.000")};
     EXPECT_EQ(ids(kr::byStatus(all, "new")), QStringList({"bad", "early", "late"}));
     EXPECT_EQ(kr::visibleStages("All"), QStringList({"new", "preparing", "ready", "completed"}));
     EXPECT_EQ(kr::visibleStages("ready"), QStringList({"ready"}));
-    EXPECT_FALSE(kr::acceptsDrop(order("a", "ready"), "ready"));
-    EXPECT_TRUE(kr::acceptsDrop(order("a", "ready"), "new"));
+    EXPECT_FALSE(kr::acceptsDrop(kitchenOrder("a", "ready"), "ready"));
+    EXPECT_TRUE(kr::acceptsDrop(kitchenOrder("a", "ready"), "new"));
     EXPECT_EQ(kr::movedMessage("new"), "Order moved to New.");
     EXPECT_TRUE(kr::clicksOnMove("ready"));
     EXPECT_FALSE(kr::clicksOnMove("completed"));
@@ -184,16 +184,16 @@ TEST(KitchenOrderRules, ColumnsSortOldestFirstAndAcceptOnlyOtherStages) {
 TEST(KitchenOrderRules, NewOrdersAreAnnouncedOnceAfterTheFirstRun) {
     StoreSettings sound;
     kr::NewOrderNotice notice;
-    EXPECT_FALSE(notice.run({order("a")}, &sound));  // present at opening
-    EXPECT_FALSE(notice.run({order("a")}, &sound));
-    EXPECT_EQ(notice.run({order("a"), order("b")}, &sound), "New kitchen order received.");
-    EXPECT_EQ(notice.run({order("a"), order("c"), order("d"), order("e")}, nullptr), "3 new kitchen orders received.");
+    EXPECT_FALSE(notice.run({kitchenOrder("a")}, &sound));  // present at opening
+    EXPECT_FALSE(notice.run({kitchenOrder("a")}, &sound));
+    EXPECT_EQ(notice.run({kitchenOrder("a"), kitchenOrder("b")}, &sound), "New kitchen order received.");
+    EXPECT_EQ(notice.run({kitchenOrder("a"), kitchenOrder("c"), kitchenOrder("d"), kitchenOrder("e")}, nullptr), "3 new kitchen orders received.");
     StoreSettings quiet;
     quiet.kdsNewOrderSound = false;
-    EXPECT_FALSE(notice.run({order("f"), order("g")}, &quiet));
-    EXPECT_FALSE(notice.run({order("f"), order("g")}, &sound));  // stay seen
+    EXPECT_FALSE(notice.run({kitchenOrder("f"), kitchenOrder("g")}, &quiet));
+    EXPECT_FALSE(notice.run({kitchenOrder("f"), kitchenOrder("g")}, &sound));  // stay seen
 
     kr::NewOrderNotice early;
     EXPECT_FALSE(early.run({}, &sound));  // the first build before the first load
-    EXPECT_EQ(early.run({order("a"), order("b")}, &sound), "2 new kitchen orders received.");
+    EXPECT_EQ(early.run({kitchenOrder("a"), kitchenOrder("b")}, &sound), "2 new kitchen orders received.");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,8 @@ TEST_F(SettingsSystemSectionsTest, ABackendAnsweringWithoutASignInShowsLoginRequ
     open(QStringLiteral("sync_backend"));
     sync->refreshEndpoint();
     ASSERT_TRUE(
-        test::waitUntil([&] { return labelText(QStringLiteral("settingsSyncStatusLabel")) == "Login Required"; }));
+        test::waitUntil([&] { return labelText(QStringLiteral("settingsSyncStatusLabel")) == "Login Required"; }))
+        << qPrintable(labelText(QStringLiteral("settingsSyncStatusLabel"))) << " / " << qPrintable(sync->statusText());
     EXPECT_TRUE(sync->isOnline());
 }
 

@@ -196,8 +196,6 @@ TEST(LocalHostCertificateRules, FingerprintsAreShownAsTheirFirst16HexDigits) {
                       QSslCertificate(LocalHostCertificate::makeSelfSignedPem(QStringLiteral("Test"))->first)));
 }
 
-}  // namespace
-}  // namespace qpos
 
 TEST_F(LocalSessionBookTest, AForcedLogoutEndsOnlyALiveSession) {
     openOnA();
@@ -216,3 +214,6 @@ TEST_F(LocalSessionBookTest, AForcedLogoutEndsOnlyALiveSession) {
             << c.device << c.user;
     EXPECT_EQ(book.sessions().first().status, QStringLiteral("force_logged_out"));
 }
+
+}  // namespace
+}  // namespace qpos

@@ -48,10 +48,13 @@ SwitchButton* formSwitch(const QString& name, bool on, QWidget* parent) {
 }  // namespace
 
 QWidget* SettingsScreen::buildSystemBackendSection() {
+    // The status parts follow the sync state through one connection, made
+    // with the first section (building it adds the first status part).
+    const bool firstStatusPart = statusParts_.isEmpty();
     auto* box = new SettingsRebuildBox(
         QStringLiteral("settingsSystemBackend"), [this](QVBoxLayout* column) { fillSystemBackend(column); }, 12);
     systemParts_ << box;
-    if (deps_.sync && statusParts_.isEmpty())
+    if (deps_.sync && firstStatusPart)
         connect(deps_.sync, &BackendSyncViewModel::changed, this, [this] {
             for (const auto& part : statusParts_)
                 if (auto* b = qobject_cast<SettingsRebuildBox*>(part.data())) b->rebuild();
