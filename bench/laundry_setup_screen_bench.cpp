@@ -46,8 +46,8 @@ struct LaundrySupplyShop {
                              i % 2 ? QStringLiteral("ml") : QStringLiteral("pcs"), 30 * kBranches, 25, 0.5});
                 for (int b = 0; b < kBranches; ++b)
                     db->execute(QStringLiteral("INSERT INTO module_branch_inventory_balances (id, branch_id, "
-                                               "resource_type, resource_id, quantity, low_stock_level, is_active) "
-                                               "VALUES (?, ?, 'laundry_supply', ?, ?, 25, 1)"),
+                                               "resource_type, resource_id, quantity, low_stock_level, is_active, updated_at) "
+                                               "VALUES (?, ?, 'laundry_supply', ?, ?, 25, 1, '2026-01-01T00:00:00')"),
                                 {QStringLiteral("laundry_supply:%1:b%2").arg(id).arg(b), QStringLiteral("b%1").arg(b),
                                  id, 10 + (i + b) % 40});
             }
