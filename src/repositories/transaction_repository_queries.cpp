@@ -109,7 +109,10 @@ std::optional<TransactionBundle> TransactionRepository::getTransactionBundle(con
 QList<PosTransaction> TransactionRepository::getKitchenTransactions() {
     QList<PosTransaction> out;
     forEachRow(deps_.db,
-               QStringLiteral("SELECT %1 FROM transactions WHERE status IN ('completed', 'unpaid') "
+               // The partial kitchen index holds exactly these rows; without
+               // statistics the planner would walk the status index instead.
+               QStringLiteral("SELECT %1 FROM transactions INDEXED BY idx_transactions_kitchen_open "
+                              "WHERE status IN ('completed', 'unpaid') "
                               "AND kitchen_status <> 'completed' ORDER BY created_at ASC")
                    .arg(saleColumns()),
                {}, [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });

@@ -180,6 +180,16 @@ TEST(TransactionQueries, KitchenListsPaidAndOpenOrdersNotYetDoneOldestFirst) {
         EXPECT_EQ(bundle.items.size(), 1);
     }
     EXPECT_EQ(bundleIds, ids);
+
+    // The displays poll this every few seconds: the kitchen index holds the
+    // orders still in the kitchen, in order.
+    QStringList inIndex;
+    for (const QVariantMap& row :
+         f.db().rawQuery("SELECT id FROM transactions INDEXED BY idx_transactions_kitchen_open "
+                         "WHERE status IN ('completed', 'unpaid') AND kitchen_status <> 'completed' "
+                         "ORDER BY created_at ASC"))
+        inIndex << row.value("id").toString();
+    EXPECT_EQ(inIndex, ids);
 }
 
 TEST(TransactionQueries, KitchenStatusUpdateChangesOnlyTheKitchenColumns) {

@@ -158,6 +158,10 @@ void ensureLatestSchema(SqlRunner& db) {
     ensureQueueTicketDailyNumbers(db);
     ensureLaundryRecipeUsageColumns(db);
     ensureElectronicsSchema(db);
+    // The kitchen displays and the local host's kitchen feed ask for the
+    // sales still in the kitchen every few seconds.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_kitchen_open ON transactions(created_at) "
+                           "WHERE status IN ('completed', 'unpaid') AND kitchen_status <> 'completed'"));
 }
 
 }  // namespace qpos::schema
