@@ -576,6 +576,18 @@ void CashierShiftRepository::markShiftSynced(const QString& shiftId) {
     deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET sync_status = 'synced' WHERE id = ?"), {shiftId});
 }
 
+std::optional<CashierShift> CashierShiftRepository::getStoredShift(const QString& shiftId) {
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ?"), {shiftId});
+    if (rows.isEmpty()) return std::nullopt;
+    return CashierShift::fromMap(rows.first());
+}
+
+bool CashierShiftRepository::markShiftSynced(const CashierShift& sent) {
+    return deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET sync_status = 'synced' WHERE id = ? AND "
+                                           "status IS ? AND COALESCE(updated_at, '') = ?"),
+                            {sent.id, sent.status, sent.updatedAt}) > 0;
+}
+
 void CashierShiftRepository::saveRemoteShift(const CashierShift& shift) {
     CashierShift received = shift;
     received.syncStatus = QStringLiteral("synced");

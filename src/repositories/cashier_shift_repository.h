@@ -129,7 +129,13 @@ public:
     QList<CashierShift> getShifts(const std::optional<QString>& status = std::nullopt);
     // Shifts not yet synced, oldest first, as stored.
     QList<CashierShift> getPendingShifts();
+    // One shift by id as stored (no recount); none when there is no such shift.
+    std::optional<CashierShift> getStoredShift(const QString& shiftId);
     void markShiftSynced(const QString& shiftId);
+    // The same for the version that was sent only: a shift whose status or
+    // updated_at changed since (new totals, a close) keeps its state for the
+    // next send. True when the shift was marked.
+    bool markShiftSynced(const CashierShift& sent);
     // Stores a shift received from another terminal as received, synced.
     void saveRemoteShift(const CashierShift& shift);
 

@@ -48,4 +48,23 @@ bool TransactionRepository::productExists(const QString& productId) {
                 .isEmpty();
 }
 
+QStringList TransactionRepository::getUnsyncedTransactionIds() {
+    QStringList ids;
+    for (const QVariantMap& row :
+         deps_.db.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE sync_status IS NULL OR "
+                                          "sync_status <> 'synced' ORDER BY created_at ASC, rowid ASC")))
+        ids << row.value(QStringLiteral("id")).toString();
+    return ids;
+}
+
+void TransactionRepository::markTransactionSynced(const QString& transactionId) {
+    deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ?"), {transactionId});
+}
+
+bool TransactionRepository::markTransactionSynced(const PosTransaction& sent) {
+    return deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ? AND "
+                                           "status IS ? AND COALESCE(updated_at, '') = ?"),
+                            {sent.id, sent.status, sent.updatedAt.value_or(QString())}) > 0;
+}
+
 }  // namespace qpos

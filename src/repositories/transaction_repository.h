@@ -74,6 +74,18 @@ public:
     // The device id of a received sale that named neither its terminal nor its device.
     static const QString kRemoteDeviceId;
 
+    // ---- The local host's copy of this terminal's sales ----
+
+    // The ids of the sales whose sync_status is NULL or not "synced", oldest
+    // created first.
+    QStringList getUnsyncedTransactionIds();
+    // Sets the sale's sync_status to "synced" and nothing else.
+    void markTransactionSynced(const QString& transactionId);
+    // The same for the version that was sent only: a sale whose status or
+    // updated_at changed since (a void, a payment of the bill) keeps its
+    // state for the next send. True when the sale was marked.
+    bool markTransactionSynced(const PosTransaction& sent);
+
     // ---- Reading sales (implemented in transaction_repository_queries.cpp) ----
     // None of these opens a database transaction; only updateKitchenStatus
     // writes. The summary types are declared here by name only: callers

@@ -614,12 +614,14 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     // Its own revision: the products it changed are patched, nothing reloads.
     revisions_.bumpOwn();
     // The follow-ups run once the checkout has returned, so the cashier never
-    // waits for them: the shift's totals (the sale already carries its shift)
-    // and the sold products with their new stock.
+    // waits for them: the shift's totals (the sale already carries its shift),
+    // the send to the local host (of the sale as linked: a sale whose link
+    // failed waits for the next bulk send) and the sold products with their
+    // new stock.
     QMetaObject::invokeMethod(
         this,
         [this, cashierId, saleId, sold] {
-            linkToShift(cashierId, saleId);
+            if (linkToShift(cashierId, saleId) && deps_.submitToLocalHost) deps_.submitToLocalHost(saleId);
             try {
                 refreshSoldProducts(sold);
             } catch (const std::exception& e) {
@@ -630,9 +632,10 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     return saleId;
 }
 
-void PosViewModel::linkToShift(const QString& cashierId, const QString& saleId) {
+bool PosViewModel::linkToShift(const QString& cashierId, const QString& saleId) {
     try {
         deps_.shifts->attachTransactionToActiveShift(cashierId, saleId);
+        return true;
     } catch (const std::exception& e) {
         pendingShiftLinks_.ids << saleId;
         pendingShiftLinks_.cashiers << cashierId;
@@ -640,6 +643,7 @@ void PosViewModel::linkToShift(const QString& cashierId, const QString& saleId) 
                                 errorText(e) + QStringLiteral(" It will be retried.");
         qCWarning(lcSales).noquote() << message;
         emit followUpWarning(message);
+        return false;
     }
 }
 

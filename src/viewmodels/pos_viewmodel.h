@@ -43,8 +43,9 @@ struct StoreSettings;
 // discount follows the current subtotal and is dropped once the cart no
 // longer qualifies. Once a sale is stored, checkout succeeds: the cart clears
 // and the follow-ups run from the event loop after checkout has returned
-// (linking the sale to the shift with its totals, then the catalog reload
-// with the new stock). A follow-up that fails is reported through
+// (linking the sale to the shift with its totals, then, on a client of a
+// local host, the sale's send to the host, and the catalog reload with the
+// new stock). A follow-up that fails is reported through
 // followUpWarning and retried, never turned into a failure.
 class PosViewModel : public QObject {
     Q_OBJECT
@@ -69,6 +70,10 @@ public:
         ManagerApprover* approver = nullptr;
         std::function<bool()> discountPinRequired{};
         AuditRecorder* audit = nullptr;
+        // Sends a stored sale to the local host this terminal is joined to,
+        // in the background; it handles its own failures. Started once the
+        // sale is linked to its shift. None: nothing is sent.
+        std::function<void(const QString& saleId)> submitToLocalHost{};
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;     // default: Clock::system()
     };
@@ -217,7 +222,8 @@ private:
     QString store(const QString& cashierId, const QString& cashierName, bool openBill, const QString& dueDate,
                   const QString& paymentMethod, const PaymentMethodConfig& config, double amountReceived,
                   const QString& referenceNumber, const BuyerDetails& buyer);
-    void linkToShift(const QString& cashierId, const QString& saleId);
+    // True once the sale is linked; a failed link is kept for a retry.
+    bool linkToShift(const QString& cashierId, const QString& saleId);
     void takeCatalogue();
     void refreshSoldProducts(const QStringList& ids);
     QString newId() const;

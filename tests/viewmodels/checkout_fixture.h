@@ -73,6 +73,9 @@ public:
         deps.recorder = recorder.get();
         deps.permissions = &cashier;
         deps.clock = &clock;
+        deps.submitToLocalHost = [this](const QString& saleId) {
+            if (localHostSubmit) localHostSubmit(saleId);
+        };
         pos = std::make_unique<PosViewModel>(deps);
         OpenBillRepository::Dependencies billDeps{db(), trail, deduction};
         billDeps.user = &cashier;
@@ -137,6 +140,8 @@ public:
                                                                        [this] { return clock.nowDateTime(); }}};
     std::unique_ptr<SaleRecorder> recorder;
     std::unique_ptr<PosViewModel> pos;
+    // What the view model hands to the local host submission (none: nothing).
+    std::function<void(const QString&)> localHostSubmit;
     std::unique_ptr<OpenBillRepository> bills;
     std::unique_ptr<CorrectionService> corrections;
 };

@@ -335,4 +335,39 @@ TEST(PosDiscountOverride, CheckoutRefusesADiscountAboveWhatAManagerApproved) {
     EXPECT_EQ(errorOf(pay), "");
 }
 
+// A stored sale or open bill goes to the local host once it is linked to
+// its shift, after checkout has returned; a sale whose link failed waits for
+// the next bulk send instead.
+TEST(PosCheckout, AStoredSaleIsHandedToTheLocalHostOnceLinkedToItsShift) {
+    const struct {
+        const char* name;
+        bool openBill;
+        bool shiftGone;
+        bool handed;
+    } cases[] = {
+        {"paid sale", false, false, true},
+        {"open bill", true, false, true},
+        {"link failed", false, true, false},
+    };
+    for (const auto& c : cases) {
+        CheckoutFixture f;
+        f.openShift();
+        f.pos->initialize();
+        QStringList handed;
+        QString shiftAtHandOver;
+        f.localHostSubmit = [&](const QString& id) {
+            handed << id;
+            shiftAtHandOver = f.row("transactions", "id = ?", {id}).value("shift_id").toString();
+        };
+        f.pos->addToCartWithQuantity(f.stocked("p-tea", 40, 10), 1);
+        const QString id =
+            c.openBill ? f.pos->payLater(CheckoutFixture::kCashier, QStringLiteral("Carla")) : f.checkoutCash(50);
+        EXPECT_TRUE(handed.isEmpty()) << c.name;  // never while the cashier waits
+        if (c.shiftGone) f.db().execute(QStringLiteral("UPDATE cashier_shifts SET status = 'closed'"));
+        qpos::test::drainQueuedCalls();
+        EXPECT_EQ(handed, c.handed ? QStringList{id} : QStringList{}) << c.name;
+        if (c.handed) EXPECT_FALSE(shiftAtHandOver.isEmpty()) << c.name;
+    }
+}
+
 }  // namespace

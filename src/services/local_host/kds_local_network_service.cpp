@@ -11,18 +11,22 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include "local_db/app_database.h"
 #include "models/role_registry.h"
 #include "models/store_settings.h"
 #include "repositories/audit_recorder.h"
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host/local_network_auth.h"
-#include "services/session_service.h"
 #include "services/privileged_pin_verifier.h"
+#include "services/session_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/lenient.h"
 #include "utils/log_categories.h"
 
 namespace qpos {
@@ -87,7 +91,10 @@ KdsLocalNetworkService::KdsLocalNetworkService(Dependencies deps, QObject* paren
     });
 }
 
-void KdsLocalNetworkService::setDataAccess(LocalHostDataAccess access) { data_->setAccess(std::move(access)); }
+void KdsLocalNetworkService::setDataAccess(LocalHostDataAccess access) {
+    access_ = access;
+    data_->setAccess(std::move(access));
+}
 
 KdsLocalNetworkService::~KdsLocalNetworkService() = default;
 
@@ -531,6 +538,7 @@ namespace {
 const QString kHostUnreachable = QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port.");
 const QString kHostNotTrusted =
     QStringLiteral("The Local Host's certificate has changed. Join the Local Host again on this device.");
+const QString kHostNotJoined = QStringLiteral("This device has not joined a Local Host. Join the Local Host first.");
 
 // The failure of a data call that got no answer.
 AppError noAnswer(const LocalHostAnswer& a) {
@@ -548,6 +556,7 @@ LocalHostHttp::Request KdsLocalNetworkService::sessionRequest(const QByteArray& 
     r.host = host.trimmed();
     r.port = port;
     r.path = path;
+    r.timeoutMs = deps_.requestTimeoutMs;
     if (deps_.session) {
         r.pin = LocalHostSignIn::pinnedFingerprint(*deps_.session);
         const QString token = deps_.session->getBackendSessionToken().value_or(QString()).trimmed();
@@ -558,12 +567,19 @@ LocalHostHttp::Request KdsLocalNetworkService::sessionRequest(const QByteArray& 
     return r;
 }
 
+QFuture<LocalHostAnswer> KdsLocalNetworkService::sendToPinnedHost(const LocalHostHttp::Request& request) const {
+    if (request.pin.trimmed().isEmpty())
+        return QtFuture::makeExceptionalFuture<LocalHostAnswer>(
+            std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostNotJoined)));
+    return deps_.http->send(request);
+}
+
 QFuture<QList<TransactionBundle>> KdsLocalNetworkService::fetchRemoteOrders(const QString& host, int port) const {
     if (!deps_.http || !deps_.session)
         return QtFuture::makeExceptionalFuture<QList<TransactionBundle>>(
             std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
     const Clock* clock = &deps_.clock;
-    return deps_.http->send(sessionRequest("GET", host, port, QStringLiteral("kds/orders")))
+    return sendToPinnedHost(sessionRequest("GET", host, port, QStringLiteral("kds/orders")))
         .then([clock](const LocalHostAnswer& a) {
             if (a.pinRefused || !a.answered()) throw noAnswer(a);
             if (!a.bodyIsObject)
@@ -585,10 +601,197 @@ QFuture<void> KdsLocalNetworkService::updateRemoteKitchenStatus(const QString& h
             std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
     LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("kds/status"));
     r.jsonBody = P::encode(Ordered{{"transaction_id", s(transactionId)}, {"status", s(status)}});
-    return deps_.http->send(r).then([](const LocalHostAnswer& a) {
+    return sendToPinnedHost(r).then([](const LocalHostAnswer& a) {
         if (a.pinRefused || !a.answered()) throw noAnswer(a);
         if (a.status > 399) throw AppError::http(QStringLiteral("Unable to update remote kitchen status"), a.status);
     });
+}
+
+// ---- sales and shifts sent to the joined host
+
+namespace {
+
+QFuture<void> notConfigured() {
+    return QtFuture::makeExceptionalFuture<void>(
+        std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
+}
+
+// A send the host answered; a refusal fails with `refused`.
+void requireAccepted(const LocalHostAnswer& a, const QString& refused) {
+    if (a.pinRefused || !a.answered()) throw noAnswer(a);
+    if (a.status > 399) throw AppError::http(refused, a.status);
+}
+
+Ordered nullable(const std::optional<QString>& text) { return text ? Ordered(s(*text)) : Ordered(nullptr); }
+Ordered nullable(const std::optional<double>& number) { return number ? Ordered(*number) : Ordered(nullptr); }
+
+// One record of a bulk send on its way: the answer to wait for and what to
+// do once the host accepted it.
+struct Sending {
+    QFuture<void> answer;
+    std::function<void()> accepted;
+};
+
+// A bulk send: the records one after another, each started once the last
+// one was answered.
+struct BulkSend {
+    int count = 0;
+    int index = 0;
+    // The send of record i; none skips it (a record that is gone).
+    std::function<std::optional<Sending>(int)> send;
+    const char* what = "";
+    LocalHostSendReport report;
+    QPromise<LocalHostSendReport> promise;
+};
+
+void countFailure(LocalHostSendReport& report, const QString& message) {
+    if (report.failed == 0) report.firstFailure = message;
+    ++report.failed;
+}
+
+void runBulk(QObject* context, const std::shared_ptr<BulkSend>& run) {
+    while (run->index < run->count) {
+        const int i = run->index++;
+        std::optional<Sending> sending;
+        try {
+            sending = run->send(i);
+        } catch (const std::exception& e) {
+            qCDebug(lcSync).noquote() << QStringLiteral("Local host %1 send failed: ").arg(QLatin1String(run->what)) +
+                                             errorText(e);
+            countFailure(run->report, errorText(e));
+            continue;
+        }
+        if (!sending) continue;
+        sending->answer.then(context, [context, run, accepted = std::move(sending->accepted)](QFuture<void> done) {
+            try {
+                done.waitForFinished();  // rethrows the send's failure
+                accepted();
+                ++run->report.sent;
+            } catch (const std::exception& e) {
+                const QString message = errorText(e);
+                qCDebug(lcSync).noquote()
+                    << QStringLiteral("Local host %1 send failed: ").arg(QLatin1String(run->what)) + message;
+                countFailure(run->report, message);
+                const auto* error = dynamic_cast<const AppError*>(&e);
+                // A host that stopped answering would let every later record
+                // wait out its own time-out: the run ends, the rest unsent.
+                if (error && error->isTransportFailure()) {
+                    run->report.failed += run->count - run->index;
+                    run->report.hostStopped = true;
+                    run->index = run->count;
+                }
+            }
+            runBulk(context, run);
+        });
+        return;
+    }
+    run->promise.addResult(run->report);
+    run->promise.finish();
+}
+
+QFuture<LocalHostSendReport> startBulk(QObject* context, std::shared_ptr<BulkSend> run) {
+    run->promise.start();
+    QFuture<LocalHostSendReport> future = run->promise.future();
+    runBulk(context, run);
+    return future;
+}
+
+QFuture<LocalHostSendReport> noSalesAccess() {
+    return QtFuture::makeExceptionalFuture<LocalHostSendReport>(std::make_exception_ptr(
+        AppError::state(QStringLiteral("Sales and shifts cannot be sent from this terminal."))));
+}
+
+}  // namespace
+
+QFuture<void> KdsLocalNetworkService::submitRemoteTransaction(const TransactionBundle& bundle, const QString& host,
+                                                              int port) const {
+    if (!deps_.http || !deps_.session) return notConfigured();
+    LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/transactions"));
+    r.jsonBody = QJsonDocument(QJsonObject::fromVariantMap(bundle.toMap())).toJson(QJsonDocument::Compact);
+    return sendToPinnedHost(r).then([](const LocalHostAnswer& a) {
+        requireAccepted(a, QStringLiteral("Unable to send transaction to local host"));
+    });
+}
+
+QByteArray KdsLocalNetworkService::shiftBody(const CashierShift& shift) {
+    Ordered o = Ordered::object();
+    o["id"] = s(shift.id);
+    o["cashier_user_id"] = s(shift.cashierUserId);
+    o["cashier_name"] = s(shift.cashierName);
+    o["device_id"] = s(shift.deviceId);
+    o["device_name"] = s(shift.deviceName);
+    o["opening_cash"] = shift.openingCash;
+    o["closing_cash"] = nullable(shift.closingCash);
+    o["expected_cash"] = shift.expectedCash;
+    o["cash_sales_total"] = shift.cashSalesTotal;
+    o["non_cash_sales_total"] = shift.nonCashSalesTotal;
+    o["cash_in_total"] = shift.cashInTotal;
+    o["cash_out_total"] = shift.cashOutTotal;
+    o["transaction_count"] = shift.transactionCount;
+    o["difference_amount"] = shift.differenceAmount;
+    o["status"] = s(shift.status);
+    o["opened_at"] = s(shift.openedAt);
+    o["closed_at"] = nullable(shift.closedAt);
+    o["opening_notes"] = nullable(shift.openingNotes);
+    o["closing_notes"] = nullable(shift.closingNotes);
+    o["sync_status"] = s(shift.syncStatus);
+    o["created_at"] = s(shift.createdAt);
+    o["updated_at"] = s(shift.updatedAt);
+    o["expected_hours"] = nullable(shift.expectedHours);
+    return P::encode(o);
+}
+
+QFuture<void> KdsLocalNetworkService::submitRemoteShift(const CashierShift& shift, const QString& host,
+                                                        int port) const {
+    if (!deps_.http || !deps_.session) return notConfigured();
+    LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/cashier-shifts"));
+    r.jsonBody = shiftBody(shift);
+    return sendToPinnedHost(r).then(
+        [](const LocalHostAnswer& a) { requireAccepted(a, QStringLiteral("Unable to send shift to local host")); });
+}
+
+QFuture<LocalHostSendReport> KdsLocalNetworkService::submitPendingTransactionsToHost(const QString& host, int port) {
+    if (!access_.db || !access_.transactions) return noSalesAccess();
+    TransactionRepository* sales = access_.transactions;
+    // Backend sync on: the sales stay pending for the backend push.
+    const QList<QVariantMap> settings = access_.db->query(
+        QStringLiteral("settings"), {QStringLiteral("enable_backend_sync")}, {}, {}, QStringLiteral("rowid"), 1);
+    const bool backendSync =
+        !settings.isEmpty() && flagBit(settings.first().value(QStringLiteral("enable_backend_sync"))) == 1;
+    auto run = std::make_shared<BulkSend>();
+    const QStringList ids = sales->getUnsyncedTransactionIds();
+    run->count = static_cast<int>(ids.size());
+    run->what = "sale";
+    run->send = [this, sales, ids, host, port, backendSync](int i) -> std::optional<Sending> {
+        const QString id = ids.at(i).trimmed();
+        if (id.isEmpty()) return std::nullopt;
+        // Read as it is now, one at a time: a long backlog is never held whole.
+        const std::optional<TransactionBundle> bundle = sales->getTransactionBundle(id);
+        if (!bundle) return std::nullopt;
+        const PosTransaction sent = bundle->transaction;
+        return Sending{submitRemoteTransaction(*bundle, host, port), [sales, sent, backendSync] {
+                           if (!backendSync) sales->markTransactionSynced(sent);
+                       }};
+    };
+    return startBulk(this, std::move(run));
+}
+
+QFuture<LocalHostSendReport> KdsLocalNetworkService::submitPendingShiftsToHost(const QString& host, int port) {
+    if (!access_.shifts) return noSalesAccess();
+    CashierShiftRepository* shifts = access_.shifts;
+    const QList<CashierShift> pending = shifts->getPendingShifts();
+    auto run = std::make_shared<BulkSend>();
+    run->count = static_cast<int>(pending.size());
+    run->what = "shift";
+    run->send = [this, shifts, pending, host, port](int i) -> std::optional<Sending> {
+        // An open shift of this terminal is recounted, then sent as stored.
+        shifts->refreshShiftTotals(pending.at(i));
+        const std::optional<CashierShift> shift = shifts->getStoredShift(pending.at(i).id);
+        if (!shift) return std::nullopt;
+        const CashierShift sent = *shift;
+        return Sending{submitRemoteShift(sent, host, port), [shifts, sent] { shifts->markShiftSynced(sent); }};
+    };
+    return startBulk(this, std::move(run));
 }
 
 }  // namespace qpos

@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 
+#include "models/cashier_shift.h"
 #include "models/transaction_bundle.h"
 #include "services/local_host/local_host_certificate.h"
 #include "services/local_host/local_host_data_routes.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_protocol.h"
+#include "services/local_host/local_host_send_report.h"
 #include "services/local_host/local_session_book.h"
 #include "services/local_host_control.h"
 
@@ -63,6 +65,8 @@ public:
         // The session token, device id and pinned certificate of the host this
         // terminal is joined to (the data calls); may be absent on a host.
         SessionService* session = nullptr;
+        // How long a data call waits for the host's answer.
+        int requestTimeoutMs = LocalHostHttp::kTimeoutMs;
     };
 
     explicit KdsLocalNetworkService(Dependencies deps, QObject* parent = nullptr);
@@ -144,8 +148,9 @@ private:
 public:
     // ---- data calls to the host this terminal is joined to. Each goes to the
     // pinned host only, with this device's session headers (left out when
-    // blank), and fails with an AppError: no answer within 4 s, a certificate
-    // other than the pinned one, or a refusal as the call says.
+    // blank), and fails with an AppError: no pinned certificate (nothing is
+    // sent), no answer within 4 s, a certificate other than the pinned one
+    // (these three are transport failures), or a refusal as the call says.
 
     // GET /kds/orders: the `orders` of the reply that are objects, as bundles.
     // The status is not looked at: a host that refuses the session answers
@@ -157,7 +162,36 @@ public:
     QFuture<void> updateRemoteKitchenStatus(const QString& host, int port, const QString& status,
                                             const QString& transactionId) const;
 
-    // What the host's data routes read and write (set once the repositories exist).
+    // POST /local/transactions: the bundle in the form the host reads. A
+    // refusal (status above 399) fails with "Unable to send transaction to
+    // local host".
+    QFuture<void> submitRemoteTransaction(const TransactionBundle& bundle, const QString& host, int port) const;
+    // POST /local/cashier-shifts: the shift's members in their fixed order. A
+    // refusal fails with "Unable to send shift to local host".
+    QFuture<void> submitRemoteShift(const CashierShift& shift, const QString& host, int port) const;
+    // The shift body the host is sent.
+    static QByteArray shiftBody(const CashierShift& shift);
+
+    // The bulk sends of a client terminal, one record after another on the
+    // event loop; each reports what it sent and what failed (see
+    // LocalHostSendReport) and fails itself only when the data access is not
+    // set. A record is marked "synced" only as it was sent: one that changed
+    // while it travelled stays pending for the next run.
+    //
+    // Every sale whose sync_status is not "synced", oldest first. With
+    // backend sync off (enable_backend_sync of the first settings row) a sale
+    // the host accepted is marked "synced"; with it on the sale stays pending
+    // for the backend push, and the host replaces it by id on the next run.
+    QFuture<LocalHostSendReport> submitPendingTransactionsToHost(const QString& host, int port);
+    // Every shift not yet synced, oldest opened first, marked "synced" once
+    // the host accepted it whatever the backend setting. An open shift of
+    // this terminal has its totals recounted from this terminal's sales and
+    // cash movements first: the host keeps the totals it is sent.
+    QFuture<LocalHostSendReport> submitPendingShiftsToHost(const QString& host, int port);
+
+    // What the host's data routes read and write (set once the repositories
+    // exist); the client's bulk sends read this terminal's sales and shifts
+    // through the same access.
     void setDataAccess(LocalHostDataAccess access);
     LocalHostDataRoutes& dataRoutes() { return *data_; }
 
@@ -170,8 +204,12 @@ private:
     static void streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
                            const QByteArray& contentType, int status);
     std::unique_ptr<LocalHostDataRoutes> data_;
+    LocalHostDataAccess access_;
     LocalHostHttp::Request sessionRequest(const QByteArray& method, const QString& host, int port,
                                           const QString& path) const;
+    // Sends a data call to the pinned host; without a pinned certificate
+    // nothing is sent (the session token never reaches an unchecked host).
+    QFuture<LocalHostAnswer> sendToPinnedHost(const LocalHostHttp::Request& request) const;
 };
 
 }  // namespace qpos

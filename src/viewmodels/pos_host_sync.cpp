@@ -1,0 +1,157 @@
+#include "viewmodels/pos_host_sync.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+#include "models/store_settings.h"
+#include "utils/app_error.h"
+#include "utils/log_categories.h"
+#include "viewmodels/pos_layout_rules.h"
+
+namespace qpos {
+
+namespace pos_host_sync {
+
+namespace {
+
+QString counted(const LocalHostSendReport& report, const char* one, const char* many) {
+    const int tried = report.sent + report.failed;
+    return QStringLiteral("%1 of %2 %3").arg(report.failed).arg(tried).arg(QLatin1String(tried == 1 ? one : many));
+}
+
+}  // namespace
+
+QString syncMessage(const Outcome& o) {
+    if (o.shifts.complete() && o.sales.complete() && !o.error)
+        return QStringLiteral("Sync complete. Products refreshed. Sales uploaded: %1. Shifts uploaded: %2.")
+            .arg(o.sales.sent)
+            .arg(o.shifts.sent);
+    QStringList parts;
+    if (!o.shifts.complete()) parts << counted(o.shifts, "shift", "shifts");
+    if (!o.sales.complete()) parts << counted(o.sales, "sale", "sales");
+    QString text;
+    if (!parts.isEmpty()) {
+        const QString& first = o.shifts.complete() ? o.sales.firstFailure : o.shifts.firstFailure;
+        text = parts.join(QStringLiteral(" and ")) + QStringLiteral(" not uploaded");
+        if (!first.trimmed().isEmpty()) text += QStringLiteral(" (") + first.trimmed() + QLatin1Char(')');
+    }
+    if (o.error) text = text.isEmpty() ? *o.error : text + QStringLiteral(". ") + *o.error;
+    return QStringLiteral("Sync failed: ") + text;
+}
+
+QString reloadMessage(bool succeeded, const std::optional<QString>& error) {
+    if (succeeded) return kReloadDone;
+    return error && !error->trimmed().isEmpty() ? *error : kReloadFailed;
+}
+
+}  // namespace pos_host_sync
+
+namespace hs = pos_host_sync;
+
+PosHostSync::PosHostSync(Dependencies deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    timer_.setInterval(kIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &PosHostSync::tick);
+}
+
+bool PosHostSync::isHostClient() const { return pos_rules::isHostClient(deps_.settings ? deps_.settings() : nullptr); }
+
+void PosHostSync::tick() {
+    if (syncing_) return;
+    sync(false);
+}
+
+void PosHostSync::sync(bool showMessage) {
+    if (syncing_) return;
+    const StoreSettings* settings = deps_.settings ? deps_.settings() : nullptr;
+    if (!settings || !pos_rules::isHostClient(settings)) return;
+    if (!deps_.sendShifts || !deps_.sendSales) return;
+    syncing_ = true;
+    emit changed();
+    const QString host = settings->kdsHostIp.trimmed();
+    const int port = settings->kdsPort;
+    auto outcome = std::make_shared<hs::Outcome>();
+    QFuture<LocalHostSendReport> shifts;
+    try {
+        shifts = deps_.sendShifts(host, port);
+    } catch (const std::exception& e) {
+        outcome->error = errorText(e);
+        finish(*outcome, showMessage);
+        return;
+    }
+    shifts.then(this, [this, host, port, outcome, showMessage](QFuture<LocalHostSendReport> done) {
+        try {
+            outcome->shifts = done.result();
+        } catch (const std::exception& e) {
+            outcome->error = errorText(e);
+            finish(*outcome, showMessage);
+            return;
+        }
+        // A host out of reach: the sales and the catalogue would wait for it in vain.
+        if (outcome->shifts.hostStopped) {
+            finish(*outcome, showMessage);
+            return;
+        }
+        sendSales(host, port, outcome, showMessage);
+    });
+}
+
+void PosHostSync::sendSales(const QString& host, int port, const std::shared_ptr<hs::Outcome>& outcome,
+                            bool showMessage) {
+    QFuture<LocalHostSendReport> sales;
+    try {
+        sales = deps_.sendSales(host, port);
+    } catch (const std::exception& e) {
+        outcome->error = errorText(e);
+        finish(*outcome, showMessage);
+        return;
+    }
+    sales.then(this, [this, outcome, showMessage](QFuture<LocalHostSendReport> done) {
+        try {
+            outcome->sales = done.result();
+        } catch (const std::exception& e) {
+            outcome->error = errorText(e);
+            finish(*outcome, showMessage);
+            return;
+        }
+        if (outcome->sales.hostStopped) {
+            finish(*outcome, showMessage);
+            return;
+        }
+        QPointer<PosHostSync> self(this);
+        const std::optional<QString> error = reloadFromHost();
+        if (!self) return;
+        outcome->error = error;
+        finish(*outcome, showMessage);
+    });
+}
+
+std::optional<QString> PosHostSync::reloadFromHost() {
+    QPointer<PosHostSync> self(this);
+    try {
+        const bool loaded = deps_.reloadProducts && deps_.reloadProducts();
+        if (!self) return std::nullopt;
+        if (!loaded) return hs::reloadMessage(false, deps_.reloadError ? deps_.reloadError() : std::nullopt);
+        if (deps_.reloadAll) deps_.reloadAll();
+    } catch (const std::exception& e) {
+        return errorText(e);
+    }
+    return std::nullopt;
+}
+
+void PosHostSync::finish(const hs::Outcome& outcome, bool showMessage) {
+    syncing_ = false;
+    if (!outcome.shifts.complete() || !outcome.sales.complete() || outcome.error)
+        qCDebug(lcSync).noquote() << hs::syncMessage(outcome);
+    emit changed();
+    if (showMessage) emit message(hs::syncMessage(outcome));
+}
+
+void PosHostSync::reloadProducts() {
+    QPointer<PosHostSync> self(this);
+    const std::optional<QString> error = reloadFromHost();
+    if (!self) return;
+    emit message(error ? *error : hs::kReloadDone);
+}
+
+}  // namespace qpos

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "services/local_host/local_host_send_report.h"
+
+namespace qpos {
+
+struct StoreSettings;
+
+namespace pos_host_sync {
+
+inline const QString kReloadDone = QStringLiteral("Products loaded from Host.");
+inline const QString kReloadFailed = QStringLiteral("Unable to load products from Host.");
+
+// What one sync with the host did: the two bulk sends (shifts first) and the
+// failure of a later step (the catalogue reload or the reloads after it).
+struct Outcome {
+    LocalHostSendReport shifts;
+    LocalHostSendReport sales;
+    std::optional<QString> error;
+};
+
+// "Sync complete. Products refreshed. Sales uploaded: N. Shifts uploaded: M."
+// only when nothing failed; otherwise "Sync failed: " with how many of the
+// shifts and sales were not uploaded and the first failure's text, then the
+// later step's error.
+QString syncMessage(const Outcome& outcome);
+// The message of the empty catalogue's reload: done, the sign-in's error
+// text, or kReloadFailed when there is none.
+QString reloadMessage(bool succeeded, const std::optional<QString>& error);
+
+}  // namespace pos_host_sync
+
+// The counter's sync with the local host it is joined to: the pending shifts
+// and sales go up (shifts first), then the host's catalogue comes down and
+// the screens reload. It runs on demand with a message, silently every 60 s
+// while its timer runs (the counter shows it), and never twice at once. On
+// a terminal that is not a client of a local host it does nothing.
+class PosHostSync : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalMs = 60000;
+    using BulkSend = std::function<QFuture<LocalHostSendReport>(const QString& host, int port)>;
+
+    struct Dependencies {
+        std::function<const StoreSettings*()> settings;  // none loaded: no sync
+        BulkSend sendShifts;
+        BulkSend sendSales;
+        // Fetches and stores the host's catalogue (the sign-in view model's
+        // reload); false with its message in reloadError.
+        std::function<bool()> reloadProducts;
+        std::function<std::optional<QString>()> reloadError;
+        // After a catalogue reload: the settings, the counter, the sales, the
+        // dashboard and the refresh signal, in that order.
+        std::function<void()> reloadAll;
+    };
+
+    explicit PosHostSync(Dependencies deps, QObject* parent = nullptr);
+
+    bool isSyncing() const { return syncing_; }
+    // Whether the current settings make this terminal a client of a local host.
+    bool isHostClient() const;
+
+    // A sync; its message goes out through `message` when showMessage is on.
+    void sync(bool showMessage = true);
+    // The empty catalogue's reload: the host's catalogue and the reloads,
+    // with a message. Runs even while a sync does.
+    void reloadProducts();
+
+    // The silent sync every kIntervalMs, while started.
+    void start() { timer_.start(); }
+    void stop() { timer_.stop(); }
+    bool isTimerActive() const { return timer_.isActive(); }
+    int interval() const { return timer_.interval(); }
+    // What a tick of the timer does: a silent sync unless one runs.
+    void tick();
+
+signals:
+    // isSyncing changed.
+    void changed();
+    void message(const QString& text);
+
+private:
+    void sendSales(const QString& host, int port, const std::shared_ptr<pos_host_sync::Outcome>& outcome,
+                   bool showMessage);
+    void finish(const pos_host_sync::Outcome& outcome, bool showMessage);
+    // The catalogue reload and the reloads; the error, or none.
+    std::optional<QString> reloadFromHost();
+
+    Dependencies deps_;
+    QTimer timer_;
+    bool syncing_ = false;
+};
+
+}  // namespace qpos
