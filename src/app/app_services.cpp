@@ -86,11 +86,12 @@
 #include "services/inspection_mode_service.h"
 #include "services/inventory_alert_service.h"
 #include "services/invoice_number_service.h"
-#include "services/laundry_sale_recorder.h"
 #include "services/laundry_branch_stock_service.h"
+#include "services/laundry_sale_recorder.h"
 #include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_sale_submission.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
@@ -389,6 +390,9 @@ AppServices::AppServices(AppDatabase& database)
     localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
         database_, *transactions_, *session_, *localHostHttp_,
         [this] { return LocalHostAddress::clientTarget(users_->localSettings()); }});
+    // Each sale stored on a client terminal goes to its local host at once.
+    localHostSales_ = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
+        *transactions_, *localNetwork_, [this] { return users_->localSettings(); }});
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
     connectionImport_ = std::make_unique<ConnectionSnapshotImport>(ConnectionSnapshotImport::Dependencies{
         database_, *api_, *session_, *transactions_, *backendUserSync_});
@@ -791,6 +795,7 @@ PosViewModel& AppServices::posViewModel() {
             return complianceService_->getConfiguration().managerPinRequired(QStringLiteral("discount"));
         };
         deps.audit = audit_.get();
+        deps.submitToLocalHost = [this](const QString& saleId) { localHostSales_->submitInBackground(saleId); };
         // Settings and tax changes made elsewhere reach the counter once per
         // burst of revisions; its catalogue is the product view model's.
         posViewModel_ = std::make_unique<PosViewModel>(deps);

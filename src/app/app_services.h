@@ -78,6 +78,7 @@ class KdsLocalNetworkService;
 class LocalHostHttp;
 class LocalHostSignIn;
 class LocalHostCatalogImport;
+class LocalHostSaleSubmission;
 class LocalHostJoinViewModel;
 class LoginService;
 class ManagerApprover;
@@ -515,6 +516,7 @@ private:
     std::unique_ptr<KitchenViewModel> kitchenViewModel_;
     std::unique_ptr<LaundrySmsService> laundrySms_;
     std::unique_ptr<LocalHostCatalogImport> localHostCatalog_;
+    std::unique_ptr<LocalHostSaleSubmission> localHostSales_;
     std::unique_ptr<DataResetService> dataReset_;
 };
 

@@ -3,7 +3,12 @@
 #include "app/app_services.h"
 #include "presentation/shell/navigator.h"
 #include "services/app_refresh_controller.h"
+#include "services/local_host/kds_local_network_service.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/dashboard_viewmodel.h"
+#include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/sales_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
 
 namespace qpos {
 
@@ -49,6 +54,31 @@ PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& 
         if (nav) nav->push(route, argument);
     };
     deps.logout = [auth] { auth->logout(); };
+    return deps;
+}
+
+PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
+    AppServices* app = &services;
+    PosHostSync::Dependencies deps;
+    deps.settings = [app]() -> const StoreSettings* {
+        const auto& loaded = app->settings().settings();
+        return loaded ? &*loaded : nullptr;
+    };
+    deps.sendShifts = [app](const QString& host, int port) {
+        return app->localNetwork().submitPendingShiftsToHost(host, port);
+    };
+    deps.sendSales = [app](const QString& host, int port) {
+        return app->localNetwork().submitPendingTransactionsToHost(host, port);
+    };
+    deps.reloadProducts = [app] { return app->auth().reloadProductsFromHost(); };
+    deps.reloadError = [app] { return app->auth().errorMessage(); };
+    deps.reloadAll = [app] {
+        app->settings().loadSettings();
+        app->posViewModel().initialize();
+        app->salesViewModel().loadTransactions();
+        app->dashboardViewModel().load(QStringLiteral("local_host_sync"));
+        app->refresh().bump();
+    };
     return deps;
 }
 

@@ -5,6 +5,7 @@
 #include "presentation/screens/pos/open_shift_dialog.h"
 #include "presentation/screens/pos/pos_shortcuts.h"
 #include "presentation/screens/pos/sale_completion_flow.h"
+#include "viewmodels/pos_host_sync.h"
 
 class QWidget;
 
@@ -24,6 +25,8 @@ class Navigator;
 // and the screen's search submit calls PosShortcuts::submitSearch.
 SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navigator& navigator);
 PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& navigator, PosScreenFlows* flows);
+// The counter's sync with the local host this terminal is joined to.
+PosHostSync::Dependencies posHostSyncDependencies(AppServices& services);
 // The open-shift dialog of the signed-in user over the services.
 OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services);
 

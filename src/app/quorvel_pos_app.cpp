@@ -268,6 +268,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             deps.activePromos = [this] { return services_->session().getActivePromos(); };
             deps.openRoute = [this](const QString& route) { navigator_->push(route); };
             deps.embedded = embedded;
+            deps.hostSync = posHostSyncDependencies(*services_);
             try {
                 // The counter's copy is the catalogue's: a screen made again reads nothing twice.
                 deps.pos->initialize();

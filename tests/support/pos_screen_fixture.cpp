@@ -31,6 +31,10 @@ PosScreenFixture::PosScreenFixture() {
     pos = std::make_unique<PosViewModel>(deps);
     changeSettings([](StoreSettings&) {});
     signIn({QStringLiteral("pos_sales")});
+    hostSync.settings = [this]() -> const StoreSettings* {
+        const auto& loaded = shell.settings.settings();
+        return loaded ? &*loaded : nullptr;
+    };
 }
 
 PosScreenFixture::~PosScreenFixture() {
@@ -80,6 +84,8 @@ PosScreen* PosScreenFixture::open(QSize size, bool embedded) {
     };
     deps.openRoute = [this](const QString& route) { routes << route; };
     deps.flows = &flows;
+    deps.hostSync = hostSync;
+    deps.notify = [this](const QString& text) { messages << text; };
     deps.embedded = embedded;
     screen = std::make_unique<PosScreen>(std::move(deps));
     screen->resize(size);

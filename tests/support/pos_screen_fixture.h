@@ -55,6 +55,9 @@ struct PosScreenFixture {
     QList<Customer> customers;
     int customerReads = 0;
     QStringList routes;
+    // The screen's host sync (its settings are the shell's) and its messages.
+    PosHostSync::Dependencies hostSync;
+    QStringList messages;
     std::unique_ptr<PosScreen> screen;
 };
 

@@ -30,6 +30,7 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/app_messenger.h"
 #include "widgets/chip_row.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
@@ -66,6 +67,9 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("posScreen"));
     cartContext_ = cartContext();
+    if (!deps_.notify) deps_.notify = [](const QString& text) { AppMessenger::showMessage(text); };
+    hostSync_ = new PosHostSync(deps_.hostSync, this);
+    connect(hostSync_, &PosHostSync::message, this, [this](const QString& text) { deps_.notify(text); });
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -297,9 +301,13 @@ void PosScreen::buildCatalogCard() {
     connect(grid_, &PosCatalogView::decreaseRequested, this,
             [this](int row) { decrementProduct(grid_->catalogModel()->productAt(row)); });
 
+    // On a client of a local host the empty catalogue offers the host's.
+    auto* reload = new AppButton(AppButton::Role::tonal, QStringLiteral("reloadProductsFromHostButton"),
+                                 QStringLiteral("Reload Products from Host"), "sync");
+    connect(reload, &QAbstractButton::clicked, this, [this] { hostSync_->reloadProducts(); });
     catalogEmpty_ =
         new EmptyState(QStringLiteral("No products"), QStringLiteral("Add products first before making a sale."),
-                       "package-variant", nullptr, catalogContent_);
+                       "package-variant", reload, catalogContent_);
     catalogEmpty_->setObjectName(QStringLiteral("catalogEmptyState"));
     catalogEmpty_->setFixedHeight(220);
     v->addWidget(catalogEmpty_);
@@ -467,8 +475,15 @@ void PosScreen::resizeEvent(QResizeEvent* event) {
     });
 }
 
+void PosScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    hostSync_->stop();
+}
+
 void PosScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The silent host sync runs while the counter is in sight.
+    hostSync_->start();
     // Customers created meanwhile (the customers screen) join the selector.
     band_->reloadCustomers();
     mobileControls_->reloadCustomers();
@@ -496,6 +511,7 @@ const QList<PromoRule>& PosScreen::activePromos() {
 }
 
 void PosScreen::refresh() {
+    refreshEmptyState();
     if (!deps_.pos) return;
     const pos_rules::PosGates g = gates();
     lastGates_ = g;
@@ -595,6 +611,7 @@ void PosScreen::refreshCatalog() {
     catalogCount_->setText(catalogCountText());
     const bool empty = filteredCount_ == 0;
     const bool firstLoad = empty && deps_.catalog->isLoading();
+    refreshEmptyState();
     catalogEmpty_->setVisible(empty && !firstLoad);
     catalogLoading_->setVisible(firstLoad);
     catalogHeader_->setVisible(!empty);
@@ -609,6 +626,16 @@ void PosScreen::refreshCatalog() {
     categoryRow_->setVisible(!categoryNames_.isEmpty() && !empty);
     if (mode_ == CashierLayoutMode::mobile) applyGridGeometry();
 }
+
+void PosScreen::refreshEmptyState() {
+    const bool hostClient = hostSync_->isHostClient();
+    catalogEmpty_->messageLabel()->setText(
+        hostClient ? QStringLiteral("No products loaded from Host yet. Sync products from the Host device.")
+                   : QStringLiteral("Add products first before making a sale."));
+    catalogEmpty_->action()->setVisible(hostClient);
+}
+
+QAbstractButton* PosScreen::reloadFromHostButton() const { return catalogEmpty_->action(); }
 
 QString PosScreen::catalogCountText() const {
     return pos_rules::catalogCountLine(static_cast<int>(displayed_.size()), filteredCount_);
@@ -692,9 +719,21 @@ void PosScreen::toggleFullScreen() {
 }
 
 void PosScreen::showActionMenu() {
+    QMenu* menu = buildActionMenu();
+    menu->popup(actionMenu_->mapToGlobal(QPoint(0, actionMenu_->height())));
+}
+
+QMenu* PosScreen::buildActionMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("posActionMenuPopup"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (hostSync_->isHostClient()) {
+        const bool syncing = hostSync_->isSyncing();
+        QAction* sync = menu->addAction(syncing ? QStringLiteral("Syncing Host") : QStringLiteral("Sync Host"));
+        sync->setObjectName(QStringLiteral("sync_host"));
+        sync->setEnabled(!syncing);
+        connect(sync, &QAction::triggered, this, [this] { hostSync_->sync(true); });
+    }
     if (gates().openBills) {
         QAction* bills = menu->addAction(QStringLiteral("Open Bills"));
         bills->setObjectName(QStringLiteral("open_bills"));
@@ -705,7 +744,7 @@ void PosScreen::showActionMenu() {
     QAction* full = menu->addAction(isFullScreen_ ? QStringLiteral("Exit Full Screen") : QStringLiteral("Full Screen"));
     full->setObjectName(QStringLiteral("fullscreen"));
     connect(full, &QAction::triggered, this, &PosScreen::toggleFullScreen);
-    menu->popup(actionMenu_->mapToGlobal(QPoint(0, actionMenu_->height())));
+    return menu;
 }
 
 // ---- adding products

@@ -13,11 +13,14 @@
 #include "models/product.h"
 #include "models/promo_rule.h"
 #include "presentation/screens/pos/pos_cart_panel.h"
+#include "viewmodels/pos_host_sync.h"
 #include "viewmodels/pos_layout_rules.h"
 #include "widgets/item_limit_dropdown.h"
 
+class QAbstractButton;
 class QFrame;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QStackedWidget;
 class QPushButton;
@@ -81,6 +84,12 @@ public:
         std::function<void(const QString&)> openRoute{};
         SystemBars* systemBars = nullptr;
         PosScreenFlows* flows = nullptr;
+        // The sync with the local host on a client terminal ("Sync Host", the
+        // empty catalogue's reload and the silent sync every 60 s while the
+        // screen is shown); without its calls the sync does nothing.
+        PosHostSync::Dependencies hostSync{};
+        // Shows a message (default: the message bar).
+        std::function<void(const QString&)> notify{};
         // Inside the cashier shell: no title bar of its own.
         bool embedded = false;
     };
@@ -146,6 +155,10 @@ public:
     EmptyState* catalogEmptyState() const { return catalogEmpty_; }
     LoadingView* catalogLoadingState() const { return catalogLoading_; }
     QPushButton* actionMenuButton() const { return actionMenu_; }
+    // The title bar's menu, built as the menu button shows it.
+    QMenu* buildActionMenu();
+    PosHostSync* hostSync() const { return hostSync_; }
+    QAbstractButton* reloadFromHostButton() const;
     // Replaces the phone layout's checkout bar (the flows may bring their own).
     void setMobileCheckoutBar(QWidget* bar);
 
@@ -164,6 +177,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -181,6 +195,7 @@ private:
     void refreshCart();
     void applyGridGeometry();
     void showActionMenu();
+    void refreshEmptyState();
     void askQuantityAndAdd(const Product& product, std::optional<QString> variantName, std::optional<double> addOn,
                            bool longPress);
     void addAndRemember(const Product& product, double quantity, std::optional<QString> variantName,
@@ -238,6 +253,7 @@ private:
     ChipRow* quickRow_ = nullptr;
     PosCatalogView* grid_ = nullptr;
     EmptyState* catalogEmpty_ = nullptr;
+    PosHostSync* hostSync_ = nullptr;
     LoadingView* catalogLoading_ = nullptr;
     CartPanel* cartColumn_ = nullptr;
     PosCartSection* cartSection_ = nullptr;
