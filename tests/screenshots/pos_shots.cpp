@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMenu>
 
 #include "support/event_loop.h"
 #include "support/pos_screen_fixture.h"
@@ -97,5 +98,24 @@ void renderPosShots(const QString& folder, const QString& suffix) {
             test::drainQueuedCalls();
             save(screen, folder, QStringLiteral("pos-options-") + tag + suffix);
         }
+    }
+    // A client of a local host: the empty catalogue offers the host's, the
+    // title bar's menu starts with the host sync.
+    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        test::PosScreenFixture fx;
+        fx.changeSettings([](StoreSettings& s) {
+            s.kdsConnectionMode = QStringLiteral("local_network");
+            s.kdsHostIp = QStringLiteral("192.168.1.20");
+            s.kdsLocalHostEnabled = false;
+        });
+        PosScreen* screen = fx.open(size);
+        save(screen, folder, QStringLiteral("pos-host-client-empty-") + tag + suffix);
+        QMenu* menu = screen->buildActionMenu();
+        menu->popup(screen->actionMenuButton()->mapToGlobal(QPoint(0, screen->actionMenuButton()->height())));
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        menu->grab().save(
+            QDir(folder).filePath(QStringLiteral("pos-host-client-menu-") + tag + suffix + QStringLiteral(".png")));
+        menu->close();
     }
 }

@@ -633,6 +633,8 @@ void PosScreen::refreshEmptyState() {
         hostClient ? QStringLiteral("No products loaded from Host yet. Sync products from the Host device.")
                    : QStringLiteral("Add products first before making a sale."));
     catalogEmpty_->action()->setVisible(hostClient);
+    // The button and a message that wraps on a phone need the room.
+    catalogEmpty_->setFixedHeight(hostClient ? 280 : 220);
 }
 
 QAbstractButton* PosScreen::reloadFromHostButton() const { return catalogEmpty_->action(); }
