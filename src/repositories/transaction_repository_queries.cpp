@@ -120,9 +120,42 @@ QList<PosTransaction> TransactionRepository::getKitchenTransactions() {
 }
 
 QList<TransactionBundle> TransactionRepository::getKitchenTransactionBundles() {
+    // The displays ask for this every few seconds: the orders, then the lines
+    // and payments of all of them a slice of ids at a time, not three reads
+    // per order.
+    const QList<PosTransaction> sales = getKitchenTransactions();
+    QStringList ids;
+    ids.reserve(sales.size());
+    for (const PosTransaction& sale : sales) ids << sale.id;
+    QHash<QString, QList<TransactionItem>> lines;
+    forIdSlices(
+        deps_.db, ids,
+        [](const QString& marks) {
+            return QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id IN (%1) ORDER BY rowid")
+                .arg(marks);
+        },
+        [&](const QVariantMap& row) {
+            lines[text(row.value(QStringLiteral("transaction_id")))].append(TransactionItem::fromMap(row));
+        });
+    QHash<QString, Payment> payments;
+    forIdSlices(
+        deps_.db, ids,
+        [](const QString& marks) {
+            return QStringLiteral("SELECT * FROM payments WHERE transaction_id IN (%1) ORDER BY rowid").arg(marks);
+        },
+        [&](const QVariantMap& row) {
+            const QString id = text(row.value(QStringLiteral("transaction_id")));
+            if (!payments.contains(id)) payments.insert(id, Payment::fromMap(row));
+        });
     QList<TransactionBundle> out;
-    for (const PosTransaction& sale : getKitchenTransactions())
-        if (auto bundle = getTransactionBundle(sale.id)) out.append(std::move(*bundle));
+    out.reserve(sales.size());
+    for (const PosTransaction& sale : sales) {
+        TransactionBundle bundle;
+        bundle.transaction = sale;
+        bundle.items = lines.value(sale.id);
+        if (const auto paid = payments.constFind(sale.id); paid != payments.constEnd()) bundle.payment = *paid;
+        out.append(std::move(bundle));
+    }
     return out;
 }
 

@@ -192,6 +192,43 @@ TEST(TransactionQueries, KitchenListsPaidAndOpenOrdersNotYetDoneOldestFirst) {
     EXPECT_EQ(inIndex, ids);
 }
 
+TEST(TransactionQueries, KitchenBundlesAreTheOrdersOwnBundlesAcrossIdSlices) {
+    SalesFixture f;
+    // More open orders than one statement's ids; lines in stored order, a
+    // sale paid twice (its first payment counts), an open bill with nothing yet.
+    constexpr int kOrders = 520;
+    f.db().transaction([&] {
+        for (int i = 0; i < kOrders; ++i) {
+            const QString id = QStringLiteral("k-%1").arg(i, 3, 10, QLatin1Char('0'));
+            const bool bill = i % 50 == 7;
+            f.sale(id, {{"status", bill ? "unpaid" : "completed"},
+                        {"kitchen_status", i % 2 ? "new" : "preparing"},
+                        {"created_at", at(10, 8, i / 60, i % 60)}});
+            if (bill) continue;
+            for (int l = 0; l < 1 + i % 3; ++l) f.line(id, QStringLiteral("Cat %1").arg(l), 1 + l, 10 + i);
+            f.payment(id + "-b", id, "GCash", 40);
+            if (i % 10 == 0) f.payment(id + "-a", id, "Cash", 60);
+        }
+    });
+    f.sale("done", {{"kitchen_status", "completed"}});
+    f.line("done", "Food", 1, 10);
+
+    const QList<TransactionBundle> bundles = f.repo->getKitchenTransactionBundles();
+    ASSERT_EQ(bundles.size(), kOrders);
+    int paidTwice = 0;
+    for (const TransactionBundle& bundle : bundles) {
+        const auto own = f.repo->getTransactionBundle(bundle.transaction.id);
+        ASSERT_TRUE(own.has_value()) << bundle.transaction.id.toStdString();
+        EXPECT_EQ(bundle.toMap(), own->toMap()) << bundle.transaction.id.toStdString();
+        if (bundle.payment && bundle.transaction.id.endsWith(QLatin1String("0")) && bundle.payment->method == "GCash")
+            ++paidTwice;
+    }
+    EXPECT_EQ(paidTwice, 52);
+    EXPECT_TRUE(bundles.at(7).items.isEmpty());
+    EXPECT_FALSE(bundles.at(7).payment.has_value());
+    EXPECT_EQ(bundles.at(5).items.size(), 3);
+}
+
 TEST(TransactionQueries, KitchenStatusUpdateChangesOnlyTheKitchenColumns) {
     SalesFixture f;
     f.sale("s1", {{"kitchen_status", "new"}, {"updated_at", at(10, 9)}, {"sync_status", "synced"}});

@@ -267,7 +267,7 @@ public:
     }
     void pump() {
         if (!socket_ || done_) return;
-        while (socket_->bytesToWrite() < 4 * kChunk) {
+        while (pending() < 4 * kChunk) {
             const QByteArray chunk = source_->read(kChunk);
             if (chunk.isEmpty()) {
                 done_ = true;
@@ -279,6 +279,14 @@ public:
     }
 
 private:
+    // What still waits to go out, the encrypted bytes too: a TLS socket takes
+    // every plain byte at once, so counting those alone would read the whole
+    // source into memory whenever the client is slower than the disk.
+    qint64 pending() const {
+        qint64 bytes = socket_->bytesToWrite();
+        if (const auto* ssl = qobject_cast<const QSslSocket*>(socket_.data())) bytes += ssl->encryptedBytesToWrite();
+        return bytes;
+    }
     QPointer<QTcpSocket> socket_;
     std::unique_ptr<QIODevice> source_;
     bool done_ = false;

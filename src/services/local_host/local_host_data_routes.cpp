@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <cmath>
 
 #include "local_db/app_database.h"
 #include "models/cashier_shift.h"
@@ -58,9 +59,57 @@ QByteArray compact(const QVariantMap& map) {
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
 }
 
+// The JSON value of a stored record's value, the same as its compact
+// QJsonDocument text read back, built without that text: a kitchen poll
+// answers dozens of wide sale records every few seconds. Numbers go through
+// the text Qt writes for them, so whole amounts stay integers ("100").
+Ordered orderedValue(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr: return nullptr;
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return value.toLongLong();
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return nullptr;
+        const QByteArray text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return Ordered::parse(text.constBegin(), text.constEnd());
+    }
+    case QMetaType::QString: return value.toString().toStdString();
+    case QMetaType::QStringList: {
+        Ordered out = Ordered::array();
+        for (const QString& text : value.toStringList()) out.push_back(text.toStdString());
+        return out;
+    }
+    case QMetaType::QVariantList: {
+        Ordered out = Ordered::array();
+        for (const QVariant& item : value.toList()) out.push_back(orderedValue(item));
+        return out;
+    }
+    case QMetaType::QVariantMap: {
+        Ordered out = Ordered::object();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            out.emplace(it.key().toStdString(), orderedValue(it.value()));
+        return out;
+    }
+    default: {
+        // Anything rarer takes the long way, which defines the form.
+        const QByteArray text = compact({{QStringLiteral("v"), value}});
+        return Ordered::parse(text.constBegin(), text.constEnd())["v"];
+    }
+    }
+}
+
 Ordered orderedRows(const QList<QVariantMap>& rows) {
     Ordered out = Ordered::array();
-    for (const QVariantMap& row : rows) out.push_back(Ordered::parse(compact(row).toStdString()));
+    for (const QVariantMap& row : rows) out.push_back(orderedValue(row));
     return out;
 }
 
@@ -402,11 +451,10 @@ LocalHostRouteReply LocalHostDataRoutes::media(const QString& kind, const QStrin
 // ---- kitchen, sales and shifts
 
 LocalHostRouteReply LocalHostDataRoutes::kitchenOrders() {
-    QJsonArray orders;
     Ordered o = P::reply(true);
     Ordered list = Ordered::array();
     for (const TransactionBundle& bundle : access_.transactions->getKitchenTransactionBundles())
-        list.push_back(Ordered::parse(compact(bundle.toMap()).toStdString()));
+        list.push_back(orderedValue(bundle.toMap()));
     o["orders"] = std::move(list);
     return json(200, o);
 }

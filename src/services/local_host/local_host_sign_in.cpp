@@ -277,8 +277,10 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
         return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
                                      QStringLiteral(" failed. Host unreachable: ") + transportText(a.transport));
     }
-    const QString body = QString::fromUtf8(a.body);
-    const QString preview = body.size() <= 240 ? body : body.left(240) + QStringLiteral("...");
+    // Only the start is decoded: a catalogue with every sale runs to hundreds
+    // of megabytes. 723 bytes hold at least 241 characters.
+    const QString head = QString::fromUtf8(a.body.left(723));
+    const QString preview = head.size() <= 240 ? head : head.left(240) + QStringLiteral("...");
     qCInfo(lcSync).noquote()
         << QStringLiteral("LocalHost catalog response: GET %1 -> HTTP %2 %3").arg(address).arg(a.status).arg(preview);
     // The body is read before the status: an error page that is not JSON

@@ -15,6 +15,7 @@
 #include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_protocol.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
@@ -296,6 +297,63 @@ TEST_F(LocalHostDataRoutesTest, KitchenMovesFollowTheKitchenStages) {
                   .status,
               403);
     EXPECT_EQ(saleRow("bill").value("kitchen_status").toString(), "new");
+}
+
+// A reply of records as each record's compact QJsonDocument text read back:
+// the form the clients have always been sent.
+QByteArray recordsAsJsonText(const char* key, const QList<QVariantMap>& records) {
+    LocalHostProtocol::Ordered o = LocalHostProtocol::reply(true);
+    LocalHostProtocol::Ordered list = LocalHostProtocol::Ordered::array();
+    for (const QVariantMap& record : records)
+        list.push_back(LocalHostProtocol::Ordered::parse(
+            QJsonDocument(QJsonObject::fromVariantMap(record)).toJson(QJsonDocument::Compact).toStdString()));
+    o[key] = std::move(list);
+    return LocalHostProtocol::encode(o);
+}
+
+TEST_F(LocalHostDataRoutesTest, KitchenOrdersAndListsKeepTheJsonFormOfTheirRecordsByteForByte) {
+    // Awkward texts, amounts whole, fractional, tiny and huge, and empty columns.
+    const struct {
+        const char* id;
+        const char* notes;
+        double total;
+    } sales[] = {
+        {"j1", "say \"hi\"\\ then\nnext\tline \x01\x1f\x7f", 100.0},
+        {"j2", "Ñoño café ☕ 😀", 0.1 + 0.2},
+        {"j3", "", 1e17},
+        {"j4", "/slash/ </script>", -0.0},
+        {"j5", "plain", 12.345},
+        {"j6", "tiny", 1e-7},
+        {"j7", "unpaid bill", 9007199254740994.0},
+    };
+    int minute = 0;
+    for (const auto& sale : sales) {
+        storeSale(saleMap(QString::fromLatin1(sale.id),
+                          QStringLiteral("2025-01-01T10:%1:00.000").arg(++minute, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("completed"), QStringLiteral("new"), {QString::fromLatin1(sale.id) + "-l"}));
+        auth.db.execute(QStringLiteral("UPDATE transactions SET notes = ?, grand_total = ?, subtotal = ?, "
+                                       "customer_name = NULL, kitchen_sent_at = NULL WHERE id = ?"),
+                        {QString::fromUtf8(sale.notes), sale.total, sale.total / 3, QString::fromLatin1(sale.id)});
+    }
+    auth.db.execute(QStringLiteral("UPDATE transactions SET status = 'unpaid' WHERE id = 'j7'"));
+    auth.db.execute(QStringLiteral("DELETE FROM payments WHERE transaction_id = 'j7'"));
+    QList<QVariantMap> bundles;
+    for (const TransactionBundle& bundle : transactions.getKitchenTransactionBundles()) bundles << bundle.toMap();
+    ASSERT_EQ(bundles.size(), 7);
+    const auto orders = call("GET", QStringLiteral("/kds/orders"), {}, QStringLiteral("kds-1"), kitchenToken);
+    ASSERT_EQ(orders.status, 200);
+    EXPECT_EQ(orders.body, recordsAsJsonText("orders", bundles));
+    EXPECT_TRUE(orders.body.contains(R"("grand_total":100,)")) << orders.body.left(600).toStdString();
+
+    addProduct(QStringLiteral("p1"), QStringLiteral("Tab\tand \"quote\" ☕"), QString());
+    addProduct(QStringLiteral("p2"), QStringLiteral("Ümlaut"), QString());
+    auth.db.execute(
+        QStringLiteral("UPDATE products SET image_path = NULL, last_markup_at = NULL, "
+                       "selling_price = 0.3, cost_price = 1e17 WHERE id = 'p2'"));
+    const auto products = call("GET", QStringLiteral("/local/products"));
+    ASSERT_EQ(products.status, 200);
+    EXPECT_EQ(products.body, recordsAsJsonText("products", auth.db.query(QStringLiteral("products"), {}, {}, {},
+                                                                         QStringLiteral("name ASC"))));
 }
 
 TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASettledCopy) {
