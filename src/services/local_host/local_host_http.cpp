@@ -34,7 +34,8 @@ struct Exchange {
     QByteArray request;
     QString pin;
     qint64 maxBodyBytes = 0;
-    int idleMs = 0;  // restart the time-out on every read
+    int idleMs = 0;   // restart the time-out on every read
+    int replyMs = 0;  // when set, the time-out restarts once the request is written
     QByteArray received;
     bool answered = false;  // a status line arrived
     bool done = false;
@@ -157,6 +158,7 @@ QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
     x->pin = r.pin.trimmed().toLower();
     x->maxBodyBytes = r.maxBodyBytes;
     x->idleMs = r.idleTimeout ? r.timeoutMs : 0;
+    x->replyMs = r.connectTimeoutMs > 0 ? r.timeoutMs : 0;
 
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     // The host's certificate is self-signed: the pin below is the check.
@@ -171,6 +173,7 @@ QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
             raw->fail(AppError::Transport::Socket);
             return;
         }
+        if (raw->replyMs > 0) raw->limit.start(raw->replyMs);
         raw->socket.write(raw->request);
     });
     QObject::connect(&x->socket, &QSslSocket::readyRead, &x->socket, [raw] { raw->read(false); });
@@ -192,8 +195,10 @@ QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
                          }
                      });
     x->limit.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; a time-out is never shorter than asked.
+    x->limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&x->limit, &QTimer::timeout, &x->socket, [raw] { raw->fail(AppError::Transport::Timeout); });
-    x->limit.start(r.timeoutMs);
+    x->limit.start(r.connectTimeoutMs > 0 ? r.connectTimeoutMs : r.timeoutMs);
     x->socket.connectToHostEncrypted(host, static_cast<quint16>(r.port));
     x->self = x;
     return future;

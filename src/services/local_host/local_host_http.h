@@ -56,6 +56,10 @@ public:
         // The time-out counts from the last bytes received instead of from
         // the start (large downloads).
         bool idleTimeout = false;
+        // When above 0, the connection and its handshake must complete within
+        // this; timeoutMs then counts from the moment the request is written
+        // (a host that needs a while to prepare a large reply).
+        int connectTimeoutMs = 0;
     };
 
     QFuture<LocalHostAnswer> send(const Request& request) const;

@@ -262,7 +262,12 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
     r.port = target->port;
     r.path = QStringLiteral("local/catalog/bootstrap");
     r.pin = pinnedFingerprint(deps_.session);
-    r.timeoutMs = 8000;
+    // The connection has 8 s; the reply then only has to keep coming. A host
+    // with a year of sales writes its catalogue for many seconds before the
+    // first byte, and a fixed total limit failed every such import.
+    r.connectTimeoutMs = 8000;
+    r.timeoutMs = kCatalogReplyIdleMs;
+    r.idleTimeout = true;
     const QString device = deps_.session.getOrCreateDeviceId().trimmed();
     const QString token = deps_.session.getBackendSessionToken().value_or(QString()).trimmed();
     if (!token.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Local-Session"), token.toUtf8()};

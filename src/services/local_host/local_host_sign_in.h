@@ -26,6 +26,8 @@ class LocalHostSignIn : public LocalHostLoginClient {
 public:
     // The preference key of the pinned host certificate (SHA-256, hex).
     static constexpr const char* kPinKey = "local_host_certificate_sha256";
+    // How long the catalogue download may go without a byte, once connected.
+    static constexpr int kCatalogReplyIdleMs = 60000;
 
     struct Dependencies {
         AppDatabase& db;

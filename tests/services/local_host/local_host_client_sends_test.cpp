@@ -120,7 +120,11 @@ struct SendingTerminal {
 
 template <typename T>
 T finishedResult(QFuture<T> future, int timeoutMs = 20000) {
-    EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }, timeoutMs));
+    // An unfinished future would block result() for ever.
+    if (!test::waitUntil([&] { return future.isFinished(); }, timeoutMs)) {
+        ADD_FAILURE() << "the send never finished";
+        return T{};
+    }
     return future.result();
 }
 
