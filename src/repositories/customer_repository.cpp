@@ -109,6 +109,35 @@ Customer CustomerRepository::saveCustomer(const Customer& customer) {
     return Customer::fromMap(stored);
 }
 
+Customer CustomerRepository::addCustomer(const Customer& customer) {
+    requireSignedIn();
+    deps_.db.ensureCustomerLedgerSchema();
+    if (customer.name.trimmed().isEmpty()) throw AppError::state(QStringLiteral("Customer name is required."));
+
+    const QVariantMap stored = deps_.db.transaction([&] {
+        Customer fresh = customer;
+        if (fresh.id.trimmed().isEmpty()) fresh.id = newId();
+        if (!deps_.db.query(kCustomers, {QStringLiteral("id")}, QStringLiteral("id = ?"), {fresh.id}, {}, 1).isEmpty())
+            throw AppError::state(QStringLiteral("This customer is already on file."));
+        if (fresh.createdAt.trimmed().isEmpty()) fresh.createdAt = nowText();
+        fresh.availableCredit = fresh.derivedAvailableCredit();
+        deps_.db.insert(kCustomers, fresh.toMap(), AppDatabase::Conflict::Abort);
+        const QVariantMap after = deps_.db.query(kCustomers, {}, QStringLiteral("id = ?"), {fresh.id}, {}, 1).value(0);
+
+        AuditRecordOptions options;
+        options.userId = deps_.user->currentUserId();
+        options.userName = deps_.user->currentUserName();
+        options.role = deps_.user->currentUserRole();
+        options.referenceNumber = fresh.id;
+        options.afterValue = after;
+        deps_.audit.record(QStringLiteral("CUSTOMER_INFO_ADDED"), QStringLiteral("customers"), options);
+        return after;
+    });
+
+    pushSaved(stored);
+    return Customer::fromMap(stored);
+}
+
 void CustomerRepository::pushSaved(const QVariantMap& stored) {
     if (!deps_.sync) return;
     QVariantMap pushRow = stored;

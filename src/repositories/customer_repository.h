@@ -53,6 +53,13 @@ public:
     // follows the commit. Gives the customer as stored.
     Customer saveCustomer(const Customer& customer);
 
+    // Inserts a new customer and never touches a stored one: a customer whose
+    // id is already on file is refused with nothing written (an empty id gets
+    // a new UUID). Who may add is the caller's rule; a signed-in user is still
+    // needed, as the audit entry names them and commits with the row. The
+    // backend push follows the commit. Gives the customer as stored.
+    Customer addCustomer(const Customer& customer);
+
     // The buyer of a sale added to the customer list at payment, by a cashier
     // allowed to complete sales (no customer-management right needed): the
     // customer on file with the buyer's exact mobile number or TIN when there

@@ -19,6 +19,7 @@ CustomerAccess CustomerAccess::forRole(bool signedIn, const QString& roleText) {
     a.readOnly = !signedIn || role == QStringLiteral("viewer") || role == QStringLiteral("auditor");
     a.mayManage = signedIn && (role == QStringLiteral("owner") || role == QStringLiteral("admin"));
     a.mayCollect = signedIn && !a.readOnly;
+    a.mayAddAtCounter = signedIn && !a.readOnly;
     return a;
 }
 
@@ -73,6 +74,15 @@ Customer CustomerViewModel::saveCustomer(const Customer& customer) {
     if (!access().mayManage)
         throw AppError::state(QStringLiteral("Only an owner or an admin can add or edit customers."));
     Customer stored = deps_.repository.saveCustomer(customer);
+    afterChange();
+    return stored;
+}
+
+Customer CustomerViewModel::addCustomerAtCounter(const Customer& customer) {
+    const CustomerAccess a = access();
+    if (!a.signedIn) throw AppError::state(QString::fromLatin1(kSignInToAdd));
+    if (!a.mayAddAtCounter) throw AppError::state(QString::fromLatin1(kAddRefused));
+    Customer stored = deps_.repository.addCustomer(customer);
     afterChange();
     return stored;
 }

@@ -22,12 +22,14 @@ class PermissionChecker;
 
 // What the signed-in user may do with customers. Viewers and auditors only
 // read; owners and admins manage (add and edit); every other signed-in role
-// collects payments. Nobody signed in may change anything.
+// collects payments and may add a new customer at a counter that takes in
+// an order for one. Nobody signed in may change anything.
 struct CustomerAccess {
     bool signedIn = false;
     bool readOnly = true;
     bool mayManage = false;
     bool mayCollect = false;
+    bool mayAddAtCounter = false;
 
     static CustomerAccess forRole(bool signedIn, const QString& roleText);
 };
@@ -47,6 +49,9 @@ public:
         const Clock* clock = nullptr;             // default: Clock::system()
     };
     explicit CustomerViewModel(Dependencies deps, QObject* parent = nullptr);
+
+    static constexpr const char* kSignInToAdd = "Please sign in before adding a customer.";
+    static constexpr const char* kAddRefused = "Your role cannot add customers.";
 
     // The refresh revision this view model follows (RevisionFollower's
     // rules): the directory screen registers as a screen that shows it, so a
@@ -78,6 +83,12 @@ public:
 
     // Throws AppError: a refusal (not allowed) or the repository's failure.
     Customer saveCustomer(const Customer& customer);
+    // A new customer added at a counter that takes in an order for one (the
+    // laundry order dialog, whose own rule decides who works there): needs
+    // mayAddAtCounter, not the directory's manage right. Only adds: a
+    // customer whose id is already on file is refused and stays as stored.
+    // Reloads and bumps as saveCustomer. Throws AppError.
+    Customer addCustomerAtCounter(const Customer& customer);
     // A collection against the ledger balance, settling the oldest sales
     // first. The user ids are the caller's record of who collected; the
     // repository audits the signed-in user. Throws AppError.

@@ -390,21 +390,33 @@ LaundryOrderSaveOutcome saveLaundryOrder(LaundryOrderForm& form, const LaundryOr
         out.message = QString::fromLatin1(LaundryOrderForm::kCompleteFields);
         return out;
     }
+    // The customer on file with the typed number, when a new one is asked for.
+    std::optional<Customer> existing;
+    const bool wantsCustomer = form.saveAsNewCustomer() && form.linkedCustomerId().isEmpty();
+    if (wantsCustomer) {
+        const auto phone = normalizePhPhone(form.phoneText());
+        if (phone && deps.customers)
+            for (const Customer& c : deps.customers->allCustomers())
+                if (normalizePhPhone(c.mobileNumber) == phone) {
+                    existing = c;
+                    break;
+                }
+        const bool mayAdd = deps.mayAddCustomer ? deps.mayAddCustomer() : deps.laundry.canOperateLaundry();
+        if (!existing && !mayAdd) {
+            const bool signedIn = deps.customers && deps.customers->access().signedIn;
+            out.message = signedIn ? QString::fromLatin1(LaundryOrderForm::kAddCustomerRefused)
+                                   : QString::fromLatin1(LaundryViewModel::kSignInRequired);
+            return out;
+        }
+    }
     form.setSaving(true);
     const Clock& clock = deps.clock ? *deps.clock : Clock::system();
     const QDateTime now = clock.nowDateTime();
     auto newId = [&] { return deps.uuid ? deps.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces); };
     QString message = form.isEditing() ? QStringLiteral("Order updated.") : QStringLiteral("Laundry order saved.");
     try {
-        if (form.saveAsNewCustomer() && form.linkedCustomerId().isEmpty()) {
+        if (wantsCustomer) {
             const auto phone = normalizePhPhone(form.phoneText());
-            std::optional<Customer> existing;
-            if (phone && deps.customers)
-                for (const Customer& c : deps.customers->allCustomers())
-                    if (normalizePhPhone(c.mobileNumber) == phone) {
-                        existing = c;
-                        break;
-                    }
             if (existing) {
                 form.linkCustomer(*existing);
                 message = QStringLiteral("Existing customer found. Order linked to customer record.");
@@ -423,7 +435,7 @@ LaundryOrderSaveOutcome saveLaundryOrder(LaundryOrderForm& form, const LaundryOr
                 c.defaultDueDays = 30;
                 c.createdAt = isoTimestamp(now);
                 // Linked at once: should the order fail, a retry uses this customer.
-                form.setLinkedCustomerId(deps.customers->saveCustomer(c).id);
+                form.setLinkedCustomerId(deps.customers->addCustomerAtCounter(c).id);
                 message = QStringLiteral("Customer saved and laundry order created.");
             }
         }

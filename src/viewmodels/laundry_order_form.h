@@ -39,6 +39,8 @@ public:
         "Some linked supplies have no cost per unit. Set supply costs so laundry totals include complete recipe "
         "pricing.";
     static constexpr const char* kPayLaterNote = "Order will be saved as unpaid and shown in the Unpaid tab.";
+    static constexpr const char* kAddCustomerRefused =
+        "Your role cannot add customers. Choose an existing customer or turn off \"Save as new customer\".";
 
     // What the dialog works with, read when it opens.
     struct Setup {
@@ -215,6 +217,13 @@ private:
 // The save of the order dialog: links or creates the customer when asked,
 // then creates or saves the order. A customer saved before a failure stays
 // linked, so a second attempt uses it instead of creating another.
+//
+// "Save as new customer" links the customer on file with the same mobile
+// number (however it was written); otherwise it adds a new customer, which
+// any user who may operate the laundry may do from here (not only those who
+// manage the customer directory). It only ever adds: a stored customer is
+// never edited from this dialog. A user who may not add is refused before
+// anything is written.
 struct LaundryOrderSaveOutcome {
     bool saved = false;
     QString message;  // the message bar's text
@@ -225,6 +234,8 @@ struct LaundryOrderSaveDeps {
     CustomerViewModel* customers = nullptr;
     const Clock* clock = nullptr;     // default: Clock::system()
     std::function<QString()> uuid{};  // default: QUuid v4
+    // Who may add a customer here; default: the laundry's operate rule.
+    std::function<bool()> mayAddCustomer{};
 };
 LaundryOrderSaveOutcome saveLaundryOrder(LaundryOrderForm& form, const LaundryOrderSaveDeps& deps);
 

@@ -27,6 +27,7 @@
 #include "inventory_shots.h"
 #include "keys_shots.h"
 #include "kiosk_shots.h"
+#include "laundry_order_shots.h"
 #include "laundry_shots.h"
 #include "kitchen_shots.h"
 #include "local_host_shots.h"
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
         {"laundry", renderLaundryShots},
         {"electronics", renderElectronicsShots},
         {"laundry-setup", renderLaundrySetupShots},
+        {"laundry-orders", renderLaundryOrderShots},
         {"coffee", renderCoffeeShots},
         {"kitchen", renderKitchenShots},
     };

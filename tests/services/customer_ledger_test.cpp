@@ -347,6 +347,35 @@ TEST(CustomerRepository, NewCustomerGetsIdDerivedCreditAndSignedInAudit) {
     }
 }
 
+TEST(CustomerRepository, AddingOnlyInsertsAndNeverOverwritesAStoredCustomer) {
+    LedgerFixture f;
+    f.addCustomer("k", 1000, 250);
+    const QVariantMap before = f.row("customers", "k");
+
+    const Customer added = f.customers.addCustomer(Customer{.name = "Mang Juan", .mobileNumber = "+639171234567"});
+    EXPECT_FALSE(added.id.isEmpty());
+    EXPECT_EQ(f.row("customers", added.id).value("mobile_number").toString(), "+639171234567");
+    ASSERT_EQ(f.audit.calls.size(), 1);
+    EXPECT_EQ(f.audit.calls[0].action, "CUSTOMER_INFO_ADDED");
+    EXPECT_EQ(f.audit.calls[0].options.userId, "u-1");
+    EXPECT_TRUE(f.audit.calls[0].inTransaction);
+    ASSERT_EQ(f.customerSync.rows.size(), 1);
+    EXPECT_FALSE(f.customerSync.inTransaction[0]);  // pushed after the commit
+
+    // The id of a stored customer: refused, and that customer stays as it was.
+    EXPECT_EQ(errorOf([&] { f.customers.addCustomer(Customer{.id = "k", .name = "Someone Else"}); }),
+              "This customer is already on file.");
+    EXPECT_EQ(f.row("customers", "k"), before);
+    EXPECT_EQ(f.audit.calls.size(), 1);
+    EXPECT_EQ(f.customerSync.rows.size(), 1);
+
+    EXPECT_EQ(errorOf([&] { f.customers.addCustomer(Customer{.name = "  "}); }), "Customer name is required.");
+    f.user.userId.clear();
+    EXPECT_EQ(errorOf([&] { f.customers.addCustomer(Customer{.name = "X"}); }),
+              "Please sign in before changing customer records.");
+    EXPECT_EQ(f.customers.getCustomers().size(), 2);
+}
+
 TEST(CustomerRepository, EditKeepsTheLedgerBalancePostedMeanwhile) {
     LedgerFixture f;
     f.addCustomer("k", 1000, 0);

@@ -245,17 +245,22 @@ TEST(CustomerDirectoryRules, FiltersAndHighBalance) {
 TEST(CustomerViewModel, AccessFollowsTheRole) {
     struct Case {
         QString role;
-        bool signedIn, readOnly, manage, collect;
+        bool signedIn, readOnly, manage, collect, addAtCounter;
     };
-    const std::vector<Case> cases{{"owner", true, false, true, true},    {"Admin", true, false, true, true},
-                                  {"manager", true, false, false, true}, {"cashier", true, false, false, true},
-                                  {"viewer", true, true, false, false},  {" AUDITOR", true, true, false, false},
-                                  {"", false, true, false, false}};
+    const std::vector<Case> cases{{"owner", true, false, true, true, true},
+                                  {"Admin", true, false, true, true, true},
+                                  {"manager", true, false, false, true, true},
+                                  {"cashier", true, false, false, true, true},
+                                  {"laundry_cashier", true, false, false, true, true},
+                                  {"viewer", true, true, false, false, false},
+                                  {" AUDITOR", true, true, false, false, false},
+                                  {"", false, true, false, false, false}};
     for (const Case& c : cases) {
         const auto a = CustomerAccess::forRole(c.signedIn, c.role);
         EXPECT_EQ(a.readOnly, c.readOnly) << c.role.toStdString();
         EXPECT_EQ(a.mayManage, c.manage) << c.role.toStdString();
         EXPECT_EQ(a.mayCollect, c.collect) << c.role.toStdString();
+        EXPECT_EQ(a.mayAddAtCounter, c.addAtCounter) << c.role.toStdString();
     }
 }
 
@@ -275,6 +280,42 @@ TEST(CustomerViewModel, RefusedChangesWriteNothingAndBumpNothing) {
     EXPECT_EQ(f.audit.calls.size(), 0);
     EXPECT_EQ(f.viewModel.allCustomers().size(), 1);
     EXPECT_DOUBLE_EQ(f.viewModel.summaryFor("c")->ledgerBalance, 200);
+}
+
+TEST(CustomerViewModel, ACounterAddsNewCustomersOnly) {
+    CustomerFixture f;
+    f.addCustomer({.id = "c", .name = "Ana", .creditLimit = 500, .balance = 200, .mobile = "+639170000001"});
+    f.viewModel.loadCustomers();
+    const struct {
+        QString role;
+        QString message;
+    } refusals[] = {{"viewer", "Your role cannot add customers."},
+                    {"auditor", "Your role cannot add customers."},
+                    {"", "Please sign in before adding a customer."}};
+    for (const auto& r : refusals) {
+        f.signInAs(r.role);
+        EXPECT_EQ(errorOf([&] { f.viewModel.addCustomerAtCounter(Customer{.name = "New"}); }), r.message)
+            << r.role.toStdString();
+    }
+    EXPECT_EQ(f.refresh.revision(), 0);
+    EXPECT_EQ(f.audit.calls.size(), 0);
+
+    f.signInAs("laundry_cashier");
+    EXPECT_EQ(errorOf([&] { f.viewModel.saveCustomer(Customer{.name = "New"}); }),
+              "Only an owner or an admin can add or edit customers.");
+    // Adding under the id of a stored customer never edits it.
+    EXPECT_EQ(errorOf([&] { f.viewModel.addCustomerAtCounter(Customer{.id = "c", .name = "Ana Edited"}); }),
+              "This customer is already on file.");
+    EXPECT_EQ(f.viewModel.summaryFor("c")->customer.name, "Ana");
+    EXPECT_DOUBLE_EQ(f.viewModel.summaryFor("c")->ledgerBalance, 200);
+    EXPECT_EQ(f.refresh.revision(), 0);
+
+    const Customer added = f.viewModel.addCustomerAtCounter(Customer{.name = "Ben"});
+    EXPECT_EQ(f.viewModel.allCustomers().size(), 2);
+    EXPECT_TRUE(f.viewModel.summaryFor(added.id).has_value());
+    EXPECT_EQ(f.refresh.revision(), 1);
+    EXPECT_EQ(f.audit.calls.last().action, "CUSTOMER_INFO_ADDED");
+    EXPECT_EQ(f.audit.calls.last().options.userId, "u-laundry_cashier");
 }
 
 TEST(CustomerViewModel, CashierCollectionSettlesOldestFirstReloadsAndBumps) {

@@ -13,12 +13,10 @@ using namespace qpos;
 namespace {
 
 // A laundry counter (Ana, a laundry cashier) with one kilo service at 60 a
-// kilo, and the customer list of an owner's terminal beside it.
+// kilo, and the customer list beside it with the same user signed in.
 struct OrderCounter : test::LaundryFixture {
     OrderCounter() {
-        clerk.id = "u-ana";
-        clerk.name = "Ana";
-        clerk.role = "laundry_cashier";
+        signInBoth("laundry_cashier");
         row("laundry_services",
             {{"id", "wash"}, {"name", "Basic Wash & Fold"}, {"price", 60}, {"turnaround_hours", 5.6}});
         row("laundry_services", {{"id", "iron"}, {"name", "Ironing"}, {"price", 15}, {"pricing_type", "per_piece"}});
@@ -44,6 +42,13 @@ struct OrderCounter : test::LaundryFixture {
         return saveLaundryOrder(f, {vm, &customers.viewModel, &sale.clock, {}});
     }
     int customerCount() { return customers.db().instance().scalar("SELECT COUNT(*) FROM customers").toInt(); }
+    // The laundry and the customer list see one user (an empty role: nobody).
+    void signInBoth(const QString& role) {
+        clerk.id = role.isEmpty() ? QString() : QStringLiteral("u-ana");
+        clerk.name = "Ana";
+        clerk.role = role;
+        customers.signInAs(role);
+    }
 
     test::DrawerUser clerk;
     LaundryViewModel vm{*laundry, &clerk};
@@ -259,6 +264,73 @@ TEST(LaundryOrderForm, AFailedSaveKeepsTheCustomerForTheRetry) {
     ASSERT_TRUE(outcome.saved) << outcome.message.toStdString();
     EXPECT_EQ(c.customerCount(), 1);
     EXPECT_EQ(outcome.order->customerId, linked);
+    EXPECT_EQ(c.customers.audit.calls.size(), 1);  // added once, by the cashier
+    EXPECT_EQ(c.customers.audit.calls.first().options.userId, "u-laundry_cashier");
+}
+
+TEST(LaundryOrderForm, WhoMayAddTheNewCustomer) {
+    const char* refusedRole =
+        "Your role cannot add customers. Choose an existing customer or turn off \"Save as new customer\".";
+    const struct {
+        const char* role;
+        bool handedRule;  // the rule handed to the save (else the laundry's own)
+        bool adds;
+        const char* message;
+    } cases[] = {
+        {"laundry_cashier", true, true, "Customer saved and laundry order created."},
+        {"cashier", true, true, "Customer saved and laundry order created."},
+        {"manager", true, true, "Customer saved and laundry order created."},
+        {"laundry_cashier", false, false, refusedRole},
+        {"viewer", true, false, refusedRole},
+        {"auditor", true, false, refusedRole},
+        {"", true, false, "Sign in to work on laundry orders."},
+    };
+    for (const auto& k : cases) {
+        OrderCounter c;
+        c.customers.addCustomer({.id = "c-ana", .name = "Ana Stored", .mobile = "+63 917 123 4567"});
+        c.customers.viewModel.loadCustomers();
+        c.signInBoth(k.role);
+        LaundryOrderForm f = c.form();
+        f.setNameText("Carlo");
+        f.setPhoneText("0918 765 4321");
+        f.setSaveAsNewCustomer(true);
+        LaundryOrderSaveDeps deps{c.vm, &c.customers.viewModel, &c.sale.clock, {}};
+        if (!k.handedRule) deps.mayAddCustomer = [] { return false; };
+        const auto outcome = saveLaundryOrder(f, deps);
+        EXPECT_EQ(outcome.saved, k.adds) << k.role;
+        EXPECT_EQ(outcome.message, k.message) << k.role;
+        EXPECT_FALSE(f.isSaving());
+        if (!k.adds) {
+            EXPECT_EQ(c.customerCount(), 1) << k.role;
+            EXPECT_EQ(c.count("SELECT COUNT(*) FROM laundry_orders"), 0) << k.role;
+            EXPECT_TRUE(f.linkedCustomerId().isEmpty());
+            EXPECT_TRUE(c.customers.audit.calls.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(c.customerCount(), 2) << k.role;
+        const auto row =
+            c.customers.db().instance().select("SELECT * FROM customers WHERE id = ?", {outcome.order->customerId});
+        ASSERT_EQ(row.size(), 1) << k.role;
+        EXPECT_EQ(row.first()["mobile_number"].toString(), "+639187654321");
+        EXPECT_EQ(c.customers.audit.calls.last().action, "CUSTOMER_INFO_ADDED");
+        // The stored customer it did not match is untouched.
+        EXPECT_EQ(c.customers.viewModel.summaryFor("c-ana")->customer.name, "Ana Stored");
+    }
+
+    // A number on file links that customer even for a user who may not add one.
+    OrderCounter linker;
+    linker.customers.addCustomer({.id = "c-ana", .name = "Ana Stored", .mobile = "+63 917 123 4567"});
+    linker.customers.viewModel.loadCustomers();
+    LaundryOrderForm f = linker.form();
+    f.setNameText("Ana");
+    f.setPhoneText("09171234567");
+    f.setSaveAsNewCustomer(true);
+    const auto outcome =
+        saveLaundryOrder(f, {linker.vm, &linker.customers.viewModel, &linker.sale.clock, {}, [] { return false; }});
+    ASSERT_TRUE(outcome.saved) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.message, "Existing customer found. Order linked to customer record.");
+    EXPECT_EQ(outcome.order->customerId, "c-ana");
+    EXPECT_EQ(linker.customerCount(), 1);
 }
 
 TEST(LaundryOrderForm, EditingKeepsNumberTimeAndStatusAndReplacesTheBlock) {

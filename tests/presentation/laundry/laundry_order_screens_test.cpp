@@ -106,6 +106,39 @@ TEST_F(LaundryOrderScreens, ANewOrderIsTypedAndSaved) {
     EXPECT_EQ(vm.orders().first().paymentMethod, "Pay Later");
 }
 
+TEST_F(LaundryOrderScreens, TheCashierSavesANewCustomerFromTheDialog) {
+    customers.signInAs("laundry_cashier");
+    showLaundryOrderDialog(&window, context);
+    auto* dialog = find<LaundryOrderDialog>("laundryOrderDialog");
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), "Carlo Reyes");
+    QTest::keyClicks(dialog->phoneField()->lineEdit(), "0918 765 4321");
+    dialog->saveAsNewBox()->click();
+    dialog->saveButton()->click();
+    EXPECT_EQ(test::messageBarText(), "Customer saved and laundry order created.");
+    ASSERT_EQ(customers.viewModel.allCustomers().size(), 1);
+    const Customer added = customers.viewModel.allCustomers().first();
+    EXPECT_EQ(added.name, "Carlo Reyes");
+    EXPECT_EQ(added.mobileNumber, "+639187654321");
+    ASSERT_EQ(vm.orders().size(), 1);
+    EXPECT_EQ(vm.orders().first().customerId, added.id);
+
+    // A viewer's terminal: refused with the reason, the dialog stays open.
+    customers.signInAs("viewer");
+    laundry.clerk.role = "viewer";
+    ModalPanel* panel = showLaundryOrderDialog(&window, context);
+    dialog = panel->findChild<LaundryOrderDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), "Dina Cruz");
+    QTest::keyClicks(dialog->phoneField()->lineEdit(), "09181112222");
+    dialog->saveAsNewBox()->click();
+    dialog->saveButton()->click();
+    EXPECT_EQ(test::messageBarText(), LaundryOrderForm::kAddCustomerRefused);
+    EXPECT_FALSE(panel->isClosed());
+    EXPECT_EQ(customers.viewModel.allCustomers().size(), 1);
+    EXPECT_EQ(vm.orders().size(), 1);
+}
+
 TEST_F(LaundryOrderScreens, RefusalsBeforeTheDialogOpens) {
     LaundryOrder done = storedOrder("Bea", 120);
     done.status = "completed";

@@ -2,8 +2,11 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "presentation/screens/laundry/laundry_order_parts.h"
 #include "viewmodels/laundry_order_rules.h"
@@ -15,6 +18,80 @@
 #include "widgets/theme_context.h"
 
 namespace qpos {
+
+namespace {
+
+constexpr int kPickerSubtitleRole = Qt::UserRole + 1;
+constexpr int kPickerIcon = 22;
+constexpr int kPickerPadX = 10;
+constexpr int kPickerPadY = 8;
+constexpr int kPickerTitlePx = 14;
+constexpr int kPickerSubtitlePx = 12;
+
+// The list's own text font (the theme's), at the row's sizes.
+QFont pickerFont(const QWidget* list, int pixelSize, bool bold) {
+    QFont f = list->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+// One customer row: the name in bold on one line (elided), the mobile
+// number, visits and last order beneath it in the muted colour, wrapped
+// over as many lines as a narrow sheet needs so nothing is cut.
+class PickerRowDelegate : public QStyledItemDelegate {
+public:
+    explicit PickerRowDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const ColorTokens& t = currentTokens();
+        const QRect r = option.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus)) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(withOpacity(t.primary, option.state & QStyle::State_Selected ? 0.14 : 0.07));
+            p->drawRoundedRect(r.adjusted(1, 1, -1, -1), 8, 8);
+        }
+        if (index.row() > 0) {
+            p->setPen(QPen(t.divider, 1));
+            p->drawLine(r.left() + kPickerPadX, r.top(), r.right() - kPickerPadX, r.top());
+        }
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        const QRect iconRect(r.left() + kPickerPadX, r.top() + kPickerPadY + 1, kPickerIcon, kPickerIcon);
+        icon.paint(p, iconRect);
+        const int left = iconRect.right() + 1 + kPickerPadX;
+        const int width = std::max(10, r.right() - kPickerPadX - left);
+        const QFont title = pickerFont(list_, kPickerTitlePx, true);
+        const QFontMetrics titleMetrics(title);
+        p->setFont(title);
+        p->setPen(t.onSurface);
+        const QRect titleRect(left, r.top() + kPickerPadY, width, titleMetrics.height());
+        p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+        p->setFont(pickerFont(list_, kPickerSubtitlePx, false));
+        p->setPen(mutedText(t));
+        p->drawText(QRect(left, titleRect.bottom() + 3, width, r.bottom() - titleRect.bottom() - 3),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data(kPickerSubtitleRole).toString());
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int rowWidth = list_->viewport()->width() > 0 ? list_->viewport()->width() : option.rect.width();
+        const int width = std::max(10, rowWidth - 3 * kPickerPadX - kPickerIcon);
+        const QFontMetrics subtitle(pickerFont(list_, kPickerSubtitlePx, false));
+        const QRect wrapped = subtitle.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap,
+                                                    index.data(kPickerSubtitleRole).toString());
+        const int height = kPickerPadY + QFontMetrics(pickerFont(list_, kPickerTitlePx, true)).height() + 3 +
+                           wrapped.height() + kPickerPadY;
+        return {rowWidth, std::max(height, kPickerIcon + 2 * kPickerPadY)};
+    }
+
+private:
+    QListWidget* list_;
+};
+
+}  // namespace
 
 LaundryCustomerPicker::LaundryCustomerPicker(const QList<Customer>& customers, LaundryCustomerHistory history,
                                              QWidget* parent)
@@ -34,9 +111,14 @@ LaundryCustomerPicker::LaundryCustomerPicker(const QList<Customer>& customers, L
     stack_ = new QStackedWidget(this);
     list_ = new QListWidget(stack_);
     list_->setObjectName(QStringLiteral("laundryPickerList"));
-    list_->setUniformItemSizes(true);
+    // Rows grow with their wrapped subtitle and follow the sheet's width.
+    list_->setUniformItemSizes(false);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setMinimumHeight(260);
-    list_->setIconSize(QSize(22, 22));
+    list_->setIconSize(QSize(kPickerIcon, kPickerIcon));
+    list_->setItemDelegate(new PickerRowDelegate(list_));
     stack_->addWidget(list_);
     auto* empty = new EmptyState(QStringLiteral("No customers found"), QStringLiteral("Type customer name manually."),
                                  "inbox", nullptr, stack_);
@@ -71,8 +153,11 @@ void LaundryCustomerPicker::refresh() {
     list_->clear();
     const QIcon person(glyphPixmap("account", 22, currentTokens().icon));
     for (const Customer& c : shown_) {
-        auto* item = new QListWidgetItem(person, c.name + QLatin1Char('\n') + subtitleFor(c), list_);
+        const QString subtitle = subtitleFor(c);
+        auto* item = new QListWidgetItem(person, c.name, list_);
         item->setData(Qt::UserRole, QStringLiteral("laundry_customer_") + c.id);
+        item->setData(kPickerSubtitleRole, subtitle);
+        item->setData(Qt::AccessibleTextRole, c.name + QStringLiteral(", ") + subtitle);
     }
     stack_->setCurrentIndex(shown_.isEmpty() ? 1 : 0);
 }

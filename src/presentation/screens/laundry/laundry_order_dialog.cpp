@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "presentation/screens/laundry/laundry_customer_picker.h"
 #include "presentation/screens/laundry/laundry_order_parts.h"
@@ -99,8 +101,17 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     }
     auto* pick = new AppButton(AppButton::Role::icon, QStringLiteral("laundryOrderPickCustomer"),
                                QStringLiteral("Select existing customer"), "account-search", body);
+    // The search button stands beside the editor (below the label), whether
+    // or not an error line shows under it.
+    auto* pickColumn = new QVBoxLayout;
+    pickColumn->setContentsMargins(0, 0, 0, 0);
+    pickColumn->setSpacing(0);
+    if (const auto* label = name_->findChild<QLabel*>(QStringLiteral("laundryOrderNameLabel")))
+        pickColumn->addSpacing(label->sizeHint().height() + (name_->layout() ? name_->layout()->spacing() : 0));
+    pickColumn->addWidget(pick);
+    pickColumn->addStretch(1);
     nameRow->addWidget(name_, 1);
-    nameRow->addWidget(pick, 0, Qt::AlignBottom);
+    nameRow->addLayout(pickColumn);
     v->addLayout(nameRow);
     phone_ = addField(v, QStringLiteral("Phone Number"), QStringLiteral("laundryOrderPhoneField"),
                       static_cast<int>(KeyboardType::phone), QStringLiteral("phone"));
@@ -109,6 +120,7 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     auto* suggestionColumn = new QVBoxLayout(suggestions_);
     suggestionColumn->setContentsMargins(0, 0, 0, 0);
     suggestionColumn->setSpacing(2);
+    suggestions_->installEventFilter(this);
     v->addWidget(suggestions_);
 
     linked_ = new QWidget(body);
@@ -527,17 +539,55 @@ void LaundryOrderDialog::rebuildSuggestions() {
     QStringList ids, shownIds;
     for (const Customer& c : now) ids << c.id;
     for (const Customer& c : shownSuggestions_) shownIds << c.id;
-    if (ids == shownIds && suggestions_->layout()->count() == now.size()) return;
+    if (ids == shownIds && !suggestionButtons_.isEmpty()) return;
     shownSuggestions_ = now;
-    clearLayout(suggestions_->layout());
-    for (int i = 0; i < now.size(); ++i) {
-        const Customer& c = now.at(i);
-        auto* b = new AppButton(AppButton::Role::text, QStringLiteral("laundryOrderSuggestion%1").arg(i),
-                                c.name + QStringLiteral("  ") + c.mobileNumber, "account", suggestions_);
-        suggestions_->layout()->addWidget(b);
+    // The buttons are made once and reused: a keystroke only changes their texts.
+    while (suggestionButtons_.size() < now.size()) {
+        const int i = int(suggestionButtons_.size());
+        auto* b = new AppButton(AppButton::Role::text, QStringLiteral("laundryOrderSuggestion%1").arg(i), QString(),
+                                "account", suggestions_);
+        // Its width comes from the dialog, never from a long name.
+        b->setMinimumWidth(1);
+        b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        static_cast<QVBoxLayout*>(suggestions_->layout())->addWidget(b, 0, Qt::AlignLeft);
+        suggestionButtons_.append(b);
         connect(b, &QPushButton::clicked, this, [this, i] { chooseSuggestion(i); });
     }
+    for (int i = 0; i < suggestionButtons_.size(); ++i) {
+        AppButton* b = suggestionButtons_.at(i);
+        if (i >= now.size()) {
+            b->hide();
+            continue;
+        }
+        const QString text = now.at(i).name + QStringLiteral("  ") + now.at(i).mobileNumber;
+        b->setText(text);
+        b->setToolTip(text);
+        b->setAccessibleName(text);
+        b->show();
+    }
     suggestions_->setVisible(!now.isEmpty());
+    fitSuggestions();
+}
+
+void LaundryOrderDialog::fitSuggestions() {
+    const int width = suggestions_->contentsRect().width();
+    if (width <= 0) return;
+    for (int i = 0; i < suggestionButtons_.size() && i < shownSuggestions_.size(); ++i) {
+        AppButton* b = suggestionButtons_.at(i);
+        const Customer& c = shownSuggestions_.at(i);
+        const QString full = c.name + QStringLiteral("  ") + c.mobileNumber;
+        const QFontMetrics metrics = b->fontMetrics();
+        // What the button adds around its text: the padding and the glyph.
+        const int chrome = b->sizeHint().width() - metrics.horizontalAdvance(b->text());
+        const QString shown = metrics.elidedText(full, Qt::ElideRight, std::max(0, width - chrome));
+        if (shown != b->text()) b->setText(shown);
+        b->setAccessibleName(full);
+    }
+}
+
+bool LaundryOrderDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == suggestions_ && event->type() == QEvent::Resize) fitSuggestions();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LaundryOrderDialog::chooseSuggestion(int index) {
@@ -547,6 +597,9 @@ void LaundryOrderDialog::chooseSuggestion(int index) {
 }
 
 void LaundryOrderDialog::rebuildAddOns() {
+    const QStringList labels = addOnTexts();
+    if (labels == shownAddOns_ && addOns_->layout()->count() == labels.size()) return;
+    shownAddOns_ = labels;
     clearLayout(addOns_->layout());
     const auto& list = form_.addOns();
     for (int i = 0; i < list.size(); ++i) {
@@ -564,16 +617,25 @@ void LaundryOrderDialog::rebuildAddOns() {
 }
 
 void LaundryOrderDialog::rebuildPreview() {
-    clearLayout(preview_->layout());
-    auto* heading = new QLabel(QStringLiteral("Pricing Preview"), preview_);
-    setTextStyle(heading, TextStyle::bodyMedium, 800);
-    preview_->layout()->addWidget(heading);
-    for (const QString& line : form_.previewLines()) {
-        auto* l = new QLabel(line, preview_);
-        l->setWordWrap(true);
-        setTextStyle(l, TextStyle::bodySmall, 500);
-        preview_->layout()->addWidget(l);
+    // Rebuilt only when a figure changed: a keystroke in the name or the
+    // phone leaves both as they are.
+    const QStringList lines = form_.previewLines();
+    if (lines != shownPreview_ || preview_->layout()->count() != lines.size() + 1) {
+        shownPreview_ = lines;
+        clearLayout(preview_->layout());
+        auto* heading = new QLabel(QStringLiteral("Pricing Preview"), preview_);
+        setTextStyle(heading, TextStyle::bodyMedium, 800);
+        preview_->layout()->addWidget(heading);
+        for (const QString& line : lines) {
+            auto* l = new QLabel(line, preview_);
+            l->setWordWrap(true);
+            setTextStyle(l, TextStyle::bodySmall, 500);
+            preview_->layout()->addWidget(l);
+        }
     }
+    const QStringList summary = summaryTexts();
+    if (summary == shownSummary_ && summary_->layout()->count() == summary.size()) return;
+    shownSummary_ = summary;
     clearLayout(summary_->layout());
     for (const auto& [label, amount] : form_.summaryRows()) {
         auto* row = new QWidget(summary_);

@@ -71,8 +71,14 @@ public:
     QStringList previewTexts() const;
     QStringList addOnTexts() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    // Cuts each suggestion's "name  number" with an ellipsis to the width the
+    // dialog has, so a long name never widens the dialog past its window.
+    void fitSuggestions();
     void refreshErrors();
     void rebuildSuggestions();
     void rebuildAddOns();
@@ -91,6 +97,11 @@ private:
     AppTextField* phone_ = nullptr;
     QWidget* suggestions_ = nullptr;
     QList<Customer> shownSuggestions_;
+    QList<AppButton*> suggestionButtons_;  // children of suggestions_, at most 3
+    // What the preview, the summary and the add-on chips show now.
+    QStringList shownPreview_;
+    QStringList shownSummary_;
+    QStringList shownAddOns_;
     QWidget* linked_ = nullptr;
     QCheckBox* saveAsNew_ = nullptr;
     QLabel* visits_ = nullptr;

@@ -61,10 +61,13 @@ QLabel* addDetailLine(QVBoxLayout* column, const QString& label, const QString& 
     auto* key = new QLabel(label);
     setTextStyle(key, TextStyle::bodyMedium, 700);
     key->setFixedWidth(110);
+    // A label longer than the column ("Pick-up / Delivery") wraps instead of being cut.
+    key->setWordWrap(true);
     key->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* shown = new QLabel(value);
     setTextStyle(shown, TextStyle::bodyMedium, 500);
     shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!name.isEmpty()) shown->setObjectName(name);
     row->addWidget(key);
