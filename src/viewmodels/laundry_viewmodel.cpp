@@ -1,6 +1,5 @@
 #include "viewmodels/laundry_viewmodel.h"
 
-#include "models/role_registry.h"
 #include "repositories/laundry_repository.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
@@ -16,15 +15,11 @@ LaundryViewModel::LaundryViewModel(LaundryRepository& repository, const Permissi
 }
 
 bool LaundryViewModel::canOperateLaundry() const {
-    if (!user_ || !user_->isSignedIn()) return false;
-    const QString role = RoleRegistry::normalize(user_->currentUserRole());
-    return role != QLatin1String("viewer") && role != QLatin1String("auditor");
+    return user_ && user_->isSignedIn() && user_->can(permission_keys::kOperateLaundry);
 }
 
 bool LaundryViewModel::canManageLaundrySetup() const {
-    if (!user_ || !user_->isSignedIn()) return false;
-    const QString role = RoleRegistry::normalize(user_->currentUserRole());
-    return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("manager");
+    return user_ && user_->isSignedIn() && user_->can(permission_keys::kManageLaundrySetup);
 }
 
 void LaundryViewModel::requireOperator() const {

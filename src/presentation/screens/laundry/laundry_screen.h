@@ -32,8 +32,9 @@ class ModalPanel;
 // stage board (header figures, one column per stage with its order cards);
 // narrower, five tabs of order lists. Staff move orders stage by stage or
 // cancel them, print claim stubs and receipts, and open the laundry tools.
-// Who may operate and who may manage the set-up is the view model's answer;
-// viewers and auditors see the board and the details only.
+// Who may operate and who may manage the set-up is the view model's answer
+// (the "laundry.operate" and "laundry.manage_setup" keys); anyone without the
+// first (by default viewers and auditors) sees the board and the details only.
 //
 // The screen loads once shown and rebuilds once a minute (minuteTick), so a
 // completed order leaves the board at its auto-remove time without a reload.
