@@ -118,6 +118,11 @@ QList<LaundryOrder> LaundryViewModel::orderHistory(int offset, int limit) {
     return repository_.getOrderHistory(offset, limit);
 }
 
+LaundryHistoryPage LaundryViewModel::orderHistoryPage(LaundryHistoryGroup group,
+                                                      const std::optional<LaundryHistoryCursor>& after, int limit) {
+    return repository_.getOrderHistoryPage(group, after, limit);
+}
+
 QList<LaundryRecipeItem> LaundryViewModel::getRecipe(const QString& ownerId) { return repository_.getRecipe(ownerId); }
 
 QList<LaundrySmsLog> LaundryViewModel::getSmsLogs(const QString& orderId) { return repository_.getSmsLogs(orderId); }

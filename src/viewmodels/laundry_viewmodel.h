@@ -62,6 +62,10 @@ public:
     std::optional<QString> updateOrderStatus(const QString& id, const QString& status);
     // A page of the order history, newest first (not kept).
     QList<LaundryOrder> orderHistory(int offset, int limit);
+    // A page of the completed or the cancelled orders (not kept), as the
+    // repository's getOrderHistoryPage.
+    LaundryHistoryPage orderHistoryPage(LaundryHistoryGroup group, const std::optional<LaundryHistoryCursor>& after,
+                                        int limit);
 
     // The repository's reads, nothing cached.
     QList<LaundryRecipeItem> getRecipe(const QString& ownerId);
