@@ -7,7 +7,8 @@
 // recipe's priced supplies) under 5 ms; the view model's load (services, supplies with their branch
 // stock, the board's open and recent orders, today's figures summed by the
 // database, the SMS settings) and today's report alone under 200 ms; a stage
-// move into washing with its recipe deduction from the branch under 20 ms.
+// move into washing with its recipe deduction from the branch under 20 ms; a
+// page of the history sheet under 10 ms however deep.
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -223,3 +224,25 @@ static void BM_LaundryTicketCompose(benchmark::State& state) {
     state.counters["visits"] = visits;
 }
 BENCHMARK(BM_LaundryTicketCompose)->Unit(benchmark::kMillisecond);
+
+// One page (50 orders) of the history sheet: /0 the newest completed, /1 the
+// completed after 20,000 already listed, /2 the newest cancelled (one order
+// in fifty), /3 the cancelled after 800 listed. Keyset paging: a deep page
+// costs what the first one does.
+static void BM_LaundryHistoryPage(benchmark::State& state) {
+    LaundryShop& s = shop();
+    const bool completed = state.range(0) < 2;
+    const LaundryHistoryGroup group = completed ? LaundryHistoryGroup::completed : LaundryHistoryGroup::cancelled;
+    const int skip = state.range(0) == 1 ? 20000 : (state.range(0) == 3 ? 800 : 0);
+    std::optional<LaundryHistoryCursor> after;
+    for (int listed = 0; listed < skip; listed += 50) after = s.repo->getOrderHistoryPage(group, after, 50).next;
+    std::size_t read = 0;
+    for (auto _ : state) {
+        const LaundryHistoryPage page = s.repo->getOrderHistoryPage(group, after, 50);
+        read = page.orders.size();
+        benchmark::DoNotOptimize(page);
+    }
+    state.counters["stored"] = kOrders;
+    state.counters["read"] = double(read);
+}
+BENCHMARK(BM_LaundryHistoryPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -1068,6 +1068,13 @@ void QuorvelPosApp::registerLaundryScreen() {
         hooks.compactCard = [orderContext](LaundryScreen& screen, const LaundryOrder& order, QWidget* parent) {
             return new LaundryCompactOrderCard(orderContext(screen), order, parent);
         };
+        hooks.orderMenu = [orderContext](LaundryScreen& screen, const LaundryOrder& order, const QString& key) {
+            handleLaundryOrderMenu(&screen, orderContext(screen), order, key);
+        };
+        hooks.canSendSms = [auth] {
+            return auth->isModuleEnabled(QStringLiteral("laundry_sms_alerts")) ||
+                   auth->isModuleEnabled(QStringLiteral("messenger_sms_alerts"));
+        };
         hooks.openSmsSettings = [orderContext](LaundryScreen& screen) {
             showLaundrySmsSettings(&screen, orderContext(screen));
         };

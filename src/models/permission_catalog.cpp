@@ -55,6 +55,8 @@ constexpr PermissionDefinition kCatalog[] = {
     {"shift.approve_cash_in", "Approve Cash In", true},
     {"shift.approve_cash_out", "Approve Cash Out", true},
     {"shift.override_short_over", "Override Short / Over", true},
+    {"laundry.operate", "Operate Laundry", true},
+    {"laundry.manage_setup", "Manage Laundry Setup", true},
 };
 
 }  // namespace

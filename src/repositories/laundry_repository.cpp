@@ -345,6 +345,39 @@ QList<LaundryOrder> LaundryRepository::getOrderHistory(int offset, int limit) {
                           {std::max(0, limit), std::max(0, offset)}));
 }
 
+LaundryHistoryPage LaundryRepository::getOrderHistoryPage(LaundryHistoryGroup group,
+                                                          const std::optional<LaundryHistoryCursor>& after, int limit) {
+    const int size = std::max(1, limit);
+    QString sql = QStringLiteral("SELECT rowid AS history_row, * FROM laundry_orders WHERE ");
+    // Completed orders are most of the table: the created-time index is read
+    // in order and the status checked per row ("+" keeps the planner off the
+    // status indexes, which would sort them all). Cancelled ones are read in
+    // order from the index of status and created time.
+    sql += group == LaundryHistoryGroup::completed ? QStringLiteral("+status IN ('completed', 'claimed')")
+                                                   : QStringLiteral("status = 'cancelled'");
+    QVariantList args;
+    if (after) {
+        // The first term lets the index start at the cursor; the second skips
+        // the orders of the cursor's own time already listed.
+        sql += QStringLiteral(" AND created_at <= ? AND (created_at < ? OR rowid < ?)");
+        args << after->createdAt << after->createdAt << after->row;
+    }
+    // One row past the page says whether another page follows.
+    sql += QStringLiteral(" ORDER BY created_at DESC, rowid DESC LIMIT ?");
+    args << size + 1;
+    const auto rows = deps_.db.rawQuery(sql, args);
+    LaundryHistoryPage page;
+    const int shown = std::min<int>(size, static_cast<int>(rows.size()));
+    page.orders.reserve(shown);
+    for (int i = 0; i < shown; ++i) page.orders.append(LaundryOrder::fromMap(rows.at(i)));
+    if (rows.size() > size) {
+        const QVariantMap& last = rows.at(shown - 1);
+        page.next = LaundryHistoryCursor{last.value(QStringLiteral("created_at")).toString(),
+                                         last.value(QStringLiteral("history_row")).toLongLong()};
+    }
+    return page;
+}
+
 std::optional<LaundryOrder> LaundryRepository::getOrder(const QString& id) {
     const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM laundry_orders WHERE id = ? LIMIT 1"), {id});
     if (rows.isEmpty()) return std::nullopt;

@@ -18,6 +18,27 @@ class AppError;
 class Clock;
 class LaundryBranchStock;
 
+// The two parts of the order history read a page at a time.
+enum class LaundryHistoryGroup {
+    completed,  // stored "completed" or "claimed"
+    cancelled,  // stored "cancelled"
+};
+
+// Where a history page ended: the last order's created time and row, so the
+// next page starts right after it however many orders share that time.
+struct LaundryHistoryCursor {
+    QString createdAt;
+    qint64 row = 0;
+    bool operator==(const LaundryHistoryCursor&) const = default;
+};
+
+// One page of the history, newest first; `next` is where the following page
+// starts, none when this one reached the oldest order.
+struct LaundryHistoryPage {
+    QList<LaundryOrder> orders;
+    std::optional<LaundryHistoryCursor> next;
+};
+
 // The SQL of the laundry module: services, supplies with this terminal's
 // branch stock, recipes, SMS settings and history, today's figures, and the
 // orders with their stage moves. A move into "washing" or "ready" takes that
@@ -96,6 +117,12 @@ public:
     QList<LaundryOrder> getBoardOrders(int recentMinutes = 0);
     // A page of every order, newest first.
     QList<LaundryOrder> getOrderHistory(int offset, int limit);
+    // Up to `limit` orders of the group (at least 1), newest created first,
+    // starting after `after` (none: the newest). Keyset paging over the
+    // created-time index: a deep page costs what the first one does, and an
+    // order stored meanwhile neither repeats nor shifts the pages.
+    LaundryHistoryPage getOrderHistoryPage(LaundryHistoryGroup group, const std::optional<LaundryHistoryCursor>& after,
+                                           int limit);
     // One order, as stored.
     std::optional<LaundryOrder> getOrder(const QString& id);
 

@@ -31,6 +31,11 @@ inline const QString kDeleteProduct = QStringLiteral("inventory.delete_product")
 inline const QString kViewCost = QStringLiteral("financial.view_cost");
 inline const QString kAdjustInventory = QStringLiteral("inventory.adjust");
 inline const QString kManageSettings = QStringLiteral("admin.manage_settings");
+// Working on laundry orders (taking, moving, paying, printing them) and
+// changing the laundry set-up (services, supplies and their stock, the board
+// settings, the sample set-up and the reset).
+inline const QString kOperateLaundry = QStringLiteral("laundry.operate");
+inline const QString kManageLaundrySetup = QStringLiteral("laundry.manage_setup");
 }  // namespace permission_keys
 
 // Whether the signed-in user may change the store's settings: an owner or an

@@ -17,7 +17,7 @@ class AuditTrailService;
 class CredentialHasher;
 class FailedAttemptThrottle;
 
-// Permission key -> allowed; maps built here hold all 50 keys.
+// Permission key -> allowed; maps built here hold all 52 keys.
 using PermissionMap = QMap<QString, bool>;
 
 // What a user may do: role grants, per-user overrides, branch scope and
@@ -30,7 +30,7 @@ public:
     // Throttles manager-PIN approvals (shared with sign-in when the caller wants).
     void setThrottle(FailedAttemptThrottle* throttle) { throttle_ = throttle; }
 
-    static const QStringList& permissionKeys();  // the 50 keys in their fixed order
+    static const QStringList& permissionKeys();  // the 52 keys in their fixed order
     static QString permissionLabel(const QString& key);
     static QString permissionGroup(const QString& key);
     static PermissionMap emptyMap();

@@ -1,6 +1,5 @@
 #include "viewmodels/laundry_viewmodel.h"
 
-#include "models/role_registry.h"
 #include "repositories/laundry_repository.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
@@ -16,15 +15,11 @@ LaundryViewModel::LaundryViewModel(LaundryRepository& repository, const Permissi
 }
 
 bool LaundryViewModel::canOperateLaundry() const {
-    if (!user_ || !user_->isSignedIn()) return false;
-    const QString role = RoleRegistry::normalize(user_->currentUserRole());
-    return role != QLatin1String("viewer") && role != QLatin1String("auditor");
+    return user_ && user_->isSignedIn() && user_->can(permission_keys::kOperateLaundry);
 }
 
 bool LaundryViewModel::canManageLaundrySetup() const {
-    if (!user_ || !user_->isSignedIn()) return false;
-    const QString role = RoleRegistry::normalize(user_->currentUserRole());
-    return role == QLatin1String("owner") || role == QLatin1String("admin") || role == QLatin1String("manager");
+    return user_ && user_->isSignedIn() && user_->can(permission_keys::kManageLaundrySetup);
 }
 
 void LaundryViewModel::requireOperator() const {
@@ -121,6 +116,11 @@ std::optional<QString> LaundryViewModel::updateOrderStatus(const QString& id, co
 
 QList<LaundryOrder> LaundryViewModel::orderHistory(int offset, int limit) {
     return repository_.getOrderHistory(offset, limit);
+}
+
+LaundryHistoryPage LaundryViewModel::orderHistoryPage(LaundryHistoryGroup group,
+                                                      const std::optional<LaundryHistoryCursor>& after, int limit) {
+    return repository_.getOrderHistoryPage(group, after, limit);
 }
 
 QList<LaundryRecipeItem> LaundryViewModel::getRecipe(const QString& ownerId) { return repository_.getRecipe(ownerId); }

@@ -20,10 +20,11 @@ class PermissionChecker;
 // supplies (with this terminal's branch stock), the orders of the stage
 // board, today's figures and the SMS settings, and the changes made to them.
 //
-// Orders, stage moves and payments need a signed-in user whose role may
-// operate the laundry (every role but viewer and auditor); set-up changes
-// (supply stock, recipes) an owner, admin or manager, or the matching
-// catalogue right. With nobody signed in everything is refused.
+// Orders, stage moves and payments need a signed-in user holding
+// "laundry.operate"; set-up changes "laundry.manage_setup" (recipes and
+// supply adjustments also take the matching catalogue right). The keys are
+// the permission checker's answer, never the role's name; with nobody signed
+// in everything is refused.
 //
 // A change reloads what it touched at once and bumps the refresh signal as
 // this view model's own revision; other revisions reload everything once
@@ -45,7 +46,7 @@ public:
     bool isLoading() const { return isLoading_; }
     bool isDisposed() const { return disposed_; }
 
-    // The role rules above.
+    // The permission rules above.
     bool canOperateLaundry() const;
     bool canManageLaundrySetup() const;
 
@@ -61,6 +62,10 @@ public:
     std::optional<QString> updateOrderStatus(const QString& id, const QString& status);
     // A page of the order history, newest first (not kept).
     QList<LaundryOrder> orderHistory(int offset, int limit);
+    // A page of the completed or the cancelled orders (not kept), as the
+    // repository's getOrderHistoryPage.
+    LaundryHistoryPage orderHistoryPage(LaundryHistoryGroup group, const std::optional<LaundryHistoryCursor>& after,
+                                        int limit);
 
     // The repository's reads, nothing cached.
     QList<LaundryRecipeItem> getRecipe(const QString& ownerId);
@@ -105,7 +110,7 @@ private:
 public:
     // A load has completed at least once.
     bool isLoaded() const { return loaded_; }
-    // ---- set-up: an owner, admin or manager signed in ----------------------------
+    // ---- set-up: a signed-in user holding "laundry.manage_setup" -----------------
 
     static constexpr const char* kStockUpdateFailed =
         "Cannot update supply stock right now. Check the quantity and try again.";

@@ -93,27 +93,30 @@ TEST(RoleSchemaTest, DefaultGrantsOfTheSystemRoles) {
         std::vector<const char*> granted;
         std::vector<const char*> refused;
     };
+    // Every role but the auditor and the viewer operates the laundry; of the
+    // roles with stored grants only the manager manages its set-up.
     const std::vector<Case> cases{
-        {"owner", kAllSeeded, {"admin.backup_restore", "shift.override_short_over"}, {}},
-        {"admin", kAllSeeded, {"admin.manage_roles", "sales.create"}, {}},
+        {"owner", kAllSeeded, {"admin.backup_restore", "shift.override_short_over", "laundry.manage_setup"}, {}},
+        {"admin", kAllSeeded, {"admin.manage_roles", "sales.create", "laundry.operate"}, {}},
         {"manager",
-         28,
-         {"sales.create", "compliance.void", "shift.override_short_over", "inventory.adjust"},
+         30,
+         {"sales.create", "compliance.void", "shift.override_short_over", "inventory.adjust", "laundry.operate",
+          "laundry.manage_setup"},
          {"admin.manage_users", "inventory.add_product", "financial.view_profit", "compliance.edit_bir_profile"}},
         {"cashier",
-         10,
-         {"sales.create", "compliance.reprint_receipt", "printer.setup", "cash_drawer.open"},
-         {"sales.apply_discount", "compliance.void", "financial.view_sales"}},
-        {"staff", 10, {"shift.open", "shift.close"}, {"compliance.refund"}},
+         11,
+         {"sales.create", "compliance.reprint_receipt", "printer.setup", "cash_drawer.open", "laundry.operate"},
+         {"sales.apply_discount", "compliance.void", "financial.view_sales", "laundry.manage_setup"}},
+        {"staff", 11, {"shift.open", "shift.close", "laundry.operate"}, {"compliance.refund", "laundry.manage_setup"}},
         {"auditor",
          9,
          {"financial.view_ledger", "compliance.export_audit", "compliance.x_reading"},
-         {"compliance.z_reading", "sales.create"}},
-        {"viewer", 1, {"financial.view_sales"}, {"printer.setup"}},
-        {"queue_counter", 1, {"financial.view_sales"}, {"sales.create"}},
-        {"laundry_cashier", 1, {"printer.setup"}, {"sales.create"}},
-        {"kitchen", 1, {"printer.setup"}, {"financial.view_sales"}},
-        {"order_display", 1, {"printer.setup"}, {"shift.open"}},
+         {"compliance.z_reading", "sales.create", "laundry.operate", "laundry.manage_setup"}},
+        {"viewer", 1, {"financial.view_sales"}, {"printer.setup", "laundry.operate", "laundry.manage_setup"}},
+        {"queue_counter", 2, {"financial.view_sales", "laundry.operate"}, {"sales.create", "laundry.manage_setup"}},
+        {"laundry_cashier", 2, {"printer.setup", "laundry.operate"}, {"sales.create", "laundry.manage_setup"}},
+        {"kitchen", 2, {"printer.setup", "laundry.operate"}, {"financial.view_sales", "laundry.manage_setup"}},
+        {"order_display", 2, {"printer.setup", "laundry.operate"}, {"shift.open", "laundry.manage_setup"}},
     };
     for (const auto& c : cases) {
         const QString role = QString::fromLatin1(c.role);
@@ -163,6 +166,64 @@ TEST(RoleSchemaTest, MissingSeedRowsComeBackWithTheirDefaults) {
               QStringLiteral("Auditor"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM approval_settings")).toInt(), 8);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), expectedGrantRows());
+}
+
+// A file made before the laundry keys joined the catalogue: its roles gain
+// the keys' default grants on the next run, and every grant an owner set,
+// before or after, keeps its value.
+TEST(RoleSchemaTest, AnOlderFileGainsTheLaundryGrantsAndKeepsEditedOnes) {
+    test::ScratchSchemaDb scratch;
+    SqlRunner& db = scratch.db();
+    schema::ensureRolePermissionSchema(db);
+    db.exec(QStringLiteral("DELETE FROM role_permissions WHERE permission_id LIKE 'laundry.%'"));
+    db.exec(QStringLiteral("DELETE FROM permissions WHERE id LIKE 'laundry.%'"));
+    db.exec(
+        QStringLiteral("UPDATE role_permissions SET allowed = 0 WHERE role_id = 'cashier' AND "
+                       "permission_id = 'sales.create'"));
+    // A grant the file already holds (a role saved with every key, then restored here).
+    db.exec(QStringLiteral("INSERT INTO role_permissions VALUES ('kitchen', 'laundry.operate', 0)"));
+    db.exec(QStringLiteral("INSERT INTO roles VALUES ('r-1', 'Barista', 'barista', 0, 1, 't', 't')"));
+    db.exec(QStringLiteral("INSERT INTO role_permissions VALUES ('r-1', 'sales.create', 1)"));
+
+    schema::ensureRolePermissionSchema(db);
+
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM permissions WHERE id = 'laundry.operate'")).toString(),
+              QStringLiteral("Operate Laundry"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT module FROM permissions WHERE id = 'laundry.manage_setup'")).toString(),
+              QStringLiteral("laundry"));
+    struct Grants {
+        const char* role;
+        int operate, manage;
+    };
+    const Grants expected[] = {{"owner", 1, 1},   {"admin", 1, 1},         {"manager", 1, 1},
+                               {"cashier", 1, 0}, {"staff", 1, 0},         {"laundry_cashier", 1, 0},
+                               {"kitchen", 0, 0}, {"order_display", 1, 0}, {"queue_counter", 1, 0},
+                               {"auditor", 0, 0}, {"viewer", 0, 0}};
+    for (const Grants& g : expected) {
+        const QString role = QString::fromLatin1(g.role);
+        EXPECT_EQ(grant(db, role, QStringLiteral("laundry.operate")), g.operate) << g.role;
+        EXPECT_EQ(grant(db, role, QStringLiteral("laundry.manage_setup")), g.manage) << g.role;
+    }
+    EXPECT_EQ(grant(db, QStringLiteral("cashier"), QStringLiteral("sales.create")), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM role_permissions")).toInt(), expectedGrantRows() + 1);
+    EXPECT_EQ(grant(db, QStringLiteral("r-1"), QStringLiteral("laundry.operate")), -1);
+
+    // An owner's later revocation stays revoked.
+    db.exec(
+        QStringLiteral("UPDATE role_permissions SET allowed = 0 WHERE role_id = 'cashier' AND "
+                       "permission_id = 'laundry.operate'"));
+    schema::ensureRolePermissionSchema(db);
+    EXPECT_EQ(grant(db, QStringLiteral("cashier"), QStringLiteral("laundry.operate")), 0);
+}
+
+TEST(RoleSchemaTest, DefaultGrantsAnswerForSystemRolesOnly) {
+    EXPECT_TRUE(schema::isDefaultRoleGrant(QStringLiteral("owner"), QStringLiteral("laundry.manage_setup")));
+    EXPECT_TRUE(schema::isDefaultRoleGrant(QStringLiteral("laundry_cashier"), QStringLiteral("laundry.operate")));
+    EXPECT_FALSE(schema::isDefaultRoleGrant(QStringLiteral("laundry_cashier"), QStringLiteral("sales.create")));
+    EXPECT_FALSE(schema::isDefaultRoleGrant(QStringLiteral("barista"), QStringLiteral("laundry.operate")));
+    // Keys outside the seed are granted to nobody, the owner included.
+    EXPECT_FALSE(schema::isDefaultRoleGrant(QStringLiteral("owner"), QStringLiteral("supplier_ledger.view")));
+    EXPECT_FALSE(schema::isDefaultRoleGrant(QStringLiteral("owner"), QStringLiteral("laundry.unknown")));
 }
 
 TEST(RoleSchemaTest, SystemRoleNameComesBack) {

@@ -379,6 +379,57 @@ TEST(LaundryRepository, TheBoardReadsOpenAndRecentOrders) {
     EXPECT_EQ(f.laundry->getOrderHistory(4, 10).size(), 2);
 }
 
+// The history's pages: each group newest first, every order once across the
+// pages however many share a created time, and none of another group.
+TEST(LaundryRepository, HistoryPagesWalkEachGroupOnce) {
+    LaundryFixture f;
+    QStringList completedIds, cancelledIds;
+    for (int i = 0; i < 23; ++i) {
+        // Three orders to a minute: pages must split runs of equal times.
+        const QString at = QStringLiteral("2026-02-01T08:%1:00.000").arg(i / 3, 2, 10, QLatin1Char('0'));
+        const QString status = i % 5 == 0 ? "cancelled" : (i % 5 == 1 ? "washing" : (i % 2 ? "claimed" : "completed"));
+        const QString id = QStringLiteral("o%1").arg(i, 2, 10, QLatin1Char('0'));
+        f.row("laundry_orders", {{"id", id}, {"order_number", id}, {"created_at", at}, {"status", status}});
+        if (status == "cancelled")
+            cancelledIds.prepend(id);
+        else if (status != "washing")
+            completedIds.prepend(id);
+    }
+    const auto walk = [&](LaundryHistoryGroup group, int size, int* pages) {
+        QStringList ids;
+        std::optional<LaundryHistoryCursor> after;
+        *pages = 0;
+        do {
+            const LaundryHistoryPage page = f.laundry->getOrderHistoryPage(group, after, size);
+            EXPECT_LE(page.orders.size(), std::max(1, size));
+            for (const LaundryOrder& o : page.orders) ids << o.id;
+            after = page.next;
+            ++*pages;
+        } while (after && *pages < 100);
+        return ids;
+    };
+    struct Case {
+        LaundryHistoryGroup group;
+        int size;
+        int pages;
+    };
+    for (const Case& c : {Case{LaundryHistoryGroup::completed, 4, 4}, Case{LaundryHistoryGroup::completed, 14, 1},
+                          Case{LaundryHistoryGroup::completed, 13, 1}, Case{LaundryHistoryGroup::completed, 12, 2},
+                          Case{LaundryHistoryGroup::cancelled, 2, 3}, Case{LaundryHistoryGroup::cancelled, 0, 5}}) {
+        SCOPED_TRACE(c.size);
+        int pages = 0;
+        const QStringList expected = c.group == LaundryHistoryGroup::completed ? completedIds : cancelledIds;
+        EXPECT_EQ(walk(c.group, c.size, &pages), expected);
+        EXPECT_EQ(pages, c.pages);
+    }
+    // An order stored after the first page neither repeats nor shifts the next.
+    const LaundryHistoryPage first = f.laundry->getOrderHistoryPage(LaundryHistoryGroup::completed, std::nullopt, 5);
+    f.row("laundry_orders",
+          {{"id", "new"}, {"order_number", "new"}, {"created_at", "2026-03-01T08:00:00.000"}, {"status", "completed"}});
+    const LaundryHistoryPage second = f.laundry->getOrderHistoryPage(LaundryHistoryGroup::completed, first.next, 5);
+    EXPECT_EQ(second.orders.value(0).id, completedIds.value(5));
+}
+
 TEST(LaundryRepository, AdjustSupplyMovesTheBranchStock) {
     LaundryFixture f;
     f.addSupply("soap", "Soap", "ml", 5);

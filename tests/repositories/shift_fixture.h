@@ -16,6 +16,7 @@
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
 #include "support/auth_fixture.h"
+#include "support/role_default_user.h"
 #include "support/temp_app_data.h"
 #include "utils/service_support.h"
 
@@ -34,15 +35,9 @@ struct ShiftSale {
     std::optional<QString> terminalId;  // none: NULL
 };
 
-// Who the drawer policy and the drawer test are checked against.
-struct DrawerUser : PermissionChecker {
-    QString id = QStringLiteral("u-owner"), name = QStringLiteral("Olive Owner"), role = QStringLiteral("owner");
-    QSet<QString> rights;
-    bool can(const QString& key) const override { return rights.contains(key); }
-    QString currentUserId() const override { return id; }
-    QString currentUserName() const override { return name; }
-    QString currentUserRole() const override { return role; }
-};
+// Who the drawer policy, the drawer test and the laundry views are checked
+// against: Olive (owner) unless a test says otherwise.
+using DrawerUser = RoleDefaultUser;
 
 struct ShiftFixture {
     ShiftFixture() {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScrollArea>
 
 #include "presentation/screens/laundry/laundry_screen.h"
 #include "repositories/laundry_fixture.h"
@@ -61,6 +62,34 @@ struct Shop : test::LaundryFixture {
                 if (QString::fromLatin1(stages[i]) == stage) break;
             }
         }
+        // An older history past the board: a page and more of collected
+        // orders and one cancelled.
+        for (int i = 0; i < 56; ++i) {
+            const QString n = QStringLiteral("L-%1").arg(i + 100, 5, 10, QLatin1Char('0'));
+            row("laundry_orders",
+                {{"id", "old-" + n},
+                 {"order_number", n},
+                 {"customer_name", QString::fromLatin1(names[i % 7])},
+                 {"service_id", "s1"},
+                 {"service_name", wash.name},
+                 {"quantity", 4 + i % 3},
+                 {"total", 240},
+                 {"paid_amount", 240},
+                 {"payment_status", "paid"},
+                 {"status", i % 4 ? "claimed" : "completed"},
+                 {"created_at", QStringLiteral("2026-02-%1T09:00:00.000").arg(1 + i / 2, 2, 10, QLatin1Char('0'))},
+                 {"completed_at", QStringLiteral("2026-02-%1T17:00:00.000").arg(1 + i / 2, 2, 10, QLatin1Char('0'))}});
+        }
+        row("laundry_orders", {{"id", "old-cancelled"},
+                               {"order_number", "L-00099"},
+                               {"customer_name", "Ivy Sy"},
+                               {"service_id", "s1"},
+                               {"service_name", wash.name},
+                               {"quantity", 2},
+                               {"total", 120},
+                               {"balance", 120},
+                               {"status", "cancelled"},
+                               {"created_at", "2026-02-28T10:00:00.000"}});
         shifts.loadForUser(user());
         shifts.openShift("Morning float", user(), 1500);
     }
@@ -109,8 +138,16 @@ void renderLaundryShots(const QString& folder, const QString& suffix) {
         screen->openMonitoringSheet();
         save(host, folder, QStringLiteral("laundry-monitoring"), size, suffix);
         closePanels(host);
-        screen->openHistorySheet();
+        ModalPanel* history = screen->openHistorySheet();
         save(host, folder, QStringLiteral("laundry-history"), size, suffix);
+        // Further down: the painted history with "Load More", and the cancelled orders.
+        settle();
+        if (auto* done = history->findChild<QWidget*>(QStringLiteral("laundryHistoryCompletedMore"))) {
+            QWidget* w = done->parentWidget();
+            while (w && !qobject_cast<QScrollArea*>(w)) w = w->parentWidget();
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(done, 0, 260);
+        }
+        save(host, folder, QStringLiteral("laundry-history-older"), size, suffix);
         closePanels(host);
         screen->openBoardSettings();
         save(host, folder, QStringLiteral("laundry-board-settings"), size, suffix);

@@ -27,9 +27,10 @@ int granted(const PermissionMap& m) { return static_cast<int>(std::count(m.begin
 
 TEST(RolePermissionServiceTest, EffectivePermissionsCombineRoleAndOverrides) {
     AuthFixture f;
-    EXPECT_EQ(RolePermissionService::permissionKeys().size(), 50);
+    EXPECT_EQ(RolePermissionService::permissionKeys().size(), 52);
     EXPECT_EQ(RolePermissionService::permissionLabel("supplier_ledger.view"), "View Supplier Ledger");
     EXPECT_EQ(RolePermissionService::permissionLabel("admin.backup_restore"), "Backup / Restore");
+    EXPECT_EQ(RolePermissionService::permissionLabel("laundry.manage_setup"), "Manage Laundry Setup");
     test::putRole(f.db, "cashier", {"sales.create", "shift.open"});
     test::putRole(f.db, "viewer", {"financial.view_sales"}, {"inventory.adjust"});
     f.db.execute(

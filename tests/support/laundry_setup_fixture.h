@@ -8,6 +8,7 @@
 #include "services/laundry_branch_stock_service.h"
 #include "services/module_branch_inventory_service.h"
 #include "support/recording_audit_trail.h"
+#include "support/role_default_user.h"
 #include "support/table_rows.h"
 #include "support/temp_app_data.h"
 #include "viewmodels/laundry_viewmodel.h"
@@ -19,13 +20,7 @@ namespace qpos::test {
 // the view model with Olive (owner) signed in. No branch, service or supply
 // until a test adds them.
 struct LaundrySetupFixture {
-    struct SetupUser : PermissionChecker {
-        QString id = QStringLiteral("u-owner"), name = QStringLiteral("Olive Owner"), role = QStringLiteral("owner");
-        bool can(const QString&) const override { return false; }
-        QString currentUserId() const override { return id; }
-        QString currentUserName() const override { return name; }
-        QString currentUserRole() const override { return role; }
-    };
+    using SetupUser = RoleDefaultUser;
 
     LaundrySetupFixture() {
         db.repairSchema();

@@ -34,6 +34,7 @@ set(QPOS_TEST_SUPPORT_domain
   coffee_fixture.h
   backend_login_rig.h
   laundry_setup_fixture.h
+  role_default_user.h
   fake_video_player.h)
 set(QPOS_TEST_SUPPORT_ui
   pos_flow_fixture.cpp pos_flow_fixture.h

@@ -375,8 +375,10 @@ void ensureLaundryRecipeUsageColumns(SqlRunner& db) {
                 {variant.isNull() ? QStringLiteral("") : variant, basis, stage, row.value(QStringLiteral("id"))});
     }
     // The reads of the laundry board, today's figures, the stage deduction's
-    // repeat check and a recipe's rows.
+    // repeat check and a recipe's rows; the history pages of one status (the
+    // cancelled orders, few among many) in created-time order.
     run(db, {"CREATE INDEX IF NOT EXISTS idx_laundry_orders_created ON laundry_orders(created_at)",
+             "CREATE INDEX IF NOT EXISTS idx_laundry_orders_status_created ON laundry_orders(status, created_at)",
              "CREATE INDEX IF NOT EXISTS idx_laundry_orders_status ON laundry_orders(status, completed_at)",
              "CREATE INDEX IF NOT EXISTS idx_laundry_orders_owing ON laundry_orders(payment_status, status)",
              "CREATE INDEX IF NOT EXISTS idx_laundry_orders_kept ON laundry_orders(keep_on_board) "

@@ -70,23 +70,29 @@ struct SystemRole {
 };
 
 // The system roles in their stored order, each with its default grants.
+// Every role but the auditor and the viewer works on laundry orders, and the
+// manager also manages the laundry set-up (owner and admin hold every key).
 const std::vector<SystemRole>& systemRoles() {
     static const std::vector<SystemRole> roles = [] {
         auto set = [](const QStringList& keys) { return QSet<QString>(keys.begin(), keys.end()); };
-        const QSet<QString> printer{QStringLiteral("printer.setup")};
-        const QSet<QString> viewSales{QStringLiteral("financial.view_sales")};
+        const QString operateLaundry = QStringLiteral("laundry.operate");
+        const QString manageLaundry = QStringLiteral("laundry.manage_setup");
+        const QString printer = QStringLiteral("printer.setup");
+        const QString viewSales = QStringLiteral("financial.view_sales");
         return std::vector<SystemRole>{
             {QStringLiteral("owner"), QStringLiteral("Owner"), true, {}},
             {QStringLiteral("admin"), QStringLiteral("Admin"), true, {}},
-            {QStringLiteral("manager"), QStringLiteral("Manager"), false, set(managerSet())},
-            {QStringLiteral("cashier"), QStringLiteral("Cashier"), false, set(cashierSet())},
+            {QStringLiteral("manager"), QStringLiteral("Manager"), false,
+             set(managerSet() << operateLaundry << manageLaundry)},
+            {QStringLiteral("cashier"), QStringLiteral("Cashier"), false,
+             set(cashierSet() + QStringList{operateLaundry})},
             {QStringLiteral("auditor"), QStringLiteral("Auditor"), false, set(auditorSet())},
-            {QStringLiteral("viewer"), QStringLiteral("Viewer"), false, viewSales},
-            {QStringLiteral("laundry_cashier"), QStringLiteral("Laundry Cashier"), false, printer},
-            {QStringLiteral("staff"), QStringLiteral("Staff"), false, set(cashierSet())},
-            {QStringLiteral("kitchen"), QStringLiteral("Kitchen"), false, printer},
-            {QStringLiteral("order_display"), QStringLiteral("Order Display"), false, printer},
-            {QStringLiteral("queue_counter"), QStringLiteral("Queue Counter"), false, viewSales},
+            {QStringLiteral("viewer"), QStringLiteral("Viewer"), false, {viewSales}},
+            {QStringLiteral("laundry_cashier"), QStringLiteral("Laundry Cashier"), false, {printer, operateLaundry}},
+            {QStringLiteral("staff"), QStringLiteral("Staff"), false, set(cashierSet() + QStringList{operateLaundry})},
+            {QStringLiteral("kitchen"), QStringLiteral("Kitchen"), false, {printer, operateLaundry}},
+            {QStringLiteral("order_display"), QStringLiteral("Order Display"), false, {printer, operateLaundry}},
+            {QStringLiteral("queue_counter"), QStringLiteral("Queue Counter"), false, {viewSales, operateLaundry}},
         };
     }();
     return roles;
@@ -166,6 +172,14 @@ int presentIds(SqlRunner& db, const QString& table, const QString& column, const
 }
 
 }  // namespace
+
+bool isDefaultRoleGrant(const QString& roleCode, const QString& key) {
+    const SystemRole* role = findSystemRole(roleCode);
+    if (!role) return false;
+    const bool seeded = std::any_of(seededPermissions().begin(), seededPermissions().end(),
+                                    [&](const PermissionDefinition& p) { return key == QLatin1String(p.key); });
+    return seeded && (role->allKeys || role->defaults.contains(key));
+}
 
 void ensureUserMetadataColumns(SqlRunner& db) {
     addColumns(db, "users",
@@ -328,8 +342,7 @@ void ensureRolePermissionSchema(SqlRunner& db) {
         for (const auto& role : systemRoles()) {
             for (const auto& p : seededPermissions()) {
                 const QString key = QString::fromLatin1(p.key);
-                const bool allowed = role.allKeys || role.defaults.contains(key);
-                rows.append({role.code, key, allowed ? 1 : 0});
+                rows.append({role.code, key, isDefaultRoleGrant(role.code, key) ? 1 : 0});
             }
         }
         insertOrIgnoreRows(db, QStringLiteral("role_permissions"),

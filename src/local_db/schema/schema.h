@@ -5,6 +5,8 @@
 // PRAGMA table_info shows it missing, so each step can run any number of
 // times on the same file. The steps of one table family live in one file.
 
+class QString;
+
 namespace qpos {
 class SqlRunner;
 }
@@ -12,7 +14,7 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "54";
+inline constexpr const char* kSchemaRevision = "55";
 
 // ---- Shared table definitions -------------------------------------------
 // The column lists of the base tables that later steps also create when they
@@ -107,7 +109,14 @@ void ensureElectronicsSchema(SqlRunner& db);
 
 // role_schema.cpp: roles, permissions and user metadata.
 void ensureUserMetadataColumns(SqlRunner& db);
+// Seeds the catalogue, the system roles and a grant row of every system role
+// for every seeded key. A key the file has no row for (one added to the
+// catalogue after the file was made) gets its default grant; a row that is
+// there, as an owner edited it, keeps its value.
 void ensureRolePermissionSchema(SqlRunner& db);
+// Whether the seed grants the system role (by its stored code) the seeded
+// catalogue key; false for any other role or key.
+bool isDefaultRoleGrant(const QString& roleCode, const QString& key);
 // The last action of ensureRolePermissionSchema: merges roles stored under
 // legacy role codes into their canonical system roles.
 void normalizeLegacyRoleDefinitions(SqlRunner& db);

@@ -4,13 +4,17 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QTest>
 
+#include "presentation/screens/laundry/laundry_history_section.h"
 #include "presentation/shifts/shift_test_support.h"
 #include "repositories/laundry_fixture.h"
 #include "services/thermal_printer_service.h"
 #include "support/fake_printing.h"
 #include "utils/clock.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/laundry_history_list.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "widgets/app_button.h"
 #include "widgets/state_views.h"
@@ -32,6 +36,7 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
     QStringList asked;
     int answer = 1;
     QStringList routes;
+    QStringList detailsOpened;
     int savedMinutes = -100;
     QWidget host;
     LaundryScreen* screen = nullptr;
@@ -76,6 +81,7 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
             return answer;
         };
         deps.openRoute = [this](const QString& r) { routes << r; };
+        deps.hooks.openOrderDetails = [this](LaundryScreen&, const LaundryOrder& o) { detailsOpened << o.id; };
         screen = new LaundryScreen(std::move(deps), &host);
         host.resize(width, 768);
         screen->resize(width, 768);
@@ -222,8 +228,85 @@ TEST_F(LaundryScreenTest, CompletedOrdersLeaveTheBoardOnTheMinuteTick) {
     EXPECT_TRUE(find(QStringLiteral("laundryCompactCard-") + id("L-2")));
     ModalPanel* history = s.openHistorySheet();
     ASSERT_TRUE(history);
-    EXPECT_TRUE(history->findChild<QWidget*>(QStringLiteral("laundryCompactCard-") + soon));
+    auto* done = history->findChild<LaundryHistorySection*>("laundryHistoryCompleted");
+    ASSERT_TRUE(done);
+    QStringList listed;
+    for (const LaundryOrder& o : done->model()->orders()) listed << o.id;
+    EXPECT_TRUE(listed.contains(soon));
     EXPECT_FALSE(history->findChild<QWidget*>("laundryHistory-Cancelled"));
+}
+
+// The history reaches past the board: every completed and cancelled order,
+// newest first, a page at a time, each painted (no widget per order) and
+// opening the order's menu when chosen.
+TEST_F(LaundryScreenTest, TheHistoryPagesThroughEveryOrder) {
+    for (int i = 0; i < 60; ++i) {
+        const QString n = QStringLiteral("H-%1").arg(i, 3, 10, QLatin1Char('0'));
+        row("laundry_orders",
+            {{"id", "h" + n},
+             {"order_number", n},
+             {"customer_name", "Bea"},
+             {"service_name", "Wash"},
+             {"created_at", QStringLiteral("2026-01-01T08:%1:00.000").arg(i, 2, 10, QLatin1Char('0'))},
+             {"completed_at", "2026-01-02T08:00:00.000"},
+             {"status", i % 2 ? "completed" : "claimed"},
+             {"payment_status", "paid"},
+             {"total", 100},
+             {"paid_amount", 100}});
+    }
+    row("laundry_orders", {{"id", "gone"},
+                           {"order_number", "C-1"},
+                           {"created_at", "2026-01-03T08:00:00.000"},
+                           {"status", "cancelled"},
+                           {"balance", 100}});
+    order(service, 2, 100, 0, "L-1");
+    LaundryScreen& s = open();
+    ASSERT_TRUE(vm.orders().size() == 1);  // the board holds none of the old ones
+
+    ModalPanel* history = s.openHistorySheet();
+    ASSERT_TRUE(history);
+    EXPECT_TRUE(history->findChild<QWidget*>(QStringLiteral("laundryCompactCard-") + id("L-1")));
+    auto* done = history->findChild<LaundryHistorySection*>("laundryHistoryCompleted");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->model()->rowCount(), LaundryHistoryListModel::kPageSize);
+    EXPECT_EQ(done->model()->orderAt(0).orderNumber, "H-059");
+    EXPECT_FALSE(history->findChild<QWidget*>(QStringLiteral("laundryCompactCard-hH-059")));
+    ASSERT_TRUE(done->loadMoreButton()->isVisibleTo(history));
+    done->loadMoreButton()->click();
+    EXPECT_EQ(done->model()->rowCount(), 60);
+    EXPECT_EQ(done->model()->orderAt(59).orderNumber, "H-000");
+    EXPECT_FALSE(done->loadMoreButton()->isVisibleTo(history));
+    EXPECT_EQ(done->list()->height(), done->list()->cardsHeight() + 2 * done->list()->frameWidth());
+    auto* cancelled = history->findChild<LaundryHistorySection*>("laundryHistoryCancelled");
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->model()->orderAt(0).id, "gone");
+    EXPECT_FALSE(cancelled->loadMoreButton()->isVisibleTo(history));
+
+    // A click opens the order's menu; "View Details" opens its details.
+    QCoreApplication::processEvents();
+    MobileCardList* list = done->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    auto* menu = screen->findChild<QMenu*>("laundryOrderMenu-hH-059");
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction* a : menu->actions()) entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"View Details", "Keep on Board", "Print Claim Stub", "Print Receipt"}));
+    menu->findChild<QAction*>("laundryOrderMenu-details")->trigger();
+    EXPECT_EQ(detailsOpened, QStringList{"hH-059"});
+    menu->close();
+
+    // Enter on the current card does the same; its print goes to the printer.
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    menu = screen->findChild<QMenu*>("laundryOrderMenu-hH-058");
+    ASSERT_TRUE(menu);
+    menu->findChild<QAction*>("laundryOrderMenu-receipt")->trigger();
+    EXPECT_EQ(messageBarText(), "Laundry receipt printed.");
+    menu->close();
+
+    // Without the operate key only the details are offered.
+    clerk.revoked.insert(permission_keys::kOperateLaundry);
+    EXPECT_EQ(s.orderMenuEntries(done->model()->orderAt(0)).size(), 1);
 }
 
 TEST_F(LaundryScreenTest, TheTabsListUnpaidAndSayWhenEmpty) {

@@ -177,7 +177,7 @@ TEST_F(UserManagementFlow, PerUserPermissionsSaveOverridesAndShowFixedGrantsRead
     build();
     QPointer<ModalPanel> dialog = screen->runAction(ben.id, UserAction::permissions);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->findChildren<SwitchButton*>().size(), 50);
+    EXPECT_EQ(dialog->findChildren<SwitchButton*>().size(), 52);
     auto* adjust = dialog->findChild<SwitchButton*>("userPermission_inventory.adjust");
     ASSERT_NE(adjust, nullptr);
     const bool before = adjust->isChecked();

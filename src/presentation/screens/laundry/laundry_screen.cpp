@@ -14,11 +14,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "presentation/screens/laundry/laundry_history_section.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/responsive.h"
+#include "viewmodels/laundry_history_list.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_button.h"
@@ -920,45 +922,107 @@ ModalPanel* LaundryScreen::openMonitoringSheet() {
 
 QWidget* LaundryScreen::historyView(QWidget* parent) {
     LaundryViewModel& m = *deps_.laundry;
-    // The history reaches past the board: the newest stored orders, completed
-    // ones hidden from the board included.
-    QList<LaundryOrder> orders;
+    const int minutes = m.smsSettings().completedAutoRemoveMinutes;
+    // The active orders are the board's (the view model holds every one); the
+    // completed and cancelled ones reach past the board and are read a page
+    // at a time into painted lists.
+    const QList<LaundryOrder> active = m.orders();
+    const Directory d = orderDirectory(active);
+    auto reader = [laundry = &m](LaundryHistoryGroup group) {
+        return [laundry, group](const std::optional<LaundryHistoryCursor>& after, int limit) {
+            return laundry->orderHistoryPage(group, after, limit);
+        };
+    };
+    auto* completed = new LaundryHistoryListModel(reader(LaundryHistoryGroup::completed));
+    auto* cancelled = new LaundryHistoryListModel(reader(LaundryHistoryGroup::cancelled));
+    QString failure;
     try {
-        orders = m.orderHistory(0, 200);
+        completed->reload();
+        cancelled->reload();
     } catch (const std::exception& e) {
-        qCWarning(lcUi) << "Laundry history failed:" << e.what();
-        orders = m.orders();
+        const AppError* app = dynamic_cast<const AppError*>(&e);
+        failure =
+            QStringLiteral("Unable to load laundry history. ") + (app ? app->message() : QString::fromUtf8(e.what()));
+        qCWarning(lcUi).noquote() << failure;
     }
-    const Directory d = orderDirectory(orders);
+
     auto* holder = new QWidget(parent);
     auto* v = new QVBoxLayout(holder);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
-    auto section = [&](const QString& title, const QList<int>& listed, QWidget* action, QWidget* empty) {
-        auto* list = new QWidget;
-        auto* lv = new QVBoxLayout(list);
-        lv->setContentsMargins(0, 0, 0, 0);
-        lv->setSpacing(10);
-        for (int i : listed) lv->addWidget(compactCard(orders.at(i), list));
-        if (listed.isEmpty() && empty)
-            lv->addWidget(empty);
-        else
-            delete empty;
-        auto* card = new SectionCard(title, list, action, true, false, holder);
-        card->setObjectName(QStringLiteral("laundryHistory-") + title);
-        v->addWidget(card);
+    auto card = [&](const QString& title, QWidget* body, QWidget* action) {
+        auto* c = new SectionCard(title, body, action, true, false, holder);
+        c->setObjectName(QStringLiteral("laundryHistory-") + title);
+        v->addWidget(c);
     };
+
+    auto* list = new QWidget;
+    auto* lv = new QVBoxLayout(list);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(10);
+    for (int i : d.active) lv->addWidget(compactCard(active.at(i), list));
+    if (d.active.isEmpty())
+        lv->addWidget(new EmptyState(QStringLiteral("No active laundry orders"),
+                                     QStringLiteral("New laundry orders will appear here."), "inbox"));
     auto* add =
         new AppButton(AppButton::Role::text, QStringLiteral("laundryHistoryNewOrder"), QStringLiteral("Order"), "plus");
     add->setEnabled(m.canOperateLaundry());
     connect(add, &QPushButton::clicked, this, [this] { openNewOrder(); });
-    section(QStringLiteral("Active Orders"), d.active, add,
-            new EmptyState(QStringLiteral("No active laundry orders"),
-                           QStringLiteral("New laundry orders will appear here."), "inbox"));
-    section(QStringLiteral("Completed / History"), d.completed, nullptr,
-            text(QStringLiteral("No completed laundry orders yet."), TextStyle::bodyMedium, 400, true, nullptr));
-    if (!d.cancelled.isEmpty()) section(QStringLiteral("Cancelled"), d.cancelled, nullptr, nullptr);
+    card(QStringLiteral("Active Orders"), list, add);
+
+    auto section = [&](LaundryHistoryListModel* model, const QString& name, const QString& emptyText) {
+        auto* s = new LaundryHistorySection(model, new LaundryHistoryCardDelegate(minutes, now()), name,
+                                            failure.isEmpty() ? emptyText : failure);
+        connect(s, &LaundryHistorySection::orderChosen, this,
+                [this](const LaundryOrder& order, const QPoint& at) { openOrderMenu(order, at); });
+        return s;
+    };
+    card(QStringLiteral("Completed / History"),
+         section(completed, QStringLiteral("laundryHistoryCompleted"),
+                 QStringLiteral("No completed laundry orders yet.")),
+         nullptr);
+    if (cancelled->rowCount() > 0)
+        card(QStringLiteral("Cancelled"), section(cancelled, QStringLiteral("laundryHistoryCancelled"), QString()),
+             nullptr);
+    else
+        delete cancelled;
     return holder;
+}
+
+QList<laundry_rules::MenuEntry> LaundryScreen::orderMenuEntries(const LaundryOrder& order) const {
+    const LaundryViewModel& m = *deps_.laundry;
+    const bool sms = deps_.hooks.canSendSms && deps_.hooks.canSendSms();
+    return laundry_rules::menuEntries(order, m.canOperateLaundry(), sms, m.smsSettings());
+}
+
+void LaundryScreen::runOrderMenu(const LaundryOrder& order, const QString& key) {
+    if (deps_.hooks.orderMenu) {
+        deps_.hooks.orderMenu(*this, order, key);
+        return;
+    }
+    if (key == QLatin1String("details"))
+        openDetails(order);
+    else if (!deps_.laundry->canOperateLaundry())
+        return;
+    else if (key == QLatin1String("stub"))
+        printOrder(order, false);
+    else if (key == QLatin1String("receipt") && order.isCompleted())
+        printOrder(order, true);
+    else if (key == QLatin1String("cancel"))
+        confirmCancel(order);
+}
+
+QMenu* LaundryScreen::openOrderMenu(const LaundryOrder& order, const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("laundryOrderMenu-") + order.id);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const laundry_rules::MenuEntry& e : orderMenuEntries(order)) {
+        QAction* a = menu->addAction(e.label);
+        a->setObjectName(QStringLiteral("laundryOrderMenu-") + e.key);
+        connect(a, &QAction::triggered, this, [this, order, key = e.key] { runOrderMenu(order, key); });
+    }
+    menu->popup(at);
+    return menu;
 }
 
 ModalPanel* LaundryScreen::openHistorySheet() {

@@ -10,10 +10,12 @@
 #include "models/laundry_models.h"
 #include "presentation/screens/laundry/laundry_register_sheet.h"
 #include "viewmodels/laundry_board_rules.h"
+#include "viewmodels/laundry_order_rules.h"
 #include "viewmodels/laundry_ticket.h"
 #include "widgets/page_scaffold.h"
 
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
@@ -32,8 +34,9 @@ class ModalPanel;
 // stage board (header figures, one column per stage with its order cards);
 // narrower, five tabs of order lists. Staff move orders stage by stage or
 // cancel them, print claim stubs and receipts, and open the laundry tools.
-// Who may operate and who may manage the set-up is the view model's answer;
-// viewers and auditors see the board and the details only.
+// Who may operate and who may manage the set-up is the view model's answer
+// (the "laundry.operate" and "laundry.manage_setup" keys); anyone without the
+// first (by default viewers and auditors) sees the board and the details only.
 //
 // The screen loads once shown and rebuilds once a minute (minuteTick), so a
 // completed order leaves the board at its auto-remove time without a reload.
@@ -52,6 +55,13 @@ public:
         std::function<void(LaundryScreen& screen)> openSupplies{};
         std::function<void(LaundryScreen& screen)> openResetSetup{};
         std::function<void(LaundryScreen& screen)> loadSampleSetup{};
+        // Runs an entry of an order's "More" menu for the history's painted
+        // cards (handleLaundryOrderMenu). Empty: the screen's own details,
+        // printing and cancelling, and nothing for the other entries.
+        std::function<void(LaundryScreen& screen, const LaundryOrder& order, const QString& key)> orderMenu{};
+        // Whether the signed-in user may send laundry SMS (the menu's SMS
+        // entries); empty: no.
+        std::function<bool()> canSendSms{};
     };
     struct Dependencies {
         LaundryViewModel* laundry = nullptr;
@@ -87,6 +97,13 @@ public:
     // wait) or done, for the order views that run one themselves.
     void setMoving(const QString& orderId, bool running);
     bool isPrinting(const QString& key) const { return printer_.isPrinting(key); }
+
+    // The "More" menu of an order of the history's painted cards, and the
+    // run of one of its entries.
+    QList<laundry_rules::MenuEntry> orderMenuEntries(const LaundryOrder& order) const;
+    void runOrderMenu(const LaundryOrder& order, const QString& key);
+    // Opens that menu at the global position.
+    QMenu* openOrderMenu(const LaundryOrder& order, const QPoint& at);
 
     // The tools menu's entries for the signed-in user.
     QList<laundry_board::ToolEntry> toolEntries() const;

@@ -20,7 +20,7 @@ class AuthViewModel;
 class PageScaffold;
 class SwitchButton;
 
-// "/role-permissions": every role with its 50 switches. Owner and admin hold
+// "/role-permissions": every role with its 52 switches. Owner and admin hold
 // every permission whatever is stored (as AuthViewModel::can answers), so
 // their switches show all on and cannot be changed. Saving goes through
 // RolePermissionService, which refuses anyone without admin.manage_roles;
