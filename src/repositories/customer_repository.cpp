@@ -124,18 +124,22 @@ Customer CustomerRepository::addCustomer(const Customer& customer) {
         deps_.db.insert(kCustomers, fresh.toMap(), AppDatabase::Conflict::Abort);
         const QVariantMap after = deps_.db.query(kCustomers, {}, QStringLiteral("id = ?"), {fresh.id}, {}, 1).value(0);
 
-        AuditRecordOptions options;
-        options.userId = deps_.user->currentUserId();
-        options.userName = deps_.user->currentUserName();
-        options.role = deps_.user->currentUserRole();
-        options.referenceNumber = fresh.id;
-        options.afterValue = after;
-        deps_.audit.record(QStringLiteral("CUSTOMER_INFO_ADDED"), QStringLiteral("customers"), options);
+        auditAdded(after);
         return after;
     });
 
     pushSaved(stored);
     return Customer::fromMap(stored);
+}
+
+void CustomerRepository::auditAdded(const QVariantMap& after) {
+    AuditRecordOptions options;
+    options.userId = deps_.user->currentUserId();
+    options.userName = deps_.user->currentUserName();
+    options.role = deps_.user->currentUserRole();
+    options.referenceNumber = after.value(QStringLiteral("id")).toString();
+    options.afterValue = after;
+    deps_.audit.record(QStringLiteral("CUSTOMER_INFO_ADDED"), QStringLiteral("customers"), options);
 }
 
 void CustomerRepository::pushSaved(const QVariantMap& stored) {

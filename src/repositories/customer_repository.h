@@ -95,6 +95,8 @@ private:
     void requireSignedIn() const;
     // Hands a stored customer row to the backend push; a failed push never
     // undoes the save.
+    // The audit entry of a customer just added, under the signed-in user.
+    void auditAdded(const QVariantMap& after);
     void pushSaved(const QVariantMap& stored);
     QString newId() const;
     QString nowText() const;

@@ -40,13 +40,7 @@ Customer CustomerRepository::saveBuyerAsCustomer(const Customer& buyer) {
         deps_.db.insert(QStringLiteral("customers"), fresh.toMap(), AppDatabase::Conflict::Abort);
         const QVariantMap after =
             deps_.db.query(QStringLiteral("customers"), {}, QStringLiteral("id = ?"), {fresh.id}, {}, 1).value(0);
-        AuditRecordOptions options;
-        options.userId = deps_.user->currentUserId();
-        options.userName = deps_.user->currentUserName();
-        options.role = deps_.user->currentUserRole();
-        options.referenceNumber = fresh.id;
-        options.afterValue = after;
-        deps_.audit.record(QStringLiteral("CUSTOMER_INFO_ADDED"), QStringLiteral("customers"), options);
+        auditAdded(after);
         added = true;
         return after;
     });
