@@ -286,13 +286,15 @@ struct JoinedTerminal {
     }
     , [appData] { return appData; }});
 signIn = std::make_unique<LocalHostSignIn>(
-    LocalHostSignIn::Dependencies{db, *users, session, http, [this](const QJsonObject& snapshot) {
+    LocalHostSignIn::Dependencies{db, *users, session, http,
+                                  [this](const QJsonObject& snapshot) {
                                       replySeconds = sinceRequest.nsecsElapsed() / 1e9;
                                       QElapsedTimer timer;
                                       timer.start();
                                       import->store(snapshot);
                                       storeSeconds = timer.nsecsElapsed() / 1e9;
-                                  }});
+                                  },
+                                  [this] { return import->receiver(); }});
 }  // namespace
 int count(const QString& table) {
     return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).value(0).value("n").toInt();

@@ -332,8 +332,13 @@ AppServices::AppServices(AppDatabase& database)
         localNetwork_ = localNetwork.get();
         localHost_ = std::move(localNetwork);
         localHostSignIn_ = std::make_unique<LocalHostSignIn>(
-            LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_, [this](const QJsonObject& o) {
+            LocalHostSignIn::Dependencies{database_, *users_, *session_, *localHostHttp_,
+                                          [this](const QJsonObject& o) {
                                               if (localHostCatalog_) localHostCatalog_->store(o);
+                                          },
+                                          [this]() -> std::shared_ptr<LocalHostCatalogReceiver> {
+                                              if (!localHostCatalog_) return nullptr;
+                                              return localHostCatalog_->receiver();
                                           }});
         login_->setLocalHostClient(localHostSignIn_.get());
     }

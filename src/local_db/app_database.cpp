@@ -1,5 +1,9 @@
 #include "local_db/app_database.h"
 
+#ifdef QPOS_HAVE_SQLITE3
+#include <sqlite3.h>
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +101,24 @@ SqlRunner& AppDatabase::instance() {
     return *runner_;
 }
 
+namespace {
+
+// SQLite counts every allocation under one process-wide lock unless told not
+// to, and the worker connections that read a catalogue side by side spent
+// most of their time waiting on it. It only takes this before its first
+// connection (later it refuses and nothing changes); nothing here reads the
+// counts.
+void configureSqliteOnce() {
+#ifdef QPOS_HAVE_SQLITE3
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+#endif
+}
+
+}  // namespace
+
 void AppDatabase::open() {
+    configureSqliteOnce();
     if (path_.isEmpty()) {
         try {
             path_ = defaultDatabasePath();

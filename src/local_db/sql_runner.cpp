@@ -121,12 +121,17 @@ QList<QVariantMap> SqlRunner::select(const QString& sql, const QVariantList& arg
         Finish done{q};
         const QSqlRecord rec = q.record();
         const int n = rec.count();
-        QStringList names;
-        names.reserve(n);
-        for (int i = 0; i < n; ++i) names << rec.fieldName(i);
+        // The columns in key order, so each row is built by appending at
+        // its end instead of searching the map once per column (wide rows
+        // by the thousand: the catalogue a local host serves).
+        QList<std::pair<QString, int>> columns;
+        columns.reserve(n);
+        for (int i = 0; i < n; ++i) columns.append({rec.fieldName(i), i});
+        std::stable_sort(columns.begin(), columns.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         while (q.next()) {
             QVariantMap row;
-            for (int i = 0; i < n; ++i) row.insert(names.at(i), q.value(i));
+            for (const auto& [name, i] : columns) row.insert(row.cend(), name, q.value(i));
             rows.append(std::move(row));
         }
     }

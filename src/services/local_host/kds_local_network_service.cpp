@@ -254,27 +254,52 @@ namespace {
 // Sends a device as the body, a chunk whenever the socket has written the
 // last ones, and stops when the client goes away: the socket is watched, so a
 // client that disconnects in the middle of a file never leaves a write to a
-// closed connection behind.
+// closed connection behind. A sequential device (a reply written as it goes)
+// is sent with chunked transfer coding. A source that fails before its end
+// drops the connection, so the client never takes a cut body for a whole one.
 class BodyStreamer : public QObject {
 public:
     static constexpr qint64 kChunk = 64 * 1024;
-    BodyStreamer(QTcpSocket* socket, std::unique_ptr<QIODevice> source)
-        : QObject(socket), socket_(socket), source_(std::move(source)) {
+    BodyStreamer(QTcpSocket* socket, std::unique_ptr<QIODevice> source, bool chunked)
+        : QObject(socket), socket_(socket), source_(std::move(source)), chunked_(chunked) {
         connect(socket, &QIODevice::bytesWritten, this, &BodyStreamer::pump);
         if (auto* ssl = qobject_cast<QSslSocket*>(socket))
             connect(ssl, &QSslSocket::encryptedBytesWritten, this, &BodyStreamer::pump);
         connect(socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
+        // A sequential source with nothing yet tells when it has more.
+        connect(source_.get(), &QIODevice::readyRead, this, &BodyStreamer::pump);
+    }
+    // The next piece of the body as it goes on the wire; empty at the end
+    // (`ended`), when the source failed (`failed`) or while a sequential
+    // source prepares more (neither).
+    static QByteArray piece(QIODevice& source, bool chunked, bool& failed, bool& ended) {
+        failed = ended = false;
+        const QByteArray chunk = source.isOpen() ? source.read(kChunk) : QByteArray();
+        if (chunk.isEmpty()) {
+            ended = source.isOpen() && source.atEnd();
+            failed = !ended && (!source.isOpen() || !source.isSequential());
+            return {};
+        }
+        if (!chunked) return chunk;
+        return QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
     }
     void pump() {
         if (!socket_ || done_) return;
         while (pending() < 4 * kChunk) {
-            const QByteArray chunk = source_->read(kChunk);
-            if (chunk.isEmpty()) {
+            bool failed = false;
+            bool ended = false;
+            const QByteArray bytes = piece(*source_, chunked_, failed, ended);
+            if (bytes.isEmpty()) {
+                if (!failed && !ended) return;  // readyRead comes back here
                 done_ = true;
+                if (failed)
+                    socket_->abort();
+                else if (chunked_)
+                    socket_->write("0\r\n\r\n");
                 deleteLater();
                 return;
             }
-            socket_->write(chunk);
+            socket_->write(bytes);
         }
     }
 
@@ -289,6 +314,7 @@ private:
     }
     QPointer<QTcpSocket> socket_;
     std::unique_ptr<QIODevice> source_;
+    bool chunked_ = false;
     bool done_ = false;
 };
 
@@ -297,13 +323,23 @@ private:
 void KdsLocalNetworkService::streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
                                         const QByteArray& contentType, int status) {
     QTcpSocket* socket = responder.socket();
+    const bool chunked = stream->isSequential();
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
     responder.writeHeader(QByteArrayLiteral("Content-Type"), contentType);
-    responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(stream->size() - stream->pos()));
-    const QByteArray first = stream->read(BodyStreamer::kChunk);
-    responder.writeBody(first);
-    if (stream->atEnd() || !socket) return;
-    (new BodyStreamer(socket, std::move(stream)))->pump();
+    if (chunked)
+        responder.writeHeader(QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked"));
+    else
+        responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(stream->size() - stream->pos()));
+    bool failed = false;
+    bool ended = false;
+    const QByteArray first = BodyStreamer::piece(*stream, chunked, failed, ended);
+    if (failed) {
+        if (socket) socket->abort();
+        return;
+    }
+    responder.writeBody(ended && chunked ? QByteArrayLiteral("0\r\n\r\n") : first);
+    if (ended || !socket) return;
+    (new BodyStreamer(socket, std::move(stream), chunked))->pump();
 }
 
 void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {

@@ -273,6 +273,19 @@ QVariantMap LocalHostCatalogImport::mergedSettings(const QVariantMap& client, co
     return out;
 }
 
+std::optional<TransactionBundle> LocalHostCatalogImport::saleBundle(const QJsonObject& sale) {
+    TransactionBundle bundle = TransactionBundle::fromMap(sale.toVariantMap());
+    bundle.transaction.id = bundle.transaction.id.trimmed();
+    if (bundle.transaction.id.isEmpty()) return std::nullopt;
+    for (TransactionItem& line : bundle.items) line.transactionId = bundle.transaction.id;
+    if (bundle.payment) bundle.payment->transactionId = bundle.transaction.id;
+    return bundle;
+}
+
+std::shared_ptr<LocalHostCatalogReceiver> LocalHostCatalogImport::receiver() const {
+    return std::make_shared<LocalHostCatalogReceiver>(deps_.db.databasePath());
+}
+
 void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
     const QList<QJsonObject> categories = objects(snapshot.value(QLatin1String("categories")));
     const QList<QJsonObject> brands = objects(snapshot.value(QLatin1String("brands")));
@@ -318,13 +331,9 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
         if (sales.isArray())
             for (const QJsonValue& v : sales.toArray()) {
                 if (!v.isObject()) continue;
-                TransactionBundle bundle = TransactionBundle::fromMap(v.toObject().toVariantMap());
-                bundle.transaction.id = bundle.transaction.id.trimmed();
-                if (bundle.transaction.id.isEmpty()) continue;
-                for (TransactionItem& line : bundle.items) line.transactionId = bundle.transaction.id;
-                if (bundle.payment) bundle.payment->transactionId = bundle.transaction.id;
                 // A copy with changes of this terminal not yet sent is kept.
-                deps_.transactions.saveTransactionBundleFromRemote(bundle);
+                if (const auto bundle = saleBundle(v.toObject()))
+                    deps_.transactions.saveTransactionBundleFromRemote(*bundle);
             }
         if (hostSettings) {
             const auto first = db.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);

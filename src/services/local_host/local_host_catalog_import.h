@@ -4,9 +4,13 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "models/transaction_bundle.h"
+
 #include "services/local_host/local_host_address.h"
+#include "services/local_host/local_host_catalog_receiver.h"
 #include "services/local_host/local_host_http.h"
 
 namespace qpos {
@@ -50,6 +54,12 @@ public:
     // Writes the snapshot; the database part in one transaction. Throws on a
     // database failure (nothing of the snapshot stays then).
     void store(const QJsonObject& snapshot);
+    // A receiver for a catalogue reply as it arrives: it stores the sales on
+    // the way; store() then takes the rest of the snapshot it kept.
+    std::shared_ptr<LocalHostCatalogReceiver> receiver() const;
+    // The sale of a snapshot's sale object, its lines and payment tied to
+    // it; none for a sale without an id.
+    static std::optional<TransactionBundle> saleBundle(const QJsonObject& sale);
 
     // The local product row of a host product (images cached on the way).
     QVariantMap productRow(const QJsonObject& product);

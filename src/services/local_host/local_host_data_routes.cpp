@@ -6,9 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryFile>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 
 #include "local_db/app_database.h"
 #include "models/cashier_shift.h"
@@ -19,7 +22,9 @@
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 #include "utils/clock.h"
+#include "utils/compact_json.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
@@ -318,84 +323,277 @@ LocalHostRouteReply LocalHostDataRoutes::list(const char* table, const char* key
     return json(200, o);
 }
 
-void LocalHostDataRoutes::writeBootstrap(QIODevice& out) {
-    AppDatabase& db = *access_.db;
-    const auto put = [&out](const QByteArray& bytes) {
-        if (out.write(bytes) != bytes.size())
-            throw AppError::plain(QStringLiteral("The catalog could not be written."));
-    };
-    const auto rows = [&](const char* key, const QList<QVariantMap>& list,
-                          const std::function<QVariantMap(const QVariantMap&)>& map) {
-        put(",\"" + QByteArray(key) + "\":[");
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (i) put(",");
-            put(compact(map ? map(list.at(i)) : list.at(i)));
-        }
-        put("]");
-    };
-    put("{\"success\":true,\"source\":\"local_host\",\"exported_at\":" +
-        QJsonDocument(QJsonArray{isoTimestamp(clock_.nowDateTime())}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
-    rows("categories", db.query(QStringLiteral("categories"), {}, {}, {}, QStringLiteral("name ASC")), {});
-    rows("brands", db.query(QStringLiteral("brands"), {}, {}, {}, QStringLiteral("name ASC")), {});
-    rows("products", db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("name ASC")),
-         [this](const QVariantMap& row) { return catalogProductMap(row); });
+namespace {
 
-    // Every sale, oldest first, read a slice of ids at a time: the sales,
-    // their lines and their first payments in three statements per slice.
-    put(",\"transactions\":[");
-    QStringList ids;
-    for (const QVariantMap& row : db.rawQuery(QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC"))) {
+// The sales of one slice of ids as JSON bundles separated by commas: the
+// sales, their lines and their first payments read in three statements.
+QByteArray salesText(AppDatabase& db, const QStringList& slice, const Clock* clock) {
+    QByteArray out;
+    if (slice.isEmpty()) return out;
+    QVariantList args;
+    for (const QString& id : slice) args << id;
+    const QString in = marks(slice.size());
+    QHash<QString, QVariantMap> sales;
+    for (QVariantMap& row : db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id IN (%1)").arg(in), args)) {
         const QString id = readText(row.value(QStringLiteral("id")));
-        if (!id.trimmed().isEmpty()) ids << id;
+        sales.insert(id, std::move(row));
     }
-    bool first = true;
-    for (qsizetype from = 0; from < ids.size(); from += kSalesPerRead) {
-        const QStringList slice = ids.mid(from, kSalesPerRead);
-        QVariantList args;
-        for (const QString& id : slice) args << id;
-        const QString in = marks(slice.size());
-        QHash<QString, QVariantMap> sales;
+    QHash<QString, QList<TransactionItem>> lines;
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id IN (%1) ORDER BY rowid").arg(in), args))
+        lines[readText(row.value(QStringLiteral("transaction_id")))].append(TransactionItem::fromMap(row));
+    QHash<QString, Payment> payments;
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT * FROM payments WHERE transaction_id IN (%1) ORDER BY rowid").arg(in), args)) {
+        const QString id = readText(row.value(QStringLiteral("transaction_id")));
+        if (!payments.contains(id)) payments.insert(id, Payment::fromMap(row));
+    }
+    out.reserve(slice.size() * 2200);
+    for (const QString& id : slice) {
+        const auto sale = sales.constFind(id);
+        if (sale == sales.constEnd()) continue;  // deleted since its id was read
+        TransactionBundle bundle;
+        bundle.transaction = PosTransaction::fromMap(*sale, clock);
+        bundle.items = lines.value(id);
+        if (const auto payment = payments.constFind(id); payment != payments.constEnd()) bundle.payment = *payment;
+        if (!out.isEmpty()) out += ',';
+        appendCompactJson(out, bundle.toMap());
+    }
+    return out;
+}
+
+}  // namespace
+
+// The bootstrap reply, written a piece at a time as the connection takes it:
+// the head with the categories and brands, then the products and the sales a
+// slice each, then the settings. Nothing of it waits on disk and no piece
+// holds the host's event loop for long, so kitchen polls keep being answered
+// while a terminal downloads a year of sales. The sales slices are written
+// ahead on worker threads, each on its own connection to the database file,
+// and sent in order. The sales are those on file when their ids are read; a
+// sale changed since goes as it is when its slice is written.
+class LocalHostDataRoutes::BootstrapWriter {
+public:
+    enum class Step { Piece, Waiting, Done };
+
+    explicit BootstrapWriter(LocalHostDataRoutes& routes)
+        : routes_(routes), db_(*routes.access_.db), path_(db_.databasePath()) {}
+    // A slice still being written reads nothing of this writer, but its
+    // clock and file must stay: the writer waits for them.
+    ~BootstrapWriter() {
+        for (QFuture<QByteArray>& slice : ahead_) slice.waitForFinished();
+    }
+    BootstrapWriter(const BootstrapWriter&) = delete;
+    BootstrapWriter& operator=(const BootstrapWriter&) = delete;
+
+    // Appends the next piece. Waiting: the next slice is still being written
+    // (`ready` runs on this thread once it is, when given; without it the
+    // call waits for the slice).
+    Step next(QByteArray& out, QObject* context = nullptr, std::function<void()> ready = {}) {
+        switch (stage_) {
+        case Stage::Head: head(out); return Step::Piece;
+        case Stage::Products: products(out); return Step::Piece;
+        case Stage::Sales: return sales(out, context, std::move(ready));
+        case Stage::Tail: tail(out); return Step::Piece;
+        case Stage::Done: return Step::Done;
+        }
+        return Step::Done;
+    }
+
+private:
+    enum class Stage { Head, Products, Sales, Tail, Done };
+    static constexpr qsizetype kProductsPerPiece = 500;
+    static constexpr qsizetype kSlicesAhead = 6;
+
+    static void rows(QByteArray& out, const char* key, const QList<QVariantMap>& list) {
+        out += ",\"";
+        out += key;
+        out += "\":[";
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) out += ',';
+            appendCompactJson(out, list.at(i));
+        }
+        out += ']';
+    }
+
+    void head(QByteArray& out) {
+        out += "{\"success\":true,\"source\":\"local_host\",\"exported_at\":";
+        appendCompactJson(out, isoTimestamp(routes_.clock_.nowDateTime()));
+        rows(out, "categories", db_.query(QStringLiteral("categories"), {}, {}, {}, QStringLiteral("name ASC")));
+        rows(out, "brands", db_.query(QStringLiteral("brands"), {}, {}, {}, QStringLiteral("name ASC")));
+        products_ = db_.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("name ASC"));
+        out += ",\"products\":[";
+        stage_ = Stage::Products;
+    }
+
+    void products(QByteArray& out) {
+        const qsizetype end = std::min(productAt_ + kProductsPerPiece, products_.size());
+        for (; productAt_ < end; ++productAt_) {
+            if (productAt_) out += ',';
+            appendCompactJson(out, routes_.catalogProductMap(products_.at(productAt_)));
+        }
+        if (productAt_ < products_.size()) return;
+        products_.clear();
+        out += "],\"transactions\":[";
         for (const QVariantMap& row :
-             db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id IN (%1)").arg(in), args))
-            sales.insert(readText(row.value(QStringLiteral("id"))), row);
-        QHash<QString, QList<TransactionItem>> lines;
-        for (const QVariantMap& row : db.rawQuery(
-                 QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id IN (%1) ORDER BY rowid").arg(in),
-                 args))
-            lines[readText(row.value(QStringLiteral("transaction_id")))].append(TransactionItem::fromMap(row));
-        QHash<QString, Payment> payments;
-        for (const QVariantMap& row : db.rawQuery(
-                 QStringLiteral("SELECT * FROM payments WHERE transaction_id IN (%1) ORDER BY rowid").arg(in), args)) {
-            const QString id = readText(row.value(QStringLiteral("transaction_id")));
-            if (!payments.contains(id)) payments.insert(id, Payment::fromMap(row));
+             db_.rawQuery(QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC"))) {
+            const QString id = readText(row.value(QStringLiteral("id")));
+            if (!id.trimmed().isEmpty()) saleIds_ << id;
         }
-        for (const QString& id : slice) {
-            const auto sale = sales.constFind(id);
-            if (sale == sales.constEnd()) continue;
-            TransactionBundle bundle;
-            bundle.transaction = PosTransaction::fromMap(*sale, &clock_);
-            bundle.items = lines.value(id);
-            if (payments.contains(id)) bundle.payment = payments.value(id);
-            if (!first) put(",");
-            first = false;
-            put(compact(bundle.toMap()));
+        stage_ = Stage::Sales;
+    }
+
+    // A file's own connections can read beside this one; a database only
+    // in memory is read here, a slice at a time.
+    bool aheadOnWorkers() const { return !path_.isEmpty() && path_ != QLatin1String(":memory:"); }
+
+    void writeAhead() {
+        while (ahead_.size() < kSlicesAhead && saleAt_ < saleIds_.size()) {
+            QStringList slice = saleIds_.mid(saleAt_, kSalesPerRead);
+            saleAt_ += slice.size();
+            const Clock* clock = &routes_.clock_;
+            ahead_.push_back(QtConcurrent::run(&workerPool(), [path = path_, slice = std::move(slice), clock] {
+                AppDatabase db(path);
+                db.openForWorker();
+                return salesText(db, slice, clock);
+            }));
         }
     }
-    put("]");
-    const auto settings = db.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
-    rows("store_settings", settings, [this](const QVariantMap& row) { return catalogSettingsMap(row); });
-    put("}");
+
+    Step sales(QByteArray& out, QObject* context, std::function<void()> ready) {
+        QByteArray text;
+        if (!aheadOnWorkers()) {
+            const QStringList slice = saleIds_.mid(saleAt_, kSalesPerRead);
+            saleAt_ += slice.size();
+            text = salesText(db_, slice, &routes_.clock_);
+            if (saleAt_ >= saleIds_.size()) stage_ = Stage::Tail;
+        } else {
+            writeAhead();
+            if (ahead_.empty()) {
+                stage_ = Stage::Tail;
+                return Step::Piece;
+            }
+            QFuture<QByteArray>& front = ahead_.front();
+            if (!front.isFinished() && ready) {
+                if (!armed_) {
+                    armed_ = true;
+                    front.then(context, [this, ready = std::move(ready)](const QFuture<QByteArray>&) {
+                        armed_ = false;
+                        ready();
+                    });
+                }
+                return Step::Waiting;
+            }
+            QFuture<QByteArray> done = std::move(front);
+            ahead_.pop_front();
+            text = done.result();  // a slice's failure comes out here
+            writeAhead();
+        }
+        if (!text.isEmpty()) {
+            if (!firstSale_) out += ',';
+            firstSale_ = false;
+            out += text;
+        }
+        return Step::Piece;
+    }
+
+    void tail(QByteArray& out) {
+        out += ']';
+        QList<QVariantMap> settings;
+        for (const QVariantMap& row : db_.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1))
+            settings << routes_.catalogSettingsMap(row);
+        rows(out, "store_settings", settings);
+        out += '}';
+        stage_ = Stage::Done;
+    }
+
+    LocalHostDataRoutes& routes_;
+    AppDatabase& db_;
+    const QString path_;
+    Stage stage_ = Stage::Head;
+    QList<QVariantMap> products_;
+    qsizetype productAt_ = 0;
+    QStringList saleIds_;
+    qsizetype saleAt_ = 0;
+    bool firstSale_ = true;
+    std::deque<QFuture<QByteArray>> ahead_;
+    bool armed_ = false;
+};
+
+namespace {
+
+// A body read from a writer as the connection takes it: sequential, with no
+// size known ahead (sent chunked). While the writer prepares its next piece a
+// read gives nothing and readyRead follows once it is there. A piece that
+// fails closes the device, so the read ends as a failure, never as a
+// complete body.
+class PulledBody : public QIODevice {
+public:
+    explicit PulledBody(std::shared_ptr<LocalHostDataRoutes::BootstrapWriter> writer) : writer_(std::move(writer)) {
+        buffer_.reserve(2 * 1024 * 1024);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return finished_ && !failed_ && at_ >= buffer_.size(); }
+    qint64 bytesAvailable() const override { return buffer_.size() - at_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        using Step = LocalHostDataRoutes::BootstrapWriter::Step;
+        while (at_ >= buffer_.size() && !finished_) {
+            // The buffer keeps its capacity from piece to piece: regrowing a
+            // megabyte each time made the allocator sort its free lists.
+            buffer_.resize(0);
+            at_ = 0;
+            try {
+                // Told from the next turn of the event loop: the slice may
+                // have been ready the moment it was asked for.
+                const Step step = writer_->next(buffer_, this, [this] {
+                    QMetaObject::invokeMethod(this, [this] { emit readyRead(); }, Qt::QueuedConnection);
+                });
+                if (step == Step::Waiting) return 0;
+                if (step == Step::Done) finished_ = true;
+            } catch (const std::exception& e) {
+                qCWarning(lcSync).noquote() << "LocalHost catalog could not be written:" << errorText(e);
+                buffer_.clear();
+                failed_ = finished_ = true;
+                setErrorString(errorText(e));
+                close();
+                return -1;
+            }
+        }
+        const qint64 n = std::min<qint64>(maxSize, buffer_.size() - at_);
+        std::memcpy(data, buffer_.constData() + at_, static_cast<size_t>(n));
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<LocalHostDataRoutes::BootstrapWriter> writer_;
+    QByteArray buffer_;
+    qsizetype at_ = 0;
+    bool finished_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void LocalHostDataRoutes::writeBootstrap(QIODevice& out) {
+    BootstrapWriter writer(*this);
+    QByteArray piece;
+    piece.reserve(2 * 1024 * 1024);
+    for (;;) {
+        piece.resize(0);
+        if (writer.next(piece) == BootstrapWriter::Step::Done) return;
+        if (out.write(piece) != piece.size())
+            throw AppError::plain(QStringLiteral("The catalog could not be written."));
+    }
 }
 
 LocalHostRouteReply LocalHostDataRoutes::bootstrap() {
-    // Written to a temporary file and streamed from there, so a catalogue
-    // with every sale of the shop never sits in memory whole.
-    auto file = std::make_unique<QTemporaryFile>();
-    if (!file->open()) throw AppError::plain(QStringLiteral("The catalog could not be prepared."));
-    writeBootstrap(*file);
-    if (!file->flush() || !file->seek(0)) throw AppError::plain(QStringLiteral("The catalog could not be prepared."));
     LocalHostRouteReply r;
-    r.stream = std::move(file);
+    r.stream = std::make_unique<PulledBody>(std::make_shared<BootstrapWriter>(*this));
     r.contentType = QByteArrayLiteral("application/json; charset=utf-8");
     return r;
 }

@@ -88,8 +88,10 @@ public:
     QVariantMap catalogProductMap(const QVariantMap& row) const;
     QString variantImageUrls(const QString& productId, const QString& text) const;
     QVariantMap catalogSettingsMap(const QVariantMap& row) const;
-    // Writes the bootstrap reply to `out`, one sale at a time.
+    // Writes the whole bootstrap reply to `out`, as the route streams it.
     void writeBootstrap(QIODevice& out);
+
+    class BootstrapWriter;
 
 private:
     LocalHostRouteReply bootstrap();

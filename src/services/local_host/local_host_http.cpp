@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "services/local_host/local_host_certificate.h"
@@ -29,25 +30,48 @@ namespace {
 // the handshake, once the host's certificate matched the pin, so nothing
 // (no password, no PIN, no token) ever reaches another host.
 struct Exchange {
+    // The decrypted bytes the socket holds while a sink has no room.
+    static constexpr qint64 kSinkReadBuffer = 1024 * 1024;
+    static constexpr int kSinkRetryMs = 2;
+
     QSslSocket socket;
     QTimer limit;
+    QTimer retry;  // asks a full sink again
     QByteArray request;
     QString pin;
     qint64 maxBodyBytes = 0;
     int idleMs = 0;   // restart the time-out on every read
     int replyMs = 0;  // when set, the time-out restarts once the request is written
-    QByteArray received;
-    bool answered = false;  // a status line arrived
+    std::shared_ptr<LocalHostBodySink> sink;
+    bool toSink = false;  // decided by the status line
+    bool cutBySink = false;
     bool done = false;
+    bool closed = false;  // the host closed the connection (bytes may still wait)
     LocalHostAnswer answer;
     QPromise<LocalHostAnswer> promise;
     // Holds the exchange while its connection is open.
     std::shared_ptr<Exchange> self;
 
+    // What arrived and is not taken yet: the head, then the raw body. `at`
+    // is where the untaken bytes start, so a large body stays linear.
+    QByteArray received;
+    qsizetype at = 0;
+    bool headDone = false;
+    int code = 0;
+    qint64 length = -1;
+    bool chunked = false;
+    enum class Chunk { Size, Data, DataEnd, Trailer, End } chunk = Chunk::Size;
+    qint64 chunkLeft = 0;
+    QByteArray body;
+    qint64 bodySize = 0;
+
     void finish() {
         if (done) return;
         done = true;
         limit.stop();
+        retry.stop();
+        // Every sink hears the end once; only a 2xx reply's body went to it.
+        if (sink) sink->finish(toSink && answer.status != 0 && !cutBySink);
         promise.addResult(answer);
         promise.finish();
         socket.abort();
@@ -61,60 +85,183 @@ struct Exchange {
         finish();
     }
 
-    // The head is parsed once, when it is complete; the body is only
-    // measured until it is all there, so a large download stays linear.
-    qsizetype headEnd = -1;
-    qint64 length = -1;
-    int code = 0;
-
-    // Parses what arrived; true once the whole reply is there.
-    bool parse(bool closed) {
-        if (headEnd < 0) {
-            headEnd = received.indexOf("\r\n\r\n");
-            if (headEnd < 0) return false;
-            const QList<QByteArray> lines = received.left(headEnd).split('\n');
-            const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
-            bool ok = false;
-            code = status.value(1).toInt(&ok);
-            if (!ok || !status.value(0).startsWith("HTTP/")) code = 0;
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines.at(i).trimmed();
-                const qsizetype colon = line.indexOf(':');
-                if (colon <= 0) continue;
-                const QByteArray name = line.left(colon).trimmed().toLower();
-                if (name == "content-length") length = line.mid(colon + 1).trimmed().toLongLong();
-                if (name == "content-type")
-                    answer.contentType = line.mid(colon + 1).split(';').value(0).trimmed().toLower();
-            }
-        }
-        if (code == 0) return false;
-        const qint64 bodySize = received.size() - headEnd - 4;
-        if (length >= 0 && bodySize < length) return false;
-        if (length < 0 && !closed) return false;
+    void succeed() {
         answer.status = code;
-        answer.body = received.mid(headEnd + 4, length >= 0 ? length : -1);
-        received.clear();
+        answer.streamed = toSink;
+        if (!toSink) {
+            answer.body = std::move(body);
+            decode();
+        }
+        finish();
+    }
+
+    qsizetype untaken() const { return received.size() - at; }
+    void take(qsizetype n) {
+        at += n;
+        if (at == received.size()) {
+            received.clear();
+            at = 0;
+        } else if (at > 1024 * 1024) {
+            received.remove(0, at);
+            at = 0;
+        }
+    }
+
+    // Some of the body, decoded; false once the exchange ended (too large).
+    bool deliver(const char* data, qint64 size) {
+        if (size <= 0) return true;
+        bodySize += size;
+        if (maxBodyBytes > 0 && bodySize > maxBodyBytes) {
+            answer.tooLarge = true;
+            fail(AppError::Transport::ConnectionClosed);
+            return false;
+        }
+        if (toSink)
+            sink->write(data, size);
+        else
+            body.append(data, size);
         return true;
     }
 
-    void read(bool closed) {
-        if (done) return;
-        received += socket.readAll();
-        if (idleMs > 0) limit.start(idleMs);
-        if (maxBodyBytes > 0) {
-            const qsizetype end = headEnd >= 0 ? headEnd : received.indexOf("\r\n\r\n");
-            if (end >= 0 && received.size() - end - 4 > maxBodyBytes) {
-                answer.tooLarge = true;
+    // The head, once it is all there; false while it is not.
+    bool parseHead() {
+        const qsizetype end = received.indexOf("\r\n\r\n", at);
+        if (end < 0) return false;
+        const QList<QByteArray> lines = received.mid(at, end - at).split('\n');
+        const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+        bool ok = false;
+        code = status.value(1).toInt(&ok);
+        if (!ok || !status.value(0).startsWith("HTTP/")) code = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") length = value.toLongLong();
+            if (name == "transfer-encoding") chunked = value.toLower().contains("chunked");
+            if (name == "content-type") answer.contentType = value.split(';').value(0).trimmed().toLower();
+        }
+        take(end + 4 - at);
+        headDone = true;
+        toSink = sink && code >= 200 && code < 300;
+        return true;
+    }
+
+    // Decodes the chunked body taken so far; true once its last chunk came.
+    // A malformed frame fails the exchange.
+    bool decodeChunks() {
+        while (!done) {
+            switch (chunk) {
+            case Chunk::Size:
+            case Chunk::Trailer: {
+                const qsizetype eol = received.indexOf("\r\n", at);
+                if (eol < 0) {
+                    if (untaken() > 4096) fail(AppError::Transport::Socket);
+                    return false;
+                }
+                const QByteArray line = received.mid(at, eol - at);
+                take(eol + 2 - at);
+                if (chunk == Chunk::Trailer) {
+                    if (line.isEmpty()) chunk = Chunk::End;
+                    continue;
+                }
+                bool ok = false;
+                const qint64 size = line.split(';').value(0).trimmed().toLongLong(&ok, 16);
+                if (!ok || size < 0) {
+                    fail(AppError::Transport::Socket);
+                    return false;
+                }
+                chunkLeft = size;
+                chunk = size == 0 ? Chunk::Trailer : Chunk::Data;
+                continue;
+            }
+            case Chunk::Data: {
+                const qint64 n = std::min<qint64>(chunkLeft, untaken());
+                if (n == 0) return false;
+                if (!deliver(received.constData() + at, n)) return false;
+                take(n);
+                chunkLeft -= n;
+                if (chunkLeft == 0) chunk = Chunk::DataEnd;
+                continue;
+            }
+            case Chunk::DataEnd:
+                if (untaken() < 2) return false;
+                if (received.at(at) != '\r' || received.at(at + 1) != '\n') {
+                    fail(AppError::Transport::Socket);
+                    return false;
+                }
+                take(2);
+                chunk = Chunk::Size;
+                continue;
+            case Chunk::End: return true;
+            }
+        }
+        return false;
+    }
+
+    // Takes what the socket holds, as far as a sink has room, and ends the
+    // exchange once the reply is whole or the connection is gone.
+    void pump() {
+        while (!done) {
+            qint64 allowance = -1;
+            if (toSink) {
+                allowance = sink->room();
+                if (allowance < 0) {
+                    cutBySink = true;
+                    succeed();  // the sink has what it wants
+                    return;
+                }
+                if (allowance == 0) {
+                    if (!retry.isActive()) retry.start(kSinkRetryMs);
+                    return;
+                }
+            }
+            const QByteArray more = allowance < 0 ? socket.readAll() : socket.read(allowance);
+            if (!more.isEmpty()) {
+                received += more;
+                if (idleMs > 0) limit.start(idleMs);
+            }
+            if (!headDone && !parseHead()) {
+                if (closed && socket.bytesAvailable() == 0) fail(AppError::Transport::ConnectionClosed);
+                return;
+            }
+            if (code == 0) {
                 fail(AppError::Transport::ConnectionClosed);
                 return;
             }
+            bool whole = false;
+            if (chunked) {
+                whole = decodeChunks();
+            } else {
+                const qint64 n = length >= 0 ? std::min<qint64>(length - bodySize, untaken()) : untaken();
+                if (!deliver(received.constData() + at, n)) return;
+                take(n);
+                whole = length >= 0 && bodySize >= length;
+            }
+            if (done) return;
+            const bool drained = socket.bytesAvailable() == 0;
+            if (!whole && closed && drained) {
+                // Without a length or chunks the body runs to the close.
+                if (length < 0 && !chunked)
+                    whole = true;
+                else {
+                    fail(AppError::Transport::ConnectionClosed);
+                    return;
+                }
+            }
+            if (whole) {
+                succeed();
+                return;
+            }
+            if (more.isEmpty() && drained) return;
         }
-        if (parse(closed)) {
-            decode();
-            finish();
-        } else if (closed) {
-            fail(AppError::Transport::ConnectionClosed);
-        }
+    }
+
+    void read(bool closedNow) {
+        if (done) return;
+        closed = closed || closedNow;
+        pump();
     }
 
     void decode() {
@@ -159,11 +306,15 @@ QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
     x->maxBodyBytes = r.maxBodyBytes;
     x->idleMs = r.idleTimeout ? r.timeoutMs : 0;
     x->replyMs = r.connectTimeoutMs > 0 ? r.timeoutMs : 0;
+    x->sink = r.sink;
 
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     // The host's certificate is self-signed: the pin below is the check.
     config.setPeerVerifyMode(QSslSocket::QueryPeer);
     x->socket.setSslConfiguration(config);
+    // A sink that falls behind holds the reading back: the socket then keeps
+    // a bounded buffer and the host waits on the connection.
+    if (x->sink) x->socket.setReadBufferSize(Exchange::kSinkReadBuffer);
     Exchange* raw = x.get();
     QObject::connect(&x->socket, &QSslSocket::encrypted, &x->socket, [raw] {
         raw->answer.fingerprint = LocalHostCertificate::fingerprint(raw->socket.peerCertificate());
@@ -198,6 +349,8 @@ QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
     // A coarse timer may fire up to 5% early; a time-out is never shorter than asked.
     x->limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&x->limit, &QTimer::timeout, &x->socket, [raw] { raw->fail(AppError::Transport::Timeout); });
+    x->retry.setSingleShot(true);
+    QObject::connect(&x->retry, &QTimer::timeout, &x->socket, [raw] { raw->pump(); });
     x->limit.start(r.connectTimeoutMs > 0 ? r.connectTimeoutMs : r.timeoutMs);
     x->socket.connectToHostEncrypted(host, static_cast<quint16>(r.port));
     x->self = x;

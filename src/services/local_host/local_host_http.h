@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -25,8 +26,24 @@ struct LocalHostAnswer {
     bool tooLarge = false;   // the body passed the request's cap: stopped there, no answer
     QByteArray contentType;  // of the answer, lower-cased, without parameters
 
+    bool streamed = false;   // the body went to the request's sink, not into `body`
+
     bool answered() const { return status != 0; }
     bool ok() const { return status >= 200 && status < 400; }
+};
+
+// Takes the body of a successful reply as it arrives, from the thread the
+// request was sent on; the sink may hand it to another thread.
+class LocalHostBodySink {
+public:
+    virtual ~LocalHostBodySink() = default;
+    // How many more bytes it takes now. At 0 the reading pauses (the host
+    // then waits on the connection) and asks again shortly; below 0 the
+    // sink wants no more and the exchange ends there, answered.
+    virtual qint64 room() = 0;
+    virtual void write(const char* data, qint64 size) = 0;
+    // The body ended: whole, or cut off by a failure or by the sink itself.
+    virtual void finish(bool whole) = 0;
 };
 
 // HTTPS requests to a local host on the shop's network, one TLS connection
@@ -34,7 +51,8 @@ struct LocalHostAnswer {
 // pinned SHA-256 fingerprint, checked before the request is written; an empty
 // pin accepts any certificate and reports its fingerprint, which only the
 // join's first reachability check uses. A request not answered within the
-// time-out fails as a time-out.
+// time-out fails as a time-out. Bodies come with a length, chunked, or up to
+// the connection's end.
 class LocalHostHttp {
 public:
     static constexpr int kTimeoutMs = 4000;
@@ -60,6 +78,10 @@ public:
         // this; timeoutMs then counts from the moment the request is written
         // (a host that needs a while to prepare a large reply).
         int connectTimeoutMs = 0;
+        // When set, the body of a 2xx reply goes here as it arrives (decoded
+        // from chunked transfer coding) and the answer's body stays empty;
+        // the reading keeps pace with the sink. Other replies are read whole.
+        std::shared_ptr<LocalHostBodySink> sink;
     };
 
     QFuture<LocalHostAnswer> send(const Request& request) const;

@@ -276,6 +276,11 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
     const QString address =
         LocalHostHttp::baseUrl(target->host, target->port) + QStringLiteral("/local/catalog/bootstrap");
     qCInfo(lcSync).noquote() << "LocalHost catalog request: GET " + address;
+    // With a receiver the sales are stored as the reply arrives; without
+    // one the reply is read whole.
+    const std::shared_ptr<LocalHostCatalogReceiver> receiver =
+        deps_.receiveCatalog ? deps_.receiveCatalog() : nullptr;
+    r.sink = receiver;
     const LocalHostAnswer a = deps_.http.sendAndWait(r);
     if (!a.answered()) {
         if (a.pinRefused) return Result<void>::failure(prefix + kNotTrusted);
@@ -284,25 +289,39 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
     }
     // Only the start is decoded: a catalogue with every sale runs to hundreds
     // of megabytes. 723 bytes hold at least 241 characters.
-    const QString head = QString::fromUtf8(a.body.left(723));
+    const QString head = QString::fromUtf8((a.streamed ? receiver->head() : a.body).left(723));
     const QString preview = head.size() <= 240 ? head : head.left(240) + QStringLiteral("...");
     qCInfo(lcSync).noquote()
         << QStringLiteral("LocalHost catalog response: GET %1 -> HTTP %2 %3").arg(address).arg(a.status).arg(preview);
-    // The body is read before the status: an error page that is not JSON
-    // fails as such.
-    if (!a.bodyIsJson) {
-        QJsonParseError parse{};
-        QJsonDocument::fromJson(a.body, &parse);
-        return Result<void>::failure(prefix + parse.errorString());
+    QJsonObject snapshot = a.object;
+    if (a.streamed) {
+        LocalHostCatalogReceiver::Outcome received = receiver->wait();
+        if (!received.ok) {
+            if (received.notObject)
+                return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
+                                             QStringLiteral(" returned invalid JSON."));
+            return Result<void>::failure(prefix + (received.storeFailed
+                                                       ? LoginService::cleanBackendError(received.message)
+                                                       : received.message));
+        }
+        snapshot = std::move(received.rest);
+    } else {
+        // The body is read before the status: an error page that is not
+        // JSON fails as such.
+        if (!a.bodyIsJson) {
+            QJsonParseError parse{};
+            QJsonDocument::fromJson(a.body, &parse);
+            return Result<void>::failure(prefix + parse.errorString());
+        }
+        if (a.status > 399)
+            return Result<void>::failure(
+                prefix + QStringLiteral("GET %1 returned HTTP %2. Response: %3").arg(address).arg(a.status).arg(preview));
+        if (!a.bodyIsObject)
+            return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
+                                         QStringLiteral(" returned invalid JSON."));
     }
-    if (a.status > 399)
-        return Result<void>::failure(
-            prefix + QStringLiteral("GET %1 returned HTTP %2. Response: %3").arg(address).arg(a.status).arg(preview));
-    if (!a.bodyIsObject)
-        return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
-                                     QStringLiteral(" returned invalid JSON."));
     try {
-        if (deps_.storeCatalog) deps_.storeCatalog(a.object);
+        if (deps_.storeCatalog) deps_.storeCatalog(snapshot);
     } catch (const std::exception& e) {
         return Result<void>::failure(prefix + LoginService::cleanBackendError(errorText(e)));
     }

@@ -4,9 +4,11 @@
 #include <QJsonObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "services/local_host/local_host_address.h"
+#include "services/local_host/local_host_catalog_receiver.h"
 #include "services/local_host/local_host_http.h"
 #include "services/remote_login_clients.h"
 
@@ -36,6 +38,9 @@ public:
         const LocalHostHttp& http;
         // Stores the host's catalog snapshot; absent: a download is only fetched.
         std::function<void(const QJsonObject&)> storeCatalog;
+        // A receiver that stores the sales as the reply arrives; storeCatalog
+        // then gets the snapshot without them. Absent: the reply is read whole.
+        std::function<std::shared_ptr<LocalHostCatalogReceiver>()> receiveCatalog = {};
     };
     explicit LocalHostSignIn(Dependencies deps) : deps_(std::move(deps)) {}
 

@@ -545,5 +545,66 @@ TEST_F(LocalHostDataRoutesTest, AClientImportsTheCatalogAndCachesTheHostsMediaWi
               1);
 }
 
+// The bootstrap as a joined terminal takes it: sent chunked while it is
+// written, the sales stored in batches by the receiver's thread as they
+// arrive, the rest of the snapshot kept for the catalogue store.
+TEST_F(LocalHostDataRoutesTest, AStreamedBootstrapStoresEverySaleAsItArrives) {
+    addProduct(QStringLiteral("p1"), QStringLiteral("Latte"), {});
+    constexpr int kSales = 2 * LocalHostCatalogReceiver::kSalesPerCommit + 3;
+    auth.db.transaction([&] {
+        for (int i = 0; i < kSales; ++i) {
+            const QString id = QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0'));
+            storeSale(saleMap(id, QStringLiteral("2025-01-01T10:00:00.000"), QStringLiteral("completed"),
+                              QStringLiteral("completed"), {QStringLiteral("l-") + id}));
+        }
+    });
+    JoinedClient client(http, host.port(), host.certificateFingerprint(), cashierToken);
+
+    const auto fetch = [&](const std::shared_ptr<LocalHostCatalogReceiver>& receiver) {
+        LocalHostHttp::Request r;
+        r.host = QStringLiteral("127.0.0.1");
+        r.port = host.port();
+        r.path = QStringLiteral("local/catalog/bootstrap");
+        r.pin = host.certificateFingerprint();
+        r.timeoutMs = 20000;
+        r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), QByteArray("till-2")}
+                  << std::pair{QByteArray("X-Quorvel-Local-Session"), cashierToken.toUtf8()};
+        r.sink = receiver;
+        return http.sendAndWait(r);
+    };
+    auto receiver = client.import->receiver();
+    const LocalHostAnswer a = fetch(receiver);
+    ASSERT_EQ(a.status, 200);
+    EXPECT_TRUE(a.streamed);
+    EXPECT_TRUE(a.body.isEmpty());
+    EXPECT_TRUE(receiver->head().startsWith(R"({"success":true,"source":"local_host")"));
+    const auto outcome = receiver->wait();
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.salesStored, kSales);
+    EXPECT_FALSE(outcome.rest.contains(QStringLiteral("transactions")));
+    EXPECT_EQ(outcome.rest.value(QStringLiteral("products")).toArray().size(), 1);
+    EXPECT_EQ(outcome.rest.value(QStringLiteral("store_settings")).toArray().size(), 1);
+    EXPECT_EQ(test::countRows(client.db, QStringLiteral("transactions")), kSales);
+    EXPECT_EQ(test::countRows(client.db, QStringLiteral("transaction_items")), kSales);
+    EXPECT_EQ(test::countRows(client.db, QStringLiteral("payments")), kSales);
+    EXPECT_EQ(client.db.rawQuery(QStringLiteral("SELECT terminal_id, sync_status FROM transactions WHERE id = 's0500'"))
+                  .value(0),
+              (QVariantMap{{"terminal_id", "002"}, {"sync_status", "synced"}}));
+    client.import->store(outcome.rest);
+    EXPECT_EQ(test::countRows(client.db, QStringLiteral("products")), 1);
+
+    // A host that fails in the middle drops the connection: the client never
+    // takes the part it got for a whole reply.
+    auth.db.execute(QStringLiteral("ALTER TABLE payments RENAME TO payments_away"));
+    auto cut = client.import->receiver();
+    const LocalHostAnswer failed = fetch(cut);
+    auth.db.execute(QStringLiteral("ALTER TABLE payments_away RENAME TO payments"));
+    EXPECT_FALSE(failed.answered());
+    EXPECT_EQ(failed.transport, AppError::Transport::ConnectionClosed);
+    const auto none = cut->wait();
+    EXPECT_FALSE(none.ok);
+    EXPECT_TRUE(none.rest.isEmpty());
+}
+
 }  // namespace
 }  // namespace qpos

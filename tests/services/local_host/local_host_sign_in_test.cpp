@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/in_memory_secret_store.h"
+#include "services/local_host/local_host_catalog_receiver.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
@@ -123,6 +124,46 @@ TEST_F(LocalHostSignInTest, AFailedCatalogDownloadFailsOnlyWithoutCachedProducts
     EXPECT_EQ(sent.value(QStringLiteral("device_id")).toString(), session.getOrCreateDeviceId());
     const auto& catalog = fake.requests().last();
     EXPECT_EQ(catalog.sessionHeader, QByteArray("tok-1"));
+}
+
+// A terminal that stores the sales as the reply arrives tells every reply
+// apart exactly as one that reads the reply whole.
+TEST_F(LocalHostSignInTest, AStreamedCatalogEndsAsAWholeOneWould) {
+    QList<QJsonObject> stored;
+    LocalHostSignIn streamed{LocalHostSignIn::Dependencies{
+        auth.db, *auth.users, session, http, [&](const QJsonObject& o) { stored << o; },
+        [this] { return std::make_shared<LocalHostCatalogReceiver>(auth.db.databasePath()); }}};
+    const struct {
+        const char* body;
+        bool signsIn;
+    } cases[] = {
+        {"not json", false},
+        {"[1,2]", false},
+        {R"({"success":true,"transactions":[)", false},
+        {R"({"success":true} trailing)", false},
+        {"", true},
+        {R"({"success":true,"products":[],"transactions":[{"transaction":{"id":"t1","status":"completed",)"
+         R"("terminal_id":"003","created_at":"2025-01-01T10:00:00.000"},"items":[],"payment":null},)"
+         R"(7,{"transaction":{"id":"  "}}]})",
+         true},
+    };
+    answerLogin(200, kUserReply);
+    for (const auto& c : cases) {
+        catalogReply = c.body;
+        stored.clear();
+        const auto whole = client.tryLocalHostPinLogin(QStringLiteral("1234"));
+        const auto asItArrives = streamed.tryLocalHostPinLogin(QStringLiteral("1234"));
+        ASSERT_TRUE(whole && asItArrives) << c.body;
+        EXPECT_EQ(asItArrives->isSuccess(), c.signsIn) << c.body << " " << asItArrives->message().toStdString();
+        EXPECT_EQ(whole->isSuccess(), c.signsIn) << c.body;
+        EXPECT_EQ(asItArrives->message().toStdString(), whole->message().toStdString()) << c.body;
+        EXPECT_EQ(stored.size(), c.signsIn ? 1 : 0) << c.body;
+        if (!stored.isEmpty()) EXPECT_FALSE(stored.first().contains(QStringLiteral("transactions")));
+    }
+    const auto sale = auth.db.rawQuery(QStringLiteral("SELECT id, terminal_id, sync_status FROM transactions"));
+    ASSERT_EQ(sale.size(), 1);
+    EXPECT_EQ(sale.first().value("terminal_id").toString(), QStringLiteral("003"));
+    EXPECT_EQ(sale.first().value("sync_status").toString(), QStringLiteral("synced"));
 }
 
 TEST_F(LocalHostSignInTest, ARefusedHeartbeatEndsTheSession) {

@@ -1,0 +1,226 @@
+#include "services/local_host/local_host_catalog_receiver.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <deque>
+
+#include "local_db/app_database.h"
+#include "repositories/transaction_repository.h"
+#include "services/local_host/local_host_catalog_import.h"
+#include "utils/app_error.h"
+#include "utils/background.h"
+#include "utils/json_member_stream.h"
+
+namespace qpos {
+
+namespace {
+
+// A failure of the reply's text, told apart from the database's.
+struct ReplyTextError {
+    QString message;
+};
+
+QJsonValue parsedValue(const QByteArray& text) {
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &parse);
+    if (parse.error != QJsonParseError::NoError) throw ReplyTextError{parse.errorString()};
+    return doc.array().at(0);
+}
+
+}  // namespace
+
+LocalHostCatalogReceiver::LocalHostCatalogReceiver(QString databasePath) : databasePath_(std::move(databasePath)) {
+    thread_ = QThread::create([this] { run(); });
+    thread_->start();
+}
+
+LocalHostCatalogReceiver::~LocalHostCatalogReceiver() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_->wait();
+    delete thread_;
+}
+
+qint64 LocalHostCatalogReceiver::room() {
+    std::lock_guard lock(mutex_);
+    if (refused_) return -1;
+    return std::max<qint64>(0, kQueueBytes - queued_);
+}
+
+void LocalHostCatalogReceiver::write(const char* data, qint64 size) {
+    {
+        std::lock_guard lock(mutex_);
+        if (refused_ || ended_) return;
+        if (kept_.size() < kKeptBytes) kept_.append(data, std::min(size, kKeptBytes - kept_.size()));
+        total_ += size;
+        queue_.emplace_back(data, size);
+        queued_ += size;
+    }
+    wake_.notify_one();
+}
+
+void LocalHostCatalogReceiver::finish(bool whole) {
+    {
+        std::lock_guard lock(mutex_);
+        if (ended_) return;
+        ended_ = true;
+        whole_ = whole;
+    }
+    wake_.notify_one();
+}
+
+QByteArray LocalHostCatalogReceiver::head() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
+}
+
+LocalHostCatalogReceiver::Outcome LocalHostCatalogReceiver::wait() {
+    if (!thread_->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(thread_, &QThread::finished, &loop, &QEventLoop::quit);
+        if (!thread_->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    thread_->wait();
+    return outcome_;
+}
+
+namespace {
+
+struct ParsedSales {
+    QList<TransactionBundle> sales;
+    QString error;  // the first text that is not JSON
+};
+
+// The sales of a batch of element texts; an element that is JSON but not a
+// sale object (a number, a list) is skipped, as in a whole reply.
+ParsedSales parseSales(const QList<QByteArray>& texts) {
+    ParsedSales out;
+    out.sales.reserve(texts.size());
+    for (const QByteArray& text : texts) {
+        QJsonParseError parse{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &parse);
+        if (parse.error != QJsonParseError::NoError) {
+            try {
+                parsedValue(text);
+            } catch (const ReplyTextError& e) {
+                out.error = e.message;
+                return out;
+            }
+            continue;
+        }
+        if (!doc.isObject()) continue;
+        if (auto bundle = LocalHostCatalogImport::saleBundle(doc.object())) out.sales << std::move(*bundle);
+    }
+    return out;
+}
+
+}  // namespace
+
+void LocalHostCatalogReceiver::run() {
+    Outcome out;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<TransactionRepository> transactions;
+    // Sales are parsed a batch per task on the worker pool, a few batches
+    // ahead, and stored here in the order they came.
+    QList<QByteArray> texts;
+    std::deque<QFuture<ParsedSales>> parsing;
+    const auto storeNext = [&] {
+        QFuture<ParsedSales> next = std::move(parsing.front());
+        parsing.pop_front();
+        ParsedSales parsed = next.result();
+        if (!parsed.error.isEmpty()) throw ReplyTextError{parsed.error};
+        if (parsed.sales.isEmpty()) return;
+        if (!db) {
+            db = std::make_unique<AppDatabase>(databasePath_);
+            db->openForWorker();
+            transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db});
+        }
+        // One commit per batch; any refused sale takes its batch back.
+        db->flatTransaction([&] {
+            for (const TransactionBundle& bundle : parsed.sales) transactions->saveTransactionBundleFromRemote(bundle);
+        });
+        out.salesStored += parsed.sales.size();
+    };
+    const auto parseBatch = [&] {
+        if (texts.isEmpty()) return;
+        parsing.push_back(QtConcurrent::run(&workerPool(), [batch = std::move(texts)] { return parseSales(batch); }));
+        texts = {};
+        while (parsing.size() > kBatchesAhead) storeNext();
+    };
+    JsonMemberStream stream(
+        {QStringLiteral("transactions")},
+        [&](const QString& key, const QByteArray& text) { out.rest.insert(key, parsedValue(text)); },
+        [&](const QString&, const QByteArray& text) {
+            texts << text;
+            if (texts.size() >= kSalesPerCommit) parseBatch();
+        });
+
+    bool whole = false;
+    try {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || ended_ || !queue_.empty(); });
+                if (stop_) return;
+                if (queue_.empty()) {
+                    whole = whole_;
+                    break;
+                }
+                piece = std::move(queue_.front());
+                queue_.pop_front();
+                queued_ -= piece.size();
+            }
+            if (!stream.feed(piece.constData(), piece.size())) throw ReplyTextError{stream.error()};
+        }
+        if (!whole) {
+            out.message = QStringLiteral("The catalog reply was cut off.");
+        } else if (stream.blank()) {
+            out.ok = true;  // an empty body: nothing to store
+        } else if (!stream.finish()) {
+            throw ReplyTextError{stream.error()};
+        } else {
+            parseBatch();
+            while (!parsing.empty()) storeNext();
+            out.ok = true;
+        }
+    } catch (const ReplyTextError& e) {
+        out.message = e.message;
+        // A small reply is taken to its end, to be described below.
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || ended_ || total_ > kKeptBytes; });
+        if (stop_) return;
+        whole = ended_ && whole_;
+    } catch (const std::exception& e) {
+        out.message = errorText(e);
+        out.storeFailed = true;
+    }
+    for (QFuture<ParsedSales>& batch : parsing) batch.waitForFinished();
+    {
+        std::lock_guard lock(mutex_);
+        if (!out.ok) refused_ = true;
+        // A small reply is described by the parser's own words, as a whole
+        // reply would be.
+        if (!out.ok && !out.storeFailed && whole && total_ <= kKeptBytes) {
+            QJsonParseError parse{};
+            const QJsonDocument doc = QJsonDocument::fromJson(kept_, &parse);
+            if (parse.error != QJsonParseError::NoError)
+                out.message = parse.errorString();
+            else if (!doc.isObject())
+                out.notObject = true;
+        }
+        queue_.clear();
+        queued_ = 0;
+    }
+    if (!out.ok) out.rest = {};
+    outcome_ = std::move(out);
+}
+
+}  // namespace qpos

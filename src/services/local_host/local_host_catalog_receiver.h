@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "services/local_host/local_host_http.h"
+
+class QThread;
+
+namespace qpos {
+
+// Takes a host's catalogue reply as it arrives. A thread of its own splits
+// it member by member and stores the sales, a batch per commit, on its own
+// connection to the terminal's database file (the batches parsed ahead on
+// the worker pool); everything else of the
+// snapshot (categories, brands, products, settings) is kept for
+// LocalHostCatalogImport::store, which caches their media and writes them
+// once the reply is whole. So neither the reply nor a tree of it is ever held
+// whole, and the counter stays responsive while a year of sales comes in.
+// The bytes waiting for the thread are bounded: a full queue holds the
+// download back. A cut or malformed reply stores no catalogue; the sales of
+// the batches already committed stay (each a complete copy of the host's,
+// stored again unchanged by the next import).
+class LocalHostCatalogReceiver : public LocalHostBodySink {
+public:
+    static constexpr qint64 kQueueBytes = 8LL * 1024 * 1024;
+    static constexpr int kSalesPerCommit = 500;
+    // Batches parsed on the worker pool while the one before is stored.
+    static constexpr int kBatchesAhead = 3;
+    // A reply up to this size is also kept whole, so a malformed one is
+    // described by the JSON parser's own words.
+    static constexpr qint64 kKeptBytes = 64LL * 1024;
+
+    explicit LocalHostCatalogReceiver(QString databasePath);
+    ~LocalHostCatalogReceiver() override;
+    LocalHostCatalogReceiver(const LocalHostCatalogReceiver&) = delete;
+    LocalHostCatalogReceiver& operator=(const LocalHostCatalogReceiver&) = delete;
+
+    qint64 room() override;
+    void write(const char* data, qint64 size) override;
+    void finish(bool whole) override;
+
+    struct Outcome {
+        bool ok = false;
+        QJsonObject rest;       // the snapshot without its sales
+        QString message;        // why not
+        bool notObject = false;  // valid JSON, but not an object
+        bool storeFailed = false;  // the database refused a sale (message: its words)
+        qsizetype salesStored = 0;
+    };
+    // Waits for the thread (on a nested event loop, user input excluded)
+    // once the body has ended.
+    Outcome wait();
+    // The reply's first bytes (at most kKeptBytes).
+    QByteArray head() const;
+
+private:
+    void run();
+
+    const QString databasePath_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<QByteArray> queue_;
+    qint64 queued_ = 0;
+    qint64 total_ = 0;
+    bool ended_ = false;
+    bool whole_ = false;
+    bool refused_ = false;  // the thread stopped taking bytes
+    bool stop_ = false;     // the receiver is going away
+    QByteArray kept_;
+    Outcome outcome_;
+    QThread* thread_ = nullptr;
+};
+
+}  // namespace qpos

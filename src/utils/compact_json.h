@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+
+namespace qpos {
+
+// Appends the compact JSON text of `value`: the same bytes as
+// QJsonDocument::toJson(Compact) of QJsonValue::fromVariant(value), written
+// straight from the variant. Building a QJsonDocument for every record of a
+// reply of hundreds of megabytes spent most of its time allocating; this
+// writes the common types (null, bools, integers, doubles, strings, string
+// lists, lists and maps) directly and only the rarer ones take the long way.
+void appendCompactJson(QByteArray& out, const QVariant& value);
+
+}  // namespace qpos

@@ -1,0 +1,196 @@
+#include "utils/json_member_stream.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace qpos {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+QString keyText(const QByteArray& raw, bool escaped) {
+    if (!escaped) return QString::fromUtf8(raw);
+    const QJsonDocument doc = QJsonDocument::fromJson("[\"" + raw + "\"]");
+    return doc.array().at(0).toString();
+}
+
+}  // namespace
+
+JsonMemberStream::JsonMemberStream(QStringList split, Member member, Element element)
+    : split_(std::move(split)), member_(std::move(member)), element_(std::move(element)) {}
+
+bool JsonMemberStream::fail(const char* why) {
+    if (error_.isEmpty()) error_ = QString::fromLatin1(why);
+    return false;
+}
+
+void JsonMemberStream::beginCapture(char first) {
+    capturing_ = true;
+    text_.clear();
+    depth_ = 0;
+    inString_ = false;
+    escape_ = false;
+    scalar_ = first != '"' && first != '{' && first != '[';
+}
+
+bool JsonMemberStream::capture(const char* data, qsizetype size, qsizetype& i) {
+    const qsizetype start = i;
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (inString_) {
+            if (escape_)
+                escape_ = false;
+            else if (c == '\\')
+                escape_ = true;
+            else if (c == '"') {
+                inString_ = false;
+                if (depth_ == 0) {
+                    ++i;
+                    text_.append(data + start, i - start);
+                    return true;
+                }
+            }
+        } else if (scalar_) {
+            if (c == ',' || c == '}' || c == ']' || isSpace(c)) {
+                text_.append(data + start, i - start);
+                return true;
+            }
+        } else if (c == '"') {
+            inString_ = true;
+        } else if (c == '{' || c == '[') {
+            ++depth_;
+        } else if (c == '}' || c == ']') {
+            if (--depth_ == 0) {
+                ++i;
+                text_.append(data + start, i - start);
+                return true;
+            }
+        }
+    }
+    text_.append(data + start, size - start);
+    return false;
+}
+
+void JsonMemberStream::completed() {
+    capturing_ = false;
+    const QByteArray text = std::move(text_);
+    text_ = QByteArray();
+    if (inElement_) {
+        state_ = State::AfterElement;
+        if (element_) element_(currentKey_, text);
+    } else {
+        state_ = State::AfterValue;
+        if (member_) member_(currentKey_, text);
+    }
+}
+
+bool JsonMemberStream::feed(const char* data, qsizetype size) {
+    if (!error_.isEmpty()) return false;
+    qsizetype i = 0;
+    while (i < size) {
+        if (capturing_) {
+            if (!capture(data, size, i)) return true;
+            completed();
+            continue;
+        }
+        const char c = data[i];
+        if (state_ == State::KeyText) {
+            ++i;
+            if (keyEscape_) {
+                keyEscape_ = false;
+            } else if (c == '\\') {
+                keyEscape_ = keyEscaped_ = true;
+            } else if (c == '"') {
+                currentKey_ = keyText(key_, keyEscaped_);
+                state_ = State::Colon;
+                continue;
+            }
+            key_ += c;
+            continue;
+        }
+        if (isSpace(c)) {
+            ++i;
+            continue;
+        }
+        switch (state_) {
+        case State::Start:
+            if (c != '{') return fail("the reply is not a JSON object");
+            state_ = State::Key;
+            firstEntry_ = true;
+            ++i;
+            break;
+        case State::Key:
+            if (c == '}' && firstEntry_) {
+                state_ = State::End;
+                ++i;
+                break;
+            }
+            if (c != '"') return fail("a member name was expected");
+            key_.clear();
+            keyEscape_ = keyEscaped_ = false;
+            state_ = State::KeyText;
+            ++i;
+            break;
+        case State::Colon:
+            if (c != ':') return fail("a colon was expected after a member name");
+            state_ = State::Value;
+            ++i;
+            break;
+        case State::Value:
+            if (c == '}' || c == ']' || c == ',' || c == ':') return fail("a value was expected");
+            if (c == '[' && split_.contains(currentKey_)) {
+                state_ = State::Element;
+                firstEntry_ = true;
+                ++i;
+                break;
+            }
+            inElement_ = false;
+            beginCapture(c);
+            break;
+        case State::AfterValue:
+            if (c == ',') {
+                state_ = State::Key;
+                firstEntry_ = false;
+            } else if (c == '}') {
+                state_ = State::End;
+            } else {
+                return fail("a comma or the end of the object was expected");
+            }
+            ++i;
+            break;
+        case State::Element:
+            if (c == ']' && firstEntry_) {
+                state_ = State::AfterValue;
+                ++i;
+                break;
+            }
+            if (c == '}' || c == ']' || c == ',' || c == ':') return fail("an array element was expected");
+            inElement_ = true;
+            beginCapture(c);
+            break;
+        case State::AfterElement:
+            if (c == ',') {
+                state_ = State::Element;
+                firstEntry_ = false;
+            } else if (c == ']') {
+                state_ = State::AfterValue;
+            } else {
+                return fail("a comma or the end of the array was expected");
+            }
+            ++i;
+            break;
+        case State::End: return fail("garbage at the end of the document");
+        case State::KeyText: break;
+        }
+    }
+    return true;
+}
+
+bool JsonMemberStream::finish() {
+    if (!error_.isEmpty()) return false;
+    if (state_ != State::End) return fail("unterminated object");
+    return true;
+}
+
+}  // namespace qpos
