@@ -11,8 +11,9 @@
 //   `LocalHostCatalogImport` storing the reply). Targets: under 5 s, the reply
 //   streamed, under 300 MB of memory on each side. Counters: reply_MiB (the
 //   body's size), host_write_s (the host writing the reply, measured apart
-//   before the run), reply_s (request to the reply read and parsed on the
-//   client), store_s (the import's part after that), host_peak_MiB and
+//   before the run), reply_s (request to the whole reply received, its sales
+//   stored on the way by the receiver), store_s (the catalogue and settings
+//   stored after that), host_peak_MiB and
 //   client_peak_MiB (each process's resident high-water mark during the
 //   bootstrap), host_added_MiB and client_added_MiB (that peak above the
 //   resident size at the start). An import that fails is reported with how

@@ -17,6 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <cstdio>
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
                     caller.username = QStringLiteral("bench-kitchen-1");
                     caller.role = QStringLiteral("kitchen");
                     constexpr int kRounds = 20;
-                    qsizetype orders = 0;
+                    QByteArray last;
                     QElapsedTimer timer;
                     timer.start();
                     const std::clock_t cpu = std::clock();
@@ -139,10 +142,11 @@ int main(int argc, char** argv) {
                         const auto reply = host.dataRoutes().route(QStringLiteral("GET"), QStringLiteral("/kds/orders"),
                                                                    QStringLiteral("/kds/orders"), {}, caller);
                         if (!reply) break;
-                        orders = static_cast<qsizetype>(reply->body["orders"].size());
-                        LocalHostProtocol::encode(reply->body);  // as the answer is sent
+                        last = reply->json;  // the answer as it is sent
                     }
                     const double cpuMs = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC / kRounds;
+                    const qsizetype orders =
+                        QJsonDocument::fromJson(last).object().value(QStringLiteral("orders")).toArray().size();
                     answer(QByteArray::number(orders) + ' ' + QByteArray::number(timer.nsecsElapsed() / 1e6 / kRounds) +
                            ' ' + QByteArray::number(cpuMs));
                 } else {

@@ -357,6 +357,10 @@ void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServ
         streamBody(std::move(responder), std::move(reply.stream), reply.contentType, reply.status);
         return;
     }
+    if (!reply.json.isEmpty()) {
+        responder.write(reply.json, QByteArrayLiteral("application/json; charset=utf-8"), status);
+        return;
+    }
     if (reply.emptyBody) {
         responder.write(status);
         return;
@@ -411,6 +415,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         r.stream = std::move(data->stream);
         r.contentType = data->contentType;
         r.emptyBody = data->emptyBody;
+        r.json = std::move(data->json);
         return r;
     }
     if (get && path == QLatin1String("/local/devices")) {

@@ -120,6 +120,7 @@ private:
         std::unique_ptr<QIODevice> stream{};  // a streamed body (files, the catalog)
         QByteArray contentType{};
         bool emptyBody = false;
+        QByteArray json{};  // when set, the body as written (instead of `body`)
     };
     void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder);
     Reply route(const QHttpServerRequest& request, const QString& method, const QString& path);

@@ -60,62 +60,20 @@ LocalHostRouteReply notFound() {
     return r;
 }
 
-QByteArray compact(const QVariantMap& map) {
-    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
-}
-
-// The JSON value of a stored record's value, the same as its compact
-// QJsonDocument text read back, built without that text: a kitchen poll
-// answers dozens of wide sale records every few seconds. Numbers go through
-// the text Qt writes for them, so whole amounts stay integers ("100").
-Ordered orderedValue(const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr: return nullptr;
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong: return value.toLongLong();
-    case QMetaType::Float:
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) return nullptr;
-        const QByteArray text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-        return Ordered::parse(text.constBegin(), text.constEnd());
+// {"success":true,"<key>":[records]}, written straight from the records as
+// Qt writes them: these lists and the kitchen feed are asked for often.
+LocalHostRouteReply recordsReply(const char* key, const QList<QVariantMap>& records) {
+    LocalHostRouteReply r;
+    r.json.reserve(16 * 1024);
+    r.json += "{\"success\":true,\"";
+    r.json += key;
+    r.json += "\":[";
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i) r.json += ',';
+        appendCompactJson(r.json, records.at(i));
     }
-    case QMetaType::QString: return value.toString().toStdString();
-    case QMetaType::QStringList: {
-        Ordered out = Ordered::array();
-        for (const QString& text : value.toStringList()) out.push_back(text.toStdString());
-        return out;
-    }
-    case QMetaType::QVariantList: {
-        Ordered out = Ordered::array();
-        for (const QVariant& item : value.toList()) out.push_back(orderedValue(item));
-        return out;
-    }
-    case QMetaType::QVariantMap: {
-        Ordered out = Ordered::object();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            out.emplace(it.key().toStdString(), orderedValue(it.value()));
-        return out;
-    }
-    default: {
-        // Anything rarer takes the long way, which defines the form.
-        const QByteArray text = compact({{QStringLiteral("v"), value}});
-        return Ordered::parse(text.constBegin(), text.constEnd())["v"];
-    }
-    }
-}
-
-Ordered orderedRows(const QList<QVariantMap>& rows) {
-    Ordered out = Ordered::array();
-    for (const QVariantMap& row : rows) out.push_back(orderedValue(row));
-    return out;
+    r.json += "]}";
+    return r;
 }
 
 bool isUrl(const QString& path) {
@@ -318,9 +276,7 @@ std::optional<LocalHostRouteReply> LocalHostDataRoutes::route(const QString& met
 // ---- catalogue and media
 
 LocalHostRouteReply LocalHostDataRoutes::list(const char* table, const char* key) {
-    Ordered o = P::reply(true);
-    o[key] = orderedRows(access_.db->query(QString::fromLatin1(table), {}, {}, {}, QStringLiteral("name ASC")));
-    return json(200, o);
+    return recordsReply(key, access_.db->query(QString::fromLatin1(table), {}, {}, {}, QStringLiteral("name ASC")));
 }
 
 namespace {
@@ -381,7 +337,7 @@ public:
     // A slice still being written reads nothing of this writer, but its
     // clock and file must stay: the writer waits for them.
     ~BootstrapWriter() {
-        for (QFuture<QByteArray>& slice : ahead_) slice.waitForFinished();
+        for (QFuture<Slice>& slice : ahead_) slice.waitForFinished();
     }
     BootstrapWriter(const BootstrapWriter&) = delete;
     BootstrapWriter& operator=(const BootstrapWriter&) = delete;
@@ -402,6 +358,11 @@ public:
 
 private:
     enum class Stage { Head, Products, Sales, Tail, Done };
+    // A slice written on a worker, or why it could not be.
+    struct Slice {
+        QByteArray text;
+        QString error;
+    };
     static constexpr qsizetype kProductsPerPiece = 500;
     static constexpr qsizetype kSlicesAhead = 6;
 
@@ -453,9 +414,13 @@ private:
             saleAt_ += slice.size();
             const Clock* clock = &routes_.clock_;
             ahead_.push_back(QtConcurrent::run(&workerPool(), [path = path_, slice = std::move(slice), clock] {
-                AppDatabase db(path);
-                db.openForWorker();
-                return salesText(db, slice, clock);
+                try {
+                    AppDatabase db(path);
+                    db.openForWorker();
+                    return Slice{salesText(db, slice, clock), {}};
+                } catch (const std::exception& e) {
+                    return Slice{{}, errorText(e)};
+                }
             }));
         }
     }
@@ -473,20 +438,22 @@ private:
                 stage_ = Stage::Tail;
                 return Step::Piece;
             }
-            QFuture<QByteArray>& front = ahead_.front();
+            QFuture<Slice>& front = ahead_.front();
             if (!front.isFinished() && ready) {
                 if (!armed_) {
                     armed_ = true;
-                    front.then(context, [this, ready = std::move(ready)](const QFuture<QByteArray>&) {
+                    front.then(context, [this, ready = std::move(ready)](const QFuture<Slice>&) {
                         armed_ = false;
                         ready();
                     });
                 }
                 return Step::Waiting;
             }
-            QFuture<QByteArray> done = std::move(front);
+            QFuture<Slice> done = std::move(front);
             ahead_.pop_front();
-            text = done.result();  // a slice's failure comes out here
+            Slice slice = done.result();
+            if (!slice.error.isEmpty()) throw AppError::plain(slice.error);
+            text = std::move(slice.text);
             writeAhead();
         }
         if (!text.isEmpty()) {
@@ -516,7 +483,7 @@ private:
     QStringList saleIds_;
     qsizetype saleAt_ = 0;
     bool firstSale_ = true;
-    std::deque<QFuture<QByteArray>> ahead_;
+    std::deque<QFuture<Slice>> ahead_;
     bool armed_ = false;
 };
 
@@ -649,12 +616,10 @@ LocalHostRouteReply LocalHostDataRoutes::media(const QString& kind, const QStrin
 // ---- kitchen, sales and shifts
 
 LocalHostRouteReply LocalHostDataRoutes::kitchenOrders() {
-    Ordered o = P::reply(true);
-    Ordered list = Ordered::array();
+    QList<QVariantMap> orders;
     for (const TransactionBundle& bundle : access_.transactions->getKitchenTransactionBundles())
-        list.push_back(orderedValue(bundle.toMap()));
-    o["orders"] = std::move(list);
-    return json(200, o);
+        orders << bundle.toMap();
+    return recordsReply("orders", orders);
 }
 
 LocalHostRouteReply LocalHostDataRoutes::kitchenStatus(const QByteArray& body, const LocalSession& caller) {
@@ -736,10 +701,8 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
 }
 
 LocalHostRouteReply LocalHostDataRoutes::shiftList() {
-    Ordered o = P::reply(true);
-    o["shifts"] =
-        orderedRows(access_.db->query(QStringLiteral("cashier_shifts"), {}, {}, {}, QStringLiteral("opened_at DESC")));
-    return json(200, o);
+    return recordsReply("shifts",
+                        access_.db->query(QStringLiteral("cashier_shifts"), {}, {}, {}, QStringLiteral("opened_at DESC")));
 }
 
 LocalHostRouteReply LocalHostDataRoutes::receiveShift(const QByteArray& body, const LocalSession& caller) {

@@ -47,6 +47,7 @@ struct LocalHostRouteReply {
     std::unique_ptr<QIODevice> stream;  // sent as the body when set
     QByteArray contentType;             // of the stream
     bool emptyBody = false;
+    QByteArray json;  // when set, the JSON body as written (instead of `body`)
 };
 
 // The host's catalogue, media, kitchen, sale and shift routes, answered for a

@@ -301,14 +301,14 @@ TEST_F(LocalHostDataRoutesTest, KitchenMovesFollowTheKitchenStages) {
 
 // A reply of records as each record's compact QJsonDocument text read back:
 // the form the clients have always been sent.
+// {"success":true,"<key>":[...]} with each record as QJsonDocument writes it.
 QByteArray recordsAsJsonText(const char* key, const QList<QVariantMap>& records) {
-    LocalHostProtocol::Ordered o = LocalHostProtocol::reply(true);
-    LocalHostProtocol::Ordered list = LocalHostProtocol::Ordered::array();
-    for (const QVariantMap& record : records)
-        list.push_back(LocalHostProtocol::Ordered::parse(
-            QJsonDocument(QJsonObject::fromVariantMap(record)).toJson(QJsonDocument::Compact).toStdString()));
-    o[key] = std::move(list);
-    return LocalHostProtocol::encode(o);
+    QByteArray out = QByteArray(R"({"success":true,")") + key + "\":[";
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (i) out += ',';
+        out += QJsonDocument(QJsonObject::fromVariantMap(records.at(i))).toJson(QJsonDocument::Compact);
+    }
+    return out + "]}";
 }
 
 TEST_F(LocalHostDataRoutesTest, KitchenOrdersAndListsKeepTheJsonFormOfTheirRecordsByteForByte) {
