@@ -286,16 +286,16 @@ struct JoinedTerminal {
             db, *transactions, session, http, [port] { return LocalHostTarget{QStringLiteral("127.0.0.1"), port};
     }
     , [appData] { return appData; }});
-signIn = std::make_unique<LocalHostSignIn>(
-    LocalHostSignIn::Dependencies{db, *users, session, http,
-                                  [this](const QJsonObject& snapshot) {
-                                      replySeconds = sinceRequest.nsecsElapsed() / 1e9;
-                                      QElapsedTimer timer;
-                                      timer.start();
-                                      import->store(snapshot);
-                                      storeSeconds = timer.nsecsElapsed() / 1e9;
-                                  },
-                                  [this] { return import->receiver(); }});
+signIn = std::make_unique<LocalHostSignIn>(LocalHostSignIn::Dependencies{db, *users, session, http,
+                                                                         [this](const QJsonObject& snapshot) {
+                                                                             replySeconds =
+                                                                                 sinceRequest.nsecsElapsed() / 1e9;
+                                                                             QElapsedTimer timer;
+                                                                             timer.start();
+                                                                             import->store(snapshot);
+                                                                             storeSeconds = timer.nsecsElapsed() / 1e9;
+                                                                         },
+                                                                         [this] { return import->receiver(); }});
 }  // namespace
 int count(const QString& table) {
     return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).value(0).value("n").toInt();

@@ -74,6 +74,22 @@ public:
     // The device id of a received sale that named neither its terminal nor its device.
     static const QString kRemoteDeviceId;
 
+    // A received sale with the rows it is written as when no copy of it is
+    // stored yet, worked out on any thread (nothing here reads the database).
+    struct PreparedRemoteSale {
+        TransactionBundle bundle;
+        QVariantList sale;  // in PosTransaction::columns() order
+        std::optional<QVariantList> payment;
+        QList<QVariantList> lines;
+    };
+    static PreparedRemoteSale prepareRemoteSale(TransactionBundle bundle);
+    // Stores each sale as saveTransactionBundleFromRemote does, the batch in
+    // one database transaction (a failure stores none of it): the stored
+    // copies are looked up once for the batch, and a sale with no copy yet
+    // is written from its prepared rows. For a first import of a host's
+    // sales, where the conversions are done on other threads.
+    void saveRemoteSales(const QList<PreparedRemoteSale>& sales);
+
     // ---- The local host's copy of this terminal's sales ----
 
     // The ids of the sales whose sync_status is NULL or not "synced", oldest

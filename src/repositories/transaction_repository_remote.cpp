@@ -1,5 +1,8 @@
 // The storing of a sale that another terminal recorded: pulled from the
 // backend or submitted to this local host by a client terminal.
+#include <QSet>
+#include <algorithm>
+
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
 #include "repositories/transaction_repository.h"
@@ -46,19 +49,85 @@ const QString TransactionRepository::kRemoteDeviceId = QStringLiteral("remote");
 
 void TransactionRepository::inOneCommit(const std::function<void()>& work) { deps_.db.transaction(work); }
 
+namespace {
+
+const QString& insertSaleSql() {
+    static const QString sql = QStringLiteral("INSERT INTO transactions (%1) VALUES (%2)")
+                                   .arg(quotedList(PosTransaction::columns()), marksFor(PosTransaction::columns()));
+    return sql;
+}
+
+const QString& upsertPaymentSql() {
+    static const QString sql = upsertSql(QStringLiteral("payments"), Payment::columns());
+    return sql;
+}
+
+const QString& upsertLineSql() {
+    static const QString sql = upsertSql(QStringLiteral("transaction_items"), TransactionItem::columns());
+    return sql;
+}
+
+}  // namespace
+
+TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(TransactionBundle bundle) {
+    PreparedRemoteSale out;
+    PosTransaction sale = bundle.transaction;
+    sale.syncStatus = QStringLiteral("synced");
+    // Readings count a sale without either id as this terminal's.
+    if (blank(sale.terminalId) && blank(sale.deviceId)) sale.deviceId = kRemoteDeviceId;
+    out.sale = valuesOf(sale.toMap(), PosTransaction::columns());
+    if (bundle.payment) out.payment = valuesOf(bundle.payment->toMap(), Payment::columns());
+    out.lines.reserve(bundle.items.size());
+    for (const TransactionItem& line : bundle.items) out.lines << valuesOf(line.toMap(), TransactionItem::columns());
+    out.bundle = std::move(bundle);
+    return out;
+}
+
+void TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales) {
+    constexpr qsizetype kIdsPerRead = 500;
+    AppDatabase& db = deps_.db;
+    db.transaction([&] {
+        QSet<QString> stored;
+        for (qsizetype from = 0; from < sales.size(); from += kIdsPerRead) {
+            const qsizetype n = std::min(kIdsPerRead, sales.size() - from);
+            QVariantList ids;
+            for (qsizetype i = from; i < from + n; ++i) ids << sales.at(i).bundle.transaction.id;
+            QStringList marks;
+            for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
+            for (const QVariantMap& row : db.rawQuery(
+                     QStringLiteral("SELECT id FROM transactions WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))),
+                     ids))
+                stored.insert(readText(row.value(QStringLiteral("id"))));
+        }
+        for (const PreparedRemoteSale& sale : sales) {
+            const QString& id = sale.bundle.transaction.id;
+            // A stored copy (or the same sale twice in one batch) takes the
+            // checks of a single received sale.
+            if (stored.contains(id)) {
+                saveTransactionBundleFromRemote(sale.bundle);
+                continue;
+            }
+            stored.insert(id);
+            db.execute(insertSaleSql(), sale.sale);
+            db.execute(QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"), {id});
+            if (sale.payment) db.execute(upsertPaymentSql(), *sale.payment);
+            db.execute(QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"), {id});
+            for (const QVariantList& line : sale.lines) db.execute(upsertLineSql(), line);
+        }
+    });
+}
+
 TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(
     const TransactionBundle& bundle) {
-    static const QString insertSale =
-        QStringLiteral("INSERT INTO transactions (%1) VALUES (%2)")
-            .arg(quotedList(PosTransaction::columns()), marksFor(PosTransaction::columns()));
+    const QString& insertSale = insertSaleSql();
     static const QString updateSale = [] {
         QStringList sets;
         for (const QString& c : PosTransaction::columns())
             if (c != QLatin1String("id")) sets << QStringLiteral("%1 = ?").arg(SqlRunner::quoteIdentifier(c));
         return QStringLiteral("UPDATE transactions SET %1 WHERE id = ?").arg(sets.join(QStringLiteral(", ")));
     }();
-    static const QString upsertPayment = upsertSql(QStringLiteral("payments"), Payment::columns());
-    static const QString upsertLine = upsertSql(QStringLiteral("transaction_items"), TransactionItem::columns());
+    const QString& upsertPayment = upsertPaymentSql();
+    const QString& upsertLine = upsertLineSql();
 
     PosTransaction sale = bundle.transaction;
     sale.syncStatus = QStringLiteral("synced");

@@ -74,7 +74,8 @@ TEST(CompactJsonTest, WritesTheBytesQtWrites) {
         QByteArray("bytes"),
     };
     for (const QVariant& value : values)
-        EXPECT_EQ(compactText(value), qtCompactText(value)) << value.typeName() << " " << value.toString().toStdString();
+        EXPECT_EQ(compactText(value), qtCompactText(value))
+            << value.typeName() << " " << value.toString().toStdString();
 }
 
 TEST(CompactJsonTest, AppendsToWhatIsThere) {

@@ -31,8 +31,16 @@ TEST(JsonMemberStreamTest, HandsOverMembersAndSplitElementsWhateverThePieces) {
                             R"("sales":[ {"id":"x","t":"[{,"} , [1,2] ,7,"q\"]"],"e\u0073c":null,)"
                             R"("sales":[],"o":{"k":[1,{"m":"}"}]}} )";
     const QStringList expected = {
-        "success=true", "n=-1.5e3", R"(s="a,}]\"b")", R"(cats=[{"id":"c"}])", R"(sales[]{"id":"x","t":"[{,"})",
-        "sales[][1,2]", "sales[]7",  R"(sales[]"q\"]")", "esc=null", R"(o={"k":[1,{"m":"}"}]})",
+        "success=true",
+        "n=-1.5e3",
+        R"(s="a,}]\"b")",
+        R"(cats=[{"id":"c"}])",
+        R"(sales[]{"id":"x","t":"[{,"})",
+        "sales[][1,2]",
+        "sales[]7",
+        R"(sales[]"q\"]")",
+        "esc=null",
+        R"(o={"k":[1,{"m":"}"}]})",
     };
     for (const qsizetype step : {qsizetype(1), qsizetype(2), qsizetype(7), text.size()}) {
         MemberLog log;

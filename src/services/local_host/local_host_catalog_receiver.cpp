@@ -94,7 +94,7 @@ LocalHostCatalogReceiver::Outcome LocalHostCatalogReceiver::wait() {
 namespace {
 
 struct ParsedSales {
-    QList<TransactionBundle> sales;
+    QList<TransactionRepository::PreparedRemoteSale> sales;
     QString error;  // the first text that is not JSON
 };
 
@@ -116,7 +116,8 @@ ParsedSales parseSales(const QList<QByteArray>& texts) {
             continue;
         }
         if (!doc.isObject()) continue;
-        if (auto bundle = LocalHostCatalogImport::saleBundle(doc.object())) out.sales << std::move(*bundle);
+        if (auto bundle = LocalHostCatalogImport::saleBundle(doc.object()))
+            out.sales << TransactionRepository::prepareRemoteSale(std::move(*bundle));
     }
     return out;
 }
@@ -143,9 +144,7 @@ void LocalHostCatalogReceiver::run() {
             transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db});
         }
         // One commit per batch; any refused sale takes its batch back.
-        db->flatTransaction([&] {
-            for (const TransactionBundle& bundle : parsed.sales) transactions->saveTransactionBundleFromRemote(bundle);
-        });
+        transactions->saveRemoteSales(parsed.sales);
         out.salesStored += parsed.sales.size();
     };
     const auto parseBatch = [&] {

@@ -47,9 +47,9 @@ public:
 
     struct Outcome {
         bool ok = false;
-        QJsonObject rest;       // the snapshot without its sales
-        QString message;        // why not
-        bool notObject = false;  // valid JSON, but not an object
+        QJsonObject rest;          // the snapshot without its sales
+        QString message;           // why not
+        bool notObject = false;    // valid JSON, but not an object
         bool storeFailed = false;  // the database refused a sale (message: its words)
         qsizetype salesStored = 0;
     };

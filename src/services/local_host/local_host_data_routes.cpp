@@ -296,7 +296,8 @@ QByteArray salesText(AppDatabase& db, const QStringList& slice, const Clock* clo
     }
     QHash<QString, QList<TransactionItem>> lines;
     for (const QVariantMap& row : db.rawQuery(
-             QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id IN (%1) ORDER BY rowid").arg(in), args))
+             QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id IN (%1) ORDER BY rowid").arg(in),
+             args))
         lines[readText(row.value(QStringLiteral("transaction_id")))].append(TransactionItem::fromMap(row));
     QHash<QString, Payment> payments;
     for (const QVariantMap& row : db.rawQuery(
@@ -516,7 +517,8 @@ protected:
                 // Told from the next turn of the event loop: the slice may
                 // have been ready the moment it was asked for.
                 const Step step = writer_->next(buffer_, this, [this] {
-                    QMetaObject::invokeMethod(this, [this] { emit readyRead(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this] { emit readyRead(); }, Qt::QueuedConnection);
                 });
                 if (step == Step::Waiting) return 0;
                 if (step == Step::Done) finished_ = true;
@@ -701,8 +703,8 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
 }
 
 LocalHostRouteReply LocalHostDataRoutes::shiftList() {
-    return recordsReply("shifts",
-                        access_.db->query(QStringLiteral("cashier_shifts"), {}, {}, {}, QStringLiteral("opened_at DESC")));
+    return recordsReply(
+        "shifts", access_.db->query(QStringLiteral("cashier_shifts"), {}, {}, {}, QStringLiteral("opened_at DESC")));
 }
 
 LocalHostRouteReply LocalHostDataRoutes::receiveShift(const QByteArray& body, const LocalSession& caller) {

@@ -22,11 +22,11 @@ struct LocalHostAnswer {
     QJsonObject object;       // the body when it is a JSON object
     bool bodyIsJson = false;  // empty or valid JSON
     bool bodyIsObject = false;
-    QString fingerprint;  // SHA-256 of the certificate the host showed
+    QString fingerprint;     // SHA-256 of the certificate the host showed
     bool tooLarge = false;   // the body passed the request's cap: stopped there, no answer
     QByteArray contentType;  // of the answer, lower-cased, without parameters
 
-    bool streamed = false;   // the body went to the request's sink, not into `body`
+    bool streamed = false;  // the body went to the request's sink, not into `body`
 
     bool answered() const { return status != 0; }
     bool ok() const { return status >= 200 && status < 400; }

@@ -278,8 +278,7 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
     qCInfo(lcSync).noquote() << "LocalHost catalog request: GET " + address;
     // With a receiver the sales are stored as the reply arrives; without
     // one the reply is read whole.
-    const std::shared_ptr<LocalHostCatalogReceiver> receiver =
-        deps_.receiveCatalog ? deps_.receiveCatalog() : nullptr;
+    const std::shared_ptr<LocalHostCatalogReceiver> receiver = deps_.receiveCatalog ? deps_.receiveCatalog() : nullptr;
     r.sink = receiver;
     const LocalHostAnswer a = deps_.http.sendAndWait(r);
     if (!a.answered()) {
@@ -300,9 +299,8 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
             if (received.notObject)
                 return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
                                              QStringLiteral(" returned invalid JSON."));
-            return Result<void>::failure(prefix + (received.storeFailed
-                                                       ? LoginService::cleanBackendError(received.message)
-                                                       : received.message));
+            return Result<void>::failure(
+                prefix + (received.storeFailed ? LoginService::cleanBackendError(received.message) : received.message));
         }
         snapshot = std::move(received.rest);
     } else {
@@ -315,7 +313,8 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
         }
         if (a.status > 399)
             return Result<void>::failure(
-                prefix + QStringLiteral("GET %1 returned HTTP %2. Response: %3").arg(address).arg(a.status).arg(preview));
+                prefix +
+                QStringLiteral("GET %1 returned HTTP %2. Response: %3").arg(address).arg(a.status).arg(preview));
         if (!a.bodyIsObject)
             return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
                                          QStringLiteral(" returned invalid JSON."));
