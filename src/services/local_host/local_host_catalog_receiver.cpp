@@ -95,7 +95,7 @@ namespace {
 
 struct ParsedSales {
     QList<TransactionRepository::PreparedRemoteSale> sales;
-    QString error;  // the first text that is not JSON
+    QString error;  // the first text that is not JSON, or why a sale could not be read
 };
 
 // The sales of a batch of element texts; an element that is JSON but not a
@@ -116,8 +116,15 @@ ParsedSales parseSales(const QList<QByteArray>& texts) {
             continue;
         }
         if (!doc.isObject()) continue;
-        if (auto bundle = LocalHostCatalogImport::saleBundle(doc.object()))
-            out.sales << TransactionRepository::prepareRemoteSale(std::move(*bundle));
+        // A failure travels back as text: one escaping a pool task would lose
+        // its words, and a later wait for the task would throw it again.
+        try {
+            if (auto bundle = LocalHostCatalogImport::saleBundle(doc.object()))
+                out.sales << TransactionRepository::prepareRemoteSale(std::move(*bundle));
+        } catch (const std::exception& e) {
+            out.error = errorText(e);
+            return out;
+        }
     }
     return out;
 }

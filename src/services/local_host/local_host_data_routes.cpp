@@ -9,7 +9,6 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <deque>
 
