@@ -38,6 +38,7 @@
 #include "widgets/product_image.h"
 #include "widgets/revision_visibility.h"
 #include "widgets/search_field.h"
+#include "widgets/status_pill.h"
 #include "widgets/wrap_layout.h"
 #include "widgets/text_style.h"
 
@@ -395,6 +396,10 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     addTool(QStringLiteral("History"), QStringLiteral("productHistoryButton"), [this] { openMarkupHistory(); });
     addTool(QStringLiteral("Refresh"), QStringLiteral("productRefreshButton"), [this] { products_.loadProducts(); });
     body->addWidget(wideTools_);
+    toolsCaption_ = new QLabel(rules::kToolsCaption, this);
+    toolsCaption_->setObjectName(QStringLiteral("productToolsCaption"));
+    setTextStyle(toolsCaption_, TextStyle::bodySmall, 400, TextTone::muted);
+    body->addWidget(toolsCaption_);
 
     narrowTools_ = new QWidget(this);
     auto* narrow = new QHBoxLayout(narrowTools_);
@@ -423,6 +428,9 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     connect(clear_, &QPushButton::clicked, this, [this] { clearSelection(); });
     meta->addWidget(selectAll_);
     meta->addWidget(clear_);
+    categoryPill_ = statusPill(QString(), StatusTone::primary, this);
+    categoryPill_->setObjectName(QStringLiteral("productCategoryPill"));
+    meta->addWidget(categoryPill_);
     meta->addWidget(new QLabel(QStringLiteral("Show"), this));
     limitBox_ = new QComboBox(this);
     limitBox_->setObjectName(QStringLiteral("productItemLimit"));
@@ -528,6 +536,9 @@ void ProductListScreen::rebuild() {
     const int row = width() - 32;  // less the page body's side margins
     const bool toolsFit = wide && static_cast<WrapLayout*>(wideTools_->layout())->lineCount(row) <= 1;
     wideTools_->setVisible(toolsFit);
+    toolsCaption_->setVisible(toolsFit);
+    categoryPill_->setText(rules::categoryPillText(current));
+    categoryPill_->setVisible(rules::showsCategoryPill(width()));
     toolsInHeader_->setVisible(wide && !toolsFit);
     addProduct_->setVisible(wide);
     narrowTools_->setVisible(!wide);
