@@ -312,6 +312,8 @@ void SettingsScreen::updateLayout() {
 
 // ---- categories ---------------------------------------------------------------
 
+AdvancedSettingsGate* SettingsScreen::advancedGate() const { return advancedGate_; }
+
 void SettingsScreen::selectCategory(const QString& key) {
     const QString route = nav::categoryRoute(key);
     if (!route.isEmpty()) {

@@ -143,7 +143,7 @@ public:
     // Test hook of the section builders' table: whether the category's content exists.
     bool isCategoryBuilt(const QString& key) const { return pages_.contains(key); }
     // The gate in front of the Advanced category (null until it is built).
-    AdvancedSettingsGate* advancedGate() const { return advancedGate_; }
+    AdvancedSettingsGate* advancedGate() const;
     // How many times the invoice series panel has read the series and their report.
     int invoiceSeriesLoads() const { return seriesLoads_; }
     // Copying picked promotion media into the media folder.
