@@ -12,6 +12,7 @@
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/variant_selection_dialog.h"
+#include "widgets/app_text_field.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
 #include "widgets/modal_panel.h"

@@ -73,6 +73,8 @@ public:
     bool end() override { return true; }
     void updateState(const QPaintEngineState&) override {}
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
     Type type() const override { return QPaintEngine::User; }
     QStringList texts;
@@ -112,9 +114,10 @@ QStringList paintedTexts(const doc::Document& document) {
     return out;
 }
 
-// The text painted right after `label` (the value of a label and value line).
+// The text painted right after the last `label` (the value of a label and
+// value line; the payment method "Cash" comes before the "Cash" line).
 QString paintedAfter(const QStringList& texts, const QString& label) {
-    const qsizetype at = texts.indexOf(label);
+    const qsizetype at = texts.lastIndexOf(label);
     return at >= 0 && at + 1 < texts.size() ? texts.at(at + 1) : QStringLiteral("<no %1>").arg(label);
 }
 

@@ -117,7 +117,9 @@ TEST(PosTilePaint, TheStarAndTheInlineButtonsSayWhatTheyDo) {
     EXPECT_EQ(tipAt(delegate.favoriteRect(tile).center()), "Add to Favorites");
     EXPECT_EQ(tipAt(QPoint(controls.left() + 10, controls.center().y())), "Decrease quantity");
     EXPECT_EQ(tipAt(QPoint(controls.right() - 10, controls.center().y())), "Increase quantity");
-    EXPECT_EQ(tipAt(QPoint(tile.left() + 20, tile.bottom() - 10)), "");
+    EXPECT_EQ(delegate.hitTest(option.rect, QPoint(tile.left() + 20, tile.bottom() - 10), true),
+              ProductTileDelegate::Part::tile);
+    EXPECT_EQ(ProductTileDelegate::tooltipFor(ProductTileDelegate::Part::tile, true), "");
     model.setFavorites({QStringLiteral("p-1")});
     EXPECT_EQ(tipAt(delegate.favoriteRect(tile).center()), "Remove from Favorites");
     QToolTip::hideText();

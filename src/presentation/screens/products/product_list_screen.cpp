@@ -396,10 +396,6 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     addTool(QStringLiteral("History"), QStringLiteral("productHistoryButton"), [this] { openMarkupHistory(); });
     addTool(QStringLiteral("Refresh"), QStringLiteral("productRefreshButton"), [this] { products_.loadProducts(); });
     body->addWidget(wideTools_);
-    toolsCaption_ = new QLabel(rules::kToolsCaption, this);
-    toolsCaption_->setObjectName(QStringLiteral("productToolsCaption"));
-    setTextStyle(toolsCaption_, TextStyle::bodySmall, 400, TextTone::muted);
-    body->addWidget(toolsCaption_);
 
     narrowTools_ = new QWidget(this);
     auto* narrow = new QHBoxLayout(narrowTools_);
@@ -437,6 +433,11 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     connect(limitBox_, &QComboBox::activated, this,
             [this](int i) { setItemLimit(itemLimitFromKey(limitBox_->itemData(i).toString())); });
     meta->addWidget(limitBox_);
+    // Under the tools row, at the end of the meta line, so the list keeps its height.
+    toolsCaption_ = new QLabel(rules::kToolsCaption, this);
+    toolsCaption_->setObjectName(QStringLiteral("productToolsCaption"));
+    setTextStyle(toolsCaption_, TextStyle::bodySmall, 400, TextTone::muted);
+    meta->addWidget(toolsCaption_);
     body->addWidget(metaBox);
 
     refreshing_ = new QLabel(QStringLiteral("Refreshing products..."), this);
