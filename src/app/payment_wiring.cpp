@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/app_services.h"
+#include "app/pos_flow_wiring.h"
 #include "models/module_visibility.h"
 #include "models/store_settings.h"
 #include "platform/print_service.h"
@@ -71,6 +72,7 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
     deps.leave = [nav] {
         if (nav) nav->pop();
     };
+    deps.registerDevice = checkoutDeviceRegistration(services);
     return deps;
 }
 

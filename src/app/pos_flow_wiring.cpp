@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "presentation/shell/navigator.h"
 #include "services/app_refresh_controller.h"
+#include "services/branch_terminal_service.h"
 #include "services/local_host/kds_local_network_service.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -36,10 +37,20 @@ SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navi
         if (nav) nav->push(route, argument);
     };
     deps.printer = &services.saleReceiptPrinter();
+    deps.registerDevice = checkoutDeviceRegistration(services);
     // Nothing to reload after a sale: the catalogue patches the products the
     // sale changed (PosCatalogFollower), and the screens that show stock and
     // sales follow the refresh revision the sale bumped, each once it is shown.
     return deps;
+}
+
+std::function<QVariantMap(const QString& pin)> checkoutDeviceRegistration(AppServices& services) {
+    AppServices* s = &services;
+    return [s](const QString& pin) {
+        TerminalRegistrationOptions options;
+        options.actor = s->auth().currentUser();
+        return s->branchTerminals().registerCurrentDeviceWithPin(options, pin);
+    };
 }
 
 PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& navigator, PosScreenFlows* flows) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantMap>
+#include <functional>
 #include <memory>
 
 #include "presentation/screens/pos/open_shift_dialog.h"
@@ -27,6 +29,9 @@ SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navi
 PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& navigator, PosScreenFlows* flows);
 // The counter's sync with the local host this terminal is joined to.
 PosHostSync::Dependencies posHostSyncDependencies(AppServices& services);
+// The registration the checkout offers when numbering refuses this device:
+// approved by an owner's or administrator's PIN, the signed-in user as actor.
+std::function<QVariantMap(const QString& pin)> checkoutDeviceRegistration(AppServices& services);
 // The open-shift dialog of the signed-in user over the services.
 OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services);
 

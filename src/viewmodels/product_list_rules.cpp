@@ -54,6 +54,10 @@ int gridColumns(int width) {
 int gridCardWidth(int width, int columns) { return columns > 0 ? (width - (columns - 1) * 12) / columns : width; }
 bool isWideLayout(int windowWidth) { return windowWidth >= 600; }
 int categoryDropdownWidth(int windowWidth) { return windowWidth >= 900 ? 260 : 220; }
+bool showsCategoryPill(int windowWidth) { return windowWidth >= 900; }
+QString categoryPillText(const QString& categoryFilter) {
+    return categoryFilter == kAll ? QStringLiteral("All categories") : categoryFilter;
+}
 
 int lookupGridColumns(int width) {
     if (width < 520) return 2;

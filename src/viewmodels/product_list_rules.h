@@ -47,6 +47,11 @@ int gridCardWidth(int width, int columns);
 // The wide layout from 600; the category drop-down is 260 wide from 900, else 220.
 bool isWideLayout(int windowWidth);
 int categoryDropdownWidth(int windowWidth);
+// The meta bar's category pill shows from 900: the category filter, "All
+// categories" while it is "All".
+bool showsCategoryPill(int windowWidth);
+QString categoryPillText(const QString& categoryFilter);
+inline const QString kToolsCaption = QStringLiteral("Catalog tools are grouped for faster desktop and tablet management.");
 // Category and brand grids: 2 below 520, 3 below 900, else 4.
 int lookupGridColumns(int width);
 // Rows use their narrow layout only in list mode below 600.

@@ -3,7 +3,9 @@
 #include <QPointer>
 
 #include "platform/print_service.h"
+#include "services/documents/receipt_logo_store.h"
 #include "services/documents/receipt_pdf_service.h"
+#include "utils/app_formatters.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
 #include "utils/responsive.h"
@@ -52,6 +54,24 @@ std::optional<QString> saleIdFromArgument(const QVariant& argument) {
     return std::nullopt;
 }
 
+QString logoNotice(const StoreSettings& settings) {
+    const QString path = settings.receiptLogoPath.trimmed();
+    if (path.isEmpty()) return {};
+    const bool drawsLogo = ReceiptPdfService::isA4Paper(settings.printerPaperSize) ||
+                           ReceiptPdfService::_thermalTemplate(settings.receiptTemplate) != QLatin1String("compact");
+    if (!drawsLogo) return {};
+    const ReceiptLogoStore::Read logo = ReceiptLogoStore::read(path);
+    if (logo.image) return {};
+    if (logo.missing) return QStringLiteral("Receipt preview logo skipped; file missing: ") + path;
+    return QStringLiteral("Receipt preview logo skipped: ") + logo.problem;
+}
+
+QString partnerMarkupText(const PosTransaction& sale) {
+    if (!(sale.partnerMarkupAmount > 0)) return {};
+    return AppFormatters::currency(sale.partnerMarkupAmount) + QStringLiteral(" (") +
+           AppFormatters::quantity(sale.partnerMarkupPercent) + QStringLiteral("%)");
+}
+
 }  // namespace receipt_preview_rules
 
 ReceiptPreviewViewModel::ReceiptPreviewViewModel(Dependencies deps, QObject* parent)
@@ -76,15 +96,31 @@ bool ReceiptPreviewViewModel::nextPrintIsReprint() const {
     return sale_ && deps_.printer && deps_.printer->nextPrintIsReprint(sale_->transaction.id);
 }
 
-QList<QImage> ReceiptPreviewViewModel::previewPages(double dpi) const {
-    if (!sale_) return {};
+std::optional<doc::Document> ReceiptPreviewViewModel::previewDocument() const {
+    if (!sale_) return std::nullopt;
     try {
         const StoreSettings s = settings().value_or(StoreSettings{});
-        return ReceiptPdfService().receiptDocument(*sale_, s, nextPrintIsReprint()).toImages(dpi);
+        return ReceiptPdfService().receiptDocument(*sale_, s, nextPrintIsReprint());
     } catch (const std::exception& e) {
         qCWarning(lcUi).noquote() << QStringLiteral("Receipt preview could not render: ") + errorText(e);
-        return {};
+        return std::nullopt;
     }
+}
+
+QList<QImage> ReceiptPreviewViewModel::previewPages(double dpi) const {
+    const std::optional<doc::Document> document = previewDocument();
+    return document ? document->toImages(dpi) : QList<QImage>{};
+}
+
+QString ReceiptPreviewViewModel::logoNotice() const {
+    if (!sale_) return {};
+    const QString notice = receipt_preview_rules::logoNotice(settings().value_or(StoreSettings{}));
+    if (!notice.isEmpty()) qCDebug(lcUi).noquote() << notice;
+    return notice;
+}
+
+QString ReceiptPreviewViewModel::partnerMarkupText() const {
+    return sale_ ? receipt_preview_rules::partnerMarkupText(sale_->transaction) : QString();
 }
 
 PrintOutcome ReceiptPreviewViewModel::exportReceipt(const QString& path) {

@@ -11,6 +11,7 @@
 #include "models/store_settings.h"
 #include "models/transaction_bundle.h"
 #include "services/sale_document_printer.h"
+#include "utils/doc_layout/doc_layout.h"
 
 namespace qpos {
 
@@ -31,6 +32,16 @@ bool actionsUnderReceipt(int width);
 // Nothing for anything else. Other keys (such as "reprint") are not read: the
 // sale itself decides whether a print is a reprint.
 std::optional<QString> saleIdFromArgument(const QVariant& argument);
+
+// What the screen says beside the rendered receipt that the receipt itself
+// cannot show. The logo notice is empty when the settings ask for no logo
+// (a blank path, or a roll receipt in the compact template, which never
+// draws one) or the logo is drawn; else "Receipt preview logo skipped; file
+// missing: <path>" or "Receipt preview logo skipped: <why>".
+QString logoNotice(const StoreSettings& settings);
+// The partner markup with its rate, "PHP 12.00 (10%)", while the sale's
+// markup is above 0 (the receipt prints the amount only); else empty.
+QString partnerMarkupText(const PosTransaction& sale);
 
 }  // namespace receipt_preview_rules
 
@@ -58,6 +69,11 @@ public:
     // The receipt's pages as images (the store's paper and template; the
     // default settings when none are loaded); empty without a sale.
     QList<QImage> previewPages(double dpi = 144) const;
+    // The source of those pages: the receipt document that also prints.
+    std::optional<doc::Document> previewDocument() const;
+    // The rules' notes for the shown sale and settings; empty without a sale.
+    QString logoNotice() const;
+    QString partnerMarkupText() const;
 
     PrintOutcome printReceipt() { return print(SaleDocumentKind::receipt); }
     PrintOutcome printInvoice() { return print(SaleDocumentKind::invoice); }

@@ -67,6 +67,8 @@ QString scopeBadge(Scope scope) {
     return scope == Scope::localDevice ? QStringLiteral("Local Device") : QStringLiteral("Account / Cloud");
 }
 
+bool behindAdvancedGate(const QString& key) { return key == QLatin1String("advanced"); }
+
 QString categoryRoute(const QString& key) {
     if (key == QLatin1String("printer") || key == QLatin1String("printer_drawer")) return QString(routes::printerSetup);
     return {};

@@ -36,6 +36,14 @@ Scope categoryScope(const QString& key);
 QString scopeLabel(Scope scope);  // the category header's line
 QString scopeBadge(Scope scope);  // a card's badge: "Local Device", "Account / Cloud"
 
+// The categories whose sections stand behind the Advanced Settings gate
+// (developer, sync, storage maintenance and destructive actions): the gate
+// is closed whenever the category is opened, so they show only when asked for.
+bool behindAdvancedGate(const QString& key);
+inline const QString kAdvancedGateTitle = QStringLiteral("Advanced Settings");
+inline const QString kAdvancedGateSubtitle =
+    QStringLiteral("Developer, sync, storage maintenance, and destructive actions");
+
 // The route a category leads to instead of content of its own: the printer
 // categories open "/printer-setup", the one printer screen.
 QString categoryRoute(const QString& key);

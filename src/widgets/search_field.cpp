@@ -1,5 +1,6 @@
 #include "widgets/search_field.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -30,6 +31,16 @@ void SearchField::setDense(bool dense) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
     }
+}
+
+void SearchField::setClearButton(const QString& tooltip) {
+    setClearButtonEnabled(true);
+    if (QAction* clear = clearAction()) clear->setToolTip(tooltip);
+}
+
+QAction* SearchField::clearAction() const {
+    // The action QLineEdit adds for its clear button.
+    return findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
 }
 
 void SearchField::resizeEvent(QResizeEvent* event) {

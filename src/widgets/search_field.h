@@ -15,6 +15,10 @@ public:
     explicit SearchField(const QString& hint = {}, QWidget* parent = nullptr);
 
     void setDense(bool dense);
+    // Shows the clear button while the field holds text, with this tooltip.
+    void setClearButton(const QString& tooltip);
+    // The clear button's action (none until setClearButton).
+    QAction* clearAction() const;
     IconLabel* icon() const { return icon_; }
 
 protected:

@@ -49,6 +49,7 @@ TEST(SettingsRoute, DevicesAndTerminalsLeadToTheBranchTerminalScreen) {
     test::drainQueuedCalls();
     auto* link = admin.app()->findChild<QAbstractButton*>(QStringLiteral("settingsLinkbranch-terminals"));
     ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), "Open Branches && Terminals");  // "&&": an ampersand, not a mnemonic
     link->click();
     test::drainQueuedCalls();
     EXPECT_EQ(nav.currentRoute(), "/branch-terminals");

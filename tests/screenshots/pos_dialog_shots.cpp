@@ -3,13 +3,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPushButton>
 
 #include "models/customer.h"
 #include "presentation/screens/pos/open_shift_dialog.h"
+#include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/pos_barcode_scanner.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/variant_selection_dialog.h"
+#include "widgets/app_text_field.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
 #include "widgets/modal_panel.h"
@@ -84,6 +87,21 @@ void renderPosDialogShots(const QString& folder, const QString& suffix) {
             bar->show();
             save(host, folder, QStringLiteral("pos-mobile-checkout-bar"), size, suffix);
             delete bar;
+        }
+
+        // Numbering refuses this device: the checkout offers its registration.
+        if (size.width() > 1000) {
+            f.unregisterThisDevice(QStringLiteral("4321"));
+            f.pos->addToCartWithQuantity(f.coke, 1);
+            f.flow->checkout(&host, false);
+            if (auto* complete = host.findChild<QPushButton*>(QStringLiteral("checkoutComplete"))) complete->click();
+            save(host, folder, QStringLiteral("pos-device-registration"), size, suffix);
+            if (auto* offer = host.findChild<DeviceRegistrationPanel*>()) {
+                offer->pinField()->setText(QStringLiteral("1111"));
+                offer->submit();
+            }
+            save(host, folder, QStringLiteral("pos-device-registration-refused"), size, suffix);
+            closeAll(host);
         }
 
         QList<Product> twins;

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "local_db/app_database.h"
 #include "models/transaction_item.h"
 #include "presentation/screens/products/product_label_preview_screen.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
@@ -99,6 +100,22 @@ void renderPrintingShots(const QString& folder, const QString& suffix) {
                            size);
             }
         }
+    }
+
+    // The notes beside the receipt: a logo that cannot be drawn and a
+    // delivery partner's markup with its rate.
+    {
+        f.settings = test::sampleSettings(QStringLiteral("80mm"));
+        f.settings->receiptLogoPath =
+            QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("receipt_logos"))).filePath("removed_logo.png");
+        f.db.update(QStringLiteral("transactions"),
+                    {{QStringLiteral("partner_markup_percent"), 15}, {QStringLiteral("partner_markup_amount"), 27}},
+                    QStringLiteral("id = ?"), {QStringLiteral("s1")});
+        auto screen = preview();
+        grabScreen(*screen, folder, sized("receipt-preview-notes", {1366, 768}, suffix), {1366, 768});
+        f.db.update(QStringLiteral("transactions"),
+                    {{QStringLiteral("partner_markup_percent"), 0}, {QStringLiteral("partner_markup_amount"), 0}},
+                    QStringLiteral("id = ?"), {QStringLiteral("s1")});
     }
 
     // The authorisation dialog over the preview, with the approver and PIN fields.

@@ -95,6 +95,11 @@ void renderSettingsShots(const QString& folder, const QString& suffix) {
             shots::grabSettled(
                 screen, folder,
                 shots::sized((QStringLiteral("settings-") + category).toLatin1().constData(), size, suffix), size);
+            if (AdvancedSettingsGate* gate = screen.advancedGate();
+                gate && QLatin1String(category) == QLatin1String("advanced")) {
+                gate->toggle()->click();
+                shots::grabSettled(screen, folder, shots::sized("settings-advanced-open", size, suffix), size);
+            }
         }
         // The dialogs of the advanced category.
         const struct {
@@ -107,6 +112,7 @@ void renderSettingsShots(const QString& folder, const QString& suffix) {
             {"settingsFactoryResetButton", "settingsFactoryResetDialog", "settings-factory-reset"},
         };
         screen.selectCategory(QStringLiteral("advanced"));
+        if (AdvancedSettingsGate* gate = screen.advancedGate()) gate->setExpanded(true);
         for (const auto& d : dialogs) {
             for (auto* b : screen.findChildren<QPushButton*>(QString::fromLatin1(d.button)))
                 if (b->isVisibleTo(&screen)) {

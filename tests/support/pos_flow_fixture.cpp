@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include "app/pos_flow_wiring.h"
 #include "repositories/cashier_shift_repository.h"
+#include "repositories/user_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/settings_repository.h"
 #include "services/sale_recorder.h"
@@ -87,6 +89,7 @@ PosFlowFixture::PosFlowFixture() {
     flowDeps.printer = &printer;
     flowDeps.clock = &clock;
     flowDeps.showMessage = [this](const QString& text) { messages << text; };
+    flowDeps.registerDevice = checkoutDeviceRegistration(*services);
     flow = makePosScreenFlows(flowDeps);
 }
 
@@ -102,6 +105,28 @@ void PosFlowFixture::refuse(const QStringList& keys) {
 void PosFlowFixture::openShift() {
     ASSERT_FALSE(shifts->openShift({}, cashier, 1000).has_value());
     ASSERT_TRUE(shifts->hasActiveShift());
+}
+
+void PosFlowFixture::unregisterThisDevice(const QString& ownerPin) {
+    AppDatabase& db = catalog.db();
+    db.ensureBranchTerminalSchema();
+    db.insert(QStringLiteral("terminals"),
+              {{QStringLiteral("id"), QStringLiteral("t-front")},
+               {QStringLiteral("name"), QStringLiteral("Front Counter")},
+               {QStringLiteral("code"), QStringLiteral("002")},
+               {QStringLiteral("branch_id"), QStringLiteral("MAIN")},
+               {QStringLiteral("device_id"), QStringLiteral("front-counter-device")},
+               {QStringLiteral("status"), QStringLiteral("active")},
+               {QStringLiteral("created_at"), QStringLiteral("2025-01-01T00:00:00.000")},
+               {QStringLiteral("updated_at"), QStringLiteral("2025-01-01T00:00:00.000")}},
+              AppDatabase::Conflict::Abort);
+    User owner;
+    owner.id = QStringLiteral("u-owner");
+    owner.name = QStringLiteral("Olga");
+    owner.username = QStringLiteral("olga");
+    owner.role = QStringLiteral("owner");
+    owner.pin = ownerPin;
+    services->users().saveUserLocally(owner, QStringLiteral("owner-password-1"));
 }
 
 void PosFlowFixture::changeSettings(const std::function<void(StoreSettings&)>& change) {

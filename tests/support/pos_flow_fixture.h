@@ -41,6 +41,9 @@ struct PosFlowFixture {
     // Rights the cashier does not hold.
     void refuse(const QStringList& keys);
     void openShift();
+    // Another device holds the store's one terminal and this device has
+    // none, so numbering refuses it; an active owner signs with `ownerPin`.
+    void unregisterThisDevice(const QString& ownerPin);
     void changeSettings(const std::function<void(StoreSettings&)>& change);
     int count(const QString& table, const QString& where = {}, const QVariantList& args = {});
     // Installs the keys on the host (once) and gives them.

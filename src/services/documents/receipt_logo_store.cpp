@@ -68,16 +68,41 @@ QString ReceiptLogoStore::importLogo(const QString& sourcePath, qint64 nowMsecs)
     return target;
 }
 
-std::optional<QImage> ReceiptLogoStore::load(const QString& storedPath) {
+std::optional<QImage> ReceiptLogoStore::load(const QString& storedPath) { return read(storedPath).image; }
+
+ReceiptLogoStore::Read ReceiptLogoStore::read(const QString& storedPath) {
+    Read out;
     const QString path = storedPath.trimmed();
-    if (path.isEmpty() || !ProductImageStore::isInsideAppData(path)) return std::nullopt;
+    if (path.isEmpty()) return out;
+    if (!QFileInfo::exists(path)) {
+        out.missing = true;
+        return out;
+    }
+    if (!ProductImageStore::isInsideAppData(path)) {
+        out.problem = QStringLiteral("the file is outside the application data folder: ") + path;
+        return out;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.problem = QStringLiteral("the file cannot be opened: ") + file.errorString();
+        return out;
+    }
     const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.isEmpty() || bytes.size() > kMaxBytes) return std::nullopt;
+    if (bytes.isEmpty()) {
+        out.problem = QStringLiteral("the file is empty");
+        return out;
+    }
+    if (bytes.size() > kMaxBytes) {
+        out.problem = QStringLiteral("the file is larger than 8 MB");
+        return out;
+    }
     QImage image = QImage::fromData(bytes);
-    if (image.isNull()) return std::nullopt;
-    return image;
+    if (image.isNull()) {
+        out.problem = QStringLiteral("the file is not a PNG or JPEG image that can be read");
+        return out;
+    }
+    out.image = std::move(image);
+    return out;
 }
 
 }  // namespace qpos

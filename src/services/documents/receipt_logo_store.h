@@ -43,6 +43,15 @@ public:
     // path outside the application-data folder (links followed), a missing or
     // empty file, or bytes that do not decode.
     static std::optional<QImage> load(const QString& storedPath);
+    // The same read, saying why there is no image: `missing` when no file
+    // is at the path, else `problem` in a few words (nothing for a blank
+    // path or a drawn image).
+    struct Read {
+        std::optional<QImage> image;
+        bool missing = false;
+        QString problem;
+    };
+    static Read read(const QString& storedPath);
 
     inline static const QString kUnsupported =
         QStringLiteral("Unsupported logo format. Please upload PNG, JPG, or JPEG.");

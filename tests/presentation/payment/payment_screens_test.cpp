@@ -5,10 +5,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/pos_flow_wiring.h"
 #include "models/store_settings.h"
 #include "presentation/screens/open_bills/open_bills_screen.h"
 #include "presentation/screens/payment/payment_screen.h"
 #include "presentation/screens/pos/buyer_details_section.h"
+#include "presentation/screens/pos/device_registration_panel.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
 #include "utils/app_error.h"
@@ -46,6 +48,7 @@ protected:
         deps.openPreview = [this](const QString& id) { previews << id; };
         deps.showMessage = [this](const QString& t) { f.messages << t; };
         deps.clock = &f.clock;
+        deps.registerDevice = checkoutDeviceRegistration(*f.services);
         screen = std::make_unique<PaymentScreen>(deps, f.host.get());
         screen->resize(1366, 768);
         screen->show();
@@ -83,6 +86,33 @@ TEST_F(PaymentScreenTest, CashSaleThroughTheKeypadStoresItAndOpensThePreview) {
     EXPECT_EQ(f.count("transactions", "id = ? AND ABS(grand_total - ?) < 0.001 AND ABS(change_amount - ?) < 0.001",
                       {previews.first(), total, 500 - total}),
               1);
+}
+
+// Numbering refuses this device: the payment screen offers its registration;
+// once the owner's PIN registers it the same sale is stored and previewed.
+TEST_F(PaymentScreenTest, ARefusedDeviceIsRegisteredWithAnOwnersPinAndThePaymentCompletes) {
+    f.openShift();
+    f.unregisterThisDevice("4321");
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    open();
+    screen->setCashText("100");
+    screen->confirm();
+    ASSERT_TRUE(answerConfirm(true));
+    EXPECT_EQ(sales(), 0);
+    QWidget* offer = f.panel("deviceRegistrationPanel");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_FALSE(screen->state().confirming);
+    auto* registration = offer->findChild<DeviceRegistrationPanel*>();
+    registration->pinField()->setText("4321");
+    ASSERT_TRUE(registration->submit());
+    ASSERT_TRUE(test::waitFor([&] { return previews.size() == 1; }));
+    EXPECT_EQ(f.panel("deviceRegistrationPanel"), nullptr);
+    EXPECT_TRUE(f.messaged("This device is now terminal 001 (Terminal 1) of Main Branch."));
+    ASSERT_EQ(sales(), 1);
+    EXPECT_EQ(f.count("transactions", "id = ? AND invoice_number <> '' AND ABS(cash_received - 100) < 0.001",
+                      {previews.first()}),
+              1);
+    EXPECT_TRUE(f.pos->cart().isEmpty());
 }
 
 TEST_F(PaymentScreenTest, RefusalsStoreNothing) {

@@ -2,9 +2,12 @@
 // fresh delegate draws: the copies it keeps of frames, pills and stars never
 // show a stale star, cart badge, stock pill or theme.
 #include <gtest/gtest.h>
+#include <QHelpEvent>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <functional>
 
 #include "presentation/screens/pos/pos_catalog_view.h"
@@ -87,4 +90,37 @@ TEST(PosTilePaint, ALookDrawnBeforeNeverStandsInForAChangedTile) {
     const QImage dark = drawn(used, model);
     EXPECT_EQ(dark, drawn(fresh, model));
     EXPECT_NE(dark, light);
+}
+
+// The star says what a press does and the inline buttons which way they
+// change the quantity; the rest of the tile has no tooltip.
+TEST(PosTilePaint, TheStarAndTheInlineButtonsSayWhatTheyDo) {
+    PosCatalogModel model;
+    model.setProducts({sample(20)});
+    model.setCartQuantities({{QStringLiteral("p-1"), 2}});
+    ProductTileDelegate delegate;
+    delegate.setCompact(true);
+    QListView view;
+    view.setModel(&model);
+    view.resize(400, 400);
+    view.show();
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 180, 200);
+    const QRect tile = delegate.tileRect(option.rect);
+    const QRect controls = delegate.inlineControlsRect(tile);
+    auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        EXPECT_TRUE(delegate.helpEvent(&event, &view, option, model.index(0)));
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(delegate.favoriteRect(tile).center()), "Add to Favorites");
+    EXPECT_EQ(tipAt(QPoint(controls.left() + 10, controls.center().y())), "Decrease quantity");
+    EXPECT_EQ(tipAt(QPoint(controls.right() - 10, controls.center().y())), "Increase quantity");
+    EXPECT_EQ(delegate.hitTest(option.rect, QPoint(tile.left() + 20, tile.bottom() - 10), true),
+              ProductTileDelegate::Part::tile);
+    EXPECT_EQ(ProductTileDelegate::tooltipFor(ProductTileDelegate::Part::tile, true), "");
+    model.setFavorites({QStringLiteral("p-1")});
+    EXPECT_EQ(tipAt(delegate.favoriteRect(tile).center()), "Remove from Favorites");
+    QToolTip::hideText();
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "models/store_settings.h"
+#include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
@@ -312,3 +313,60 @@ TEST(CheckoutDueDatePicker, PicksWithinTenYearsAndFillsTheField) {
 }
 
 }  // namespace
+
+// Numbering refuses a device without a terminal of its own: the checkout
+// offers to register it, a wrong PIN is refused in the offer, the owner's PIN
+// registers the device and the same sale completes with an invoice number.
+TEST_F(SaleCompletionFlowTest, ARefusedDeviceIsRegisteredWithAnOwnersPinAndTheSaleCompletes) {
+    f.openShift();
+    f.unregisterThisDevice("4321");
+    f.pos->addToCartWithQuantity(f.coke, 2);
+    openCheckout();
+    button("checkoutComplete")->click();
+    EXPECT_EQ(sales(), 0);
+    QWidget* offer = f.panel("deviceRegistrationPanel");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_NE(f.panel("posCheckoutPanel"), nullptr);  // the checkout stays under the offer
+    EXPECT_TRUE(offer->findChild<QLabel*>("deviceRegistrationText")
+                    ->text()
+                    .startsWith("No active invoice series is assigned to this terminal."));
+    auto* registration = offer->findChild<DeviceRegistrationPanel*>();
+    typeInto(registration->pinField(), "1111");
+    offer->findChild<QPushButton*>("deviceRegistrationConfirm")->click();
+    EXPECT_EQ(registration->message(), "Invalid Owner/Admin PIN.");
+    EXPECT_EQ(registration->pinField()->text(), "");
+    EXPECT_EQ(f.count("terminals"), 1);
+
+    typeInto(registration->pinField(), "4321");
+    QTest::keyClick(registration->pinField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return f.panel("saleSuccessPanel") != nullptr; }));
+    EXPECT_EQ(f.panel("deviceRegistrationPanel"), nullptr);
+    EXPECT_EQ(f.panel("posCheckoutPanel"), nullptr);
+    const QString deviceId = f.services->session().getOrCreateDeviceId();
+    EXPECT_EQ(f.count("terminals", "device_id = ? AND status = 'active' AND assigned_invoice_series_id <> ''",
+                      {deviceId}),
+              1);
+    EXPECT_TRUE(f.messaged("This device is now terminal 001 (Terminal 1) of Main Branch."));
+    ASSERT_EQ(sales(), 1);
+    EXPECT_EQ(sales("status = 'completed' AND invoice_number <> '' AND ABS(grand_total - 40) < 0.001"), 1);
+    EXPECT_TRUE(f.pos->cart().isEmpty());
+}
+
+// A cancelled offer leaves the cart and the checkout as they were.
+TEST_F(SaleCompletionFlowTest, ACancelledRegistrationOfferStoresNothing) {
+    f.openShift();
+    f.unregisterThisDevice("4321");
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    openCheckout();
+    button("checkoutComplete")->click();
+    QWidget* offer = f.panel("deviceRegistrationPanel");
+    ASSERT_NE(offer, nullptr);
+    offer->findChild<QPushButton*>("deviceRegistrationCancel")->click();
+    test::drainQueuedCalls();
+    EXPECT_EQ(f.panel("deviceRegistrationPanel"), nullptr);
+    EXPECT_NE(f.panel("posCheckoutPanel"), nullptr);
+    EXPECT_FALSE(f.flow->checkoutDialog()->state().completing);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(f.pos->cart().size(), 1);
+    EXPECT_EQ(f.count("terminals"), 1);
+}

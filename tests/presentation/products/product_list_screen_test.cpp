@@ -317,3 +317,33 @@ TEST_F(ProductListFlow, TheViewToggleSelectsOneViewAtATime) {
     EXPECT_EQ(toggle->selectedIndex(), 1);
     EXPECT_EQ(results->viewMode(), QListView::ListMode);
 }
+
+// The wide header names its grouped tools, the meta bar's pill the category
+// filter ("All categories" for "All", and only from 900 wide), and the markup
+// dialog's price field drop-down has its caption.
+TEST_F(ProductListFlow, TheWideHeaderCaptionsTheToolsAndThePillNamesTheCategory) {
+    const Category drinks = fx.repo->saveCategory(Category{.name = "Drinks"});
+    fx.insertProduct(
+        Product{.id = "a", .name = "Cola", .categoryId = drinks.id, .categoryName = "Drinks", .sellingPrice = 1});
+    auto screen = open({1600, 900});
+    auto* caption = screen->findChild<QLabel*>("productToolsCaption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "Catalog tools are grouped for faster desktop and tablet management.");
+    EXPECT_TRUE(caption->isVisibleTo(screen.get()));
+    auto* pill = screen->findChild<QLabel*>("productCategoryPill");
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->text(), "All categories");
+    EXPECT_TRUE(pill->isVisibleTo(screen.get()));
+    vm.setCategory("Drinks");
+    test::drainQueuedCalls();
+    EXPECT_EQ(pill->text(), "Drinks");
+    screen->resize(899, 700);
+    test::drainQueuedCalls();
+    EXPECT_FALSE(pill->isVisibleTo(screen.get()));
+
+    screen->openMarkupDialog(false);
+    QStringList captions;
+    for (QLabel* l : screen->findChild<QWidget*>("productMarkupDialog")->findChildren<QLabel*>()) captions << l->text();
+    EXPECT_TRUE(captions.contains("Price field"));
+    EXPECT_TRUE(captions.contains("Rounding"));
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -9,6 +10,7 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/report_pack_viewmodel.h"
 #include "widgets/responsive_data_view.h"
+#include "widgets/search_field.h"
 
 using namespace qpos;
 
@@ -63,4 +65,9 @@ TEST(ReportPackScreen, SummaryCardsFollowTheDashboardAndRecordsBecomeCardsOnPhon
     QCoreApplication::processEvents();
     EXPECT_EQ(rows->form(), DataViewForm::cards);
     EXPECT_EQ(rows->cards()->model()->rowCount(), 1);
+
+    // The search's clear button says what it does.
+    auto* search = screen.findChild<SearchField*>(QStringLiteral("reportSearchField"));
+    ASSERT_TRUE(search && search->clearAction());
+    EXPECT_EQ(search->clearAction()->toolTip(), "Clear search");
 }

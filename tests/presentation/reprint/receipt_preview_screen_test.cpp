@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "local_db/app_database.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "support/reprint_fixture.h"
 #include "support/shell_fixture.h"
@@ -29,9 +31,16 @@ struct ReceiptPreviewScreenTest : ::testing::Test, test::SalePrintFixture {
         AppMessenger::attachHost(nullptr);
         AppMessenger::reset();
     }
+    // Applied to every sale the preview loads.
+    std::function<void(TransactionBundle&)> changeSale;
+
     void open(const QString& saleId, int width = 1366) {
         ReceiptPreviewViewModel::Dependencies deps;
-        deps.loadSale = [this](const QString& id) { return loadSale(id); };
+        deps.loadSale = [this](const QString& id) {
+            std::optional<TransactionBundle> sale = loadSale(id);
+            if (sale && changeSale) changeSale(*sale);
+            return sale;
+        };
         deps.settings = [this] { return settings; };
         deps.printer = printer.get();
         auto* vm = new ReceiptPreviewViewModel(deps);
@@ -62,6 +71,31 @@ TEST_F(ReceiptPreviewScreenTest, WithoutASaleTheEmptyStateShows) {
     EXPECT_TRUE(visible("receiptPreviewEmpty"));
     EXPECT_FALSE(visible("receiptPreviewPrintAction"));
     EXPECT_FALSE(visible("receiptPreviewPrintButton"));
+}
+
+// Beside the picture: the logo notice when the logo cannot be drawn and the
+// partner markup with its rate; without either there is no notes card.
+TEST_F(ReceiptPreviewScreenTest, BesideTheReceiptStandWhatItsPictureCannotShow) {
+    open(QStringLiteral("s1"));
+    EXPECT_TRUE(visible("receiptPreviewPage1"));
+    EXPECT_FALSE(visible("receiptPreviewNotes"));
+
+    const QString logo = QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("receipt_logos")))
+                             .filePath(QStringLiteral("removed.png"));
+    settings->receiptLogoPath = logo;
+    changeSale = [](TransactionBundle& sale) {
+        sale.transaction.partnerMarkupPercent = 15;
+        sale.transaction.partnerMarkupAmount = 30;
+    };
+    open(QStringLiteral("s1"));
+    EXPECT_TRUE(visible("receiptPreviewNotes"));
+    EXPECT_EQ(find<QLabel>("receiptPreviewLogoNotice")->text(),
+              "Receipt preview logo skipped; file missing: " + logo);
+    EXPECT_EQ(find<QLabel>("receiptPreviewPartnerMarkup")->text(), "PHP 30.00 (15%)");
+    // The notes stand beside the picture, not over it.
+    const QRect page = find<QWidget>("receiptPreviewPage1")->geometry();
+    const QRect notes = find<QWidget>("receiptPreviewNotes")->geometry();
+    EXPECT_GE(notes.left(), page.right());
 }
 
 TEST_F(ReceiptPreviewScreenTest, ActionsFollowTheWidthAndTheKitchenOutput) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "platform/in_memory_secret_store.h"
+#include "presentation/screens/settings/settings_blocks.h"
 #include "presentation/screens/settings/settings_screen.h"
 #include "repositories/settings_repository.h"
 #include "services/data_reset_service.h"
@@ -111,6 +112,14 @@ protected:
         test::drainQueuedCalls();
     }
 
+    // The Advanced category with its gate opened by the user.
+    void openAdvanced(const QString& role = QStringLiteral("owner")) {
+        open(QStringLiteral("advanced"), role);
+        ASSERT_NE(screen->advancedGate(), nullptr);
+        ASSERT_FALSE(screen->advancedGate()->isExpanded());
+        click(QStringLiteral("advancedSettingsGateToggle"));
+        ASSERT_TRUE(screen->advancedGate()->isExpanded());
+    }
     template <typename T>
     T* child(const QString& name) {
         T* w = screen->findChild<T*>(name);
@@ -472,8 +481,33 @@ TEST_F(SettingsSystemSectionsTest, PickedPicturesAreCopiedNumberedAndEditable) {
 
 // ---- actions and the danger zone
 
-TEST_F(SettingsSystemSectionsTest, AShortNewPasswordIsRefused) {
+// The Advanced category opens behind its gate, closed: the sync section,
+// the account actions and the danger zone show only once it is opened, and
+// it is closed again whenever the category is opened anew.
+TEST_F(SettingsSystemSectionsTest, TheAdvancedCategoryStandsBehindAClosedGate) {
     open(QStringLiteral("advanced"));
+    AdvancedSettingsGate* gate = screen->advancedGate();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_FALSE(gate->isExpanded());
+    EXPECT_EQ(labelText(QStringLiteral("advancedSettingsGateTitle")), "Advanced Settings");
+    EXPECT_EQ(labelText(QStringLiteral("advancedSettingsGateSubtitle")),
+              "Developer, sync, storage maintenance, and destructive actions");
+    const QStringList behind{"settingsClearSalesButton", "settingsFactoryResetButton", "settingsAction_password"};
+    for (const QString& name : behind) EXPECT_EQ(visibleChild<QAbstractButton>(name), nullptr) << name.toStdString();
+    click(QStringLiteral("advancedSettingsGateToggle"));
+    for (const QString& name : behind) EXPECT_NE(visibleChild<QAbstractButton>(name), nullptr) << name.toStdString();
+    screen->selectCategory(QStringLiteral("store"));
+    screen->selectCategory(QStringLiteral("advanced"));
+    EXPECT_FALSE(gate->isExpanded());
+    EXPECT_EQ(visibleChild<QAbstractButton>(QStringLiteral("settingsClearSalesButton")), nullptr);
+    // The sync section of its own category is not gated.
+    screen->selectCategory(QStringLiteral("sync_backend"));
+    EXPECT_FALSE(settings_nav::behindAdvancedGate(QStringLiteral("sync_backend")));
+    EXPECT_TRUE(settings_nav::behindAdvancedGate(QStringLiteral("advanced")));
+}
+
+TEST_F(SettingsSystemSectionsTest, AShortNewPasswordIsRefused) {
+    openAdvanced();
     click(QStringLiteral("settingsAction_password"));
     editor(QStringLiteral("settingsCurrentPasswordField"))->setText(QStringLiteral("olive-pass"));
     editor(QStringLiteral("settingsNewPasswordField"))->setText(QStringLiteral("abc"));
@@ -507,7 +541,7 @@ TEST_F(SettingsSystemSectionsTest, UsersAndPermissionsFollowTheManageUsersRight)
 }
 
 TEST_F(SettingsSystemSectionsTest, TheDangerZoneIsAnOwnersOrAdministratorsOnly) {
-    open(QStringLiteral("advanced"), QStringLiteral("manager"));
+    openAdvanced(QStringLiteral("manager"));
     EXPECT_EQ(visibleChild<QAbstractButton>(QStringLiteral("settingsClearSalesButton")), nullptr);
     EXPECT_NE(visibleChild<QAbstractButton>(QStringLiteral("settingsAction_shortcuts")), nullptr);
     EXPECT_EQ(visibleChild<QAbstractButton>(QStringLiteral("settingsAction_users")), nullptr);
@@ -521,7 +555,7 @@ TEST_F(SettingsSystemSectionsTest, ClearSalesDataKeepsCatalogueUsersAndSettings)
         "VALUES ('t-1', 'SI-1', 'u-1', 'Carl', 1, 0, 0, 1, 'Cash', 1, 0, 'completed', 'pending', "
         "'2025-02-03T09:00:00.000')"));
     const int users = test::countRows(auth.db, QStringLiteral("users"));
-    open(QStringLiteral("advanced"));
+    openAdvanced();
     click(QStringLiteral("settingsClearSalesButton"));
     ASSERT_NE(dialog(QStringLiteral("settingsClearSalesDialog")), nullptr);
     editor(QStringLiteral("settingsClearSalesSecretField"))->setText(QStringLiteral("4321"));
@@ -549,7 +583,7 @@ TEST_F(SettingsSystemSectionsTest, SalesLockedByAZReadingAreNotCleared) {
         "tax_total, grand_total, payment_method, cash_received, change_amount, status, sync_status, created_at, "
         "is_locked, z_reading_id) VALUES ('t-1', 'SI-1', 'u-1', 'Carl', 1, 0, 0, 1, 'Cash', 1, 0, 'completed', "
         "'pending', '2025-02-03T09:00:00.000', 1, 'z-1')"));
-    open(QStringLiteral("advanced"));
+    openAdvanced();
     click(QStringLiteral("settingsClearSalesButton"));
     editor(QStringLiteral("settingsClearSalesSecretField"))->setText(QStringLiteral("4321"));
     editor(QStringLiteral("settingsClearSalesPhraseField"))->setText(QStringLiteral("CLEAR SALES DATA"));
@@ -559,7 +593,7 @@ TEST_F(SettingsSystemSectionsTest, SalesLockedByAZReadingAreNotCleared) {
 }
 
 TEST_F(SettingsSystemSectionsTest, FactoryResetEndsOnTheLoginScreen) {
-    open(QStringLiteral("advanced"));
+    openAdvanced();
     click(QStringLiteral("settingsFactoryResetButton"));
     ASSERT_NE(dialog(QStringLiteral("settingsFactoryResetDialog")), nullptr);
     editor(QStringLiteral("settingsFactoryResetSecretField"))->setText(QStringLiteral("4321"));

@@ -14,6 +14,7 @@
 #include "models/customer.h"
 #include "models/store_settings.h"
 #include "presentation/screens/pos/buyer_details_section.h"
+#include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/pos_dialog_parts.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
@@ -21,6 +22,7 @@
 #include "utils/log_categories.h"
 #include "viewmodels/buyer_details_rules.h"
 #include "viewmodels/checkout_dialog_rules.h"
+#include "viewmodels/device_registration_offer.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
@@ -373,7 +375,12 @@ void PaymentScreen::store(const QList<ElectronicsSoldSerialInput>& units) {
         qCDebug(lcSales).noquote() << QStringLiteral("Payment completion failed: ") + errorText(e);
         state_.confirming = false;
         refresh();
-        message(friendlyPaymentError(withoutExceptionPrefix(errorText(e))));
+        const QString text = withoutExceptionPrefix(errorText(e));
+        if (deps_.registerDevice && device_registration_offer::offeredFor(text)) {
+            offerRegistration(units, text);
+            return;
+        }
+        message(friendlyPaymentError(text));
         return;
     }
     // Stored: from here on a failure is a warning beside the done sale.
@@ -395,6 +402,18 @@ void PaymentScreen::store(const QList<ElectronicsSoldSerialInput>& units) {
     }
     if (deps_.saleStored) deps_.saleStored(saleId);
     finishStored(saleId, warnings.join(QLatin1Char(' ')));
+}
+
+void PaymentScreen::offerRegistration(const QList<ElectronicsSoldSerialInput>& units, const QString& refusal) {
+    QPointer<PaymentScreen> self(this);
+    DeviceRegistrationPanel::offer(this, refusal, deps_.registerDevice,
+                                   [self, units](const QVariantMap& registration) {
+                                       if (!self || self->state_.busy()) return;
+                                       self->message(device_registration_offer::registeredText(registration));
+                                       self->state_.confirming = true;
+                                       self->refresh();
+                                       self->store(units);
+                                   });
 }
 
 void PaymentScreen::finishStored(const QString& saleId, const QString& warning) {

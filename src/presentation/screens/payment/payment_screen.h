@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -50,6 +51,10 @@ public:
         std::function<void()> leave;
         std::function<void(const QString& text)> showMessage;  // default: the message bar
         const Clock* clock = nullptr;
+        // Registers this device as a terminal, approved by an owner's or
+        // administrator's PIN; answers the registration or throws the
+        // refusal. Offered when numbering refuses this device; none: not offered.
+        std::function<QVariantMap(const QString& pin)> registerDevice;
     };
 
     explicit PaymentScreen(Dependencies deps, QWidget* parent = nullptr);
@@ -71,6 +76,8 @@ private:
     void refresh();
     void relayout();
     void store(const QList<ElectronicsSoldSerialInput>& units);
+    // The registration offer; once registered the sale is stored again.
+    void offerRegistration(const QList<ElectronicsSoldSerialInput>& units, const QString& refusal);
     void finishStored(const QString& saleId, const QString& warning);
     void message(const QString& text) const;
     QDate today() const;

@@ -1,11 +1,13 @@
 #include "presentation/screens/pos/pos_catalog_view.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -199,6 +201,33 @@ ProductTileDelegate::Part ProductTileDelegate::hitTest(const QRect& cell, const 
         }
     }
     return Part::tile;
+}
+
+QString ProductTileDelegate::tooltipFor(Part part, bool favorite) {
+    switch (part) {
+    case Part::favorite:
+        return favorite ? QStringLiteral("Remove from Favorites") : QStringLiteral("Add to Favorites");
+    case Part::decrease: return QStringLiteral("Decrease quantity");
+    case Part::increase: return QStringLiteral("Increase quantity");
+    case Part::tile:
+    case Part::none: break;
+    }
+    return {};
+}
+
+bool ProductTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) {
+    if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const bool inCart = index.data(PosCatalogModel::CartQuantityRole).toDouble() > 0;
+    const QString tip = tooltipFor(hitTest(option.rect, event->pos(), inCart),
+                                   index.data(PosCatalogModel::FavoriteRole).toBool());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), tileRect(option.rect));
+    return true;
 }
 
 QPixmap ProductTileDelegate::thumbnail(const QString& path, int side, int radius) const {

@@ -90,6 +90,11 @@ public:
 
     // Which part of a tile drawn in `cell` a point hits.
     Part hitTest(const QRect& cell, const QPoint& pos, bool inCart) const;
+    // The tooltip of a tile's part: the star says what a press does, the
+    // inline buttons which way they change the quantity; none for the tile.
+    static QString tooltipFor(Part part, bool favorite);
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     // The tile inside its grid cell (the cell less the grid spacing).
     QRect tileRect(const QRect& cell) const;
     QRect favoriteRect(const QRect& tile) const;

@@ -12,6 +12,7 @@
 
 #include "models/module_visibility.h"
 #include "models/store_settings.h"
+#include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/open_shift_dialog.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "presentation/screens/pos/pos_dialog_parts.h"
@@ -19,6 +20,7 @@
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/device_registration_offer.h"
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/route_catalog.h"
@@ -200,6 +202,10 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
             });
             return;
         }
+        if (deps_.registerDevice && device_registration_offer::offeredFor(text)) {
+            offerRegistration(shown, text, viaEnter);
+            return;
+        }
         message(friendlyPaymentError(text));
         return;
     }
@@ -208,6 +214,17 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
     if (!checkoutPanel_ || checkoutPanel_->isClosed()) return;  // closed while completing: no success dialog
     checkoutPanel_->accept();
     if (shown) showSaleSuccessDialog(shown, saleId, warning);
+}
+
+void SaleCompletionFlow::offerRegistration(QWidget* screen, const QString& refusal, bool viaEnter) {
+    QPointer<SaleCompletionFlow> self(this);
+    QPointer<QWidget> shown(screen);
+    DeviceRegistrationPanel::offer(screen, refusal, deps_.registerDevice,
+                                   [self, shown, viaEnter](const QVariantMap& registration) {
+                                       if (!self || !shown) return;
+                                       self->message(device_registration_offer::registeredText(registration));
+                                       self->complete(shown, viaEnter);
+                                   });
 }
 
 // ---- success dialog and printing

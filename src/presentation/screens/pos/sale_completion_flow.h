@@ -54,6 +54,10 @@ public:
         std::function<void(QWidget* screen)> focusSearch;
         std::function<void(QWidget* screen)> openBillSaved;  // clears the screen's table and note texts
         std::function<void()> saleStored;  // the reloads that follow a sale (catalogue, inventory, dashboard)
+        // Registers this device as a terminal, approved by an owner's or
+        // administrator's PIN; answers the registration or throws the
+        // refusal. Offered when numbering refuses this device; none: not offered.
+        std::function<QVariantMap(const QString& pin)> registerDevice;
     };
 
     explicit SaleCompletionFlow(Dependencies deps, QObject* parent = nullptr);
@@ -77,6 +81,9 @@ public:
 
 private:
     void complete(QWidget* screen, bool viaEnter);
+    // The registration offer over the open checkout; once registered the
+    // sale is completed again.
+    void offerRegistration(QWidget* screen, const QString& refusal, bool viaEnter);
     QString completeQuickSale(QWidget* screen);
     void message(const QString& text) const;
     bool can(const QString& permission) const;

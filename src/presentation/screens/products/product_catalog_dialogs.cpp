@@ -158,8 +158,15 @@ QWidget* openMarkupPanel(QWidget* host, ProductViewModel& products, MarkupDialog
     rounding->addItem(QStringLiteral("Nearest PHP 1"), QStringLiteral("nearest_1"));
     rounding->addItem(QStringLiteral("Nearest PHP 5"), QStringLiteral("nearest_5"));
     rounding->addItem(QStringLiteral("Nearest PHP 10"), QStringLiteral("nearest_10"));
-    row->addWidget(priceField, 1);
-    row->addWidget(rounding, 1);
+    // Each drop-down under its caption, the two side by side.
+    auto captioned = [&](const QString& caption, QComboBox* box) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(new QLabel(caption, content));
+        column->addWidget(box);
+        row->addLayout(column, 1);
+    };
+    captioned(QStringLiteral("Price field"), priceField);
+    captioned(QStringLiteral("Rounding"), rounding);
     layout->addLayout(row);
     auto* notes = new QLineEdit(content);
     notes->setObjectName(QStringLiteral("markupNotesField"));

@@ -38,6 +38,7 @@
 #include "widgets/product_image.h"
 #include "widgets/revision_visibility.h"
 #include "widgets/search_field.h"
+#include "widgets/status_pill.h"
 #include "widgets/wrap_layout.h"
 #include "widgets/text_style.h"
 
@@ -423,12 +424,20 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     connect(clear_, &QPushButton::clicked, this, [this] { clearSelection(); });
     meta->addWidget(selectAll_);
     meta->addWidget(clear_);
+    categoryPill_ = statusPill(QString(), StatusTone::primary, this);
+    categoryPill_->setObjectName(QStringLiteral("productCategoryPill"));
+    meta->addWidget(categoryPill_);
     meta->addWidget(new QLabel(QStringLiteral("Show"), this));
     limitBox_ = new QComboBox(this);
     limitBox_->setObjectName(QStringLiteral("productItemLimit"));
     connect(limitBox_, &QComboBox::activated, this,
             [this](int i) { setItemLimit(itemLimitFromKey(limitBox_->itemData(i).toString())); });
     meta->addWidget(limitBox_);
+    // Under the tools row, at the end of the meta line, so the list keeps its height.
+    toolsCaption_ = new QLabel(rules::kToolsCaption, this);
+    toolsCaption_->setObjectName(QStringLiteral("productToolsCaption"));
+    setTextStyle(toolsCaption_, TextStyle::bodySmall, 400, TextTone::muted);
+    meta->addWidget(toolsCaption_);
     body->addWidget(metaBox);
 
     refreshing_ = new QLabel(QStringLiteral("Refreshing products..."), this);
@@ -528,6 +537,9 @@ void ProductListScreen::rebuild() {
     const int row = width() - 32;  // less the page body's side margins
     const bool toolsFit = wide && static_cast<WrapLayout*>(wideTools_->layout())->lineCount(row) <= 1;
     wideTools_->setVisible(toolsFit);
+    toolsCaption_->setVisible(toolsFit);
+    categoryPill_->setText(rules::categoryPillText(current));
+    categoryPill_->setVisible(rules::showsCategoryPill(width()));
     toolsInHeader_->setVisible(wide && !toolsFit);
     addProduct_->setVisible(wide);
     narrowTools_->setVisible(!wide);

@@ -148,10 +148,12 @@ private:
     ChipRow* chips_;
     QStringList chipLabels_;
     QWidget* wideTools_;
+    QLabel* toolsCaption_;
     QWidget* narrowTools_;
     // The Tools button beside "+ Add Product" while the tools do not fit in one row.
     QPushButton* toolsInHeader_;
     QLabel* count_;
+    QLabel* categoryPill_;
     QLabel* refreshing_;
     QWidget* selectionBar_;
     QLabel* selectedCount_;

@@ -16,7 +16,9 @@
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
+#include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -27,6 +29,7 @@ namespace rules = receipt_preview_rules;
 
 constexpr int kMessageMsecs = 4000;
 constexpr int kMaxPageWidth = 820;
+constexpr int kNotesWidth = 280;
 
 AppButton* actionButton(const char* glyph, const QString& tooltip, const QString& name, QWidget* parent) {
     auto* b = new AppButton(AppButton::Role::icon, name, tooltip, glyph, parent);
@@ -83,9 +86,42 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
                              .arg(cssColor(t.onSecondaryContainer), cssColor(t.secondaryContainer)));
     v->addWidget(chip_, 0, Qt::AlignHCenter);
 
+    auto* receiptRow = new QHBoxLayout;
+    receiptRow->setSpacing(16);
+    receiptRow->addStretch(1);
     pagesLayout_ = new QVBoxLayout;
     pagesLayout_->setSpacing(12);
-    v->addLayout(pagesLayout_);
+    receiptRow->addLayout(pagesLayout_);
+
+    auto* notesBody = new QWidget(content);
+    auto* nl = new QVBoxLayout(notesBody);
+    nl->setContentsMargins(0, 0, 0, 0);
+    nl->setSpacing(10);
+    logoNotice_ = new QLabel(notesBody);
+    logoNotice_->setObjectName(QStringLiteral("receiptPreviewLogoNotice"));
+    logoNotice_->setWordWrap(true);
+    setTextStyle(logoNotice_, TextStyle::bodyMedium, 600, TextTone::error);
+    nl->addWidget(logoNotice_);
+    markupRow_ = new QWidget(notesBody);
+    auto* mr = new QHBoxLayout(markupRow_);
+    mr->setContentsMargins(0, 0, 0, 0);
+    auto* markupName = new QLabel(QStringLiteral("Partner Markup"), markupRow_);
+    setTextStyle(markupName, TextStyle::bodyMedium, 400, TextTone::muted);
+    markup_ = new QLabel(markupRow_);
+    markup_->setObjectName(QStringLiteral("receiptPreviewPartnerMarkup"));
+    setTextStyle(markup_, TextStyle::bodyMedium, 700);
+    mr->addWidget(markupName);
+    mr->addStretch(1);
+    mr->addWidget(markup_);
+    nl->addWidget(markupRow_);
+    auto* notesCard = new SectionCard(QStringLiteral("Receipt Notes"), notesBody, nullptr, true, false, content);
+    notesCard->setTitleIcon("information-outline");
+    notes_ = notesCard;
+    notes_->setObjectName(QStringLiteral("receiptPreviewNotes"));
+    notes_->setFixedWidth(kNotesWidth);
+    receiptRow->addWidget(notes_, 0, Qt::AlignTop);
+    receiptRow->addStretch(1);
+    v->addLayout(receiptRow);
 
     buttons_ = new QWidget(content);
     auto* row = new QHBoxLayout(buttons_);
@@ -155,6 +191,13 @@ void ReceiptPreviewScreen::rebuild() {
         pagesLayout_->addWidget(label, 0, Qt::AlignHCenter);
         pageLabels_ << label;
     }
+    const QString logo = vm.logoNotice();
+    const QString markup = vm.partnerMarkupText();
+    logoNotice_->setText(logo);
+    logoNotice_->setVisible(!logo.isEmpty());
+    markup_->setText(markup);
+    markupRow_->setVisible(!markup.isEmpty());
+    notes_->setVisible(!logo.isEmpty() || !markup.isEmpty());
     states_->setCurrentWidget(scroll_);
     scalePages();
     placeActions();
@@ -162,7 +205,8 @@ void ReceiptPreviewScreen::rebuild() {
 
 void ReceiptPreviewScreen::scalePages() {
     // The page's own width, less the content margins and the scroll bar.
-    const int available = std::max(120, std::min(kMaxPageWidth, width() - 32 - 18));
+    const int beside = !notes_->isHidden() ? kNotesWidth + 16 : 0;
+    const int available = std::max(120, std::min(kMaxPageWidth, width() - 32 - 18 - beside));
     for (int i = 0; i < pages_.size() && i < pageLabels_.size(); ++i) {
         const QImage& image = pages_.at(i);
         // Roll paper shows at its natural size when it fits; A4 narrows to the window.

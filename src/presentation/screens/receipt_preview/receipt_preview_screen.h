@@ -25,7 +25,9 @@ struct PrintOutcome;
 // tickets on paper), Export PDF and Back to Dashboard. Every print goes through the one
 // print path, which decides on its own whether it is a reprint. At tablet
 // widths the actions are buttons under the receipt; elsewhere icon buttons
-// in the top bar.
+// in the top bar. Beside the receipt stand the notes the picture cannot
+// carry: why the logo the settings ask for is not drawn, and the partner
+// markup with its rate.
 class ReceiptPreviewScreen : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ public:
     void exportPdf();
 
     ReceiptPreviewViewModel& preview() { return *deps_.preview; }
+    QWidget* notes() const { return notes_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -61,6 +64,11 @@ private:
     QScrollArea* scroll_;
     QLabel* chip_;
     QVBoxLayout* pagesLayout_;
+    // Beside the pages: what the receipt card says that the picture cannot.
+    QWidget* notes_;
+    QLabel* logoNotice_;
+    QWidget* markupRow_;
+    QLabel* markup_;
     QList<QLabel*> pageLabels_;
     QList<QImage> pages_;
     QWidget* buttons_;

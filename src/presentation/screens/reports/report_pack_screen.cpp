@@ -290,7 +290,7 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
     line_->setObjectName(QStringLiteral("reportLine"));
     search_ = new SearchField(QStringLiteral("Search current report"), workspace);
     search_->setObjectName(QStringLiteral("reportSearchField"));
-    search_->setClearButtonEnabled(true);
+    search_->setClearButton(QStringLiteral("Clear search"));
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) {
         vm_.search = t;
         if (t.isEmpty()) vm_.load();  // the clear button

@@ -177,6 +177,67 @@ AppButton* settingsActionChip(const QString& objectName, const char* icon, const
     return chip;
 }
 
+AdvancedSettingsGate::AdvancedSettingsGate(QWidget* content, QWidget* parent) : AppCard(nullptr, parent) {
+    setObjectName(QStringLiteral("advancedSettingsGate"));
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new QWidget(body);
+    header_->setObjectName(QStringLiteral("advancedSettingsGateHeader"));
+    header_->setCursor(Qt::PointingHandCursor);
+    header_->installEventFilter(this);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* warning = new IconLabel("alert", 24, header_);
+    warning->setObjectName(QStringLiteral("advancedSettingsGateIcon"));
+    warning->setColor(currentTokens().error);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(2);
+    auto* title = new QLabel(settings_nav::kAdvancedGateTitle, header_);
+    title->setObjectName(QStringLiteral("advancedSettingsGateTitle"));
+    setTextStyle(title, TextStyle::titleSmall, 700);
+    auto* subtitle = new QLabel(settings_nav::kAdvancedGateSubtitle, header_);
+    subtitle->setObjectName(QStringLiteral("advancedSettingsGateSubtitle"));
+    subtitle->setWordWrap(true);
+    setTextStyle(subtitle, TextStyle::bodySmall, 400, TextTone::muted);
+    words->addWidget(title);
+    words->addWidget(subtitle);
+    toggle_ = new AppButton(AppButton::Role::icon, QStringLiteral("advancedSettingsGateToggle"),
+                            QStringLiteral("Show advanced settings"), "chevron-down", header_);
+    connect(toggle_, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
+    row->addWidget(warning, 0, Qt::AlignVCenter);
+    row->addLayout(words, 1);
+    row->addWidget(toggle_, 0, Qt::AlignVCenter);
+    column->addWidget(header_);
+    holder_ = new QWidget(body);
+    holder_->setObjectName(QStringLiteral("advancedSettingsGateContent"));
+    auto* inner = new QVBoxLayout(holder_);
+    inner->setContentsMargins(12, 12, 12, 12);
+    content_ = content;
+    inner->addWidget(content_);
+    holder_->hide();
+    column->addWidget(holder_);
+    setChild(body);
+}
+
+void AdvancedSettingsGate::setExpanded(bool expanded) {
+    expanded_ = expanded;
+    holder_->setVisible(expanded);
+    toggle_->setGlyph(expanded ? "chevron-up" : "chevron-down");
+    toggle_->setToolTip(expanded ? QStringLiteral("Hide advanced settings") : QStringLiteral("Show advanced settings"));
+}
+
+bool AdvancedSettingsGate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        setExpanded(!expanded_);
+        return true;
+    }
+    return AppCard::eventFilter(watched, event);
+}
+
 SettingsInfoTile::SettingsInfoTile(const char* icon, const QString& title, const QString& body, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settingsInfoTile"));

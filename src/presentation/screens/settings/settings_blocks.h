@@ -113,6 +113,30 @@ private:
     QLabel* body_;
 };
 
+// The gate in front of the Advanced category's sections: a card with one
+// collapsed row (a warning icon in the error colour, the title "Advanced
+// Settings" and its subtitle); pressing the row or its arrow opens it and
+// shows the content 12 inside. The content stays built while closed.
+class AdvancedSettingsGate : public AppCard {
+    Q_OBJECT
+public:
+    AdvancedSettingsGate(QWidget* content, QWidget* parent = nullptr);
+    bool isExpanded() const { return expanded_; }
+    void setExpanded(bool expanded);
+    QWidget* content() const { return content_; }
+    AppButton* toggle() const { return toggle_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* header_;
+    AppButton* toggle_;
+    QWidget* holder_;
+    QWidget* content_;
+    bool expanded_ = false;
+};
+
 // A small pill: "Local Device" or "Account / Cloud".
 QLabel* settingsScopeBadge(settings_nav::Scope scope, QWidget* parent);
 // A rounded pill with an icon and bold small text in the tone's colour on a

@@ -312,6 +312,8 @@ void SettingsScreen::updateLayout() {
 
 // ---- categories ---------------------------------------------------------------
 
+AdvancedSettingsGate* SettingsScreen::advancedGate() const { return advancedGate_; }
+
 void SettingsScreen::selectCategory(const QString& key) {
     const QString route = nav::categoryRoute(key);
     if (!route.isEmpty()) {
@@ -336,6 +338,7 @@ void SettingsScreen::showCategory(const QString& key) {
             setTextStyle(text, TextStyle::bodyMedium, on ? 700 : 500, on ? TextTone::primary : TextTone::onSurface);
     }
     QWidget* page = pageFor(selected_);
+    if (advancedGate_ && nav::behindAdvancedGate(selected_)) advancedGate_->setExpanded(false);
     pages_stack_->setCurrentWidget(page);
     if (phone_) searchBlock_->setVisible(selected_ == QLatin1String("overview"));
     if (selected_ == QLatin1String("overview")) refreshHub();

@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace qpos {
 
+class AdvancedSettingsGate;
 class AppButton;
 class AppTextField;
 class BackendSyncViewModel;
@@ -141,6 +142,8 @@ public:
     void removeLogo();
     // Test hook of the section builders' table: whether the category's content exists.
     bool isCategoryBuilt(const QString& key) const { return pages_.contains(key); }
+    // The gate in front of the Advanced category (null until it is built).
+    AdvancedSettingsGate* advancedGate() const;
     // How many times the invoice series panel has read the series and their report.
     int invoiceSeriesLoads() const { return seriesLoads_; }
     // Copying picked promotion media into the media folder.
@@ -180,7 +183,6 @@ private:
     QSet<settings_form::Field> fieldsOnScreen() const;
     SettingsSectionCard* sectionCard(const char* icon, const QString& title, QWidget* content,
                                      QWidget* trailing = nullptr);
-    QWidget* linksSection(const char* icon, const QString& title, const QString& text, const QStringList& routes);
     QWidget* field(const QString& title, const QString& description, QWidget* control);
 
     // ---- one builder per category; the ones of later sections show
@@ -350,6 +352,7 @@ private:
     int hostTests_ = 0;
     bool dangerRunning_ = false;
     QPointer<AppButton> actionSave_;
+    QPointer<AdvancedSettingsGate> advancedGate_;
     QHash<QString, QPixmap> thumbnails_;
 };
 

@@ -148,7 +148,8 @@ QWidget* SettingsScreen::buildAdvanced() {
     column->setSpacing(12);
     column->addWidget(buildSystemBackendSection());
     column->addWidget(buildActionsSection());
-    return box;
+    advancedGate_ = new AdvancedSettingsGate(box);
+    return advancedGate_;
 }
 
 QWidget* SettingsScreen::buildActionsSection() {

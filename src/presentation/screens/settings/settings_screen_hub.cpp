@@ -78,38 +78,4 @@ QWidget* SettingsScreen::buildOverview() {
     return box;
 }
 
-QWidget* SettingsScreen::linksSection(const char* icon, const QString& title, const QString& text,
-                                      const QStringList& routes) {
-    auto* content = new QWidget();
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    auto* line = new QLabel(text, content);
-    line->setObjectName(QStringLiteral("settingsCategoryNote"));
-    line->setWordWrap(true);
-    setTextStyle(line, TextStyle::bodyMedium, 400, TextTone::muted);
-    column->addWidget(line);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    int shown = 0;
-    for (const QString& route : routes) {
-        for (const RouteDefinition* link : deps_.links) {
-            if (link->name != route) continue;
-            auto* open = new AppButton(
-                AppButton::Role::outlined, QStringLiteral("settingsLink") + link->name.mid(1),
-                // "&&": a route title's "&" is text, not a mnemonic.
-                QString(QStringLiteral("Open ") + link->label).replace('&', QStringLiteral("&&")), link->icon, content);
-            const QString target = link->name;
-            connect(open, &QPushButton::clicked, this, [this, target] {
-                if (deps_.openRoute) deps_.openRoute(target);
-            });
-            buttons->addWidget(open);
-            ++shown;
-        }
-    }
-    buttons->addStretch(1);
-    if (shown) column->addLayout(buttons);
-    return sectionCard(icon, title, content);
-}
-
 }  // namespace qpos
