@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "repositories/offline_credential.h"
 #include "support/backend_login_rig.h"
 
 using namespace qpos;
@@ -300,6 +301,45 @@ TEST_F(PairingTest, ADashedCodeIsSentAsEightDigitsAndPairs) {
     // Pairing signs nobody in.
     EXPECT_FALSE(rig.session.getUserId());
     EXPECT_EQ(rig.imports, 1);
+}
+
+// A paired account, and a pulled user the backend sent no offline hash for,
+// have no credential here: the backend checks their password while it is
+// reachable, and its sign-in leaves the credential for the next offline one.
+TEST_F(PairingTest, AnAccountWithoutALocalCredentialSignsInThroughTheBackend) {
+    answerCode(R"({"token":"tp","user":{"id":"u-40","username":"ria","name":"Ria","role":"Manager"}})");
+    ASSERT_TRUE(rig.service.connectBackendWithSyncCode(QStringLiteral("1234-5678")).isSuccess());
+    route("GET", "/api/pos-users", 200, R"({"users":[{"id":"u-41","username":"gus","role":"cashier"}]})");
+    ASSERT_TRUE(rig.await(rig.userSync.syncBackendUsers(true)).isSuccess());
+    const QString noCredential = QString::fromLatin1(kNoOfflineCredential);
+    const QString unreachable = QStringLiteral("http://127.0.0.2:%1").arg(LoopbackBackend::closedPort());
+    for (const char* name : {"ria", "gus"}) {
+        const QString user = QString::fromLatin1(name);
+        ASSERT_TRUE(rig.userNamed(user)->offlineCredentialHash.isEmpty()) << name;
+        // Unreachable: the refusal stays and nothing is stored.
+        rig.setSettings(unreachable, true, {});
+        EXPECT_EQ(rig.login.login(user, QStringLiteral("pw-right-1")).message(), noCredential) << name;
+        EXPECT_TRUE(rig.userNamed(user)->offlineCredentialHash.isEmpty()) << name;
+        // Reachable: the backend signs the account in.
+        rig.setSettings(rig.backend.endpoint(), true, {});
+        rig.backend.clearRequests();
+        const QByteArray reply = QByteArray(R"({"token":"t-)") + name + R"(","user":{"id":"u-4)" +
+                                 (user == QLatin1String("ria") ? "0" : "1") + R"(","username":")" + name +
+                                 R"(","role":"cashier"}})";
+        route("POST", "/api/auth/login", 200, reply.constData());
+        const auto signedIn = rig.login.login(user, QStringLiteral("pw-right-1"));
+        ASSERT_TRUE(signedIn.isSuccess()) << name << " " << signedIn.message().toStdString();
+        EXPECT_EQ(rig.requestsTo(QStringLiteral("/api/auth/login")).size(), 1) << name;
+        const auto stored = rig.userNamed(user);
+        EXPECT_EQ(stored->credentialStatus, QStringLiteral("password_ready")) << name;
+        EXPECT_TRUE(rig.hasher.passwordMatches(stored->offlineCredentialHash, QStringLiteral("pw-right-1"))) << name;
+        // Offline again: the stored credential signs the account in.
+        rig.setSettings(unreachable, true, {});
+        EXPECT_TRUE(rig.login.login(user, QStringLiteral("pw-right-1")).isSuccess()) << name;
+        EXPECT_EQ(rig.login.login(user, QStringLiteral("pw-wrong-1")).message(),
+                  QStringLiteral("Invalid username or password."))
+            << name;
+    }
 }
 
 TEST_F(PairingTest, RefusedAccountsAreNamed) {

@@ -129,7 +129,10 @@ private:
     Reply logout(const QHttpServerRequest& request);
     Reply forceLogout(const QHttpServerRequest& request, const LocalSession& caller);
     Reply ping() const;
-    void rememberDevice(const QJsonObject& body);
+    // Where a device record comes from: an unsigned connect only adds a
+    // device not yet known; a signed-in session (login, heartbeat) updates it.
+    enum class DeviceSource { Introduction, Session };
+    void rememberDevice(const QJsonObject& body, DeviceSource source);
     FailedAttemptThrottle& throttle(const QString& key, int maxFailures, int lockSeconds);
     void auditRefusal(const QString& username, const QString& deviceId, const QString& address, const QString& reason);
     bool ensureIdentity();

@@ -199,10 +199,11 @@ protected:
 };
 
 TEST_F(LocalHostClientSendsTest, ASaleTheHostRefusesIsCountedAndTheOthersStillGo) {
-    client->storePending(clientSaleBundle(QStringLiteral("s1")));
+    const QString own = client->session.getOrCreateDeviceId();
+    client->storePending(clientSaleBundle(QStringLiteral("s1"), own));
     // A sale claiming the host's own device is refused by the host.
     client->storePending(clientSaleBundle(QStringLiteral("s2"), QStringLiteral("host-device")));
-    client->storePending(clientSaleBundle(QStringLiteral("s3")));
+    client->storePending(clientSaleBundle(QStringLiteral("s3"), own));
 
     const LocalHostSendReport report = sendSales();
     EXPECT_EQ(report.sent, 2);
@@ -222,8 +223,8 @@ TEST_F(LocalHostClientSendsTest, ASaleTheHostRefusesIsCountedAndTheOthersStillGo
 
 TEST_F(LocalHostClientSendsTest, WithBackendSyncOnSentSalesStayPendingAndArriveOnceEach) {
     client->setBackendSync(true);
-    client->storePending(clientSaleBundle(QStringLiteral("s1")));
-    client->storePending(clientSaleBundle(QStringLiteral("s2")));
+    client->storePending(clientSaleBundle(QStringLiteral("s1"), client->session.getOrCreateDeviceId()));
+    client->storePending(clientSaleBundle(QStringLiteral("s2"), client->session.getOrCreateDeviceId()));
     for (int run = 0; run < 2; ++run) {
         const LocalHostSendReport report = sendSales();
         EXPECT_EQ(report.sent, 2);
