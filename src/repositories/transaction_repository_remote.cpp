@@ -61,10 +61,11 @@ QHash<QString, QString> ownersOf(AppDatabase& db, const QString& table, const QS
         const QStringList slice = ids.mid(from, kIdsPerRead);
         QVariantList args;
         for (const QString& id : slice) args << id;
-        for (const QVariantMap& row :
-             db.rawQuery(QStringLiteral("SELECT id, transaction_id FROM %1 WHERE id IN (%2)").arg(table, marks(slice.size())),
-                         args))
-            owners.insert(readText(row.value(QStringLiteral("id"))), readText(row.value(QStringLiteral("transaction_id"))));
+        for (const QVariantMap& row : db.rawQuery(
+                 QStringLiteral("SELECT id, transaction_id FROM %1 WHERE id IN (%2)").arg(table, marks(slice.size())),
+                 args))
+            owners.insert(readText(row.value(QStringLiteral("id"))),
+                          readText(row.value(QStringLiteral("transaction_id"))));
     }
     return owners;
 }
@@ -106,8 +107,9 @@ std::optional<QString> TransactionRepository::rowOfAnotherSale(const Transaction
     QStringList lineIds;
     for (const TransactionItem& line : bundle.items) lineIds << line.id;
     const QHash<QString, QString> lines = ownersOf(deps_.db, QStringLiteral("transaction_items"), lineIds);
-    const QHash<QString, QString> payments =
-        bundle.payment ? ownersOf(deps_.db, QStringLiteral("payments"), {bundle.payment->id}) : QHash<QString, QString>();
+    const QHash<QString, QString> payments = bundle.payment
+                                                 ? ownersOf(deps_.db, QStringLiteral("payments"), {bundle.payment->id})
+                                                 : QHash<QString, QString>();
     return foreignRow(bundle, [&](const QString& table, const QString& id) {
         return (table == QLatin1String("payments") ? payments : lines).value(id);
     });

@@ -478,8 +478,7 @@ std::optional<Result<User>> UserRepository::tryLocalLogin(const QString& usernam
         const QString reason = cachedBackendLoginBlockReason(user);
         if (!reason.isEmpty()) return Result<User>::failure(reason);
         const QString credential = !blank(user.password) ? user.password : user.offlineCredentialHash;
-        if (blank(credential))
-            return Result<User>::failure(QString::fromLatin1(kNoOfflineCredential));
+        if (blank(credential)) return Result<User>::failure(QString::fromLatin1(kNoOfflineCredential));
         if (!hasher_->passwordMatches(credential, password))
             return Result<User>::failure(QStringLiteral("Invalid username or password."));
     } else if (!hasher_->passwordMatches(user.password, password)) {

@@ -104,8 +104,7 @@ Result<User> LoginService::login(const QString& username, const QString& passwor
     const auto local = users_.tryLocalLogin(username, password);
     // A backend user without a credential here is checked by the backend
     // when it is reachable; unreachable, the refusal below stands.
-    const bool noCredential =
-        local && !local->isSuccess() && local->message() == QLatin1String(kNoOfflineCredential);
+    const bool noCredential = local && !local->isSuccess() && local->message() == QLatin1String(kNoOfflineCredential);
     if (local && !local->isSuccess() && !local->message().isEmpty() && local->message() != kInvalidCredentials &&
         !noCredential)
         return *local;

@@ -5,9 +5,9 @@
 #include "local_db/app_database.h"
 #include "models/transaction_bundle.h"
 #include "repositories/transaction_repository.h"
-#include "utils/app_error.h"
 #include "support/table_rows.h"
 #include "support/temp_app_data.h"
+#include "utils/app_error.h"
 
 using namespace qpos;
 
@@ -108,7 +108,8 @@ TEST(TransactionRemoteBatchTest, ARefusedSaleTakesItsBatchBack) {
 }
 
 int countWhere(Terminal& t, const QString& table, const QString& where) {
-    return t.fresh.db().rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(table, where))
+    return t.fresh.db()
+        .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(table, where))
         .value(0)
         .value(QStringLiteral("n"))
         .toInt();
@@ -130,20 +131,18 @@ TEST(TransactionRemoteBatchTest, ASaleWithAnotherSalesRowIsLeftOutAndTheOtherKee
         return std::tuple{t.rows("transactions"), t.rows("transaction_items"), t.rows("payments")};
     };
     QList<TransactionRepository::PreparedRemoteSale> prepared;
-    for (const TransactionBundle& sale : {receivedSale("new-1", "2025-01-02T09:00:00.000", 1), takesLine,
-                                          takesPayment, takesFromBatch})
+    for (const TransactionBundle& sale :
+         {receivedSale("new-1", "2025-01-02T09:00:00.000", 1), takesLine, takesPayment, takesFromBatch})
         prepared << TransactionRepository::prepareRemoteSale(sale);
     EXPECT_EQ(batched.repo.saveRemoteSales(prepared), 3);
-    EXPECT_EQ(countWhere(batched, QStringLiteral("transactions"), QStringLiteral("id LIKE 'thief-%'")),
-              0);
-    EXPECT_EQ(countWhere(batched, QStringLiteral("transaction_items"),
-                              QStringLiteral("transaction_id = 'synced'")),
-              3);
-    EXPECT_EQ(countWhere(batched, QStringLiteral("payments"), QStringLiteral("id = 'pay-local' AND "
-                                                                                              "transaction_id = 'local'")),
+    EXPECT_EQ(countWhere(batched, QStringLiteral("transactions"), QStringLiteral("id LIKE 'thief-%'")), 0);
+    EXPECT_EQ(countWhere(batched, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'synced'")), 3);
+    EXPECT_EQ(countWhere(batched, QStringLiteral("payments"),
+                         QStringLiteral("id = 'pay-local' AND "
+                                        "transaction_id = 'local'")),
               1);
     EXPECT_EQ(countWhere(batched, QStringLiteral("transaction_items"),
-                              QStringLiteral("id = 'new-1-l0' AND transaction_id = 'new-1'")),
+                         QStringLiteral("id = 'new-1-l0' AND transaction_id = 'new-1'")),
               1);
 
     // One at a time: refused with the row named, nothing of either sale changed.

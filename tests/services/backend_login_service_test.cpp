@@ -312,8 +312,7 @@ TEST_F(PairingTest, ADashedCodeIsSentAsEightDigitsAndPairs) {
 TEST_F(PairingTest, AnAccountWithoutALocalCredentialSignsInThroughTheBackend) {
     answerCode(R"({"token":"tp","user":{"id":"u-40","username":"ria","name":"Ria","role":"Manager"}})");
     ASSERT_TRUE(rig.service.connectBackendWithSyncCode(QStringLiteral("1234-5678")).isSuccess());
-    ASSERT_EQ(rig.userSync.upsertBackendUsers(
-                  {QJsonObject{{"id", "u-41"}, {"username", "gus"}, {"role", "cashier"}}}),
+    ASSERT_EQ(rig.userSync.upsertBackendUsers({QJsonObject{{"id", "u-41"}, {"username", "gus"}, {"role", "cashier"}}}),
               1);
     const QString noCredential = QString::fromLatin1(kNoOfflineCredential);
     const QString unreachable = QStringLiteral("http://127.0.0.2:%1").arg(LoopbackBackend::closedPort());

@@ -313,7 +313,8 @@ std::optional<LocalHostRouteReply> LocalHostDataRoutes::route(const QString& met
     if (get && path == QLatin1String("/kds/orders")) return kitchenOrders();
     if (get) {
         if (!readsShopRecords(role))
-            return json(403, failure(QStringLiteral("Only an owner, administrator or manager can view cashier shifts.")));
+            return json(403,
+                        failure(QStringLiteral("Only an owner, administrator or manager can view cashier shifts.")));
         return shiftList();
     }
     if (path == QLatin1String("/kds/status")) return kitchenStatus(body, caller);

@@ -278,9 +278,9 @@ TEST_F(LocalHostServiceTest, AnUnsignedConnectOnlyIntroducesADevice) {
     EXPECT_EQ(signedIn["role"], "cashier");
 
     clock.advance(5min);
-    for (const char* body : {R"({"device_id":"dev-a","device_name":"Intruder","username":"intruder","role":"owner"})",
-                             R"({"device_id":"dev-a","requested_role":"owner"})",
-                             R"({"device_id":" dev-a ","device_name":""})"}) {
+    for (const char* body :
+         {R"({"device_id":"dev-a","device_name":"Intruder","username":"intruder","role":"owner"})",
+          R"({"device_id":"dev-a","requested_role":"owner"})", R"({"device_id":" dev-a ","device_name":""})"}) {
         EXPECT_EQ(connect(body), 200) << body;
         EXPECT_EQ(record("dev-a"), signedIn) << body;
     }

@@ -434,7 +434,8 @@ TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASett
 // another device never writes them, whatever its body names.
 TEST_F(LocalHostDataRoutesTest, ASaleOrShiftIsStoredAsTheSendersAndNeverRewritesAnotherDevicesRecord) {
     const auto tillThree = [&](const QByteArray& path, const QVariantMap& body) {
-        return call("POST", QString::fromLatin1(path), jsonOf(body), QStringLiteral("till-3"), otherCashierToken).status;
+        return call("POST", QString::fromLatin1(path), jsonOf(body), QStringLiteral("till-3"), otherCashierToken)
+            .status;
     };
     ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
                    jsonOf(saleMap(QStringLiteral("a1"), QStringLiteral("2025-01-01T10:00:00.000"))))
@@ -541,13 +542,20 @@ TEST_F(LocalHostDataRoutesTest, ReadsFollowTheSessionsRole) {
         QString device;
         int status;
     } cases[] = {
-        {"/local/cashier-shifts", manager, 200}, {"/local/cashier-shifts", cashier, 403},
-        {"/local/cashier-shifts", kitchen, 403}, {"/local/cashier-shifts", viewer, 403},
-        {"/local/devices", manager, 200},        {"/local/devices", cashier, 403},
-        {"/local/devices", kitchen, 403},        {"/local/products", kitchen, 403},
-        {"/local/categories", kitchen, 403},     {"/local/brands", kitchen, 403},
-        {"/local/routes", kitchen, 403},         {"/local/routes", cashier, 200},
-        {"/local/products", cashier, 200},       {"/kds/orders", kitchen, 200},
+        {"/local/cashier-shifts", manager, 200},
+        {"/local/cashier-shifts", cashier, 403},
+        {"/local/cashier-shifts", kitchen, 403},
+        {"/local/cashier-shifts", viewer, 403},
+        {"/local/devices", manager, 200},
+        {"/local/devices", cashier, 403},
+        {"/local/devices", kitchen, 403},
+        {"/local/products", kitchen, 403},
+        {"/local/categories", kitchen, 403},
+        {"/local/brands", kitchen, 403},
+        {"/local/routes", kitchen, 403},
+        {"/local/routes", cashier, 200},
+        {"/local/products", cashier, 200},
+        {"/kds/orders", kitchen, 200},
         {"/local/media/product-image/p1", kitchen, 200},
     };
     for (const auto& c : cases) {
