@@ -117,7 +117,10 @@ struct BulkSendRig {
         ready = true;
     }
 
+    // This terminal's own sales: the host stores a sale only as the device
+    // of the session that sends it.
     void storeSales() {
+        const QString device = session.getOrCreateDeviceId();
         const QDateTime first = QDateTime::currentDateTime().addDays(-1);
         clientSide.sales.inOneCommit([&] {
             for (int i = 0; i < kPendingSales; ++i) {
@@ -142,7 +145,7 @@ struct BulkSendRig {
                                                  {"grand_total", 110.0},
                                                  {"created_at", at},
                                                  {"updated_at", at},
-                                                 {"device_id", "client-device"}}},
+                                                 {"device_id", device}}},
                      {"items", items},
                      {"payment",
                       QVariantMap{

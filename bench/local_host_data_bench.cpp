@@ -155,7 +155,9 @@ void fillHostShop(AppDatabase& db) {
         u.pinHash = hasher.hashPassword(pin);
         users.saveUserLocally(u);
     };
-    addUser(QStringLiteral("bench-cashier"), QStringLiteral("cashier"), kCashierPin);
+    // The joining terminal signs in as a manager: a cashier's catalogue
+    // carries only the sales of its own device, a manager's every sale.
+    addUser(QStringLiteral("bench-cashier"), QStringLiteral("manager"), kCashierPin);
     for (qsizetype i = 0; i < kKitchenPins.size(); ++i)
         addUser(QStringLiteral("bench-kitchen-%1").arg(i + 1), QStringLiteral("kitchen"), kKitchenPins.at(i));
     db.execute(QStringLiteral("ANALYZE"));

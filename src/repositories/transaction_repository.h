@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 #include "models/pos_transaction.h"
 #include "models/sales_history_query.h"
@@ -63,8 +64,14 @@ public:
     // The received copy never unlocks a sale (is_locked, the Z-Reading id
     // and closing time stay), and a sale always keeps a terminal or device
     // id: the sender's, else the stored copy's, else kRemoteDeviceId, so no
-    // received sale is ever counted as this terminal's.
+    // received sale is ever counted as this terminal's. Every line and the
+    // payment are stored as the sale's own; one whose id another sale holds
+    // refuses the whole sale (AppError state, rowOfAnotherSale's message)
+    // and leaves the other sale as it was.
     RemoteSave saveTransactionBundleFromRemote(const TransactionBundle& bundle);
+    // The refusal of a received sale a line or the payment of which has an
+    // id another stored sale holds; none when every row is free or its own.
+    std::optional<QString> rowOfAnotherSale(const TransactionBundle& bundle);
     // Runs `work` (a series of saveTransactionBundleFromRemote calls) under
     // one commit: each sale stays all-or-nothing on its own (a nested
     // transaction that a failure rolls back alone), and a long pull does not
@@ -87,8 +94,10 @@ public:
     // one database transaction (a failure stores none of it): the stored
     // copies are looked up once for the batch, and a sale with no copy yet
     // is written from its prepared rows. For a first import of a host's
-    // sales, where the conversions are done on other threads.
-    void saveRemoteSales(const QList<PreparedRemoteSale>& sales);
+    // sales, where the conversions are done on other threads. A sale with a
+    // line or payment of another sale is left out (logged with its reason);
+    // the others are stored. The number of sales left out.
+    int saveRemoteSales(const QList<PreparedRemoteSale>& sales);
 
     // ---- The local host's copy of this terminal's sales ----
 

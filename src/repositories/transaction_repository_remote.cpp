@@ -1,12 +1,15 @@
 // The storing of a sale that another terminal recorded: pulled from the
 // backend or submitted to this local host by a client terminal.
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
 #include "repositories/transaction_repository.h"
+#include "utils/app_error.h"
 #include "utils/lenient.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -43,7 +46,74 @@ QVariantList valuesOf(const QVariantMap& map, const QStringList& columns) {
 
 bool blank(const std::optional<QString>& value) { return value.value_or(QString()).trimmed().isEmpty(); }
 
+constexpr qsizetype kIdsPerRead = 500;
+
+QString marks(qsizetype n) {
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i) m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+// The sale each of these row ids is stored under, read a slice of ids at a time.
+QHash<QString, QString> ownersOf(AppDatabase& db, const QString& table, const QStringList& ids) {
+    QHash<QString, QString> owners;
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerRead) {
+        const QStringList slice = ids.mid(from, kIdsPerRead);
+        QVariantList args;
+        for (const QString& id : slice) args << id;
+        for (const QVariantMap& row : db.rawQuery(
+                 QStringLiteral("SELECT id, transaction_id FROM %1 WHERE id IN (%2)").arg(table, marks(slice.size())),
+                 args))
+            owners.insert(readText(row.value(QStringLiteral("id"))),
+                          readText(row.value(QStringLiteral("transaction_id"))));
+    }
+    return owners;
+}
+
+QString saleName(const PosTransaction& sale) {
+    return sale.invoiceNumber.trimmed().isEmpty() ? sale.id : sale.invoiceNumber.trimmed();
+}
+
+// The refusal of a sale one of whose rows `owner` (row id -> sale id) gives
+// to another sale.
+std::optional<QString> foreignRow(const TransactionBundle& bundle,
+                                  const std::function<QString(const QString& table, const QString& id)>& owner) {
+    const QString& sale = bundle.transaction.id;
+    for (const TransactionItem& line : bundle.items) {
+        const QString held = owner(QStringLiteral("transaction_items"), line.id);
+        if (!held.isEmpty() && held != sale)
+            return QStringLiteral("The received sale %1 was not stored: its line %2 belongs to another sale.")
+                .arg(saleName(bundle.transaction), line.id);
+    }
+    if (bundle.payment) {
+        const QString held = owner(QStringLiteral("payments"), bundle.payment->id);
+        if (!held.isEmpty() && held != sale)
+            return QStringLiteral("The received sale %1 was not stored: its payment %2 belongs to another sale.")
+                .arg(saleName(bundle.transaction), bundle.payment->id);
+    }
+    return std::nullopt;
+}
+
+// The lines and payment of a received sale are its own, whatever they name.
+TransactionBundle ownRows(TransactionBundle bundle) {
+    for (TransactionItem& line : bundle.items) line.transactionId = bundle.transaction.id;
+    if (bundle.payment) bundle.payment->transactionId = bundle.transaction.id;
+    return bundle;
+}
+
 }  // namespace
+
+std::optional<QString> TransactionRepository::rowOfAnotherSale(const TransactionBundle& bundle) {
+    QStringList lineIds;
+    for (const TransactionItem& line : bundle.items) lineIds << line.id;
+    const QHash<QString, QString> lines = ownersOf(deps_.db, QStringLiteral("transaction_items"), lineIds);
+    const QHash<QString, QString> payments = bundle.payment
+                                                 ? ownersOf(deps_.db, QStringLiteral("payments"), {bundle.payment->id})
+                                                 : QHash<QString, QString>();
+    return foreignRow(bundle, [&](const QString& table, const QString& id) {
+        return (table == QLatin1String("payments") ? payments : lines).value(id);
+    });
+}
 
 const QString TransactionRepository::kRemoteDeviceId = QStringLiteral("remote");
 
@@ -69,7 +139,8 @@ const QString& upsertLineSql() {
 
 }  // namespace
 
-TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(TransactionBundle bundle) {
+TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(TransactionBundle received) {
+    TransactionBundle bundle = ownRows(std::move(received));
     PreparedRemoteSale out;
     PosTransaction sale = bundle.transaction;
     sale.syncStatus = QStringLiteral("synced");
@@ -83,10 +154,22 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
     return out;
 }
 
-void TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales) {
-    constexpr qsizetype kIdsPerRead = 500;
+int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales) {
     AppDatabase& db = deps_.db;
+    int leftOut = 0;
     db.transaction([&] {
+        // Who holds each line and payment id of the batch, kept up to date
+        // as the batch writes, so a sale later in it meets the earlier ones.
+        QStringList lineIds, paymentIds;
+        for (const PreparedRemoteSale& sale : sales) {
+            for (const TransactionItem& line : sale.bundle.items) lineIds << line.id;
+            if (sale.bundle.payment) paymentIds << sale.bundle.payment->id;
+        }
+        QHash<QString, QString> lineOwners = ownersOf(db, QStringLiteral("transaction_items"), lineIds);
+        QHash<QString, QString> paymentOwners = ownersOf(db, QStringLiteral("payments"), paymentIds);
+        const auto owner = [&](const QString& table, const QString& id) {
+            return (table == QLatin1String("payments") ? paymentOwners : lineOwners).value(id);
+        };
         QSet<QString> stored;
         for (qsizetype from = 0; from < sales.size(); from += kIdsPerRead) {
             const qsizetype n = std::min(kIdsPerRead, sales.size() - from);
@@ -101,6 +184,13 @@ void TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sal
         }
         for (const PreparedRemoteSale& sale : sales) {
             const QString& id = sale.bundle.transaction.id;
+            if (const auto refused = foreignRow(sale.bundle, owner)) {
+                qCWarning(lcSync).noquote() << *refused;
+                ++leftOut;
+                continue;
+            }
+            for (const TransactionItem& line : sale.bundle.items) lineOwners.insert(line.id, id);
+            if (sale.bundle.payment) paymentOwners.insert(sale.bundle.payment->id, id);
             // A stored copy (or the same sale twice in one batch) takes the
             // checks of a single received sale.
             if (stored.contains(id)) {
@@ -115,6 +205,7 @@ void TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sal
             for (const QVariantList& line : sale.lines) db.execute(upsertLineSql(), line);
         }
     });
+    return leftOut;
 }
 
 TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(
@@ -129,7 +220,8 @@ TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFr
     const QString& upsertPayment = upsertPaymentSql();
     const QString& upsertLine = upsertLineSql();
 
-    PosTransaction sale = bundle.transaction;
+    const TransactionBundle received = ownRows(bundle);
+    PosTransaction sale = received.transaction;
     sale.syncStatus = QStringLiteral("synced");
     AppDatabase& db = deps_.db;
     return db.transaction([&] {
@@ -141,6 +233,11 @@ TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFr
             const QVariantMap& local = stored.first();
             if (readText(local.value(QStringLiteral("sync_status"))) != QLatin1String("synced"))
                 return RemoteSave::KeptLocalChanges;
+        }
+        // Checked before anything is written: a refusal leaves both sales as they were.
+        if (const auto refused = rowOfAnotherSale(received)) throw AppError::state(*refused);
+        if (exists) {
+            const QVariantMap& local = stored.first();
             // A Z-Reading's lock is never lifted by a received copy.
             if (flagBit(local.value(QStringLiteral("is_locked")))) sale.isLocked = true;
             if (sale.zReadingId.trimmed().isEmpty())
@@ -166,9 +263,9 @@ TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFr
         // Payments are replaced like lines: a payment sent without an id
         // never piles up one more row per pull.
         db.execute(QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"), {sale.id});
-        if (bundle.payment) db.execute(upsertPayment, valuesOf(bundle.payment->toMap(), Payment::columns()));
+        if (received.payment) db.execute(upsertPayment, valuesOf(received.payment->toMap(), Payment::columns()));
         db.execute(QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"), {sale.id});
-        for (const TransactionItem& line : bundle.items)
+        for (const TransactionItem& line : received.items)
             db.execute(upsertLine, valuesOf(line.toMap(), TransactionItem::columns()));
         return RemoteSave::Stored;
     });

@@ -5,6 +5,7 @@
 #include "local_db/app_database.h"
 #include "models/role_registry.h"
 #include "repositories/auth_session_store.h"
+#include "repositories/offline_credential.h"
 #include "repositories/settings_repository.h"
 #include "utils/app_error.h"
 #include "utils/lenient.h"
@@ -477,9 +478,7 @@ std::optional<Result<User>> UserRepository::tryLocalLogin(const QString& usernam
         const QString reason = cachedBackendLoginBlockReason(user);
         if (!reason.isEmpty()) return Result<User>::failure(reason);
         const QString credential = !blank(user.password) ? user.password : user.offlineCredentialHash;
-        if (blank(credential))
-            return Result<User>::failure(QStringLiteral(
-                "This backend user has no offline credential saved. Connect to internet and sync/login again."));
+        if (blank(credential)) return Result<User>::failure(QString::fromLatin1(kNoOfflineCredential));
         if (!hasher_->passwordMatches(credential, password))
             return Result<User>::failure(QStringLiteral("Invalid username or password."));
     } else if (!hasher_->passwordMatches(user.password, password)) {

@@ -11,6 +11,7 @@
 #include "services/sync/api_service.h"
 #include "services/sync/backend_login_replies.h"
 #include "utils/app_error.h"
+#include "utils/json_util.h"
 #include "utils/log_categories.h"
 #include "utils/transport_error.h"
 
@@ -231,12 +232,14 @@ void BackendUserSync::finishPull(const QString& endpoint, const QString& token, 
     const int written = upsertBackendUsers(R::userList(reply));
     deps_.session.saveBackendUserLastSyncAt(isoLocal(deps_.now()));
     if (deps_.refreshModules) deps_.refreshModules(endpoint, token);
-    QJsonObject ack{{QStringLiteral("synced_count"), written},
-                    {QStringLiteral("full_sync"), forceFull},
-                    {QStringLiteral("synced_at"), isoLocal(deps_.now())},
-                    {QStringLiteral("device_id"), deps_.session.getOrCreateDeviceId()}};
+    // The members in the order the backend's contract lists them.
+    const QByteArray ack = writeOrdered(JsonFields{{QStringLiteral("synced_count"), written},
+                                                   {QStringLiteral("full_sync"), forceFull},
+                                                   {QStringLiteral("synced_at"), isoLocal(deps_.now())},
+                                                   {QStringLiteral("device_id"), deps_.session.getOrCreateDeviceId()}})
+                               .toUtf8();
     // The acknowledgement never fails the pull.
-    deps_.api.postJson(endpoint, QStringLiteral("api/pos-users/sync-ack"), ack, token)
+    deps_.api.postJsonText(endpoint, QStringLiteral("api/pos-users/sync-ack"), ack, token)
         .then(&context_, [promise, written](QFuture<QJsonObject> done) {
             try {
                 done.waitForFinished();

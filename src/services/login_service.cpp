@@ -5,6 +5,7 @@
 
 #include "models/role_registry.h"
 #include "repositories/auth_session_store.h"
+#include "repositories/offline_credential.h"
 #include "repositories/user_repository.h"
 #include "services/remote_login_clients.h"
 #include "utils/app_error.h"
@@ -101,7 +102,11 @@ QString LoginService::cleanBackendError(const QString& errorText) {
 Result<User> LoginService::login(const QString& username, const QString& password) {
     users_.ensureOfflineAdminUser();
     const auto local = users_.tryLocalLogin(username, password);
-    if (local && !local->isSuccess() && !local->message().isEmpty() && local->message() != kInvalidCredentials)
+    // A backend user without a credential here is checked by the backend
+    // when it is reachable; unreachable, the refusal below stands.
+    const bool noCredential = local && !local->isSuccess() && local->message() == QLatin1String(kNoOfflineCredential);
+    if (local && !local->isSuccess() && !local->message().isEmpty() && local->message() != kInvalidCredentials &&
+        !noCredential)
         return *local;
     std::optional<User> L;
     if (local && local->isSuccess() && local->data()) L = *local->data();
@@ -123,6 +128,7 @@ Result<User> LoginService::login(const QString& username, const QString& passwor
 
     const auto url = endpoint();
     if (!url || !users_.isBackendSyncEnabled()) {
+        if (noCredential) return *local;
         if (!L) return Result<User>::failure(kIncorrectCredentials);
         signInLocally(*L, true);
         return Result<User>::success(*L);

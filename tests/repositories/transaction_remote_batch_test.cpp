@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "local_db/app_database.h"
 #include "models/transaction_bundle.h"
 #include "repositories/transaction_repository.h"
 #include "support/table_rows.h"
 #include "support/temp_app_data.h"
+#include "utils/app_error.h"
 
 using namespace qpos;
 
@@ -102,4 +105,56 @@ TEST(TransactionRemoteBatchTest, ARefusedSaleTakesItsBatchBack) {
         prepared << TransactionRepository::prepareRemoteSale(receivedSale(id, "2025-01-02T09:00:00.000", 1));
     EXPECT_ANY_THROW(terminal.repo.saveRemoteSales(prepared));
     EXPECT_EQ(terminal.rows("transactions"), before);
+}
+
+int countWhere(Terminal& t, const QString& table, const QString& where) {
+    return t.fresh.db()
+        .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(table, where))
+        .value(0)
+        .value(QStringLiteral("n"))
+        .toInt();
+}
+
+// A received sale holding a line or payment id of another sale is left out
+// alone, in a batch as one at a time: the other sale keeps its rows.
+TEST(TransactionRemoteBatchTest, ASaleWithAnotherSalesRowIsLeftOutAndTheOtherKeepsItsRows) {
+    TransactionBundle takesLine = receivedSale("thief-1", "2025-01-02T09:00:00.000", 1);
+    takesLine.items[0].id = QStringLiteral("synced-l1");
+    TransactionBundle takesPayment = receivedSale("thief-2", "2025-01-02T09:00:00.000", 1);
+    takesPayment.payment->id = QStringLiteral("pay-local");
+    // The same within a batch: a later sale meets the rows of an earlier one.
+    TransactionBundle takesFromBatch = receivedSale("thief-3", "2025-01-02T09:00:00.000", 1);
+    takesFromBatch.items[0].id = QStringLiteral("new-1-l0");
+
+    Terminal batched;
+    const auto before = [](Terminal& t) {
+        return std::tuple{t.rows("transactions"), t.rows("transaction_items"), t.rows("payments")};
+    };
+    QList<TransactionRepository::PreparedRemoteSale> prepared;
+    for (const TransactionBundle& sale :
+         {receivedSale("new-1", "2025-01-02T09:00:00.000", 1), takesLine, takesPayment, takesFromBatch})
+        prepared << TransactionRepository::prepareRemoteSale(sale);
+    EXPECT_EQ(batched.repo.saveRemoteSales(prepared), 3);
+    EXPECT_EQ(countWhere(batched, QStringLiteral("transactions"), QStringLiteral("id LIKE 'thief-%'")), 0);
+    EXPECT_EQ(countWhere(batched, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'synced'")), 3);
+    EXPECT_EQ(countWhere(batched, QStringLiteral("payments"),
+                         QStringLiteral("id = 'pay-local' AND "
+                                        "transaction_id = 'local'")),
+              1);
+    EXPECT_EQ(countWhere(batched, QStringLiteral("transaction_items"),
+                         QStringLiteral("id = 'new-1-l0' AND transaction_id = 'new-1'")),
+              1);
+
+    // One at a time: refused with the row named, nothing of either sale changed.
+    Terminal single;
+    const auto kept = before(single);
+    try {
+        single.repo.saveTransactionBundleFromRemote(takesLine);
+        ADD_FAILURE() << "a line of another sale was stored";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The received sale INV-thief-1 was not stored: its line synced-l1 belongs to another "
+                                 "sale."));
+    }
+    EXPECT_EQ(before(single), kept);
 }

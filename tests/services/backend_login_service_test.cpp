@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
+#include <algorithm>
+
+#include "repositories/offline_credential.h"
 #include "support/backend_login_rig.h"
 
 using namespace qpos;
@@ -300,6 +304,55 @@ TEST_F(PairingTest, ADashedCodeIsSentAsEightDigitsAndPairs) {
     // Pairing signs nobody in.
     EXPECT_FALSE(rig.session.getUserId());
     EXPECT_EQ(rig.imports, 1);
+}
+
+// A paired account, and a pulled user the backend sent no offline hash for,
+// have no credential here: the backend checks their password while it is
+// reachable, and its sign-in leaves the credential for the next offline one.
+TEST_F(PairingTest, AnAccountWithoutALocalCredentialSignsInThroughTheBackend) {
+    answerCode(R"({"token":"tp","user":{"id":"u-40","username":"ria","name":"Ria","role":"Manager"}})");
+    ASSERT_TRUE(rig.service.connectBackendWithSyncCode(QStringLiteral("1234-5678")).isSuccess());
+    ASSERT_EQ(rig.userSync.upsertBackendUsers({QJsonObject{{"id", "u-41"}, {"username", "gus"}, {"role", "cashier"}}}),
+              1);
+    const QString noCredential = QString::fromLatin1(kNoOfflineCredential);
+    const QString unreachable = QStringLiteral("http://127.0.0.2:%1").arg(LoopbackBackend::closedPort());
+    const std::pair<const char*, const char*> accounts[] = {{"ria", "u-40"}, {"gus", "u-41"}};
+    for (const auto& [name, id] : accounts) {
+        const QString user = QString::fromLatin1(name);
+        ASSERT_TRUE(rig.userNamed(user)) << name;
+        ASSERT_TRUE(rig.userNamed(user)->offlineCredentialHash.isEmpty()) << name;
+        ASSERT_TRUE(rig.userNamed(user)->password.isEmpty()) << name;
+        // Unreachable: the refusal stays and nothing is stored.
+        rig.setSettings(unreachable, true, {});
+        EXPECT_EQ(rig.login.login(user, QStringLiteral("pw-right-1")).message(), noCredential) << name;
+        EXPECT_TRUE(rig.userNamed(user)->offlineCredentialHash.isEmpty()) << name;
+        // Reachable: the backend signs the account in.
+        LoopbackBackend reachable;
+        const QByteArray reply = QByteArray(R"({"token":"t-)") + name + R"(","user":{"id":")" + id +
+                                 R"(","username":")" + name + R"(","role":"cashier"}})";
+        reachable.route("POST", QStringLiteral("/api/auth/login"), BackendLoginRig::json(200, reply.constData()));
+        reachable.route("GET", QStringLiteral("/api/account/modules"), BackendLoginRig::json(200, "{}"));
+        reachable.route("GET", QStringLiteral("/api/pos-users"), BackendLoginRig::json(200, R"({"users":[]})"));
+        reachable.route("POST", QStringLiteral("/api/pos-users/sync-ack"), BackendLoginRig::json(200, "{}"));
+        rig.setSettings(reachable.endpoint(), true, {});
+        const auto signedIn = rig.login.login(user, QStringLiteral("pw-right-1"));
+        ASSERT_TRUE(signedIn.isSuccess()) << name << " " << signedIn.message().toStdString();
+        EXPECT_EQ(signedIn.data()->id, QString::fromLatin1(id));
+        EXPECT_EQ(std::count_if(reachable.requests().begin(), reachable.requests().end(),
+                                [](const LoopbackBackend::Request& r) { return r.path == "/api/auth/login"; }),
+                  1)
+            << name;
+        const auto stored = rig.userNamed(user);
+        ASSERT_TRUE(stored) << name;
+        EXPECT_EQ(stored->credentialStatus, QStringLiteral("password_ready")) << name;
+        EXPECT_TRUE(rig.hasher.passwordMatches(stored->offlineCredentialHash, QStringLiteral("pw-right-1"))) << name;
+        // Offline again: the stored credential signs the account in.
+        rig.setSettings(unreachable, true, {});
+        EXPECT_TRUE(rig.login.login(user, QStringLiteral("pw-right-1")).isSuccess()) << name;
+        EXPECT_EQ(rig.login.login(user, QStringLiteral("pw-wrong-1")).message(),
+                  QStringLiteral("Invalid username or password."))
+            << name;
+    }
 }
 
 TEST_F(PairingTest, RefusedAccountsAreNamed) {

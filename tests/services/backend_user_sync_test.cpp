@@ -47,6 +47,11 @@ TEST_F(BackendUserSyncTest, AnEmptyAnswerWritesNothingButIsStillAPull) {
     EXPECT_TRUE(rig.session.getBackendUserLastSyncAt());
     EXPECT_EQ(ack().value("synced_count").toInt(), 0);
     EXPECT_EQ(ack().value("full_sync").toBool(), false);
+    // The members go in the contract's order, not sorted.
+    const QByteArray body = rig.requestsTo(QStringLiteral("/api/pos-users/sync-ack")).last().body;
+    EXPECT_TRUE(body.startsWith(R"({"synced_count":0,"full_sync":false,"synced_at":")")) << body.toStdString();
+    EXPECT_TRUE(body.endsWith(QByteArray(R"(","device_id":")") + rig.session.getOrCreateDeviceId().toUtf8() + "\"}"))
+        << body.toStdString();
 }
 
 TEST_F(BackendUserSyncTest, RowsFollowTheBackendsUsersWithoutTouchingLocalOnes) {

@@ -174,21 +174,25 @@ Ordered KdsLocalNetworkService::connectedDevices() const {
     return out;
 }
 
-void KdsLocalNetworkService::rememberDevice(const QJsonObject& body) {
+void KdsLocalNetworkService::rememberDevice(const QJsonObject& body, DeviceSource source) {
     QString id = bodyText(body, "device_id");
     const QString name = bodyText(body, "device_name");
     if (id.isEmpty()) id = name + QLatin1Char('-') + QString::number(++anonymousDevices_);
+    // An unsigned introduction names no user and grants no role: its
+    // requested_role stays a request until a user of that device signs in.
+    const bool introduced = source == DeviceSource::Introduction;
     Ordered record{
         {"device_id", s(id)},
         {"device_name", s(name.isEmpty() ? QStringLiteral("POS Device") : name)},
         {"requested_role", s(bodyText(body, "requested_role"))},
-        {"username", s(bodyText(body, "username"))},
-        {"role", s(bodyText(body, "role"))},
+        {"username", introduced ? std::string() : s(bodyText(body, "username"))},
+        {"role", introduced ? std::string() : s(bodyText(body, "role"))},
         {"last_seen_at", s(isoTimestamp(deps_.clock.nowDateTime()))},
     };
     for (auto& entry : devices_)
         if (entry.first == id) {
-            entry.second = std::move(record);
+            // A known device changes only through its own session.
+            if (!introduced) entry.second = std::move(record);
             return;
         }
     // The registry is capped: the device seen longest ago gives way.
@@ -388,7 +392,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         return {200, o};
     }
     if (post && path == QLatin1String("/local/devices/connect")) {
-        rememberDevice(P::readBody(request.body()));
+        rememberDevice(P::readBody(request.body()), DeviceSource::Introduction);
         Ordered o = P::reply(true);
         o["host_ip"] = s(hostIp_);
         o["port"] = port_;
@@ -419,6 +423,8 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         return r;
     }
     if (get && path == QLatin1String("/local/devices")) {
+        if (!LocalHostDataRoutes::readsShopRecords(caller->role))
+            return {403, failure(QStringLiteral("Only an owner, administrator or manager can view the devices."))};
         Ordered o = P::reply(true);
         o["devices"] = connectedDevices();
         return {200, o};
@@ -431,6 +437,8 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
     }
     if (post && path == QLatin1String("/local/sessions/force-logout")) return forceLogout(request, *caller);
     if (get && path == QLatin1String("/local/routes")) {
+        if (LocalHostDataRoutes::isDisplayRole(caller->role))
+            return {403, failure(LocalHostDataRoutes::displayOnlyMessage())};
         Ordered o = P::reply(true);
         o["routes"] = P::routeList();
         return {200, o};
@@ -478,7 +486,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::login(const QHttpServerReq
     QJsonObject remembered = body;
     remembered.insert(QStringLiteral("username"), user.username);
     remembered.insert(QStringLiteral("role"), user.role);
-    rememberDevice(remembered);
+    rememberDevice(remembered, DeviceSource::Session);
 
     const auto opened = sessions_.open(user.username, user.id, user.role, deviceId, bodyText(body, "device_name"));
     if (opened.conflict) {
@@ -509,7 +517,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::heartbeat(const QHttpServe
                                {QStringLiteral("device_name"), session.deviceName},
                                {QStringLiteral("username"), session.username},
                                {QStringLiteral("role"), session.role}};
-            rememberDevice(record);
+            rememberDevice(record, DeviceSource::Session);
             break;
         }
     emit changed();

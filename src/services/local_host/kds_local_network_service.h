@@ -42,8 +42,10 @@ class UserRepository;
 // Safety: sign-ins are throttled per device, per address and in total, and
 // every refused one is audited; the built-in administrator cannot sign in
 // over the network; a session token is read from headers only; listing and
-// forcing out sessions needs an owner or administrator session; the device
-// registry is capped; the port is bound exclusively.
+// forcing out sessions needs an owner or administrator session, listing the
+// devices an owner, administrator or manager session; an unsigned connect
+// only adds a device not yet known and never names its user or role; the
+// device registry is capped; the port is bound exclusively.
 class KdsLocalNetworkService : public QObject, public LocalHostControl {
     Q_OBJECT
 public:
@@ -129,7 +131,10 @@ private:
     Reply logout(const QHttpServerRequest& request);
     Reply forceLogout(const QHttpServerRequest& request, const LocalSession& caller);
     Reply ping() const;
-    void rememberDevice(const QJsonObject& body);
+    // Where a device record comes from: an unsigned connect only adds a
+    // device not yet known; a signed-in session (login, heartbeat) updates it.
+    enum class DeviceSource { Introduction, Session };
+    void rememberDevice(const QJsonObject& body, DeviceSource source);
     FailedAttemptThrottle& throttle(const QString& key, int maxFailures, int lockSeconds);
     void auditRefusal(const QString& username, const QString& deviceId, const QString& address, const QString& reason);
     bool ensureIdentity();

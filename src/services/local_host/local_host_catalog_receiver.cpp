@@ -150,9 +150,10 @@ void LocalHostCatalogReceiver::run() {
             db->openForWorker();
             transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db});
         }
-        // One commit per batch; any refused sale takes its batch back.
-        transactions->saveRemoteSales(parsed.sales);
-        out.salesStored += parsed.sales.size();
+        // One commit per batch; a sale that cannot be stored takes its batch
+        // back, one holding another sale's rows is left out alone.
+        const int leftOut = transactions->saveRemoteSales(parsed.sales);
+        out.salesStored += parsed.sales.size() - leftOut;
     };
     const auto parseBatch = [&] {
         if (texts.isEmpty()) return;

@@ -94,7 +94,26 @@ QString textField(const QJsonObject& body, const char* key, const QString& absen
     return v.toString();
 }
 
-bool blank(const std::optional<QString>& value) { return value.value_or(QString()).trimmed().isEmpty(); }
+// A received record is the sending session's device's: one naming none
+// becomes it, one naming another is refused (the refusal's text).
+std::optional<QString> claimForSender(std::optional<QString>& deviceId, const LocalSession& caller,
+                                      const QString& what) {
+    const QString sender = caller.deviceId.trimmed();
+    const QString named = deviceId.value_or(QString()).trimmed();
+    if (named.isEmpty()) {
+        deviceId = sender;
+        return std::nullopt;
+    }
+    if (named == sender) return std::nullopt;
+    return QStringLiteral("A %1 of another terminal cannot be sent from this device.").arg(what);
+}
+
+// Whether a stored row (its device_id) is another device's than the caller's;
+// a row that names no device is nobody's yet.
+bool storedForAnother(const QVariantMap& row, const LocalSession& caller) {
+    const QString holder = readText(row.value(QStringLiteral("device_id"))).trimmed();
+    return !holder.isEmpty() && holder != caller.deviceId.trimmed();
+}
 
 }  // namespace
 
@@ -235,6 +254,28 @@ bool LocalHostDataRoutes::may(const LocalSession& caller, const QString& permiss
 
 QString LocalHostDataRoutes::ownDeviceId() const { return access_.deviceId ? access_.deviceId().trimmed() : QString(); }
 
+bool LocalHostDataRoutes::readsShopRecords(const QString& role) {
+    const QString r = RoleRegistry::normalize(role);
+    return r == QLatin1String("owner") || r == QLatin1String("admin") || r == QLatin1String("manager");
+}
+
+bool LocalHostDataRoutes::isDisplayRole(const QString& role) {
+    const QString r = RoleRegistry::normalize(role);
+    return r == QLatin1String("kitchen") || r == QLatin1String("order_display");
+}
+
+QString LocalHostDataRoutes::displayOnlyMessage() {
+    return QStringLiteral("A kitchen or order display account reads the kitchen orders only.");
+}
+
+LocalHostDataRoutes::SalesScope LocalHostDataRoutes::salesScope(const LocalSession& caller) const {
+    const QString role = RoleRegistry::normalize(caller.role);
+    if (isDisplayRole(role)) return {false, {}};
+    if (readsShopRecords(role) || may(caller, QStringLiteral("financial.view_sales"))) return {};
+    if (may(caller, QStringLiteral("sales.complete"))) return {false, caller.deviceId.trimmed()};
+    return {false, {}};
+}
+
 void LocalHostDataRoutes::bump() {
     if (access_.refresh) access_.refresh->bump();
 }
@@ -260,13 +301,22 @@ std::optional<LocalHostRouteReply> LocalHostDataRoutes::route(const QString& met
         isMedia;
     if (!known) return std::nullopt;
     if (!hasAccess()) return json(503, failure(QStringLiteral("The local host has no data to serve yet.")));
+    const QString role = RoleRegistry::normalize(caller.role);
+    const bool kitchenRoute = path == QLatin1String("/kds/orders") || path == QLatin1String("/kds/status");
+    if (isDisplayRole(role) && !isMedia && !kitchenRoute && !(get && bootstrapPaths.contains(path)))
+        return json(403, failure(displayOnlyMessage()));
     if (isMedia) return media(segments.at(2), segments);
-    if (get && bootstrapPaths.contains(path)) return bootstrap();
+    if (get && bootstrapPaths.contains(path)) return bootstrap(caller);
     if (get && path == QLatin1String("/local/products")) return list("products", "products");
     if (get && path == QLatin1String("/local/categories")) return list("categories", "categories");
     if (get && path == QLatin1String("/local/brands")) return list("brands", "brands");
     if (get && path == QLatin1String("/kds/orders")) return kitchenOrders();
-    if (get) return shiftList();
+    if (get) {
+        if (!readsShopRecords(role))
+            return json(403,
+                        failure(QStringLiteral("Only an owner, administrator or manager can view cashier shifts.")));
+        return shiftList();
+    }
     if (path == QLatin1String("/kds/status")) return kitchenStatus(body, caller);
     if (path == QLatin1String("/local/transactions")) return receiveSale(body, caller);
     return receiveShift(body, caller);
@@ -332,8 +382,8 @@ class LocalHostDataRoutes::BootstrapWriter {
 public:
     enum class Step { Piece, Waiting, Done };
 
-    explicit BootstrapWriter(LocalHostDataRoutes& routes)
-        : routes_(routes), db_(*routes.access_.db), path_(db_.databasePath()) {}
+    BootstrapWriter(LocalHostDataRoutes& routes, SalesScope scope)
+        : routes_(routes), db_(*routes.access_.db), path_(db_.databasePath()), scope_(std::move(scope)) {}
     // A slice still being written reads nothing of this writer, but its
     // clock and file must stay: the writer waits for them.
     ~BootstrapWriter() {
@@ -396,8 +446,14 @@ private:
         if (productAt_ < products_.size()) return;
         products_.clear();
         out += "],\"transactions\":[";
-        for (const QVariantMap& row :
-             db_.rawQuery(QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC"))) {
+        const QList<QVariantMap> ids =
+            scope_.all ? db_.rawQuery(QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC"))
+            : scope_.deviceId.isEmpty()
+                ? QList<QVariantMap>()
+                : db_.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
+                                              "ORDER BY created_at ASC"),
+                               {scope_.deviceId});
+        for (const QVariantMap& row : ids) {
             const QString id = readText(row.value(QStringLiteral("id")));
             if (!id.trimmed().isEmpty()) saleIds_ << id;
         }
@@ -477,6 +533,7 @@ private:
     LocalHostDataRoutes& routes_;
     AppDatabase& db_;
     const QString path_;
+    const SalesScope scope_;
     Stage stage_ = Stage::Head;
     QList<QVariantMap> products_;
     qsizetype productAt_ = 0;
@@ -547,8 +604,10 @@ private:
 
 }  // namespace
 
-void LocalHostDataRoutes::writeBootstrap(QIODevice& out) {
-    BootstrapWriter writer(*this);
+void LocalHostDataRoutes::writeBootstrap(QIODevice& out) { writeBootstrap(out, SalesScope{}); }
+
+void LocalHostDataRoutes::writeBootstrap(QIODevice& out, const SalesScope& scope) {
+    BootstrapWriter writer(*this, scope);
     QByteArray piece;
     piece.reserve(2 * 1024 * 1024);
     for (;;) {
@@ -559,9 +618,9 @@ void LocalHostDataRoutes::writeBootstrap(QIODevice& out) {
     }
 }
 
-LocalHostRouteReply LocalHostDataRoutes::bootstrap() {
+LocalHostRouteReply LocalHostDataRoutes::bootstrap(const LocalSession& caller) {
     LocalHostRouteReply r;
-    r.stream = std::make_unique<PulledBody>(std::make_shared<BootstrapWriter>(*this));
+    r.stream = std::make_unique<PulledBody>(std::make_shared<BootstrapWriter>(*this, salesScope(caller)));
     r.contentType = QByteArrayLiteral("application/json; charset=utf-8");
     return r;
 }
@@ -654,8 +713,9 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
     PosTransaction& sale = bundle.transaction;
     sale.id = sale.id.trimmed();
     if (sale.id.isEmpty()) return json(400, failure(QStringLiteral("A sale needs an id.")));
-    // A sale that names no terminal is the sending device's.
-    if (blank(sale.terminalId) && blank(sale.deviceId)) sale.deviceId = caller.deviceId;
+    // The sale is stored as the sending device's, whatever the body says.
+    if (const auto refused = claimForSender(sale.deviceId, caller, QStringLiteral("sale")))
+        return json(403, failure(*refused));
     const QString own = ownDeviceId();
     if (!own.isEmpty() && sale.deviceId.value_or(QString()).trimmed() == own)
         return json(403, failure(QStringLiteral("A sale of this terminal cannot be received from another.")));
@@ -666,6 +726,9 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
     const auto stored = db.rawQuery(QStringLiteral("SELECT status, is_locked, z_reading_id, updated_at, device_id "
                                                    "FROM transactions WHERE id = ?"),
                                     {sale.id});
+    if (!stored.isEmpty() && storedForAnother(stored.first(), caller))
+        return json(403, failure(QStringLiteral("This sale belongs to another terminal and cannot be changed from "
+                                                "this device.")));
     if (!stored.isEmpty()) {
         const QVariantMap& row = stored.first();
         const QString status = readText(row.value(QStringLiteral("status"))).trimmed().toLower();
@@ -680,22 +743,7 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
         if (settled || hostsOwn || newerHere) return json(200, P::reply(true));
     }
     // A line or payment id that another sale holds is not moved over.
-    QStringList lineIds;
-    for (const TransactionItem& line : bundle.items) lineIds << line.id;
-    QVariantList args;
-    for (const QString& id : lineIds) args << id;
-    args << sale.id;
-    if (!lineIds.isEmpty() &&
-        !db.rawQuery(QStringLiteral("SELECT 1 FROM transaction_items WHERE id IN (%1) AND transaction_id <> ? LIMIT 1")
-                         .arg(marks(lineIds.size())),
-                     args)
-             .isEmpty())
-        return json(409, failure(QStringLiteral("A line of another sale cannot be received.")));
-    if (bundle.payment &&
-        !db.rawQuery(QStringLiteral("SELECT 1 FROM payments WHERE id = ? AND transaction_id <> ? LIMIT 1"),
-                     {bundle.payment->id, sale.id})
-             .isEmpty())
-        return json(409, failure(QStringLiteral("A payment of another sale cannot be received.")));
+    if (const auto refused = access_.transactions->rowOfAnotherSale(bundle)) return json(409, failure(*refused));
     access_.transactions->saveTransactionBundleFromRemote(bundle);
     bump();
     return json(200, P::reply(true));
@@ -712,10 +760,18 @@ LocalHostRouteReply LocalHostDataRoutes::receiveShift(const QByteArray& body, co
     CashierShift shift = CashierShift::fromMap(P::readBody(body).toVariantMap());
     shift.id = shift.id.trimmed();
     if (shift.id.isEmpty()) return json(400, failure(QStringLiteral("A shift needs an id.")));
-    if (shift.deviceId.trimmed().isEmpty()) shift.deviceId = caller.deviceId;
+    std::optional<QString> device = shift.deviceId;
+    if (const auto refused = claimForSender(device, caller, QStringLiteral("shift")))
+        return json(403, failure(*refused));
+    shift.deviceId = device.value_or(QString());
     const QString own = ownDeviceId();
     if (!own.isEmpty() && shift.deviceId.trimmed() == own)
         return json(403, failure(QStringLiteral("A shift of this terminal cannot be received from another.")));
+    const auto stored =
+        access_.db->rawQuery(QStringLiteral("SELECT device_id FROM cashier_shifts WHERE id = ?"), {shift.id});
+    if (!stored.isEmpty() && storedForAnother(stored.first(), caller))
+        return json(403, failure(QStringLiteral("This shift belongs to another terminal and cannot be changed from "
+                                                "this device.")));
     access_.shifts->saveRemoteShift(shift);
     bump();
     return json(200, P::reply(true));

@@ -54,8 +54,10 @@ struct LocalHostRouteReply {
 // caller whose session was checked. Safety: posting sales and shifts needs a
 // role that may complete sales and kitchen moves a kitchen, display or sales
 // role; a received sale never rewrites a voided, refunded, locked, Z-read or
-// host-changed copy, nor a sale or line of another; nothing received claims
-// this terminal's device; the settings served carry only what a client uses
+// host-changed copy, nor a sale or line of another; a received sale or shift
+// is stored as the sending session's device's, and one naming another device
+// or stored for another device is refused; nothing received claims this
+// terminal's device; the settings served carry only what a client uses
 // (never the backend endpoint, sync keys or tokens); files are served only
 // from inside the application's media folders, by canonical path, with image
 // and video extensions.
@@ -89,13 +91,32 @@ public:
     QVariantMap catalogProductMap(const QVariantMap& row) const;
     QString variantImageUrls(const QString& productId, const QString& text) const;
     QVariantMap catalogSettingsMap(const QVariantMap& row) const;
-    // Writes the whole bootstrap reply to `out`, as the route streams it.
+    // Which sales a session's catalogue download carries: every sale for a
+    // role that sees the shop's sales, the sales of its own device for one
+    // that sells, none for the others (kitchen and order displays included).
+    struct SalesScope {
+        bool all = true;
+        QString deviceId;  // when not all: only this device's sales ("" none)
+    };
+    SalesScope salesScope(const LocalSession& caller) const;
+    // Writes the whole bootstrap reply to `out`, as the route streams it
+    // (every sale, or those of the scope).
     void writeBootstrap(QIODevice& out);
+    void writeBootstrap(QIODevice& out, const SalesScope& scope);
+
+    // Owner, administrator and manager sessions read the shop's cash totals
+    // (every shift) and the device list.
+    static bool readsShopRecords(const QString& role);
+    // A kitchen or order-display session reads the kitchen routes, media
+    // and the catalogue (its settings carry the promotion list) only.
+    static bool isDisplayRole(const QString& role);
+    // The refusal such a session meets elsewhere.
+    static QString displayOnlyMessage();
 
     class BootstrapWriter;
 
 private:
-    LocalHostRouteReply bootstrap();
+    LocalHostRouteReply bootstrap(const LocalSession& caller);
     LocalHostRouteReply list(const char* table, const char* key);
     LocalHostRouteReply media(const QString& kind, const QStringList& segments);
     LocalHostRouteReply streamFile(const QString& storedPath) const;

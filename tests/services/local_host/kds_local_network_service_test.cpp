@@ -146,7 +146,7 @@ TEST_F(LocalHostServiceTest, LogoutWithAWrongTokenKeepsTheSession) {
                           QByteArray(R"({"username":"ana","device_id":"dev-a","session_token":"nope"})"));
     EXPECT_EQ(out.status, 200);
     EXPECT_TRUE(out.object.value(QStringLiteral("success")).toBool());
-    EXPECT_EQ(call("GET", QStringLiteral("/local/devices"), {}, QStringLiteral("dev-a"), token).status, 200);
+    EXPECT_EQ(call("GET", QStringLiteral("/local/routes"), {}, QStringLiteral("dev-a"), token).status, 200);
 }
 
 TEST_F(LocalHostServiceTest, SessionsListAndForceLogoutNeedAnOwnerOrAdministrator) {
@@ -251,6 +251,49 @@ TEST_F(LocalHostServiceTest, DevicesWithoutAnIdEachGetARecord) {
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0]["device_name"], "POS Device");
     EXPECT_NE(devices[0]["device_id"], devices[1]["device_id"]);
+}
+
+// An unsigned connect introduces a device and nothing more: it names no user
+// and grants no role, and a device already known changes only through a
+// session of its own.
+TEST_F(LocalHostServiceTest, AnUnsignedConnectOnlyIntroducesADevice) {
+    const auto connect = [&](const char* body) {
+        return call("POST", QStringLiteral("/local/devices/connect"), QByteArray(body)).status;
+    };
+    const auto record = [&](const char* id) {
+        for (const auto& d : host.connectedDevices())
+            if (d.value("device_id", std::string()) == id) return d;
+        return LocalHostProtocol::Ordered();
+    };
+    ASSERT_EQ(connect(R"({"device_id":"dev-a","device_name":"Counter A","requested_role":"owner",)"
+                      R"("username":"intruder","role":"owner"})"),
+              200);
+    EXPECT_EQ(record("dev-a")["device_name"], "Counter A");
+    EXPECT_EQ(record("dev-a")["requested_role"], "owner");
+    EXPECT_EQ(record("dev-a")["username"], "");
+    EXPECT_EQ(record("dev-a")["role"], "");
+    login(QStringLiteral("4321"), QStringLiteral("dev-a"));
+    const auto signedIn = record("dev-a");
+    EXPECT_EQ(signedIn["username"], "ana");
+    EXPECT_EQ(signedIn["role"], "cashier");
+
+    clock.advance(5min);
+    for (const char* body :
+         {R"({"device_id":"dev-a","device_name":"Intruder","username":"intruder","role":"owner"})",
+          R"({"device_id":"dev-a","requested_role":"owner"})", R"({"device_id":" dev-a ","device_name":""})"}) {
+        EXPECT_EQ(connect(body), 200) << body;
+        EXPECT_EQ(record("dev-a"), signedIn) << body;
+    }
+    EXPECT_EQ(host.connectedDevices().size(), 1u);
+    const QString owner = login(QStringLiteral("9876"), QStringLiteral("dev-o"));
+    const auto listed = call("GET", QStringLiteral("/local/devices"), {}, QStringLiteral("dev-o"), owner);
+    ASSERT_EQ(listed.status, 200);
+    for (const auto& d : listed.object.value(QStringLiteral("devices")).toArray())
+        if (d[QStringLiteral("device_id")] == QLatin1String("dev-a")) {
+            EXPECT_EQ(d[QStringLiteral("device_name")].toString(), "Till dev-a");
+            EXPECT_EQ(d[QStringLiteral("username")].toString(), "ana");
+            EXPECT_EQ(d[QStringLiteral("role")].toString(), "cashier");
+        }
 }
 
 TEST_F(LocalHostServiceTest, JoinChecksFollowThePinnedCertificate) {

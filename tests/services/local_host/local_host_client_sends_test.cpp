@@ -199,10 +199,11 @@ protected:
 };
 
 TEST_F(LocalHostClientSendsTest, ASaleTheHostRefusesIsCountedAndTheOthersStillGo) {
-    client->storePending(clientSaleBundle(QStringLiteral("s1")));
+    const QString own = client->session.getOrCreateDeviceId();
+    client->storePending(clientSaleBundle(QStringLiteral("s1"), own));
     // A sale claiming the host's own device is refused by the host.
     client->storePending(clientSaleBundle(QStringLiteral("s2"), QStringLiteral("host-device")));
-    client->storePending(clientSaleBundle(QStringLiteral("s3")));
+    client->storePending(clientSaleBundle(QStringLiteral("s3"), own));
 
     const LocalHostSendReport report = sendSales();
     EXPECT_EQ(report.sent, 2);
@@ -222,8 +223,8 @@ TEST_F(LocalHostClientSendsTest, ASaleTheHostRefusesIsCountedAndTheOthersStillGo
 
 TEST_F(LocalHostClientSendsTest, WithBackendSyncOnSentSalesStayPendingAndArriveOnceEach) {
     client->setBackendSync(true);
-    client->storePending(clientSaleBundle(QStringLiteral("s1")));
-    client->storePending(clientSaleBundle(QStringLiteral("s2")));
+    client->storePending(clientSaleBundle(QStringLiteral("s1"), client->session.getOrCreateDeviceId()));
+    client->storePending(clientSaleBundle(QStringLiteral("s2"), client->session.getOrCreateDeviceId()));
     for (int run = 0; run < 2; ++run) {
         const LocalHostSendReport report = sendSales();
         EXPECT_EQ(report.sent, 2);
@@ -244,7 +245,8 @@ TEST_F(LocalHostClientSendsTest, ShiftsGoWithCurrentTotalsAndAreMarkedSyncedWhat
     client->storePending(clientSaleBundle(QStringLiteral("s1"), client->session.getOrCreateDeviceId()));
     client->db.execute(QStringLiteral("UPDATE transactions SET shift_id = ? WHERE id = 's1'"), {open.id});
     ASSERT_EQ(client->shifts->getStoredShift(open.id)->transactionCount, 0);
-    // A shift of another terminal that this one holds unsent keeps its totals.
+    // A shift of another terminal that this one holds unsent keeps its totals,
+    // and the host refuses it: only its own terminal's session may send it.
     CashierShift other = open;
     other.id = QStringLiteral("sh-other");
     other.deviceId = QStringLiteral("till-9");
@@ -255,15 +257,16 @@ TEST_F(LocalHostClientSendsTest, ShiftsGoWithCurrentTotalsAndAreMarkedSyncedWhat
     client->db.execute(QStringLiteral("UPDATE cashier_shifts SET sync_status = 'pending' WHERE id = 'sh-other'"));
 
     const LocalHostSendReport report = sendShifts();
-    EXPECT_EQ(report.sent, 2);
-    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(report.sent, 1);
+    EXPECT_EQ(report.failed, 1);
     EXPECT_EQ(client->shiftSync(open.id), "synced");
-    EXPECT_EQ(client->shiftSync(QStringLiteral("sh-other")), "synced");
+    EXPECT_EQ(client->shiftSync(QStringLiteral("sh-other")), "pending");
+    EXPECT_EQ(client->shifts->getStoredShift(QStringLiteral("sh-other"))->transactionCount, 7);
     const auto onHost =
         auth.db.rawQuery(QStringLiteral("SELECT id, transaction_count, cash_sales_total, device_id "
                                         "FROM cashier_shifts ORDER BY id"));
-    ASSERT_EQ(onHost.size(), 2);
-    const QVariantMap received = onHost.at(0).value("id") == open.id ? onHost.at(0) : onHost.at(1);
+    ASSERT_EQ(onHost.size(), 1);
+    const QVariantMap received = onHost.at(0);
     EXPECT_EQ(received.value("transaction_count").toInt(), 1);
     EXPECT_DOUBLE_EQ(received.value("cash_sales_total").toDouble(), 120);
     EXPECT_EQ(received.value("device_id").toString(), client->session.getOrCreateDeviceId());

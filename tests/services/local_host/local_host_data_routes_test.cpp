@@ -40,7 +40,7 @@ QVariantMap saleMap(const QString& id, const QString& createdAt, const QString& 
                                     {"created_at", createdAt},
                                     {"updated_at", createdAt},
                                     {"terminal_id", "002"},
-                                    {"device_id", "client-device"}}},
+                                    {"device_id", "till-2"}}},
         {"items", items},
         {"payment", QVariantMap{{"id", "pay-" + id}, {"transaction_id", id}, {"method", "cash"}, {"amount", 120.0}}}};
 }
@@ -60,7 +60,7 @@ protected:
     KdsLocalNetworkService host{KdsLocalNetworkService::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
                                                                      QHostAddress(QHostAddress::LocalHost),
                                                                      [] { return QString(); }}};
-    QString cashierToken, kitchenToken, viewerToken;
+    QString cashierToken, kitchenToken, viewerToken, otherCashierToken, managerToken;
     QDir media;
 
     void SetUp() override {
@@ -70,12 +70,18 @@ protected:
                      QStringLiteral("secret-2"), QStringLiteral("5555"));
         auth.addUser(QStringLiteral("Vic View"), QStringLiteral("vic"), QStringLiteral("viewer"),
                      QStringLiteral("secret-3"), QStringLiteral("7777"));
+        auth.addUser(QStringLiteral("Cora Cruz"), QStringLiteral("cora"), QStringLiteral("cashier"),
+                     QStringLiteral("secret-5"), QStringLiteral("1357"));
+        auth.addUser(QStringLiteral("Mia Manager"), QStringLiteral("mia"), QStringLiteral("manager"),
+                     QStringLiteral("secret-6"), QStringLiteral("8642"));
         LocalHostDataAccess access;
         access.db = &auth.db;
         access.transactions = &transactions;
         access.shifts = &shifts;
         access.refresh = &refresh;
         access.may = [](const QString&, const QString& role, const QString& permission) {
+            if (permission == QLatin1String("financial.view_sales"))
+                return role == QLatin1String("viewer") || role == QLatin1String("manager");
             return permission == QLatin1String("sales.complete") && role == QLatin1String("cashier");
         };
         access.deviceId = [] { return QStringLiteral("host-device"); };
@@ -85,6 +91,8 @@ protected:
         cashierToken = login(QStringLiteral("4321"), QStringLiteral("till-2"));
         kitchenToken = login(QStringLiteral("5555"), QStringLiteral("kds-1"));
         viewerToken = login(QStringLiteral("7777"), QStringLiteral("view-1"));
+        otherCashierToken = login(QStringLiteral("1357"), QStringLiteral("till-3"));
+        managerToken = login(QStringLiteral("8642"), QStringLiteral("mgr-1"));
         media = QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("product_images")));
     }
 
@@ -366,7 +374,7 @@ TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASett
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'c1'")),
               2);
     EXPECT_EQ(saleRow("c1").value("terminal_id").toString(), "002");
-    EXPECT_EQ(saleRow("c1").value("device_id").toString(), "client-device");
+    EXPECT_EQ(saleRow("c1").value("device_id").toString(), "till-2");
 
     // A sale naming no terminal is the sending device's.
     QVariantMap anonymous = saleMap(QStringLiteral("c2"), QStringLiteral("2025-01-01T11:00:00.000"),
@@ -422,6 +430,161 @@ TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASett
     EXPECT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(own)).status, 403);
 }
 
+// The sending session's device is the sale's and the shift's: a session of
+// another device never writes them, whatever its body names.
+TEST_F(LocalHostDataRoutesTest, ASaleOrShiftIsStoredAsTheSendersAndNeverRewritesAnotherDevicesRecord) {
+    const auto tillThree = [&](const QByteArray& path, const QVariantMap& body) {
+        return call("POST", QString::fromLatin1(path), jsonOf(body), QStringLiteral("till-3"), otherCashierToken)
+            .status;
+    };
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(saleMap(QStringLiteral("a1"), QStringLiteral("2025-01-01T10:00:00.000"))))
+                  .status,
+              200);
+    CashierShift shift;
+    shift.id = QStringLiteral("sh-a");
+    shift.cashierName = QStringLiteral("Ana Cruz");
+    shift.deviceId = QStringLiteral("till-2");
+    shift.status = QStringLiteral("closed");
+    shift.openingCash = 500;
+    shift.cashSalesTotal = 560;
+    shift.expectedCash = 1060;
+    shift.openedAt = shift.createdAt = shift.updatedAt = QStringLiteral("2025-01-01T08:00:00.000");
+    shift.closedAt = QStringLiteral("2025-01-01T18:00:00.000");
+    ASSERT_EQ(call("POST", QStringLiteral("/local/cashier-shifts"), jsonOf(shift.toMap())).status, 200);
+    const QVariantMap saleBefore = saleRow(QStringLiteral("a1"));
+    const auto shiftBefore = auth.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = 'sh-a'"));
+    const auto rowsBefore = auth.db.rawQuery(QStringLiteral("SELECT * FROM transaction_items ORDER BY id"));
+    const auto paymentsBefore = auth.db.rawQuery(QStringLiteral("SELECT * FROM payments ORDER BY id"));
+
+    // A forged copy: grand total 1, changed later, under each device a body may name.
+    const auto forgedSale = [](const QString& id, const QString& device) {
+        QVariantMap map = saleMap(id, QStringLiteral("2025-01-02T10:00:00.000"));
+        QVariantMap sale = map.value("transaction").toMap();
+        sale.insert("grand_total", 1.0);
+        if (device.isEmpty())
+            sale.remove("device_id");
+        else
+            sale.insert("device_id", device);
+        map.insert("transaction", sale);
+        return map;
+    };
+    const auto forgedShift = [&](const QString& id, const QString& device) {
+        CashierShift s = shift;
+        s.id = id;
+        s.deviceId = device;
+        s.openingCash = s.cashSalesTotal = s.expectedCash = 1;
+        s.updatedAt = QStringLiteral("2025-01-02T08:00:00.000");
+        return s.toMap();
+    };
+    const struct {
+        const char* name;
+        QByteArray path;
+        QVariantMap body;
+    } refused[] = {
+        {"A's sale naming A", "/local/transactions", forgedSale("a1", "till-2")},
+        {"A's sale naming no device", "/local/transactions", forgedSale("a1", {})},
+        {"A's sale naming the sender", "/local/transactions", forgedSale("a1", "till-3")},
+        {"a new sale naming A", "/local/transactions", forgedSale("b-new", "till-2")},
+        {"A's shift naming A", "/local/cashier-shifts", forgedShift("sh-a", "till-2")},
+        {"A's shift naming no device", "/local/cashier-shifts", forgedShift("sh-a", {})},
+        {"A's shift naming the sender", "/local/cashier-shifts", forgedShift("sh-a", "till-3")},
+        {"a new shift naming A", "/local/cashier-shifts", forgedShift("sh-new", "till-2")},
+    };
+    for (const auto& r : refused) EXPECT_EQ(tillThree(r.path, r.body), 403) << r.name;
+    EXPECT_EQ(saleRow(QStringLiteral("a1")), saleBefore);
+    EXPECT_DOUBLE_EQ(saleRow(QStringLiteral("a1")).value("grand_total").toDouble(), 120);
+    EXPECT_EQ(auth.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = 'sh-a'")), shiftBefore);
+    EXPECT_EQ(auth.db.rawQuery(QStringLiteral("SELECT * FROM transaction_items ORDER BY id")), rowsBefore);
+    EXPECT_EQ(auth.db.rawQuery(QStringLiteral("SELECT * FROM payments ORDER BY id")), paymentsBefore);
+    EXPECT_TRUE(saleRow(QStringLiteral("b-new")).isEmpty());
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("cashier_shifts"), QStringLiteral("id = 'sh-new'")), 0);
+
+    // The sender's own records: stored as its device's.
+    QVariantMap own = forgedSale("b-own", {});
+    own.insert("items", QVariantList{});
+    own.remove("payment");
+    EXPECT_EQ(tillThree("/local/transactions", own), 200);
+    EXPECT_EQ(saleRow(QStringLiteral("b-own")).value("device_id").toString(), "till-3");
+    EXPECT_EQ(tillThree("/local/cashier-shifts", forgedShift("sh-b", {})), 200);
+    EXPECT_EQ(auth.db.rawQuery(QStringLiteral("SELECT device_id FROM cashier_shifts WHERE id = 'sh-b'"))
+                  .value(0)
+                  .value("device_id")
+                  .toString(),
+              "till-3");
+    // A Z-read sale stays as it is, even sent by its own device.
+    auth.db.execute(QStringLiteral("UPDATE transactions SET is_locked = 1, z_reading_id = 'z-1' WHERE id = 'a1'"));
+    const QVariantMap locked = saleRow(QStringLiteral("a1"));
+    call("POST", QStringLiteral("/local/transactions"), jsonOf(forgedSale("a1", "till-2")));
+    EXPECT_EQ(saleRow(QStringLiteral("a1")), locked);
+}
+
+// Who reads what: the shop's cash totals and devices for owner, administrator
+// and manager sessions; a kitchen or order display reads the kitchen, its
+// media and the catalogue without any sale; the catalogue's sales follow the role.
+TEST_F(LocalHostDataRoutesTest, ReadsFollowTheSessionsRole) {
+    const QString png = writeFile(media, QStringLiteral("latte.png"), QByteArray("\x89PNG-latte", 10));
+    addProduct(QStringLiteral("p1"), QStringLiteral("Latte"), png);
+    storeSale(saleMap(QStringLiteral("s-two"), QStringLiteral("2025-01-01T10:00:00.000")));
+    QVariantMap other = saleMap(QStringLiteral("s-three"), QStringLiteral("2025-01-01T11:00:00.000"),
+                                QStringLiteral("completed"), QStringLiteral("new"), {"l-three"});
+    QVariantMap otherSale = other.value("transaction").toMap();
+    otherSale.insert("device_id", "till-3");
+    other.insert("transaction", otherSale);
+    storeSale(other);
+
+    const QString manager = QStringLiteral("mgr-1"), cashier = QStringLiteral("till-2"),
+                  kitchen = QStringLiteral("kds-1"), viewer = QStringLiteral("view-1");
+    const QHash<QString, QString> tokens{
+        {manager, managerToken}, {cashier, cashierToken}, {kitchen, kitchenToken}, {viewer, viewerToken}};
+    const struct {
+        const char* path;
+        QString device;
+        int status;
+    } cases[] = {
+        {"/local/cashier-shifts", manager, 200},
+        {"/local/cashier-shifts", cashier, 403},
+        {"/local/cashier-shifts", kitchen, 403},
+        {"/local/cashier-shifts", viewer, 403},
+        {"/local/devices", manager, 200},
+        {"/local/devices", cashier, 403},
+        {"/local/devices", kitchen, 403},
+        {"/local/products", kitchen, 403},
+        {"/local/categories", kitchen, 403},
+        {"/local/brands", kitchen, 403},
+        {"/local/routes", kitchen, 403},
+        {"/local/routes", cashier, 200},
+        {"/local/products", cashier, 200},
+        {"/kds/orders", kitchen, 200},
+        {"/local/media/product-image/p1", kitchen, 200},
+    };
+    for (const auto& c : cases) {
+        const auto a = call("GET", QString::fromLatin1(c.path), {}, c.device, tokens.value(c.device));
+        EXPECT_EQ(a.status, c.status) << c.path << " as " << c.device.toStdString();
+        if (c.status == 403) {
+            EXPECT_FALSE(a.body.contains("opening_cash")) << c.path;
+            EXPECT_FALSE(a.body.contains("\"devices\"")) << c.path;
+        }
+    }
+
+    const std::pair<QString, QStringList> catalogues[] = {
+        {manager, {"s-two", "s-three"}},
+        {viewer, {"s-two", "s-three"}},
+        {cashier, {"s-two"}},
+        {kitchen, {}},
+    };
+    for (const auto& [device, expected] : catalogues) {
+        const auto a = call("GET", QStringLiteral("/local/catalog/bootstrap"), {}, device, tokens.value(device));
+        ASSERT_EQ(a.status, 200) << device.toStdString();
+        QStringList sales;
+        for (const auto& v : a.object.value(QStringLiteral("transactions")).toArray())
+            sales << v[QStringLiteral("transaction")][QStringLiteral("id")].toString();
+        EXPECT_EQ(sales, expected) << device.toStdString();
+        EXPECT_EQ(a.object.value(QStringLiteral("products")).toArray().size(), 1) << device.toStdString();
+        EXPECT_EQ(a.object.value(QStringLiteral("store_settings")).toArray().size(), 1) << device.toStdString();
+    }
+}
+
 TEST_F(LocalHostDataRoutesTest, AShiftPostedTwiceIsOneRowWithTheLastTotals) {
     CashierShift shift;
     shift.id = QStringLiteral("sh-1");
@@ -437,7 +600,7 @@ TEST_F(LocalHostDataRoutesTest, AShiftPostedTwiceIsOneRowWithTheLastTotals) {
     shift.transactionCount = 4;
     shift.cashSalesTotal = 480;
     ASSERT_EQ(call("POST", QStringLiteral("/local/cashier-shifts"), jsonOf(shift.toMap())).status, 200);
-    const auto a = call("GET", QStringLiteral("/local/cashier-shifts"));
+    const auto a = call("GET", QStringLiteral("/local/cashier-shifts"), {}, QStringLiteral("mgr-1"), managerToken);
     ASSERT_EQ(a.status, 200);
     const QJsonArray list = a.object.value(QStringLiteral("shifts")).toArray();
     ASSERT_EQ(list.size(), 1);

@@ -191,3 +191,39 @@ TEST(RemoteSalesPull, ABadRowFailsThePullButTheOthersAreStored) {
     EXPECT_TRUE(rig.sale("b").isEmpty());
     EXPECT_FALSE(rig.sale("c").isEmpty());
 }
+
+// A pulled sale whose line or payment id is a row of another sale is refused
+// whole with that row named; the other sale keeps its rows, and the rest of
+// the pull is stored.
+TEST(RemoteSalesPull, APulledRowOfAnotherSaleRefusesItsSaleAndLeavesTheOtherUntouched) {
+    const struct {
+        const char* row;
+        const char* message;
+    } cases[] = {
+        {R"({"id":"r-line","invoice_number":"R-1","items":[{"id":"local-line-mine","product_name":"Rice"}]})",
+         "The received sale R-1 was not stored: its line local-line-mine belongs to another sale."},
+        {R"({"id":"r-pay","invoice_number":"R-2","payment":{"id":"local-pay-mine","amount":5}})",
+         "The received sale R-2 was not stored: its payment local-pay-mine belongs to another sale."},
+        {R"({"id":"r-both","invoice_number":"R-3","payment":{"id":"local-pay-mine","amount":1},
+             "items":[{"id":"local-line-mine","transaction_id":"r-both","product_name":"Rice"}]})",
+         "The received sale R-3 was not stored: its line local-line-mine belongs to another sale."},
+        // A line naming another sale is still this sale's own row.
+        {R"({"id":"r-named","invoice_number":"R-4","items":[{"id":"local-line-mine","transaction_id":"mine"}]})",
+         "The received sale R-4 was not stored: its line local-line-mine belongs to another sale."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        PullRig rig;
+        rig.localSale("mine", "pending");
+        const QVariantMap before = rig.sale("mine");
+        const auto lines = rig.db().rawQuery("SELECT * FROM transaction_items ORDER BY id");
+        const auto payments = rig.db().rawQuery("SELECT * FROM payments ORDER BY id");
+        rig.answer(QByteArray(R"({"transactions":[)") + c.row + R"(,{"id":"other","invoice_number":"O-1"}]})");
+        EXPECT_EQ(rig.awaitFailure(rig.puller.pullRemoteTransactions()), QString::fromLatin1(c.message));
+        EXPECT_EQ(rig.sale("mine"), before);
+        EXPECT_EQ(rig.db().rawQuery("SELECT * FROM transaction_items ORDER BY id"), lines);
+        EXPECT_EQ(rig.db().rawQuery("SELECT * FROM payments ORDER BY id"), payments);
+        EXPECT_EQ(rig.db().rawQuery("SELECT id FROM transactions WHERE id LIKE 'r-%'").size(), 0);
+        EXPECT_FALSE(rig.sale("other").isEmpty());
+    }
+}
