@@ -51,6 +51,11 @@ QString& newFileTemplatePath() {
     return path;
 }
 
+// Set while initialize() opens the file: only the full start-up may begin from
+// the template, which holds what that start-up makes (the seeds included); a
+// repair or a worker's open of a missing file builds only what it builds.
+thread_local bool openingForStartup = false;
+
 }  // namespace
 
 void setNewDatabaseFileTemplate(const QString& path) { newFileTemplatePath() = path; }
@@ -158,8 +163,9 @@ void AppDatabase::open() {
         if (QFileInfo(legacy).isFile()) {
             if (!QFile::copy(legacy, path_))
                 throw AppError::plain(QStringLiteral("Cannot copy the legacy database %1").arg(legacy));
-        } else if (const QString& model = newFileTemplatePath();
-                   !model.isEmpty() && path_ != QLatin1String(":memory:") && !path_.startsWith(QLatin1String("file:"))) {
+        } else if (const QString& model = newFileTemplatePath(); openingForStartup && !model.isEmpty() &&
+                                                                 path_ != QLatin1String(":memory:") &&
+                                                                 !path_.startsWith(QLatin1String("file:"))) {
             // A failed copy leaves no file behind: the file is then built as usual.
             if (!QFile::copy(model, path_)) QFile::remove(path_);
         }
@@ -247,7 +253,13 @@ void AppDatabase::openForWorker() {
 
 void AppDatabase::initialize() {
     try {
-        if (!runner_) open();
+        if (!runner_) {
+            struct Scope {
+                Scope() { openingForStartup = true; }
+                ~Scope() { openingForStartup = false; }
+            } startup;
+            open();
+        }
         ensureSchemaForStartup();
         seed::runStartupSteps(*this);
     } catch (const DatabaseOpenError&) {
