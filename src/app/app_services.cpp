@@ -267,7 +267,7 @@ AppServices::AppServices(AppDatabase& database)
     InventoryAlertService::Dependencies alertDeps{database_, notifier_.get()};
     alertDeps.showInAppAlert = [](const QString& text) { AppMessenger::showToast(text); };
     inventoryAlerts_ = std::make_unique<InventoryAlertService>(alertDeps);
-    hasher_ = std::make_unique<CredentialHasher>();
+    hasher_ = std::make_unique<CredentialHasher>(CredentialHasher::applicationIterations());
     throttle_ = std::make_unique<FailedAttemptThrottle>(database_);
     localHost_ = std::make_unique<NoLocalHostControl>();
 

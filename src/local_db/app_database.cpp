@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include "local_db/new_file_template.h"
 #include "local_db/schema/schema.h"
 #include "local_db/seed_data.h"
 #include "utils/app_error.h"
@@ -45,7 +46,21 @@ QString intendedDefaultPath() {
     return QDir(QDir(root).filePath(QStringLiteral("databases"))).filePath(kDatabaseFileName);
 }
 
+QString& newFileTemplatePath() {
+    static QString path;
+    return path;
+}
+
+// Set while initialize() opens the file: only the full start-up may begin from
+// the template, which holds what that start-up makes (the seeds included); a
+// repair or a worker's open of a missing file builds only what it builds.
+thread_local bool openingForStartup = false;
+
 }  // namespace
+
+void setNewDatabaseFileTemplate(const QString& path) { newFileTemplatePath() = path; }
+
+QString newDatabaseFileTemplate() { return newFileTemplatePath(); }
 
 DatabaseOpenError::DatabaseOpenError(DatabaseFileProblem problem, QString path, const QString& detail)
     : AppError(Kind::Plain, detail), problem_(problem), path_(std::move(path)) {}
@@ -145,8 +160,15 @@ void AppDatabase::open() {
     if (!target.exists()) {
         const QString legacy =
             QDir(QDir::currentPath()).filePath(kLegacyDevFolder + QLatin1Char('/') + kDatabaseFileName);
-        if (QFileInfo(legacy).isFile() && !QFile::copy(legacy, path_))
-            throw AppError::plain(QStringLiteral("Cannot copy the legacy database %1").arg(legacy));
+        if (QFileInfo(legacy).isFile()) {
+            if (!QFile::copy(legacy, path_))
+                throw AppError::plain(QStringLiteral("Cannot copy the legacy database %1").arg(legacy));
+        } else if (const QString& model = newFileTemplatePath(); openingForStartup && !model.isEmpty() &&
+                                                                 path_ != QLatin1String(":memory:") &&
+                                                                 !path_.startsWith(QLatin1String("file:"))) {
+            // A failed copy leaves no file behind: the file is then built as usual.
+            if (!QFile::copy(model, path_)) QFile::remove(path_);
+        }
     } else if (!target.isFile()) {
         throw AppError::plain(QStringLiteral("Cannot open database %1: not a file").arg(path_));
     }
@@ -231,7 +253,13 @@ void AppDatabase::openForWorker() {
 
 void AppDatabase::initialize() {
     try {
-        if (!runner_) open();
+        if (!runner_) {
+            struct Scope {
+                Scope() { openingForStartup = true; }
+                ~Scope() { openingForStartup = false; }
+            } startup;
+            open();
+        }
         ensureSchemaForStartup();
         seed::runStartupSteps(*this);
     } catch (const DatabaseOpenError&) {

@@ -77,6 +77,16 @@ CredentialHasher::CredentialHasher(int writeIterations)
 
 CredentialHasher::~CredentialHasher() = default;
 
+namespace {
+std::atomic<int> applicationCount{CredentialHasher::kDefaultIterations};
+}  // namespace
+
+int CredentialHasher::applicationIterations() { return applicationCount.load(); }
+
+void CredentialHasher::setApplicationIterations(int count) {
+    applicationCount.store(std::clamp(count, 1, kMaxIterations));
+}
+
 QString CredentialHasher::pbkdf2Sha256Hex(const QString& secret, const QString& salt, int iterations) {
     HmacSha256 hmac(secret.toUtf8());
     char u[kDigest];

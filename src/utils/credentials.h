@@ -38,6 +38,14 @@ public:
 
     int writeIterations() const { return writeIterations_; }
 
+    // The count the application's own hasher writes: kDefaultIterations. A
+    // test process that starts the whole application many times may lower it
+    // before it starts one, so its sign-ins spend no time on derivations that
+    // are not what those tests check; the application never changes it, and
+    // tests of the derivation itself construct a hasher with their count.
+    static int applicationIterations();
+    static void setApplicationIterations(int count);
+
     // A current-form credential of the trimmed text with a fresh salt.
     virtual QString hashPassword(const QString& text) const;
     // Password rules: pbkdf2 by derivation, "sha256:" by digest, else exact text

@@ -4,6 +4,7 @@
 # lists, so a core test cannot include domain support and so on.
 set(QPOS_TEST_SUPPORT_core
   bir_fixture.h
+  database_template.cpp database_template.h
   core_test_main.cpp
   escpos_decoder.cpp escpos_decoder.h
   event_loop.cpp event_loop.h

@@ -99,6 +99,18 @@ TEST(CredentialsTest, IterationCountIsBounded) {
     EXPECT_EQ(CredentialHasher(0).writeIterations(), 1);
 }
 
+// The application's hasher writes the production count unless a test
+// process lowered it; a lowered count stays within the usable range.
+TEST(CredentialsTest, TheApplicationCountIsTheProductionDefault) {
+    EXPECT_EQ(CredentialHasher::applicationIterations(), CredentialHasher::kDefaultIterations);
+    const std::pair<int, int> cases[] = {{2, 2}, {0, 1}, {2147483647, CredentialHasher::kMaxIterations}};
+    for (const auto& [asked, kept] : cases) {
+        CredentialHasher::setApplicationIterations(asked);
+        EXPECT_EQ(CredentialHasher::applicationIterations(), kept) << asked;
+    }
+    CredentialHasher::setApplicationIterations(CredentialHasher::kDefaultIterations);
+}
+
 TEST(CredentialsTest, HashingUsesFreshSaltsAndTheCurrentForm) {
     const CredentialHasher hasher;  // the production count
     const QString a = hasher.hashPassword(" hunter2 ");

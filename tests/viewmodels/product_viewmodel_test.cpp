@@ -187,8 +187,12 @@ TEST(ProductViewModel, OwnWriteBumpsWithoutReloadingItself) {
     for (const Product& p : t.vm.products()) names << p.name;
     EXPECT_EQ(names, (QStringList{"Apple", "banana", "Cherry"}));
     EXPECT_EQ(refresh.revision(), 1);
+    // The other view model reloads from the event loop after the save's work
+    // has returned: wait for that reload, then let anything it queued run.
+    ASSERT_TRUE(test::waitUntil([&] { return otherRepo.loads >= 1; }));
+    test::drainQueuedCalls();
+    EXPECT_EQ(otherRepo.loads, 1);   // the other view model reloaded, once
     EXPECT_EQ(t.repo.loads, loads);  // took its own revision without a reload
-    EXPECT_EQ(otherRepo.loads, 1);   // the other view model reloaded
     EXPECT_EQ(t.vm.lastRefreshRevision(), 1);
 
     // The next revision from elsewhere reloads this one again.
