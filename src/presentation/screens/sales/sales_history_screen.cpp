@@ -68,7 +68,9 @@ QColor toneColor(rules::BadgeTone tone) {
 
 int badgeWidth(const QString& text) { return QFontMetrics(font(11, QFont::Bold)).horizontalAdvance(text) + 16; }
 
-QWidget* valueTile(const QString& label, QLabel** value, const QString& name, QWidget* parent) {
+// A tile of one figure; `scope` says what the figure counts, so that it is
+// not read as the dashboard's figure of the same name.
+QWidget* valueTile(const QString& label, QLabel** value, const QString& name, const QString& scope, QWidget* parent) {
     auto* inner = new QWidget;
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +79,10 @@ QWidget* valueTile(const QString& label, QLabel** value, const QString& name, QW
     *value = themedLabel(QString(), TextStyle::titleLarge, 800, false, inner);
     (*value)->setObjectName(name);
     v->addWidget(*value);
+    auto* caption = themedLabel(scope, TextStyle::bodySmall, 500, true, inner);
+    caption->setObjectName(name + QStringLiteral("Scope"));
+    caption->setWordWrap(true);
+    v->addWidget(caption);
     return new AppCard(inner, parent);
 }
 
@@ -283,10 +289,12 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     // 5. Totals.
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
-    tiles->addWidget(valueTile(QStringLiteral("Gross Sales"), &grossValue_, QStringLiteral("salesGrossValue"), column_),
+    tiles->addWidget(valueTile(QStringLiteral("Gross Sales"), &grossValue_, QStringLiteral("salesGrossValue"),
+                               QStringLiteral("Completed sales; partly refunded ones at what remains"), column_),
                      1);
-    tiles->addWidget(
-        valueTile(QStringLiteral("Transactions"), &countValue_, QStringLiteral("salesCountValue"), column_), 1);
+    tiles->addWidget(valueTile(QStringLiteral("Transactions"), &countValue_, QStringLiteral("salesCountValue"),
+                               QStringLiteral("Every listed sale, voided and refunded ones too"), column_),
+                     1);
     columnLayout_->addLayout(tiles);
 
     // 6. Sales & Profit Report.
