@@ -84,6 +84,9 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
 
     const auto* settings = settingsOf(deps_.settings);
     statusBar_ = new CashierStatusBar(false, false, pos_rules::isPrinterReady(settings), this);
+    connect(statusBar_, &CashierStatusBar::openShiftRequested, this, [this] {
+        if (deps_.flows) deps_.flows->openShift(this);
+    });
 
     PosOrderContext orderContext;
     orderContext.pos = deps_.pos;

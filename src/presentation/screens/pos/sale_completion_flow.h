@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "models/customer.h"
 #include "models/user.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "presentation/screens/pos/pos_screen_flows.h"
@@ -54,6 +55,8 @@ public:
         std::function<void(QWidget* screen)> focusSearch;
         std::function<void(QWidget* screen)> openBillSaved;  // clears the screen's table and note texts
         std::function<void()> saleStored;  // the reloads that follow a sale (catalogue, inventory, dashboard)
+        // The customers a credit sale may be charged to, for the checkout's picker.
+        std::function<QList<Customer>()> customers;
     };
 
     explicit SaleCompletionFlow(Dependencies deps, QObject* parent = nullptr);
@@ -64,6 +67,7 @@ public:
     void payLater(QWidget* screen) override;
 
     // The open-shift dialog; `done` gets whether a shift was opened.
+    void openShift(QWidget* screen) override { showOpenShiftDialog(screen); }
     void showOpenShiftDialog(QWidget* screen, std::function<void(bool)> done = {});
     // The success dialog of a stored sale (with the warning of a failed follow-up, if any).
     ModalPanel* showSaleSuccessDialog(QWidget* screen, const QString& saleId, const QString& warning = {});
