@@ -114,6 +114,7 @@
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/pos_catalog_follower.h"
+#include "viewmodels/pos_layout_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -821,6 +822,10 @@ void QuorvelPosApp::registerSalesScreens() {
         deps.paperSize = [this] {
             const auto& s = services_->settings().settings();
             return s ? s->printerPaperSize : QString();
+        };
+        deps.printerSet = [this] {
+            const auto& s = services_->settings().settings();
+            return pos_rules::isPrinterReady(s ? &*s : nullptr);
         };
         deps.terminalCode = [this](const QString& terminalId) {
             if (terminalId.trimmed().isEmpty()) return QString();

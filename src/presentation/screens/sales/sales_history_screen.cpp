@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/print_service.h"
+#include "presentation/screens/pos/pos_dialog_parts.h"
 #include "services/correction_service.h"
 #include "services/documents/correction_document_renderer.h"
 #include "services/financial_report_service.h"
@@ -695,7 +696,7 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                 if (!self) return true;
                 // The document's output is recorded only once a copy was
                 // printed: a cancelled print dialog leaves no print record.
-                if (PrintService* print = self->deps_.print) {
+                if (self->deps_.print) {
                     const InvoicePaperSize paper = InvoiceTemplateManager::paperSizeFromPrinterSetting(
                         self->deps_.paperSize ? self->deps_.paperSize() : QStringLiteral("80mm"));
                     if (self->deps_.terminalCode) {
@@ -703,15 +704,40 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                             self->deps_.terminalCode(record.value(QStringLiteral("terminal_id")).toString());
                         if (!code.isEmpty()) record.insert(QStringLiteral("terminal_code"), code);
                     }
-                    const bool printed =
-                        print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
-                            const CorrectionDocumentRenderer renderer(paper);
-                            return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
-                        });
-                    if (printed)
-                        corrections.recordPrint(recordId, reference, sale.transaction,
-                                                isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id,
-                                                user.name);
+                    CorrectionService* service = &corrections;
+                    auto printNow = [self, service, isVoid, record, sale, paper, recordId, reference, user] {
+                        if (!self || !self->deps_.print) return;
+                        const bool printed = self->deps_.print->printDocument(
+                            reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
+                                const CorrectionDocumentRenderer renderer(paper);
+                                return isVoid ? renderer.voidDocument(record, sale)
+                                              : renderer.refundDocument(record, sale);
+                            });
+                        if (printed)
+                            service->recordPrint(recordId, reference, sale.transaction,
+                                                 isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id,
+                                                 user.name);
+                    };
+                    if (!self->deps_.printerSet || self->deps_.printerSet()) {
+                        printNow();
+                    } else {
+                        // No printer on this terminal: the system print dialog
+                        // (a PDF, often) opens only when asked for.
+                        pos_ui::ask(self, nullptr,
+                                    {.objectName = QStringLiteral("correctionPrintPrompt"),
+                                     .title = isVoid ? QStringLiteral("Print Void Document?")
+                                                     : QStringLiteral("Print Refund Document?"),
+                                     .text = QStringLiteral("No printer is set on this terminal. Print the document "
+                                                            "through the system print dialog, or skip it for now "
+                                                            "and reprint it later."),
+                                     .cancelText = QStringLiteral("Skip"),
+                                     .confirmText = QStringLiteral("Print"),
+                                     .confirmIcon = "printer",
+                                     .keyLabels = false},
+                                    [printNow](bool confirmed) {
+                                        if (confirmed) printNow();
+                                    });
+                    }
                 }
                 if (self)
                     AppMessenger::showMessage(
