@@ -145,6 +145,42 @@ TEST(SalesHistoryRules, BadgesAndCorrectionChoicesFollowTheStatus) {
     }
 }
 
+// A correction the user cannot make is not offered as if he could: disabled,
+// with the reason (the control off, or the role's right missing).
+TEST(SalesHistoryRules, RefusedCorrectionsSayWhy) {
+    using history_rules::CorrectionGates;
+    struct Case {
+        const char* what;
+        CorrectionGates gates;
+        bool voidable, refundable;
+        const char* voidWhy;
+        const char* refundWhy;
+    };
+    const Case cases[] = {
+        {"all open", {true, true, true, true}, true, true, "", ""},
+        {"controls off", {true, true, false, false}, false, false, "Void control is off in Compliance Configuration.",
+         "Refund control is off in Compliance Configuration."},
+        {"no rights", {false, false, true, true}, false, false,
+         "Your role may not void sales. Ask a manager or the owner to do it.",
+         "Your role may not refund sales. Ask a manager or the owner to do it."},
+        {"refund only", {false, true, true, true}, false, true,
+         "Your role may not void sales. Ask a manager or the owner to do it.", ""},
+    };
+    PosTransaction sale;
+    sale.status = "completed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto choices = history_rules::correctionsFor(sale, c.gates);
+        EXPECT_EQ(choices.voidable, c.voidable);
+        EXPECT_EQ(choices.refundable, c.refundable);
+        EXPECT_EQ(choices.voidWhy, c.voidWhy);
+        EXPECT_EQ(choices.refundWhy, c.refundWhy);
+    }
+    sale.status = "voided";  // nothing to correct: no reason either
+    const auto none = history_rules::correctionsFor(sale, CorrectionGates{});
+    EXPECT_TRUE(none.voidWhy.isEmpty() && none.refundWhy.isEmpty());
+}
+
 TEST(SalesHistoryRules, TextsOfRowsSheetsDetailsAndDialogs) {
     PosTransaction sale;
     sale.invoiceNumber = "SI-1";

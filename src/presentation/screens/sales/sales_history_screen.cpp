@@ -515,20 +515,31 @@ QMenu* SalesHistoryScreen::actionsMenuFor(const QString& saleId) {
     for (const PosTransaction& t : deps_.sales->transactions())
         if (t.id == saleId) sale = &t;
     const auto may = [this](const char* key) { return deps_.can && deps_.can(QString::fromLatin1(key)); };
-    const rules::CorrectionChoices choices =
-        sale ? rules::correctionsFor(*sale, may(CorrectionService::kVoidRight), may(CorrectionService::kRefundRight))
-             : rules::CorrectionChoices{};
-    const QList<std::tuple<QString, QString, bool>> entries = {
-        {QStringLiteral("view"), QStringLiteral("View"), true},
-        {QStringLiteral("reprint"), QStringLiteral("Reprint"), true},
-        {QStringLiteral("void"), QStringLiteral("Void"), choices.voidable},
-        {QStringLiteral("refund"), QStringLiteral("Refund"), choices.refundable}};
+    rules::CorrectionGates gates{.mayVoid = may(CorrectionService::kVoidRight),
+                                 .mayRefund = may(CorrectionService::kRefundRight)};
+    if (deps_.corrections && sale) {
+        try {
+            gates.voidControlOn = deps_.corrections->voidControlOn();
+            gates.refundControlOn = deps_.corrections->refundControlOn();
+        } catch (const std::exception&) {
+            // Unread configuration: the correction itself still checks it.
+        }
+    }
+    const rules::CorrectionChoices choices = sale ? rules::correctionsFor(*sale, gates) : rules::CorrectionChoices{};
+    const QList<std::tuple<QString, QString, bool, QString>> entries = {
+        {QStringLiteral("view"), QStringLiteral("View"), true, QString()},
+        {QStringLiteral("reprint"), QStringLiteral("Reprint"), true, QString()},
+        {QStringLiteral("void"), QStringLiteral("Void"), choices.voidable, choices.voidWhy},
+        {QStringLiteral("refund"), QStringLiteral("Refund"), choices.refundable, choices.refundWhy}};
+    menu->setToolTipsVisible(true);
     QPointer<SalesHistoryScreen> self(this);
-    for (const auto& [value, label, enabled] : entries) {
-        QAction* action = menu->addAction(label);
+    for (const auto& [value, label, enabled, why] : entries) {
+        // A refused correction says why on its disabled entry.
+        QAction* action = menu->addAction(why.isEmpty() ? label : label + QStringLiteral(" - ") + why);
         action->setObjectName(QStringLiteral("salesAction-") + value);
         action->setData(value);
         action->setEnabled(enabled);
+        if (!why.isEmpty()) action->setToolTip(why);
         connect(action, &QAction::triggered, this, [self, saleId, value = value] {
             if (self) self->runAction(saleId, value);
         });
