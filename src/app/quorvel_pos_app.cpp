@@ -835,6 +835,7 @@ void QuorvelPosApp::registerSalesScreens() {
             return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("code")).toString();
         };
         deps.openRoute = openRoute;
+        deps.routeOpens = [this](const QString& route) { return navigator_->opensFor(route); };
         TodaySalesPrint today;
         today.settings = [this] { return services_->settings().settings(); };
         today.printer = &services_->thermalPrinter();

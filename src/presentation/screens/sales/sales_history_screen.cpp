@@ -259,6 +259,9 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     xReading->setProperty("variant", QStringLiteral("outlined"));
     connect(xReading, &QPushButton::clicked, this, [this] { open(routes::xReading, {}); });
     buttons->addWidget(xReading);
+    // Where the readings are not part of this store's set-up (or not this
+    // user's), the way to them is not offered.
+    xReading->setVisible(!deps_.routeOpens || deps_.routeOpens(routes::xReading));
     columnLayout_->addLayout(buttons);
 
     // 4. Category Sales.

@@ -87,6 +87,8 @@ public:
         // The code of a terminal given its id or device id; none or "": the id is printed.
         std::function<QString(const QString& terminalId)> terminalCode{};
         std::function<void(const QString& route, const QVariant& argument)> openRoute{};
+        // Whether a route would open for this user now; none: every route does.
+        std::function<bool(const QString& route)> routeOpens{};
         // "Print Today Sales"; none: the button is not shown.
         std::function<void(QWidget* page)> printTodaySales{};
         // The "Sales & Profit Report" section (shown to users holding both
