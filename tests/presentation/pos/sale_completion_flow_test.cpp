@@ -222,6 +222,15 @@ TEST_F(SaleCompletionFlowTest, MissingShiftOffersTheShiftAndKeepsTheCheckout) {
     }
 }
 
+TEST_F(SaleCompletionFlowTest, TheShiftChipsRequestOpensTheShiftDialog) {
+    PosScreenFlows& flows = *f.flow;
+    flows.openShift(f.host.get());
+    QWidget* shift = f.panel("openShiftPanel");
+    ASSERT_NE(shift, nullptr);
+    shift->findChild<QPushButton*>("openShiftStart")->click();
+    EXPECT_TRUE(f.shifts->hasActiveShift());
+}
+
 TEST_F(SaleCompletionFlowTest, RightsAreCheckedBeforeAnythingIsStored) {
     f.openShift();
     f.refuse({"sales.complete", "sales.open_bill"});
