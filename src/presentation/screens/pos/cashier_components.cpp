@@ -87,6 +87,15 @@ void ShiftStatusBadge::setOpen(bool isOpen) {
     setAccessibleDescription(isOpen ? QString() : QStringLiteral("Opens the cashier shift"));
 }
 
+void ShiftStatusBadge::mousePressEvent(QMouseEvent* event) {
+    // Taken while closed, so that the release that follows comes here.
+    if (!open_ && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    StatusItem::mousePressEvent(event);
+}
+
 void ShiftStatusBadge::mouseReleaseEvent(QMouseEvent* event) {
     StatusItem::mouseReleaseEvent(event);
     if (!open_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
