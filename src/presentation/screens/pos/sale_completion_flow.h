@@ -66,8 +66,9 @@ public:
     void checkout(QWidget* screen, bool viaKeyboard) override;
     void payLater(QWidget* screen) override;
 
-    // The open-shift dialog; `done` gets whether a shift was opened.
     void openShift(QWidget* screen) override { showOpenShiftDialog(screen); }
+
+    // The open-shift dialog; `done` gets whether a shift was opened.
     void showOpenShiftDialog(QWidget* screen, std::function<void(bool)> done = {});
     // The success dialog of a stored sale (with the warning of a failed follow-up, if any).
     ModalPanel* showSaleSuccessDialog(QWidget* screen, const QString& saleId, const QString& warning = {});
