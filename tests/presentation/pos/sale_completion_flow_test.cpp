@@ -211,6 +211,7 @@ TEST_F(SaleCompletionFlowTest, MissingShiftOffersTheShiftAndKeepsTheCheckout) {
         EXPECT_EQ(g.count("transactions"), 0);
         EXPECT_EQ(g.count("invoice_number_logs"), 0);
 
+        shift->findChild<AppTextField*>("openShiftOpeningCashField")->lineEdit()->setText("500");
         shift->findChild<QPushButton*>("openShiftStart")->click();
         ASSERT_TRUE(g.shifts->hasActiveShift());
         ASSERT_EQ(g.flow->checkoutDialog(), dialog);
@@ -227,6 +228,7 @@ TEST_F(SaleCompletionFlowTest, TheShiftChipsRequestOpensTheShiftDialog) {
     flows.openShift(f.host.get());
     QWidget* shift = f.panel("openShiftPanel");
     ASSERT_NE(shift, nullptr);
+    shift->findChild<AppTextField*>("openShiftOpeningCashField")->lineEdit()->setText("500");
     shift->findChild<QPushButton*>("openShiftStart")->click();
     EXPECT_TRUE(f.shifts->hasActiveShift());
 }

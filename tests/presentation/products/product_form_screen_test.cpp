@@ -142,9 +142,10 @@ TEST(ProductFormBranchStock, TheReadOnlyTotalLeadsToThisBranchsRow) {
     test::CatalogFixture fx;
     fx.user.grantAll();
     fx.db().ensureBranchTerminalSchema();
-    for (const auto& [id, name] : {std::pair{"A", "Annex"}, std::pair{"MAIN", "Main Branch"}})
-        fx.db().execute(QStringLiteral("INSERT INTO branches (id, name, code, status) VALUES ('%1', '%2', '%1', "
-                                       "'active')")
+    // The store's main branch is there already; an annex joins it.
+    for (const auto& [id, name] : {std::pair{"A", "Annex"}})
+        fx.db().execute(QStringLiteral("INSERT INTO branches (id, name, code, status, created_at, updated_at) "
+                                       "VALUES ('%1', '%2', '%1', 'active', '2025-01-01', '2025-01-01')")
                             .arg(id, name));
     ProductViewModel vm(*fx.repo, &fx.user);
     ProductRecipeRepository recipes(fx.db());
