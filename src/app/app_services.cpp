@@ -804,6 +804,14 @@ PosViewModel& AppServices::posViewModel() {
         // Settings and tax changes made elsewhere reach the counter once per
         // burst of revisions; its catalogue is the product view model's.
         posViewModel_ = std::make_unique<PosViewModel>(deps);
+        PosViewModel* pos = posViewModel_.get();
+        AuthViewModel* signedIn = &auth();
+        const auto follow = [pos, signedIn] {
+            const auto user = signedIn->currentUser();
+            pos->followSessionUser(user ? user->id : QString());
+        };
+        follow();
+        QObject::connect(signedIn, &AuthViewModel::changed, pos, follow);
         proxies_.made("PosViewModel");
     }
     return *posViewModel_;

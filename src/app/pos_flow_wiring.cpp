@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "presentation/shell/navigator.h"
+#include "repositories/customer_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/branch_terminal_service.h"
 #include "services/local_host/kds_local_network_service.h"
@@ -38,6 +39,8 @@ SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navi
     };
     deps.printer = &services.saleReceiptPrinter();
     deps.registerDevice = checkoutDeviceRegistration(services);
+    AppServices* app = &services;
+    deps.customers = [app] { return app->customers().getCustomers(); };
     // Nothing to reload after a sale: the catalogue patches the products the
     // sale changed (PosCatalogFollower), and the screens that show stock and
     // sales follow the refresh revision the sale bumped, each once it is shown.

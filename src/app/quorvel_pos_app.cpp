@@ -114,6 +114,7 @@
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/pos_catalog_follower.h"
+#include "viewmodels/pos_layout_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -822,6 +823,10 @@ void QuorvelPosApp::registerSalesScreens() {
             const auto& s = services_->settings().settings();
             return s ? s->printerPaperSize : QString();
         };
+        deps.printerSet = [this] {
+            const auto& s = services_->settings().settings();
+            return pos_rules::isPrinterReady(s ? &*s : nullptr);
+        };
         deps.terminalCode = [this](const QString& terminalId) {
             if (terminalId.trimmed().isEmpty()) return QString();
             const auto rows = services_->database().rawQuery(
@@ -830,6 +835,7 @@ void QuorvelPosApp::registerSalesScreens() {
             return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("code")).toString();
         };
         deps.openRoute = openRoute;
+        deps.routeOpens = [this](const QString& route) { return navigator_->opensFor(route); };
         TodaySalesPrint today;
         today.settings = [this] { return services_->settings().settings(); };
         today.printer = &services_->thermalPrinter();

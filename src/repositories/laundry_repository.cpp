@@ -725,6 +725,9 @@ LaundryRepository::SampleLoad LaundryRepository::loadSampleSetup() {
     deps_.db.instance();  // "Database has not been initialized" without an open handle
     ensureSeeded();
     mergeDuplicateSupplies();
+    // Loaded samples are usable as they stand: each supply gets a balance in
+    // this terminal's branch, where washing deducts and Stock In adds.
+    const QString branchId = deps_.stock ? currentBranchId() : QString();
     return deps_.db.transaction([&] {
         SampleLoad added;
         const auto anyActive = [&](const char* table) {
@@ -755,8 +758,15 @@ LaundryRepository::SampleLoad LaundryRepository::loadSampleSetup() {
                 sampleSupply(newId(), "Plastic Bag", "pcs", 25),
                 sampleSupply(newId(), "Laundry Tag", "pcs", 25),
             };
-            for (const QVariantMap& row : rows)
+            for (const QVariantMap& row : rows) {
                 deps_.db.insert(QStringLiteral("laundry_supplies"), row, AppDatabase::Conflict::Abort);
+                if (!branchId.isEmpty())
+                    deps_.stock->saveAssignments({{{QStringLiteral("branch_id"), branchId},
+                                                   {QStringLiteral("quantity"), 0},
+                                                   {QStringLiteral("low_stock_level"), row.value(QStringLiteral("low_stock_level"))},
+                                                   {QStringLiteral("is_active"), 1}}},
+                                                 row.value(QStringLiteral("id")).toString());
+            }
             added.supplies = static_cast<int>(rows.size());
         }
         return added;

@@ -12,6 +12,7 @@
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
 #include "repositories/audit_recorder.h"
+#include "repositories/branch_lookup.h"
 #include "repositories/catalog_sync_hook.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
@@ -148,6 +149,11 @@ QList<QVariantMap> ProductRepository::getActiveBranches() {
         QStringLiteral("SELECT id, name, code, address, contact_number, manager_user_id, manager_name, status, "
                        "created_at, updated_at FROM branches WHERE status = ? ORDER BY name ASC"),
         {QStringLiteral("active")});
+}
+
+QString ProductRepository::currentBranchId() {
+    deps_.db.ensureBranchTerminalSchema();
+    return branch_lookup::currentBranchId(deps_.db, deviceId());
 }
 
 QList<QVariantMap> ProductRepository::getProductBranchAssignments(const QString& productId) {

@@ -68,6 +68,8 @@ public:
     virtual QList<Category> getCategories();
     virtual QList<Brand> getBrands();
     virtual QList<QVariantMap> getActiveBranches();
+    // The branch this terminal sells from (branch_lookup::currentBranchId); "" without branches.
+    virtual QString currentBranchId();
     virtual QList<QVariantMap> getProductBranchAssignments(const QString& productId);
 
     // ---- saving and deleting ----

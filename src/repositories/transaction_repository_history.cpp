@@ -58,8 +58,10 @@ QString datedTerm(const QString& column) { return QString(kDated).replace(QStrin
 Where filtersOf(const SalesHistoryQuery& q, bool completedOnly, bool withPartlyRefunded) {
     Where w;
     w.add(kListed);
+    // A chosen category lists the counted sales with a line of it, a partly
+    // refunded one among them, as its Category Sales card counts them.
     if (completedOnly || q.completedOnly || !q.category.isEmpty())
-        w.add(withPartlyRefunded ? sales_figures::countedSql() : kCompleted);
+        w.add(withPartlyRefunded || !q.category.isEmpty() ? sales_figures::countedSql() : kCompleted);
     if (!q.search.isEmpty()) w.add(QStringLiteral("instr(%1, ?) > 0").arg(kSearchText), q.search);
     if (!q.category.isEmpty()) w.add(kHasCategory, q.category);
     return w;
@@ -162,10 +164,15 @@ SalesHistoryFigures TransactionRepository::getSalesHistoryFigures(const SalesHis
 
 QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummariesIn(const SalesWindow& window) {
     ensureHistoryIndex();
-    const auto [sales, args] = selectOf(QStringLiteral("t.id"), filtersOf({}, true), window);
+    deps_.db.ensureCorrectionSchema();  // the refunds of partly refunded sales
+    // Every counted sale, a partly refunded one at the share that remains of
+    // it, in its items as in its money.
+    const auto [sales, args] =
+        selectOf(QStringLiteral("t.id, %1 AS share").arg(sales_figures::remainingShareSql()),
+                 filtersOf({}, true, true), window);
     const QString sql = QStringLiteral(
-                            "SELECT i.category_name, TOTAL(i.quantity) AS quantity_sold, "
-                            "TOTAL(i.price * i.quantity) AS gross_sales, TOTAL(i.total) AS net_sales "
+                            "SELECT i.category_name, TOTAL(i.quantity * s.share) AS quantity_sold, "
+                            "TOTAL(i.price * i.quantity * s.share) AS gross_sales, TOTAL(i.total * s.share) AS net_sales "
                             "FROM transaction_items i JOIN (%1) s ON s.id = i.transaction_id GROUP BY i.category_name")
                             .arg(sales);
     CategorySalesGroups groups;

@@ -55,8 +55,10 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
     // clamp (each line's discount share of its gross stays within what the
     // order discount leaves) the sale's net is simply gross − discounts;
     // only the other sales are summed again line by line. A partly refunded
-    // sale counts its money (gross, discounts, net) at the share that
-    // remains; its goods were sold, so their cost counts whole.
+    // sale counts at the share that remains of it: its money (gross,
+    // discounts, net), its cost and its items alike, as the dashboard and the
+    // category figures count it, so its profit is that share of the whole
+    // sale's.
     const QString lines =
         QStringLiteral(
             "WITH s AS (%1), "
@@ -84,8 +86,8 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
             "coalesce((SELECT u.role FROM users u WHERE CAST(u.id AS TEXT) = px.cid ORDER BY u.rowid DESC LIMIT 1), "
             "'') "
             "    AS role, "
-            "TOTAL(g * sh) AS gross, TOTAL(disc * sh) AS disc, TOTAL(net * sh) AS net, TOTAL(cost) AS cost, "
-            "TOTAL(net * sh - cost) AS profit, TOTAL(q) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
+            "TOTAL(g * sh) AS gross, TOTAL(disc * sh) AS disc, TOTAL(net * sh) AS net, TOTAL(cost * sh) AS cost, "
+            "TOTAL((net - cost) * sh) AS profit, TOTAL(q * sh) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
             "TOTAL(CASE WHEN lower(pm) = 'cash' THEN net * sh ELSE 0 END) AS cash, "
             "TOTAL(CASE WHEN lower(pm) = 'cash' THEN 0 ELSE net * sh END) AS noncash, "
             "group_concat(DISTINCT CASE WHEN trim(shift_id) <> '' THEN trim(shift_id) END) AS shifts "

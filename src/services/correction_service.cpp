@@ -58,6 +58,14 @@ const CorrectionService::Kind CorrectionService::kRefundKind{
 
 CorrectionService::CorrectionService(Dependencies deps) : deps_(std::move(deps)) {}
 
+bool CorrectionService::voidControlOn() {
+    return deps_.compliance.getConfiguration().featureEnabled(QString::fromLatin1(kVoidKind.feature));
+}
+
+bool CorrectionService::refundControlOn() {
+    return deps_.compliance.getConfiguration().featureEnabled(QString::fromLatin1(kRefundKind.feature));
+}
+
 QString CorrectionService::newId() const {
     if (deps_.uuid) return deps_.uuid();
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

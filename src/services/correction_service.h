@@ -56,6 +56,10 @@ public:
     // approval: the manager the requester chose and their PIN; looked at
     // only when the configuration asks for a PIN and the requester is not
     // an owner or administrator.
+    // Whether the compliance configuration's void and refund controls are on.
+    bool voidControlOn();
+    bool refundControlOn();
+
     VoidRecord voidSale(const TransactionBundle& bundle, const ApprovalEntry& approval, const QString& reason,
                         const QString& requesterId, const QString& requesterName);
     RefundRecord refundSale(const TransactionBundle& bundle, const ApprovalEntry& approval, const QString& reason,

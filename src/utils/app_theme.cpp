@@ -211,6 +211,10 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        "QDoubleSpinBox:focus {"
                        " border: 2px solid %1; }")
             .arg(rgba(t.fieldFocus)));
+    // A field that takes no typing shows it: no fill, a dashed border and muted text.
+    add(QStringLiteral("QLineEdit:read-only, QPlainTextEdit[readOnly=\"true\"] {"
+                       " background: transparent; border: 1px dashed %1; color: %2; }")
+            .arg(rgba(t.outline), rgba(t.onSurfaceVariant)));
     add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; min-height: 48px; "
                        "padding: 0 20px; font-weight: 600; }")
             .arg(rgba(t.primary), rgba(t.onPrimary)));

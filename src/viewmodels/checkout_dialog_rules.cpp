@@ -183,6 +183,13 @@ void CheckoutDialogState::ensureCreditDueDate(const QDate& today) {
     dueDate = formatDateOnly(today.addDays(days));
 }
 
+void CheckoutDialogState::customerChosen(std::optional<int> days, const QDate& today) {
+    const bool defaulted = dueDate.trimmed().isEmpty() || dueDate.trimmed() == formatDateOnly(today.addDays(30));
+    hasCustomer = true;
+    customerDueDays = days;
+    if (isCredit() && defaulted) dueDate = formatDateOnly(today.addDays(days.value_or(30)));
+}
+
 MobileCheckoutBar mobileCheckoutBar(int width, int lineCount) {
     MobileCheckoutBar bar;
     bar.compact = width < 340;

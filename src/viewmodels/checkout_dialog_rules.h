@@ -114,6 +114,10 @@ struct CheckoutDialogState {
     // Today plus the customer's default due days (30 without a customer);
     // only when the due date is blank.
     void ensureCreditDueDate(const QDate& today);
+    // A customer was chosen in the checkout (due days `days`, none: 30): a
+    // due date that is still the default filled without a customer becomes
+    // today plus the customer's days; a date the cashier picked stays.
+    void customerChosen(std::optional<int> days, const QDate& today);
     void setAmountText(const QString& typed) { amountText = filterAmountText(typed); }
 };
 

@@ -418,6 +418,13 @@ void PosViewModel::clearCart(bool notifyListeners) {
     if (notifyListeners) notify();
 }
 
+void PosViewModel::followSessionUser(const QString& userId) {
+    if (sessionUserId_ && *sessionUserId_ == userId) return;
+    const bool changed = sessionUserId_.has_value();
+    sessionUserId_ = userId;
+    if (changed) clearCart();
+}
+
 // ---- totals
 
 double PosViewModel::subtotal() const {

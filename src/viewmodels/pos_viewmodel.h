@@ -153,6 +153,10 @@ public:
     void setNotes(const QString& text);
     void selectCustomer(const std::optional<Customer>& customer);
     void clearCart(bool notify = true);
+    // The cart belongs to the session of the user who filled it: when the
+    // signed-in user changes (another user, or nobody after a sign-out) the
+    // cart, its customer and its discounts start empty. "" is nobody.
+    void followSessionUser(const QString& userId);
 
     const QList<CartItem>& cart() const { return cart_; }
     double orderDiscount() const { return orderDiscount_; }
@@ -205,6 +209,7 @@ signals:
     void followUpWarning(const QString& message);
 
 private:
+    std::optional<QString> sessionUserId_;
     struct PendingLinks {
         QStringList ids;
         QStringList cashiers;

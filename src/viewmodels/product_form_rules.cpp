@@ -133,12 +133,15 @@ QString branchLabel(const QVariantMap& branch) {
 }
 
 QList<BranchRow> branchRowsFrom(const QList<QVariantMap>& branches, const QList<QVariantMap>& assignments,
-                                const QString& stockText) {
+                                const QString& stockText, const QString& currentBranchId) {
     QHash<QString, double> byBranch;
     for (const QVariantMap& a : assignments)
         byBranch.insert(cleanText(a.value(QStringLiteral("branch_id"))),
                         decimalOr(a.value(QStringLiteral("quantity")), 0));
     const bool none = assignments.isEmpty();
+    bool currentListed = false;
+    for (const QVariantMap& b : branches)
+        currentListed = currentListed || (!currentBranchId.isEmpty() && cleanText(b.value(QStringLiteral("id"))) == currentBranchId);
     QList<BranchRow> out;
     for (qsizetype i = 0; i < branches.size(); ++i) {
         const QVariantMap& b = branches.at(i);
@@ -149,11 +152,32 @@ QList<BranchRow> branchRowsFrom(const QList<QVariantMap>& branches, const QList<
         row.label = branchLabel(b);
         row.selected = none || byBranch.contains(id);
         double qty = byBranch.value(id, 0);
-        if (none && i == 0) qty = numberOr(stockText, 0);
+        if (none && (currentListed ? id == currentBranchId : out.isEmpty())) qty = numberOr(stockText, 0);
         row.quantity = Product::numberText(qty);
         out.append(row);
     }
     return out;
+}
+
+int currentStockRow(const QList<BranchRow>& rows, const QString& currentBranchId) {
+    int firstSelected = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!currentBranchId.isEmpty() && rows.at(i).id == currentBranchId) return i;
+        if (firstSelected < 0 && rows.at(i).selected) firstSelected = i;
+    }
+    if (firstSelected >= 0) return firstSelected;
+    return rows.isEmpty() ? -1 : 0;
+}
+
+QString branchStockHint(const QList<BranchRow>& rows, int currentRow) {
+    if (currentRow < 0 || currentRow >= rows.size()) return {};
+    const BranchRow& row = rows.at(currentRow);
+    if (!row.selected)
+        return QStringLiteral("The total of the branch rows below. Tick %1 under Branch Availability to stock it here.")
+            .arg(row.label);
+    return QStringLiteral("The total of the branch rows below. This branch's stock is set in the %1 row under "
+                          "Branch Availability.")
+        .arg(row.label);
 }
 
 BranchPayload branchPayload(const QList<BranchRow>& rows) {

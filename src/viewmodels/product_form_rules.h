@@ -91,9 +91,15 @@ struct BranchRow {
 QString branchLabel(const QVariantMap& branch);
 // The branch rows of the form from the active branches and the product's
 // stored assignments; a product without assignments selects every branch and
-// gives the first one the Stock field's number.
+// gives the Stock field's number to this terminal's branch (the one its sales
+// deduct from), or to the first branch when this terminal's is not among them.
 QList<BranchRow> branchRowsFrom(const QList<QVariantMap>& branches, const QList<QVariantMap>& assignments,
-                                const QString& stockText);
+                                const QString& stockText, const QString& currentBranchId = {});
+// The row whose Stock field holds this terminal's stock: this terminal's
+// branch, else the first selected row, else the first row; -1 without rows.
+int currentStockRow(const QList<BranchRow>& rows, const QString& currentBranchId);
+// The line beside the read-only total that says where the stock is typed.
+QString branchStockHint(const QList<BranchRow>& rows, int currentRow);
 
 struct BranchPayload {
     QList<QVariantMap> assignments{};

@@ -71,7 +71,7 @@ QList<BranchRow> ProductFormViewModel::loadBranches(const QString& stockText) co
     const QList<QVariantMap> branches = products_.getActiveBranches();
     QList<QVariantMap> assignments;
     if (edited_ && !edited_->id.isEmpty()) assignments = products_.getProductBranchAssignments(edited_->id);
-    return branchRowsFrom(branches, assignments, stockText);
+    return branchRowsFrom(branches, assignments, stockText, products_.currentBranchId());
 }
 
 void ProductFormViewModel::setSaving(bool saving) {

@@ -517,5 +517,6 @@ QList<QVariantMap> ProductViewModel::getProductBranchAssignments(const QString& 
     return repository_.getProductBranchAssignments(productId);
 }
 QList<QVariantMap> ProductViewModel::getActiveBranches() { return repository_.getActiveBranches(); }
+QString ProductViewModel::currentBranchId() { return repository_.currentBranchId(); }
 
 }  // namespace qpos

@@ -115,6 +115,7 @@ public:
     QList<QVariantMap> getMarkupItems(const QString& batchId);
     QList<QVariantMap> getProductBranchAssignments(const QString& productId);
     QList<QVariantMap> getActiveBranches();
+    QString currentBranchId();
 
 public slots:
     // Re-reads the signed-in user's rights (cost visibility) and notifies.

@@ -102,10 +102,29 @@ StatusBadge saleStatusLabel(const QString& s) {
 }
 
 CorrectionChoices correctionsFor(const PosTransaction& sale, bool mayVoid, bool mayRefund) {
+    return correctionsFor(sale, CorrectionGates{.mayVoid = mayVoid, .mayRefund = mayRefund});
+}
+
+CorrectionChoices correctionsFor(const PosTransaction& sale, const CorrectionGates& gates) {
     const QString key = status(sale.status);
     if (sale.isLocked) return {};
-    return {key == QLatin1String("completed") && mayVoid,
-            (key == QLatin1String("completed") || key == QLatin1String("partially_refunded")) && mayRefund};
+    const bool voidFits = key == QLatin1String("completed");
+    const bool refundFits = voidFits || key == QLatin1String("partially_refunded");
+    CorrectionChoices out;
+    out.voidable = voidFits && gates.mayVoid && gates.voidControlOn;
+    out.refundable = refundFits && gates.mayRefund && gates.refundControlOn;
+    const auto why = [](bool fits, bool controlOn, bool may, const char* what) -> QString {
+        if (!fits) return {};
+        if (!controlOn)
+            return QStringLiteral("%1 control is off in Compliance Configuration.").arg(QLatin1String(what));
+        if (!may)
+            return QStringLiteral("Your role may not %1 sales. Ask a manager or the owner to do it.")
+                .arg(QString::fromLatin1(what).toLower());
+        return {};
+    };
+    out.voidWhy = why(voidFits, gates.voidControlOn, gates.mayVoid, "Void");
+    out.refundWhy = why(refundFits, gates.refundControlOn, gates.mayRefund, "Refund");
+    return out;
 }
 
 bool canApproveOwnCorrection(const QString& role) {

@@ -65,12 +65,25 @@ StatusBadge badgeFor(const QString& status);
 // letter capitalised, green.
 StatusBadge saleStatusLabel(const QString& status);
 
-// Which corrections the "Actions" menu enables for the sale.
+// Which corrections the "Actions" menu enables for the sale, and for a
+// correction it does not enable, why (shown beside the disabled entry).
 struct CorrectionChoices {
     bool voidable = false;
     bool refundable = false;
+    QString voidWhy{};
+    QString refundWhy{};
+};
+// What the user may do (the right) and what the compliance configuration
+// lets anyone do (its void and refund controls) both decide; a sale that is
+// not a paid, unlocked one has nothing to correct and no reason is given.
+struct CorrectionGates {
+    bool mayVoid = false;
+    bool mayRefund = false;
+    bool voidControlOn = true;
+    bool refundControlOn = true;
 };
 CorrectionChoices correctionsFor(const PosTransaction& sale, bool mayVoid, bool mayRefund);
+CorrectionChoices correctionsFor(const PosTransaction& sale, const CorrectionGates& gates);
 
 // Owners and administrators approve their own corrections (no PIN asked).
 bool canApproveOwnCorrection(const QString& role);

@@ -1,6 +1,7 @@
 #include "viewmodels/sync_center_rules.h"
 
 #include <algorithm>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "utils/app_formatters.h"
@@ -22,6 +23,19 @@ QString timeText(const QString& stored) {
 }
 
 }  // namespace
+
+QString readableName(const QString& stored) {
+    if (stored == QLatin1String("inventory_movement")) return QStringLiteral("Stock Movement");
+    QStringList words;
+    for (const QString& w : stored.trimmed().split(QRegularExpression(QStringLiteral("[_\\s]+")), Qt::SkipEmptyParts))
+        words << w.left(1).toUpper() + w.mid(1).toLower();
+    return words.join(u' ');
+}
+
+QString attemptsText(int attempts) {
+    if (attempts <= 0) return QStringLiteral("Not sent yet");
+    return QString::number(attempts) + (attempts == 1 ? QStringLiteral(" attempt") : QStringLiteral(" attempts"));
+}
 
 int asInt(const QVariant& value) {
     if (!isNumberValue(value)) return 0;
@@ -83,11 +97,12 @@ QList<QPair<QString, QString>> bannerValues(const QVariantMap& summary, bool onl
 Tile queueTile(const QVariantMap& row) {
     Tile t;
     const QString type = textOf(row, "record_type");
-    t.title = (type.isEmpty() ? QStringLiteral("record") : type) + kBullet + textOf(row, "reference_number");
-    t.subtitle = textOf(row, "status") + kBullet + timeText(textOf(row, "created_at"));
+    t.title = (type.isEmpty() ? QStringLiteral("Record") : readableName(type)) + kBullet +
+              textOf(row, "reference_number");
+    t.subtitle = readableName(textOf(row, "status")) + kBullet + timeText(textOf(row, "created_at"));
     const QString error = textOf(row, "last_error");
     if (!error.isEmpty()) t.subtitle += QLatin1Char('\n') + error;
-    t.trailing = QStringLiteral("Try ") + QString::number(asInt(row.value(QStringLiteral("attempt_count"))));
+    t.trailing = attemptsText(asInt(row.value(QStringLiteral("attempt_count"))));
     t.icon = type == QLatin1String("sale")                 ? "receipt"
              : type == QLatin1String("payment")            ? "cash-multiple"
              : type == QLatin1String("invoice")            ? "pound"
@@ -98,7 +113,7 @@ Tile queueTile(const QVariantMap& row) {
 
 Tile conflictTile(const QVariantMap& row) {
     Tile t;
-    t.title = textOf(row, "conflict_type") + kBullet + textOf(row, "reference_number");
+    t.title = readableName(textOf(row, "conflict_type")) + kBullet + textOf(row, "reference_number");
     t.subtitle = textOf(row, "details") + QStringLiteral("\nStatus: ") + textOf(row, "status");
     t.icon = "alert";
     return t;
@@ -152,6 +167,15 @@ bool nextEnabled(int page, int rows, int size) { return page < pageCount(rows, s
 QString clearLogsQuestion(const QString& logFilter) {
     return logFilter.isEmpty() ? QStringLiteral("Remove all local sync log entries?")
                                : QStringLiteral("Remove ") + logFilter + QStringLiteral(" sync log entries?");
+}
+
+QString syncNowNotice(bool standalone, bool noEndpoint) {
+    if (standalone)
+        return QStringLiteral(
+            "Nothing to sync: this terminal runs standalone. Sales stay on this device; turn on sync in Settings, "
+            "Sync & Backend, to send them.");
+    if (noEndpoint) return QStringLiteral("Nothing to sync: set the API endpoint in Settings, Sync & Backend.");
+    return {};
 }
 
 SyncButton syncButton(bool syncing) {

@@ -35,6 +35,14 @@ struct Tile {
     QString trailing;
     const char* icon = "";
 };
+// A stored name ("inventory_movement", "failed", "duplicate_invoice") as
+// people read it ("Stock Movement", "Failed", "Duplicate Invoice").
+QString readableName(const QString& stored);
+// A queue row's tries: "Not sent yet", "1 attempt", "3 attempts".
+QString attemptsText(int attempts);
+// What "Sync Now" says when it has nothing to do: a standalone terminal, or
+// one without an endpoint, sends nothing. Empty when it syncs.
+QString syncNowNotice(bool standalone, bool noEndpoint);
 Tile queueTile(const QVariantMap& row);
 Tile conflictTile(const QVariantMap& row);
 Tile logTile(const QVariantMap& row);

@@ -643,6 +643,12 @@ TEST_F(HomeShellTest, LogoutLeavesForLoginAndBackCannotReturn) {
     QAbstractButton* logout = buttonWithTooltip(shell, "Logout");
     ASSERT_TRUE(logout);
     QTest::mouseClick(logout, Qt::LeftButton);
+    // The shift is still open: the sign-out asks first and waits.
+    EXPECT_TRUE(s.auth.currentUser().has_value());
+    QAbstractButton* anyway = nullptr;
+    for (QAbstractButton* b : shell->window()->findChildren<QAbstractButton*>("signOutAnyway")) anyway = b;
+    ASSERT_TRUE(anyway);
+    anyway->click();
     EXPECT_FALSE(s.auth.currentUser().has_value());
     EXPECT_EQ(s.nav.routeStack(), QStringList{"/login"});
     EXPECT_FALSE(s.nav.pop());

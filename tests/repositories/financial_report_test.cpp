@@ -182,8 +182,8 @@ TEST(FinancialReportRepository, OnlyVoidedAndRefundedSalesGiveTheEmptyReport) {
     EXPECT_TRUE(r.cashiers.isEmpty());
 }
 
-// A partly refunded sale counts its money at what remains (103.50 refunded
-// 18.50 counts 85.00); the goods were sold, so their cost counts whole.
+// A partly refunded sale counts at what remains (103.50 refunded 18.50
+// counts 85.00), in its money, its cost and its items alike.
 TEST(FinancialReportRepository, APartlyRefundedSaleCountsAtWhatRemains) {
     ProfitFixture f;
     f.fresh.db().ensureCorrectionSchema();
@@ -219,8 +219,10 @@ TEST(FinancialReportRepository, APartlyRefundedSaleCountsAtWhatRemains) {
     EXPECT_EQ(r.summary.transactionCount, 2);
     EXPECT_DOUBLE_EQ(r.summary.grossSales, 135);
     EXPECT_DOUBLE_EQ(r.summary.netSales, 135);
-    EXPECT_DOUBLE_EQ(r.summary.costOfGoods, 20);
-    EXPECT_DOUBLE_EQ(r.summary.grossProfit, 115);
+    const double share = 85.0 / 103.5;
+    EXPECT_DOUBLE_EQ(r.summary.costOfGoods, 10 * share + 10);
+    EXPECT_DOUBLE_EQ(r.summary.grossProfit, 135 - (10 * share + 10));
+    EXPECT_DOUBLE_EQ(r.summary.itemsSold, share + 1);
     ASSERT_EQ(r.cashiers.size(), 1);
     EXPECT_DOUBLE_EQ(r.cashiers[0].cashSales, 135);
 }

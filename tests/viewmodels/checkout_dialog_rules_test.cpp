@@ -174,6 +174,31 @@ TEST(CheckoutDialogRules, CreditNeedsACustomerAndADueDate) {
     EXPECT_TRUE(s.canComplete());
 }
 
+// A customer picked in the checkout of a credit sale: the default due date
+// becomes the customer's, a date the cashier chose stays.
+TEST(CheckoutDialogRules, ACustomerChosenInTheCheckoutTakesTheirDueDays) {
+    struct Case {
+        const char* name;
+        const char* dueBefore;  // nullptr: the default filled without a customer
+        std::optional<int> days;
+        const char* dueAfter;
+    };
+    const Case cases[] = {
+        {"default, 15 days", nullptr, 15, "2025-03-22"},
+        {"default, no days", nullptr, std::nullopt, "2025-04-06"},
+        {"picked date stays", "2025-05-01", 15, "2025-05-01"},
+    };
+    for (const Case& c : cases) {
+        CheckoutDialogState s = openWith(80);
+        s.selectMethod("Utang / Credit", true, kToday);
+        if (c.dueBefore) s.dueDate = c.dueBefore;
+        EXPECT_FALSE(s.canComplete()) << c.name;
+        s.customerChosen(c.days, kToday);
+        EXPECT_EQ(s.dueDate, c.dueAfter) << c.name;
+        EXPECT_TRUE(s.canComplete()) << c.name;
+    }
+}
+
 TEST(CheckoutDialogRules, PaymentErrorTexts) {
     const std::pair<const char*, const char*> cases[] = {
         {"Bad state: Not enough stock for Coke", "Not enough stock for Coke"},

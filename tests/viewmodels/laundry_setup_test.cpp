@@ -162,6 +162,25 @@ TEST(LaundrySetup, TheSupplyStockFollowsTheBranches) {
     EXPECT_EQ(s.balance(soap.id, "b2"), 6);
 }
 
+TEST(LaundrySetup, LoadedSampleSuppliesStandInThisTerminalsBranch) {
+    SetupShop s;
+    s.addBranch("b1", "Main");
+    s.vm->loadSampleSetup();
+    ASSERT_EQ(s.vm->supplies().size(), 5);
+    EXPECT_EQ(s.count("SELECT COUNT(*) FROM module_branch_inventory_balances WHERE branch_id = 'b1' "
+                      "AND resource_type = 'laundry_supply' AND is_active = 1"),
+              5);
+    LaundrySupply detergent;
+    for (const LaundrySupply& x : s.vm->supplies())
+        if (x.name == "Liquid Detergent") detergent = x;
+    EXPECT_EQ(s.vm->recordSupplyStock(detergent, "stock_in", 5000), 5000);
+    EXPECT_EQ(s.balance(detergent.id, "b1"), 5000);
+    EXPECT_EQ(s.number("SELECT stock_qty FROM laundry_supplies WHERE id = '" + detergent.id + "'"), 5000);
+    EXPECT_EQ(s.number("SELECT low_stock_level FROM module_branch_inventory_balances WHERE resource_id = '" +
+                       detergent.id + "'"),
+              1000);
+}
+
 TEST(LaundrySetup, StockUpdatesAreRefusedWithNothingWritten) {
     struct Case {
         const char* mode;

@@ -33,6 +33,27 @@ TEST(PosViewModelCart, PromotionFollowsTheSubtotalAndDropsWhenItNoLongerQualifie
     EXPECT_FALSE(vm.activePromotion().has_value());
 }
 
+// The cart is the signed-in user's: the next user, or a sign-out, starts
+// empty; the same user signing in again finds his own cart no longer, since a
+// sign-out ended the session.
+TEST(PosViewModelCart, TheCartBelongsToItsUsersSession) {
+    PosViewModel vm;
+    vm.followSessionUser("cashier-1");
+    vm.addToCartWithQuantity(item("a", 100), 2);
+    Customer ana;
+    ana.id = "c1";
+    ana.name = "Ana";
+    vm.selectCustomer(ana);
+    vm.followSessionUser("cashier-1");  // the same session: kept
+    EXPECT_EQ(vm.cart().size(), 1);
+    vm.followSessionUser("");  // signed out
+    EXPECT_TRUE(vm.cart().isEmpty());
+    EXPECT_FALSE(vm.selectedCustomer().has_value());
+    vm.addToCartWithQuantity(item("b", 10), 1);
+    vm.followSessionUser("cashier-2");
+    EXPECT_TRUE(vm.cart().isEmpty());
+}
+
 TEST(PosViewModelCart, StockCapMergeAndDeliveryAfterVat) {
     PosViewModel vm;
     const Product few = item("few", 10, 3);

@@ -99,6 +99,29 @@ TEST(ProductFormRules, BranchRowsOfNewAndAssignedProducts) {
     EXPECT_EQ(rows[1].quantity, QStringLiteral("4.0"));
 }
 
+TEST(ProductFormRules, NewProductStockGoesToThisTerminalsBranch) {
+    const QList<QVariantMap> branches{{{"id", "A"}, {"name", "Annex"}},
+                                      {{"id", "MAIN"}, {"name", "Main Branch"}, {"code", "MAIN"}}};
+    struct Case {
+        QString current;
+        QString annex, main;
+        int stockRow;
+    };
+    for (const Case& c : {Case{"MAIN", "0.0", "12.0", 1}, Case{"A", "12.0", "0.0", 0}, Case{"", "12.0", "0.0", 0},
+                          Case{"GONE", "12.0", "0.0", 0}}) {
+        const auto rows = branchRowsFrom(branches, {}, QStringLiteral("12"), c.current);
+        EXPECT_EQ(rows[0].quantity, c.annex) << c.current.toStdString();
+        EXPECT_EQ(rows[1].quantity, c.main) << c.current.toStdString();
+        EXPECT_EQ(currentStockRow(rows, c.current), c.stockRow) << c.current.toStdString();
+    }
+    auto rows = branchRowsFrom(branches, {{{"branch_id", "MAIN"}, {"quantity", 4}}}, "12", "GONE");
+    EXPECT_EQ(currentStockRow(rows, "GONE"), 1);  // the first selected row
+    EXPECT_TRUE(branchStockHint(rows, 1).contains(QStringLiteral("Main Branch (MAIN) row")));
+    EXPECT_TRUE(branchStockHint(rows, 0).contains(QStringLiteral("Tick Annex")));
+    EXPECT_EQ(currentStockRow({}, "A"), -1);
+    EXPECT_TRUE(branchStockHint({}, -1).isEmpty());
+}
+
 TEST(ProductFormRules, VariantConversion) {
     VariantDraft large{.name = "Large", .price = "10", .stock = "5", .group = "Size", .isRequired = true};
     auto c = variantConfigFromDrafts({large}, true);

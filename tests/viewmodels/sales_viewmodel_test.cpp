@@ -145,6 +145,42 @@ TEST(SalesHistoryRules, BadgesAndCorrectionChoicesFollowTheStatus) {
     }
 }
 
+// A correction the user cannot make is not offered as if he could: disabled,
+// with the reason (the control off, or the role's right missing).
+TEST(SalesHistoryRules, RefusedCorrectionsSayWhy) {
+    using history_rules::CorrectionGates;
+    struct Case {
+        const char* what;
+        CorrectionGates gates;
+        bool voidable, refundable;
+        const char* voidWhy;
+        const char* refundWhy;
+    };
+    const Case cases[] = {
+        {"all open", {true, true, true, true}, true, true, "", ""},
+        {"controls off", {true, true, false, false}, false, false, "Void control is off in Compliance Configuration.",
+         "Refund control is off in Compliance Configuration."},
+        {"no rights", {false, false, true, true}, false, false,
+         "Your role may not void sales. Ask a manager or the owner to do it.",
+         "Your role may not refund sales. Ask a manager or the owner to do it."},
+        {"refund only", {false, true, true, true}, false, true,
+         "Your role may not void sales. Ask a manager or the owner to do it.", ""},
+    };
+    PosTransaction sale;
+    sale.status = "completed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto choices = history_rules::correctionsFor(sale, c.gates);
+        EXPECT_EQ(choices.voidable, c.voidable);
+        EXPECT_EQ(choices.refundable, c.refundable);
+        EXPECT_EQ(choices.voidWhy, c.voidWhy);
+        EXPECT_EQ(choices.refundWhy, c.refundWhy);
+    }
+    sale.status = "voided";  // nothing to correct: no reason either
+    const auto none = history_rules::correctionsFor(sale, CorrectionGates{});
+    EXPECT_TRUE(none.voidWhy.isEmpty() && none.refundWhy.isEmpty());
+}
+
 TEST(SalesHistoryRules, TextsOfRowsSheetsDetailsAndDialogs) {
     PosTransaction sale;
     sale.invoiceNumber = "SI-1";
@@ -277,9 +313,10 @@ TEST(SalesViewModel, SearchStatusesCategoriesAndTotals) {
     }
     f.vm->setQuery({});
 
-    // One category: only completed sales with a line of it; the voided sale goes.
+    // One category: the counted sales with a line of it, the partly refunded
+    // one too; the voided sale goes.
     f.vm->setCategoryFilter("Drinks");
-    EXPECT_EQ(f.ids(), (QStringList{"a"}));
+    EXPECT_EQ(f.ids(), (QStringList{"a", "b"}));
     // A category of this month that today lacks falls back to all categories.
     f.vm->setFilter("This Month");
     f.vm->setCategoryFilter("Snacks");
@@ -319,6 +356,25 @@ TEST(SalesViewModel, PartlyRefundedSalesCountAtWhatRemains) {
         EXPECT_EQ(f.vm->totalTransactions(), 2);
         EXPECT_DOUBLE_EQ(f.vm->totalSales(), c.counted + 40);
     }
+}
+
+// The Category Sales cards count a partly refunded sale at the share that
+// remains of it (100 refunded 25: three quarters), in items and money alike.
+TEST(SalesViewModel, CategorySalesCountAPartlyRefundedSaleAtWhatRemains) {
+    SalesFixture f;
+    f.sale("a", at(12, 13, 9));
+    f.sale("b", at(12, 13, 8), {{"status", "partially_refunded"}});
+    f.sale("c", at(12, 13, 7), {{"status", "voided"}});
+    f.line("a", "Drinks");
+    f.line("b", "Drinks");
+    f.line("c", "Drinks");
+    f.refund("b", 25);
+    f.vm->loadTransactions();
+    const auto cards = f.vm->categorySummaries();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_DOUBLE_EQ(cards[0].quantitySold, 1.75);
+    EXPECT_DOUBLE_EQ(cards[0].grossSales, 175);
+    EXPECT_DOUBLE_EQ(cards[0].netSales, 175);
 }
 
 // The reports center's figures: every listed sale of the period, not the

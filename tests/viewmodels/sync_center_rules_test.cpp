@@ -35,14 +35,21 @@ TEST(SyncCenterRules, TilesReadTheirRows) {
                                   {"status", "failed"},
                                   {"created_at", "2025-01-06T08:00:00.000"},
                                   {"last_error", "Offline"}});
-    EXPECT_EQ(queue.title, "sale \u2022 INV-1");
-    EXPECT_EQ(queue.subtitle, "failed \u2022 Jan 06, 2025 08:00 AM\nOffline");
-    EXPECT_EQ(queue.trailing, "Try 0");
+    EXPECT_EQ(queue.title, "Sale \u2022 INV-1");
+    EXPECT_EQ(queue.subtitle, "Failed \u2022 Jan 06, 2025 08:00 AM\nOffline");
+    EXPECT_EQ(queue.trailing, "Not sent yet");
     EXPECT_STREQ(queue.icon, "receipt");
-    EXPECT_EQ(queueTile({}).title, "record \u2022 ");
-    EXPECT_EQ(queueTile({{"attempt_count", 3}}).trailing, "Try 3");
-    EXPECT_EQ(queueTile({{"attempt_count", "3"}}).trailing, "Try 0");
+    EXPECT_EQ(queueTile({}).title, "Record \u2022 ");
+    EXPECT_EQ(queueTile({{"attempt_count", 3}}).trailing, "3 attempts");
+    EXPECT_EQ(queueTile({{"attempt_count", 1}}).trailing, "1 attempt");
+    EXPECT_EQ(queueTile({{"record_type", "inventory_movement"}}).title, "Stock Movement \u2022 ");
+    EXPECT_EQ(queueTile({{"attempt_count", "3"}}).trailing, "Not sent yet");
     EXPECT_STREQ(queueTile({{"record_type", "terminal"}}).icon, "cloud-upload");
+    EXPECT_EQ(readableName(" duplicate_invoice "), "Duplicate Invoice");
+    EXPECT_EQ(readableName(""), "");
+    EXPECT_TRUE(syncNowNotice(true, false).contains("standalone"));
+    EXPECT_TRUE(syncNowNotice(false, true).contains("API endpoint"));
+    EXPECT_TRUE(syncNowNotice(false, false).isEmpty());
 
     const Tile log = logTile({{"action", "AUTO_SYNC"},
                               {"status", "success"},

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "presentation/shell/sign_out_guard.h"
 #include "presentation/shell/window_width_watch.h"
 #include "services/customer_ux_preferences.h"
 #include "utils/responsive.h"
@@ -486,12 +487,15 @@ void AppDrawer::activateRailGroup(const QString& key) {
 
 void AppDrawer::logout() {
     QPointer<AppDrawer> self(this);
-    if (env_.auth) env_.auth->logout();
-    if (!self) return;
-    if (onLoggedOut_) {
-        const auto callback = onLoggedOut_;
-        callback();
-    }
+    confirmSignOut(window(), env_, [self] {
+        if (!self) return;
+        if (self->env_.auth) self->env_.auth->logout();
+        if (!self) return;
+        if (self->onLoggedOut_) {
+            const auto callback = self->onLoggedOut_;
+            callback();
+        }
+    });
 }
 
 void AppDrawer::refresh() {

@@ -144,6 +144,12 @@ void Navigator::setScreenFactory(const QString& route, ScreenFactory factory) {
 
 bool Navigator::hasScreen(const QString& route) const { return factories_.contains(route); }
 
+bool Navigator::opensFor(const QString& route) const {
+    const RouteDefinition* def = findRoute(route);
+    if (!def || !hasScreen(route)) return false;
+    return !access_ || decideGates(def->gates, *access_) == Refusal::None;
+}
+
 QWidget* Navigator::buildPage(const QString& route, const QVariant& arguments) {
     const RouteDefinition* def = findRoute(route);
     if (!def) {

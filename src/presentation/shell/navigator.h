@@ -37,6 +37,8 @@ public:
     void setScreenFactory(const QString& route, ScreenFactory factory);
     // Whether a screen is registered for the route.
     bool hasScreen(const QString& route) const;
+    // Whether the route's gates let the current user in now (no refusal page).
+    bool opensFor(const QString& route) const;
 
     void push(const QString& route, const QVariant& arguments = {});
     void replace(const QString& route, const QVariant& arguments = {});

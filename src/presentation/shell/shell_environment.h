@@ -23,6 +23,8 @@ struct ShellEnvironment {
     ComplianceConfigurationViewModel* compliance = nullptr;
     CustomerUxPreferences* ux = nullptr;
     PrinterStatus* printer = nullptr;  // the last real outcome of reaching the thermal printer
+    // Whether this terminal's cashier shift is open (a sign-out then warns); none: never.
+    std::function<bool()> shiftOpen{};
 };
 
 // One moment's view of what the shell's menus decide on. Menu and layout

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,6 +52,29 @@ TEST(CashierComponents, StatusStripFollowsItsInputs) {
     EXPECT_EQ(bar.items().at(0)->label(), "Shift Closed");
     EXPECT_EQ(bar.items().at(2)->label(), "Synced");
     EXPECT_EQ(bar.items().at(3)->label(), "Printer Ready");
+}
+
+// The closed shift's chip asks for the shift to be opened (click or key), and
+// the strip says a shift comes before the first sale; an open shift's chip
+// asks for nothing.
+TEST(CashierComponents, TheClosedShiftChipOpensTheShift) {
+    CashierStatusBar bar(false, false, false);
+    bar.resize(900, 40);
+    bar.show();
+    QSignalSpy asked(&bar, &CashierStatusBar::openShiftRequested);
+    StatusItem* chip = bar.items().at(0);
+    auto* hint = bar.findChild<QLabel*>("statusShiftHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisibleTo(&bar));
+    EXPECT_TRUE(hint->text().contains("before the first sale"));
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(asked.count(), 1);
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_EQ(asked.count(), 2);
+    bar.setState(true, false, false);
+    EXPECT_FALSE(hint->isVisibleTo(&bar));
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(asked.count(), 2);
 }
 
 TEST(CashierComponents, TileModelPricesAndLabels) {

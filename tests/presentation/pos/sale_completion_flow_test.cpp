@@ -12,7 +12,9 @@
 #include "support/pos_flow_fixture.h"
 #include "utils/app_error.h"
 #include "viewmodels/checkout_dialog_rules.h"
+#include "presentation/screens/pos/cashier_components.h"
 #include "widgets/app_text_field.h"
+#include "widgets/glyph_combo_box.h"
 
 using namespace qpos;
 using qpos::test::drainQueuedCalls;
@@ -153,21 +155,83 @@ TEST_F(SaleCompletionFlowTest, CreditSaleTakesTheCustomersDueDays) {
     EXPECT_EQ(sales("due_date = '2025-01-21' AND payment_status = 'credit' AND customer_id = 'c-1'"), 1);
 }
 
-TEST_F(SaleCompletionFlowTest, MissingShiftByButtonOffersTheShiftByEnterExplains) {
-    f.pos->addToCartWithQuantity(f.coke, 1);
+// Without a shift, Enter and the button alike offer the shift over the
+// checkout, which keeps what was typed; once the shift is open the checkout
+// has the focus again and Enter completes the sale.
+// Utang without a customer offers the customer picker inside the checkout;
+// the chosen customer's due days fill the due date and the sale completes.
+TEST_F(SaleCompletionFlowTest, CreditOffersTheCustomerPickerInTheCheckout) {
+    f.openShift();
+    f.catalog.db().execute(
+        "INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
+        "available_credit, credit_status, default_due_days, created_at) "
+        "VALUES ('c-1', 'Dina', 1, 5000, 0, 5000, 'active', 15, '2025-01-01')");
+    Customer dina;
+    dina.id = "c-1";
+    dina.name = "Dina";
+    dina.defaultDueDays = 15;
+    f.pos->addToCartWithQuantity(f.coke, 2);
     PosCheckoutDialog* dialog = openCheckout();
-    QTest::keyClick(dialog->amountField()->lineEdit(), Qt::Key_Return);
-    EXPECT_TRUE(f.messaged(kMissingShiftMessage));
-    EXPECT_NE(f.panel("posCheckoutPanel"), nullptr);  // Enter: the dialog stays
-    EXPECT_FALSE(dialog->state().completing);
+    dialog->setCustomerSource([dina] { return QList<Customer>{dina}; });
+    dialog->tapChip("Utang");
+    ASSERT_TRUE(dialog->customerPicker()->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->completeButton()->isEnabled());
+    GlyphComboBox* combo = dialog->customerPicker()->comboBox();
+    const int index = combo->findText("Dina", Qt::MatchContains);
+    ASSERT_GE(index, 0);
+    combo->setCurrentIndex(index);
+    ASSERT_TRUE(f.pos->selectedCustomer().has_value());
+    EXPECT_FALSE(dialog->customerPicker()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->dueDateField()->text(), "2025-01-21");
+    ASSERT_TRUE(dialog->completeButton()->isEnabled());
+    dialog->completeButton()->click();
+    EXPECT_EQ(sales("due_date = '2025-01-21' AND payment_status = 'credit' AND customer_id = 'c-1'"), 1);
+}
 
-    button("checkoutComplete")->click();
-    EXPECT_EQ(f.panel("posCheckoutPanel"), nullptr);
-    EXPECT_EQ(f.panel("openShiftPanel"), nullptr);  // not at once: after 250 ms
-    ASSERT_TRUE(waitFor([&] { return f.panel("openShiftPanel") != nullptr; }));
-    EXPECT_EQ(sales(), 0);
-    EXPECT_EQ(f.pos->cart().size(), 1);
-    EXPECT_EQ(f.count("invoice_number_logs"), 0);
+TEST_F(SaleCompletionFlowTest, MissingShiftOffersTheShiftAndKeepsTheCheckout) {
+    for (const bool byEnter : {true, false}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "button");
+        test::PosFlowFixture g;
+        g.pos->addToCartWithQuantity(g.coke, 1);
+        g.flow->checkout(g.host.get(), false);
+        PosCheckoutDialog* dialog = g.flow->checkoutDialog();
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* amount = dialog->amountField()->lineEdit();
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, "50");
+        EXPECT_TRUE(amount->hasFocus());
+        if (byEnter)
+            QTest::keyClick(amount, Qt::Key_Return);
+        else
+            dialog->completeButton()->click();
+        QWidget* shift = g.panel("openShiftPanel");
+        ASSERT_NE(shift, nullptr);
+        EXPECT_NE(g.panel("posCheckoutPanel"), nullptr);
+        EXPECT_FALSE(dialog->state().completing);
+        EXPECT_EQ(g.count("transactions"), 0);
+        EXPECT_EQ(g.count("invoice_number_logs"), 0);
+
+        shift->findChild<AppTextField*>("openShiftOpeningCashField")->lineEdit()->setText("500");
+        shift->findChild<QPushButton*>("openShiftStart")->click();
+        ASSERT_TRUE(g.shifts->hasActiveShift());
+        ASSERT_EQ(g.flow->checkoutDialog(), dialog);
+        EXPECT_EQ(dialog->amountField()->text(), "50");
+        EXPECT_TRUE(waitFor([&] { return amount->hasFocus(); }));
+        QTest::keyClick(amount, Qt::Key_Return);
+        EXPECT_EQ(g.count("transactions", "cash_received = 50 AND change_amount = 30"), 1);
+        EXPECT_NE(g.panel("saleSuccessPanel"), nullptr);
+    }
+}
+
+TEST_F(SaleCompletionFlowTest, TheShiftChipsRequestOpensTheShiftDialog) {
+    PosScreenFlows& flows = *f.flow;
+    flows.openShift(f.host.get());
+    QWidget* shift = f.panel("openShiftPanel");
+    ASSERT_NE(shift, nullptr);
+    shift->findChild<AppTextField*>("openShiftOpeningCashField")->lineEdit()->setText("500");
+    shift->findChild<QPushButton*>("openShiftStart")->click();
+    EXPECT_TRUE(f.shifts->hasActiveShift());
 }
 
 TEST_F(SaleCompletionFlowTest, RightsAreCheckedBeforeAnythingIsStored) {

@@ -14,9 +14,11 @@
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
 #include "support/message_bar.h"
+#include "support/shell_fixture.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
 
 using namespace qpos;
@@ -131,4 +133,60 @@ TEST_F(ProductFormScreenTest, APickedImageIsCheckedForTypeAndSize) {
             EXPECT_NE(screen->state().imagePath, c.path);
         }
     }
+}
+
+// Under branch management the total is read-only and takes no focus, the form
+// says where this terminal's branch stock is typed and leads there, and the
+// total follows the rows; the stored stock is the rows' sum.
+TEST(ProductFormBranchStock, TheReadOnlyTotalLeadsToThisBranchsRow) {
+    test::CatalogFixture fx;
+    fx.user.grantAll();
+    fx.db().ensureBranchTerminalSchema();
+    // The store's main branch is there already; an annex joins it.
+    for (const auto& [id, name] : {std::pair{"A", "Annex"}})
+        fx.db().execute(QStringLiteral("INSERT INTO branches (id, name, code, status, created_at, updated_at) "
+                                       "VALUES ('%1', '%2', '%1', 'active', '2025-01-01', '2025-01-01')")
+                            .arg(id, name));
+    ProductViewModel vm(*fx.repo, &fx.user);
+    ProductRecipeRepository recipes(fx.db());
+    test::ShellFixture shell;
+    shell.signIn(QStringLiteral("owner"), {"inventory"});
+    QWidget host;
+    host.resize(1366, 768);
+    host.show();
+    int closed = 0;
+    ProductFormScreen::Dependencies deps;
+    deps.form = new ProductFormViewModel(vm, &recipes, std::nullopt);
+    deps.auth = &shell.auth;
+    deps.settings = &shell.settings;
+    deps.close = [&] { ++closed; };
+    auto* screen = new ProductFormScreen(std::move(deps), &host);
+    screen->resize(host.size());
+    screen->show();
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+
+    auto* total = screen->findChild<AppTextField*>("stockQuantityField");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->label(), "Total Branch Stock");
+    EXPECT_EQ(total->editor()->focusPolicy(), Qt::NoFocus);
+    auto* hint = screen->findChild<QLabel*>("branchStockHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().contains("Annex (A) row")) << hint->text().toStdString();
+    auto* go = screen->findChild<AppButton*>("setBranchStockButton");
+    ASSERT_NE(go, nullptr);
+    go->click();
+    auto* annex = screen->findChild<AppTextField*>("branchStockField_0");
+    ASSERT_NE(annex, nullptr);
+    EXPECT_TRUE(test::waitFor([&] { return annex->editor()->hasFocus(); }));
+    annex->setText("7");
+    EXPECT_EQ(total->text(), "7.0");
+
+    screen->findChild<AppTextField*>("productNameField")->setText("Cola");
+    screen->findChild<AppTextField*>("costPriceField")->setText("12");
+    screen->findChild<AppTextField*>("sellingPriceField")->setText("20");
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    screen->findChild<QPushButton*>("productFormSaveBottom")->click();
+    ASSERT_TRUE(test::waitFor([&] { return closed > 0; }));
+    EXPECT_EQ(fx.count("products", "name = 'Cola' AND stock_qty = 7"), 1);
+    delete screen;
 }

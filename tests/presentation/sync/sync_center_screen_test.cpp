@@ -13,6 +13,9 @@
 #include "support/temp_app_data.h"
 #include "utils/clock.h"
 #include "viewmodels/backend_sync_viewmodel.h"
+#include "widgets/app_messenger.h"
+#include "widgets/elided_label.h"
+#include "widgets/icons.h"
 
 using namespace qpos;
 
@@ -114,14 +117,33 @@ TEST(SyncCenterScreen, ClearingFailedLogsAsksFirstAndDeletesOnlyThose) {
     EXPECT_EQ(rig.screen().logRows().size(), 2);
 }
 
-TEST(SyncCenterScreen, AQueueRowWithoutAttemptsReadsTryZero) {
+TEST(SyncCenterScreen, AQueueRowReadsAsPeopleReadIt) {
     CenterRig rig;
-    rig.offline.enqueueLocalRecord(QStringLiteral("sale"), QStringLiteral("INV-1"), QStringLiteral("s1"),
-                                   QStringLiteral("transactions"));
+    rig.offline.enqueueLocalRecord(QStringLiteral("inventory_movement"), QStringLiteral("MOV-1"), QStringLiteral("s1"),
+                                   QStringLiteral("inventory_movements"));
     rig.screen();
     auto* trailing = rig.find<QLabel>("syncQueueTile0Trailing");
     ASSERT_NE(trailing, nullptr);
-    EXPECT_EQ(trailing->text(), "Try 0");
+    EXPECT_EQ(trailing->text(), "Not sent yet");
+    auto* title = rig.find<ElidedLabel>("syncQueueTile0Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().startsWith("Stock Movement")) << title->text().toStdString();
+    // The icon is drawn in the icon font, not as a letter of the text font.
+    auto* icon = rig.find<QLabel>("syncQueueTile0Icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->font().family(), iconFont(22).family());
+}
+
+TEST(SyncCenterScreen, SyncNowOnAStandaloneTerminalSaysSo) {
+    CenterRig rig;
+    AppMessenger::reset();
+    AppMessenger::attachHost(&rig.screen());
+    rig.sync.checkConnection();  // no sync switched on: standalone
+    rig.click("syncNowButton");
+    ASSERT_TRUE(test::waitFor([] { return AppMessenger::currentBar() != nullptr; }));
+    EXPECT_TRUE(AppMessenger::barText(AppMessenger::currentBar()).contains("standalone"));
+    AppMessenger::attachHost(nullptr);
+    AppMessenger::reset();
 }
 
 TEST(SyncCenterScreen, WhileSyncingSyncNowIsDisabled) {

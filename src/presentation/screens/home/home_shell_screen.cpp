@@ -19,6 +19,7 @@
 #include "presentation/shell/app_drawer.h"
 #include "presentation/shell/app_shell.h"
 #include "presentation/shell/navigator.h"
+#include "presentation/shell/sign_out_guard.h"
 #include "services/printer_status.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
@@ -74,6 +75,10 @@ bool isTextInput(const QWidget* w) {
 HomeShellScreen::HomeShellScreen(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), deps_(std::move(dependencies)) {
     setObjectName(QStringLiteral("homeShellScreen"));
+    if (deps_.shifts && !deps_.environment.shiftOpen) {
+        QPointer<CashierShiftViewModel> shifts(deps_.shifts);
+        deps_.environment.shiftOpen = [shifts] { return shifts && shifts->hasActiveShift(); };
+    }
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -397,8 +402,11 @@ void HomeShellScreen::showDrawerClosingDialog() {
 
 void HomeShellScreen::logoutToLogin() {
     QPointer<HomeShellScreen> self(this);
-    if (deps_.environment.auth) deps_.environment.auth->logout();
-    if (self) self->leaveForLogin();
+    confirmSignOut(this, deps_.environment, [self] {
+        if (!self) return;
+        if (self->deps_.environment.auth) self->deps_.environment.auth->logout();
+        if (self) self->leaveForLogin();
+    });
 }
 
 void HomeShellScreen::leaveForLogin() {

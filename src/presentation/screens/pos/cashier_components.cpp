@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -73,10 +76,39 @@ ShiftStatusBadge::ShiftStatusBadge(bool isOpen, QWidget* parent) : StatusItem("l
 }
 
 void ShiftStatusBadge::setOpen(bool isOpen) {
+    open_ = isOpen;
     if (isOpen)
         set("lock-open", QStringLiteral("Shift Open"), CashierColors::good());
     else
         set("lock", QStringLiteral("Shift Closed"), CashierColors::attention());
+    setCursor(isOpen ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    setFocusPolicy(isOpen ? Qt::NoFocus : Qt::TabFocus);
+    setToolTip(isOpen ? QString() : QStringLiteral("Open Cashier Shift"));
+    setAccessibleDescription(isOpen ? QString() : QStringLiteral("Opens the cashier shift"));
+}
+
+void ShiftStatusBadge::mousePressEvent(QMouseEvent* event) {
+    // Taken while closed, so that the release that follows comes here.
+    if (!open_ && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    StatusItem::mousePressEvent(event);
+}
+
+void ShiftStatusBadge::mouseReleaseEvent(QMouseEvent* event) {
+    StatusItem::mouseReleaseEvent(event);
+    if (!open_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit openRequested();
+}
+
+void ShiftStatusBadge::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (!open_ && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        emit openRequested();
+        return;
+    }
+    StatusItem::keyPressEvent(event);
 }
 
 // ---- CashierStatusBar
@@ -92,7 +124,9 @@ CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrint
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    items_ << new ShiftStatusBadge(isShiftOpen, row);
+    auto* shift = new ShiftStatusBadge(isShiftOpen, row);
+    connect(shift, &ShiftStatusBadge::openRequested, this, &CashierStatusBar::openShiftRequested);
+    items_ << shift;
     items_ << new StatusItem("cellphone-link", QStringLiteral("Device Ready"), CashierColors::good(), row);
     items_ << new StatusItem("cloud-check", {}, {}, row);
     items_ << new StatusItem("printer", {}, {}, row);
@@ -100,6 +134,11 @@ CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrint
     items_.at(2)->setObjectName(QStringLiteral("statusSync"));
     items_.at(3)->setObjectName(QStringLiteral("statusPrinter"));
     for (StatusItem* item : items_) h->addWidget(item);
+    // Without a shift nothing can be sold: said beside the pills.
+    shiftHint_ = new QLabel(QStringLiteral("Open a shift before the first sale: click Shift Closed."), row);
+    shiftHint_->setObjectName(QStringLiteral("statusShiftHint"));
+    shiftHint_->setProperty("tone", QStringLiteral("muted"));
+    h->addWidget(shiftHint_);
     h->addStretch(1);
     setWidget(row);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -109,6 +148,7 @@ CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrint
 
 void CashierStatusBar::setState(bool isShiftOpen, bool isSynced, bool isPrinterReady) {
     static_cast<ShiftStatusBadge*>(items_.at(0))->setOpen(isShiftOpen);
+    shiftHint_->setVisible(!isShiftOpen);
     if (isSynced)
         items_.at(2)->set("cloud-check", QStringLiteral("Synced"), CashierColors::good());
     else

@@ -13,6 +13,7 @@
 #include "widgets/app_card.h"
 
 class QHBoxLayout;
+class QLabel;
 
 namespace qpos {
 
@@ -49,12 +50,25 @@ private:
     QColor color_;
 };
 
-// "Shift Open" (good) or "Shift Closed" (attention).
+// "Shift Open" (good) or "Shift Closed" (attention). While closed it is a
+// button: a click, Space or Enter on it asks for the shift to be opened.
 class ShiftStatusBadge : public StatusItem {
     Q_OBJECT
 public:
     explicit ShiftStatusBadge(bool isOpen, QWidget* parent = nullptr);
     void setOpen(bool isOpen);
+    bool isOpen() const { return open_; }
+
+signals:
+    void openRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool open_ = false;
 };
 
 // The cashier's status strip: shift, device, sync and printer, 8 apart,
@@ -68,8 +82,13 @@ public:
     QList<StatusItem*> items() const { return items_; }
     QSize sizeHint() const override;
 
+signals:
+    // The closed shift's chip was clicked.
+    void openShiftRequested();
+
 private:
     QList<StatusItem*> items_;
+    QLabel* shiftHint_ = nullptr;
 };
 
 // The frame of the cart: its child on the surface colour in a rounded

@@ -10,7 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "models/customer.h"
 #include "models/store_settings.h"
+#include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/pos_dialog_parts.h"
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
@@ -127,6 +129,17 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
     dueHelp_ = pos_ui::text({}, TextStyle::bodySmall, 500, true, dueBox_);
     dueHelp_->setObjectName(QStringLiteral("checkoutDueDateHelp"));
     dueV->addWidget(dueHelp_);
+    // A credit sale needs its customer: picked here, without leaving the checkout.
+    customerPicker_ = new CustomerSelector(true, dueBox_);
+    customerPicker_->setObjectName(QStringLiteral("checkoutCustomerPicker"));
+    customerPicker_->createButton()->hide();
+    customerPicker_->hide();
+    connect(customerPicker_, &CustomerSelector::customerChosen, this, [this](const std::optional<Customer>& c) {
+        if (refreshing_ || state_.completing || !c) return;
+        state_.customerChosen(c->defaultDueDays, today());
+        pos_.selectCustomer(c);
+    });
+    dueV->addWidget(customerPicker_);
     v->addWidget(dueBox_);
 
     AppTextFieldOptions amount;
@@ -260,6 +273,12 @@ void PosCheckoutDialog::pickDueDate() {
     });
 }
 
+void PosCheckoutDialog::setCustomerSource(std::function<QList<Customer>()> customers) {
+    customers_ = std::move(customers);
+    customersShown_ = false;
+    refresh();
+}
+
 bool PosCheckoutDialog::enterPressed() {
     if (!state_.canComplete()) return false;
     emit completeRequested(true);
@@ -308,6 +327,13 @@ void PosCheckoutDialog::refresh() {
         duePick_->setEnabled(editing);
         dueHelp_->setText(state_.hasCustomer ? QStringLiteral("Required for Utang / Credit sale")
                                              : QStringLiteral("Select a customer before using Utang."));
+        const bool pick = !state_.hasCustomer && customers_;
+        if (pick && !customersShown_) {
+            customerPicker_->setCustomers(customers_(), std::nullopt);
+            customersShown_ = true;
+        }
+        customerPicker_->setVisible(pick);
+        customerPicker_->setEnabled(editing);
         dueDate_->setValidator([](const QString& text) {
             return text.trimmed().isEmpty() ? QStringLiteral("Due date is required") : QString();
         });

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "viewmodels/checkout_dialog_rules.h"
 
@@ -15,6 +16,8 @@ namespace qpos {
 
 class AppTextField;
 class Clock;
+class CustomerSelector;
+struct Customer;
 class PosViewModel;
 class SettingsViewModel;
 class SwitchButton;
@@ -47,6 +50,9 @@ public:
     void focusAmount();
     // Enter: asks for completion while it can complete; false otherwise.
     bool enterPressed();
+    // Where the credit method's customer picker reads its customers from;
+    // none: a credit sale without a customer only says to select one.
+    void setCustomerSource(std::function<QList<Customer>()> customers);
 
     QPushButton* completeButton() const { return complete_; }
     QPushButton* chip(const QString& label) const { return chips_.value(label); }
@@ -55,6 +61,7 @@ public:
     AppTextField* dueDateField() const { return dueDate_; }
     QLabel* changeLabel() const { return change_; }
     QLabel* dueDateHelp() const { return dueHelp_; }
+    CustomerSelector* customerPicker() const { return customerPicker_; }
 
 signals:
     void completeRequested(bool viaEnter);
@@ -79,6 +86,9 @@ private:
     AppTextField* dueDate_ = nullptr;
     QPushButton* duePick_ = nullptr;
     QLabel* dueHelp_ = nullptr;
+    CustomerSelector* customerPicker_ = nullptr;
+    std::function<QList<Customer>()> customers_;
+    bool customersShown_ = false;
     AppTextField* amount_ = nullptr;
     QLabel* summaryMethod_ = nullptr;
     QLabel* summaryAmountName_ = nullptr;

@@ -30,6 +30,7 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/app_messenger.h"
 #include "widgets/chip_row.h"
 #include "widgets/icons.h"
@@ -84,6 +85,9 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
 
     const auto* settings = settingsOf(deps_.settings);
     statusBar_ = new CashierStatusBar(false, false, pos_rules::isPrinterReady(settings), this);
+    connect(statusBar_, &CashierStatusBar::openShiftRequested, this, [this] {
+        if (deps_.flows) deps_.flows->openShift(this);
+    });
 
     PosOrderContext orderContext;
     orderContext.pos = deps_.pos;
@@ -221,18 +225,15 @@ PosScreen::~PosScreen() {
 // ---- building
 
 void PosScreen::buildTitleBar() {
-    titleBar_ = new QFrame(this);
+    // The page's app bar: its Back button leads where Escape does (the
+    // navigator follows it), so the way back is visible, not only a key.
+    auto* bar = new AppBar(QStringLiteral("POS"), true, this);
+    titleBar_ = bar;
     titleBar_->setObjectName(QStringLiteral("posTitleBar"));
-    titleBar_->setProperty("appBar", true);
-    auto* h = new QHBoxLayout(titleBar_);
-    h->setContentsMargins(16, 6, 8, 6);
-    auto* title = new QLabel(QStringLiteral("POS"), titleBar_);
-    title->setProperty("role", QStringLiteral("title"));
-    h->addWidget(title, 1);
     actionMenu_ = new AppButton(AppButton::Role::icon, QStringLiteral("posActionMenu"), QStringLiteral("POS actions"),
                                 "dots-vertical", titleBar_);
     connect(actionMenu_, &QAbstractButton::clicked, this, &PosScreen::showActionMenu);
-    h->addWidget(actionMenu_);
+    bar->actions()->addWidget(actionMenu_);
     layout()->addWidget(titleBar_);
 }
 

@@ -16,11 +16,13 @@ public:
     // The product has variants or options the cashier must choose before it
     // joins the cart.
     virtual void chooseVariant(QWidget* screen, const Product& product) = 0;
-    // The cashier asked to pay. viaKeyboard is the Enter/function-key path,
-    // which refuses without an open shift instead of offering to open one.
+    // The cashier asked to pay (by a key when viaKeyboard). Without an open
+    // shift the sale offers the shift and keeps the checkout.
     virtual void checkout(QWidget* screen, bool viaKeyboard) = 0;
     // The cart leaves as an open bill.
     virtual void payLater(QWidget* screen) = 0;
+    // The cashier asked to open a shift (the closed shift's status chip).
+    virtual void openShift(QWidget* screen) { (void)screen; }
 };
 
 }  // namespace qpos

@@ -32,8 +32,6 @@ namespace qpos {
 
 namespace {
 
-constexpr int kOpenShiftDelayMsecs = 250;
-
 const QString kPrinted = QStringLiteral("Receipt printed.");
 const QString kPrintFailed = QStringLiteral("Unable to print receipt. Please check your printer and try again.");
 
@@ -119,6 +117,7 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
     // inside it (button or Enter) decides what a missing shift leads to.
     if (deps_.pos->cart().isEmpty() || (checkoutPanel_ && !checkoutPanel_->isClosed())) return;
     auto* dialog = new PosCheckoutDialog(*deps_.pos, deps_.settings, openBillsVisible(), deps_.clock);
+    if (deps_.customers) dialog->setCustomerSource(deps_.customers);
     auto guard = std::make_shared<QPointer<ModalPanel>>();
     auto* scope = new KeyboardActionScope(
         dialog, deps_.settings, [dialog] { dialog->enterPressed(); },
@@ -194,11 +193,12 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
         if (dialog) dialog->setCompleting(false);
         if (!shown) return;
         qCDebug(lcSales).noquote() << QStringLiteral("Quick sale payment failed: ") + errorText(e);
-        if (!viaEnter && isMissingShiftError(text)) {
-            if (checkoutPanel_) checkoutPanel_->reject();
-            QPointer<SaleCompletionFlow> self(this);
-            QTimer::singleShot(kOpenShiftDelayMsecs, this, [self, shown] {
-                if (self && shown) self->showOpenShiftDialog(shown);
+        if (isMissingShiftError(text)) {
+            // Enter and the button alike: the checkout stays as it was typed
+            // under the shift dialog and takes the focus back once it closes.
+            (void)viaEnter;
+            showOpenShiftDialog(shown, [dialog](bool) {
+                if (dialog) dialog->focusAmount();
             });
             return;
         }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "models/customer.h"
 #include "models/user.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "presentation/screens/pos/pos_screen_flows.h"
@@ -58,6 +59,8 @@ public:
         // administrator's PIN; answers the registration or throws the
         // refusal. Offered when numbering refuses this device; none: not offered.
         std::function<QVariantMap(const QString& pin)> registerDevice;
+        // The customers a credit sale may be charged to, for the checkout's picker.
+        std::function<QList<Customer>()> customers;
     };
 
     explicit SaleCompletionFlow(Dependencies deps, QObject* parent = nullptr);
@@ -66,6 +69,8 @@ public:
     void chooseVariant(QWidget* screen, const Product& product) override;
     void checkout(QWidget* screen, bool viaKeyboard) override;
     void payLater(QWidget* screen) override;
+
+    void openShift(QWidget* screen) override { showOpenShiftDialog(screen); }
 
     // The open-shift dialog; `done` gets whether a shift was opened.
     void showOpenShiftDialog(QWidget* screen, std::function<void(bool)> done = {});

@@ -26,6 +26,7 @@
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
@@ -206,6 +207,7 @@ void ProductFormScreen::loadOnce() {
         state_.coffeeRecipe = deps_.form->loadCoffeeRecipe();
         state_.laundryRecipe = deps_.form->loadLaundryRecipe();
         state_.branches = deps_.form->loadBranches(state_.stock);
+        if (!state_.branches.isEmpty()) currentBranchId_ = deps_.form->products().currentBranchId();
     } catch (const std::exception& e) {
         qCWarning(lcUi) << "Product form load failed:" << e.what();
     }
@@ -363,14 +365,32 @@ QWidget* ProductFormScreen::buildPricing() {
                         KeyboardType::decimal, QStringLiteral("stockQuantityField"));
     stock->setValidator(positive(QStringLiteral("Stock quantity")));
     stock->setReadOnly(!s.trackStockQuantity || branches);
+    totalStock_ = branches ? stock : nullptr;
     if (branches) {
         const BranchPayload p = branchPayload(s.branches);
         stock->setText(text(p.total));
+        // The total only sums the branch rows: it takes no focus, so nothing
+        // typed can land in it and be lost.
+        stock->editor()->setFocusPolicy(Qt::NoFocus);
     }
     auto* low = field(QStringLiteral("Low Stock Alert"), &s.lowStock, KeyboardType::decimal);
     low->setValidator(positive(QStringLiteral("Low stock level")));
     low->setReadOnly(!s.trackStockQuantity);
     items << row({stock, low}, wide());
+    if (branches && s.trackStockQuantity) {
+        auto* hint = note(branchStockHint(s.branches, currentStockRow(s.branches, currentBranchId_)));
+        hint->setObjectName(QStringLiteral("branchStockHint"));
+        hint->setProperty("tone", QStringLiteral("muted"));
+        auto* go = new AppButton(AppButton::Role::text, QStringLiteral("setBranchStockButton"),
+                                 QStringLiteral("Set Branch Stock"));
+        connect(go, &QPushButton::clicked, this, &ProductFormScreen::focusBranchStock);
+        auto* line = new QWidget;
+        auto* hl = new QHBoxLayout(line);
+        hl->setContentsMargins(0, 0, 0, 0);
+        hl->addWidget(hint, 1);
+        hl->addWidget(go, 0, Qt::AlignVCenter);
+        items << line;
+    }
     return column(items);
 }
 
@@ -403,8 +423,11 @@ QWidget* ProductFormScreen::buildBranches() {
         qty->setText(b.quantity);
         qty->setFixedWidth(150);
         qty->setReadOnly(!b.selected || !state_.trackStockQuantity);
-        connect(qty, &AppTextField::textChanged, this,
-                [this, i](const QString& t) { state_.branches[i].quantity = t; });
+        connect(qty, &AppTextField::textChanged, this, [this, i](const QString& t) {
+            state_.branches[i].quantity = t;
+            // The total above follows the rows as they are typed.
+            if (totalStock_) totalStock_->setText(text(branchPayload(state_.branches).total));
+        });
         auto* line = new QWidget;
         auto* hl = new QHBoxLayout(line);
         hl->setContentsMargins(0, 0, 0, 0);
@@ -413,6 +436,24 @@ QWidget* ProductFormScreen::buildBranches() {
         items << line;
     }
     return column(items);
+}
+
+void ProductFormScreen::focusBranchStock() {
+    const int row = currentStockRow(state_.branches, currentBranchId_);
+    if (row < 0 || !content_) return;
+    if (!state_.branches[row].selected) {
+        auto* box = content_->findChild<QCheckBox*>(QStringLiteral("branchCheck_%1").arg(row));
+        if (box) {
+            scroll_->ensureWidgetVisible(box);
+            box->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    auto* qty = content_->findChild<AppTextField*>(QStringLiteral("branchStockField_%1").arg(row));
+    if (!qty) return;
+    scroll_->ensureWidgetVisible(qty);
+    qty->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(qty->editor())) edit->selectAll();
 }
 
 QWidget* ProductFormScreen::buildOptions() {

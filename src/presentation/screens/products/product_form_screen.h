@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace qpos {
 
 class AppBar;
+class AppTextField;
 class AuthViewModel;
 class ProductFormViewModel;
 class SettingsViewModel;
@@ -65,6 +66,7 @@ private:
     QWidget* buildElectronics();
     QWidget* buildImage();
     void showComponentPicker(int row);
+    void focusBranchStock();
 
     Dependencies deps_;
     product_form::FormInput state_;
@@ -72,6 +74,8 @@ private:
     bool saved_ = false;
     QList<product_form::RecipeSource> ingredients_, supplies_;
     bool loaded_ = false;
+    QString currentBranchId_;
+    QPointer<AppTextField> totalStock_;
     bool rebuildQueued_ = false;
     bool lastWide_ = false;
     AppBar* bar_;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/print_service.h"
+#include "presentation/screens/pos/pos_dialog_parts.h"
 #include "services/correction_service.h"
 #include "services/documents/correction_document_renderer.h"
 #include "services/financial_report_service.h"
@@ -68,7 +69,9 @@ QColor toneColor(rules::BadgeTone tone) {
 
 int badgeWidth(const QString& text) { return QFontMetrics(font(11, QFont::Bold)).horizontalAdvance(text) + 16; }
 
-QWidget* valueTile(const QString& label, QLabel** value, const QString& name, QWidget* parent) {
+// A tile of one figure; `scope` says what the figure counts, so that it is
+// not read as the dashboard's figure of the same name.
+QWidget* valueTile(const QString& label, QLabel** value, const QString& name, const QString& scope, QWidget* parent) {
     auto* inner = new QWidget;
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +80,10 @@ QWidget* valueTile(const QString& label, QLabel** value, const QString& name, QW
     *value = themedLabel(QString(), TextStyle::titleLarge, 800, false, inner);
     (*value)->setObjectName(name);
     v->addWidget(*value);
+    auto* caption = themedLabel(scope, TextStyle::bodySmall, 500, true, inner);
+    caption->setObjectName(name + QStringLiteral("Scope"));
+    caption->setWordWrap(true);
+    v->addWidget(caption);
     return new AppCard(inner, parent);
 }
 
@@ -252,6 +259,9 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     xReading->setProperty("variant", QStringLiteral("outlined"));
     connect(xReading, &QPushButton::clicked, this, [this] { open(routes::xReading, {}); });
     buttons->addWidget(xReading);
+    // Where the readings are not part of this store's set-up (or not this
+    // user's), the way to them is not offered.
+    xReading->setVisible(!deps_.routeOpens || deps_.routeOpens(routes::xReading));
     columnLayout_->addLayout(buttons);
 
     // 4. Category Sales.
@@ -283,10 +293,12 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
     // 5. Totals.
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
-    tiles->addWidget(valueTile(QStringLiteral("Gross Sales"), &grossValue_, QStringLiteral("salesGrossValue"), column_),
+    tiles->addWidget(valueTile(QStringLiteral("Gross Sales"), &grossValue_, QStringLiteral("salesGrossValue"),
+                               QStringLiteral("Completed sales; partly refunded ones at what remains"), column_),
                      1);
-    tiles->addWidget(
-        valueTile(QStringLiteral("Transactions"), &countValue_, QStringLiteral("salesCountValue"), column_), 1);
+    tiles->addWidget(valueTile(QStringLiteral("Transactions"), &countValue_, QStringLiteral("salesCountValue"),
+                               QStringLiteral("Every listed sale, voided and refunded ones too"), column_),
+                     1);
     columnLayout_->addLayout(tiles);
 
     // 6. Sales & Profit Report.
@@ -506,20 +518,31 @@ QMenu* SalesHistoryScreen::actionsMenuFor(const QString& saleId) {
     for (const PosTransaction& t : deps_.sales->transactions())
         if (t.id == saleId) sale = &t;
     const auto may = [this](const char* key) { return deps_.can && deps_.can(QString::fromLatin1(key)); };
-    const rules::CorrectionChoices choices =
-        sale ? rules::correctionsFor(*sale, may(CorrectionService::kVoidRight), may(CorrectionService::kRefundRight))
-             : rules::CorrectionChoices{};
-    const QList<std::tuple<QString, QString, bool>> entries = {
-        {QStringLiteral("view"), QStringLiteral("View"), true},
-        {QStringLiteral("reprint"), QStringLiteral("Reprint"), true},
-        {QStringLiteral("void"), QStringLiteral("Void"), choices.voidable},
-        {QStringLiteral("refund"), QStringLiteral("Refund"), choices.refundable}};
+    rules::CorrectionGates gates{.mayVoid = may(CorrectionService::kVoidRight),
+                                 .mayRefund = may(CorrectionService::kRefundRight)};
+    if (deps_.corrections && sale) {
+        try {
+            gates.voidControlOn = deps_.corrections->voidControlOn();
+            gates.refundControlOn = deps_.corrections->refundControlOn();
+        } catch (const std::exception&) {
+            // Unread configuration: the correction itself still checks it.
+        }
+    }
+    const rules::CorrectionChoices choices = sale ? rules::correctionsFor(*sale, gates) : rules::CorrectionChoices{};
+    const QList<std::tuple<QString, QString, bool, QString>> entries = {
+        {QStringLiteral("view"), QStringLiteral("View"), true, QString()},
+        {QStringLiteral("reprint"), QStringLiteral("Reprint"), true, QString()},
+        {QStringLiteral("void"), QStringLiteral("Void"), choices.voidable, choices.voidWhy},
+        {QStringLiteral("refund"), QStringLiteral("Refund"), choices.refundable, choices.refundWhy}};
+    menu->setToolTipsVisible(true);
     QPointer<SalesHistoryScreen> self(this);
-    for (const auto& [value, label, enabled] : entries) {
-        QAction* action = menu->addAction(label);
+    for (const auto& [value, label, enabled, why] : entries) {
+        // A refused correction says why on its disabled entry.
+        QAction* action = menu->addAction(why.isEmpty() ? label : label + QStringLiteral(" - ") + why);
         action->setObjectName(QStringLiteral("salesAction-") + value);
         action->setData(value);
         action->setEnabled(enabled);
+        if (!why.isEmpty()) action->setToolTip(why);
         connect(action, &QAction::triggered, this, [self, saleId, value = value] {
             if (self) self->runAction(saleId, value);
         });
@@ -687,7 +710,7 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                 if (!self) return true;
                 // The document's output is recorded only once a copy was
                 // printed: a cancelled print dialog leaves no print record.
-                if (PrintService* print = self->deps_.print) {
+                if (self->deps_.print) {
                     const InvoicePaperSize paper = InvoiceTemplateManager::paperSizeFromPrinterSetting(
                         self->deps_.paperSize ? self->deps_.paperSize() : QStringLiteral("80mm"));
                     if (self->deps_.terminalCode) {
@@ -695,15 +718,40 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
                             self->deps_.terminalCode(record.value(QStringLiteral("terminal_id")).toString());
                         if (!code.isEmpty()) record.insert(QStringLiteral("terminal_code"), code);
                     }
-                    const bool printed =
-                        print->printDocument(reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
-                            const CorrectionDocumentRenderer renderer(paper);
-                            return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
-                        });
-                    if (printed)
-                        corrections.recordPrint(recordId, reference, sale.transaction,
-                                                isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id,
-                                                user.name);
+                    CorrectionService* service = &corrections;
+                    auto printNow = [self, service, isVoid, record, sale, paper, recordId, reference, user] {
+                        if (!self || !self->deps_.print) return;
+                        const bool printed = self->deps_.print->printDocument(
+                            reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
+                                const CorrectionDocumentRenderer renderer(paper);
+                                return isVoid ? renderer.voidDocument(record, sale)
+                                              : renderer.refundDocument(record, sale);
+                            });
+                        if (printed)
+                            service->recordPrint(recordId, reference, sale.transaction,
+                                                 isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id,
+                                                 user.name);
+                    };
+                    if (!self->deps_.printerSet || self->deps_.printerSet()) {
+                        printNow();
+                    } else {
+                        // No printer on this terminal: the system print dialog
+                        // (a PDF, often) opens only when asked for.
+                        pos_ui::ask(self, nullptr,
+                                    {.objectName = QStringLiteral("correctionPrintPrompt"),
+                                     .title = isVoid ? QStringLiteral("Print Void Document?")
+                                                     : QStringLiteral("Print Refund Document?"),
+                                     .text = QStringLiteral("No printer is set on this terminal. Print the document "
+                                                            "through the system print dialog, or skip it for now "
+                                                            "and reprint it later."),
+                                     .cancelText = QStringLiteral("Skip"),
+                                     .confirmText = QStringLiteral("Print"),
+                                     .confirmIcon = "printer",
+                                     .keyLabels = false},
+                                    [printNow](bool confirmed) {
+                                        if (confirmed) printNow();
+                                    });
+                    }
                 }
                 if (self)
                     AppMessenger::showMessage(

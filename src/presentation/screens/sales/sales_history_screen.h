@@ -81,9 +81,14 @@ public:
         PrintService* print = nullptr;  // the print dialog for correction documents
         // The printer's paper setting ("58mm", "80mm", "A4"); none: 80 mm.
         std::function<QString()> paperSize{};
+        // Whether this terminal has a printer set; without one the correction
+        // document is printed only once the user says so. None: a printer is set.
+        std::function<bool()> printerSet{};
         // The code of a terminal given its id or device id; none or "": the id is printed.
         std::function<QString(const QString& terminalId)> terminalCode{};
         std::function<void(const QString& route, const QVariant& argument)> openRoute{};
+        // Whether a route would open for this user now; none: every route does.
+        std::function<bool(const QString& route)> routeOpens{};
         // "Print Today Sales"; none: the button is not shown.
         std::function<void(QWidget* page)> printTodaySales{};
         // The "Sales & Profit Report" section (shown to users holding both

@@ -21,6 +21,7 @@
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "utils/worker.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_kitchen_rules.h"
 #include "viewmodels/settings_promotion_rules.h"
 #include "viewmodels/settings_sessions_rules.h"
@@ -134,6 +135,23 @@ void SettingsScreen::fillKitchenDisplay(QVBoxLayout* column) {
     column->addWidget(settingsSwitchRow(enable, QStringLiteral("Enable Kitchen Display"),
                                         QStringLiteral("Turn this on only for stores that use a kitchen screen."),
                                         parent));
+    if (form_.enableKitchenDisplay) {
+        // The display is the kitchen user's screen, not an owner's menu
+        // entry: say where it opens and lead to the users who open it.
+        auto* where = new QHBoxLayout;
+        where->addWidget(line(QStringLiteral("The Kitchen Display opens when a user with the Kitchen role signs in "
+                                             "on the kitchen terminal."),
+                              QStringLiteral("settingsKitchenDisplayWhere"), parent, TextStyle::bodySmall, 500,
+                              TextTone::muted),
+                         1);
+        auto* users = new AppButton(AppButton::Role::text, QStringLiteral("settingsKitchenUsersButton"),
+                                    QStringLiteral("Kitchen Users"), "account-key", parent);
+        connect(users, &QPushButton::clicked, this, [this] {
+            if (deps_.openRoute) deps_.openRoute(QString(routes::userManagement));
+        });
+        where->addWidget(users, 0, Qt::AlignVCenter);
+        column->addLayout(where);
+    }
     if (!layout.options) return;
 
     auto* mode = choiceCombo(QStringLiteral("settingsKdsConnectionMode"),

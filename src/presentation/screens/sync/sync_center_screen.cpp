@@ -20,6 +20,7 @@
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/sync_center_rules.h"
 #include "widgets/app_button.h"
+#include "widgets/app_messenger.h"
 #include "widgets/chip_row.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
@@ -54,10 +55,10 @@ QWidget* tileList(const QList<rules::Tile>& tiles, const QString& prefix, QWidge
         auto* h = new QHBoxLayout(tile);
         h->setContentsMargins(0, 6, 0, 6);
         h->setSpacing(12);
-        auto* glyph = new QLabel(iconText(t.icon), tile);
-        glyph->setFont(iconFont(22));
-        glyph->setStyleSheet(
-            QStringLiteral("color: %1; background: transparent;").arg(cssColor(currentTokens().primary)));
+        // The icon label keeps the icon font under the application sheet.
+        auto* glyph = new IconLabel(t.icon, 22, tile);
+        glyph->setObjectName(prefix + QStringLiteral("%1Icon").arg(i));
+        glyph->setColor(currentTokens().primary);
         h->addWidget(glyph, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -232,7 +233,17 @@ QWidget* SyncCenterScreen::controls(QWidget* parent) {
     syncNow->setEnabled(state.enabled && deps_.sync);
     connect(syncNow, &QPushButton::clicked, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (deps_.sync) deps_.sync->syncNow(true);
+            if (!deps_.sync) return;
+            QPointer<SyncCenterScreen> self(this);
+            deps_.sync->syncNow(true).then(this, [self] {
+                if (!self || !self->deps_.sync) return;
+                // A standalone terminal has nothing to send: said, not silent.
+                const QString status = self->deps_.sync->statusText();
+                const QString notice =
+                    rules::syncNowNotice(status == QLatin1String(BackendSyncViewModel::kStandalone),
+                                         status == QLatin1String(BackendSyncViewModel::kNoEndpoint));
+                if (!notice.isEmpty()) AppMessenger::showMessage(notice);
+            });
         });
     });
     box->addWidget(syncNow);
