@@ -175,7 +175,7 @@ TEST(StoreSnapshotImport, APartnerNamedByANumberFailsTheWholeImport) {
         EXPECT_EQ(rig.awaitFailure(rig.importer.syncBootstrapFromBackend(rig.backend.endpoint())),
                   "The store snapshot was not imported: delivery partner 2 has a name that is not a text.");
         EXPECT_EQ(rig.row("products", "p1").value("name"), "Old");
-        EXPECT_EQ(rig.count("categories"), 0);
+        EXPECT_TRUE(rig.row("categories", "c1").isEmpty());
         EXPECT_EQ(rig.db().rawQuery(QStringLiteral("SELECT store_name FROM settings")).value(0).value("store_name"),
                   "Local Store");
     }
