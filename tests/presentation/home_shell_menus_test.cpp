@@ -803,7 +803,9 @@ TEST(HomeShellMenuRulesTest, RecordScreensListedAlikeInTheMoreSheetAndTheDrawer)
         for (const QStringList& modules : modulesSets)
             for (const QStringList& permissions : permissionSets) {
                 const ShellInputs in = In().role(QString::fromLatin1(role)).modules(modules).permissions(permissions);
-                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(role, modules.join(','), permissions.join(',')).toStdString());
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                 .arg(QString::fromLatin1(role), modules.join(','), permissions.join(','))
+                                 .toStdString());
                 const bool history = modules.contains("sales_history");
                 const bool drawerLog = modules.contains("reports") && permissions.contains("financial.view_cash_drawer");
                 EXPECT_EQ(moreLists(in, "Sales History"), history);

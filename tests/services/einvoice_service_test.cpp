@@ -331,7 +331,10 @@ TEST_F(EInvoice, AStoredNonFiniteAmountStopsTheExportByNameAndWritesNothing) {
     };
     const Case cases[] = {
         {"an infinite total",
-         [inf](EInvoice& t) { t.addSale("s1", "SI-9", inf); },
+         [inf](EInvoice& t) {
+             t.addSale("s1", "SI-9", 10);
+             t.db.execute(QStringLiteral("UPDATE transactions SET grand_total = ? WHERE id = 's1'"), {inf});
+         },
          "Cannot export sale SI-9: its stored \"grand_total\" is not a finite number."},
         {"a total stored as the text NaN",
          [](EInvoice& t) {
