@@ -131,13 +131,13 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
         {"cashier: core and customers only",
          In().role("cashier").modules({"settings", "customers", "inventory", "reports"}),
          "Core[Dashboard,Settings,Help] Customers[Customers]"},
-        {"staff in any case with a qualifying module gets operations, nothing more",
+        {"staff in any case with a qualifying module gets operations and, holding its right, the drawer log only",
          In().role("  Staff ")
              .modules({"settings", "coffee_shop", "inventory", "reports"})
              .allPermissions()
              .store(withCoffee)
              .advanced(),
-         "Core[Dashboard,Settings,Help] Customers[Customers!] Operations[Coffee Shop]"},
+         "Core[Dashboard,Settings,Help] Customers[Customers!] Operations[Coffee Shop] Reports[Cash Drawer Logs]"},
         {"owner, basic mode, mini mart: no coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).businessType("mini_mart"),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection +
