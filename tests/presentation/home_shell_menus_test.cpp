@@ -237,12 +237,13 @@ TEST(HomeShellMenuRulesTest, MoreSheetRoutesAndTheHelpEffect) {
     int helpShown = 0;
     ShellMenuEffects effects;
     effects.showGeneralHelp = [&] { ++helpShown; };
-    const auto sections = moreMenuSections(owner().modules({"inventory"}), effects);
+    const auto sections = moreMenuSections(owner().modules({"inventory", "reports", "sales_history"}), effects);
     QStringList routes;
     for (const auto& s : sections)
         for (const auto& a : s.actions) routes << a.label + QLatin1Char('=') + a.route;
     EXPECT_EQ(routes.join(QLatin1Char(' ')),
-              "Dashboard=/home Settings=/settings Help= Customers=/customers Products=/products Inventory=/inventory "
+              "Dashboard=/home Settings=/settings Help= Customers=/customers Sales History=/sales-history "
+              "Products=/products Inventory=/inventory "
               "Stock Transfers=/stock-transfers Purchase Orders=/purchase-orders Receiving=/receiving "
               "Suppliers=/supplier-ledger Reports Center=/reports-center Cash Drawer Logs=/cash-drawer-logs "
               "Compliance Center=/compliance-command-center "
