@@ -160,11 +160,11 @@ TEST(StoreSnapshotImport, AFailedPullWritesNothing) {
 // A delivery partner named by a number is no partner: nothing of that
 // snapshot is stored and the failure names the partner.
 TEST(StoreSnapshotImport, APartnerNamedByANumberFailsTheWholeImport) {
-    ImportRig rig;
-    rig.product("p1", "vatable", 4);
-    rig.db().execute(QStringLiteral("UPDATE settings SET store_name = 'Local Store'"));
     for (const char* name : {"42", "true", "{\"first\":\"Grab\"}", "[\"Grab\"]"}) {
         SCOPED_TRACE(name);
+        ImportRig rig;
+        rig.product("p1", "vatable", 4);
+        rig.db().execute(QStringLiteral("UPDATE settings SET store_name = 'Local Store'"));
         const QByteArray snapshot = QByteArray(R"({"data":{"tables":{
             "categories":[{"id":"c1","name":"Drinks"}],
             "products":[{"id":"p1","name":"New","unit":"pc","selling_price":3}],
@@ -180,6 +180,7 @@ TEST(StoreSnapshotImport, APartnerNamedByANumberFailsTheWholeImport) {
                   "Local Store");
     }
     // A null name is no name: that partner is dropped and the rest is stored.
+    ImportRig rig;
     ASSERT_TRUE(rig.import(R"({"store_settings":[{"store_name":"Remote Store"}],
         "delivery_partners":[{"name":null},{"name":"Lalamove","delivery_fee":50}]})"));
     const QString partners =
