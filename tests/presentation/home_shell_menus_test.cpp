@@ -154,7 +154,7 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
          owner().modules({"coffee_shop"}).store([](StoreSettings&) {}).advanced(),
          "Core[Dashboard,Settings!,Help] Customers[Customers!] "
          "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] "
-         "Reports[Reports Center!,Cash Drawer Logs!] Compliance[Compliance Center,Reprint History!]"},
+         "Reports[Reports Center!] Compliance[Compliance Center,Reprint History!]"},
         {"manager without financial.view_sales: reports locked, no compliance",
          In().role("manager").modules(backOffice).permissions({"inventory.view"}),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection + " Reports[Reports Center!]"},
