@@ -132,14 +132,14 @@ void refuseNonFiniteAmounts(AppDatabase& db, const QString& saleId, const QStrin
     for (const QVariantMap& row : db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id = ?"), {saleId}))
         if (const auto c = firstNonFinite(row, saleColumns)) refuse(QStringLiteral("its stored \"%1\"").arg(*c));
     const QStringList lineColumns = amountColumns(db, QStringLiteral("transaction_items"));
-    for (const QVariantMap& row :
-         db.rawQuery(QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id = ? ORDER BY rowid"), {saleId}))
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id = ? ORDER BY rowid"), {saleId}))
         if (const auto c = firstNonFinite(row, lineColumns))
             refuse(QStringLiteral("the stored \"%1\" of its line \"%2\"")
                        .arg(*c, row.value(QStringLiteral("product_name")).toString()));
     const QStringList taxColumns = amountColumns(db, QStringLiteral("tax_breakdowns"));
-    for (const QVariantMap& row :
-         db.rawQuery(QStringLiteral("SELECT * FROM tax_breakdowns WHERE transaction_id = ? ORDER BY rowid LIMIT 1"), {saleId}))
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT * FROM tax_breakdowns WHERE transaction_id = ? ORDER BY rowid LIMIT 1"), {saleId}))
         if (const auto c = firstNonFinite(row, taxColumns))
             refuse(QStringLiteral("the stored \"%1\" of its tax breakdown").arg(*c));
 }

@@ -808,7 +808,8 @@ TEST(HomeShellMenuRulesTest, RecordScreensListedAlikeInTheMoreSheetAndTheDrawer)
                                  .arg(QString::fromLatin1(role), modules.join(','), permissions.join(','))
                                  .toStdString());
                 const bool history = modules.contains("sales_history");
-                const bool drawerLog = modules.contains("reports") && permissions.contains("financial.view_cash_drawer");
+                const bool drawerLog =
+                    modules.contains("reports") && permissions.contains("financial.view_cash_drawer");
                 EXPECT_EQ(moreLists(in, "Sales History"), history);
                 EXPECT_EQ(drawerLists(in, "/sales-history"), history);
                 EXPECT_EQ(moreLists(in, "Cash Drawer Logs"), drawerLog);

@@ -19,13 +19,13 @@ struct Total {
     const char* offered;
 };
 const Total kTotals[] = {
-    {1.15 * 1.1, "1.27"},     // an item at 1.15 with a 10 % markup: 1.2649999999999999
-    {1.15 + 0.115, "1.27"},   // the same as price plus markup
-    {2.675, "2.68"},          // 2.67499999999999982
-    {1.005, "1.01"},          // 1.00499999999999989
-    {0.285, "0.29"},          // 0.284999999999999976
-    {10.075, "10.08"},        // 10.0749999999999993
-    {234.565, "234.57"},      // 234.564999999999998
+    {1.15 * 1.1, "1.27"},    // an item at 1.15 with a 10 % markup: 1.2649999999999999
+    {1.15 + 0.115, "1.27"},  // the same as price plus markup
+    {2.675, "2.68"},         // 2.67499999999999982
+    {1.005, "1.01"},         // 1.00499999999999989
+    {0.285, "0.29"},         // 0.284999999999999976
+    {10.075, "10.08"},       // 10.0749999999999993
+    {234.565, "234.57"},     // 234.564999999999998
     {250, "250.00"},
 };
 
@@ -64,7 +64,7 @@ TEST(OfferedAmounts, EveryPrefilledAmountPaysTheTotalItWasTakenFrom) {
 
         // A balance due offered for collection.
         EXPECT_EQ(customer_rules::amountText(t.total), t.offered);
-        EXPECT_FALSE(customer_rules::paymentRefusal({.amountText = customer_rules::amountText(t.total),
-                                                     .ledgerBalance = t.total}));
+        EXPECT_FALSE(customer_rules::paymentRefusal(
+            {.amountText = customer_rules::amountText(t.total), .ledgerBalance = t.total}));
     }
 }

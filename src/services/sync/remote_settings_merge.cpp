@@ -248,7 +248,8 @@ QVariantMap mergeRemoteSettings(const RemoteSettingsInput& in) {
         const QVariant name = row.value(QStringLiteral("name"));
         if (!isMissing(name) && name.typeId() != QMetaType::QString && name.typeId() != QMetaType::Nullptr)
             throw AppError::format(
-                QStringLiteral("The store snapshot was not imported: delivery partner %1 has a name that is not a text.")
+                QStringLiteral(
+                    "The store snapshot was not imported: delivery partner %1 has a name that is not a text.")
                     .arg(i + 1));
         const DeliveryPartner partner = DeliveryPartner::fromMap(row);
         if (!partner.name.trimmed().isEmpty()) partners << partner.toMap();

@@ -81,9 +81,10 @@ TEST(ApiServiceTest, AnswersAndTheirMessages) {
             EXPECT_TRUE(a.error->displayText().startsWith(QLatin1String("HttpException: ")));
             // The answer's own words stay with the error, whatever is shown.
             if (c.status == 401)
-                EXPECT_EQ(a.error->answerReason(),
-                          QStringLiteral("HTTP 401: ") +
-                              (c.body.contains("device_revoked") ? "device_revoked: Device revoked" : "Unauthenticated."));
+                EXPECT_EQ(
+                    a.error->answerReason(),
+                    QStringLiteral("HTTP 401: ") +
+                        (c.body.contains("device_revoked") ? "device_revoked: Device revoked" : "Unauthenticated."));
         } else {
             ASSERT_TRUE(a.object.has_value()) << qPrintable(a.error ? a.error->message() : QString());
             EXPECT_EQ(*a.object, QJsonDocument::fromJson(c.body).object());

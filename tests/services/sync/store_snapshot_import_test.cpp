@@ -183,7 +183,10 @@ TEST(StoreSnapshotImport, APartnerNamedByANumberFailsTheWholeImport) {
     ImportRig rig;
     ASSERT_TRUE(rig.import(R"({"store_settings":[{"store_name":"Remote Store"}],
         "delivery_partners":[{"name":null},{"name":"Lalamove","delivery_fee":50}]})"));
-    const QString partners =
-        rig.db().rawQuery(QStringLiteral("SELECT rider_partners FROM settings")).value(0).value("rider_partners").toString();
+    const QString partners = rig.db()
+                                 .rawQuery(QStringLiteral("SELECT rider_partners FROM settings"))
+                                 .value(0)
+                                 .value("rider_partners")
+                                 .toString();
     EXPECT_TRUE(partners.contains("Lalamove"));
 }
