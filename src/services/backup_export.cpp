@@ -20,6 +20,7 @@
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
 #include "utils/credentials.h"
+#include "utils/lenient.h"
 #include "utils/service_support.h"
 
 namespace qpos {
@@ -361,9 +362,21 @@ BackupExportOutcome BackupService::writeBackup(QIODevice& out, const BackupExpor
                     const int passwordAt = rec.indexOf(QStringLiteral("password"));
                     const int pinAt = rec.indexOf(QStringLiteral("pin"));
                     const int pinHashAt = rec.indexOf(QStringLiteral("pin_hash"));
+                    const int idAt = rec.indexOf(QStringLiteral("id"));
                     while (q.next()) {
                         ojson row = ojson::object();
-                        for (int i = 0; i < n; ++i) row[names[static_cast<size_t>(i)]] = backup::toJson(q.value(i));
+                        for (int i = 0; i < n; ++i) {
+                            // JSON has no Infinity: written as null it would
+                            // come back as a missing value, so the backup stops
+                            // naming the row instead.
+                            const QVariant value = q.value(i);
+                            if (isNumberValue(value) && isNonFiniteNumber(value))
+                                throw AppError::state(
+                                    QStringLiteral("Cannot back up: \"%1\" of %2 row \"%3\" is not a finite number.")
+                                        .arg(rec.fieldName(i), t,
+                                             idAt >= 0 ? q.value(idAt).toString() : QString::number(q.at() + 1)));
+                            row[names[static_cast<size_t>(i)]] = backup::toJson(value);
+                        }
                         if (users) {
                             // Credentials leave the device only in hashed form: a
                             // plain legacy password gets the salted current form

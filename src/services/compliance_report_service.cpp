@@ -17,6 +17,7 @@
 #include "models/pos_transaction.h"
 #include "models/sales_figures.h"
 #include "repositories/row_stream.h"
+#include "repositories/sale_line_cost.h"
 #include "services/compliance_report_sql.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -1000,10 +1001,11 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
             QStringLiteral(
                 "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
                 "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
-                "TOTAL(i.total - COALESCE(i.unit_cost_snapshot, 0) * i.quantity) AS profit "
-                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
+                "TOTAL(i.total - %2 * i.quantity) AS profit "
+                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
+                "LEFT JOIN products p ON p.id = i.product_id WHERE %1 "
                 "GROUP BY i.product_id ORDER BY first")
-                .arg(where.join(QStringLiteral(" AND ")));
+                .arg(where.join(QStringLiteral(" AND ")), sale_line_cost::kUnitCostSql);
         QList<Record> rows;
         forEachRow(sql, args, [&](const QVariantMap& row) {
             rows << Record{{k("Product"), row.value(k("name")).toString()},
@@ -1018,10 +1020,12 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
     const QString sql =
         QStringLiteral(
             "SELECT %1, i.product_id AS i_product_id, i.product_name AS i_product_name, i.sku AS i_sku, "
-            "i.quantity AS i_quantity, i.total AS i_total, i.unit_cost_snapshot AS i_cost "
+            "i.quantity AS i_quantity, i.total AS i_total, %3 AS i_cost "
             "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
+            "LEFT JOIN products p ON p.id = i.product_id "
             "WHERE t.status = 'completed'%2 ORDER BY i.rowid")
-            .arg(reportsql::saleColumns(), window.where.isEmpty() ? QString() : QStringLiteral(" AND ") + window.where);
+            .arg(reportsql::saleColumns(), window.where.isEmpty() ? QString() : QStringLiteral(" AND ") + window.where,
+                 sale_line_cost::kUnitCostSql);
     QString lastSale;
     bool lastMatched = false;
     forEachRow(sql, window.args, [&](const QVariantMap& row) {

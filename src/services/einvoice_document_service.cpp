@@ -13,6 +13,7 @@
 #include "services/bir_profile_service.h"
 #include "utils/app_error.h"
 #include "utils/json_util.h"
+#include "utils/lenient.h"
 #include "utils/number_text.h"
 #include "utils/xml_text.h"
 
@@ -98,6 +99,49 @@ void xmlSection(QString& out, const QString& name, const EInvoiceFields& fields)
         out += QLatin1Char('<') + key + QLatin1Char('>') + einvoice::xmlEscape(einvoice::valueText(value)) +
                QStringLiteral("</") + key + QStringLiteral(">\n");
     out += QStringLiteral("</") + name + QStringLiteral(">\n");
+}
+
+// The columns of `table` declared as numbers of any kind but whole ones.
+QStringList amountColumns(AppDatabase& db, const QString& table) {
+    QStringList out;
+    for (const QVariantMap& c : db.rawQuery(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'))) {
+        const QString type = c.value(QStringLiteral("type")).toString().toUpper();
+        if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+            type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("NUM")) ||
+            type.contains(QLatin1String("DEC")))
+            out << c.value(QStringLiteral("name")).toString();
+    }
+    return out;
+}
+
+std::optional<QString> firstNonFinite(const QVariantMap& row, const QStringList& columns) {
+    for (const QString& c : columns)
+        if (isNonFiniteNumber(row.value(c))) return c;
+    return std::nullopt;
+}
+
+// The reading of a stored sale takes a non-finite amount for 0, so the
+// stored rows are asked first: an export of such a sale stops naming the
+// sale and the amount instead of writing a total the sale never had.
+void refuseNonFiniteAmounts(AppDatabase& db, const QString& saleId, const QString& invoiceNumber) {
+    const QString sale = invoiceNumber.trimmed().isEmpty() ? saleId : invoiceNumber;
+    auto refuse = [&sale](const QString& what) {
+        throw AppError::state(QStringLiteral("Cannot export sale %1: %2 is not a finite number.").arg(sale, what));
+    };
+    const QStringList saleColumns = amountColumns(db, QStringLiteral("transactions"));
+    for (const QVariantMap& row : db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id = ?"), {saleId}))
+        if (const auto c = firstNonFinite(row, saleColumns)) refuse(QStringLiteral("its stored \"%1\"").arg(*c));
+    const QStringList lineColumns = amountColumns(db, QStringLiteral("transaction_items"));
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id = ? ORDER BY rowid"), {saleId}))
+        if (const auto c = firstNonFinite(row, lineColumns))
+            refuse(QStringLiteral("the stored \"%1\" of its line \"%2\"")
+                       .arg(*c, row.value(QStringLiteral("product_name")).toString()));
+    const QStringList taxColumns = amountColumns(db, QStringLiteral("tax_breakdowns"));
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT * FROM tax_breakdowns WHERE transaction_id = ? ORDER BY rowid LIMIT 1"), {saleId}))
+        if (const auto c = firstNonFinite(row, taxColumns))
+            refuse(QStringLiteral("the stored \"%1\" of its tax breakdown").arg(*c));
 }
 
 }  // namespace
@@ -219,6 +263,7 @@ InvoiceData EInvoiceDocumentService::invoiceData(const QString& saleId) {
     db_.ensureEInvoiceSchema();
     const std::optional<TransactionBundle> bundle = transactions_.getTransactionBundle(saleId);
     if (!bundle) throw AppError::state(QString::fromLatin1(kTransactionNotFound));
+    refuseNonFiniteAmounts(db_, saleId, bundle->transaction.invoiceNumber);
     const QList<QVariantMap> settingsRows =
         db_.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
     const StoreSettings settings =

@@ -84,7 +84,10 @@ public:
 
     EInvoiceDocumentService(AppDatabase& db, TransactionRepository& transactions, BirProfileService& profiles);
 
-    // Throws AppError "Transaction not found." for an unknown sale id.
+    // Throws AppError "Transaction not found." for an unknown sale id, and
+    // "Cannot export sale SI-1: its stored \"grand_total\" is not a finite
+    // number." (or the line's or tax breakdown's amount) for a stored row
+    // holding an amount that is not finite, before anything is written.
     InvoiceData invoiceData(const QString& saleId);
     EInvoiceDocument document(const QString& saleId) { return EInvoiceDocument::fromInvoiceData(invoiceData(saleId)); }
 

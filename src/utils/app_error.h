@@ -48,6 +48,19 @@ public:
     // Whether this error already says, as data, how its request failed.
     bool isClassified() const { return isTransportFailure() || httpStatus_ != 0; }
 
+    // What the answer of a failed request said of itself, before its message
+    // was made fit to show: "HTTP 401: device_revoked: This device was
+    // revoked." where the message reads "Login required before syncing
+    // backend users.". Empty without an answer. Decisions on a failure read
+    // this with the status; it is neither shown nor logged, as it is the
+    // remote side's own text.
+    const QString& answerReason() const { return answerReason_; }
+    AppError withAnswerReason(const QString& reason) const {
+        AppError e = *this;
+        e.answerReason_ = reason;
+        return e;
+    }
+
     // The message as a text shows it, with the prefix of its kind.
     QString displayText() const;
 
@@ -58,6 +71,7 @@ private:
     QString message_;
     int httpStatus_;
     Transport transport_;
+    QString answerReason_;
     std::string utf8_;
 };
 

@@ -122,6 +122,16 @@ bool isMissing(const QVariant& value) {
 
 bool isNumberValue(const QVariant& value) { return isNumberType(value.typeId()); }
 
+bool isNonFiniteNumber(const QVariant& value) {
+    if (isMissing(value)) return false;
+    const int id = value.typeId();
+    if (isFloatType(id)) return !std::isfinite(value.toDouble());
+    if (!isTextType(id)) return false;
+    QString t = textOf(value).trimmed().toLower();
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
+    return t == QLatin1String("inf") || t == QLatin1String("infinity") || t == QLatin1String("nan");
+}
+
 bool readFlag(const QVariant& value, bool whenMissing) {
     if (isMissing(value)) return whenMissing;
     const int id = value.typeId();

@@ -124,4 +124,10 @@ bool isMissing(const QVariant& value);
 // floating-point kinds. Booleans, texts and every other kind are not numbers.
 bool isNumberValue(const QVariant& value);
 
+// True for a stored number that is not finite: an infinite or NaN floating
+// point value, or a text spelling one ("inf", "-Infinity", "NaN"). The
+// readers above take such a value for missing, so a caller that must not
+// pass it on as 0 (an export) asks this first.
+bool isNonFiniteNumber(const QVariant& value);
+
 }  // namespace qpos

@@ -18,6 +18,15 @@ qint64 toCentavos(double amount) {
 
 double fromCentavos(qint64 centavos) { return static_cast<double>(centavos) / 100.0; }
 
+QString amountFieldText(double amount) {
+    const qint64 centavos = toCentavos(amount);
+    const qint64 whole = centavos / 100;
+    const qint64 part = centavos % 100;
+    const QString sign = centavos < 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(whole < 0 ? -whole : whole) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(part < 0 ? -part : part, 2, 10, QLatin1Char('0'));
+}
+
 bool covers(double paid, double total) {
     return isMoneyAmount(paid) && isMoneyAmount(total) && toCentavos(paid) >= toCentavos(total);
 }

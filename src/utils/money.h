@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace qpos {
@@ -27,6 +28,12 @@ qint64 toCentavos(double amount);
 
 // The amount of whole centavos, in pesos.
 double fromCentavos(qint64 centavos);
+
+// The amount as the two-decimal text an amount field is filled with: the
+// centavos of toCentavos written out ("1.27" for 1.15 * 1.1, "-2.68", "0.00"),
+// so an offered exact amount, quick amount or balance due pays the total it
+// was taken from. An amount that is not a money amount gives "0.00".
+QString amountFieldText(double amount);
 
 // Whether `paid` pays `total` once both are rounded to centavos. False when
 // either is not a money amount.

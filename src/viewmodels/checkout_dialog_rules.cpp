@@ -13,12 +13,6 @@
 
 namespace qpos {
 
-namespace {
-
-QString twoDecimals(double amount) { return QString::number(amount, 'f', 2); }
-
-}  // namespace
-
 QList<PaymentMethodConfig> quickPaymentMethodConfigs(const StoreSettings* settings) {
     return offeredPaymentMethods(settings);
 }
@@ -101,7 +95,7 @@ CheckoutDialogState CheckoutDialogState::open(const Inputs& in) {
     s.openBillsVisible = in.openBillsVisible;
     s.settingsPresent = in.settings != nullptr;
     s.method = s.methods.contains(QStringLiteral("Cash")) ? QStringLiteral("Cash") : s.methods.first();
-    s.amountText = twoDecimals(in.total);
+    s.amountText = amountFieldText(in.total);
     s.printReceipt = in.settings && in.settings->autoPrintAfterPayment;
     return s;
 }
@@ -172,7 +166,7 @@ QList<QuickPayChip> CheckoutDialogState::chips() const {
 
 void CheckoutDialogState::selectMethod(const QString& name, bool exact, const QDate& today) {
     method = name;
-    if (exact || name.toLower() != QLatin1String("cash")) amountText = twoDecimals(total);
+    if (exact || name.toLower() != QLatin1String("cash")) amountText = amountFieldText(total);
     if (CustomerLedgerService::isCreditPayment(name, paymentMethodConfigFor(configs, name).type))
         ensureCreditDueDate(today);
 }

@@ -31,7 +31,7 @@ PaymentMethodConfig selectedMethod(const QList<PaymentMethodConfig>& offered, co
 
 std::optional<double> parseAmount(const QString& text) { return readTypedNumber(text); }
 
-QString amountText(double amount) { return fixedText(amount, 2); }
+QString amountText(double amount) { return amountFieldText(amount); }
 
 namespace {
 // More than 0.01 above the balance, compared in whole centavos so that

@@ -4,7 +4,7 @@
 
 #include "models/store_settings.h"
 #include "utils/app_formatters.h"
-#include "utils/number_text.h"
+#include "utils/money.h"
 #include "utils/typed_number.h"
 #include "viewmodels/laundry_order_rules.h"
 
@@ -19,7 +19,7 @@ LaundrySettlePayment::LaundrySettlePayment(const LaundryOrder& order, const Stor
         if (m.enabled) enabled.append(m);
     configs_ = PaymentMethodConfig::deduplicate(enabled);
     method_ = methods_.contains(order.paymentMethod) ? order.paymentMethod : methods_.first();
-    paidText_ = fixedText(owed(), 2);
+    paidText_ = amountFieldText(owed());
 }
 
 double LaundrySettlePayment::owed() const { return order_.balance > 0 ? order_.balance : order_.total; }

@@ -73,7 +73,7 @@ PayState PayState::open(const StoreSettings* settings, const PosTransaction& bil
     s.methods = quickPaymentMethodNames(s.configs);
     s.method = s.methods.contains(QStringLiteral("Cash")) ? QStringLiteral("Cash") : s.methods.first();
     s.total = bill.grandTotal;
-    s.amountText = QString::number(bill.grandTotal, 'f', 2);
+    s.amountText = amountFieldText(bill.grandTotal);
     s.customerId = bill.customerId.value_or(QString());
     s.customerName = bill.customerName.value_or(QString());
     return s;
@@ -121,6 +121,6 @@ void PayState::selectMethod(const QString& name, const QDate& today, int dueDays
 
 void PayState::typeAmount(const QString& typed) { amountText = filterAmountText(typed); }
 
-void PayState::exactAmount() { amountText = QString::number(total, 'f', 2); }
+void PayState::exactAmount() { amountText = amountFieldText(total); }
 
 }  // namespace qpos::open_bills

@@ -71,7 +71,7 @@ void PaymentScreenState::pressKey(const QString& key) {
     cashText += key;
 }
 
-void PaymentScreenState::exactAmount() { cashText = QString::number(in.total, 'f', 2); }
+void PaymentScreenState::exactAmount() { cashText = amountFieldText(in.total); }
 
 std::optional<QString> PaymentScreenState::refusal(bool mayComplete, const std::optional<QString>& buyerError) const {
     if (!mayComplete) return kPermissionDenied;

@@ -6,6 +6,7 @@
 #include "repositories/permission_checker.h"
 #include "services/app_refresh_controller.h"
 #include "utils/app_error.h"
+#include "utils/money.h"
 
 namespace qpos {
 
@@ -443,6 +444,9 @@ QFuture<Product> ProductViewModel::saveProduct(const Product& input, const QList
         } else {
             requireRight(permission_keys::kAddProduct, QStringLiteral("You do not have permission to add products."));
         }
+        // Such a user's bundle was priced from components whose costs read 0:
+        // its cost is worked out again from the stored ones.
+        if (!canViewCost() && product.isCombo()) keepHiddenComboCost(product);
     } catch (...) {
         return failedFuture<Product>(std::current_exception());
     }
@@ -454,6 +458,16 @@ QFuture<Product> ProductViewModel::saveProduct(const Product& input, const QList
             emit changed();
             return canViewCost() ? saved : withoutCost(saved);
         });
+}
+
+void ProductViewModel::keepHiddenComboCost(Product& bundle) {
+    qint64 centavos = 0;
+    for (ProductComboComponent& line : bundle.comboComponents) {
+        const std::optional<Product> component = repository_.getProductById(line.componentProductId);
+        line.componentCost = component ? component->costPrice : 0;
+        centavos += toCentavos(line.componentCost * line.qtyUsed);
+    }
+    bundle.costPrice = fromCentavos(centavos);
 }
 
 void ProductViewModel::deleteProduct(const QString& productId) {

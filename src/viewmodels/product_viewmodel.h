@@ -132,6 +132,9 @@ private:
     void upsertCachedProduct(const Product& product);
     void bumpAfterLocalWrite();
     void restartBackgroundLoad();
+    // The bundle's lines at their components' stored costs and its cost as
+    // their sum, in centavos; a component no longer stored counts at 0.
+    void keepHiddenComboCost(Product& bundle);
     // The search texts and the code index of a list, built where it was read
     // (a worker), so that taking it on this thread copies nothing.
     struct Prepared {

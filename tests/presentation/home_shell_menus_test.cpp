@@ -15,6 +15,7 @@
 
 #include "presentation/screens/home/home_shell_context.h"
 #include "presentation/screens/home/home_shell_menus.h"
+#include "presentation/shell/drawer_groups.h"
 #include "support/message_bar.h"
 #include "widgets/app_messenger.h"
 
@@ -130,13 +131,13 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
         {"cashier: core and customers only",
          In().role("cashier").modules({"settings", "customers", "inventory", "reports"}),
          "Core[Dashboard,Settings,Help] Customers[Customers]"},
-        {"staff in any case with a qualifying module gets operations, nothing more",
+        {"staff in any case with a qualifying module gets operations and, holding its right, the drawer log only",
          In().role("  Staff ")
              .modules({"settings", "coffee_shop", "inventory", "reports"})
              .allPermissions()
              .store(withCoffee)
              .advanced(),
-         "Core[Dashboard,Settings,Help] Customers[Customers!] Operations[Coffee Shop]"},
+         "Core[Dashboard,Settings,Help] Customers[Customers!] Operations[Coffee Shop] Reports[Cash Drawer Logs]"},
         {"owner, basic mode, mini mart: no coffee shop",
          owner().modules(backOffice + QStringList{"coffee_shop"}).store(withCoffee).businessType("mini_mart"),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection +
@@ -153,7 +154,7 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
          owner().modules({"coffee_shop"}).store([](StoreSettings&) {}).advanced(),
          "Core[Dashboard,Settings!,Help] Customers[Customers!] "
          "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] "
-         "Reports[Reports Center!,Cash Drawer Logs!] Compliance[Compliance Center,Reprint History!]"},
+         "Reports[Reports Center!] Compliance[Compliance Center,Reprint History!]"},
         {"manager without financial.view_sales: reports locked, no compliance",
          In().role("manager").modules(backOffice).permissions({"inventory.view"}),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection + " Reports[Reports Center!]"},
@@ -161,14 +162,22 @@ TEST(HomeShellMenuRulesTest, MoreSheetSectionsFollowRoleModulesAndMode) {
          In().role("manager").modules(backOffice).permissions({"financial.view_cash_drawer"}),
          "Core[Dashboard,Settings,Help] Customers[Customers] " + kInventorySection +
              " Reports[Reports Center!,Cash Drawer Logs]"},
-        {"the drawer right with reports off: listed, locked",
+        {"the drawer right with reports off: not listed, as in the drawer",
          In().role("manager").modules({"settings"}).permissions({"financial.view_cash_drawer"}),
          "Core[Dashboard,Settings,Help] Customers[Customers!] "
          "Inventory[Products!,Inventory!,Stock Transfers!,Purchase Orders!,Receiving!,Suppliers!] "
-         "Reports[Reports Center!,Cash Drawer Logs!]"},
-        {"cashier with the drawer right: no reports on the counter",
+         "Reports[Reports Center!]"},
+        {"cashier with the drawer right: the cash drawer log, no reports center",
          In().role("cashier").modules({"settings", "customers", "reports"}).permissions({"financial.view_cash_drawer"}),
-         "Core[Dashboard,Settings,Help] Customers[Customers]"},
+         "Core[Dashboard,Settings,Help] Customers[Customers] Reports[Cash Drawer Logs]"},
+        {"cashier with the history module: Sales History",
+         In().role("cashier").modules({"settings", "customers", "sales_history"}),
+         "Core[Dashboard,Settings,Help] Customers[Customers] Operations[Sales History]"},
+        {"owner with the history module: Sales History before the business modules",
+         owner().modules(backOffice + QStringList{"sales_history", "coffee_shop"}).store(withCoffee).advanced(),
+         "Core[Dashboard,Settings,Help] Customers[Customers] Operations[Sales History,Coffee Shop] " +
+             kInventorySection +
+             " Reports[Reports Center,Cash Drawer Logs] Compliance[Compliance Center,Reprint History]"},
         {"manager with financial.view_sales but reports off",
          In().role("manager")
              .modules({"settings", "customers", "products", "inventory"})
@@ -228,12 +237,13 @@ TEST(HomeShellMenuRulesTest, MoreSheetRoutesAndTheHelpEffect) {
     int helpShown = 0;
     ShellMenuEffects effects;
     effects.showGeneralHelp = [&] { ++helpShown; };
-    const auto sections = moreMenuSections(owner().modules({"inventory"}), effects);
+    const auto sections = moreMenuSections(owner().modules({"inventory", "reports", "sales_history"}), effects);
     QStringList routes;
     for (const auto& s : sections)
         for (const auto& a : s.actions) routes << a.label + QLatin1Char('=') + a.route;
     EXPECT_EQ(routes.join(QLatin1Char(' ')),
-              "Dashboard=/home Settings=/settings Help= Customers=/customers Products=/products Inventory=/inventory "
+              "Dashboard=/home Settings=/settings Help= Customers=/customers Sales History=/sales-history "
+              "Products=/products Inventory=/inventory "
               "Stock Transfers=/stock-transfers Purchase Orders=/purchase-orders Receiving=/receiving "
               "Suppliers=/supplier-ledger Reports Center=/reports-center Cash Drawer Logs=/cash-drawer-logs "
               "Compliance Center=/compliance-command-center "
@@ -772,3 +782,39 @@ TEST_F(HomeShellMenuWidgetTest, HelpSheetForEachTopic) {
 }
 
 }  // namespace
+
+// Whoever may open the sales history or the cash drawer logs finds each in
+// both menus, and nobody else finds it in either.
+TEST(HomeShellMenuRulesTest, RecordScreensListedAlikeInTheMoreSheetAndTheDrawer) {
+    auto moreLists = [](const ShellInputs& in, const QString& label) {
+        for (const MoreMenuSection& s : moreMenuSections(in))
+            for (const MoreMenuAction& a : s.actions)
+                if (a.label == label) return true;
+        return false;
+    };
+    auto drawerLists = [](const ShellInputs& in, const QString& route) {
+        for (const DrawerGroupData& g : buildDrawerGroups(in))
+            if (g.find(route)) return true;
+        return false;
+    };
+    const QStringList modulesSets[] = {{}, {"sales_history"}, {"reports"}, {"sales_history", "reports", "pos_sales"}};
+    const QStringList permissionSets[] = {{}, {"financial.view_cash_drawer"}};
+    int listed = 0;
+    for (const char* role : {"cashier", "staff", "manager", "owner", "auditor", "kitchen"})
+        for (const QStringList& modules : modulesSets)
+            for (const QStringList& permissions : permissionSets) {
+                const ShellInputs in = In().role(QString::fromLatin1(role)).modules(modules).permissions(permissions);
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                 .arg(QString::fromLatin1(role), modules.join(','), permissions.join(','))
+                                 .toStdString());
+                const bool history = modules.contains("sales_history");
+                const bool drawerLog =
+                    modules.contains("reports") && permissions.contains("financial.view_cash_drawer");
+                EXPECT_EQ(moreLists(in, "Sales History"), history);
+                EXPECT_EQ(drawerLists(in, "/sales-history"), history);
+                EXPECT_EQ(moreLists(in, "Cash Drawer Logs"), drawerLog);
+                EXPECT_EQ(drawerLists(in, "/cash-drawer-logs"), drawerLog);
+                listed += history + drawerLog;
+            }
+    EXPECT_GT(listed, 0);
+}

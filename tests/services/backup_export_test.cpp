@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <limits>
 
 #include "services/backup_format.h"
 #include "services/backup_test_support.h"
@@ -234,6 +235,25 @@ TEST_F(BackupExportTest, ABackupWhoseFileIsNotWrittenStaysOutOfTheHistory) {
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(test::countRows(db, QStringLiteral("backup_logs")), 0);
     EXPECT_EQ(s.healthSummary().value(QStringLiteral("last_successful")).toString(), "");
+}
+
+// A stored number JSON cannot hold stops the backup by its row: no file, no
+// history entry, never a null that would come back as a missing value.
+TEST_F(BackupExportTest, AStoredNonFiniteNumberStopsTheBackupByItsRow) {
+    db.execute(
+        QStringLiteral("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, "
+                       "discount_total, tax_total, "
+                       "grand_total, payment_method, cash_received, change_amount, status, sync_status, created_at) "
+                       "VALUES ('s-inf', 'SI-1', 'c-1', 'Carla', 0, 0, 0, ?, 'cash', 0, 0, 'completed', 'pending', "
+                       "'2026-03-04T09:00:00.000')"),
+        {std::numeric_limits<double>::infinity()});
+    auto s = service();
+    const QString path = QDir(fresh.appData().path()).filePath(QStringLiteral("inf/b.json"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    EXPECT_EQ(errorOf([&] { s.exportToFile(path, {}, {}); }),
+              "Cannot back up: \"grand_total\" of transactions row \"s-inf\" is not a finite number.");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(test::countRows(db, QStringLiteral("backup_logs")), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "models/product.h"
 #include "services/report_fixture.h"
 
 using namespace qpos;
@@ -463,6 +464,26 @@ TEST(ComplianceReportService, ProductSalesOfCompletedSalesWithProfit) {
     ComplianceReportFilter viaRows;  // streamed instead of summed by the database
     viaRows.cashier = "ana";
     EXPECT_EQ(fx.run(T::productSales, viaRows).rows, r.rows);
+}
+
+// A line stored without a cost (or with 0) counts at the product's current
+// cost, as the dashboard and the sales and profit figures count it.
+TEST(ComplianceReportService, ProductSalesProfitCountsALineWithoutCostAtTheProductsCost) {
+    ReportFixture fx;
+    Product p2{.id = "p2", .name = "Product p2", .sellingPrice = 25};
+    p2.costPrice = 10;
+    fx.db().insert("products", p2.toMap(), AppDatabase::Conflict::Abort);
+    const auto a = fx.sale("2025-03-01T09:00:00.000", 100);
+    fx.line(a.id, "p2", 1, 25);     // no cost snapshot
+    fx.line(a.id, "p2", 2, 50, 0);  // a 0 snapshot
+    fx.line(a.id, "p2", 1, 25, 12);
+    ComplianceReportFilter viaRows;  // streamed instead of summed by the database
+    viaRows.cashier = "ana";
+    for (const ComplianceReportFilter& f : {ComplianceReportFilter{}, viaRows}) {
+        const auto r = fx.run(T::productSales, f);
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(cell(r, 0, "Profit").toDouble(), 100.0 - 10 - 2 * 10 - 12);
+    }
 }
 
 TEST(ComplianceReportService, TableExtractsHonourSearchTerminalAndCashierOnly) {

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+#include <functional>
 #include <limits>
 
 #include "services/einvoice_test_support.h"
@@ -319,4 +320,52 @@ TEST(EInvoiceDocumentJson, WritesEverySectionInOrderWithTwoSpaceIndent) {
         "  \"branch_information\": {}\n"
         "}");
     EXPECT_EQ(doc.toJson(), expected);
+}
+
+TEST_F(EInvoice, AStoredNonFiniteAmountStopsTheExportByNameAndWritesNothing) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(EInvoice&)> store;
+        QString message;
+    };
+    const Case cases[] = {
+        {"an infinite total",
+         [inf](EInvoice& t) {
+             t.addSale("s1", "SI-9", 10);
+             t.db.execute(QStringLiteral("UPDATE transactions SET grand_total = ? WHERE id = 's1'"), {inf});
+         },
+         "Cannot export sale SI-9: its stored \"grand_total\" is not a finite number."},
+        {"a total stored as the text NaN",
+         [](EInvoice& t) {
+             t.addSale("s1", "SI-9", 10);
+             t.db.execute(QStringLiteral("UPDATE transactions SET grand_total = 'NaN' WHERE id = 's1'"));
+         },
+         "Cannot export sale SI-9: its stored \"grand_total\" is not a finite number."},
+        {"a line of an infinite total",
+         [inf](EInvoice& t) {
+             t.addSale("s1", "SI-9", 10);
+             t.addItem("s1", "Tea", 1, -inf);
+         },
+         "Cannot export sale SI-9: the stored \"price\" of its line \"Tea\" is not a finite number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.execute(QStringLiteral("DELETE FROM transaction_items"));
+        db.execute(QStringLiteral("DELETE FROM transactions"));
+        c.store(*this);
+        for (EInvoiceExportFormat format :
+             {EInvoiceExportFormat::json, EInvoiceExportFormat::csv, EInvoiceExportFormat::xml}) {
+            try {
+                queue.exportInvoice(format, "s1");
+                ADD_FAILURE() << "a non-finite amount was exported";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+        }
+        EXPECT_EQ(rows("compliance_exports"), 0);
+        EXPECT_EQ(rows("export_queue"), 0);
+        EXPECT_TRUE(!QDir(folder.filePath("exports")).exists() ||
+                    QDir(folder.filePath("exports")).entryList(QDir::Files).isEmpty());
+    }
 }

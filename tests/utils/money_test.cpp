@@ -67,6 +67,31 @@ TEST(Money, CoversComparesCentavosAndRefusesWhatIsNoMoneyAmount) {
     EXPECT_EQ(AppFormatters::currency(markedUp), "PHP 1.27");
 }
 
+TEST(Money, AmountFieldTextWritesTheCentavosOfTheShownAmount) {
+    struct Case {
+        double amount;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.15 * 1.1, "1.27"},  // QString::number(.., 'f', 2) writes "1.26"
+        {2.675, "2.68"},
+        {1.005, "1.01"},
+        {-2.675, "-2.68"},
+        {-0.004, "0.00"},
+        {-0.05, "-0.05"},
+        {0, "0.00"},
+        {1234567.5, "1234567.50"},
+        {9999999999999.99, "9999999999999.99"},
+        {1e13, "0.00"},
+        {std::nan(""), "0.00"},
+        {-kInf, "0.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(amountFieldText(c.amount), c.text) << c.amount;
+        if (isMoneyAmount(c.amount)) EXPECT_TRUE(covers(amountFieldText(c.amount).toDouble(), c.amount)) << c.amount;
+    }
+}
+
 TEST(Money, MoneyAmounts) {
     for (double yes : {0.0, -5.0, 9999999999999.99, -9999999999999.99}) EXPECT_TRUE(isMoneyAmount(yes)) << yes;
     for (double no : {1e13, -1e13, 1e19, std::nan(""), kInf, -kInf}) EXPECT_FALSE(isMoneyAmount(no)) << no;

@@ -297,6 +297,41 @@ TEST(ProductViewModel, CostHiddenWithoutViewCost) {
     EXPECT_DOUBLE_EQ(t.vm.products().first().costPrice, 12.5);
 }
 
+// A bundle made by a user who cannot see costs keeps the cost its components
+// hold, although every cost that user reads is 0.
+TEST(ProductViewModel, ABundleSavedWithoutViewCostKeepsItsComponentsCost) {
+    VmFixture t;
+    Product laptop = item("lap", "Laptop");
+    laptop.costPrice = 1500;
+    laptop.sellingPrice = 2000;
+    Product mouse = item("mou", "Mouse");
+    mouse.costPrice = 250;
+    mouse.sellingPrice = 400;
+    t.f.insertProduct(laptop);
+    t.f.insertProduct(mouse);
+    t.f.user.rights.remove(permission_keys::kViewCost);
+    t.vm.loadProducts();
+
+    Product bundle{.id = "b1", .name = "Work Set"};
+    bundle.productType = "combo";
+    bundle.sellingPrice = 3500;
+    for (const Product& p : t.vm.products()) {
+        ASSERT_DOUBLE_EQ(p.costPrice, 0);
+        ProductComboComponent line;
+        line.componentProductId = p.id;
+        line.qtyUsed = p.id == "lap" ? 2 : 1;
+        line.componentCost = p.costPrice;
+        bundle.comboComponents << line;
+    }
+    waitResult(t.vm.saveProduct(bundle));
+    EXPECT_DOUBLE_EQ(t.f.productRow("b1").value("cost_price").toDouble(), 3250);
+
+    // Edited again by that user: worked out anew, not written as 0.
+    bundle.comboComponents[1].qtyUsed = 3;
+    waitResult(t.vm.saveProduct(bundle));
+    EXPECT_DOUBLE_EQ(t.f.productRow("b1").value("cost_price").toDouble(), 3000 + 750);
+}
+
 TEST(ProductViewModel, MarkupReloadsAndBumps) {
     VmFixture t;
     AppRefreshController refresh;

@@ -59,6 +59,10 @@ DrawerFlags drawerFlags(const ShellInputs& in) {
     return f;
 }
 
+RecordScreensListed recordScreensListed(const ShellInputs& in) {
+    return {routeOpen(in, routes::salesHistory), routeOpen(in, routes::cashDrawerLogs)};
+}
+
 const QStringList& drawerGroupOrder() {
     static const QStringList order = {QStringLiteral("dashboard"), QStringLiteral("operations"),
                                       QStringLiteral("inventory"), QStringLiteral("business"),
@@ -69,6 +73,7 @@ const QStringList& drawerGroupOrder() {
 
 QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     const DrawerFlags f = drawerFlags(in);
+    const RecordScreensListed records = recordScreensListed(in);
     auto on = [&in](QLatin1String route) { return routeModuleOn(in, QString(route)); };
     const bool frontRoles = !f.kitchen && !f.orderDisplayRole;
 
@@ -87,10 +92,10 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     if (frontRoles) {
         operations << item(routes::pos, on(routes::pos));
         if (f.payLater) operations << item(routes::openBills, f.openBillsAllowed);
-        // The cashier's way to reprints and past sales on the desktop.
-        if (routeOpen(in, routes::salesHistory)) operations << item(routes::salesHistory);
-        operations << item(routes::customers, on(routes::customers));
     }
+    // The cashier's way to reprints and past sales.
+    if (records.salesHistory) operations << item(routes::salesHistory);
+    if (frontRoles) operations << item(routes::customers, on(routes::customers));
     add("operations", "Operations", "cart-outline", operations);
 
     QList<DrawerItemData> inventory;
@@ -117,7 +122,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
 
     QList<DrawerItemData> reports;
     if (f.backOffice) reports << item(routes::reportsCenter, f.reportsAllowed);
-    if (f.backOffice && routeOpen(in, routes::cashDrawerLogs)) reports << item(routes::cashDrawerLogs);
+    if (records.cashDrawerLogs) reports << item(routes::cashDrawerLogs);
     if (f.backOffice && routeOpen(in, routes::reprintHistory)) reports << item(routes::reprintHistory);
     if (f.backOffice && routeOpen(in, routes::complianceReports)) reports << item(routes::complianceReports);
     if (f.backOffice && routeOpen(in, routes::eInvoiceCenter)) reports << item(routes::eInvoiceCenter);

@@ -56,6 +56,17 @@ struct DrawerFlags {
 
 DrawerFlags drawerFlags(const ShellInputs& inputs);
 
+// The screens of past sales and of drawer movements. Both menus (this drawer
+// and the narrow layout's More sheet) list each for whoever may open it, its
+// module on and its rights held, whatever the role, and leave it out for
+// anyone else: Sales History with the operations, Cash Drawer Logs with the
+// reports.
+struct RecordScreensListed {
+    bool salesHistory = false;
+    bool cashDrawerLogs = false;
+};
+RecordScreensListed recordScreensListed(const ShellInputs& inputs);
+
 // The fixed order of the group keys: dashboard, operations, inventory,
 // business, reports, management, settings.
 const QStringList& drawerGroupOrder();

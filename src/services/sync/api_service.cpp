@@ -218,7 +218,8 @@ struct Call : std::enable_shared_from_this<Call> {
             fail(httpFailure(QStringLiteral("The answer's message is not a text"), status));
             return;
         }
-        fail(httpFailure(ApiService::failureText(status, object), status));
+        const QString reason = ApiService::failureText(status, object);
+        fail(httpFailure(reason, status).withAnswerReason(reason));
     }
 };
 

@@ -35,8 +35,9 @@ bool containsAny(const QString& lowered, std::initializer_list<const char*> need
     return false;
 }
 
-// What a failed request says, for the decisions below: its status and its
-// raw text in lower case.
+// What a failed request says, for the decisions below: its status and, in
+// lower case, what its answer said (the shown message replaces a 401's own
+// words, "revoked" among them), else the error's message.
 struct Failure {
     int status = 0;
     QString text;
@@ -49,7 +50,7 @@ Failure failureOf(const QFuture<QJsonObject>& answer) {
         answer.result();
     } catch (const AppError& e) {
         f.status = e.httpStatus();
-        f.text = e.message().toLower();
+        f.text = (e.answerReason().isEmpty() ? e.message() : e.answerReason()).toLower();
         f.safe = SyncPushRequest::safeMessage(e);
     } catch (const std::exception& e) {
         f.text = errorText(e).toLower();

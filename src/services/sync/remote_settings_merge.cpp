@@ -10,6 +10,7 @@
 #include "models/restaurant_dependants.h"
 #include "models/store_settings.h"
 #include "services/sync/store_snapshot.h"
+#include "utils/app_error.h"
 #include "utils/json_util.h"
 #include "utils/lenient.h"
 
@@ -240,7 +241,16 @@ QVariantMap mergeRemoteSettings(const RemoteSettingsInput& in) {
         payments = normalizePaymentMethodList(R.value(QStringLiteral("payment_methods")),
                                               L.value(QStringLiteral("payment_methods")));
     QVariantList partners;
-    for (const QVariantMap& row : in.deliveryPartners) {
+    for (qsizetype i = 0; i < in.deliveryPartners.size(); ++i) {
+        const QVariantMap& row = in.deliveryPartners.at(i);
+        // A partner named by anything but a text (or null) is no partner the
+        // backend meant: the import fails whole rather than store "42".
+        const QVariant name = row.value(QStringLiteral("name"));
+        if (!isMissing(name) && name.typeId() != QMetaType::QString && name.typeId() != QMetaType::Nullptr)
+            throw AppError::format(
+                QStringLiteral(
+                    "The store snapshot was not imported: delivery partner %1 has a name that is not a text.")
+                    .arg(i + 1));
         const DeliveryPartner partner = DeliveryPartner::fromMap(row);
         if (!partner.name.trimmed().isEmpty()) partners << partner.toMap();
     }

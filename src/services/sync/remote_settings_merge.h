@@ -31,7 +31,8 @@ struct RemoteSettingsInput {
 
 // The merged row: the keys of mergedSettingsKeys(), in that order, with the
 // restaurant-only switches cleared by the one restaurant rule when
-// restaurant features end up off.
+// restaurant features end up off. Throws AppError naming the partner when a
+// delivery partner's "name" is present but neither a text nor null.
 QVariantMap mergeRemoteSettings(const RemoteSettingsInput& input);
 const QStringList& mergedSettingsKeys();
 

@@ -173,13 +173,13 @@ TEST(DrawerGroupsTest, TreeByRoleModulesAndSettings) {
          makeInputs({"auditor"}, {"reports"}, {"financial.view_cash_drawer"}, std::nullopt),
          QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
              " | reports: Reports Center (locked); Cash Drawer Logs | settings: Settings (locked)"},
-        {"no cash drawer log without the reports module or for the counter",
+        {"no cash drawer log without the reports module",
          makeInputs({"manager"}, {"pos_sales"}, {"financial.view_cash_drawer"}, std::nullopt),
          QStringLiteral("dashboard: Dashboard | operations: POS; Customers (locked) | ") + kInventoryLocked +
              " | reports: Reports Center (locked) | settings: Settings (locked)"},
-        {"cashier with the drawer right",
+        {"cashier with the drawer right finds the cash drawer log",
          makeInputs({"cashier"}, {"pos_sales", "reports"}, {"financial.view_cash_drawer"}, std::nullopt),
-         "dashboard: Dashboard (locked) | operations: POS; Customers (locked)"},
+         "dashboard: Dashboard (locked) | operations: POS; Customers (locked) | reports: Cash Drawer Logs"},
         {"reports need the permission as well as the module", makeInputs({"manager"}, {"reports"}, {}, std::nullopt),
          QStringLiteral("dashboard: Dashboard | operations: POS (locked); Customers (locked) | ") + kInventoryLocked +
              " | reports: Reports Center (locked) | settings: Settings (locked)"},

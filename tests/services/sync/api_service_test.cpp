@@ -55,6 +55,8 @@ TEST(ApiServiceTest, AnswersAndTheirMessages) {
         {"422 numeric error_code", 422, R"({"error_code":7,"message":"Bad"})", QStringLiteral("HTTP 422: 7: Bad")},
         {"401", 401, R"({"message":"Unauthenticated."})",
          QStringLiteral("Login required before syncing backend users.")},
+        {"401 revoked", 401, R"({"code":"device_revoked","message":"Device revoked"})",
+         QStringLiteral("Login required before syncing backend users.")},
         {"409", 409, "",
          QStringLiteral("This account is already registered to another device. Reset or approve the device in the "
                         "backend, then sync again.")},
@@ -77,6 +79,12 @@ TEST(ApiServiceTest, AnswersAndTheirMessages) {
             EXPECT_EQ(a.error->message(), *c.failure);
             EXPECT_EQ(a.error->httpStatus(), c.status);
             EXPECT_TRUE(a.error->displayText().startsWith(QLatin1String("HttpException: ")));
+            // The answer's own words stay with the error, whatever is shown.
+            if (c.status == 401)
+                EXPECT_EQ(
+                    a.error->answerReason(),
+                    QStringLiteral("HTTP 401: ") +
+                        (c.body.contains("device_revoked") ? "device_revoked: Device revoked" : "Unauthenticated."));
         } else {
             ASSERT_TRUE(a.object.has_value()) << qPrintable(a.error ? a.error->message() : QString());
             EXPECT_EQ(*a.object, QJsonDocument::fromJson(c.body).object());

@@ -255,3 +255,36 @@ TEST(DeviceHeartbeat, ASecondAuthenticationFailureAfterTheRefreshEndsTheRun) {
     EXPECT_TRUE(rig.await(rig.heartbeat.sendSignInHeartbeat(HeartbeatRig::syncedUser())));
     EXPECT_EQ(rig.paths(), (QStringList{"/api/devices/heartbeat", "/api/auth/refresh", "/api/devices/heartbeat"}));
 }
+
+// A 401 is shown as the login-required message; what its answer said decides
+// whether the device was revoked, once the refresh is spent or refused.
+TEST(DeviceHeartbeat, ARevokedAnswerUnderA401WithdrawsTheDevice) {
+    struct Case {
+        const char* name;
+        bool refreshes;
+        const char* message;
+        bool result;
+        QStringList paths;
+        const char* cachedStatus;
+    };
+    const QString hb = "/api/devices/heartbeat", refresh = "/api/auth/refresh";
+    const Case cases[] = {
+        {"revoked again after a refresh", true, "Device revoked", false, {hb, refresh, hb}, "revoked"},
+        {"revoked and the refresh refused", false, "Device revoked", false, {hb, refresh}, "revoked"},
+        {"an ordinary 401 leaves the session alone", true, "Unauthenticated.", true, {hb, refresh, hb}, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeartbeatRig rig;
+        const QString message = QString::fromUtf8(c.message);
+        const bool refreshes = c.refreshes;
+        rig.backend.setHandler([message, refreshes](const LoopbackBackend::Request& r) {
+            if (r.path == "/api/auth/refresh")
+                return refreshes ? Reply::json(200, {{"access_token", "T2"}}) : Reply::json(401, {{"message", "no"}});
+            return Reply::json(401, {{"message", message}});
+        });
+        EXPECT_EQ(rig.await(rig.heartbeat.sendSignInHeartbeat(HeartbeatRig::syncedUser())), c.result);
+        EXPECT_EQ(rig.paths(), c.paths);
+        EXPECT_EQ(rig.pref("device_status"), c.cachedStatus);
+    }
+}

@@ -156,3 +156,37 @@ TEST(StoreSnapshotImport, AFailedPullWritesNothing) {
               "Login required before syncing backend users.");
     EXPECT_EQ(rig.row("products", "p1").value("name"), "Old");
 }
+
+// A delivery partner named by a number is no partner: nothing of that
+// snapshot is stored and the failure names the partner.
+TEST(StoreSnapshotImport, APartnerNamedByANumberFailsTheWholeImport) {
+    for (const char* name : {"42", "true", "{\"first\":\"Grab\"}", "[\"Grab\"]"}) {
+        SCOPED_TRACE(name);
+        ImportRig rig;
+        rig.product("p1", "vatable", 4);
+        rig.db().execute(QStringLiteral("UPDATE settings SET store_name = 'Local Store'"));
+        const QByteArray snapshot = QByteArray(R"({"data":{"tables":{
+            "categories":[{"id":"c1","name":"Drinks"}],
+            "products":[{"id":"p1","name":"New","unit":"pc","selling_price":3}],
+            "store_settings":[{"store_name":"Remote Store"}],
+            "delivery_partners":[{"name":"Lalamove","delivery_fee":50},{"name":)") +
+                                    name + R"(,"delivery_fee":40}]}}})";
+        rig.answer(snapshot);
+        EXPECT_EQ(rig.awaitFailure(rig.importer.syncBootstrapFromBackend(rig.backend.endpoint())),
+                  "The store snapshot was not imported: delivery partner 2 has a name that is not a text.");
+        EXPECT_EQ(rig.row("products", "p1").value("name"), "Old");
+        EXPECT_TRUE(rig.row("categories", "c1").isEmpty());
+        EXPECT_EQ(rig.db().rawQuery(QStringLiteral("SELECT store_name FROM settings")).value(0).value("store_name"),
+                  "Local Store");
+    }
+    // A null name is no name: that partner is dropped and the rest is stored.
+    ImportRig rig;
+    ASSERT_TRUE(rig.import(R"({"store_settings":[{"store_name":"Remote Store"}],
+        "delivery_partners":[{"name":null},{"name":"Lalamove","delivery_fee":50}]})"));
+    const QString partners = rig.db()
+                                 .rawQuery(QStringLiteral("SELECT rider_partners FROM settings"))
+                                 .value(0)
+                                 .value("rider_partners")
+                                 .toString();
+    EXPECT_TRUE(partners.contains("Lalamove"));
+}

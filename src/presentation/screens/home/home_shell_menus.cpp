@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "presentation/screens/home/home_shell_context.h"
+#include "presentation/shell/drawer_groups.h"
 #include "utils/app_theme.h"
 #include "utils/role_groups.h"
 #include "viewmodels/route_catalog.h"
@@ -99,6 +100,7 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
     };
     const bool restaurant = m("restaurant_features") && s && s->enableRestaurantFeatures;
     const bool kioskDevice = s && s->syncDeviceRole.toLower().contains(QLatin1String("kiosk"));
+    const RecordScreensListed records = recordScreensListed(in);
 
     std::vector<MoreMenuSection> sections;
     sections.push_back({QStringLiteral("Core"),
@@ -107,7 +109,8 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
     sections.push_back({QStringLiteral("Customers"), {route(routes::customers, {.enabled = on(routes::customers)})}});
     sections.push_back(
         {QStringLiteral("Operations"),
-         {route(routes::coffeeShop, {.visible = on(routes::coffeeShop) && (advanced || type == QLatin1String("coffee_shop"))}),
+         {route(routes::salesHistory, {.visible = records.salesHistory}),
+          route(routes::coffeeShop, {.visible = on(routes::coffeeShop) && (advanced || type == QLatin1String("coffee_shop"))}),
           route(routes::laundryShop, {.visible = on(routes::laundryShop) && (advanced || type == QLatin1String("laundry"))}),
           route(routes::electronics,
                 {.visible = on(routes::electronics) && (advanced || type == QLatin1String("computer_shop"))}),
@@ -126,14 +129,16 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
               route(routes::purchaseOrders, {.enabled = on(routes::purchaseOrders)}),
               route(routes::receiving, {.enabled = on(routes::receiving)}),
               route(routes::supplierLedger, {.enabled = on(routes::supplierLedger)}, "Suppliers")}});
-        // The reports entry asks the route's permission as well as its module;
-        // the cash drawer log is listed only for those holding its right.
-        sections.push_back(
-            {QStringLiteral("Reports"),
-             {route(routes::reportsCenter,
-                    {.enabled = on(routes::reportsCenter) && routePermissionsHeld(in, routes::reportsCenter)}),
-              route(routes::cashDrawerLogs, {.enabled = on(routes::cashDrawerLogs),
-                                          .visible = routePermissionsHeld(in, routes::cashDrawerLogs)})}});
+    }
+    // The reports entry asks the route's permission as well as its module and
+    // is not the counter's; the cash drawer log is listed as the drawer lists it.
+    sections.push_back(
+        {QStringLiteral("Reports"),
+         {route(routes::reportsCenter, {.enabled = on(routes::reportsCenter) &&
+                                                   routePermissionsHeld(in, routes::reportsCenter),
+                                        .visible = !counter}),
+          route(routes::cashDrawerLogs, {.visible = records.cashDrawerLogs})}});
+    if (!counter) {
         sections.push_back(
             {QStringLiteral("Compliance"),
              {route(routes::complianceCommandCenter,

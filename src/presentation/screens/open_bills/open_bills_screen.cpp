@@ -408,14 +408,16 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
                                        ? &*self->deps_.settings->settings()
                                        : nullptr;
         if (!now || !now->enableKeyboardShortcuts) return false;
-        if (key == Qt::Key_F2)
-            amount->setText(QString::number(state->total, 'f', 2));
-        else if (key == Qt::Key_F3)
+        if (key == Qt::Key_F2) {
+            state->exactAmount();
+            amount->setText(state->amountText);
+        } else if (key == Qt::Key_F3) {
             amount->setText(QString());
-        else if (key == Qt::Key_F9 && self)
+        } else if (key == Qt::Key_F9 && self) {
             self->printBill(bill);
-        else
+        } else {
             return false;
+        }
         return true;
     });
     Q_UNUSED(keys);
