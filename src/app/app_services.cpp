@@ -339,6 +339,9 @@ AppServices::AppServices(AppDatabase& database)
                                           [this]() -> std::shared_ptr<LocalHostCatalogReceiver> {
                                               if (!localHostCatalog_) return nullptr;
                                               return localHostCatalog_->receiver();
+                                          },
+                                          [this](const QString& branch, const QString& code) {
+                                              if (branchTerminals_) branchTerminals_->registerAssignedTerminal(branch, code);
                                           }});
         login_->setLocalHostClient(localHostSignIn_.get());
     }

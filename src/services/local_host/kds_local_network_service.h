@@ -35,7 +35,9 @@ class UserRepository;
 // This terminal's part in the shop's local network. On the host terminal it
 // is the local host: an HTTPS server (a self-signed certificate, made at the
 // first start) that signs in the users of the other terminals against this
-// terminal's users and keeps their sessions and devices in memory only. On
+// terminal's users, hands each joining terminal its own terminal code, keeps
+// their sessions in this terminal's database (see LocalSessionBook) and
+// their devices in memory. On
 // every terminal it also holds the calls a terminal makes to a host while it
 // joins one. Everything runs on the application's event loop.
 //
