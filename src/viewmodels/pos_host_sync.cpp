@@ -51,6 +51,7 @@ QString syncMessage(const Outcome& o) {
         if (!first.trimmed().isEmpty()) text += QStringLiteral(" (") + first.trimmed() + QLatin1Char(')');
     }
     if (o.error) text = text.isEmpty() ? *o.error : text + QStringLiteral(". ") + *o.error;
+    if (o.sales.conflicts > 0 && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
     return QStringLiteral("Sync failed: ") + text + conflictText(o.sales);
 }
 

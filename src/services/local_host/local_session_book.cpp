@@ -21,6 +21,9 @@ const QString kForced = QStringLiteral("force_logged_out");
 
 QString key(const QString& username) { return username.trimmed().toLower(); }
 
+// A value never set is stored as "" (the columns take no NULL).
+QString text(const QString& value) { return value.isNull() ? QStringLiteral("") : value; }
+
 QString deviceNameOr(const QString& name) {
     const QString n = name.trimmed();
     return n.isEmpty() ? QStringLiteral("POS Device") : n;
@@ -87,8 +90,9 @@ void LocalSessionBook::store(const LocalSession& r) {
                                     "token_digest = excluded.token_digest, login_at = excluded.login_at, "
                                     "last_seen_at = excluded.last_seen_at, status = excluded.status, "
                                     "logout_at = excluded.logout_at, expired_at = excluded.expired_at"),
-                     {key(r.username), r.username, r.userId, r.role, r.deviceId, r.deviceName, r.tokenDigest, r.loginAt,
-                      r.lastSeenAt, r.status, r.logoutAt, r.expiredAt});
+                     {key(r.username), r.username, text(r.userId), text(r.role), text(r.deviceId), text(r.deviceName),
+                      text(r.tokenDigest), text(r.loginAt), text(r.lastSeenAt), text(r.status), text(r.logoutAt),
+                      text(r.expiredAt)});
     } catch (const std::exception& e) {
         qCWarning(lcAuth).noquote() << "A host session could not be stored:" << errorText(e);
     }

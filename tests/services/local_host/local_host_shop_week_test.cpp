@@ -3,7 +3,7 @@
 // the host; every day cash, GCash and credit sales, a void, a full and a
 // partial refund, a collection, cash in and out, an X and a Z reading and
 // "Sync Host"; one counter stopped mid-day without any shutdown and started
-// again from its folder, and the host restarted once. At the end the host's
+// again from its folder, and the host restarted mid-day. At the end the host's
 // copies reconcile to the centavo with what each counter holds.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "models/cart_item.h"
 #include "models/payment.h"
@@ -183,6 +185,11 @@ struct Counter {
         ASSERT_TRUE(signedIn.has_value());
         ASSERT_TRUE(signedIn->isSuccess()) << signedIn->message().toStdString();
         cashierId = signedIn->data()->id;
+    }
+
+    void signInAgain() {
+        const auto signedIn = signIn->tryLocalHostPinLogin(cashierPin);
+        ASSERT_TRUE(signedIn && signedIn->isSuccess());
     }
 
     void openShift() { shift = shifts->openShift(cashierName, cashierId, std::nullopt, {}, kOpeningCash); }
@@ -387,11 +394,11 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
                      pins[i]);
     startHost();
 
-    QList<std::unique_ptr<QTemporaryDir>> folders;
-    QList<std::unique_ptr<Counter>> counters;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    std::vector<std::unique_ptr<Counter>> counters;
     for (int i = 0; i < 3; ++i) {
-        folders << std::make_unique<QTemporaryDir>();
-        counters << std::make_unique<Counter>(folders[i]->path(), names[i], pins[i], clock, http);
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        counters.push_back(std::make_unique<Counter>(folders[i]->path(), names[i], pins[i], clock, http));
         counters[i]->join(host->certificateFingerprint(), port);
     }
     // Each counter numbers under the code the host handed it.
@@ -410,9 +417,10 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
     for (int day = 1; day <= 5; ++day) {
         SCOPED_TRACE(day);
         clock.set(QDateTime(QDate(2026, 12, 13 + day), QTime(7, 0)));
-        // The host is stopped and started again before the fourth day opens:
-        // the counters stay signed in.
-        if (day == 4) startHost();
+        // Each morning the cashiers sign in (a night is longer than a
+        // session lives without a sign of life).
+        if (day > 1)
+            for (auto& c : counters) c->signInAgain();
         for (int i = 0; i < 3; ++i) {
             Counter& c = *counters[i];
             c.trade();
@@ -430,6 +438,9 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
             Counter& now = *counters[i];
             now.readings_();
             sync(now);  // after the Z
+            // The host is stopped and started again in the middle of the
+            // fourth day: the counters stay signed in and go on syncing.
+            if (day == 4 && i == 0) startHost();
         }
     }
 
@@ -438,7 +449,7 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
     // Every counter's sales are on the host exactly once, as they stand on
     // the counter (status, total, lock), and the sums agree to the centavo.
     QSet<QString> numbers;
-    int salesOnCounters = 0;
+    int salesOnCounters = 0, zReadOnCounters = 0;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i].toStdString());
         Counter& c = *counters[i];
@@ -455,11 +466,13 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
             EXPECT_TRUE(number.startsWith(QStringLiteral("SI-MAIN-00%1-").arg(i + 2))) << number.toStdString();
             numbers << number;
         }
-        // Every sale of the counter was Z-read and locked there (the host's
-        // copies, compared above, carry the same lock and reading).
-        EXPECT_EQ(test::countRows(c.db, QStringLiteral("transactions"),
-                                  QStringLiteral("is_locked = 0 OR TRIM(COALESCE(z_reading_id, '')) = ''")),
-                  0);
+        // Every sale a Z reading counts (all but the voided and the wholly
+        // refunded) was Z-read and locked; the host's copies, compared above,
+        // carry the same lock and reading.
+        const int zRead = test::countRows(c.db, QStringLiteral("transactions"),
+                                          QStringLiteral("is_locked = 1 AND TRIM(COALESCE(z_reading_id, '')) <> ''"));
+        EXPECT_EQ(zRead, static_cast<int>(mine.rows.size()) - 5 * 2);
+        zReadOnCounters += zRead;
         // The counter's Z chain: each reading carries on from the last.
         const auto zs = c.db.rawQuery(QStringLiteral(
             "SELECT previous_accumulated_total, current_accumulated_total, net_sales FROM z_readings ORDER BY "
@@ -487,9 +500,17 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
                     .rawQuery(QStringLiteral("SELECT invoice_number FROM transactions GROUP BY invoice_number "
                                              "HAVING COUNT(*) > 1"))
                     .isEmpty());
+    // Every Z-read copy on the host is locked.
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transactions"),
-                              QStringLiteral("is_locked = 0 OR TRIM(COALESCE(z_reading_id, '')) = ''")),
+                              QStringLiteral("is_locked = 1 AND TRIM(COALESCE(z_reading_id, '')) <> ''")),
+              zReadOnCounters);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transactions"),
+                              QStringLiteral("is_locked = 0 AND TRIM(COALESCE(z_reading_id, '')) <> ''")),
               0);
+    std::printf("week: %d sales on the counters, %lld distinct invoice numbers, %d on the host, %d Z-read and "
+                "locked there\n",
+                salesOnCounters, static_cast<long long>(numbers.size()),
+                test::countRows(auth.db, QStringLiteral("transactions")), zReadOnCounters);
 }
 
 }  // namespace
