@@ -744,11 +744,13 @@ void runBulk(QObject* context, const std::shared_ptr<BulkSend>& run) {
                 const QString message = errorText(e);
                 const auto* error = dynamic_cast<const AppError*>(&e);
                 if (error && error->httpStatus() == 409 && conflicted) {
+                    // The host's own words, without the kind of error before them.
+                    const QString said = error->message();
                     qCInfo(lcSync).noquote() << QStringLiteral("Local host %1 conflict: ").arg(QLatin1String(run->what)) +
-                                                    message;
+                                                    said;
                     try {
-                        conflicted(message);
-                        if (run->report.conflicts == 0) run->report.firstConflict = message;
+                        conflicted(said);
+                        if (run->report.conflicts == 0) run->report.firstConflict = said;
                         ++run->report.conflicts;
                     } catch (const std::exception& stored) {
                         countFailure(run->report, errorText(stored));
