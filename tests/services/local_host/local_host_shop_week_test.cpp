@@ -508,9 +508,9 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
                               QStringLiteral("is_locked = 0 AND TRIM(COALESCE(z_reading_id, '')) <> ''")),
               0);
     std::printf("week: %d sales on the counters, %lld distinct invoice numbers, %d on the host, %d Z-read and "
-                "locked there\n",
+                "locked there, %d conflicts, %d failed sends\n",
                 salesOnCounters, static_cast<long long>(numbers.size()),
-                test::countRows(auth.db, QStringLiteral("transactions")), zReadOnCounters);
+                test::countRows(auth.db, QStringLiteral("transactions")), zReadOnCounters, conflicts, failures);
 }
 
 }  // namespace
