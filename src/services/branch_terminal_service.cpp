@@ -399,6 +399,17 @@ QVariantMap BranchTerminalService::registerAssignedTerminal(const QString& branc
     return registerDevice(registration);
 }
 
+QVariantMap BranchTerminalService::adoptListedTerminalCode() {
+    ensureTables();
+    const QVariantMap mine = currentDeviceRegistration();
+    const auto listed = firstRow(deps_.db.rawQuery(
+        QStringLiteral("SELECT code, branch_id FROM terminals WHERE device_id = ? AND TRIM(code) <> '' "
+                       "ORDER BY rowid DESC LIMIT 1"),
+        {deps_.session.getOrCreateDeviceId()}));
+    if (!listed || text(*listed, "code") == mine.value(QStringLiteral("terminal_code")).toString()) return mine;
+    return registerAssignedTerminal(text(*listed, "branch_id"), text(*listed, "code"));
+}
+
 QVariantMap BranchTerminalService::registerDevice(const Registration& registration) {
     const TerminalRegistrationOptions& options = registration.options;
     ensureTables();

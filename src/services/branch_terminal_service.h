@@ -182,6 +182,11 @@ public:
     // written) when another device holds that code here; a device already
     // registered under it changes nothing.
     QVariantMap registerAssignedTerminal(const QString& branchIdOrCode, const QString& terminalCode);
+    // After the backend's terminal list was imported: when it names this
+    // device on a terminal of another code than the one it numbers under
+    // (the newest row naming it), this device takes that code as above.
+    // Otherwise nothing changes.
+    QVariantMap adoptListedTerminalCode();
     // Binds this device to a terminal of the "MAIN" branch that is neither
     // disabled nor held by another device (the one it already holds, else
     // "001", else the first), or registers it anew when there is none. Needs

@@ -914,3 +914,19 @@ TEST_F(BranchTerminalServiceTest, AHandedTerminalCodeGivesThisDeviceItsOwnSeries
     EXPECT_EQ(db.rawQuery("SELECT id FROM terminals").size(), terminalsBefore);
     EXPECT_EQ(service.currentDeviceRegistration().value("terminal_code").toString(), "002");
 }
+
+// The backend's terminal list names this device on a terminal of its own
+// code: the device numbers under it from then on.
+TEST_F(BranchTerminalServiceTest, TheCodeTheBackendsTerminalListGivesThisDeviceIsTaken) {
+    service.ensureCurrentDeviceRegistration();
+    const QVariantMap before = service.adoptListedTerminalCode();
+    EXPECT_EQ(before.value("terminal_code").toString(), "001");  // nothing listed: as it was
+    db.execute("INSERT INTO terminals (id, name, code, branch_id, device_id, status, created_at, updated_at) "
+               "VALUES ('t-listed', 'Counter 4', '004', ?, ?, 'active', '', '')",
+               {before.value("branch_id"), deviceId()});
+    const QVariantMap after = service.adoptListedTerminalCode();
+    EXPECT_EQ(after.value("terminal_code").toString(), "004");
+    EXPECT_EQ(after.value("terminal_id").toString(), "t-listed");
+    InvoiceNumberService numbers{{.db = db, .deviceId = [this] { return deviceId(); }, .clock = &clock}};
+    EXPECT_EQ(numbers.reserveInvoiceNumber(), "SI-MAIN-004-0000001");
+}
