@@ -181,7 +181,12 @@ public:
     // set. A record is marked "synced" only as it was sent: one that changed
     // while it travelled stays pending for the next run.
     //
-    // Every sale whose sync_status is not "synced", oldest first. With
+    // Every sale whose sync_status is not "synced", oldest first, except a
+    // sale held as a conflict: one the host answered 409 (its invoice number
+    // on another terminal's sale, its copy there locked) is kept here, listed
+    // in sync_conflicts with the host's words and counted as a conflict on
+    // every run instead of going up again. A 401 ends the run (the report
+    // says the session was refused). With
     // backend sync off (enable_backend_sync of the first settings row) a sale
     // the host accepted is marked "synced"; with it on the sale stays pending
     // for the backend push, and the host replaces it by id on the next run.
