@@ -339,6 +339,9 @@ AppServices::AppServices(AppDatabase& database)
                                           [this]() -> std::shared_ptr<LocalHostCatalogReceiver> {
                                               if (!localHostCatalog_) return nullptr;
                                               return localHostCatalog_->receiver();
+                                          },
+                                          [this](const QString& branch, const QString& code) {
+                                              if (branchTerminals_) branchTerminals_->registerAssignedTerminal(branch, code);
                                           }});
         login_->setLocalHostClient(localHostSignIn_.get());
     }
@@ -730,7 +733,16 @@ BackendSyncViewModel& AppServices::backendSync() {
         steps.pushShifts = [this] { return shiftSync().pushPendingCashierShifts(); };
         steps.pushStockMovements = [this] { return stockSync_->syncStockMovements(); };
         steps.importSnapshot = [this](const QString& endpoint, const QString& cycleStart) {
-            return storeSnapshotImport().syncBootstrapFromBackend(endpoint, cycleStart);
+            // The backend's terminal list may hand this device its own code.
+            return storeSnapshotImport().syncBootstrapFromBackend(endpoint, cycleStart).then(
+                refresh_.get(), [this](bool imported) {
+                    try {
+                        if (imported && branchTerminals_) branchTerminals_->adoptListedTerminalCode();
+                    } catch (const std::exception& e) {
+                        qCWarning(lcSync).noquote() << "The backend's terminal code was not taken:" << errorText(e);
+                    }
+                    return imported;
+                });
         };
         steps.pullSales = [this] { return remoteSales_->pullRemoteTransactions(); };
         steps.accountAccessLastSyncAt = [this] { return session_->getAccountAccessLastSyncAt(); };

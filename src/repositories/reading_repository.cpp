@@ -3,6 +3,7 @@
 #include "local_db/app_database.h"
 #include "models/sales_figures.h"
 #include "repositories/reprint_counter.h"
+#include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/lenient.h"
 #include "utils/service_support.h"
@@ -98,6 +99,20 @@ void ReadingRepository::ensureSchema(Kind kind) {
 
 std::optional<ReadingRepository::SeriesIdentity> ReadingRepository::activeSeries(const QString& deviceId) {
     db_.ensureInvoiceSeriesSchema();
+    // The series this device's terminal numbers from, when it has one: a
+    // terminal registered anew under another code reads under that code.
+    try {
+        const auto own = db_.rawQuery(
+            QStringLiteral("SELECT s.branch_id, s.terminal_id FROM terminals t JOIN invoice_series s ON s.id = "
+                           "t.assigned_invoice_series_id WHERE t.device_id = ? AND s.status = 'active' LIMIT 1"),
+            {deviceId});
+        if (!own.isEmpty())
+            return SeriesIdentity{readText(own.first().value(QStringLiteral("branch_id"))),
+                                  readText(own.first().value(QStringLiteral("terminal_id")))};
+    } catch (const AppError& e) {
+        // A database without the terminals table reads the series alone.
+        if (!e.message().startsWith(QLatin1String("DatabaseException"))) throw;
+    }
     const auto rows =
         db_.rawQuery(QStringLiteral("SELECT branch_id, terminal_id FROM invoice_series WHERE status = 'active' "
                                     "ORDER BY CASE WHEN terminal_id = ? OR terminal_id = '001' THEN 0 ELSE 1 END, "
@@ -285,8 +300,11 @@ int ReadingRepository::lockSales(const Span& span, const QString& zReadingId, co
     const Condition sel = selected(span, true);
     QVariantList args{zReadingId, closedAt, closedAt};
     args += sel.args;
+    // A sale already sent goes again, so the copies elsewhere (the shop's
+    // host, the backend) carry the lock too.
     return db_.execute(QStringLiteral("UPDATE transactions AS t SET z_reading_id = ?, closed_at = ?, is_locked = 1, "
-                                      "updated_at = ? WHERE %1")
+                                      "updated_at = ?, sync_status = CASE WHEN t.sync_status = 'synced' THEN "
+                                      "'pending' ELSE t.sync_status END WHERE %1")
                            .arg(sel.sql),
                        args);
 }

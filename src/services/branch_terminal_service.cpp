@@ -375,6 +375,41 @@ QVariantMap BranchTerminalService::registerCurrentDeviceWithPin(const TerminalRe
                                        {QStringLiteral("approved_by_role"), approver->role}}});
 }
 
+QVariantMap BranchTerminalService::registerAssignedTerminal(const QString& branchIdOrCode,
+                                                            const QString& terminalCode) {
+    ensureTables();
+    const QString code = terminalCode.trimmed().toUpper();
+    if (code.isEmpty()) throw AppError::plain(QString::fromLatin1(kTerminalRequired));
+    const QVariantMap mine = currentDeviceRegistration();
+    const QString branch = branchIdOrCode.trimmed().isEmpty() ? QStringLiteral("MAIN") : branchIdOrCode.trimmed();
+    if (mine.value(QStringLiteral("terminal_code")).toString() == code &&
+        mine.value(QStringLiteral("is_active")).toBool())
+        return mine;
+    TerminalRegistrationOptions options;
+    options.branchId = branch;
+    options.terminalCode = code;
+    // The terminal takes this device's name, which the registration keeps.
+    options.terminalName = mine.value(QStringLiteral("device_name")).toString().trimmed();
+    options.deviceType = mine.value(QStringLiteral("device_role")).toString().isEmpty()
+                             ? options.deviceType
+                             : mine.value(QStringLiteral("device_role")).toString();
+    if (!deviceTypes().contains(options.deviceType)) options.deviceType = QStringLiteral("cashier_pos");
+    Registration registration{options, DisabledTarget::refuse, std::nullopt};
+    registration.exactCode = true;
+    return registerDevice(registration);
+}
+
+QVariantMap BranchTerminalService::adoptListedTerminalCode() {
+    ensureTables();
+    const QVariantMap mine = currentDeviceRegistration();
+    const auto listed = firstRow(deps_.db.rawQuery(
+        QStringLiteral("SELECT code, branch_id FROM terminals WHERE device_id = ? AND TRIM(code) <> '' "
+                       "ORDER BY rowid DESC LIMIT 1"),
+        {deps_.session.getOrCreateDeviceId()}));
+    if (!listed || text(*listed, "code") == mine.value(QStringLiteral("terminal_code")).toString()) return mine;
+    return registerAssignedTerminal(text(*listed, "branch_id"), text(*listed, "code"));
+}
+
 QVariantMap BranchTerminalService::registerDevice(const Registration& registration) {
     const TerminalRegistrationOptions& options = registration.options;
     ensureTables();
@@ -392,6 +427,7 @@ QVariantMap BranchTerminalService::registerDevice(const Registration& registrati
     };
 
     std::optional<QVariantMap> target = ownTerminal(deviceId);
+    if (target && registration.exactCode && text(*target, "code").trimmed().toUpper() != requestedCode) target.reset();
     if (target && skipDisabled && isDisabled(*target)) target.reset();
     if (target) refuseDisabled(*target);
     if (!target) {
@@ -401,7 +437,7 @@ QVariantMap BranchTerminalService::registerDevice(const Registration& registrati
         if (target && skipDisabled && isDisabled(*target)) target.reset();
         if (target) refuseDisabled(*target);
     }
-    if (!target)
+    if (!target && !registration.exactCode)
         target = firstRow(
             deps_.db.rawQuery(QStringLiteral("SELECT * FROM terminals WHERE (device_id IS NULL OR device_id = '') "
                                              "AND status IN ('inactive', 'offline', 'active') "
@@ -412,7 +448,7 @@ QVariantMap BranchTerminalService::registerDevice(const Registration& registrati
     if (target)
         code = text(*target, "code").isEmpty() ? requestedCode : text(*target, "code");
     else
-        code = availableTerminalCode(requestedCode);
+        code = registration.exactCode ? requestedCode : availableTerminalCode(requestedCode);
     QString name = options.terminalName.trimmed();
     if (name.isEmpty() && target) name = text(*target, "name");
     if (name.isEmpty()) name = QStringLiteral("POS Device (%1)").arg(code);
@@ -429,7 +465,8 @@ QVariantMap BranchTerminalService::registerDevice(const Registration& registrati
     // device.
     deps_.db.transaction([&] {
         branchId = text(findOrCreateBranch(options.branchId), "id");
-        const QString seriesId = availableInvoiceSeries(options.actor, branchId, code, terminalId);
+        const QString seriesId =
+            availableInvoiceSeries(options.actor, branchId, code, terminalId, registration.exactCode);
         const auto keep = [&](const char* key, const QString& fresh) { return target ? text(*target, key) : fresh; };
         upsertById(
             deps_.db, QStringLiteral("terminals"),
@@ -569,19 +606,28 @@ QString BranchTerminalService::availableTerminalCode(const QString& code) {
 }
 
 QString BranchTerminalService::availableInvoiceSeries(const std::optional<User>& actor, const QString& branchId,
-                                                      const QString& terminalCode, const QString& terminalId) {
+                                                      const QString& terminalCode, const QString& terminalId,
+                                                      bool exactCode) {
     AppDatabase& db = deps_.db;
+    // A handed code numbers from its own series only: SI-<branch>-<code>-...
+    const QString ofCode = exactCode ? QStringLiteral(" AND s.terminal_id = ?") : QString();
+    QVariantList heldArgs{terminalId, branchId};
+    if (exactCode) heldArgs << terminalCode;
     const auto held = firstRow(db.rawQuery(
         QStringLiteral("SELECT s.id FROM terminals t JOIN invoice_series s ON s.id = t.assigned_invoice_series_id "
-                       "WHERE t.id = ? AND s.branch_id = ? AND s.status = 'active' LIMIT 1"),
-        {terminalId, branchId}));
+                       "WHERE t.id = ? AND s.branch_id = ? AND s.status = 'active'%1 LIMIT 1")
+            .arg(ofCode),
+        heldArgs));
     if (held) return text(*held, "id");
 
+    QVariantList unheldArgs{branchId, terminalId};
+    if (exactCode) unheldArgs << terminalCode;
     const auto unheld = firstRow(db.rawQuery(
         QStringLiteral("SELECT s.id FROM invoice_series s WHERE s.branch_id = ? AND s.status = 'active' "
                        "AND NOT EXISTS (SELECT 1 FROM terminals t WHERE t.assigned_invoice_series_id = s.id "
-                       "AND t.id <> ?) ORDER BY s.created_at ASC, s.rowid ASC LIMIT 1"),
-        {branchId, terminalId}));
+                       "AND t.id <> ?)%1 ORDER BY s.created_at ASC, s.rowid ASC LIMIT 1")
+            .arg(ofCode),
+        unheldArgs));
     if (unheld) return text(*unheld, "id");
 
     QString seriesTerminal = terminalCode;

@@ -173,6 +173,20 @@ public:
     // device's terminal it also refuses a "disabled" one (kDisabledTerminal).
     // The approver is named in the audit entry.
     QVariantMap registerCurrentDeviceWithPin(const TerminalRegistrationOptions& options, const QString& pin);
+    // The terminal code the shop hands this device (its local host at
+    // sign-in, or the backend's terminal list): this device registers under
+    // exactly that code in that branch and numbers from the invoice series of
+    // that code from its next sale on. Its earlier terminal is released and
+    // keeps the numbers it issued. No acting user: whoever handed the code
+    // has checked the sign-in. Refused with kHeldByAnotherDevice (nothing
+    // written) when another device holds that code here; a device already
+    // registered under it changes nothing.
+    QVariantMap registerAssignedTerminal(const QString& branchIdOrCode, const QString& terminalCode);
+    // After the backend's terminal list was imported: when it names this
+    // device on a terminal of another code than the one it numbers under
+    // (the newest row naming it), this device takes that code as above.
+    // Otherwise nothing changes.
+    QVariantMap adoptListedTerminalCode();
     // Binds this device to a terminal of the "MAIN" branch that is neither
     // disabled nor held by another device (the one it already holds, else
     // "001", else the first), or registers it anew when there is none. Needs
@@ -199,6 +213,7 @@ private:
         TerminalRegistrationOptions options;
         DisabledTarget disabled = DisabledTarget::reactivate;
         std::optional<QVariantMap> approvedBy;  // the PIN's approver, for the audit entry
+        bool exactCode = false;                  // the code was handed to this device: no other
     };
     QVariantMap registerDevice(const Registration& registration);
     bool repair(const std::optional<User>& actor);
@@ -213,8 +228,9 @@ private:
     QVariantMap findOrCreateBranch(const QString& branchIdOrCode);
     std::optional<QVariantMap> terminalByCode(const QString& code);
     QString availableTerminalCode(const QString& code);
+    // With exactCode only a series of that terminal code is taken (or made).
     QString availableInvoiceSeries(const std::optional<User>& actor, const QString& branchId,
-                                   const QString& terminalCode, const QString& terminalId);
+                                   const QString& terminalCode, const QString& terminalId, bool exactCode = false);
     // Writes this device's binding row for the terminal onto `existing` (or a new row).
     void writeBinding(const std::optional<QVariantMap>& existing, const QString& terminalId, const QString& deviceId,
                       const QString& fingerprint, const QString& now);

@@ -23,8 +23,9 @@ QString columnOr(const QVariantMap& row, const char* key, const QString& fallbac
 
 }  // namespace
 
-InspectionSummaryService::InspectionSummaryService(AppDatabase& db, const PermissionChecker* user)
-    : db_(db), user_(user) {}
+InspectionSummaryService::InspectionSummaryService(AppDatabase& db, const PermissionChecker* user,
+                                                   std::function<QString()> deviceId)
+    : db_(db), user_(user), deviceId_(std::move(deviceId)) {}
 
 int InspectionSummaryService::readiness(int complete, int total) {
     if (total <= 0) return 0;
@@ -70,16 +71,22 @@ QList<QVariantMap> InspectionSummaryService::exports() {
 
 QList<QPair<QString, QString>> InspectionSummaryService::terminalInformation() {
     ensure();
-    auto firstOf = [this](const QString& sql) {
-        const auto rows = db_.rawQuery(sql);
+    auto firstOf = [this](const QString& sql, const QVariantList& args = {}) {
+        const auto rows = db_.rawQuery(sql, args);
         return rows.isEmpty() ? QVariantMap() : rows.first();
     };
+    // This device's own terminal first: a host also lists the terminals of
+    // the counters joined to it, and a counter its terminal of before a new code.
+    const QString device = deviceId_ ? deviceId_().trimmed() : QString();
     const QVariantMap terminal =
-        firstOf(QStringLiteral("SELECT * FROM terminals ORDER BY CASE WHEN LOWER(TRIM(status)) IN %1 THEN 0 ELSE 1 "
-                               "END, updated_at DESC LIMIT 1")
-                    .arg(QLatin1String(terminal_status::kUsableSqlList)));
-    const QVariantMap series =
-        firstOf(QStringLiteral("SELECT * FROM invoice_series ORDER BY status ASC, updated_at DESC LIMIT 1"));
+        firstOf(QStringLiteral("SELECT * FROM terminals ORDER BY CASE WHEN device_id = ? AND ? <> '' THEN 0 ELSE 1 "
+                               "END, CASE WHEN LOWER(TRIM(status)) IN %1 THEN 0 ELSE 1 END, updated_at DESC LIMIT 1")
+                    .arg(QLatin1String(terminal_status::kUsableSqlList)),
+                {device, device});
+    QVariantMap series = firstOf(QStringLiteral("SELECT * FROM invoice_series WHERE id = ? LIMIT 1"),
+                                 {columnOr(terminal, "assigned_invoice_series_id", {})});
+    if (series.isEmpty())
+        series = firstOf(QStringLiteral("SELECT * FROM invoice_series ORDER BY status ASC, updated_at DESC LIMIT 1"));
     const QVariantMap profile = firstOf(QStringLiteral("SELECT * FROM bir_profiles LIMIT 1"));
     const QString profileBranch = columnOr(profile, "branch_code", QStringLiteral("MAIN"));
     const QString seriesTerminal = columnOr(series, "terminal_id", QStringLiteral("001"));

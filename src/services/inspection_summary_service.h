@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <QVariantMap>
 
 namespace qpos {
@@ -18,7 +19,10 @@ public:
     static inline const QString kPermission = QStringLiteral("financial.view_sales");
     using Checklist = QList<QPair<QString, QString>>;  // item label, "Complete" / "Incomplete" / "Warning"
 
-    explicit InspectionSummaryService(AppDatabase& db, const PermissionChecker* user = nullptr);
+    // deviceId: this device's id, whose own terminal (and its series) the
+    // terminal information names first; none: the newest usable terminal.
+    explicit InspectionSummaryService(AppDatabase& db, const PermissionChecker* user = nullptr,
+                                      std::function<QString()> deviceId = {});
 
     QList<QVariantMap> sessions();
     QList<QVariantMap> trainingSessions();
@@ -40,6 +44,7 @@ private:
 
     AppDatabase& db_;
     const PermissionChecker* user_;
+    std::function<QString()> deviceId_;
 };
 
 }  // namespace qpos

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "models/store_settings.h"
+#include "services/local_host/local_host_protocol.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
 #include "viewmodels/pos_layout_rules.h"
@@ -20,13 +21,26 @@ QString counted(const LocalHostSendReport& report, const char* one, const char* 
     return QStringLiteral("%1 of %2 %3").arg(report.failed).arg(tried).arg(QLatin1String(tried == 1 ? one : many));
 }
 
+QString conflictText(const LocalHostSendReport& sales) {
+    if (sales.conflicts == 0) return {};
+    QString text = QStringLiteral(" %1 %2 in conflict with the host, kept on this terminal (see Sync Center)")
+                       .arg(sales.conflicts)
+                       .arg(QLatin1String(sales.conflicts == 1 ? "sale" : "sales"));
+    if (!sales.firstConflict.trimmed().isEmpty()) text += QStringLiteral(": ") + sales.firstConflict.trimmed();
+    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return text;
+}
+
 }  // namespace
 
 QString syncMessage(const Outcome& o) {
+    if (o.shifts.sessionRefused || o.sales.sessionRefused)
+        return QStringLiteral("Sync failed: ") + QLatin1String(LocalHostProtocol::kSessionRefusedByHost);
     if (o.shifts.complete() && o.sales.complete() && !o.error)
         return QStringLiteral("Sync complete. Products refreshed. Sales uploaded: %1. Shifts uploaded: %2.")
-            .arg(o.sales.sent)
-            .arg(o.shifts.sent);
+                   .arg(o.sales.sent)
+                   .arg(o.shifts.sent) +
+               conflictText(o.sales);
     QStringList parts;
     if (!o.shifts.complete()) parts << counted(o.shifts, "shift", "shifts");
     if (!o.sales.complete()) parts << counted(o.sales, "sale", "sales");
@@ -37,7 +51,8 @@ QString syncMessage(const Outcome& o) {
         if (!first.trimmed().isEmpty()) text += QStringLiteral(" (") + first.trimmed() + QLatin1Char(')');
     }
     if (o.error) text = text.isEmpty() ? *o.error : text + QStringLiteral(". ") + *o.error;
-    return QStringLiteral("Sync failed: ") + text;
+    if (o.sales.conflicts > 0 && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    return QStringLiteral("Sync failed: ") + text + conflictText(o.sales);
 }
 
 QString reloadMessage(bool succeeded, const std::optional<QString>& error) {
@@ -57,7 +72,9 @@ PosHostSync::PosHostSync(Dependencies deps, QObject* parent) : QObject(parent), 
 bool PosHostSync::isHostClient() const { return pos_rules::isHostClient(deps_.settings ? deps_.settings() : nullptr); }
 
 void PosHostSync::tick() {
-    if (syncing_) return;
+    // A refused session fails every minute alike: the silent sync waits for
+    // the sign-in the message asked for (or a sync on demand).
+    if (syncing_ || sessionRefused_) return;
     sync(false);
 }
 
@@ -87,8 +104,9 @@ void PosHostSync::sync(bool showMessage) {
             finish(*outcome, showMessage);
             return;
         }
-        // A host out of reach: the sales and the catalogue would wait for it in vain.
-        if (outcome->shifts.hostStopped) {
+        // A host out of reach, or one that refuses the session: the sales and
+        // the catalogue would wait for it in vain.
+        if (outcome->shifts.hostStopped || outcome->shifts.sessionRefused) {
             finish(*outcome, showMessage);
             return;
         }
@@ -114,7 +132,7 @@ void PosHostSync::sendSales(const QString& host, int port, const std::shared_ptr
             finish(*outcome, showMessage);
             return;
         }
-        if (outcome->sales.hostStopped) {
+        if (outcome->sales.hostStopped || outcome->sales.sessionRefused) {
             finish(*outcome, showMessage);
             return;
         }
@@ -141,6 +159,7 @@ std::optional<QString> PosHostSync::reloadFromHost() {
 
 void PosHostSync::finish(const hs::Outcome& outcome, bool showMessage) {
     syncing_ = false;
+    sessionRefused_ = outcome.shifts.sessionRefused || outcome.sales.sessionRefused;
     if (!outcome.shifts.complete() || !outcome.sales.complete() || outcome.error)
         qCDebug(lcSync).noquote() << hs::syncMessage(outcome);
     emit changed();

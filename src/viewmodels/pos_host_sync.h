@@ -29,7 +29,9 @@ struct Outcome {
 // "Sync complete. Products refreshed. Sales uploaded: N. Shifts uploaded: M."
 // only when nothing failed; otherwise "Sync failed: " with how many of the
 // shifts and sales were not uploaded and the first failure's text, then the
-// later step's error.
+// later step's error. Either way, sales in conflict with the host are counted
+// with the first one's reason. A session the host refused says only that,
+// and asks for a sign-in.
 QString syncMessage(const Outcome& outcome);
 // The message of the empty catalogue's reload: done, the sign-in's error
 // text, or kReloadFailed when there is none.
@@ -77,6 +79,8 @@ public:
     void start() { timer_.start(); }
     void stop() { timer_.stop(); }
     bool isTimerActive() const { return timer_.isActive(); }
+    // The last sync found the host refusing this terminal's session.
+    bool sessionRefused() const { return sessionRefused_; }
     int interval() const { return timer_.interval(); }
     // What a tick of the timer does: a silent sync unless one runs.
     void tick();
@@ -96,6 +100,7 @@ private:
     Dependencies deps_;
     QTimer timer_;
     bool syncing_ = false;
+    bool sessionRefused_ = false;
 };
 
 }  // namespace qpos

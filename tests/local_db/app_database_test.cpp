@@ -34,7 +34,7 @@ TEST(AppDatabaseTest, NewFileLandsInAppDataWithVersionAndRevision) {
     EXPECT_EQ(db.instance().userVersion(), 39);
     EXPECT_EQ(
         db.instance().scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'")).toString(),
-        QStringLiteral("55"));
+        QStringLiteral("56"));
 }
 
 TEST(AppDatabaseTest, FolderFollowsEnvironmentFallbacks) {
@@ -124,7 +124,7 @@ TEST(AppDatabaseTest, RevisionOtherThanCurrentRunsThePassOnce) {
         EXPECT_EQ(again.instance()
                       .scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'"))
                       .toString(),
-                  QStringLiteral("55"))
+                  QStringLiteral("56"))
             << stored;
     }
 }

@@ -5,8 +5,10 @@
 
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
+#include "repositories/reading_repository.h"
 #include "services/branch_terminal_service.h"
 #include "services/failed_attempt_throttle.h"
+#include "services/invoice_number_service.h"
 #include "services/offline_compliance_service.h"
 #include "services/privileged_pin_verifier.h"
 #include "services/role_permission_service.h"
@@ -873,4 +875,58 @@ TEST_F(BranchTerminalServiceTest, TerminalActions) {
     EXPECT_FALSE(refusal([&] { service.terminalAction("t-1", "disable_device", admin); }).isEmpty());
     EXPECT_EQ(terminal("id = 't-1'", {}).value("status").toString(), "active");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM terminal_status_logs"), 1);
+}
+
+// A counter joining the shop's host numbers under the code the host handed
+// it: its own series from the next sale on; what it issued before stays.
+TEST_F(BranchTerminalServiceTest, AHandedTerminalCodeGivesThisDeviceItsOwnSeriesFromTheNextSale) {
+    service.ensureCurrentDeviceRegistration();
+    ASSERT_EQ(service.currentDeviceRegistration().value("terminal_code").toString(), "001");
+    InvoiceNumberService numbers{
+        {.db = db, .deviceId = [this] { return deviceId(); }, .clock = &clock}};
+    const QString before = numbers.reserveInvoiceNumber();
+    EXPECT_EQ(before, "SI-MAIN-001-0000001");
+
+    const QVariantMap reg = service.registerAssignedTerminal("MAIN", "002");
+    EXPECT_EQ(reg.value("terminal_code").toString(), "002");
+    EXPECT_TRUE(reg.value("is_active").toBool());
+    EXPECT_EQ(numbers.reserveInvoiceNumber(), "SI-MAIN-002-0000001");
+    EXPECT_EQ(db.rawQuery("SELECT 1 FROM invoice_number_logs WHERE invoice_number = ?", {before}).size(), 1);
+    // The earlier terminal is released and keeps its series; the readings
+    // name the new code.
+    EXPECT_EQ(terminal("code = '001'", {}).value("device_id").toString(), "");
+    ReadingRepository readings{db};
+    EXPECT_EQ(readings.activeSeries(deviceId())->terminalId, "002");
+
+    // Handed the same code again (a device that joins again): nothing changes.
+    EXPECT_EQ(service.registerAssignedTerminal("MAIN", "002").value("terminal_id"), reg.value("terminal_id"));
+    EXPECT_EQ(numbers.reserveInvoiceNumber(), "SI-MAIN-002-0000002");
+
+    // A code another device holds here is refused and nothing is written.
+    db.execute("UPDATE terminals SET device_id = 'other-device' WHERE code = '001'");
+    const int terminalsBefore = db.rawQuery("SELECT id FROM terminals").size();
+    try {
+        service.registerAssignedTerminal("MAIN", "001");
+        ADD_FAILURE() << "another device's code was taken";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QString::fromLatin1(BranchTerminalService::kHeldByAnotherDevice));
+    }
+    EXPECT_EQ(db.rawQuery("SELECT id FROM terminals").size(), terminalsBefore);
+    EXPECT_EQ(service.currentDeviceRegistration().value("terminal_code").toString(), "002");
+}
+
+// The backend's terminal list names this device on a terminal of its own
+// code: the device numbers under it from then on.
+TEST_F(BranchTerminalServiceTest, TheCodeTheBackendsTerminalListGivesThisDeviceIsTaken) {
+    service.ensureCurrentDeviceRegistration();
+    const QVariantMap before = service.adoptListedTerminalCode();
+    EXPECT_EQ(before.value("terminal_code").toString(), "001");  // nothing listed: as it was
+    db.execute("INSERT INTO terminals (id, name, code, branch_id, device_id, status, created_at, updated_at) "
+               "VALUES ('t-listed', 'Counter 4', '004', ?, ?, 'active', '', '')",
+               {before.value("branch_id"), deviceId()});
+    const QVariantMap after = service.adoptListedTerminalCode();
+    EXPECT_EQ(after.value("terminal_code").toString(), "004");
+    EXPECT_EQ(after.value("terminal_id").toString(), "t-listed");
+    InvoiceNumberService numbers{{.db = db, .deviceId = [this] { return deviceId(); }, .clock = &clock}};
+    EXPECT_EQ(numbers.reserveInvoiceNumber(), "SI-MAIN-004-0000001");
 }

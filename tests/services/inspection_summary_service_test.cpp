@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QHash>
+
 #include "local_db/app_database.h"
 #include "services/inspection_summary_service.h"
 #include "support/auth_fixture.h"
@@ -84,4 +86,26 @@ TEST_F(InspectionTest, LoadIsAllOrNothing) {
     const auto failed = inspection_rules::loadInspection(guarded);
     EXPECT_FALSE(failed.data.has_value());
     EXPECT_TRUE(failed.error.startsWith("Unable to load Inspection Mode: ")) << failed.error.toStdString();
+}
+
+// On a host the counters joined to it are terminals too: the summary names
+// this device's own terminal and the series it numbers from.
+TEST(InspectionSummaryTerminal, NamesThisDevicesOwnTerminalAndSeries) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    db.ensureBranchTerminalSchema();
+    db.ensureInvoiceSeriesSchema();
+    db.execute("INSERT INTO invoice_series (id, branch_id, terminal_id, status, created_at, updated_at) VALUES "
+               "('s-mine', 'MAIN', '005', 'active', '2026-01-01', '2026-01-01'), "
+               "('s-other', 'MAIN', '006', 'active', '2026-01-02', '2026-01-09')");
+    db.execute("INSERT INTO terminals (id, name, code, branch_id, device_id, status, assigned_invoice_series_id, "
+               "created_at, updated_at) VALUES ('t-1', 'Host', '005', 'MAIN', 'me', 'active', 's-mine', '2026-01-01', "
+               "'2026-01-01'), ('t-2', 'Counter 2', '006', 'MAIN', 'counter', 'active', 's-other', '2026-01-09', "
+               "'2026-01-09')");
+    InspectionSummaryService summary{db, nullptr, [] { return QStringLiteral("me"); }};
+    QHash<QString, QString> info;
+    for (const auto& [key, value] : summary.terminalInformation()) info.insert(key, value);
+    EXPECT_EQ(info.value("terminal_code"), "005");
+    EXPECT_EQ(info.value("terminal"), "Host");
+    EXPECT_EQ(info.value("invoice_series"), "SI-MAIN-005");
 }

@@ -315,3 +315,16 @@ TEST(ZReadingKill, AKilledGenerationLeavesAllOrNothing) {
 }
 
 }  // namespace
+
+// A sale already sent goes again with its lock, so the shop's host and the
+// backend hold it locked too; one never sent keeps its state.
+TEST_F(ZReadingTest, TheLockOfASaleAlreadySentTravelsAgain) {
+    const CashierShift s = shiftWithSales();
+    db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id IN ('a', 'b')"));
+    db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'local' WHERE id = 'c'"));
+    close(s, 1100);
+    EXPECT_EQ(saleRow(QStringLiteral("a")).value(QStringLiteral("sync_status")).toString(), QStringLiteral("pending"));
+    EXPECT_EQ(saleRow(QStringLiteral("b")).value(QStringLiteral("sync_status")).toString(), QStringLiteral("pending"));
+    EXPECT_EQ(saleRow(QStringLiteral("c")).value(QStringLiteral("sync_status")).toString(), QStringLiteral("local"));
+    EXPECT_EQ(saleRow(QStringLiteral("a")).value(QStringLiteral("is_locked")).toInt(), 1);
+}

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "models/store_settings.h"
+#include "services/local_host/local_host_protocol.h"
 #include "support/event_loop.h"
 #include "utils/app_error.h"
 #include "viewmodels/pos_host_sync.h"
@@ -43,6 +44,28 @@ TEST(PosHostSyncRules, TheMessageNamesEveryFailureAndSuccessOnlyWhenNothingFaile
          "Sync failed: 1 of 2 sales not uploaded (" + refused + "). Catalogue failed."},
         {{sendReport(1, 0), sendReport(1, 0), QStringLiteral("Login successful, but products could not be loaded.")},
          "Sync failed: Login successful, but products could not be loaded."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hs::syncMessage(c.outcome), c.message) << c.message.toStdString();
+}
+
+TEST(PosHostSyncRules, ConflictsAreCountedWithTheirReasonAndARefusedSessionAsksForASignIn) {
+    const QString why =
+        QStringLiteral("Invoice number SI-MAIN-001-0000004 is already used on the host by a sale of terminal 003");
+    LocalHostSendReport conflicted = sendReport(4, 0);
+    conflicted.conflicts = 2;
+    conflicted.firstConflict = why;
+    LocalHostSendReport refusedSession = sendReport(0, 3, QString::fromLatin1(LocalHostProtocol::kSessionRefusedByHost));
+    refusedSession.sessionRefused = true;
+    const struct {
+        hs::Outcome outcome;
+        QString message;
+    } cases[] = {
+        {{sendReport(1, 0), conflicted, std::nullopt},
+         "Sync complete. Products refreshed. Sales uploaded: 4. Shifts uploaded: 1. 2 sales in conflict with the "
+         "host, kept on this terminal (see Sync Center): " +
+             why + "."},
+        {{sendReport(1, 0), refusedSession, QStringLiteral("Products could not be loaded from Host. HTTP 401")},
+         "Sync failed: The host no longer accepts this sign-in. Sign out and sign in again to sync with the host."},
     };
     for (const auto& c : cases) EXPECT_EQ(hs::syncMessage(c.outcome), c.message) << c.message.toStdString();
 }
@@ -151,6 +174,27 @@ TEST(PosHostSync, FailuresAreReportedAndAnUnreachableHostEndsTheSync) {
         EXPECT_EQ(rig.messages, QStringList{c.message}) << c.name;
         EXPECT_FALSE(rig.sync->isSyncing()) << c.name;
     }
+}
+
+// A host that refuses the session would fail every minute alike: the silent
+// sync waits for the sign-in the message asked for; a sync on demand tries.
+TEST(PosHostSync, ARefusedSessionStopsTheSilentSyncUntilOneIsAskedFor) {
+    HostSyncRig rig;
+    rig.sync->sync(true);
+    LocalHostSendReport refused = sendReport(0, 2, QString::fromLatin1(LocalHostProtocol::kSessionRefusedByHost));
+    refused.sessionRefused = true;
+    HostSyncRig::answer(rig.shifts, refused);
+    EXPECT_EQ(rig.steps.size(), 1);  // neither the sales nor the catalogue
+    EXPECT_TRUE(rig.sync->sessionRefused());
+    rig.sync->tick();
+    EXPECT_EQ(rig.steps.size(), 1);
+    rig.sync->sync(true);
+    EXPECT_EQ(rig.steps.size(), 2);
+    HostSyncRig::answer(rig.shifts, sendReport(0, 0));
+    HostSyncRig::answer(rig.sales, sendReport(0, 0));
+    EXPECT_FALSE(rig.sync->sessionRefused());
+    EXPECT_EQ(rig.messages.first(),
+              "Sync failed: The host no longer accepts this sign-in. Sign out and sign in again to sync with the host.");
 }
 
 TEST(PosHostSync, AFailedSendCallEndsTheSyncWithItsText) {

@@ -228,6 +228,22 @@ void ensureSignInGuardSchema(SqlRunner& db) {
             "fingerprint TEXT NOT NULL, "
             "updated_at TEXT NOT NULL)",
             "CREATE INDEX IF NOT EXISTS idx_user_pin_fingerprints_fingerprint ON user_pin_fingerprints(fingerprint)",
+            // The local host's sessions of other terminals' users, one row per
+            // user (the name trimmed and lower-cased), so a restart of the host
+            // keeps them. Only the SHA-256 digest of a token is kept.
+            "CREATE TABLE IF NOT EXISTS local_host_sessions ("
+            "user_key TEXT PRIMARY KEY, "
+            "username TEXT NOT NULL, "
+            "user_id TEXT NOT NULL DEFAULT '', "
+            "role TEXT NOT NULL DEFAULT '', "
+            "device_id TEXT NOT NULL DEFAULT '', "
+            "device_name TEXT NOT NULL DEFAULT '', "
+            "token_digest TEXT NOT NULL DEFAULT '', "
+            "login_at TEXT NOT NULL DEFAULT '', "
+            "last_seen_at TEXT NOT NULL DEFAULT '', "
+            "status TEXT NOT NULL DEFAULT 'active', "
+            "logout_at TEXT NOT NULL DEFAULT '', "
+            "expired_at TEXT NOT NULL DEFAULT '')",
         });
 }
 

@@ -21,13 +21,16 @@
 #include "services/failed_attempt_throttle.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sign_in.h"
+#include "services/local_host/local_host_terminal_codes.h"
 #include "services/local_host/local_network_auth.h"
 #include "services/privileged_pin_verifier.h"
 #include "services/session_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/iso_time.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
@@ -92,6 +95,8 @@ KdsLocalNetworkService::KdsLocalNetworkService(Dependencies deps, QObject* paren
 }
 
 void KdsLocalNetworkService::setDataAccess(LocalHostDataAccess access) {
+    // The sessions live in this database from now on: a restart keeps them.
+    if (access.db != access_.db) sessions_.attach(access.db);
     access_ = access;
     data_->setAccess(std::move(access));
 }
@@ -500,6 +505,22 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::login(const QHttpServerReq
     Ordered o = P::reply(true);
     o["user"] = publicUserMap(user);
     o["session"] = Ordered{{"session_token", s(opened.token)}, {"expires_at", s(opened.expiresAt)}};
+    // The terminal code this device numbers its sales under: its own in the
+    // host's branch, so no two terminals of the shop issue one number. Only
+    // a device signed in by someone who sells gets one (not a kitchen screen).
+    const QString normalizedRole = RoleRegistry::normalize(user.role);
+    const bool sells = normalizedRole == QLatin1String("owner") || normalizedRole == QLatin1String("admin") ||
+                       (access_.may && access_.may(user.id, user.role, QStringLiteral("sales.complete")));
+    if (access_.db && !deviceId.isEmpty() && sells) {
+        try {
+            const AssignedTerminal t =
+                assignTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), deviceId,
+                                   bodyText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime()));
+            o["terminal"] = Ordered{{"branch_code", s(t.branchCode)}, {"terminal_code", s(t.terminalCode)}};
+        } catch (const std::exception& e) {
+            qCWarning(lcSync).noquote() << "No terminal code for the joining device:" << errorText(e);
+        }
+    }
     return {200, o};
 }
 
@@ -687,6 +708,8 @@ Ordered nullable(const std::optional<double>& number) { return number ? Ordered(
 struct Sending {
     QFuture<void> answer;
     std::function<void()> accepted;
+    // A 409 of the host: the record is kept as a conflict (none: a failure).
+    std::function<void(const QString& message)> conflicted = {};
 };
 
 // A bulk send: the records one after another, each started once the last
@@ -719,17 +742,41 @@ void runBulk(QObject* context, const std::shared_ptr<BulkSend>& run) {
             continue;
         }
         if (!sending) continue;
-        sending->answer.then(context, [context, run, accepted = std::move(sending->accepted)](QFuture<void> done) {
+        sending->answer.then(context, [context, run, accepted = std::move(sending->accepted),
+                                       conflicted = std::move(sending->conflicted)](QFuture<void> done) {
             try {
                 done.waitForFinished();  // rethrows the send's failure
                 accepted();
                 ++run->report.sent;
             } catch (const std::exception& e) {
                 const QString message = errorText(e);
+                const auto* error = dynamic_cast<const AppError*>(&e);
+                if (error && error->httpStatus() == 409 && conflicted) {
+                    // The host's own words, without the kind of error before them.
+                    const QString said = error->message();
+                    qCInfo(lcSync).noquote() << QStringLiteral("Local host %1 conflict: ").arg(QLatin1String(run->what)) +
+                                                    said;
+                    try {
+                        conflicted(said);
+                        if (run->report.conflicts == 0) run->report.firstConflict = said;
+                        ++run->report.conflicts;
+                    } catch (const std::exception& stored) {
+                        countFailure(run->report, errorText(stored));
+                    }
+                    runBulk(context, run);
+                    return;
+                }
                 qCDebug(lcSync).noquote()
                     << QStringLiteral("Local host %1 send failed: ").arg(QLatin1String(run->what)) + message;
                 countFailure(run->report, message);
-                const auto* error = dynamic_cast<const AppError*>(&e);
+                // A refused session refuses every later record too: the run
+                // ends and the terminal asks for a sign-in.
+                if (error && error->httpStatus() == 401) {
+                    run->report.failed += run->count - run->index;
+                    run->report.sessionRefused = true;
+                    run->report.firstFailure = QString::fromLatin1(LocalHostProtocol::kSessionRefusedByHost);
+                    run->index = run->count;
+                }
                 // A host that stopped answering would let every later record
                 // wait out its own time-out: the run ends, the rest unsent.
                 if (error && error->isTransportFailure()) {
@@ -753,6 +800,34 @@ QFuture<LocalHostSendReport> startBulk(QObject* context, std::shared_ptr<BulkSen
     return future;
 }
 
+// The kind of sync conflict a sale the host refused as it is waits under.
+constexpr const char* kHostSaleConflict = "host_sale_conflict";
+
+// Sale id to the host's words, for every sale with an unresolved conflict.
+QHash<QString, QString> heldSaleConflicts(AppDatabase& db) {
+    QHash<QString, QString> held;
+    for (const QVariantMap& row :
+         db.rawQuery(QStringLiteral("SELECT source_id, details FROM sync_conflicts WHERE conflict_type = ? AND "
+                                    "status = 'pending' ORDER BY created_at, rowid"),
+                     {QString::fromLatin1(kHostSaleConflict)})) {
+        const QString id = readText(row.value(QStringLiteral("source_id"))).trimmed();
+        if (!held.contains(id)) held.insert(id, readText(row.value(QStringLiteral("details"))));
+    }
+    return held;
+}
+
+void holdSaleConflict(AppDatabase& db, const PosTransaction& sale, const QString& message, const Clock& clock) {
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO sync_conflicts (id, conflict_type, source_table, source_id, "
+                                  "reference_number, details, status, resolution_notes, created_at, resolved_at) "
+                                  "SELECT ?, ?, 'transactions', ?, ?, ?, 'pending', '', ?, '' WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM sync_conflicts WHERE conflict_type = ? AND source_id = ? AND "
+                                  "status = 'pending')"),
+                   {newUuidV4(), QString::fromLatin1(kHostSaleConflict), sale.id, sale.invoiceNumber, message,
+                    isoTimestamp(clock.nowDateTime()), QString::fromLatin1(kHostSaleConflict), sale.id});
+    });
+}
+
 QFuture<LocalHostSendReport> noSalesAccess() {
     return QtFuture::makeExceptionalFuture<LocalHostSendReport>(std::make_exception_ptr(
         AppError::state(QStringLiteral("Sales and shifts cannot be sent from this terminal."))));
@@ -766,6 +841,12 @@ QFuture<void> KdsLocalNetworkService::submitRemoteTransaction(const TransactionB
     LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/transactions"));
     r.jsonBody = QJsonDocument(QJsonObject::fromVariantMap(bundle.toMap())).toJson(QJsonDocument::Compact);
     return sendToPinnedHost(r).then([](const LocalHostAnswer& a) {
+        // A sale the host cannot take as it is carries the host's own words.
+        if (a.status == 409) {
+            const QString said = a.object.value(QLatin1String("message")).toString().trimmed();
+            throw AppError::http(said.isEmpty() ? QStringLiteral("The host refused this sale as a conflict.") : said,
+                                 409);
+        }
         requireAccepted(a, QStringLiteral("Unable to send transaction to local host"));
     });
 }
@@ -816,19 +897,35 @@ QFuture<LocalHostSendReport> KdsLocalNetworkService::submitPendingTransactionsTo
     const bool backendSync =
         !settings.isEmpty() && flagBit(settings.first().value(QStringLiteral("enable_backend_sync"))) == 1;
     auto run = std::make_shared<BulkSend>();
-    const QStringList ids = sales->getUnsyncedTransactionIds();
+    AppDatabase* db = access_.db;
+    // A sale the host answered as a conflict waits for its resolution here
+    // instead of going up again every minute; it is still counted.
+    QStringList ids;
+    const QHash<QString, QString> held = heldSaleConflicts(*db);
+    for (const QString& id : sales->getUnsyncedTransactionIds()) {
+        const auto conflict = held.constFind(id.trimmed());
+        if (conflict == held.constEnd()) {
+            ids << id;
+            continue;
+        }
+        if (run->report.conflicts == 0) run->report.firstConflict = *conflict;
+        ++run->report.conflicts;
+    }
     run->count = static_cast<int>(ids.size());
     run->what = "sale";
-    run->send = [this, sales, ids, host, port, backendSync](int i) -> std::optional<Sending> {
+    const Clock* clock = &deps_.clock;
+    run->send = [this, sales, db, clock, ids, host, port, backendSync](int i) -> std::optional<Sending> {
         const QString id = ids.at(i).trimmed();
         if (id.isEmpty()) return std::nullopt;
         // Read as it is now, one at a time: a long backlog is never held whole.
         const std::optional<TransactionBundle> bundle = sales->getTransactionBundle(id);
         if (!bundle) return std::nullopt;
         const PosTransaction sent = bundle->transaction;
-        return Sending{submitRemoteTransaction(*bundle, host, port), [sales, sent, backendSync] {
+        return Sending{submitRemoteTransaction(*bundle, host, port),
+                       [sales, sent, backendSync] {
                            if (!backendSync) sales->markTransactionSynced(sent);
-                       }};
+                       },
+                       [db, clock, sent](const QString& message) { holdSaleConflict(*db, sent, message, *clock); }};
     };
     return startBulk(this, std::move(run));
 }

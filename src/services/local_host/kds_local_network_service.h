@@ -35,7 +35,9 @@ class UserRepository;
 // This terminal's part in the shop's local network. On the host terminal it
 // is the local host: an HTTPS server (a self-signed certificate, made at the
 // first start) that signs in the users of the other terminals against this
-// terminal's users and keeps their sessions and devices in memory only. On
+// terminal's users, hands each joining terminal its own terminal code, keeps
+// their sessions in this terminal's database (see LocalSessionBook) and
+// their devices in memory. On
 // every terminal it also holds the calls a terminal makes to a host while it
 // joins one. Everything runs on the application's event loop.
 //
@@ -184,7 +186,12 @@ public:
     // set. A record is marked "synced" only as it was sent: one that changed
     // while it travelled stays pending for the next run.
     //
-    // Every sale whose sync_status is not "synced", oldest first. With
+    // Every sale whose sync_status is not "synced", oldest first, except a
+    // sale held as a conflict: one the host answered 409 (its invoice number
+    // on another terminal's sale, its copy there locked) is kept here, listed
+    // in sync_conflicts with the host's words and counted as a conflict on
+    // every run instead of going up again. A 401 ends the run (the report
+    // says the session was refused). With
     // backend sync off (enable_backend_sync of the first settings row) a sale
     // the host accepted is marked "synced"; with it on the sale stays pending
     // for the backend push, and the host replaces it by id on the next run.

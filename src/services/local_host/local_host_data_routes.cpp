@@ -20,6 +20,7 @@
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
+#include "services/local_host/local_host_invoice_clash.h"
 #include "utils/app_error.h"
 #include "utils/background.h"
 #include "utils/clock.h"
@@ -706,6 +707,23 @@ LocalHostRouteReply LocalHostDataRoutes::kitchenStatus(const QByteArray& body, c
     return json(200, P::reply(true));
 }
 
+namespace {
+
+bool lockedCopy(const QVariantMap& row) {
+    return flagBit(row.value(QStringLiteral("is_locked"))) ||
+           !readText(row.value(QStringLiteral("z_reading_id"))).trimmed().isEmpty();
+}
+
+LocalHostRouteReply lockedRefusal(const PosTransaction& sale) {
+    const QString number = sale.invoiceNumber.trimmed().isEmpty() ? sale.id : sale.invoiceNumber.trimmed();
+    LocalHostProtocol::Ordered o = failure(
+        QStringLiteral("Sale %1 is locked by its Z reading on the host; a later change is not taken.").arg(number));
+    o["code"] = "SALE_LOCKED";
+    return json(409, o);
+}
+
+}  // namespace
+
 LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, const LocalSession& caller) {
     if (!may(caller, QStringLiteral("sales.complete")))
         return json(403, failure(QStringLiteral("This account may not complete sales.")));
@@ -734,13 +752,24 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
         const QString status = readText(row.value(QStringLiteral("status"))).trimmed().toLower();
         const QString storedAt = readText(row.value(QStringLiteral("updated_at"))).trimmed();
         const QString receivedAt = sale.updatedAt.value_or(QString()).trimmed();
-        const bool settled = status == QLatin1String("voided") || status.contains(QLatin1String("refunded")) ||
+        // A voided or refunded copy still takes the lock of its Z reading.
+        const bool takesLock = !lockedCopy(row) && (sale.isLocked || !sale.zReadingId.trimmed().isEmpty()) &&
+                               sale.status.trimmed().toLower() == status && receivedAt >= storedAt;
+        const bool settled = ((status == QLatin1String("voided") || status.contains(QLatin1String("refunded"))) &&
+                              !takesLock) ||
                              flagBit(row.value(QStringLiteral("is_locked"))) ||
                              !readText(row.value(QStringLiteral("z_reading_id"))).trimmed().isEmpty();
         const bool hostsOwn = !own.isEmpty() && readText(row.value(QStringLiteral("device_id"))).trimmed() == own;
         const bool newerHere = !storedAt.isEmpty() && !receivedAt.isEmpty() && storedAt > receivedAt;
+        // A copy its Z reading locked takes no later change.
+        if (lockedCopy(row) && !receivedAt.isEmpty() && receivedAt > storedAt) return lockedRefusal(sale);
         // The host's copy stands; the client has nothing to send again.
         if (settled || hostsOwn || newerHere) return json(200, P::reply(true));
+    }
+    if (const auto clash = invoiceNumberClash(db, sale, caller.deviceId, own)) {
+        Ordered o = failure(*clash);
+        o["code"] = kInvoiceNumberInUse;
+        return json(409, o);
     }
     // A line or payment id that another sale holds is not moved over.
     if (const auto refused = access_.transactions->rowOfAnotherSale(bundle)) return json(409, failure(*refused));

@@ -18,6 +18,9 @@ inline const QByteArray kDeviceHeader = QByteArrayLiteral("X-Quorvel-Device-Id")
 inline const QByteArray kSessionHeader = QByteArrayLiteral("X-Quorvel-Local-Session");
 inline const QString kNotPaired = QStringLiteral("This display needs to be re-paired.");
 inline const QString kSessionInvalid = QStringLiteral("Session expired or invalid.");
+// What a client says when the host refused its session on a data call.
+inline constexpr const char* kSessionRefusedByHost =
+    "The host no longer accepts this sign-in. Sign out and sign in again to sync with the host.";
 
 using Ordered = nlohmann::ordered_json;
 

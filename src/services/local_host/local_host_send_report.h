@@ -14,6 +14,14 @@ struct LocalHostSendReport {
     int failed = 0;
     QString firstFailure;      // the message of the first failure; "" when none failed
     bool hostStopped = false;  // the run ended because the host stopped answering
+    // The host no longer accepts this terminal's session (401): the run
+    // ended there and only a new sign-in lets the records go up.
+    bool sessionRefused = false;
+    // Sales the host cannot take as they are (a number another terminal's
+    // sale carries, a sale locked there): kept here as conflicts and not sent
+    // again until resolved. Not failures; firstConflict says why.
+    int conflicts = 0;
+    QString firstConflict;
 
     bool complete() const { return failed == 0; }
 };

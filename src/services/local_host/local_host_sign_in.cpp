@@ -6,6 +6,7 @@
 #include "local_db/app_database.h"
 #include "models/module_permissions.h"
 #include "repositories/user_repository.h"
+#include "services/local_host/local_host_protocol.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
 #include "services/sync/backend_login_replies.h"
@@ -145,8 +146,10 @@ Result<User> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, const std::
         const QJsonObject session = a.object.value(QLatin1String("session")).toObject();
         const QString token = text(session.value(QLatin1String("session_token"))).trimmed();
         if (!token.isEmpty()) deps_.session.saveBackendSession(token, text(session.value(QLatin1String("expires_at"))));
+        adoptTerminal(a.object.value(QLatin1String("terminal")).toObject());
         const User copy = userFromHostMap(*map);
-        const Result<void> catalog = syncCatalogFromConfiguredLocalHost();
+        const Result<void> catalog =
+            catalogFromHost(QStringLiteral("Login successful, but products could not be loaded from Host. "));
         if (!catalog.isSuccess() && !hasCachedProducts()) return Result<User>::failure(catalog.message());
         // A PIN sign-in leaves the copy a random password nobody types.
         const QString stored = password ? *password : QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -154,6 +157,18 @@ Result<User> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, const std::
     } catch (const std::exception& e) {
         return Result<User>::failure(QStringLiteral("Local Host login failed: ") +
                                      LoginService::cleanBackendError(errorText(e)));
+    }
+}
+
+void LocalHostSignIn::adoptTerminal(const QJsonObject& terminal) {
+    const QString code = text(terminal.value(QLatin1String("terminal_code"))).trimmed();
+    if (code.isEmpty() || !deps_.adoptTerminal) return;
+    try {
+        deps_.adoptTerminal(text(terminal.value(QLatin1String("branch_code"))).trimmed(), code);
+    } catch (const std::exception& e) {
+        // The sign-in stands; the terminal keeps numbering as before and the
+        // host answers a clash of numbers as a conflict.
+        qCWarning(lcSync).noquote() << "The terminal code" << code << "from the host was not taken:" << errorText(e);
     }
 }
 
@@ -254,9 +269,13 @@ QFuture<bool> LocalHostSignIn::sendHeartbeat(const User& user) {
 }
 
 Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
+    // A reload or a sync: nobody has just signed in.
+    return catalogFromHost(QStringLiteral("Products could not be loaded from Host. "));
+}
+
+Result<void> LocalHostSignIn::catalogFromHost(const QString& prefix) {
     const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
     if (!target) return Result<void>::failure(QStringLiteral("This device is not connected to a Local Host."));
-    const QString prefix = QStringLiteral("Login successful, but products could not be loaded from Host. ");
     LocalHostHttp::Request r;
     r.host = target->host;
     r.port = target->port;
@@ -286,6 +305,7 @@ Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
         return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
                                      QStringLiteral(" failed. Host unreachable: ") + transportText(a.transport));
     }
+    if (a.status == 401) return Result<void>::failure(prefix + QLatin1String(LocalHostProtocol::kSessionRefusedByHost));
     // Only the start is decoded: a catalogue with every sale runs to hundreds
     // of megabytes. 723 bytes hold at least 241 characters.
     const QString head = QString::fromUtf8((a.streamed ? receiver->head() : a.body).left(723));

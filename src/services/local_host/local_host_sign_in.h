@@ -41,6 +41,9 @@ public:
         // A receiver that stores the sales as the reply arrives; storeCatalog
         // then gets the snapshot without them. Absent: the reply is read whole.
         std::function<std::shared_ptr<LocalHostCatalogReceiver>()> receiveCatalog = {};
+        // Registers this device under the terminal code the host handed it
+        // at sign-in (branch code, terminal code); absent: the code is not taken.
+        std::function<void(const QString&, const QString&)> adoptTerminal = {};
     };
     explicit LocalHostSignIn(Dependencies deps) : deps_(std::move(deps)) {}
 
@@ -63,6 +66,9 @@ public:
 private:
     Result<User> finishSignIn(const LocalHostAnswer& answer, const std::optional<QString>& password);
     bool hasCachedProducts();
+    void adoptTerminal(const QJsonObject& terminal);
+    // The catalogue download; its failures start with `prefix`.
+    Result<void> catalogFromHost(const QString& prefix);
 
     Dependencies deps_;
 };

@@ -1,9 +1,14 @@
 #include "services/local_host/local_session_book.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include "local_db/app_database.h"
+#include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
+#include "utils/lenient.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -15,6 +20,9 @@ const QString kLoggedOut = QStringLiteral("logged_out");
 const QString kForced = QStringLiteral("force_logged_out");
 
 QString key(const QString& username) { return username.trimmed().toLower(); }
+
+// A value never set is stored as "" (the columns take no NULL).
+QString text(const QString& value) { return value.isNull() ? QStringLiteral("") : value; }
 
 QString deviceNameOr(const QString& name) {
     const QString n = name.trimmed();
@@ -31,6 +39,63 @@ QString LocalSessionBook::newToken() {
     // The system generator reads the operating system's secure source.
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 8);
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString LocalSessionBook::digest(const QString& token) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(token.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void LocalSessionBook::attach(AppDatabase* db) {
+    db_ = db;
+    if (db_) load();
+}
+
+void LocalSessionBook::load() {
+    try {
+        db_->ensureSignInGuardSchema();
+        QList<LocalSession> loaded;
+        for (const QVariantMap& row :
+             db_->rawQuery(QStringLiteral("SELECT * FROM local_host_sessions ORDER BY rowid"))) {
+            const auto t = [&](const char* k) { return readText(row.value(QLatin1String(k))); };
+            LocalSession r;
+            r.username = t("username");
+            r.userId = t("user_id");
+            r.role = t("role");
+            r.deviceId = t("device_id");
+            r.deviceName = t("device_name");
+            r.tokenDigest = t("token_digest");
+            r.loginAt = t("login_at");
+            r.lastSeenAt = t("last_seen_at");
+            r.status = t("status");
+            r.logoutAt = t("logout_at");
+            r.expiredAt = t("expired_at");
+            loaded << r;
+        }
+        sessions_ = loaded;
+    } catch (const std::exception& e) {
+        qCWarning(lcAuth).noquote() << "The host's stored sessions could not be read:" << errorText(e);
+    }
+}
+
+void LocalSessionBook::store(const LocalSession& r) {
+    if (!db_) return;
+    try {
+        // One row per user; its rowid (the first sign-in's) keeps the order.
+        db_->execute(QStringLiteral("INSERT INTO local_host_sessions (user_key, username, user_id, role, device_id, "
+                                    "device_name, token_digest, login_at, last_seen_at, status, logout_at, expired_at) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(user_key) DO UPDATE SET "
+                                    "username = excluded.username, user_id = excluded.user_id, role = excluded.role, "
+                                    "device_id = excluded.device_id, device_name = excluded.device_name, "
+                                    "token_digest = excluded.token_digest, login_at = excluded.login_at, "
+                                    "last_seen_at = excluded.last_seen_at, status = excluded.status, "
+                                    "logout_at = excluded.logout_at, expired_at = excluded.expired_at"),
+                     {key(r.username), r.username, text(r.userId), text(r.role), text(r.deviceId), text(r.deviceName),
+                      text(r.tokenDigest), text(r.loginAt), text(r.lastSeenAt), text(r.status), text(r.logoutAt),
+                      text(r.expiredAt)});
+    } catch (const std::exception& e) {
+        qCWarning(lcAuth).noquote() << "A host session could not be stored:" << errorText(e);
+    }
 }
 
 QString LocalSessionBook::now() const { return isoTimestamp(clock_.nowDateTime()); }
@@ -57,6 +122,7 @@ void LocalSessionBook::expireStale() {
         if (s.status == kActive && isExpired(s)) {
             s.status = kExpired;
             s.expiredAt = at;
+            store(s);
         }
 }
 
@@ -68,6 +134,7 @@ LocalSessionBook::Opened LocalSessionBook::open(const QString& username, const Q
         if (isExpired(*held)) {
             held->status = kExpired;
             held->expiredAt = now();
+            store(*held);
         } else if (held->deviceId.trimmed() != device) {
             const QString where =
                 held->deviceName.trimmed().isEmpty() ? QStringLiteral("another device") : held->deviceName.trimmed();
@@ -83,7 +150,8 @@ LocalSessionBook::Opened LocalSessionBook::open(const QString& username, const Q
     s.role = role;
     s.deviceId = device;
     s.deviceName = deviceNameOr(deviceName);
-    s.sessionToken = newToken_();
+    const QString token = newToken_();
+    s.tokenDigest = digest(token);
     s.loginAt = now();
     s.lastSeenAt = s.loginAt;
     s.status = kActive;
@@ -91,7 +159,8 @@ LocalSessionBook::Opened LocalSessionBook::open(const QString& username, const Q
         *held = s;
     else
         sessions_ << s;
-    return {false, {}, s.sessionToken, expiresAt()};
+    store(s);
+    return {false, {}, token, expiresAt()};
 }
 
 std::optional<QString> LocalSessionBook::heartbeat(const QString& username, const QString& deviceId,
@@ -99,20 +168,24 @@ std::optional<QString> LocalSessionBook::heartbeat(const QString& username, cons
     expireStale();
     LocalSession* s = find(username);
     const QString t = token.trimmed();
-    if (!s || t.isEmpty() || s->deviceId != deviceId.trimmed() || s->sessionToken != t || s->status != kActive)
+    if (!s || t.isEmpty() || s->deviceId != deviceId.trimmed() || s->tokenDigest != digest(t) ||
+        s->status != kActive)
         return std::nullopt;
     s->lastSeenAt = now();
+    store(*s);
     return expiresAt();
 }
 
 void LocalSessionBook::logout(const QString& username, const QString& deviceId, const QString& token) {
     LocalSession* s = find(username);
     const QString t = token.trimmed();
-    if (!s || s->deviceId != deviceId.trimmed() || t.isEmpty() || s->sessionToken.isEmpty() || s->sessionToken != t)
+    if (!s || s->deviceId != deviceId.trimmed() || t.isEmpty() || s->tokenDigest.isEmpty() ||
+        s->tokenDigest != digest(t))
         return;
     s->status = kLoggedOut;
     s->logoutAt = now();
     s->lastSeenAt = s->logoutAt;
+    store(*s);
 }
 
 bool LocalSessionBook::forceLogout(const QString& deviceId, const QString& username) {
@@ -125,6 +198,7 @@ bool LocalSessionBook::forceLogout(const QString& deviceId, const QString& usern
     s->status = kForced;
     s->logoutAt = now();
     s->lastSeenAt = s->logoutAt;
+    store(*s);
     return true;
 }
 
@@ -133,9 +207,14 @@ std::optional<LocalSession> LocalSessionBook::authorize(const QString& deviceId,
     const QString device = deviceId.trimmed();
     const QString t = token.trimmed();
     if (device.isEmpty() || t.isEmpty()) return std::nullopt;
+    const QString presented = digest(t);
     for (auto& s : sessions_) {
-        if (s.status == kActive && s.sessionToken.trimmed() == t && s.deviceId.trimmed() == device && !isExpired(s)) {
+        if (s.status == kActive && s.tokenDigest == presented && s.deviceId.trimmed() == device && !isExpired(s)) {
+            const QDateTime seen = parseTimestamp(s.lastSeenAt);
             s.lastSeenAt = now();
+            // A busy client would write on every request: a minute's
+            // difference is all a restart can lose of the 8 hours.
+            if (!seen.isValid() || seen.secsTo(clock_.nowDateTime()) >= 60) store(s);
             return s;
         }
     }

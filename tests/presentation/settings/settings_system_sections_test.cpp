@@ -361,10 +361,11 @@ TEST_F(SettingsSystemSectionsTest, SessionsShowTheirStatusAndAForcedLogoutEndsOn
     book.open(QStringLiteral("ana"), QStringLiteral("u-ana"), QStringLiteral("cashier"), QStringLiteral("dev-a"),
               QStringLiteral("Till A"));
     book.open(QString(), QStringLiteral("u-x"), QStringLiteral("cashier"), QString(), QStringLiteral("Till X"));
-    book.open(QStringLiteral("ben"), QStringLiteral("u-ben"), QStringLiteral("cashier"), QStringLiteral("dev-b"),
-              QStringLiteral("Till B"));
+    const QString benToken = book.open(QStringLiteral("ben"), QStringLiteral("u-ben"), QStringLiteral("cashier"),
+                                       QStringLiteral("dev-b"), QStringLiteral("Till B"))
+                                 .token;
     clock.advance(5min);
-    book.heartbeat(QStringLiteral("ben"), QStringLiteral("dev-b"), book.sessions().last().sessionToken);
+    book.heartbeat(QStringLiteral("ben"), QStringLiteral("dev-b"), benToken);
     open(QStringLiteral("appearance_notifications"));
     auto tiles = [&] {
         QStringList out;

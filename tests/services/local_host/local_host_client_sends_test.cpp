@@ -221,6 +221,109 @@ TEST_F(LocalHostClientSendsTest, ASaleTheHostRefusesIsCountedAndTheOthersStillGo
     EXPECT_EQ(again.sent + again.failed, 1);
 }
 
+TEST_F(LocalHostClientSendsTest, ASaleInConflictWithTheHostIsKeptShownAndNotSentAgain) {
+    QVariantMap held = clientSaleBundle(QStringLiteral("h1"), QStringLiteral("till-9"));
+    auto heldSale = held.value("transaction").toMap();
+    heldSale.insert("invoice_number", "SI-MAIN-001-0000007");
+    held.insert("transaction", heldSale);
+    hostSales.saveTransactionBundleFromRemote(TransactionBundle::fromMap(held));
+    QVariantMap mine = clientSaleBundle(QStringLiteral("s1"), client->session.getOrCreateDeviceId());
+    auto mineSale = mine.value("transaction").toMap();
+    mineSale.insert("invoice_number", "SI-MAIN-001-0000007");
+    mine.insert("transaction", mineSale);
+    client->storePending(mine);
+    client->storePending(clientSaleBundle(QStringLiteral("s2"), client->session.getOrCreateDeviceId()));
+
+    const LocalHostSendReport report = sendSales();
+    EXPECT_EQ(report.sent, 1);
+    EXPECT_EQ(report.failed, 0);
+    EXPECT_EQ(report.conflicts, 1);
+    EXPECT_TRUE(report.firstConflict.startsWith("Invoice number SI-MAIN-001-0000007 is already used on the host"))
+        << report.firstConflict.toStdString();
+    // Kept here, unsent, and listed among the sync conflicts.
+    EXPECT_EQ(client->saleSync("s1"), "local");
+    const auto conflicts = client->db.rawQuery(
+        QStringLiteral("SELECT reference_number, status FROM sync_conflicts WHERE source_id = 's1'"));
+    ASSERT_EQ(conflicts.size(), 1);
+    EXPECT_EQ(conflicts.first().value("reference_number").toString(), "SI-MAIN-001-0000007");
+    EXPECT_EQ(conflicts.first().value("status").toString(), "pending");
+    EXPECT_EQ(hostRows(QStringLiteral("transactions"), QStringLiteral("id = 's1'")), 0);
+
+    // The next runs do not send it again, and still count it.
+    const LocalHostSendReport again = sendSales();
+    EXPECT_EQ(again.sent + again.failed, 0);
+    EXPECT_EQ(again.conflicts, 1);
+    EXPECT_EQ(again.firstConflict, report.firstConflict);
+    EXPECT_EQ(client->db.rawQuery(QStringLiteral("SELECT 1 FROM sync_conflicts")).size(), 1);
+}
+
+// The host keeps its sessions in its database: stopped and started again,
+// it still knows the client's session, and still honours its end.
+TEST_F(LocalHostClientSendsTest, AHostRestartKeepsTheClientsSessionUntilItEnds) {
+    client->storePending(clientSaleBundle(QStringLiteral("s1"), client->session.getOrCreateDeviceId()));
+    ASSERT_EQ(sendSales().sent, 1);
+    const QString token = client->session.getBackendSessionToken().value_or(QString());
+    // Only the token's digest is stored.
+    EXPECT_EQ(hostRows(QStringLiteral("local_host_sessions")), 1);
+    EXPECT_EQ(hostRows(QStringLiteral("local_host_sessions"), QStringLiteral("token_digest = '%1'").arg(token)), 0);
+
+    const int port = host.port();
+    const auto restart = [&] {
+        auto again = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
+            *auth.users, clock, folder, &auth.audit, &http, QHostAddress(QHostAddress::LocalHost),
+            [] { return QString(); }});
+        LocalHostDataAccess access;
+        access.db = &auth.db;
+        access.transactions = &hostSales;
+        access.shifts = &hostShifts;
+        access.may = [](const QString&, const QString& role, const QString&) { return role == "cashier"; };
+        access.deviceId = [] { return QStringLiteral("host-device"); };
+        again->setDataAccess(std::move(access));
+        again->startHost(port);
+        EXPECT_TRUE(again->isRunning());
+        return again;
+    };
+    host.stopHost();
+    auto restarted = restart();
+    client->storePending(clientSaleBundle(QStringLiteral("s2"), client->session.getOrCreateDeviceId()));
+    const LocalHostSendReport afterRestart = sendSales();
+    EXPECT_EQ(afterRestart.sent, 1);
+    EXPECT_FALSE(afterRestart.sessionRefused);
+    ASSERT_EQ(restarted->activeSessions().size(), 1u);
+    EXPECT_EQ(restarted->activeSessions()[0]["status"], "active");
+
+    // Forced out, then restarted: the session stays ended.
+    EXPECT_TRUE(restarted->forceLogoutSession(client->session.getOrCreateDeviceId(), QStringLiteral("ana")));
+    restarted->stopHost();
+    restarted = restart();
+    client->storePending(clientSaleBundle(QStringLiteral("s3"), client->session.getOrCreateDeviceId()));
+    const LocalHostSendReport forced = sendSales();
+    EXPECT_TRUE(forced.sessionRefused);
+    EXPECT_EQ(hostRows(QStringLiteral("transactions"), QStringLiteral("id = 's3'")), 0);
+    EXPECT_EQ(restarted->activeSessions()[0]["status"], "force_logged_out");
+}
+
+// Eight hours without a sign of life end a session, a restart in between or not.
+TEST_F(LocalHostClientSendsTest, AStoredSessionStillExpiresAfterEightHoursOfSilence) {
+    client->storePending(clientSaleBundle(QStringLiteral("s1"), client->session.getOrCreateDeviceId()));
+    clock.advance(std::chrono::hours(8) + std::chrono::minutes(1));
+    host.stopHost();
+    KdsLocalNetworkService again{KdsLocalNetworkService::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
+                                                                      QHostAddress(QHostAddress::LocalHost),
+                                                                      [] { return QString(); }}};
+    LocalHostDataAccess access;
+    access.db = &auth.db;
+    access.transactions = &hostSales;
+    access.shifts = &hostShifts;
+    access.may = [](const QString&, const QString&, const QString&) { return true; };
+    again.setDataAccess(std::move(access));
+    again.startHost(host.port());
+    const LocalHostSendReport report = sendSales();
+    EXPECT_TRUE(report.sessionRefused);
+    EXPECT_EQ(hostRows(QStringLiteral("transactions")), 0);
+    EXPECT_EQ(hostRows(QStringLiteral("local_host_sessions"), QStringLiteral("status = 'expired'")), 1);
+}
+
 TEST_F(LocalHostClientSendsTest, WithBackendSyncOnSentSalesStayPendingAndArriveOnceEach) {
     client->setBackendSync(true);
     client->storePending(clientSaleBundle(QStringLiteral("s1"), client->session.getOrCreateDeviceId()));
@@ -317,6 +420,9 @@ TEST_F(LocalHostClientSendsTest, WithoutASessionTokenTheHostRefusesEverySendWhil
     EXPECT_EQ(report.sent, 0);
     EXPECT_EQ(report.failed, 2);
     EXPECT_FALSE(report.hostStopped);
+    // The first refusal ends the run: the terminal asks for a sign-in.
+    EXPECT_TRUE(report.sessionRefused);
+    EXPECT_EQ(report.firstFailure, QString::fromLatin1(LocalHostProtocol::kSessionRefusedByHost));
     EXPECT_EQ(client->saleSync("s1"), "local");
     const auto refused = sendFailure(client->network->submitRemoteTransaction(
         TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))), QStringLiteral("127.0.0.1"), host.port()));

@@ -583,6 +583,88 @@ TEST_F(LocalHostDataRoutesTest, ReadsFollowTheSessionsRole) {
         EXPECT_EQ(a.object.value(QStringLiteral("products")).toArray().size(), 1) << device.toStdString();
         EXPECT_EQ(a.object.value(QStringLiteral("store_settings")).toArray().size(), 1) << device.toStdString();
     }
+
+// Numbers issued before each terminal had its own series: a received sale
+// whose number another terminal's sale carries is a conflict, never a 500,
+// and nothing of it is stored.
+TEST_F(LocalHostDataRoutesTest, AnInvoiceNumberAnotherTerminalUsedIsAConflictThatStoresNothing) {
+    auth.db.execute(QStringLiteral("INSERT INTO terminals (id, name, code, branch_id, device_id, status, created_at, "
+                                   "updated_at) VALUES ('t-9', 'Bar', '009', 'MAIN', 'till-9', 'active', '', '')"));
+    QVariantMap held = saleMap(QStringLiteral("b1"), QStringLiteral("2025-01-01T09:00:00.000"));
+    auto heldSale = held.value("transaction").toMap();
+    heldSale.insert("invoice_number", "SI-MAIN-001-0000001");
+    heldSale.insert("device_id", "till-9");
+    held.insert("transaction", heldSale);
+    storeSale(held);
+
+    QVariantMap clash = saleMap(QStringLiteral("a1"), QStringLiteral("2025-01-01T10:00:00.000"),
+                                QStringLiteral("completed"), QStringLiteral("new"), {"la1"});
+    auto clashSale = clash.value("transaction").toMap();
+    clashSale.insert("invoice_number", "SI-MAIN-001-0000001");
+    clashSale.insert("device_id", "till-2");
+    clash.insert("transaction", clashSale);
+    const auto a = call("POST", QStringLiteral("/local/transactions"), jsonOf(clash));
+    EXPECT_EQ(a.status, 409);
+    EXPECT_EQ(a.object.value("code").toString(), "INVOICE_NUMBER_IN_USE");
+    EXPECT_EQ(a.object.value("message").toString(),
+              "Invoice number SI-MAIN-001-0000001 is already used on the host by a sale of terminal 009; this sale "
+              "of terminal 002 was not stored.");
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transactions"), QStringLiteral("id = 'a1'")), 0);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'a1'")),
+              0);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("payments"), QStringLiteral("transaction_id = 'a1'")), 0);
+    EXPECT_EQ(saleRow("b1").value("device_id").toString(), "till-9");
+}
+
+// A Z reading's lock reaches the host's copy (a voided copy included), and
+// from then on the copy takes no change.
+TEST_F(LocalHostDataRoutesTest, AZReadCopyTakesItsLockAndThenNoLaterChange) {
+    const auto post = [&](const QString& status, const QString& at, bool locked, double total) {
+        QVariantMap m = saleMap(QStringLiteral("v1"), at, status, QStringLiteral("new"), {"lv1"});
+        auto t = m.value("transaction").toMap();
+        t.insert("created_at", "2025-01-01T10:00:00.000");
+        t.insert("grand_total", total);
+        t.insert("device_id", "till-2");
+        if (locked) {
+            t.insert("is_locked", 1);
+            t.insert("z_reading_id", "z-7");
+        }
+        m.insert("transaction", t);
+        return call("POST", QStringLiteral("/local/transactions"), jsonOf(m));
+    };
+    ASSERT_EQ(post("voided", "2025-01-01T10:05:00.000", false, 120).status, 200);
+    ASSERT_EQ(post("voided", "2025-01-01T18:00:00.000", true, 120).status, 200);
+    EXPECT_EQ(saleRow("v1").value("is_locked").toInt(), 1);
+    EXPECT_EQ(saleRow("v1").value("z_reading_id").toString(), "z-7");
+
+    const auto later = post("completed", "2025-01-02T09:00:00.000", false, 1);
+    EXPECT_EQ(later.status, 409);
+    EXPECT_EQ(later.object.value("code").toString(), "SALE_LOCKED");
+    EXPECT_EQ(saleRow("v1").value("status").toString(), "voided");
+    EXPECT_DOUBLE_EQ(saleRow("v1").value("grand_total").toDouble(), 120);
+    EXPECT_EQ(saleRow("v1").value("z_reading_id").toString(), "z-7");
+    // The same copy sent again is simply answered.
+    EXPECT_EQ(post("voided", "2025-01-01T18:00:00.000", true, 120).status, 200);
+}
+
+// Each device that signs in to sell gets a terminal code of its own on the
+// host (the host keeps "001"), and the same code whenever it signs in again.
+TEST_F(LocalHostDataRoutesTest, EachSellingDeviceSigningInGetsItsOwnTerminalCodeBack) {
+    auth.addUser(QStringLiteral("Ben"), QStringLiteral("ben"), QStringLiteral("cashier"), QStringLiteral("secret-4"),
+                 QStringLiteral("6001"));
+    const auto codeOf = [&](const QString& pin, const QString& device) {
+        const auto a = call(
+            "POST", QStringLiteral("local/auth/login"),
+            QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"Till"})").arg(pin, device).toUtf8(), {}, {});
+        EXPECT_EQ(a.status, 200) << a.body.toStdString();
+        const QJsonObject t = a.object.value("terminal").toObject();
+        EXPECT_TRUE(t.isEmpty() || t.value("branch_code").toString() == "MAIN");
+        return t.value("terminal_code").toString();
+    };
+    EXPECT_EQ(codeOf("6001", "till-3"), "003");    // till-2 took 002 when Ana signed in
+    EXPECT_EQ(codeOf("4321", "till-2"), "002");    // again: its own code back
+    EXPECT_EQ(codeOf("5555", "kds-1"), QString());  // a kitchen screen numbers nothing
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id = 'till-3'")), 1);
 }
 
 TEST_F(LocalHostDataRoutesTest, AShiftPostedTwiceIsOneRowWithTheLastTotals) {

@@ -202,3 +202,36 @@ TEST_F(LocalHostSignInTest, UserCopiesFollowTheHostMap) {
 
 }  // namespace
 }  // namespace qpos
+
+namespace qpos {
+namespace {
+
+// A reload or a sync is no sign-in: its failure never says "Login
+// successful", and a session the host refused says so and asks for one.
+TEST_F(LocalHostSignInTest, AReloadSaysInPlainWordsThatTheHostRefusedTheSession) {
+    answerLogin(200, R"({"success":true})");
+    catalogStatus = 401;
+    catalogReply = R"({"success":false,"message":"Session expired or invalid."})";
+    const Result<void> reload = client.syncCatalogFromConfiguredLocalHost();
+    ASSERT_FALSE(reload.isSuccess());
+    EXPECT_EQ(reload.message(), "Products could not be loaded from Host. The host no longer accepts this sign-in. "
+                                "Sign out and sign in again to sync with the host.");
+}
+
+// The terminal code the host hands at sign-in is taken; none leaves the
+// terminal as it is.
+TEST_F(LocalHostSignInTest, TheTerminalCodeOfTheReplyIsTaken) {
+    QStringList adopted;
+    LocalHostSignIn taking{LocalHostSignIn::Dependencies{
+        auth.db, *auth.users, session, http, {}, {},
+        [&](const QString& branch, const QString& code) { adopted << branch + QLatin1Char('/') + code; }}};
+    answerLogin(200, QByteArray(kUserReply).replace(
+                         R"("session":{)", R"("terminal":{"branch_code":"MAIN","terminal_code":"003"},"session":{)"));
+    ASSERT_TRUE(taking.tryLocalHostPinLogin(QStringLiteral("1234"))->isSuccess());
+    answerLogin(200, kUserReply);
+    ASSERT_TRUE(taking.tryLocalHostPinLogin(QStringLiteral("1234"))->isSuccess());
+    EXPECT_EQ(adopted, QStringList{"MAIN/003"});
+}
+
+}  // namespace
+}  // namespace qpos
