@@ -63,8 +63,10 @@ public:
     // The received copy never unlocks a sale (is_locked, the Z-Reading id
     // and closing time stay), and a sale always keeps a terminal or device
     // id: the sender's, else the stored copy's, else kRemoteDeviceId, so no
-    // received sale is ever counted as this terminal's.
-    RemoteSave saveTransactionBundleFromRemote(const TransactionBundle& bundle);
+    // received sale is ever counted as this terminal's. Its lines and payment
+    // are stored under the sale's id, whatever transaction_id (or none) the
+    // sender wrote on them.
+    RemoteSave saveTransactionBundleFromRemote(TransactionBundle bundle);
     // Runs `work` (a series of saveTransactionBundleFromRemote calls) under
     // one commit: each sale stays all-or-nothing on its own (a nested
     // transaction that a failure rolls back alone), and a long pull does not

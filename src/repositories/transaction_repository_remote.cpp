@@ -43,6 +43,14 @@ QVariantList valuesOf(const QVariantMap& map, const QStringList& columns) {
 
 bool blank(const std::optional<QString>& value) { return value.value_or(QString()).trimmed().isEmpty(); }
 
+// The lines and payment of a received sale are that sale's, whatever id (or
+// none) the sender wrote on them.
+void tieToSale(TransactionBundle& bundle) {
+    const QString& id = bundle.transaction.id;
+    for (TransactionItem& line : bundle.items) line.transactionId = id;
+    if (bundle.payment) bundle.payment->transactionId = id;
+}
+
 }  // namespace
 
 const QString TransactionRepository::kRemoteDeviceId = QStringLiteral("remote");
@@ -71,6 +79,7 @@ const QString& upsertLineSql() {
 
 TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(TransactionBundle bundle) {
     PreparedRemoteSale out;
+    tieToSale(bundle);
     PosTransaction sale = bundle.transaction;
     sale.syncStatus = QStringLiteral("synced");
     // Readings count a sale without either id as this terminal's.
@@ -118,7 +127,8 @@ void TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sal
 }
 
 TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(
-    const TransactionBundle& bundle) {
+    TransactionBundle bundle) {
+    tieToSale(bundle);
     const QString& insertSale = insertSaleSql();
     static const QString updateSale = [] {
         QStringList sets;
