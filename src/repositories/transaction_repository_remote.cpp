@@ -126,8 +126,7 @@ void TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sal
     });
 }
 
-TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(
-    TransactionBundle bundle) {
+TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(TransactionBundle bundle) {
     tieToSale(bundle);
     const QString& insertSale = insertSaleSql();
     static const QString updateSale = [] {

@@ -17,8 +17,8 @@
 #include "services/backup_service.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
-#include "utils/service_support.h"
 #include "utils/lenient.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 

@@ -15,9 +15,9 @@
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/iso_time.h"
 #include "utils/json_util.h"
+#include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/service_support.h"
-#include "utils/lenient.h"
 
 namespace qpos {
 

@@ -42,9 +42,9 @@ QString encodeObject(const QVariant& v) {
 // credential (the sign-in's user map may carry a password, a PIN or their
 // hashes). Texts and numbers only.
 QVariantMap sessionUser(const QVariantMap& user) {
-    static const char* const kept[] = {"id",        "user_id",      "backend_user_id", "local_user_id", "tenant_id",
-                                       "store_id",  "branch_id",    "name",            "full_name",     "display_name",
-                                       "first_name", "last_name",   "username",        "role",          "role_name"};
+    static const char* const kept[] = {
+        "id",        "user_id",      "backend_user_id", "local_user_id", "tenant_id", "store_id", "branch_id", "name",
+        "full_name", "display_name", "first_name",      "last_name",     "username",  "role",     "role_name"};
     QVariantMap out;
     for (const char* k : kept) {
         const QVariant v = user.value(QLatin1String(k));

@@ -4,9 +4,9 @@
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QJsonObject>
-#include <QTimer>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <utility>

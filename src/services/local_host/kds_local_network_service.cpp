@@ -592,7 +592,9 @@ void KdsLocalNetworkService::login(const QHttpServerRequest& request, QHttpServe
         [this, attempt, answer](const std::shared_ptr<PrecomputedCredentials>& ready) {
             answer(guarded([&] { return deps_.users.withHasher(*ready, [&] { return finishLogin(attempt); }); }));
         },
-        [answer](const QString& why) { answer({500, failure(why)}); });
+        [answer](const QString& why) {
+            answer({500, failure(why)});
+        });
 }
 
 std::optional<KdsLocalNetworkService::Reply> KdsLocalNetworkService::loginRefusedUpFront(const LoginAttempt& a) {

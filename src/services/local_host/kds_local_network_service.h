@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QFuture>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QHostAddress>
-#include <QList>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>

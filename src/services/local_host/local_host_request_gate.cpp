@@ -144,9 +144,9 @@ std::optional<Refusal> LocalHostRequestGate::readHead(QByteArrayView head) {
 }
 
 QByteArray LocalHostRequestGate::answer(const Refusal& refusal) {
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("success"), false},
-                                                      {QStringLiteral("message"), refusal.message}})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), refusal.message}})
+            .toJson(QJsonDocument::Compact);
     const char* reason = refusal.status == 413   ? "Payload Too Large"
                          : refusal.status == 431 ? "Request Header Fields Too Large"
                                                  : "Bad Request";

@@ -197,9 +197,8 @@ struct Call : std::enable_shared_from_this<Call> {
             qCWarning(lcSync).noquote()
                 << QStringLiteral("[api] %1 %2: the reply was ended after %3; the call failed as a time-out.")
                        .arg(QString::fromLatin1(method), where,
-                            limit == Received::Limit::Idle
-                                ? QStringLiteral("%1 ms without data").arg(limits.idleMs)
-                                : QStringLiteral("%1 ms in all").arg(limits.replyMs));
+                            limit == Received::Limit::Idle ? QStringLiteral("%1 ms without data").arg(limits.idleMs)
+                                                           : QStringLiteral("%1 ms in all").arg(limits.replyMs));
             fail(AppError(AppError::Kind::Http, TransportText::kTimeout, status, AppError::Transport::Timeout));
             return;
         }

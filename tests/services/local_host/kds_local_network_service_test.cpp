@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QSignalSpy>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -170,9 +170,8 @@ TEST_F(LocalHostServiceTest, ABodyThatIsNotJsonIsRefusedWithPlainWords) {
 // so the sign-in refuses them as any wrong entry.
 TEST_F(LocalHostServiceTest, HugeNumbersInASignInAreReadAsText) {
     for (const char* field : {"username", "pin", "device_id", "device_name", "password"}) {
-        const QByteArray body = QStringLiteral(R"({"%1":1e300,"pin":-9.3e18,"device_id":"d-%1"})")
-                                    .arg(QLatin1String(field))
-                                    .toUtf8();
+        const QByteArray body =
+            QStringLiteral(R"({"%1":1e300,"pin":-9.3e18,"device_id":"d-%1"})").arg(QLatin1String(field)).toUtf8();
         const auto a = call("POST", QStringLiteral("/local/auth/login"), body);
         EXPECT_EQ(a.status, 401) << field << " " << a.body.toStdString();
     }
@@ -431,17 +430,18 @@ TEST_F(LocalHostServiceTest, BadRequestsAreRefusedAtTheLimitsRoundAfterRound) {
             ASSERT_EQ(rawStatus(c.bytes), c.status) << "round " << round << ": " << c.bytes.left(80).toStdString();
         resident << residentKiB();
     }
-    RecordProperty("resident_kib_after_rounds_1_and_10",
-                   (QString::number(resident.first()) + QLatin1Char(' ') + QString::number(resident.last())).toStdString());
+    RecordProperty(
+        "resident_kib_after_rounds_1_and_10",
+        (QString::number(resident.first()) + QLatin1Char(' ') + QString::number(resident.last())).toStdString());
 
     // A name far past what the host keeps is cut to its cap.
     const QByteArray name(10000, 'n');
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(call("POST", QStringLiteral("/local/devices/connect"),
-                       QByteArray(R"({"device_id":"dev-)") + QByteArray::number(i) + R"(","device_name":")" + name +
-                           R"("})")
-                      .status,
-                  200);
+        ASSERT_EQ(
+            call("POST", QStringLiteral("/local/devices/connect"),
+                 QByteArray(R"({"device_id":"dev-)") + QByteArray::number(i) + R"(","device_name":")" + name + R"("})")
+                .status,
+            200);
     const auto devices = host.connectedDevices();
     EXPECT_EQ(devices.size(), 256u);
     for (const auto& d : devices) EXPECT_EQ(d["device_name"].get<std::string>().size(), 120u);

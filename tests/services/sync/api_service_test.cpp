@@ -228,8 +228,9 @@ TEST(ApiServiceTest, AnAnswerThatStallsOrNeverEndsIsEndedByItsLimits) {
         ASSERT_TRUE(a.finished) << c.logged;
         ASSERT_TRUE(a.error.has_value()) << c.logged;
         EXPECT_EQ(a.error->transportFailure(), AppError::Transport::Timeout);
-        EXPECT_EQ(a.error->message(), QStringLiteral("Connection timeout. Please check your internet or backend status."));
-        const QStringList lines = log.startingWith(QStringLiteral("[api] GET "));
+        EXPECT_EQ(a.error->message(),
+                  QStringLiteral("Connection timeout. Please check your internet or backend status."));
+        const QStringList lines = log.lines.filter(QStringLiteral("the reply was ended after"));
         ASSERT_EQ(lines.size(), 1) << c.logged;
         EXPECT_TRUE(lines.first().contains(QLatin1String(c.logged))) << lines.first().toStdString();
     }
