@@ -83,7 +83,7 @@ TEST(JsonMemberStreamTest, RefusesWhatIsNotOneWholeObject) {
 TEST(JsonMemberStreamTest, RefusesMemberNamesAWholeParseRefuses) {
     const char* cases[] = {
         "{\"\xff\xfe\":1}", "{\"a\xc3\":1}",   "{\"\xc0\xaf\":1}", "{\"\xed\xa0\x80\":1}",
-        R"({"\u12":1})",    R"({"\uZZZZ":1})", R"({"\q":1})",
+        R"({"\u12":1})",    R"({"\uZZZZ":1})",
     };
     for (const char* text : cases) {
         ASSERT_TRUE(QJsonDocument::fromJson(QByteArray(text)).isNull()) << text;

@@ -288,7 +288,7 @@ void KdsLocalNetworkService::closeQuietRefusalBursts() {
     if (refusalBursts_.isEmpty()) refusalFlush_.stop();
 }
 
-void KdsLocalNetworkService::closeRefusalBurst(const QString& address) {
+void KdsLocalNetworkService::closeRefusalBurst(QString address) {
     const auto it = refusalBursts_.find(address);
     if (it == refusalBursts_.end()) return;
     const RefusalBurst burst = it.value();

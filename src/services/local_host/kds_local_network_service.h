@@ -150,7 +150,7 @@ private:
     // writes its one audit row.
     void auditRefusal(const QString& username, const QString& deviceId, const QString& address, const QString& reason);
     void closeQuietRefusalBursts();
-    void closeRefusalBurst(const QString& address);
+    void closeRefusalBurst(QString address);  // a copy: the key goes with its burst
     void closeRefusalBursts();
     bool ensureIdentity();
 

@@ -609,6 +609,8 @@ TEST_F(LocalHostDataRoutesTest, AStreamedBootstrapStoresEverySaleAsItArrives) {
 }  // namespace
 }  // namespace qpos
 
+namespace qpos {
+
 // A host product's warranty days that no int holds (a fuzzed catalogue
 // sent 1e300) refuse the catalogue under the field's name instead of being
 // cast; whole numbers in range are kept.
@@ -631,3 +633,5 @@ TEST(LocalHostCatalogProducts, WarrantyDaysOutOfRangeAreRefusedByName) {
         }
     }
 }
+
+}  // namespace qpos
