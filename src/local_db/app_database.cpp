@@ -14,6 +14,7 @@
 #include "local_db/new_file_template.h"
 #include "local_db/schema/schema.h"
 #include "local_db/seed_data.h"
+#include "platform/owner_only.h"
 #include "utils/app_error.h"
 
 namespace qpos {
@@ -84,6 +85,9 @@ QString AppDatabase::getWritableAppDataPath(const QString& subFolder) {
     const QString root =
         base.isEmpty() ? QStringLiteral("Quorvel POS") : QDir(base).filePath(QStringLiteral("Quorvel POS"));
     makePath(root);
+    // The shop's data (database, preferences, backups, the host's key) is
+    // its user's alone.
+    keepToOwner(root);
     if (subFolder.trimmed().isEmpty()) return root;
     const QString sub = QDir(root).filePath(subFolder);
     makePath(sub);
@@ -187,13 +191,15 @@ void AppDatabase::open() {
         throw AppError::plain(text);
     };
     if (!db.open()) fail(db.lastError().text());
-
+    // The engine opens (or creates) the file lazily; its journal files take
+    // the file's mode, so owner-only here keeps them the owner's too.
     auto runner = std::make_unique<SqlRunner>(db);
     try {
         runner->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kStartupBusyTimeoutMs));
         // Reading the header first: a file that is not a database fails here,
         // before anything (the journal mode) would be written to it.
         runner->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        keepToOwner(path_);
         runner->select(QStringLiteral("PRAGMA journal_mode = WAL"));
         runner->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         // The row a REPLACE removes then passes through the delete triggers, so

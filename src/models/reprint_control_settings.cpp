@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "utils/iso_time.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -36,7 +37,7 @@ ReprintControlSettings ReprintControlSettings::fromMap(const QVariantMap& map) {
     s.requireManagerPin = _bool(map, QStringLiteral("require_manager_pin"), false);
     s.trackReprintCount = _bool(map, QStringLiteral("track_reprint_count"), true);
     s.printReprintCopyLabel = _bool(map, QStringLiteral("print_reprint_copy_label"), true);
-    s.maximumReprints = static_cast<int>(map.value(QStringLiteral("maximum_reprints")).toDouble());
+    s.maximumReprints = wholeIntOf(map.value(QStringLiteral("maximum_reprints")).toDouble()).value_or(0);
     s.customReasons = _stringList(map.value(QStringLiteral("custom_reasons_json")));
     return s;
 }

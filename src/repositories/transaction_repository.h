@@ -68,7 +68,7 @@ public:
     // payment are stored as the sale's own; one whose id another sale holds
     // refuses the whole sale (AppError state, rowOfAnotherSale's message)
     // and leaves the other sale as it was.
-    RemoteSave saveTransactionBundleFromRemote(const TransactionBundle& bundle);
+    RemoteSave saveTransactionBundleFromRemote(TransactionBundle bundle);
     // The refusal of a received sale a line or the payment of which has an
     // id another stored sale holds; none when every row is free or its own.
     std::optional<QString> rowOfAnotherSale(const TransactionBundle& bundle);

@@ -208,8 +208,7 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
     return leftOut;
 }
 
-TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(
-    const TransactionBundle& bundle) {
+TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(TransactionBundle bundle) {
     const QString& insertSale = insertSaleSql();
     static const QString updateSale = [] {
         QStringList sets;

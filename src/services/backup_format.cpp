@@ -11,6 +11,7 @@
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
 #include "utils/iso_time.h"
+#include "utils/lenient.h"
 
 namespace qpos::backup {
 
@@ -403,7 +404,7 @@ QVariant sqliteDefault(const QVariant& defaultText) {
 std::optional<qint64> readInt(const ojson& value) {
     if (value.is_null() || value.is_discarded()) return std::nullopt;
     if (value.is_number_integer()) return static_cast<qint64>(value.get<std::int64_t>());
-    if (value.is_number_float()) return static_cast<qint64>(value.get<double>());
+    if (value.is_number_float()) return wholeInt64Of(value.get<double>());
     QString text = value.is_string() ? qstr(value.get_ref<const std::string&>()) : qstr(value.dump());
     bool ok = false;
     const qlonglong v = text.trimmed().toLongLong(&ok);

@@ -17,6 +17,7 @@
 #include "services/backup_service.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 #include "utils/service_support.h"
 
 namespace qpos {
@@ -37,7 +38,7 @@ std::optional<qint64> metaInt(const json& meta, const char* key) {
     if (!present(meta, key)) return std::nullopt;
     const json& v = meta.at(key);
     if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_number_float()) return static_cast<qint64>(v.get<double>());
+    if (v.is_number_float()) return wholeInt64Of(v.get<double>());
     bool ok = false;
     const qlonglong n =
         (v.is_string() ? backup::qstr(v.get<std::string>()) : backup::qstr(v.dump())).trimmed().toLongLong(&ok);

@@ -15,6 +15,7 @@
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/iso_time.h"
 #include "utils/json_util.h"
+#include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/service_support.h"
 
@@ -35,7 +36,7 @@ QVariant orDash(const QVariantMap& row, const char* key) {
 qint64 toInteger(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return 0;
     const int type = v.metaType().id();
-    if (type == QMetaType::Double || type == QMetaType::Float) return static_cast<qint64>(std::trunc(v.toDouble()));
+    if (type == QMetaType::Double || type == QMetaType::Float) return wholeInt64Of(v.toDouble()).value_or(0);
     if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
         type == QMetaType::ULongLong || type == QMetaType::Bool)
         return v.toLongLong();

@@ -11,6 +11,7 @@
 #include "local_db/app_database.h"
 #include "models/loyalty_settings.h"
 #include "models/promo_rule.h"
+#include "platform/owner_only.h"
 #include "platform/secret_store.h"
 #include "utils/app_error.h"
 
@@ -35,6 +36,22 @@ bool isMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap || v
 QString encodeObject(const QVariant& v) {
     const QJsonObject o = isMap(v) ? QJsonObject::fromVariantMap(v.toMap()) : QJsonObject();
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// What the session keeps of a signed-in user: ids, names and role, never a
+// credential (the sign-in's user map may carry a password, a PIN or their
+// hashes). Texts and numbers only.
+QVariantMap sessionUser(const QVariantMap& user) {
+    static const char* const kept[] = {
+        "id",        "user_id",      "backend_user_id", "local_user_id", "tenant_id", "store_id", "branch_id", "name",
+        "full_name", "display_name", "first_name",      "last_name",     "username",  "role",     "role_name"};
+    QVariantMap out;
+    for (const char* k : kept) {
+        const QVariant v = user.value(QLatin1String(k));
+        if (!v.isValid() || isMap(v) || v.typeId() == QMetaType::QVariantList) continue;
+        out.insert(QLatin1String(k), v);
+    }
+    return out;
 }
 
 QString encodeList(const QVariantList& list) {
@@ -67,6 +84,8 @@ SessionService::SessionService(SecretStore& secrets, const QString& preferencesP
                 : preferencesPath),
       settings_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {
     moveLegacySecretsOutOfPreferences();
+    dropStoredCredentials();
+    keepToOwner(path_);
 }
 
 SessionService::~SessionService() = default;
@@ -75,6 +94,8 @@ void SessionService::flush() {
     settings_->sync();
     if (settings_->status() != QSettings::NoError)
         throw AppError::plain(QStringLiteral("Cannot save the device preferences in %1").arg(path_));
+    // Each save writes a new file: it is made the owner's alone every time.
+    keepToOwner(path_);
 }
 
 void SessionService::write(const QString& k, const QVariant& v) {
@@ -100,6 +121,19 @@ void SessionService::moveLegacySecretsOutOfPreferences() {
         moved = true;
     }
     if (moved) settings_->sync();
+}
+
+// A user map that an older build stored whole (with its password, PIN or
+// their hashes) keeps only what the session needs.
+void SessionService::dropStoredCredentials() {
+    const QString k = key(kBackendUser);
+    if (!settings_->contains(k)) return;
+    const QString stored = settings_->value(k).toString();
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
+    const QString kept = encodeObject(sessionUser(doc.isObject() ? doc.object().toVariantMap() : QVariantMap()));
+    if (kept == stored) return;
+    settings_->setValue(k, kept);
+    settings_->sync();
 }
 
 std::optional<QString> SessionService::value(const QString& k) {
@@ -172,7 +206,7 @@ void SessionService::saveBackendRefreshToken(const QString& token) {
 void SessionService::saveBackendLoginContext(const QVariantMap& user, const QString& tenantId, const QString& storeId,
                                              const QString& role, const std::optional<QVariantList>& permissions,
                                              const QVariantMap& deviceConfig) {
-    write(key(kBackendUser), encodeObject(user));
+    write(key(kBackendUser), encodeObject(sessionUser(user)));
     write(key(kTenantId), tenantId);
     write(key(kStoreId), storeId);
     write(key(kBackendRole), role);

@@ -35,7 +35,8 @@ struct AccountAccessCacheEntry {
 // signed-in user, the device identity, the backend session and login context,
 // the cached account access and account state, and the theme. Plain values
 // live in a per-device preference file in the application-data folder; the
-// tokens live in the SecretStore and never in that file. The service holds no
+// tokens live in the SecretStore and never in that file, and no credential of
+// any kind does; the file is readable by its owner only. The service holds no
 // state of its own, so several instances over the same file and secret store
 // behave as one. Writes throw AppError when the preference file cannot be written.
 class SessionService : public SettingsDeviceState {
@@ -65,6 +66,8 @@ public:
     // Trimmed; an empty token removes the stored one.
     void saveBackendAuthToken(const QString& token);
     void saveBackendRefreshToken(const QString& token);
+    // Of `user` only its ids, names and role are kept: the preference file
+    // never holds a password, PIN, token or hash of one.
     void saveBackendLoginContext(const QVariantMap& user, const QString& tenantId, const QString& storeId,
                                  const QString& role, const std::optional<QVariantList>& permissions,
                                  const QVariantMap& deviceConfig);
@@ -102,6 +105,7 @@ private:
     void remove(const QString& key);
     void flush();
     void moveLegacySecretsOutOfPreferences();
+    void dropStoredCredentials();
 
     SecretStore& secrets_;
     QString path_;

@@ -200,6 +200,23 @@ bool CredentialPlan::fits(const Candidate& c, const QString& entry) {
     return !c.legacy.trimmed().isEmpty() && !e.isEmpty() && CredentialHasher::constantTimeEquals(c.legacy, e);
 }
 
+void PrecomputedCredentials::prepareSignIn(const CredentialPlan& plan, const QString& entry, bool byPin) {
+    if (!byPin) {
+        prepare(plan, entry);
+        return;
+    }
+    for (const QString& salt : plan.salts) prepareSalted(entry.trimmed(), salt);
+    prepare(plan, entry);
+    // A PIN held by a second active user identifies nobody: those checks too.
+    const int hit = preparedMatch();
+    if (hit >= 0 && hit + 1 < plan.candidates.size()) {
+        CredentialPlan rest;
+        rest.candidates = plan.candidates.mid(hit + 1);
+        for (auto& c : rest.candidates) c.upgradeOnMatch = false;
+        prepare(rest, entry);
+    }
+}
+
 void PrecomputedCredentials::prepare(const CredentialPlan& plan, const QString& entry) {
     const auto& cs = plan.candidates;
     std::vector<int> results(static_cast<size_t>(cs.size()), -1);

@@ -117,6 +117,10 @@ public:
     // candidate that fits) and, when that candidate needs an upgrade, the fresh
     // credentials the upgrade will ask for. Meant to run on a worker thread.
     void prepare(const CredentialPlan& plan, const QString& entry);
+    // What a password sign-in (prepare) or a PIN sign-in asks for: a PIN
+    // sign-in also takes the salted fingerprints of the entry and checks
+    // that no later candidate holds the same PIN. Meant to run on a worker.
+    void prepareSignIn(const CredentialPlan& plan, const QString& entry, bool byPin);
     // Index of the first fitting candidate found by prepare(), or -1.
     int preparedMatch() const { return match_; }
     // One fresh credential of each text, for the hashPassword calls a save

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <optional>
 
 namespace qpos {
 
@@ -9,9 +10,13 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-QString keyText(const QByteArray& raw, bool escaped) {
-    if (!escaped) return QString::fromUtf8(raw);
-    const QJsonDocument doc = QJsonDocument::fromJson("[\"" + raw + "\"]");
+// The member name as a whole-text parse reads it, or nothing when such a
+// parse refuses it (invalid UTF-8, a broken escape, a control character).
+std::optional<QString> keyText(const QByteArray& raw) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[\"" + raw + "\"]", &error);
+    if (error.error != QJsonParseError::NoError || doc.array().size() != 1 || !doc.array().at(0).isString())
+        return std::nullopt;
     return doc.array().at(0).toString();
 }
 
@@ -100,9 +105,11 @@ bool JsonMemberStream::feed(const char* data, qsizetype size) {
             if (keyEscape_) {
                 keyEscape_ = false;
             } else if (c == '\\') {
-                keyEscape_ = keyEscaped_ = true;
+                keyEscape_ = true;
             } else if (c == '"') {
-                currentKey_ = keyText(key_, keyEscaped_);
+                const std::optional<QString> key = keyText(key_);
+                if (!key) return fail("a member name is not valid JSON text");
+                currentKey_ = *key;
                 state_ = State::Colon;
                 continue;
             }
@@ -128,7 +135,7 @@ bool JsonMemberStream::feed(const char* data, qsizetype size) {
             }
             if (c != '"') return fail("a member name was expected");
             key_.clear();
-            keyEscape_ = keyEscaped_ = false;
+            keyEscape_ = false;
             state_ = State::KeyText;
             ++i;
             break;

@@ -46,7 +46,6 @@ private:
     bool firstEntry_ = true;  // no member (or element) yet in the current object (array)
     QByteArray key_;
     bool keyEscape_ = false;
-    bool keyEscaped_ = false;
     QString currentKey_;
     bool capturing_ = false;
     bool inElement_ = false;

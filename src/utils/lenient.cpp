@@ -68,14 +68,6 @@ std::optional<double> decimalFromText(const QString& text) {
     return parseDecimal(*plain);
 }
 
-std::optional<qint64> intFromDouble(double d) {
-    if (!std::isfinite(d)) return std::nullopt;
-    const double t = std::trunc(d);
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return std::nullopt;
-    return static_cast<qint64>(t);
-}
-
 bool isNumberType(int id) { return isIntegerType(id) || id == QMetaType::ULongLong || isFloatType(id); }
 
 bool inWords(QStringView folded, std::initializer_list<const char16_t*> words) {
@@ -232,6 +224,21 @@ QVariant firstPresent(const QVariantMap& map, std::initializer_list<const char*>
     return {};
 }
 
+std::optional<qint64> wholeInt64Of(double d) {
+    if (!std::isfinite(d)) return std::nullopt;
+    const double t = std::trunc(d);
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return std::nullopt;
+    return static_cast<qint64>(t);
+}
+
+std::optional<int> wholeIntOf(double d) {
+    const auto whole = wholeInt64Of(d);
+    if (!whole || *whole > std::numeric_limits<int>::max() || *whole < std::numeric_limits<int>::min())
+        return std::nullopt;
+    return static_cast<int>(*whole);
+}
+
 std::optional<qint64> readNullableInt(const QVariant& value) {
     if (isMissing(value)) return std::nullopt;
     const int id = value.typeId();
@@ -242,13 +249,13 @@ std::optional<qint64> readNullableInt(const QVariant& value) {
         return static_cast<qint64>(u);
     }
     if (isIntegerType(id)) return value.toLongLong();
-    if (isFloatType(id)) return intFromDouble(value.toDouble());
+    if (isFloatType(id)) return wholeInt64Of(value.toDouble());
     if (isTextType(id)) {
         const QString t = textOf(value).trimmed();
         bool ok = false;
         const qint64 direct = t.toLongLong(&ok);
         if (ok) return direct;
-        if (const auto d = decimalFromText(t)) return intFromDouble(*d);
+        if (const auto d = decimalFromText(t)) return wholeInt64Of(*d);
     }
     return std::nullopt;
 }

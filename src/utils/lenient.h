@@ -55,6 +55,11 @@ bool accessFlag(const QVariant& value);
 // "true" give 1; everything else, a missing value included, gives 0.
 int flagBit(const QVariant& value);
 
+// A number truncated toward zero when the result fits the type; nothing for
+// a non-finite number or one out of range (a cast would be undefined).
+std::optional<qint64> wholeInt64Of(double d);
+std::optional<int> wholeIntOf(double d);
+
 // Integers as they are, booleans as 1 or 0, doubles truncated toward zero,
 // texts as integers or decimals (truncated), with well-formed thousands
 // commas accepted ("1,234"). Missing, "null", blank, unreadable, non-finite

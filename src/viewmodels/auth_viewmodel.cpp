@@ -257,17 +257,7 @@ QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
     return QtConcurrent::run(&workerPool(),
                              [prepared, plan, pin] {
-                                 for (const QString& salt : plan.salts) prepared->prepareSalted(pin.trimmed(), salt);
-                                 prepared->prepare(plan, pin);
-                                 // The PIN sign-in also checks that no later active user holds the
-                                 // same PIN: work those checks out here as well.
-                                 const int hit = prepared->preparedMatch();
-                                 if (hit >= 0 && hit + 1 < plan.candidates.size()) {
-                                     CredentialPlan rest;
-                                     rest.candidates = plan.candidates.mid(hit + 1);
-                                     for (auto& c : rest.candidates) c.upgradeOnMatch = false;
-                                     prepared->prepare(rest, pin);
-                                 }
+                                 prepared->prepareSignIn(plan, pin, true);
                                  return prepared;
                              })
         .then(this, [this, pin](std::shared_ptr<PrecomputedCredentials> ready) {

@@ -5,6 +5,7 @@
 
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/lenient.h"
 
 namespace qpos::shift_rules {
 
@@ -92,7 +93,7 @@ int summaryCount(const QVariantMap& summary, const QString& key) {
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
-        return std::isfinite(d) ? static_cast<int>(std::trunc(d)) : 0;
+        return wholeIntOf(d).value_or(0);
     }
     default: break;
     }

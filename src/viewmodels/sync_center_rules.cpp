@@ -40,7 +40,7 @@ QString attemptsText(int attempts) {
 int asInt(const QVariant& value) {
     if (!isNumberValue(value)) return 0;
     const double d = value.toDouble();
-    return std::isfinite(d) ? static_cast<int>(std::trunc(d)) : 0;
+    return wholeIntOf(d).value_or(0);
 }
 
 const QStringList& queueFilters() {

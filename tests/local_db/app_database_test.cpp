@@ -37,6 +37,19 @@ TEST(AppDatabaseTest, NewFileLandsInAppDataWithVersionAndRevision) {
         QStringLiteral("56"));
 }
 
+// The shop's data is its user's alone: the application-data folder and the
+// database file (and so its journal files) give nobody else any access.
+TEST(AppDatabaseTest, TheDataFolderAndDatabaseAreTheOwnersOnly) {
+    test::FreshDatabase fresh;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString& path : {fresh.appData().appDataFolder(), fresh.db().databasePath()}) {
+        const QFile::Permissions p = QFile::permissions(path);
+        EXPECT_TRUE(p & QFile::ReadOwner) << path.toStdString();
+        EXPECT_FALSE(p & others) << path.toStdString();
+    }
+}
+
 TEST(AppDatabaseTest, FolderFollowsEnvironmentFallbacks) {
     test::TempAppData appData;
     qunsetenv("APPDATA");

@@ -47,6 +47,13 @@ TEST_F(ConnectionImportTest, ASignInImportsTheCatalogueUsersAndSales) {
     EXPECT_TRUE(rig.userNamed(QStringLiteral("ana")));
     EXPECT_TRUE(rig.session.getBackendUserLastSyncAt());
     EXPECT_EQ(rig.db().query(QStringLiteral("transactions"), {}, QStringLiteral("id = 's1'")).size(), 1);
+    // Lines and payment sent without a transaction_id are the sale's.
+    const auto stored = sales.getTransactionBundle(QStringLiteral("s1"));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->items.size(), 1);
+    EXPECT_EQ(stored->items.first().id, QStringLiteral("s1-1"));
+    ASSERT_TRUE(stored->payment);
+    EXPECT_EQ(stored->payment->id, QStringLiteral("s1-p"));
     const auto request = rig.requestsTo(QStringLiteral("/api/sync/full"));
     ASSERT_EQ(request.size(), 1);
     EXPECT_EQ(request.first().authorization, QByteArray("Bearer tok"));

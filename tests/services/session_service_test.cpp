@@ -103,6 +103,43 @@ TEST_F(SessionServiceTest, TokenLeftInPlainFileMovesToSecretStore) {
     EXPECT_FALSE(fileText().contains("old-plain-token"));
 }
 
+// The sign-in's user map may carry the password, the PIN and their hashes:
+// the preference file keeps ids, names and role, and is its owner's alone.
+TEST_F(SessionServiceTest, ThePreferenceFileHoldsNoCredentialAndOnlyItsOwnerReadsIt) {
+    const QVariantMap user{{"id", "u-1"},
+                           {"name", "Ana"},
+                           {"username", "ana"},
+                           {"role", "cashier"},
+                           {"password", "cloud-pass"},
+                           {"password_hash", "pbkdf2$abc"},
+                           {"offline_credential_hash", "pbkdf2$def"},
+                           {"pin", "4321"},
+                           {"pin_hash", "pbkdf2$ghi"},
+                           {"api_token", "tok-xyz"}};
+    session.saveBackendLoginContext(user, "tenant-1", "store-1", "Cashier", std::nullopt, {});
+    const QJsonObject kept = QJsonDocument::fromJson(session.value("backend_user").value_or("").toUtf8()).object();
+    EXPECT_EQ(kept, QJsonObject({{"id", "u-1"}, {"name", "Ana"}, {"username", "ana"}, {"role", "cashier"}}));
+    const QString text = fileText();
+    for (const char* word : {"cloud-pass", "pbkdf2", "4321", "tok-xyz", "password", "pin"})
+        EXPECT_FALSE(text.contains(QLatin1String(word))) << word;
+    const QFile::Permissions p = QFile::permissions(session.preferencesPath());
+    EXPECT_TRUE(p & QFile::ReadOwner);
+    EXPECT_FALSE(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther));
+}
+
+TEST_F(SessionServiceTest, AUserMapStoredWithCredentialsIsCleanedOnLoad) {
+    {
+        QSettings plain(session.preferencesPath(), QSettings::IniFormat);
+        plain.setValue("backend_user", R"({"id":"u-1","name":"Ana","pin":"4321","offline_credential_hash":"x$y"})");
+        plain.sync();
+        QFile::setPermissions(session.preferencesPath(), QFile::Permissions(0x6644));
+    }
+    SessionService reopened(secrets);
+    EXPECT_EQ(reopened.value("backend_user").value_or(""), R"({"id":"u-1","name":"Ana"})");
+    EXPECT_FALSE(fileText().contains("4321"));
+    EXPECT_FALSE(QFile::permissions(session.preferencesPath()) & QFile::ReadOther);
+}
+
 TEST_F(SessionServiceTest, LoginContextAndAccessCache) {
     session.saveBackendLoginContext({{"id", "b1"}, {"name", "Ana"}}, "tenant-1", "store-1", "Cashier", std::nullopt,
                                     {{"mode", "pos"}});

@@ -4,6 +4,7 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace qpos::test {
 
@@ -54,6 +55,21 @@ LoopbackBackend::LoopbackBackend(const QHostAddress& address) : address_(address
             typed = typed || key.compare("content-type", Qt::CaseInsensitive) == 0;
         }
         if (!typed) responder.writeHeader("Content-Type", "application/json");
+        if (reply.stallAfterHeaders) {
+            const qsizetype whole = reply.trickleMs > 0 ? 1 << 30 : reply.body.size();
+            responder.writeHeader("Content-Length", QByteArray::number(whole));
+            responder.writeBody(reply.body.left(reply.body.size() / 2));
+            auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+            silent_ << held;
+            if (reply.trickleMs > 0) {
+                auto trickle = std::make_shared<QTimer>();
+                QTcpSocket* socket = held->socket();
+                QObject::connect(trickle.get(), &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                trickle->start(reply.trickleMs);
+                trickles_ << trickle;
+            }
+            return;
+        }
         responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder.writeBody(reply.body);
     });

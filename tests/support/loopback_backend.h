@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -33,6 +34,11 @@ public:
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
         bool silent = false;  // accept the request and never answer
+        // Send the status line, the headers (with the Content-Length of the
+        // whole body) and the body's first half, then stall: for ever, or
+        // with one more space every `trickleMs` when that is above 0.
+        bool stallAfterHeaders = false;
+        int trickleMs = 0;
         static Reply json(int status, const QJsonObject& object);
     };
     using Handler = std::function<Reply(const Request&)>;
@@ -63,6 +69,7 @@ private:
     QList<std::pair<QString, Reply>> routes_;
     QList<Request> requests_;
     QList<std::shared_ptr<QHttpServerResponder>> silent_;
+    QList<std::shared_ptr<QTimer>> trickles_;
 };
 
 }  // namespace qpos::test

@@ -2,6 +2,8 @@
 
 #include "utils/json_member_stream.h"
 
+#include <QJsonDocument>
+
 using namespace qpos;
 
 namespace {
@@ -75,4 +77,20 @@ TEST(JsonMemberStreamTest, RefusesWhatIsNotOneWholeObject) {
     MemberLog empty;
     EXPECT_TRUE(empty.read("{ }", 1));
     EXPECT_TRUE(empty.entries.isEmpty());
+}
+
+// A member name that a parse of the whole reply refuses ends the read.
+TEST(JsonMemberStreamTest, RefusesMemberNamesAWholeParseRefuses) {
+    const char* cases[] = {
+        "{\"\xff\xfe\":1}", "{\"a\xc3\":1}",   "{\"\xc0\xaf\":1}", "{\"\xed\xa0\x80\":1}",
+        R"({"\u12":1})",    R"({"\uZZZZ":1})",
+    };
+    for (const char* text : cases) {
+        ASSERT_TRUE(QJsonDocument::fromJson(QByteArray(text)).isNull()) << text;
+        for (const qsizetype step : {qsizetype(1), qsizetype(64)}) {
+            MemberLog log;
+            EXPECT_FALSE(log.read(QByteArray(text), step)) << text;
+            EXPECT_FALSE(log.stream.error().isEmpty()) << text;
+        }
+    }
 }

@@ -380,3 +380,16 @@ TEST(LenientTest, PlainCleanAndFoldedTexts) {
     EXPECT_EQ(firstPresent(map, {"a", "b", "d"}), QVariant(4));
     EXPECT_FALSE(firstPresent(map, {"a", "b", "zz"}).isValid());
 }
+
+TEST(LenientTest, WholeNumbersOnlyWhenTheyFit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(wholeInt64Of(12.9), 12);
+    EXPECT_EQ(wholeInt64Of(-12.9), -12);
+    EXPECT_EQ(wholeInt64Of(-9223372036854775808.0), std::numeric_limits<qint64>::min());
+    for (const double d : {9223372036854775808.0, 1e300, -1e300, inf, -inf, nan})
+        EXPECT_FALSE(wholeInt64Of(d).has_value()) << d;
+    EXPECT_EQ(wholeIntOf(2147483647.5), 2147483647);
+    EXPECT_EQ(wholeIntOf(-2147483648.0), std::numeric_limits<int>::min());
+    for (const double d : {2147483648.0, -2147483649.0, 1e10, 1e300, nan}) EXPECT_FALSE(wholeIntOf(d).has_value()) << d;
+}

@@ -8,6 +8,7 @@
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QPromise>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -20,6 +21,7 @@
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_request_gate.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host/local_host_terminal_codes.h"
 #include "services/local_host/local_network_auth.h"
@@ -27,10 +29,12 @@
 #include "services/session_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/credentials.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/service_support.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -65,6 +69,11 @@ Ordered failure(const QString& message) {
 
 QString bodyText(const QJsonObject& body, const char* key) { return P::requestSafe(body.value(QLatin1String(key))); }
 
+// A text a client sends that the host keeps (the device registry, a
+// session's device): capped, so a client cannot make the host hold more.
+constexpr qsizetype kMaxKeptText = 120;
+QString keptText(const QJsonObject& body, const char* key) { return bodyText(body, key).left(kMaxKeptText); }
+
 QString sourceAddress(const QHttpServerRequest& request) {
     QHostAddress a = request.remoteAddress();
     bool ok = false;
@@ -82,12 +91,21 @@ constexpr int kAddressLockSeconds = 300;
 constexpr int kGlobalFailures = 50;
 constexpr int kGlobalLockSeconds = 60;
 constexpr int kMaxThrottleKeys = 1024;
+// Credential checks on the workers at a time, one per address.
+constexpr int kMaxChecksInFlight = 8;
+const QString kCheckBusy = QStringLiteral("Host rejected login. Another sign-in from this address is being checked.");
+// Refused sign-ins from one address less than this apart are one burst: one
+// audit row with their count, written once the burst is over.
+constexpr int kRefusalBurstSeconds = 60;
+constexpr int kMaxRefusalBursts = 256;
 
 }  // namespace
 
 KdsLocalNetworkService::KdsLocalNetworkService(Dependencies deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), sessions_(deps_.clock) {
     if (!deps_.localIp) deps_.localIp = &KdsLocalNetworkService::getLocalIpAddress;
+    refusalFlush_.setInterval(kRefusalBurstSeconds * 1000);
+    connect(&refusalFlush_, &QTimer::timeout, this, &KdsLocalNetworkService::closeQuietRefusalBursts);
     data_ = std::make_unique<LocalHostDataRoutes>(LocalHostDataAccess{}, deps_.clock, [this] {
         const QString ip = hostIp_.trimmed();
         return LocalHostHttp::baseUrl(ip.isEmpty() ? QStringLiteral("127.0.0.1") : ip, port_);
@@ -101,7 +119,7 @@ void KdsLocalNetworkService::setDataAccess(LocalHostDataAccess access) {
     data_->setAccess(std::move(access));
 }
 
-KdsLocalNetworkService::~KdsLocalNetworkService() = default;
+KdsLocalNetworkService::~KdsLocalNetworkService() { closeRefusalBursts(); }
 
 void KdsLocalNetworkService::applySettings(const StoreSettings& settings) {
     if (localHostWanted(settings))
@@ -129,13 +147,23 @@ void KdsLocalNetworkService::startHost(int port) {
     bool ok = port >= 0 && port <= 65535 && ensureIdentity();
     if (ok) {
         auto server = std::make_unique<QHttpServer>();
-        server->sslSetup(identity_->certificate, identity_->key);
         server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             handle(request, std::move(responder));
         });
+        // Every request passes the request limits before the server reads it.
+        auto* listener = new LocalHostGatedServer(server.get());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(identity_->certificate);
+        tls.setPrivateKey(identity_->key);
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        listener->setSslConfiguration(tls);
         // Qt binds without sharing the address: a port another program holds
         // is refused rather than split between the two.
-        const quint16 bound = server->listen(deps_.bindAddress, static_cast<quint16>(port));
+        quint16 bound = 0;
+        if (listener->listen(deps_.bindAddress, static_cast<quint16>(port))) {
+            server->bind(listener);
+            bound = listener->serverPort();
+        }
         ok = bound != 0;
         if (ok) {
             server_ = std::move(server);
@@ -156,6 +184,7 @@ void KdsLocalNetworkService::startHost(int port) {
 void KdsLocalNetworkService::stopHost() {
     // Dropping the server closes its listener and every open connection.
     server_.reset();
+    closeRefusalBursts();
     running_ = false;
     hostIp_ = QString(QLatin1String(""));
     emit changed();
@@ -180,8 +209,8 @@ Ordered KdsLocalNetworkService::connectedDevices() const {
 }
 
 void KdsLocalNetworkService::rememberDevice(const QJsonObject& body, DeviceSource source) {
-    QString id = bodyText(body, "device_id");
-    const QString name = bodyText(body, "device_name");
+    QString id = keptText(body, "device_id");
+    const QString name = keptText(body, "device_name");
     if (id.isEmpty()) id = name + QLatin1Char('-') + QString::number(++anonymousDevices_);
     // An unsigned introduction names no user and grants no role: its
     // requested_role stays a request until a user of that device signs in.
@@ -189,9 +218,9 @@ void KdsLocalNetworkService::rememberDevice(const QJsonObject& body, DeviceSourc
     Ordered record{
         {"device_id", s(id)},
         {"device_name", s(name.isEmpty() ? QStringLiteral("POS Device") : name)},
-        {"requested_role", s(bodyText(body, "requested_role"))},
-        {"username", introduced ? std::string() : s(bodyText(body, "username"))},
-        {"role", introduced ? std::string() : s(bodyText(body, "role"))},
+        {"requested_role", s(keptText(body, "requested_role"))},
+        {"username", introduced ? std::string() : s(keptText(body, "username"))},
+        {"role", introduced ? std::string() : s(keptText(body, "role"))},
         {"last_seen_at", s(isoTimestamp(deps_.clock.nowDateTime()))},
     };
     for (auto& entry : devices_)
@@ -243,19 +272,58 @@ FailedAttemptThrottle& KdsLocalNetworkService::throttle(const QString& key, int 
 void KdsLocalNetworkService::auditRefusal(const QString& username, const QString& deviceId, const QString& address,
                                           const QString& reason) {
     qCInfo(lcAuth).noquote() << "Local host sign-in refused from" << address;
+    const QDateTime now = deps_.clock.nowDateTime();
+    closeQuietRefusalBursts();
+    auto it = refusalBursts_.find(address);
+    if (it == refusalBursts_.end()) {
+        if (refusalBursts_.size() >= kMaxRefusalBursts) closeRefusalBurst(refusalBursts_.begin().key());
+        it = refusalBursts_.insert(address, RefusalBurst{{}, {}, {}, 0, now, now});
+    }
+    RefusalBurst& burst = it.value();
+    burst.username = username;
+    burst.deviceId = deviceId;
+    burst.reason = reason;
+    burst.count += 1;
+    burst.lastAt = now;
+    if (!refusalFlush_.isActive()) refusalFlush_.start();
+}
+
+void KdsLocalNetworkService::closeQuietRefusalBursts() {
+    const QDateTime now = deps_.clock.nowDateTime();
+    QStringList quiet;
+    for (auto it = refusalBursts_.cbegin(); it != refusalBursts_.cend(); ++it)
+        if (it.value().lastAt.secsTo(now) >= kRefusalBurstSeconds) quiet << it.key();
+    for (const QString& address : quiet) closeRefusalBurst(address);
+    if (refusalBursts_.isEmpty()) refusalFlush_.stop();
+}
+
+void KdsLocalNetworkService::closeRefusalBurst(QString address) {
+    const auto it = refusalBursts_.find(address);
+    if (it == refusalBursts_.end()) return;
+    const RefusalBurst burst = it.value();
+    refusalBursts_.erase(it);
     if (!deps_.audit) return;
     try {
         AuditRecordOptions o;
-        o.userName = username.isEmpty() ? QStringLiteral("Unknown") : username;
-        o.deviceId = deviceId;
+        o.userName = burst.username.isEmpty() ? QStringLiteral("Unknown") : burst.username;
+        o.deviceId = burst.deviceId;
         o.referenceNumber = address;
-        o.reason = reason;
+        o.reason = burst.count == 1 ? burst.reason
+                                    : QStringLiteral("%1 (%2 refused sign-ins)").arg(burst.reason).arg(burst.count);
+        o.afterValue = QVariantMap{{QStringLiteral("refusals"), burst.count},
+                                   {QStringLiteral("first_at"), isoTimestamp(burst.firstAt)},
+                                   {QStringLiteral("last_at"), isoTimestamp(burst.lastAt)}};
         o.status = QStringLiteral("failed");
         o.securityEvent = true;
         deps_.audit->record(QStringLiteral("LOCAL_HOST_LOGIN_FAILED"), QStringLiteral("security"), o);
     } catch (const std::exception& e) {
         qCWarning(lcAuth).noquote() << "Audit of a refused local host sign-in failed:" << errorText(e);
     }
+}
+
+void KdsLocalNetworkService::closeRefusalBursts() {
+    while (!refusalBursts_.isEmpty()) closeRefusalBurst(refusalBursts_.begin().key());
+    refusalFlush_.stop();
 }
 
 namespace {
@@ -355,12 +423,34 @@ void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServ
     const QString method = QString::fromLatin1(methodText(request.method()));
     const QString path = request.url().path();
     qCDebug(lcSync).noquote() << "LocalHost " + method + QLatin1Char(' ') + path;
+    if (method == QLatin1String("POST") && path == QLatin1String("/local/auth/login")) {
+        login(request, std::move(responder));
+        return;
+    }
+    respond(std::move(responder), guarded([&] { return route(request, method, path); }));
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::guarded(const std::function<Reply()>& answer) {
     Reply reply;
     try {
-        reply = route(request, method, path);
+        reply = answer();
+    } catch (const AppError& e) {
+        reply = replyOfError(e);
     } catch (const std::exception& e) {
         reply = {500, failure(errorText(e))};
     }
+    return reply;
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::replyOfError(const AppError& e) {
+    // A request the protocol refuses answers its own status and plain words;
+    // anything else is the host's fault.
+    const int status = e.httpStatus();
+    if (status >= 400 && status < 500) return {status, failure(e.message())};
+    return {500, failure(errorText(e))};
+}
+
+void KdsLocalNetworkService::respond(QHttpServerResponder&& responder, Reply reply) {
     const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
     if (reply.stream) {
         streamBody(std::move(responder), std::move(reply.stream), reply.contentType, reply.status);
@@ -404,7 +494,6 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         emit changed();
         return {200, o};
     }
-    if (post && path == QLatin1String("/local/auth/login")) return login(request);
     if (post && path == QLatin1String("/local/auth/heartbeat")) return heartbeat(request);
     if (post && path == QLatin1String("/local/auth/logout")) return logout(request);
 
@@ -455,45 +544,114 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
     return {404, o};
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::login(const QHttpServerRequest& request) {
-    const QJsonObject body = P::readBody(request.body());
-    const QString username = P::requestSafe(body.value(QLatin1String("username")));
-    const QString password = body.value(QLatin1String("password")).isString()
-                                 ? body.value(QLatin1String("password")).toString()
-                                 : P::requestSafe(body.value(QLatin1String("password")));
-    const QString pin = P::requestSafe(body.value(QLatin1String("pin")));
-    const QString deviceId = bodyText(body, "device_id");
-    const QString address = sourceAddress(request);
+// The credentials are checked off the event loop: the derivations run on a
+// worker, and the sign-in itself (throttles, audit, session) back here with
+// their answers, so wrong PINs never hold the host's other requests. One check
+// per address is in flight at a time, so the throttles count every failure
+// before the next attempt from there is checked.
+void KdsLocalNetworkService::login(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    LoginAttempt attempt;
+    attempt.address = sourceAddress(request);
+    try {
+        const QJsonObject body = P::readBody(request.body());
+        attempt.username = P::requestSafe(body.value(QLatin1String("username")));
+        attempt.password = body.value(QLatin1String("password")).isString()
+                               ? body.value(QLatin1String("password")).toString()
+                               : P::requestSafe(body.value(QLatin1String("password")));
+        attempt.pin = P::requestSafe(body.value(QLatin1String("pin")));
+        attempt.deviceId = keptText(body, "device_id");
+        attempt.body = body;
+    } catch (const AppError& e) {
+        respond(std::move(responder), replyOfError(e));
+        return;
+    }
+    if (auto refused = loginRefusedUpFront(attempt)) {
+        respond(std::move(responder), std::move(*refused));
+        return;
+    }
+    if (checksInFlight_.contains(attempt.address) || checksInFlight_.size() >= kMaxChecksInFlight) {
+        auditRefusal(attempt.username, attempt.deviceId, attempt.address, kCheckBusy);
+        respond(std::move(responder), {429, failure(kCheckBusy)});
+        return;
+    }
+    const bool byPin = !attempt.pin.trimmed().isEmpty();
+    CredentialPlan plan;
+    try {
+        if (byPin)
+            plan = deps_.users.planPinLogin(attempt.pin);
+        else if (!attempt.username.trimmed().isEmpty() && !attempt.password.trimmed().isEmpty())
+            plan = deps_.users.planPasswordLogin(attempt.username);
+    } catch (const std::exception& e) {
+        // Without a plan the sign-in derives what it needs itself.
+        qCDebug(lcAuth).noquote() << "Local host sign-in plan failed:" << errorText(e);
+    }
+    checksInFlight_.insert(attempt.address);
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    const QPointer<QTcpSocket> socket = held->socket();
+    const int iterations = deps_.users.hasher().writeIterations();
+    const QString entry = byPin ? attempt.pin : attempt.password;
+    auto answer = [this, held, socket, address = attempt.address](Reply reply) {
+        checksInFlight_.remove(address);
+        // A client that went away, or a host stopped meanwhile, is not answered.
+        if (socket && server_) respond(std::move(*held), std::move(reply));
+    };
+    runOnWorker(
+        this, QStringLiteral("local host sign-in"),
+        [plan, entry, byPin, iterations] {
+            auto prepared = std::make_shared<PrecomputedCredentials>(iterations);
+            prepared->prepareSignIn(plan, entry, byPin);
+            return prepared;
+        },
+        [this, attempt, answer](const std::shared_ptr<PrecomputedCredentials>& ready) {
+            answer(guarded([&] { return deps_.users.withHasher(*ready, [&] { return finishLogin(attempt); }); }));
+        },
+        [answer](const QString& why) {
+            answer({500, failure(why)});
+        });
+}
 
+std::optional<KdsLocalNetworkService::Reply> KdsLocalNetworkService::loginRefusedUpFront(const LoginAttempt& a) {
+    for (FailedAttemptThrottle* t : loginThrottles(a))
+        if (t->isLocked()) {
+            auditRefusal(a.username, a.deviceId, a.address, QStringLiteral("Throttled"));
+            return Reply{401, failure(QStringLiteral("Host rejected login. ") + t->lockMessage())};
+        }
+    return std::nullopt;
+}
+
+QList<FailedAttemptThrottle*> KdsLocalNetworkService::loginThrottles(const LoginAttempt& a) {
     FailedAttemptThrottle& all = throttle(QStringLiteral("all"), kGlobalFailures, kGlobalLockSeconds);
     FailedAttemptThrottle& fromAddress =
-        throttle(QStringLiteral("address:") + address, kAddressFailures, kAddressLockSeconds);
+        throttle(QStringLiteral("address:") + a.address, kAddressFailures, kAddressLockSeconds);
     FailedAttemptThrottle& fromDevice =
-        throttle(QStringLiteral("device:") + deviceId, kDeviceFailures, kDeviceLockSeconds);
-    for (FailedAttemptThrottle* t : {&fromDevice, &fromAddress, &all})
-        if (t->isLocked()) {
-            auditRefusal(username, deviceId, address, QStringLiteral("Throttled"));
-            return {401, failure(QStringLiteral("Host rejected login. ") + t->lockMessage())};
-        }
+        throttle(QStringLiteral("device:") + a.deviceId, kDeviceFailures, kDeviceLockSeconds);
+    return {&fromDevice, &fromAddress, &all};
+}
 
-    const Result<User> checked = authenticateLocalNetworkUser(deps_.users, username, password, pin);
+KdsLocalNetworkService::Reply KdsLocalNetworkService::finishLogin(const LoginAttempt& a) {
+    // Locked meanwhile (by an attempt from another address): refused as well.
+    if (auto refused = loginRefusedUpFront(a)) return std::move(*refused);
+    const QList<FailedAttemptThrottle*> throttles = loginThrottles(a);
+    const Result<User> checked = authenticateLocalNetworkUser(deps_.users, a.username, a.password, a.pin);
     if (!checked.isSuccess() || !checked.data()) {
-        for (FailedAttemptThrottle* t : {&fromDevice, &fromAddress, &all}) t->recordFailure();
+        for (FailedAttemptThrottle* t : throttles) t->recordFailure();
         const QString message =
             checked.message().isEmpty() ? QStringLiteral("Host rejected login.") : checked.message();
-        auditRefusal(username, deviceId, address, message);
+        auditRefusal(a.username, a.deviceId, a.address, message);
         return {401, failure(message)};
     }
-    fromDevice.recordSuccess();
-    fromAddress.recordSuccess();
+    throttles.at(0)->recordSuccess();
+    throttles.at(1)->recordSuccess();
+    closeRefusalBurst(a.address);
     const User& user = *checked.data();
+    const QJsonObject& body = a.body;
 
     QJsonObject remembered = body;
     remembered.insert(QStringLiteral("username"), user.username);
     remembered.insert(QStringLiteral("role"), user.role);
     rememberDevice(remembered, DeviceSource::Session);
 
-    const auto opened = sessions_.open(user.username, user.id, user.role, deviceId, bodyText(body, "device_name"));
+    const auto opened = sessions_.open(user.username, user.id, user.role, a.deviceId, keptText(body, "device_name"));
     if (opened.conflict) {
         Ordered o = P::reply(false);
         o["code"] = "ACCOUNT_ALREADY_ACTIVE";
@@ -527,7 +685,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::login(const QHttpServerReq
 KdsLocalNetworkService::Reply KdsLocalNetworkService::heartbeat(const QHttpServerRequest& request) {
     const QJsonObject body = P::readBody(request.body());
     const QString username = bodyText(body, "username").toLower();
-    const auto expires = sessions_.heartbeat(username, bodyText(body, "device_id"), bodyText(body, "session_token"));
+    const auto expires = sessions_.heartbeat(username, keptText(body, "device_id"), bodyText(body, "session_token"));
     if (!expires) {
         emit changed();
         return {401, failure(P::kSessionInvalid)};
@@ -549,7 +707,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::heartbeat(const QHttpServe
 
 KdsLocalNetworkService::Reply KdsLocalNetworkService::logout(const QHttpServerRequest& request) {
     const QJsonObject body = P::readBody(request.body());
-    sessions_.logout(bodyText(body, "username"), bodyText(body, "device_id"), bodyText(body, "session_token"));
+    sessions_.logout(bodyText(body, "username"), keptText(body, "device_id"), bodyText(body, "session_token"));
     emit changed();
     return {200, P::reply(true)};
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFuture>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +30,7 @@ class QHttpServerResponder;
 
 namespace qpos {
 
+class AppError;
 class AuditRecorder;
 class Clock;
 class FailedAttemptThrottle;
@@ -127,8 +132,18 @@ private:
         QByteArray json{};  // when set, the body as written (instead of `body`)
     };
     void handle(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    static Reply guarded(const std::function<Reply()>& answer);
+    static Reply replyOfError(const AppError& error);
+    static void respond(QHttpServerResponder&& responder, Reply reply);
     Reply route(const QHttpServerRequest& request, const QString& method, const QString& path);
-    Reply login(const QHttpServerRequest& request);
+    struct LoginAttempt {
+        QString username, password, pin, deviceId, address;
+        QJsonObject body;
+    };
+    void login(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    std::optional<Reply> loginRefusedUpFront(const LoginAttempt& attempt);
+    QList<FailedAttemptThrottle*> loginThrottles(const LoginAttempt& attempt);
+    Reply finishLogin(const LoginAttempt& attempt);
     Reply heartbeat(const QHttpServerRequest& request);
     Reply logout(const QHttpServerRequest& request);
     Reply forceLogout(const QHttpServerRequest& request, const LocalSession& caller);
@@ -138,7 +153,12 @@ private:
     enum class DeviceSource { Introduction, Session };
     void rememberDevice(const QJsonObject& body, DeviceSource source);
     FailedAttemptThrottle& throttle(const QString& key, int maxFailures, int lockSeconds);
+    // Counts a refused sign-in into its address's burst; closing a burst
+    // writes its one audit row.
     void auditRefusal(const QString& username, const QString& deviceId, const QString& address, const QString& reason);
+    void closeQuietRefusalBursts();
+    void closeRefusalBurst(QString address);  // a copy: the key goes with its burst
+    void closeRefusalBursts();
     bool ensureIdentity();
 
     Dependencies deps_;
@@ -152,6 +172,14 @@ private:
     LocalSessionBook sessions_;
     QHash<QString, std::shared_ptr<FailedAttemptThrottle>> throttles_;
     quint64 anonymousDevices_ = 0;
+    QSet<QString> checksInFlight_;  // addresses with a credential check on a worker
+    struct RefusalBurst {
+        QString username, deviceId, reason;
+        int count = 0;
+        QDateTime firstAt, lastAt;
+    };
+    QHash<QString, RefusalBurst> refusalBursts_;  // by address
+    QTimer refusalFlush_;
 
 public:
     // ---- data calls to the host this terminal is joined to. Each goes to the

@@ -214,8 +214,10 @@ QVariantMap LocalHostCatalogImport::productRow(const QJsonObject& p) {
     for (const char* key : {"track_variant_quantity", "track_stock_quantity", "is_active"})
         row.insert(QString::fromLatin1(key), flag(p, key, 1));
     const QJsonValue warranty = p.value(QLatin1String("default_warranty_days"));
-    row.insert(QStringLiteral("default_warranty_days"),
-               warranty.isDouble() ? static_cast<int>(warranty.toDouble()) : 0);
+    std::optional<int> days = 0;
+    if (warranty.isDouble()) days = wholeIntOf(warranty.toDouble());
+    if (!days) throw AppError::format(QStringLiteral("A product's default_warranty_days is out of range."));
+    row.insert(QStringLiteral("default_warranty_days"), *days);
     QString image = textOr(p, "image_url", QString()).trimmed();
     if (image.isEmpty()) image = textOr(p, "image_path", QString(QLatin1String("")));
     row.insert(QStringLiteral("image_path"),

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include "utils/app_error.h"
+#include "utils/lenient.h"
 
 namespace qpos::LocalHostProtocol {
 
@@ -60,9 +61,11 @@ QString requestSafe(const QJsonValue& value) {
     case QJsonValue::Undefined: return QString(QLatin1String(""));
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
+        // A whole number in range as its digits; any other (1e300 too) as
+        // its shortest exact text.
         const double d = value.toDouble();
-        const qint64 whole = static_cast<qint64>(d);
-        if (static_cast<double>(whole) == d) return QString::number(whole);
+        if (const auto whole = wholeInt64Of(d); whole && static_cast<double>(*whole) == d)
+            return QString::number(*whole);
         return QString::number(d, 'g', 17);
     }
     case QJsonValue::String: return value.toString().trimmed();
@@ -86,12 +89,16 @@ QString sessionToken(const QByteArray& sessionHeader, const QByteArray& authoriz
 QJsonObject readBody(const QByteArray& body) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(body);
-    if (utf8.hasError()) throw AppError::format(QStringLiteral("Unexpected extension byte"));
+    if (utf8.hasError()) throw AppError::http(QStringLiteral("The request body is not UTF-8 text."), 400);
     if (text.trimmed().isEmpty()) return {};
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse);
-    if (parse.error != QJsonParseError::NoError) throw AppError::format(parse.errorString());
-    return doc.isObject() ? doc.object() : QJsonObject{};
+    if (parse.error == QJsonParseError::NoError) return doc.isObject() ? doc.object() : QJsonObject{};
+    // Qt parses objects and arrays only: a lone value ("x", 123, null) is
+    // JSON all the same and reads as the other non-objects do.
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &parse);
+    if (parse.error == QJsonParseError::NoError && wrapped.array().size() == 1) return {};
+    throw AppError::http(QStringLiteral("The request body is not valid JSON."), 400);
 }
 
 Ordered reply(bool ok) { return Ordered{{"success", ok}}; }

@@ -38,8 +38,9 @@ QString requestSafe(const QJsonValue& value);
 // the query string: a token in a URL ends up in logs and proxies.
 QString sessionToken(const QByteArray& sessionHeader, const QByteArray& authorization);
 
-// A request body read as an object: blank and non-object JSON give an empty
-// object; text that is not UTF-8 or not JSON throws.
+// A request body read as an object: blank and non-object JSON ("x", 123,
+// null, an array) give an empty object; text that is not UTF-8 or not JSON
+// throws an AppError with HTTP status 400 and a plain message.
 QJsonObject readBody(const QByteArray& body);
 
 // The reply object `{"success": ok}` to which a route adds its members.

@@ -54,11 +54,13 @@ AppError httpFailure(const QString& message, int status) {
 constexpr qsizetype kWorkerDecodeBytes = 256 * 1024;
 constexpr qint64 kReadSliceBytes = 256 * 1024;
 
-// What a reply has delivered so far.
+// What a reply has delivered so far, and which limit ended it.
 struct Received {
+    enum class Limit { None, Connect, Idle, Whole };
     QList<QByteArray> slices;
     bool drainQueued = false;
     bool answered = false;
+    Limit limit = Limit::None;
 };
 
 QByteArray joined(const QList<QByteArray>& slices) {
@@ -100,7 +102,7 @@ struct Call : std::enable_shared_from_this<Call> {
     QString path;
     std::optional<QByteArray> body;
     QString token;
-    int timeoutMs = ApiService::kConnectTimeoutMs;
+    ApiService::Limits limits;
     QPromise<QJsonObject> promise;
 
     void fail(const AppError& error) {
@@ -127,35 +129,48 @@ struct Call : std::enable_shared_from_this<Call> {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         QNetworkReply* reply =
             body ? network->sendCustomRequest(request, method, *body) : network->sendCustomRequest(request, method);
-        auto* limit = new QTimer(reply);
-        limit->setSingleShot(true);
-        auto timedOut = std::make_shared<bool>(false);
-        QObject::connect(limit, &QTimer::timeout, reply, [reply, timedOut] {
-            *timedOut = true;
-            reply->abort();
+        // Three limits: until the headers (a connection failure), between
+        // two pieces of the reply once it began, and for the whole reply.
+        auto received = std::make_shared<Received>();
+        auto timer = [reply, received](int ms, Received::Limit which) {
+            auto* t = new QTimer(reply);
+            t->setSingleShot(true);
+            QObject::connect(t, &QTimer::timeout, reply, [reply, received, which] {
+                if (received->limit == Received::Limit::None) received->limit = which;
+                reply->abort();
+            });
+            if (ms > 0) t->start(ms);
+            return t;
+        };
+        QTimer* connect = timer(limits.connectMs, Received::Limit::Connect);
+        QTimer* idle = timer(0, Received::Limit::Idle);
+        timer(limits.replyMs, Received::Limit::Whole);
+        const int idleMs = limits.idleMs;
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, connect, [connect, idle, idleMs] {
+            connect->stop();
+            if (idleMs > 0) idle->start(idleMs);
         });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, limit, &QTimer::stop);
-        limit->start(timeoutMs);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, idle, [idle, idleMs] {
+            if (idle->isActive()) idle->start(idleMs);
+        });
         auto self = shared_from_this();
         // The body is taken one slice per event as it arrives, so a large one
         // never holds this thread for long.
-        auto received = std::make_shared<Received>();
         QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                         [self, reply, index, timedOut, received] { self->drain(reply, index, timedOut, received); });
+                         [self, reply, index, received] { self->drain(reply, index, received); });
         QObject::connect(reply, &QNetworkReply::finished, reply,
-                         [self, reply, index, timedOut, received] { self->drain(reply, index, timedOut, received); });
+                         [self, reply, index, received] { self->drain(reply, index, received); });
     }
 
-    void drain(QNetworkReply* reply, qsizetype index, const std::shared_ptr<bool>& timedOut,
-               const std::shared_ptr<Received>& received) {
+    void drain(QNetworkReply* reply, qsizetype index, const std::shared_ptr<Received>& received) {
         if (received->answered) return;
         if (reply->bytesAvailable() > 0) received->slices.append(reply->read(kReadSliceBytes));
         if (reply->bytesAvailable() > 0) {
             if (!received->drainQueued) {
                 received->drainQueued = true;
-                QTimer::singleShot(0, reply, [self = shared_from_this(), reply, index, timedOut, received] {
+                QTimer::singleShot(0, reply, [self = shared_from_this(), reply, index, received] {
                     received->drainQueued = false;
-                    self->drain(reply, index, timedOut, received);
+                    self->drain(reply, index, received);
                 });
             }
             return;
@@ -163,16 +178,28 @@ struct Call : std::enable_shared_from_this<Call> {
         if (!reply->isFinished()) return;
         received->answered = true;
         reply->deleteLater();
-        answered(*reply, index, *timedOut, std::move(received->slices));
+        answered(*reply, index, received->limit, std::move(received->slices));
     }
 
-    void answered(QNetworkReply& reply, qsizetype index, bool timedOut, QList<QByteArray> slices) {
+    void answered(QNetworkReply& reply, qsizetype index, Received::Limit limit, QList<QByteArray> slices) {
         const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        qCDebug(lcSync).noquote() << "[api]" << method << reply.url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
-                                  << "->" << (status ? QString::number(status) : reply.errorString());
-        if (timedOut) {
+        const QString where = reply.url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+        qCDebug(lcSync).noquote() << "[api]" << method << where << "->"
+                                  << (status ? QString::number(status) : reply.errorString());
+        if (limit == Received::Limit::Connect || (limit == Received::Limit::Whole && status == 0)) {
             // No answer began within the limit: a connection failure.
             fail(AppError(AppError::Kind::Http, TransportText::kUnreachable, 0, AppError::Transport::Timeout));
+            return;
+        }
+        if (limit != Received::Limit::None) {
+            // The answer began and then stalled, or ran past its whole limit:
+            // what came is not used.
+            qCWarning(lcSync).noquote()
+                << QStringLiteral("[api] %1 %2: the reply was ended after %3; the call failed as a time-out.")
+                       .arg(QString::fromLatin1(method), where,
+                            limit == Received::Limit::Idle ? QStringLiteral("%1 ms without data").arg(limits.idleMs)
+                                                           : QStringLiteral("%1 ms in all").arg(limits.replyMs));
+            fail(AppError(AppError::Kind::Http, TransportText::kTimeout, status, AppError::Transport::Timeout));
             return;
         }
         if (status == 0) {
@@ -266,7 +293,7 @@ QFuture<QJsonObject> ApiService::send(const QByteArray& method, const QString& e
     call->endpoint = endpoint;
     call->path = path;
     call->token = bearerToken;
-    call->timeoutMs = connectTimeoutMs_;
+    call->limits = limits_;
     call->body = body;
     call->promise.start();
     QFuture<QJsonObject> future = call->promise.future();

@@ -32,6 +32,16 @@ public:
     // The connection limit: a call whose answer has not begun within it fails
     // as a connection failure.
     static constexpr int kConnectTimeoutMs = 8000;
+    // Once the answer began: the longest wait for its next bytes, and the
+    // longest a whole call may take (a store snapshot runs to megabytes). A
+    // call ended by either fails as a time-out and says so in the sync log.
+    static constexpr int kIdleTimeoutMs = 15000;
+    static constexpr int kReplyTimeoutMs = 180000;
+    struct Limits {
+        int connectMs = kConnectTimeoutMs;
+        int idleMs = kIdleTimeoutMs;
+        int replyMs = kReplyTimeoutMs;
+    };
 
     // `network` is the application's one access manager; it outlives this.
     explicit ApiService(QNetworkAccessManager& network);
@@ -50,8 +60,9 @@ public:
     QFuture<QJsonObject> deleteJson(const QString& endpoint, const QString& path,
                                     const QString& bearerToken = {}) const;
 
-    // Tests shorten the connection limit.
-    void setConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
+    // Tests shorten the limits.
+    void setConnectTimeoutMs(int ms) { limits_.connectMs = ms; }
+    void setLimits(const Limits& limits) { limits_ = limits; }
 
     // The URLs to try, in order: the cleaned endpoint and the path, then,
     // when neither the endpoint ends with "/api" nor the path starts with
@@ -72,7 +83,7 @@ private:
                               const std::optional<QByteArray>& body, const QString& bearerToken) const;
 
     QNetworkAccessManager& network_;
-    int connectTimeoutMs_ = kConnectTimeoutMs;
+    Limits limits_;
 };
 
 }  // namespace qpos

@@ -222,13 +222,17 @@ void SalesSyncService::finishSale(const std::shared_ptr<Run>& run, const Transac
     if (!error) {
         try {
             // Only the version that was sent: a correction that changed the
-            // sale meanwhile keeps it "pending" for the next push.
-            deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ? AND "
-                                            "status = ? AND COALESCE(updated_at, '') = ?"),
-                             {sale.id, sale.status, sale.updatedAt.value_or(QString())});
+            // sale meanwhile keeps it "pending" for the next push. The sale
+            // and its queue records change in one commit, so a stop between
+            // the two never leaves a "synced" sale with records pending.
+            deps_.db.transaction([&] {
+                deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ? AND "
+                                                "status = ? AND COALESCE(updated_at, '') = ?"),
+                                 {sale.id, sale.status, sale.updatedAt.value_or(QString())});
+                deps_.offline.markSyncedRecord(sale.id);
+            });
             qCDebug(lcSync).noquote() << "Transaction sync success: " + sale.invoiceNumber;
             ++run->accepted;
-            deps_.offline.markSyncedRecord(sale.id);
             return;
         } catch (const std::exception& e) {
             error = asAppError(e);

@@ -51,7 +51,7 @@ double numberOf(const QVariant& v) {
 qint64 countOf(const QVariant& v) {
     if (isNumberValue(v)) {
         const double d = v.toDouble();
-        return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
+        return wholeInt64Of(d).value_or(0);
     }
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;

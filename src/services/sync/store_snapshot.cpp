@@ -120,7 +120,7 @@ qint64 integer(const QVariant& value, qint64 fallback) {
         const double d = value.toDouble();
         if (!std::isfinite(d)) return fallback;
         const int id = value.typeId();
-        if (id == QMetaType::Double || id == QMetaType::Float) return static_cast<qint64>(std::trunc(d));
+        if (id == QMetaType::Double || id == QMetaType::Float) return wholeInt64Of(d).value_or(fallback);
         return value.toLongLong();
     }
     if (value.typeId() == QMetaType::QString) {

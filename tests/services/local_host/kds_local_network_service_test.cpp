@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 
 #include "models/store_settings.h"
@@ -12,6 +15,7 @@
 #include "services/local_host/local_host_http.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "utils/background.h"
 #include "utils/clock.h"
 
 namespace qpos {
@@ -56,6 +60,24 @@ protected:
         if (!device.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), device.toUtf8()};
         if (!token.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Local-Session"), token.toUtf8()};
         return http.sendAndWait(r);
+    }
+
+    // The status of the host's answer to these raw request bytes (0: none).
+    int rawStatus(const QByteArray& bytes) {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(host.port()));
+        if (!test::waitUntil([&] { return socket.isEncrypted(); }, 5000)) return 0;
+        socket.write(bytes);
+        QByteArray got;
+        test::waitUntil(
+            [&] {
+                got += socket.readAll();
+                return got.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            10000);
+        got += socket.readAll();
+        return got.startsWith("HTTP/1.") ? got.mid(9, 3).toInt() : 0;
     }
 
     QString login(const QString& pin, const QString& device, int expectStatus = 200) {
@@ -114,11 +136,49 @@ TEST_F(LocalHostServiceTest, RoutesNeedALiveSession) {
     EXPECT_EQ(call("GET", QStringLiteral("/nothing?session_token=") + token, {}, QStringLiteral("dev-a")).status, 401);
 }
 
-TEST_F(LocalHostServiceTest, ABodyThatIsNotJsonFails) {
-    const auto a = call("POST", QStringLiteral("/local/devices/connect"), QByteArray("not json"));
-    EXPECT_EQ(a.status, 500);
-    EXPECT_FALSE(a.object.value(QStringLiteral("success")).toBool(true));
+// Bodies found by fuzzing the routes that need no session: a body that is
+// not JSON is the client's fault (400, plain words); a lone JSON value reads
+// as the empty object every other non-object does.
+TEST_F(LocalHostServiceTest, ABodyThatIsNotJsonIsRefusedWithPlainWords) {
+    const char* const routes[] = {"/local/auth/login", "/local/auth/heartbeat", "/local/auth/logout",
+                                  "/local/devices/connect"};
+    const struct {
+        QByteArray body;
+        const char* message;
+    } bad[] = {
+        {"not json", "The request body is not valid JSON."},
+        {"{\"device_name\":", "The request body is not valid JSON."},
+        {"{\"a\":1}}", "The request body is not valid JSON."},
+        {"[1,", "The request body is not valid JSON."},
+        {"\"x\" \"y\"", "The request body is not valid JSON."},
+        {"\xff\xfe{}", "The request body is not UTF-8 text."},
+    };
+    for (const char* route : routes)
+        for (const auto& c : bad) {
+            const auto a = call("POST", QString::fromLatin1(route), c.body);
+            EXPECT_EQ(a.status, 400) << route << " " << c.body.toStdString();
+            EXPECT_EQ(a.object.value(QStringLiteral("message")).toString(), QString::fromLatin1(c.message)) << route;
+            EXPECT_FALSE(a.object.value(QStringLiteral("success")).toBool(true));
+        }
+    for (const QByteArray body : {QByteArray("\"x\""), QByteArray("123"), QByteArray("null"), QByteArray("[]")})
+        EXPECT_EQ(call("POST", QStringLiteral("/local/devices/connect"), body).status, 200) << body.toStdString();
+    EXPECT_EQ(call("POST", QStringLiteral("/local/auth/login"), QByteArray("null")).status, 401);
     EXPECT_TRUE(host.isRunning());
+}
+
+// Numbers far outside any integer where texts are read: read as their text,
+// so the sign-in refuses them as any wrong entry.
+TEST_F(LocalHostServiceTest, HugeNumbersInASignInAreReadAsText) {
+    for (const char* field : {"username", "pin", "device_id", "device_name", "password"}) {
+        const QByteArray body =
+            QStringLiteral(R"({"%1":1e300,"pin":-9.3e18,"device_id":"d-%1"})").arg(QLatin1String(field)).toUtf8();
+        const auto a = call("POST", QStringLiteral("/local/auth/login"), body);
+        EXPECT_EQ(a.status, 401) << field << " " << a.body.toStdString();
+    }
+    EXPECT_EQ(call("POST", QStringLiteral("/local/auth/heartbeat"),
+                   QByteArray(R"({"username":1e300,"device_id":1e300,"session_token":1e300})"))
+                  .status,
+              401);
 }
 
 TEST_F(LocalHostServiceTest, OneLiveSessionPerUser) {
@@ -186,15 +246,58 @@ TEST_F(LocalHostServiceTest, AForcedLogoutReportsWhetherASessionEnded) {
     EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("ana")), F::unchanged);
 }
 
-TEST_F(LocalHostServiceTest, RefusedSignInsAreThrottledAndAudited) {
+TEST_F(LocalHostServiceTest, RefusedSignInsAreThrottledAndAuditedOneRowPerBurst) {
     for (int i = 0; i < 5; ++i) login(QStringLiteral("0000"), QStringLiteral("dev-x"), 401);
     // Locked now: even the right PIN waits.
     const auto locked =
         call("POST", QStringLiteral("local/auth/login"), QByteArray(R"({"pin":"4321","device_id":"dev-x"})"));
     EXPECT_EQ(locked.status, 401);
-    EXPECT_GE(auth.auditRows(QStringLiteral("LOCAL_HOST_LOGIN_FAILED")).size(), 6);
     clock.advance(61s);
     login(QStringLiteral("4321"), QStringLiteral("dev-x"));
+    // The six refusals from this address are one burst: one row, counted.
+    const auto rows = auth.auditRows(QStringLiteral("LOCAL_HOST_LOGIN_FAILED"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first().value("reason").toString().endsWith(QLatin1String("(6 refused sign-ins)")))
+        << rows.first().value("reason").toString().toStdString();
+    EXPECT_TRUE(rows.first().value("after_value").toString().contains(QLatin1String("\"refusals\":6")));
+    // A later burst is a row of its own.
+    login(QStringLiteral("0000"), QStringLiteral("dev-y"), 401);
+    clock.advance(61s);
+    login(QStringLiteral("0000"), QStringLiteral("dev-y"), 401);
+    EXPECT_EQ(auth.auditRows(QStringLiteral("LOCAL_HOST_LOGIN_FAILED")).size(), 2);
+}
+
+// The credential check runs on a worker: while the workers are all busy the
+// host still answers other requests, the sign-in waits for its check, and a
+// second sign-in from the same address is told to wait its turn.
+TEST_F(LocalHostServiceTest, ASignInIsCheckedOffTheEventLoop) {
+    QSemaphore release;
+    const int workers = workerPool().maxThreadCount();
+    QList<QFuture<void>> busy;
+    for (int i = 0; i < workers; ++i) busy << QtConcurrent::run(&workerPool(), [&release] { release.acquire(); });
+
+    LocalHostHttp::Request r;
+    r.method = "POST";
+    r.host = QStringLiteral("127.0.0.1");
+    r.port = host.port();
+    r.path = QStringLiteral("local/auth/login");
+    r.jsonBody = QByteArray(R"({"pin":"0000","device_id":"dev-w"})");
+    r.pin = host.certificateFingerprint();
+    QFuture<LocalHostAnswer> first = http.send(r);
+    r.jsonBody = QByteArray(R"({"pin":"0000","device_id":"dev-v"})");
+    QFuture<LocalHostAnswer> second = http.send(r);
+    ASSERT_TRUE(test::waitUntil([&] { return first.isFinished() || second.isFinished(); }));
+    ASSERT_NE(first.isFinished(), second.isFinished());
+    QFuture<LocalHostAnswer>& told = first.isFinished() ? first : second;
+    QFuture<LocalHostAnswer>& signIn = first.isFinished() ? second : first;
+    EXPECT_EQ(told.result().status, 429);
+    EXPECT_EQ(call("GET", QStringLiteral("/kds/ping")).status, 200);
+    EXPECT_FALSE(signIn.isFinished());
+
+    release.release(workers);
+    for (auto& f : busy) f.waitForFinished();
+    ASSERT_TRUE(test::waitUntil([&] { return signIn.isFinished(); }));
+    EXPECT_EQ(signIn.result().status, 401);
 }
 
 TEST_F(LocalHostServiceTest, TheBuiltInAdministratorCannotSignInOverTheNetwork) {
@@ -309,4 +412,83 @@ TEST_F(LocalHostServiceTest, JoinChecksFollowThePinnedCertificate) {
 }
 
 }  // namespace
+}  // namespace qpos
+
+namespace qpos {
+namespace {
+
+QByteArray request(const QByteArray& head, const QByteArray& body = {}) { return head + "\r\n\r\n" + body; }
+
+// This process's resident memory in KiB (0 where /proc is not there).
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+QByteArray manyHeaders(int n, const char* end = "\r\n") {
+    QByteArray out = QByteArray("GET /kds/ping HTTP/1.1") + end;
+    for (int i = 0; i < n; ++i) out += QByteArray("X-H") + QByteArray::number(i) + ": 1" + end;
+    return out + end;
+}
+
+}  // namespace
+
+// Requests from a black-box run against the host: what HTTP/1.1 refuses and
+// what passes the host's limits is answered 4xx before any route sees it,
+// round after round, and what the host keeps of a client stays capped.
+TEST_F(LocalHostServiceTest, BadRequestsAreRefusedAtTheLimitsRoundAfterRound) {
+    const QByteArray connect = "POST /local/devices/connect HTTP/1.1\r\nHost: h";
+    const struct {
+        QByteArray bytes;
+        int status;
+    } cases[] = {
+        {request("GET /kds/ping HTTP/1.1\r\nHost: h\r\nConnection: close"), 200},
+        {request("GET /kds/ping HTTP/1.0"), 200},
+        {request("GET /kds/ping HTTP/9.9\r\nHost: h"), 400},
+        {request("POST /local/devices/connect HTTP/2.0\r\nContent-Length: 2", "{}"), 400},
+        {request("GET /kds/ping"), 400},
+        {request("GET  /kds/ping HTTP/1.1"), 400},
+        {manyHeaders(10000), 431},
+        {manyHeaders(100), 431},
+        {manyHeaders(100, "\n"), 431},
+        {request("GET /kds/ping HTTP/1.1\r\nX-Big: " + QByteArray(1 << 20, 'a')), 431},
+        {request(connect + "\r\nContent-Length: 2\r\nContent-Length: 3", "{}x"), 400},
+        {request(connect + "\r\nContent-Length: 2\r\nContent-Length: 2", "{}"), 400},
+        {request(connect + "\r\nContent-Length: -1", "{}"), 400},
+        {request(connect + "\r\nContent-Length: abc", "{}"), 400},
+        {request(connect + "\r\nContent-Length: 2e1", "{}"), 400},
+        {request(connect + "\r\nContent-Length: 99999999999999999999", "{}"), 400},
+        {request(connect + "\r\nTransfer-Encoding: chunked", "2\r\n{}\r\n0\r\n\r\n"), 400},
+        {request(connect + "\r\nBad Header: 1\r\nContent-Length: 2", "{}"), 400},
+        {request(connect + "\r\nContent-Length: " + QByteArray::number(2 << 20)), 413},
+        {request("POST /local/transactions HTTP/1.1\r\nContent-Length: " + QByteArray::number(3 << 20)), 413},
+        {request(connect + "\r\nContent-Length: 8", "not json"), 400},
+    };
+    QList<qint64> resident;
+    for (int round = 0; round < 10; ++round) {
+        for (const auto& c : cases)
+            ASSERT_EQ(rawStatus(c.bytes), c.status) << "round " << round << ": " << c.bytes.left(80).toStdString();
+        resident << residentKiB();
+    }
+    RecordProperty(
+        "resident_kib_after_rounds_1_and_10",
+        (QString::number(resident.first()) + QLatin1Char(' ') + QString::number(resident.last())).toStdString());
+
+    // A name far past what the host keeps is cut to its cap.
+    const QByteArray name(10000, 'n');
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(
+            call("POST", QStringLiteral("/local/devices/connect"),
+                 QByteArray(R"({"device_id":"dev-)") + QByteArray::number(i) + R"(","device_name":")" + name + R"("})")
+                .status,
+            200);
+    const auto devices = host.connectedDevices();
+    EXPECT_EQ(devices.size(), 256u);
+    for (const auto& d : devices) EXPECT_EQ(d["device_name"].get<std::string>().size(), 120u);
+    EXPECT_TRUE(host.isRunning());
+}
+
 }  // namespace qpos

@@ -853,3 +853,30 @@ TEST_F(LocalHostDataRoutesTest, AStreamedBootstrapStoresEverySaleAsItArrives) {
 
 }  // namespace
 }  // namespace qpos
+
+namespace qpos {
+
+// A host product's warranty days that no int holds (a fuzzed catalogue
+// sent 1e300) refuse the catalogue under the field's name instead of being
+// cast; whole numbers in range are kept.
+TEST(LocalHostCatalogProducts, WarrantyDaysOutOfRangeAreRefusedByName) {
+    LocalHostHttp http;
+    JoinedClient client(http, 1, QString(64, QLatin1Char('a')), QString());
+    const auto row = [&](const QJsonValue& days) {
+        return client.import->productRow(
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("p1")}, {QStringLiteral("default_warranty_days"), days}});
+    };
+    EXPECT_EQ(row(30).value(QStringLiteral("default_warranty_days")).toInt(), 30);
+    EXPECT_EQ(row(QStringLiteral("30")).value(QStringLiteral("default_warranty_days")).toInt(), 0);
+    EXPECT_EQ(row(QJsonValue()).value(QStringLiteral("default_warranty_days")).toInt(), 0);
+    for (const double days : {1e300, -1e300, 2147483648.0}) {
+        try {
+            row(days);
+            ADD_FAILURE() << days;
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("default_warranty_days"))) << days;
+        }
+    }
+}
+
+}  // namespace qpos

@@ -10,6 +10,7 @@
 #include "services/local_host/local_host_protocol.h"
 #include "services/local_host/local_session_book.h"
 #include "services/local_host_control.h"
+#include "utils/app_error.h"
 #include "utils/clock.h"
 
 namespace qpos {
@@ -90,6 +91,42 @@ TEST(LocalHostProtocolRules, SessionTokensComeFromHeadersOnly) {
     for (const auto& c : cases)
         EXPECT_EQ(LocalHostProtocol::sessionToken(c.session, c.authorization), QString::fromUtf8(c.token))
             << c.session << "|" << c.authorization;
+}
+
+// Inputs found by fuzzing the routes that need no session: one rule for a
+// body that is JSON but no object (an empty object) and one refusal, a 400
+// with plain words, for everything that is not JSON.
+TEST(LocalHostProtocolRules, BodiesTheRoutesReadOrRefuse) {
+    for (const char* body : {"\"x\"", "123", "null", "true", " [ ] "})
+        EXPECT_TRUE(LocalHostProtocol::readBody(body).isEmpty()) << body;
+    for (const char* body : {"not json", "{", "{\"a\":}", "\"x\" 1", "[1]]", "nul", "{\"\\u12\":1}", "\xff"}) {
+        try {
+            LocalHostProtocol::readBody(body);
+            ADD_FAILURE() << body;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.httpStatus(), 400) << body;
+            EXPECT_FALSE(e.message().contains(QLatin1String("Exception"))) << body;
+        }
+    }
+}
+
+// Numbers no integer holds are read as their text, never cast.
+TEST(LocalHostProtocolRules, NumbersOfAnySizeReadAsText) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {42, "42"},
+        {-7, "-7"},
+        {1.5, "1.5"},
+        {1e300, "1.0000000000000001e+300"},
+        {-1e300, "-1.0000000000000001e+300"},
+        {9223372036854775808.0, "9.2233720368547758e+18"},
+        {-9223372036854775808.0, "-9223372036854775808"},
+        {1e18, "1000000000000000000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalHostProtocol::requestSafe(QJsonValue(c.value)), QString::fromLatin1(c.text)) << c.text;
 }
 
 TEST(LocalHostProtocolRules, BodiesAndValues) {

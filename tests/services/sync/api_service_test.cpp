@@ -6,6 +6,7 @@
 
 #include "services/sync/api_service.h"
 #include "support/event_loop.h"
+#include "support/log_capture.h"
 #include "support/loopback_backend.h"
 #include "utils/app_error.h"
 
@@ -208,6 +209,39 @@ TEST(ApiServiceTest, ConnectionFailuresAndTheConnectionLimit) {
     EXPECT_EQ(a.error->transportFailure(), AppError::Transport::Timeout);
     EXPECT_EQ(a.error->message(),
               QStringLiteral("Unable to connect to backend. Check your internet connection and try again."));
+}
+
+// An answer that began is still bounded: by the wait between its bytes and
+// by its whole time, each ending the call as a time-out the sync log names.
+TEST(ApiServiceTest, AnAnswerThatStallsOrNeverEndsIsEndedByItsLimits) {
+    const struct {
+        ApiService::Limits limits;
+        int trickleMs;
+        const char* logged;
+    } cases[] = {
+        {{5000, 300, 20000}, 0, "ms without data"},
+        {{5000, 300, 800}, 50, "800 ms in all"},
+    };
+    for (const auto& c : cases) {
+        ApiRig rig;
+        rig.api.setLimits(c.limits);
+        rig.backend.setHandler([&](const LoopbackBackend::Request&) {
+            LoopbackBackend::Reply r = LoopbackBackend::Reply::json(200, {{"success", true}, {"pad", "xxxxxxxx"}});
+            r.stallAfterHeaders = true;
+            r.trickleMs = c.trickleMs;
+            return r;
+        });
+        test::LogCapture log(QStringLiteral("qpos.sync.warning=true"));
+        const Answer a = awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/sync/pull")), 4000);
+        ASSERT_TRUE(a.finished) << c.logged;
+        ASSERT_TRUE(a.error.has_value()) << c.logged;
+        EXPECT_EQ(a.error->transportFailure(), AppError::Transport::Timeout);
+        EXPECT_EQ(a.error->message(),
+                  QStringLiteral("Connection timeout. Please check your internet or backend status."));
+        const QStringList lines = log.lines.filter(QStringLiteral("the reply was ended after"));
+        ASSERT_EQ(lines.size(), 1) << c.logged;
+        EXPECT_TRUE(lines.first().contains(QLatin1String(c.logged))) << lines.first().toStdString();
+    }
 }
 
 // The standard safe form: the store's data and tokens never travel in the

@@ -145,6 +145,21 @@ TEST(SalesSyncService, ARefusedSaleStaysPendingWithAFailedRecordAndTheOthersGoOn
     for (const auto& r : requests) EXPECT_EQ(r.authorization, "Bearer tok-123");
 }
 
+TEST(SalesSyncService, ASaleTakenButItsQueueRecordNotMarkedStaysPendingWithIt) {
+    SalesPushRig rig;
+    rig.storeSale("s1");
+    rig.backend.setHandler([](const LoopbackBackend::Request&) {
+        return LoopbackBackend::Reply::json(200, {{"success", true}});
+    });
+    // The queue record cannot become "synced": the sale's mark goes back with it.
+    rig.db().execute(
+        QStringLiteral("CREATE TRIGGER stop_queue BEFORE UPDATE OF status ON offline_transactions "
+                       "WHEN NEW.status = 'synced' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    rig.awaitFailure(rig.push.syncTransactionsByIds({"s1"}));
+    EXPECT_EQ(rig.syncStatus("s1"), "pending");
+    EXPECT_NE(rig.queueRecord("s1").value("status").toString(), "synced");
+}
+
 TEST(SalesSyncService, NothingTakenAndSomethingRefusedIsAFailureThatCountsTheSales) {
     const struct {
         QStringList ids;
