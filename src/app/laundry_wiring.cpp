@@ -285,7 +285,8 @@ LaundryViewModel& AppServices::laundryViewModel() {
 LaundryRepository& AppServices::laundry() { return *laundryPart().laundry; }
 LaundrySmsService& AppServices::laundrySms() { return *laundryPart().laundrySms; }
 
-// The laundry board on "/laundry-shop".
+// The laundry board: on "/laundry-shop", and as the home shell's body of a
+// laundry user and of a cashier whose POS module is off.
 void QuorvelPosApp::registerLaundryScreen() {
     auto makeLaundry = [this]() -> QWidget* {
         AuthViewModel* auth = &services_->auth();
@@ -377,6 +378,7 @@ void QuorvelPosApp::registerLaundryScreen() {
         return showing(new LaundryScreen(std::move(deps)), {&laundry->revisions()});
     };
     navigator_->setScreenFactory(routes::laundryShop, [makeLaundry](const QVariant&) { return makeLaundry(); });
+    homeBodies_.laundry = makeLaundry;
 }
 
 }  // namespace qpos
