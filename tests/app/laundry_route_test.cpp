@@ -75,8 +75,9 @@ TEST(LaundryRoute, TheReportsCenterCountsTheOrdersAndOpensTheShop) {
     EXPECT_EQ(screen->toolEntries().size(), 12);
 }
 
-// A laundry user signing in lands on "/home", whose body is the laundry
-// board itself, never the "not available yet" notice.
+// A laundry user starts on the laundry shop; "/home" opened later (a receipt
+// closed with no page below it, say) shows the laundry board as the shell's
+// body, never the "not available yet" notice.
 TEST(LaundryRoute, ALaundryUserOnHomeGetsTheLaundryBoard) {
     test::AdminApp admin;
     AppServices& services = *admin.started.services;
@@ -89,7 +90,9 @@ TEST(LaundryRoute, ALaundryUserOnHomeGetsTheLaundryBoard) {
     admin.app()->findChild<AppTextField*>("loginUsernameField")->setText("lina");
     admin.app()->findChild<AppTextField*>("loginPasswordField")->setText("wash-and-fold");
     admin.app()->findChild<LoginScreen*>()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return admin.nav().currentRoute() == "/home" && admin.home(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return admin.nav().currentRoute() == "/laundry-shop"; }));
+    admin.nav().pushAndRemoveAll("/home");
+    ASSERT_TRUE(test::waitUntil([&] { return admin.home() != nullptr; }));
 
     EXPECT_EQ(admin.home()->currentLayout().body, ShellBody::laundry);
     auto* board = admin.home()->findChild<LaundryScreen*>();
