@@ -143,13 +143,18 @@ class CoffeeShopRepository;
 class CoffeeShopViewModel;
 class KitchenViewModel;
 
-// The composition root: builds every long-lived object once, in start-up
-// order, owns them and hands references to the screens. Constructors do no
-// input or output; startBackgroundTasks() and the first loads do.
+// The composition root: owns every long-lived object and hands references to
+// the screens. Its constructor only orders the parts, one per area (core,
+// accounts, sync, compliance, back office, counter, local host), each made by
+// its own file app/<area>_wiring.cpp; the modules' parts (laundry, coffee,
+// electronics, kitchen, queueing and kiosk) are made on first use, so a shop
+// without the module makes none of it. Constructors do no input or output;
+// startBackgroundTasks() and the first loads do.
 //
 // Two kinds of object, in two groups below:
-// - built at start: the repositories and services the constructor makes, in
-//   start-up order. Their accessors are inline and never build anything.
+// - built at start: the repositories and services the parts make, in
+//   start-up order; their accessors never build anything (the modules'
+//   accessors build their part on first use).
 // - built on first use: the view models and the services that need them. The
 //   first call of the accessor makes the object (a view model starts its first
 //   load then); from then on it follows the refresh revision through its
@@ -164,80 +169,80 @@ public:
     // ---- built at start --------------------------------------------------
 
     AppDatabase& database() { return database_; }
-    AppRefreshController& refresh() { return *refresh_; }
-    SessionService& session() { return *session_; }
-    AuditTrailService& audit() { return *audit_; }
+    AppRefreshController& refresh();
+    SessionService& session();
+    AuditTrailService& audit();
     // The audit trail's guarded reads, exports and retention choice.
-    AuditExportService& auditExports() { return *auditExports_; }
-    SettingsRepository& settingsRepository() { return *settingsRepository_; }
+    AuditExportService& auditExports();
+    SettingsRepository& settingsRepository();
     // The application's one network access manager, and the envelope of
     // every request to the cloud backend over it.
-    QNetworkAccessManager& network() { return *network_; }
-    ApiService& api() { return *api_; }
-    BackendAccess& backendAccess() { return *backendAccess_; }
-    UserRepository& users() { return *users_; }
+    QNetworkAccessManager& network();
+    ApiService& api();
+    BackendAccess& backendAccess();
+    UserRepository& users();
     // Runs `then` on the event loop once the first start's administrator
     // credential (derived on a worker, deliberately slow) is ready, at once
     // when none is being derived; never once `context` is gone. What asks
     // whether the administrator exists waits here instead of blocking.
     void whenAdminCredentialReady(QObject* context, std::function<void()> then);
-    LoginService& login() { return *login_; }
+    LoginService& login();
     // This terminal's part in the shop's local network (host and join checks).
-    KdsLocalNetworkService& localNetwork() { return *localNetwork_; }
+    KdsLocalNetworkService& localNetwork();
     // Joining this terminal to a local host, from the login screen.
     LocalHostJoinViewModel& localHostJoin();
     // The check in front of pairing, joining or leaving a network and the
     // data-clearing actions: the administrator password or an owner/admin PIN.
-    DeviceAdminCheck& deviceAdminCheck() { return *deviceAdminCheck_; }
-    RolePermissionService& rolePermissions() { return *rolePermissions_; }
+    DeviceAdminCheck& deviceAdminCheck();
+    RolePermissionService& rolePermissions();
     // This device's terminal: registration, heartbeat and the sign-in rules it sets.
-    BranchTerminalService& branchTerminals() { return *branchTerminals_; }
-    CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
+    BranchTerminalService& branchTerminals();
+    CustomerUxPreferences& uxPreferences();
     // The per-device preference store.
-    PreferenceStore& preferences() { return *preferences_; }
-    ProductRepository& products() { return *products_; }
+    PreferenceStore& preferences();
+    ProductRepository& products();
     // The coffee and laundry recipes of the product form.
-    ProductRecipeRepository& productRecipes() { return *productRecipes_; }
-    InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
-    TransactionRepository& transactions() { return *transactions_; }
+    ProductRecipeRepository& productRecipes();
+    InventoryAlertService& inventoryAlerts();
+    TransactionRepository& transactions();
     // Storing a sale: the one recorder over the shared helpers below.
-    SaleRecorder& saleRecorder() { return *saleRecorder_; }
-    InvoiceNumberService& invoiceNumbers() { return *invoiceNumbers_; }
-    OfflineComplianceService& offlineCompliance() { return *offlineCompliance_; }
-    ExpiryRepository& expiry() { return *expiry_; }
-    CustomerLedgerService& customerLedger() { return *customerLedger_; }
-    CustomerRepository& customers() { return *customers_; }
+    SaleRecorder& saleRecorder();
+    InvoiceNumberService& invoiceNumbers();
+    OfflineComplianceService& offlineCompliance();
+    ExpiryRepository& expiry();
+    CustomerLedgerService& customerLedger();
+    CustomerRepository& customers();
     // The dashboard's figures, summed by the database.
-    DashboardRepository& dashboardRepository() { return *dashboardRepository_; }
-    InventoryRepository& inventory() { return *inventory_; }
+    DashboardRepository& dashboardRepository();
+    InventoryRepository& inventory();
     // Purchasing: purchase orders, receiving and returns, the supplier ledger.
-    PurchaseOrderRepository& purchaseOrders() { return *purchaseOrders_; }
-    ReceivingRepository& receiving() { return *receiving_; }
-    SupplierLedgerRepository& supplierLedger() { return *supplierLedger_; }
-    CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
-    CashDrawerService& cashDrawer() { return *cashDrawer_; }
-    BirProfileService& birProfiles() { return *birProfiles_; }
+    PurchaseOrderRepository& purchaseOrders();
+    ReceivingRepository& receiving();
+    SupplierLedgerRepository& supplierLedger();
+    CashierShiftRepository& shiftRepository();
+    CashDrawerService& cashDrawer();
+    BirProfileService& birProfiles();
     // Backup and restore on this connection (histories, schedule); long jobs
     // go through the view model, which runs them on a worker.
-    BackupService& backup() { return *backup_; }
+    BackupService& backup();
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
-    BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
+    BluetoothPrinterService& thermalPrinter();
     // The last real outcome of reaching the thermal printer, for the status chips.
-    PrinterStatus& printerStatus() { return *printerStatus_; }
-    PrintService& printService() { return *printService_; }
+    PrinterStatus& printerStatus();
+    PrintService& printService();
     // Runs the report pack's reports on worker threads, each with its own connection.
-    ComplianceReportRunner& complianceReports() { return *complianceReports_; }
+    ComplianceReportRunner& complianceReports();
     // Approves voids, refunds and discount overrides by the chosen manager's
     // PIN, throttled apart from sign-in.
-    ManagerApprover& managerApprover() { return *managerApprover_; }
+    ManagerApprover& managerApprover();
     // The signed-in user's rights, for services that check them.
     const PermissionChecker& signedInUser() const;
     // This shop's placeholder entries.
-    QaTestDataService& qaTestData() { return *qaTestData_; }
+    QaTestDataService& qaTestData();
     // Who asks the user for a reprint's reason and approval (the window's dialog).
     void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
     // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
-    ReprintAuthorizer* reprintAuthorizer() { return reprintAuthorizer_.get(); }
+    ReprintAuthorizer* reprintAuthorizer();
 
     // ---- built on first use ----------------------------------------------
 
@@ -306,20 +311,20 @@ public:
 
     // Stock transfers between branches (documents only; the backend moves
     // the stock) and their pushes.
-    StockTransferRepository& stockTransfers() { return *stockTransfers_; }
-    StockTransferSync& stockTransferSync() { return *stockTransferSync_; }
+    StockTransferRepository& stockTransfers();
+    StockTransferSync& stockTransferSync();
     // The per-branch stock of coffee ingredients and laundry supplies, with
     // this terminal's current branch (the one the sale path deducts from).
-    ModuleBranchInventoryService& moduleBranchInventory() { return *moduleBranchInventory_; }
+    ModuleBranchInventoryService& moduleBranchInventory();
     // The backend pushes and the remote sales pull, over one reader of the
     // sync context: sales (after a sale, an open bill paid, a correction),
     // stock movements (after a sale, a manual change), cashier shifts (after
     // each change of a shift), and the pull of the store's other sales.
-    SyncContextReader& syncContexts() { return *syncContexts_; }
-    SalesSyncService& salesSync() { return *salesSync_; }
-    StockMovementSync& stockSync() { return *stockSync_; }
+    SyncContextReader& syncContexts();
+    SalesSyncService& salesSync();
+    StockMovementSync& stockSync();
     ShiftSyncService& shiftSync();
-    RemoteSalesPull& remoteSales() { return *remoteSales_; }
+    RemoteSalesPull& remoteSales();
     // The store snapshot request and readers, and its import in the sync cycle.
     StoreSnapshotClient& storeSnapshots();
     StoreSnapshotImport& storeSnapshotImport();
@@ -328,25 +333,28 @@ public:
     // and the sale of a completed paid order through the sale recorder; the
     // view model of its screens, made on first use (follows the refresh
     // signal).
-    LaundryRepository& laundry() { return *laundry_; }
+    LaundryRepository& laundry();
     LaundryViewModel& laundryViewModel();
 
     // The coffee module: ingredients with their branch stock (the module
     // branch inventory the sale path deducts from), recipes, reports and the
     // ingredient and recipe pushes; and the view model behind its screens,
     // made on first use with its first load, following the refresh signal.
-    CoffeeShopRepository& coffeeShop() { return *coffeeShop_; }
+    CoffeeShopRepository& coffeeShop();
     CoffeeShopViewModel& coffeeShopViewModel();
     // The catalogue and customer pushes after each committed save, the whole
     // master data push and the backend device heartbeat of the sync cycle,
     // and the shared settings push after a settings save.
-    ChangePush& changePush() { return *changePush_; }
-    MasterDataPush& masterDataPush() { return *masterDataPush_; }
-    DeviceHeartbeat& deviceHeartbeat() { return *deviceHeartbeat_; }
-    SharedSettingsPush& sharedSettingsPush() { return *sharedSettingsPush_; }
+    ChangePush& changePush();
+    MasterDataPush& masterDataPush();
+    DeviceHeartbeat& deviceHeartbeat();
+    SharedSettingsPush& sharedSettingsPush();
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
+    // The modules whose part is made so far ("laundry", "coffee", "electronics",
+    // "kitchen", "queueing"); a module never used has made nothing.
+    QStringList createdModules() const;
     // Makes the catalogue's view model (when not made yet) with its first
     // load on a worker, so the window opens before the catalogue is read;
     // the screens show their loading state meanwhile.
@@ -359,8 +367,8 @@ public:
     void startBackgroundTasks();
 
     // The backend side of sign-in and pairing, and the backend user pull.
-    BackendLoginService& backendLogin() { return *backendLogin_; }
-    BackendUserSync& backendUserSync() { return *backendUserSync_; }
+    BackendLoginService& backendLogin();
+    BackendUserSync& backendUserSync();
 
     // A new state of the electronics screen over the electronics records,
     // the store settings, the office printer and the signed-in user; one per
@@ -373,151 +381,66 @@ public:
     // The text-message sender of the laundry SMS dialog and settings sheet:
     // on this desktop the inert one (no SIM), which every send check stops
     // before it is reached.
-    LaundrySmsService& laundrySms() { return *laundrySms_; }
+    LaundrySmsService& laundrySms();
     // The settings screen's clearing of the sales data and factory reset,
     // made on first use (its safety backup runs on a worker's connection).
     DataResetService& dataReset();
 
 private:
+    // The parts, one per area, each in its own file (app/<area>_wiring.h/.cpp).
+    struct CorePart;
+    struct AccountsPart;
+    struct SyncPart;
+    struct CompliancePart;
+    struct BackOfficePart;
+    struct CounterPart;
+    struct LocalHostPart;
+    struct LaundryPart;
+    struct CoffeePart;
+    struct ElectronicsPart;
+    struct KitchenPart;
+    struct QueueingPart;
+
+    // The start-up order of the parts built at start (the constructor).
+    void setupCore();
+    void setupSyncTransport();
+    void setupAccounts();
+    void setupCompliance();
+    void setupBackOffice();
+    void setupSalesRecords();
+    void setupSyncExchange();
+    void setupCounter();
+    void setupLocalHost();
+    // The modules' parts, made on first use.
+    LaundryPart& laundryPart();
+    CoffeePart& coffeePart();
+    ElectronicsPart& electronicsPart();
+    KitchenPart& kitchenPart();
+    QueueingPart& queueingPart();
+
+    // What several parts hand their services: this device's id, and the
+    // low-stock check of the products a stock change touched.
+    std::function<QString()> deviceIdReader();
+    std::function<void(const QStringList&, const QString&)> lowStockCheck();
+    void startBackupTasks();
     void startScheduledBackup();
 
-    // Declared in start-up order, so they are destroyed in the reverse order.
-
     AppDatabase& database_;
-    std::unique_ptr<AppRefreshController> refresh_;
-    std::unique_ptr<SecretStore> secrets_;
-    std::unique_ptr<SessionService> session_;
-    std::unique_ptr<SessionAuthStore> authStore_;
-    std::unique_ptr<PreferenceStore> preferences_;
-    std::unique_ptr<CustomerUxPreferences> uxPreferences_;
-    std::unique_ptr<AuditTrailService> audit_;
-    std::unique_ptr<SystemNotifier> notifier_;
-    std::unique_ptr<InventoryAlertService> inventoryAlerts_;
-    std::unique_ptr<CredentialHasher> hasher_;
-    std::unique_ptr<FailedAttemptThrottle> throttle_;
-    std::unique_ptr<LocalHostControl> localHost_;
-    std::unique_ptr<SettingsRepository> settingsRepository_;
-    std::unique_ptr<QNetworkAccessManager> network_;
-    std::unique_ptr<ApiService> api_;
-    std::unique_ptr<BackendAccess> backendAccess_;
-    std::unique_ptr<SettingsViewModel> settingsViewModel_;
-    std::unique_ptr<UserRepository> users_;
-    std::unique_ptr<LoginService> login_;
-    std::unique_ptr<RolePermissionService> rolePermissions_;
-    std::unique_ptr<BranchTerminalService> branchTerminals_;
-    std::unique_ptr<AuthViewModel> auth_;
-    std::unique_ptr<ComplianceConfigurationService> complianceService_;
-    std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;
-    std::unique_ptr<ProductRepository> products_;
-    std::unique_ptr<ProductViewModel> productViewModel_;
-    std::unique_ptr<ProductRecipeRepository> productRecipes_;
-    std::unique_ptr<TransactionRepository> transactions_;
-    std::unique_ptr<CustomerLedgerService> customerLedger_;
-    std::unique_ptr<CustomerRepository> customers_;
-    std::unique_ptr<CustomerViewModel> customerViewModel_;
-    std::unique_ptr<SalesViewModel> salesViewModel_;
-    std::unique_ptr<DashboardRepository> dashboardRepository_;
-    std::unique_ptr<DashboardViewModel> dashboardViewModel_;
-    std::unique_ptr<InventoryRepository> inventory_;
-    std::unique_ptr<ExpiryRepository> expiry_;
-    std::unique_ptr<PurchaseOrderRepository> purchaseOrders_;
-    std::unique_ptr<SupplierLedgerRepository> supplierLedger_;
-    std::unique_ptr<ReceivingRepository> receiving_;
-    std::unique_ptr<PurchaseOrderViewModel> purchaseOrderViewModel_;
-    std::unique_ptr<ReceivingViewModel> receivingViewModel_;
-    std::unique_ptr<SupplierLedgerViewModel> supplierLedgerViewModel_;
-    std::unique_ptr<InventoryViewModel> inventoryViewModel_;
-    std::unique_ptr<ExpiryViewModel> expiryViewModel_;
-    std::unique_ptr<QueueingRepository> queueing_;
-    std::unique_ptr<KioskRepository> kiosk_;
-    std::unique_ptr<OfflineComplianceService> offlineCompliance_;
-    std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
-    std::unique_ptr<SaleStockDeduction> stockDeduction_;
-    std::unique_ptr<SaleRecorder> saleRecorder_;
-    std::unique_ptr<AccessContext> access_;
-    std::unique_ptr<PrivilegedPinVerifier> pinVerifier_;
-    std::unique_ptr<FailedAttemptThrottle> approvalThrottle_;
-    std::unique_ptr<ManagerApprover> managerApprover_;
-    std::unique_ptr<CashDrawerService> cashDrawer_;
-    std::unique_ptr<ShiftSyncHook> shiftSync_;
-    std::unique_ptr<CashierShiftRepository> shiftRepository_;
-    std::unique_ptr<BirProfileService> birProfiles_;
-    std::unique_ptr<CashierShiftViewModel> cashierShifts_;
-    std::unique_ptr<BackendSyncViewModel> backendSync_;
-    std::unique_ptr<PosViewModel> posViewModel_;
-    std::unique_ptr<PrinterLink> bluetoothLink_;
-    std::unique_ptr<PrinterLink> networkLink_;
-    std::unique_ptr<PrinterStatus> printerStatus_;
-    std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
-    std::unique_ptr<PrintService> printService_;
-    std::unique_ptr<ComplianceReportRunner> complianceReports_;
-    std::unique_ptr<ReprintRepository> reprints_;
-    std::unique_ptr<ReprintControlService> reprintControl_;
-    std::unique_ptr<ReprintAuthorizer> reprintAuthorizer_;
-    std::unique_ptr<SaleDocumentPrinter> saleDocuments_;
-    std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter_;
-    std::unique_ptr<OpenBillRepository> openBills_;
-    std::unique_ptr<ElectronicsBackendLink> electronicsBackend_;
-    std::unique_ptr<ElectronicsRepository> electronics_;
-    std::unique_ptr<CorrectionService> corrections_;
-    std::unique_ptr<ReprintCounter> reprintCounter_;
-    std::unique_ptr<ReadingRepository> readings_;
-    std::unique_ptr<XReadingService> xReadings_;
-    std::unique_ptr<ZReadingService> zReadings_;
-    std::unique_ptr<ReadingReprintGate> readingReprintGate_;
-    std::unique_ptr<QaTestDataService> qaTestData_;
     ProxyEntries proxies_;
     bool catalogueInBackground_ = false;
-    class AuthPermissionChecker;
-    std::unique_ptr<AuthPermissionChecker> permissionChecker_;
-    std::unique_ptr<AuditExportService> auditExports_;
-    std::unique_ptr<BackupService> backup_;
-    std::unique_ptr<BackupViewModel> backupViewModel_;
-    // The first start's administrator credential, being derived on a worker.
-    QFuture<QString> adminCredential_;
-    QString adminCredentialFor_;
-    // The due scheduled backup started at start-up; stopped and awaited on shutdown.
-    QFuture<void> scheduledBackup_;
-    std::shared_ptr<std::atomic_bool> scheduledBackupCancel_ = std::make_shared<std::atomic_bool>(false);
-    std::unique_ptr<EInvoiceDocumentService> eInvoiceDocuments_;
-    std::unique_ptr<EInvoiceExportQueue> eInvoiceExports_;
-    std::unique_ptr<InspectionModeService> inspectionMode_;
-    std::unique_ptr<BackendPush> backendPush_;
-    std::unique_ptr<StockTransferRepository> stockTransfers_;
-    std::unique_ptr<StockTransferSync> stockTransferSync_;
-    std::unique_ptr<ModuleBranchInventoryService> moduleBranchInventory_;
-    std::unique_ptr<SyncContextReader> syncContexts_;
-    std::unique_ptr<StockMovementSync> stockSync_;
-    std::unique_ptr<SalesSyncService> salesSync_;
-    std::unique_ptr<RemoteSalesPull> remoteSales_;
-    std::unique_ptr<StoreSnapshotClient> storeSnapshots_;
-    std::unique_ptr<StoreSnapshotImport> storeSnapshotImport_;
-    std::unique_ptr<LaundrySaleRecorder> laundrySales_;
-    std::unique_ptr<LaundryRepository> laundry_;
-    std::unique_ptr<LaundryViewModel> laundryViewModel_;
-    std::unique_ptr<CoffeeBranchStockService> coffeeBranchStock_;
-    std::unique_ptr<CoffeeShopSync> coffeeShopSync_;
-    std::unique_ptr<CoffeeShopRepository> coffeeShop_;
-    std::unique_ptr<CoffeeShopViewModel> coffeeShopViewModel_;
-    // Sign-in through a joined local host; the host service itself is localHost_.
-    std::unique_ptr<LocalHostHttp> localHostHttp_;
-    std::unique_ptr<LocalHostSignIn> localHostSignIn_;
-    KdsLocalNetworkService* localNetwork_ = nullptr;
-    std::unique_ptr<LocalHostJoinViewModel> localHostJoin_;
-    std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
-    std::unique_ptr<ChangePush> changePush_;
-    std::unique_ptr<MasterDataPush> masterDataPush_;
-    std::unique_ptr<DeviceHeartbeat> deviceHeartbeat_;
-    std::unique_ptr<SharedSettingsPush> sharedSettingsPush_;
-    std::unique_ptr<BackendUserSync> backendUserSync_;
-    std::unique_ptr<BackendLoginService> backendLogin_;
-    std::unique_ptr<ConnectionSnapshotImport> connectionImport_;
-    std::unique_ptr<LaundryBranchStockService> laundryBranchStock_;
-    std::unique_ptr<KitchenViewModel> kitchenViewModel_;
-    std::unique_ptr<LaundrySmsService> laundrySms_;
-    std::unique_ptr<LocalHostCatalogImport> localHostCatalog_;
-    std::unique_ptr<LocalHostSaleSubmission> localHostSales_;
-    std::unique_ptr<DataResetService> dataReset_;
+    // Destroyed in the reverse order of their making (see the destructor).
+    std::unique_ptr<CorePart> core_;
+    std::unique_ptr<SyncPart> sync_;
+    std::unique_ptr<AccountsPart> accounts_;
+    std::unique_ptr<CompliancePart> compliance_;
+    std::unique_ptr<BackOfficePart> office_;
+    std::unique_ptr<CounterPart> counter_;
+    std::unique_ptr<LocalHostPart> host_;
+    std::unique_ptr<LaundryPart> laundryPart_;
+    std::unique_ptr<CoffeePart> coffeePart_;
+    std::unique_ptr<ElectronicsPart> electronicsPart_;
+    std::unique_ptr<KitchenPart> kitchenPart_;
+    std::unique_ptr<QueueingPart> queueingPart_;
 };
 
 }  // namespace qpos

@@ -37,6 +37,28 @@ public:
     bool isDarkMode() const { return dark_; }
 
 private:
+    // Each area's screens, registered by its own part (app/<area>_wiring.cpp).
+    void registerSignInScreens();
+    // The cashier screen (its route and the cashier shell's body), payment,
+    // open bills, receipts, reprints, the sales history, shifts and readings.
+    void registerCounterScreens();
+    // The dashboard (the shell's body), settings, users, the catalogue,
+    // customers, stock, purchasing and the reports center.
+    void registerBackOfficeScreens();
+    void registerComplianceScreens();
+    void registerSyncScreens();
+    // The self-service kiosk (its route and a kiosk terminal's body) and the queueing screen.
+    void registerQueueingScreens();
+    void registerCoffeeScreens();
+    // The laundry board (its route and the laundry and cashier shells' body).
+    void registerLaundryScreen();
+    void registerElectronicsScreens();
+    // The kitchen display (its route and the kitchen user's home body) and
+    // the customer order display, over the one kitchen view model.
+    void registerKitchenScreens();
+    // "/home" and "/dashboard": the home shell over the bodies above.
+    void registerHomeShell();
+
     void registerPurchasingScreens();
     // The sales history and a sale's details, over the application's SalesViewModel.
     void registerSalesScreens();
@@ -46,11 +68,6 @@ private:
     // The printer and cash drawer settings, acting as the signed-in user.
     void registerPrinterSetupScreen();
     QWidget* makePrinterSetupScreen();
-    // The laundry shop over the application's laundry and shift view models.
-    void registerLaundryScreen();
-    // The kitchen display (its route and the kitchen user's home body) and
-    // the customer order display, over the one kitchen view model.
-    void registerKitchenScreens();
 
     AppServices* services_;
     AccessContext* access_;

@@ -26,6 +26,7 @@
 #include "services/sync/backend_access.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
+#include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
@@ -412,4 +413,22 @@ TEST(AppServicesWiring, TheCoffeeViewModelFollowsTheCoffeeRepository) {
     EXPECT_DOUBLE_EQ(coffee.ingredients().first().stockQty, 7);
     // Nobody is signed in: nothing may change.
     EXPECT_THROW(coffee.deleteIngredient(coffee.ingredients().first()), AppError);
+}
+
+// A module the shop does not use makes nothing: neither the services' start,
+// the window nor the administrator's home shell make its part; the first use
+// of its accessor makes that module's part only.
+TEST(AppServicesWiring, AModuleMakesNothingUntilItsFirstUse) {
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    AppServices& services = *admin.started.services;
+    test::drainQueuedCalls();
+    EXPECT_TRUE(services.createdModules().isEmpty()) << services.createdModules().join(", ").toStdString();
+
+    services.laundry();
+    EXPECT_EQ(services.createdModules(), QStringList{"laundry"});
+    services.coffeeShop();
+    services.kiosk();
+    EXPECT_EQ(services.createdModules(), (QStringList{"laundry", "coffee", "queueing"}));
+    EXPECT_EQ(&services.laundry(), &services.laundry());
 }

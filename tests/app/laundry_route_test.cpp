@@ -5,14 +5,18 @@
 #include "app/app_services.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
+#include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/laundry/laundry_screen.h"
 #include "presentation/screens/reports/reports_center_screen.h"
 #include "presentation/shell/navigator.h"
 #include "support/admin_app.h"
+#include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "repositories/user_repository.h"
+#include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
 
 using namespace qpos;
@@ -69,4 +73,30 @@ TEST(LaundryRoute, TheReportsCenterCountsTheOrdersAndOpensTheShop) {
     EXPECT_FALSE(admin.app()->findChild<QWidget*>(QStringLiteral("notAvailablePage")));
     ASSERT_TRUE(test::waitUntil([&] { return screen->shownBody() == "board"; }));
     EXPECT_EQ(screen->toolEntries().size(), 12);
+}
+
+// A laundry user starts on the laundry shop; "/home" opened later (a receipt
+// closed with no page below it, say) shows the laundry board as the shell's
+// body, never the "not available yet" notice.
+TEST(LaundryRoute, ALaundryUserOnHomeGetsTheLaundryBoard) {
+    test::AdminApp admin;
+    AppServices& services = *admin.started.services;
+    ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
+    laundryShop(services);
+    services.users().saveUserLocally(test::makeUser("Lina", "lina", "laundry_cashier", "2468"),
+                                     QStringLiteral("wash-and-fold"));
+    ASSERT_TRUE(test::waitUntil([&] { return admin.nav().currentRoute() == "/login" &&
+                                             admin.app()->findChild<LoginScreen*>(); }));
+    admin.app()->findChild<AppTextField*>("loginUsernameField")->setText("lina");
+    admin.app()->findChild<AppTextField*>("loginPasswordField")->setText("wash-and-fold");
+    admin.app()->findChild<LoginScreen*>()->submit();
+    ASSERT_TRUE(test::waitUntil([&] { return admin.nav().currentRoute() == "/laundry-shop"; }));
+    admin.nav().pushAndRemoveAll("/home");
+    ASSERT_TRUE(test::waitUntil([&] { return admin.home() != nullptr; }));
+
+    EXPECT_EQ(admin.home()->currentLayout().body, ShellBody::laundry);
+    auto* board = admin.home()->findChild<LaundryScreen*>();
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(admin.home()->findChild<QWidget*>(QStringLiteral("bodyNotAvailablePanel")));
+    ASSERT_TRUE(test::waitUntil([&] { return board->shownBody() == "board"; }));
 }

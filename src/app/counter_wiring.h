@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "app/app_services.h"
+
+namespace qpos {
+
+// The counter: sales, shifts, the drawer, printing, reprints and readings.
+struct AppServices::CounterPart {
+    CounterPart();
+    ~CounterPart();
+
+    std::unique_ptr<TransactionRepository> transactions;
+    std::unique_ptr<SalesViewModel> salesViewModel;
+    std::unique_ptr<SaleStockDeduction> stockDeduction;
+    std::unique_ptr<SaleRecorder> saleRecorder;
+    std::unique_ptr<CashDrawerService> cashDrawer;
+    std::unique_ptr<CashierShiftRepository> shiftRepository;
+    std::unique_ptr<CashierShiftViewModel> cashierShifts;
+    std::unique_ptr<PosViewModel> posViewModel;
+    std::unique_ptr<PrinterLink> bluetoothLink;
+    std::unique_ptr<PrinterLink> networkLink;
+    std::unique_ptr<PrinterStatus> printerStatus;
+    std::unique_ptr<BluetoothPrinterService> thermalPrinter;
+    std::unique_ptr<PrintService> printService;
+    std::unique_ptr<ReprintRepository> reprints;
+    std::unique_ptr<ReprintControlService> reprintControl;
+    std::unique_ptr<ReprintAuthorizer> reprintAuthorizer;
+    std::unique_ptr<SaleDocumentPrinter> saleDocuments;
+    std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter;
+    std::unique_ptr<OpenBillRepository> openBills;
+    std::unique_ptr<CorrectionService> corrections;
+    std::unique_ptr<ReprintCounter> reprintCounter;
+    std::unique_ptr<ReadingRepository> readings;
+    std::unique_ptr<XReadingService> xReadings;
+    std::unique_ptr<ZReadingService> zReadings;
+    std::unique_ptr<ReadingReprintGate> readingReprintGate;
+};
+
+}  // namespace qpos
