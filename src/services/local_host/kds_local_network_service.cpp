@@ -669,11 +669,11 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::finishLogin(const LoginAtt
     const QString normalizedRole = RoleRegistry::normalize(user.role);
     const bool sells = normalizedRole == QLatin1String("owner") || normalizedRole == QLatin1String("admin") ||
                        (access_.may && access_.may(user.id, user.role, QStringLiteral("sales.complete")));
-    if (access_.db && !deviceId.isEmpty() && sells) {
+    if (access_.db && !a.deviceId.isEmpty() && sells) {
         try {
             const AssignedTerminal t =
-                assignTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), deviceId,
-                                   bodyText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime()));
+                assignTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), a.deviceId,
+                                   keptText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime()));
             o["terminal"] = Ordered{{"branch_code", s(t.branchCode)}, {"terminal_code", s(t.terminalCode)}};
         } catch (const std::exception& e) {
             qCWarning(lcSync).noquote() << "No terminal code for the joining device:" << errorText(e);

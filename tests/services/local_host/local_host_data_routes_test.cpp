@@ -583,6 +583,7 @@ TEST_F(LocalHostDataRoutesTest, ReadsFollowTheSessionsRole) {
         EXPECT_EQ(a.object.value(QStringLiteral("products")).toArray().size(), 1) << device.toStdString();
         EXPECT_EQ(a.object.value(QStringLiteral("store_settings")).toArray().size(), 1) << device.toStdString();
     }
+}
 
 // Numbers issued before each terminal had its own series: a received sale
 // whose number another terminal's sale carries is a conflict, never a 500,
