@@ -115,6 +115,7 @@
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
+#include "local_db/worker_connection.h"
 #include "utils/app_constants.h"
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
@@ -255,6 +256,28 @@ private:
 };
 }  // namespace
 
+namespace {
+
+// The low-stock check of the products a stock change touched: read on a
+// worker's connection, alerts written and shown on the UI thread. The stock
+// change's own transaction commits first, as the worker reads committed rows.
+void startLowStockCheck(AppDatabase& db, QObject* guard, InventoryAlertService& alerts, const QStringList& ids,
+                        const QString& source) {
+    if (db.inTransaction()) {
+        postWhileAlive(guard, [&db, guard, &alerts, ids, source] { startLowStockCheck(db, guard, alerts, ids, source); });
+        return;
+    }
+    runOnWorkerConnection(
+        guard, QStringLiteral("low-stock check"), db.databasePath(),
+        [ids](AppDatabase& own) { return InventoryAlertService::readProducts(own, ids); },
+        [&alerts](const InventoryAlertService::StockReading& reading) { alerts.apply(reading); },
+        [source](const AppError& e) {
+            qCDebug(lcDb).noquote() << "Inventory alert check failed (" << source << "): " << e.message();
+        });
+}
+
+}  // namespace
+
 AppServices::AppServices(AppDatabase& database)
     : database_(database), refresh_(std::make_unique<AppRefreshController>()) {
     secrets_ = createPlatformSecretStore();
@@ -380,9 +403,7 @@ AppServices::AppServices(AppDatabase& database)
     const auto deviceId = [this] { return session_->getOrCreateDeviceId(); };
     // Stock changes start the low-stock check of the products they touched.
     const auto stockAlertCheck = [this](const QStringList& ids, const QString& source) {
-        runInBackground(
-            refresh_.get(), QStringLiteral("low-stock check"),
-            [this, ids, source] { inventoryAlerts_->checkProductsByIds(ids, source); }, FailureMode::DebugLine);
+        startLowStockCheck(database_, refresh_.get(), *inventoryAlerts_, ids, source);
     };
     ProductRepository::Dependencies productDeps{database_, *audit_, sharedImageStore()};
     productDeps.user = permissionChecker_.get();
@@ -1117,13 +1138,16 @@ void AppServices::startBackgroundTasks() {
     // The first low-stock check catches its own errors: a debug line, never a crash record.
     // Tasks are queued on the refresh controller, which lives exactly as long as the
     // services: a task still waiting when they are destroyed is dropped with it.
-    runInBackground(
-        refresh_.get(), QStringLiteral("low-stock check"),
-        [this] {
+    runOnWorkerConnection(
+        refresh_.get(), QStringLiteral("low-stock check"), database_.databasePath(),
+        [](AppDatabase& db) { return InventoryAlertService::readAllCurrentStock(db); },
+        [this](const InventoryAlertService::StockReading& reading) {
             inventoryAlerts_->initialize();
-            inventoryAlerts_->checkAllCurrentStock();
+            inventoryAlerts_->apply(reading);
         },
-        FailureMode::DebugLine);
+        [](const AppError& e) {
+            qCDebug(lcDb).noquote() << "Inventory summary alert check failed (app_start): " << e.message();
+        });
     // This device's terminal: bound (registered or repaired) when it has none,
     // marked online, then the local host started or stopped from the settings.
     // A failing step ends the task (the later ones do not run) and is recorded

@@ -84,6 +84,7 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_export_service.h"
+#include "services/audit_trail_service.h"
 #include "services/bir_profile_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_command_center_service.h"
@@ -695,6 +696,14 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {
             AuditTrailScreen::Dependencies deps;
             deps.service = &services_->auditExports();
+            // A year of entries takes long to read: on a worker, as the user who opened the screen.
+            deps.databasePath = services_->database().databasePath();
+            deps.searchOn = [user = std::make_shared<PermissionSnapshot>(
+                                 &services_->signedInUser(), QStringList{AuditExportService::kPermission})](
+                                AppDatabase& db, const AuditLogFilter& filter) {
+                AuditTrailService audit(db);
+                return AuditExportService(audit, user.get()).search(filter);
+            };
             deps.role = [this] { return services_->signedInUser().currentUserRole(); };
             deps.chooseSavePath = [this](const QString& suggested, const QString& format) {
                 return QFileDialog::getSaveFileName(this, QStringLiteral("Export Audit Trail"), suggested,

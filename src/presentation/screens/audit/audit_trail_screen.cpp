@@ -18,8 +18,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
+#include <optional>
 
 #include "presentation/screens/compliance/app_bar_icon_button.h"
+#include "local_db/worker_connection.h"
 #include "services/audit_export_service.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
@@ -365,15 +367,29 @@ void AuditTrailScreen::load() {
     error_.clear();
     follow();
     const AuditLogFilter filter = rules::toFilter(state_);
-    runInBackground(this, QStringLiteral("audit trail load"), [this, filter] {
-        try {
-            model_->setEntries(deps_.service->search(filter));
-        } catch (const std::exception& e) {
-            error_ = rules::kLoadFailed + QLatin1Char(' ') + shownErrorText(e);
-        }
+    const quint64 ticket = loads_.ask();
+    const auto loaded = [this, ticket](std::optional<QList<AuditLog>> entries, const QString& failure) {
+        if (!loads_.isNewest(ticket)) return;
+        if (entries)
+            model_->setEntries(std::move(*entries));
+        else
+            error_ = rules::kLoadFailed + QLatin1Char(' ') + failure;
         loading_ = false;
         follow();
-    });
+    };
+    if (deps_.searchOn) {
+        runOnWorkerConnection(
+            this, QStringLiteral("audit trail load"), deps_.databasePath,
+            [search = deps_.searchOn, filter](AppDatabase& db) { return search(db, filter); },
+            [loaded](QList<AuditLog> entries) { loaded(std::move(entries), {}); },
+            [loaded](const AppError& e) { loaded(std::nullopt, shownErrorText(e)); });
+        return;
+    }
+    try {
+        loaded(deps_.service->search(filter), {});
+    } catch (const std::exception& e) {
+        loaded(std::nullopt, shownErrorText(e));
+    }
 }
 
 void AuditTrailScreen::follow() {
