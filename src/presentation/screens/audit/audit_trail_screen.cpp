@@ -25,7 +25,6 @@
 #include "services/audit_export_service.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
-#include "utils/background.h"
 #include "utils/responsive.h"
 #include "utils/shown_text.h"
 #include "viewmodels/audit_entry_presentation.h"
@@ -493,18 +492,33 @@ void AuditTrailScreen::exportAs(const QString& format) {
     const QString path =
         deps_.chooseSavePath ? deps_.chooseSavePath(rules::exportFileName(today, format), format) : QString();
     if (path.isEmpty()) return;
-    QPointer<AuditTrailScreen> self(this);
-    runInBackground(this, QStringLiteral("audit trail export"), [this, entries, format, path] {
-        try {
-            deps_.service->exportEntries(entries, format, [&](const QByteArray& bytes) {
-                if (path.startsWith(QLatin1String("content://"))) return;
-                deps_.writeFile(path, bytes);
-            });
-            AppMessenger::showMessage(rules::kExported);
-        } catch (const std::exception& e) {
-            AppMessenger::showMessage(rules::kExportFailed + QLatin1Char(' ') + shownErrorText(e), true);
-        }
-    });
+    const auto failed = [](const QString& text) {
+        AppMessenger::showMessage(rules::kExportFailed + QLatin1Char(' ') + withoutErrorPrefixes(text), true);
+    };
+    try {
+        deps_.service->requireAccess();
+    } catch (const std::exception& e) {
+        failed(shownErrorText(e));
+        return;
+    }
+    // Rendering a year of entries (a PDF above all) and writing the file take
+    // long: on a worker. The export's own entry is written here once the file is.
+    const QString fmt = AuditExportService::exportFormat(format);
+    runOnWorker(
+        this, QStringLiteral("audit trail export"),
+        [entries, fmt, path, write = deps_.writeFile] {
+            const QByteArray bytes = AuditExportService::render(entries, fmt);
+            if (!path.startsWith(QLatin1String("content://"))) write(path, bytes);
+        },
+        [this, count = entries.size(), fmt, failed] {
+            try {
+                deps_.service->recordExport(count, fmt);
+                AppMessenger::showMessage(rules::kExported);
+            } catch (const std::exception& e) {
+                failed(shownErrorText(e));
+            }
+        },
+        failed);
 }
 
 void AuditTrailScreen::showExportChoices() {
