@@ -14,6 +14,8 @@
 #include "app/sync_wiring.h"
 #include "repositories/settings_repository.h"
 #include "services/branch_terminal_service.h"
+#include "local_db/worker_connection.h"
+#include "utils/log_categories.h"
 #include "services/inventory_alert_service.h"
 #include "services/local_host_control.h"
 #include "utils/background.h"
@@ -76,13 +78,16 @@ void AppServices::startBackgroundTasks() {
     // The first low-stock check catches its own errors: a debug line, never a crash record.
     // Tasks are queued on the refresh controller, which lives exactly as long as the
     // services: a task still waiting when they are destroyed is dropped with it.
-    runInBackground(
-        core_->refresh.get(), QStringLiteral("low-stock check"),
-        [this] {
+    runOnWorkerConnection(
+        core_->refresh.get(), QStringLiteral("low-stock check"), database_.databasePath(),
+        [](AppDatabase& db) { return InventoryAlertService::readAllCurrentStock(db); },
+        [this](const InventoryAlertService::StockReading& reading) {
             core_->inventoryAlerts->initialize();
-            core_->inventoryAlerts->checkAllCurrentStock();
+            core_->inventoryAlerts->apply(reading);
         },
-        FailureMode::DebugLine);
+        [](const AppError& e) {
+            qCDebug(lcDb).noquote() << "Inventory summary alert check failed (app_start): " << e.message();
+        });
     // This device's terminal: bound (registered or repaired) when it has none,
     // marked online, then the local host started or stopped from the settings.
     // A failing step ends the task (the later ones do not run) and is recorded

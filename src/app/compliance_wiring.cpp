@@ -287,6 +287,14 @@ void QuorvelPosApp::registerComplianceScreens() {
     navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {
         AuditTrailScreen::Dependencies deps;
         deps.service = &services_->auditExports();
+        // A year of entries takes long to read: on a worker, as the user who opened the screen.
+        deps.databasePath = services_->database().databasePath();
+        deps.searchOn = [user = std::make_shared<PermissionSnapshot>(
+                             &services_->signedInUser(), QStringList{AuditExportService::kPermission})](
+                            AppDatabase& db, const AuditLogFilter& filter) {
+            AuditTrailService audit(db);
+            return AuditExportService(audit, user.get()).search(filter);
+        };
         deps.role = [this] { return services_->signedInUser().currentUserRole(); };
         deps.chooseSavePath = [this](const QString& suggested, const QString& format) {
             return QFileDialog::getSaveFileName(this, QStringLiteral("Export Audit Trail"), suggested,

@@ -3,6 +3,8 @@
 #include "app/local_host_wiring.h"
 #include "app/payment_wiring.h"
 #include "app/pos_flow_wiring.h"
+#include "local_db/worker_connection.h"
+#include "utils/log_categories.h"
 #include "models/module_visibility.h"
 #include "platform/secret_store.h"
 #include "platform/settings_preference_store.h"
@@ -173,11 +175,31 @@ std::function<QString()> AppServices::deviceIdReader() {
     return [this] { return core_->session->getOrCreateDeviceId(); };
 }
 
+namespace {
+
+// The low-stock check of the products a stock change touched: read on a
+// worker's connection, alerts written and shown on the UI thread. The stock
+// change's own transaction commits first, as the worker reads committed rows.
+void startLowStockCheck(AppDatabase& db, QObject* guard, InventoryAlertService& alerts, const QStringList& ids,
+                        const QString& source) {
+    if (db.inTransaction()) {
+        postWhileAlive(guard, [&db, guard, &alerts, ids, source] { startLowStockCheck(db, guard, alerts, ids, source); });
+        return;
+    }
+    runOnWorkerConnection(
+        guard, QStringLiteral("low-stock check"), db.databasePath(),
+        [ids](AppDatabase& own) { return InventoryAlertService::readProducts(own, ids); },
+        [&alerts](const InventoryAlertService::StockReading& reading) { alerts.apply(reading); },
+        [source](const AppError& e) {
+            qCDebug(lcDb).noquote() << "Inventory alert check failed (" << source << "): " << e.message();
+        });
+}
+
+}  // namespace
+
 std::function<void(const QStringList&, const QString&)> AppServices::lowStockCheck() {
     return [this](const QStringList& ids, const QString& source) {
-        runInBackground(
-            core_->refresh.get(), QStringLiteral("low-stock check"),
-            [this, ids, source] { core_->inventoryAlerts->checkProductsByIds(ids, source); }, FailureMode::DebugLine);
+        startLowStockCheck(database_, core_->refresh.get(), *core_->inventoryAlerts, ids, source);
     };
 }
 

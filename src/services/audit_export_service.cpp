@@ -121,17 +121,25 @@ void AuditExportService::setRetentionPolicy(const QString& policy) {
     audit_.setRetentionPolicy(policy);
 }
 
+QString AuditExportService::exportFormat(const QString& format) {
+    return format == QLatin1String("pdf") || format == QLatin1String("xls") ? format : QStringLiteral("csv");
+}
+
 void AuditExportService::exportEntries(const QList<AuditLog>& entries, const QString& format, const Writer& write) {
     require();
-    const QString fmt =
-        format == QLatin1String("pdf") || format == QLatin1String("xls") ? format : QStringLiteral("csv");
-    const QByteArray bytes = render(entries, fmt);
-    write(bytes);
+    const QString fmt = exportFormat(format);
+    write(render(entries, fmt));
+    recordExport(entries.size(), fmt);
+}
+
+void AuditExportService::recordExport(qsizetype count, const QString& format) {
+    require();
+    const QString fmt = exportFormat(format);
     AuditRecordOptions o;
     o.userId = user_->currentUserId();
     o.userName = user_->currentUserName().trimmed().isEmpty() ? QStringLiteral("System") : user_->currentUserName();
     o.role = user_->currentUserRole();
-    o.reason = QString::number(entries.size()) + QStringLiteral(" filtered audit records exported.");
+    o.reason = QString::number(count) + QStringLiteral(" filtered audit records exported.");
     audit_.record(QStringLiteral("AUDIT_EXPORT_") + fmt.toUpper(), QStringLiteral("audit"), o);
 }
 

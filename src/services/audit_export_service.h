@@ -40,6 +40,13 @@ public:
     // Renders, writes through `write` and then records the export entry with
     // the signed-in user; a render or write failure propagates and records nothing.
     void exportEntries(const QList<AuditLog>& entries, const QString& format, const Writer& write);
+    // The same in parts, for an export whose bytes are rendered and written
+    // off the UI thread: requireAccess() before, render() of exportFormat()
+    // and the write elsewhere, then recordExport() once the write succeeded.
+    void requireAccess() const { require(); }
+    // "pdf", "xls", anything else "csv".
+    static QString exportFormat(const QString& format);
+    void recordExport(qsizetype count, const QString& format);
 
 private:
     void require() const;

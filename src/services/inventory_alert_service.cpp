@@ -58,8 +58,8 @@ QString InventoryAlertService::lowStockMessage(const QString& name, double stock
 
 bool InventoryAlertService::toBool(const QVariant& value) { return flagOr(value, true); }
 
-InventoryAlertService::Settings InventoryAlertService::loadSettings() {
-    const QVariantMap r = SettingsRepository::preferredSettingsRow(deps_.db);
+InventoryAlertService::Settings InventoryAlertService::loadSettings(AppDatabase& db) {
+    const QVariantMap r = SettingsRepository::preferredSettingsRow(db);
     Settings s;
     if (r.isEmpty()) return s;
     s.low = toBool(r.value(QStringLiteral("enable_low_stock_notifications")));
@@ -70,11 +70,40 @@ InventoryAlertService::Settings InventoryAlertService::loadSettings() {
     return s;
 }
 
+InventoryAlertService::StockReading InventoryAlertService::readAllCurrentStock(AppDatabase& db) {
+    StockReading reading{.settings = loadSettings(db), .rows = {}, .summaryOnly = true};
+    if (!reading.settings.low && !reading.settings.out) return reading;
+    reading.rows = db.rawQuery(kColumns + QStringLiteral(" WHERE track_stock_quantity != 0 AND is_active != 0"));
+    return reading;
+}
+
+InventoryAlertService::StockReading InventoryAlertService::readProducts(AppDatabase& db,
+                                                                       const QStringList& productIds) {
+    QStringList ids;
+    QSet<QString> seen;
+    for (const QString& raw : productIds) {
+        const QString id = raw.trimmed();
+        if (id.isEmpty() || seen.contains(id)) continue;
+        seen.insert(id);
+        ids << id;
+    }
+    StockReading reading;
+    if (ids.isEmpty()) return reading;
+    reading.settings = loadSettings(db);
+    if (!reading.settings.low && !reading.settings.out) return reading;
+    QStringList marks;
+    QVariantList args;
+    for (const QString& id : ids) {
+        marks << QStringLiteral("?");
+        args << id;
+    }
+    reading.rows = db.rawQuery(kColumns + QStringLiteral(" WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), args);
+    return reading;
+}
+
 void InventoryAlertService::checkAllCurrentStock() {
     try {
-        checkProductRows(deps_.db.rawQuery(kColumns + QStringLiteral(" WHERE track_stock_quantity != 0 AND "
-                                                                     "is_active != 0")),
-                         true);
+        apply(readAllCurrentStock(deps_.db));
     } catch (const std::exception& e) {
         qCDebug(lcDb).noquote() << "Inventory summary alert check failed (app_start): " << e.what();
     }
@@ -82,33 +111,17 @@ void InventoryAlertService::checkAllCurrentStock() {
 
 void InventoryAlertService::checkProductsByIds(const QStringList& productIds, const QString& source) {
     try {
-        QStringList ids;
-        QSet<QString> seen;
-        for (const QString& raw : productIds) {
-            const QString id = raw.trimmed();
-            if (id.isEmpty() || seen.contains(id)) continue;
-            seen.insert(id);
-            ids << id;
-        }
-        if (ids.isEmpty()) return;
-        QStringList marks;
-        QVariantList args;
-        for (const QString& id : ids) {
-            marks << QStringLiteral("?");
-            args << id;
-        }
-        checkProductRows(
-            deps_.db.rawQuery(kColumns + QStringLiteral(" WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), args),
-            false);
+        apply(readProducts(deps_.db, productIds));
     } catch (const std::exception& e) {
         qCDebug(lcDb).noquote() << "Inventory alert check failed (" << source << "): " << e.what();
     }
 }
 
-void InventoryAlertService::checkProductRows(const QList<QVariantMap>& rows, bool summaryOnly) {
-    const Settings settings = loadSettings();
+void InventoryAlertService::apply(const StockReading& reading) {
+    const Settings& settings = reading.settings;
+    const bool summaryOnly = reading.summaryOnly;
     if (!settings.low && !settings.out) return;
-    for (const QVariantMap& row : rows) {
+    for (const QVariantMap& row : reading.rows) {
         if (!readFlag(row.value(QStringLiteral("track_stock_quantity"))) ||
             !readFlag(row.value(QStringLiteral("is_active"))))
             continue;

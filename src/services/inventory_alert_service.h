@@ -28,6 +28,27 @@ public:
     };
     explicit InventoryAlertService(Dependencies deps);
 
+    struct Settings {
+        bool low = true;
+        bool out = true;
+        bool sound = true;
+        bool vibration = true;
+        bool onceUntilRestocked = true;
+    };
+    // What a check decides from, read on any connection (a worker's own, so
+    // the UI thread does not wait for the products' rows); apply() then
+    // writes and alerts on the service's connection.
+    struct StockReading {
+        Settings settings;
+        QList<QVariantMap> rows;
+        bool summaryOnly = false;
+    };
+    // The products of `productIds` (blank and repeated ids skipped).
+    static StockReading readProducts(AppDatabase& db, const QStringList& productIds);
+    // Every tracked active product, for the start-up summary check.
+    static StockReading readAllCurrentStock(AppDatabase& db);
+    void apply(const StockReading& reading);
+
     void initialize();
     // The start-up check: clears the alerts of products restocked meanwhile, alerts nobody.
     void checkAllCurrentStock();
@@ -37,15 +58,7 @@ public:
     static bool toBool(const QVariant& value);
 
 private:
-    struct Settings {
-        bool low = true;
-        bool out = true;
-        bool sound = true;
-        bool vibration = true;
-        bool onceUntilRestocked = true;
-    };
-    Settings loadSettings();
-    void checkProductRows(const QList<QVariantMap>& rows, bool summaryOnly);
+    static Settings loadSettings(AppDatabase& db);
     void notifyOnce(const QString& message, const QString& productId, const QString& productName,
                     const Settings& settings, StockAlertType kind);
     void resetAlert(const QString& productId, StockAlertType kind);

@@ -100,6 +100,31 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
     EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM transactions").value(0).value("n").toInt(), 2);
 }
 
+// The low-stock check after a sale reads on a worker's own connection, so it
+// waits for the stock change to commit: a sale inside an outer transaction
+// still alerts on the stock it left.
+TEST(AppServicesWiring, TheLowStockCheckAfterASaleReadsTheCommittedStock) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    const Product sugar = catalog.insertProduct(
+        Product{.id = "p-1", .name = "Sugar", .sellingPrice = 20, .stockQty = 6, .lowStockLevel = 5});
+    AppServices services(db);
+    const auto activeLow = [&] {
+        return db.rawQuery("SELECT 1 FROM stock_alert_logs WHERE product_id = 'p-1' AND alert_type = 'low' AND "
+                           "is_active = 1")
+                   .size() == 1;
+    };
+    db.transaction([&] {
+        const QString invoice = services.saleRecorder().nextInvoiceNumber();
+        services.saleRecorder().saveTransaction({CartItem{.product = sugar, .quantity = 2, .unitPrice = 20}},
+                                                Payment{.id = "pay-1", .method = "Cash", .amount = 40}, {},
+                                                walkInSale("s-1", invoice));
+        workerPool().waitForDone();  // a check started now would read the stock before the sale
+    });
+    ASSERT_TRUE(test::waitFor(activeLow));
+    EXPECT_EQ(db.rawQuery("SELECT stock_qty FROM products WHERE id = 'p-1'").value(0).value("stock_qty").toDouble(), 4);
+}
+
 TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
     test::CatalogFixture catalog;
     AppDatabase& db = catalog.db();

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QObject>
 #include <tuple>
 
 #include "local_db/app_database.h"
+#include "local_db/worker_connection.h"
 #include "models/product.h"
 #include "platform/system_notifier.h"
 #include "services/inventory_alert_service.h"
 #include "support/catalog_fixture.h"
+#include "support/event_loop.h"
 #include "utils/clock.h"
 
 using namespace qpos;
@@ -175,4 +178,25 @@ TEST(InventoryAlertService, StartupSummaryOnlyResetsAndSkipsUntrackedOrInactive)
     f.setStock("sugar", 1);
     f.alerts.checkAllCurrentStock();
     EXPECT_EQ(f.inApp.size(), 1);  // the summary alerts nobody
+}
+
+// The check as the application runs it: the rows read on a worker's own
+// connection, the alert written and shown on the UI thread; the same outcome
+// as the check on the UI connection.
+TEST(InventoryAlertService, ReadOnAWorkerConnectionAlertsOnTheUiThread) {
+    AlertFixture f;
+    f.insertProduct(sugar());
+    QObject guard;
+    bool applied = false;
+    runOnWorkerConnection(
+        &guard, QStringLiteral("low-stock check"), f.db().databasePath(),
+        [](AppDatabase& own) { return InventoryAlertService::readProducts(own, {"sugar", "sugar"}); },
+        [&](const InventoryAlertService::StockReading& reading) {
+            EXPECT_EQ(reading.rows.size(), 1);
+            f.alerts.apply(reading);
+            applied = true;
+        });
+    ASSERT_TRUE(test::waitFor([&] { return applied; }));
+    EXPECT_EQ(f.inApp, QStringList{"Sugar is low stock. Remaining: 3 kg."});
+    EXPECT_EQ(f.activeKinds("sugar"), QStringList{"low"});
 }

@@ -10,7 +10,6 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 #include "utils/app_constants.h"
@@ -18,6 +17,7 @@
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/transport_error.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -220,10 +220,10 @@ struct Call : std::enable_shared_from_this<Call> {
         // A large answer (a store snapshot runs to megabytes) is decoded on a
         // worker so the counter stays responsive; the rest runs back here.
         auto self = shared_from_this();
-        QtConcurrent::run([slices = std::move(slices), status] { return decodeBody(joined(slices), status); })
-            .then(network.data(), [self, status, index](const Decoded& decoded) {
-                self->finish(decoded, status, index);
-            });
+        runOnWorker(
+            network.data(), QStringLiteral("backend answer decode"),
+            [slices = std::move(slices), status] { return decodeBody(joined(slices), status); },
+            [self, status, index](const Decoded& decoded) { self->finish(decoded, status, index); });
     }
 
     void finish(const Decoded& decoded, int status, qsizetype index) {

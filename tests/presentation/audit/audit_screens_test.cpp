@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThread>
 
 #include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
@@ -91,8 +92,30 @@ TEST_F(AuditScreenTest, FailedExportWritesNoEntry) {
     auto* screen = new AuditTrailScreen(deps, &window);
     test::drainQueuedCalls();
     screen->exportAs("csv");
+    workerPool().waitForDone();  // the file is written on a worker
     test::drainQueuedCalls();
     EXPECT_TRUE(audit.search({}).size() == 1);  // only the seeded entry
+}
+
+// The file is rendered and written on a worker; the export's own entry is
+// recorded once it is written.
+TEST_F(AuditScreenTest, ExportWritesOnAWorkerThenRecordsTheExport) {
+    AuditTrailScreen::Dependencies deps;
+    deps.service = &exports;
+    deps.role = [] { return QStringLiteral("owner"); };
+    deps.chooseSavePath = [](const QString& name, const QString&) { return "/tmp/" + name; };
+    QThread* wroteOn = nullptr;
+    QByteArray written;
+    deps.writeFile = [&](const QString&, const QByteArray& bytes) {
+        wroteOn = QThread::currentThread();
+        written = bytes;
+    };
+    auto* screen = new AuditTrailScreen(deps, &window);
+    test::drainQueuedCalls();
+    screen->exportAs("csv");
+    ASSERT_TRUE(test::waitFor([&] { return audit.search({}).size() == 2; }));
+    EXPECT_NE(wroteOn, QThread::currentThread());
+    EXPECT_FALSE(written.isEmpty());
 }
 
 // A day of entries at the desktop sizes and in a small window: the page

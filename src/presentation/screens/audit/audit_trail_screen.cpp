@@ -18,12 +18,13 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
+#include <optional>
 
 #include "presentation/screens/compliance/app_bar_icon_button.h"
+#include "local_db/worker_connection.h"
 #include "services/audit_export_service.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
-#include "utils/background.h"
 #include "utils/responsive.h"
 #include "utils/shown_text.h"
 #include "viewmodels/audit_entry_presentation.h"
@@ -365,15 +366,29 @@ void AuditTrailScreen::load() {
     error_.clear();
     follow();
     const AuditLogFilter filter = rules::toFilter(state_);
-    runInBackground(this, QStringLiteral("audit trail load"), [this, filter] {
-        try {
-            model_->setEntries(deps_.service->search(filter));
-        } catch (const std::exception& e) {
-            error_ = rules::kLoadFailed + QLatin1Char(' ') + shownErrorText(e);
-        }
+    const quint64 ticket = loads_.ask();
+    const auto loaded = [this, ticket](std::optional<QList<AuditLog>> entries, const QString& failure) {
+        if (!loads_.isNewest(ticket)) return;
+        if (entries)
+            model_->setEntries(std::move(*entries));
+        else
+            error_ = rules::kLoadFailed + QLatin1Char(' ') + failure;
         loading_ = false;
         follow();
-    });
+    };
+    if (deps_.searchOn) {
+        runOnWorkerConnection(
+            this, QStringLiteral("audit trail load"), deps_.databasePath,
+            [search = deps_.searchOn, filter](AppDatabase& db) { return search(db, filter); },
+            [loaded](QList<AuditLog> entries) { loaded(std::move(entries), {}); },
+            [loaded](const AppError& e) { loaded(std::nullopt, shownErrorText(e)); });
+        return;
+    }
+    try {
+        loaded(deps_.service->search(filter), {});
+    } catch (const std::exception& e) {
+        loaded(std::nullopt, shownErrorText(e));
+    }
 }
 
 void AuditTrailScreen::follow() {
@@ -477,18 +492,33 @@ void AuditTrailScreen::exportAs(const QString& format) {
     const QString path =
         deps_.chooseSavePath ? deps_.chooseSavePath(rules::exportFileName(today, format), format) : QString();
     if (path.isEmpty()) return;
-    QPointer<AuditTrailScreen> self(this);
-    runInBackground(this, QStringLiteral("audit trail export"), [this, entries, format, path] {
-        try {
-            deps_.service->exportEntries(entries, format, [&](const QByteArray& bytes) {
-                if (path.startsWith(QLatin1String("content://"))) return;
-                deps_.writeFile(path, bytes);
-            });
-            AppMessenger::showMessage(rules::kExported);
-        } catch (const std::exception& e) {
-            AppMessenger::showMessage(rules::kExportFailed + QLatin1Char(' ') + shownErrorText(e), true);
-        }
-    });
+    const auto failed = [](const QString& text) {
+        AppMessenger::showMessage(rules::kExportFailed + QLatin1Char(' ') + withoutErrorPrefixes(text), true);
+    };
+    try {
+        deps_.service->requireAccess();
+    } catch (const std::exception& e) {
+        failed(shownErrorText(e));
+        return;
+    }
+    // Rendering a year of entries (a PDF above all) and writing the file take
+    // long: on a worker. The export's own entry is written here once the file is.
+    const QString fmt = AuditExportService::exportFormat(format);
+    runOnWorker(
+        this, QStringLiteral("audit trail export"),
+        [entries, fmt, path, write = deps_.writeFile] {
+            const QByteArray bytes = AuditExportService::render(entries, fmt);
+            if (!path.startsWith(QLatin1String("content://"))) write(path, bytes);
+        },
+        [this, count = entries.size(), fmt, failed] {
+            try {
+                deps_.service->recordExport(count, fmt);
+                AppMessenger::showMessage(rules::kExported);
+            } catch (const std::exception& e) {
+                failed(shownErrorText(e));
+            }
+        },
+        failed);
 }
 
 void AuditTrailScreen::showExportChoices() {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "models/audit_log.h"
+#include "utils/worker.h"
 #include "viewmodels/audit_trail_rules.h"
 
 class QBoxLayout;
@@ -20,6 +21,7 @@ class QToolButton;
 
 namespace qpos {
 
+class AppDatabase;
 class AuditExportService;
 class PageScaffold;
 class SearchField;
@@ -53,6 +55,11 @@ public:
 
     struct Dependencies {
         AuditExportService* service = nullptr;
+        // The application's reads run on a worker's own connection to this
+        // file, as the user who opened the screen; without them `service`
+        // reads at once on the UI thread.
+        QString databasePath;
+        std::function<QList<AuditLog>(AppDatabase&, const AuditLogFilter&)> searchOn;
         std::function<QString()> role;
         // The chosen path, or empty when cancelled.
         std::function<QString(const QString& suggestedName, const QString& format)> chooseSavePath;
@@ -84,6 +91,7 @@ private:
     Dependencies deps_;
     audit_trail_rules::FilterState state_;
     bool loading_ = true;
+    NewestAnswer loads_;
     QString error_;
     AuditEntriesModel* model_;
     SearchField* search_ = nullptr;
