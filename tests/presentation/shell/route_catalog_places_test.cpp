@@ -156,7 +156,7 @@ TEST(RouteCatalogPlacesTest, EachPlaceKeepsItsOwnRule) {
          "/cash-drawer-logs",
          Refusal::ModuleUnavailable,
          Shown::absent,
-         Shown::locked,
+         Shown::absent,
          Shown::absent},
         {"the reports module without the drawer right",
          {"manager", {"reports"}, viewSales},
