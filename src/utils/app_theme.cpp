@@ -207,6 +207,11 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
             " background: %1; border: 1px solid %2; border-radius: 12px; padding: 8px 12px; min-height: 24px; }")
             .arg(rgba(t.fieldFill), rgba(t.fieldBorder)));
+    // The drop-down button is part of the field: no frame of its own (the
+    // style's default draws a bevel at the arrow), the arrow in the field's
+    // padding on the right.
+    add(QStringLiteral("QComboBox { padding-right: 32px; } QComboBox::drop-down { subcontrol-origin: padding;"
+                       " subcontrol-position: center right; border: none; background: transparent; width: 28px; }"));
     add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
                        "QDoubleSpinBox:focus {"
                        " border: 2px solid %1; }")
@@ -223,6 +228,11 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral(
             "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }")
             .arg(rgba(t.accentText), rgba(t.outline)));
+    // A focused text or outlined button keeps its shape: a wash of the accent
+    // (text) or the focus border (outlined), never the style's own grey.
+    add(QStringLiteral("QPushButton[flat=\"true\"]:focus, QPushButton[variant=\"text\"]:focus { background: %1; }"
+                       " QPushButton[variant=\"outlined\"]:focus { border: 2px solid %2; }")
+            .arg(rgba(withAlpha(t.primary, t.dark ? 0.22 : 0.10)), rgba(t.fieldFocus)));
     add(QStringLiteral(
             "QPushButton[variant=\"tonal\"] { background: %1; color: %2; min-height: 40px; border-radius: 12px;"
             " padding: 0 14px; }")

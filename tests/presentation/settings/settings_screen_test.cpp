@@ -159,6 +159,26 @@ TEST_F(SettingsScreenTest, ASecondTapDuringASaveDoesNothingAndAFailureSaysWhy) {
     EXPECT_FALSE(screen->isSaving());
 }
 
+// The save button keeps the focus through a save: the search field at the
+// top of the list never takes it (nor scrolls the list to it).
+TEST_F(SettingsScreenTest, SaveButtonKeepsTheFocusThroughASave) {
+    open();
+    screen->activateWindow();
+    auto* save = child<QPushButton>("settingsStickySaveButton");
+    auto* search = child<QLineEdit>("settingsSearchField");
+    save->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(save->hasFocus());
+    bool searchFocusedWhileSaving = false;
+    QObject::connect(&settings, &SettingsViewModel::changed, screen.get(), [&] {
+        if (settings.isLoading() && search->hasFocus()) searchFocusedWhileSaving = true;
+    });
+    save->click();
+    EXPECT_EQ(test::messageBarText(), "Settings saved successfully.");
+    EXPECT_FALSE(searchFocusedWhileSaving);
+    EXPECT_FALSE(search->hasFocus());
+    EXPECT_TRUE(save->hasFocus());
+}
+
 TEST_F(SettingsScreenTest, SavingNeedsTheSettingsRight) {
     store([](StoreSettings&) {});
     open({1366, 768}, QStringLiteral("manager"));

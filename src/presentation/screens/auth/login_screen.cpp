@@ -90,6 +90,7 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     logo_->setAlignment(Qt::AlignCenter);
     logo_->setText(iconText("store"));
     col->addWidget(logo_, 0, Qt::AlignHCenter);
+    col->addSpacing(6);  // the greeting clear of the logo's tile
 
     auto* welcome = makeLabel(QStringLiteral("Welcome to"), "muted", card_, "loginWelcome");
     QFont italic = welcome->font();

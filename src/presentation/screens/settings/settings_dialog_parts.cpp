@@ -124,7 +124,7 @@ void askSettingsSecret(QWidget* host, const QString& prefix, const QString& titl
     AppTextFieldOptions options;
     options.name = prefix + QStringLiteral("Field");
     options.obscureText = true;
-    options.hint = help;
+    // The help goes under the field in full; as a placeholder it would be cut.
     auto* field = new AppTextField(label, options, f.content);
     f.body->addWidget(field);
     if (!help.isEmpty()) f.body->addWidget(themedLabel(help, TextStyle::bodySmall, 400, true, f.content));
