@@ -130,6 +130,12 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Shift Closed")));
     EXPECT_TRUE(texts.contains(QStringLiteral("PHP 1,250.50"))) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("-PHP 0.50")));
+
+    // The prompt for the next shift waits for the summary instead of opening under it.
+    EXPECT_FALSE(test::waitUntil([&] { return openPanel(app, "openShiftPanel") != nullptr; }, 400));
+    openPanel(app, "closedShiftPanel")->findChild<QAbstractButton*>(QStringLiteral("closedShiftDoneButton"))->click();
+    EXPECT_TRUE(test::waitUntil([&] { return openPanel(app, "openShiftPanel") != nullptr; }));
+    EXPECT_EQ(openPanel(app, "closedShiftPanel"), nullptr);
 }
 
 // The Z-Reading of the application is generated on a worker with its own
