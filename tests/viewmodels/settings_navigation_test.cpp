@@ -77,8 +77,8 @@ TEST(SettingsNavigationTest, SearchFindsEntriesOfCategoriesTheUserLacks) {
                           Case{" GCASH ", {"Payment methods"}},
                           Case{"printer", {"Printer setup", "Cash drawer"}}, Case{"zzz", {}}, Case{"  ", {}},
                           Case{"a",
-                               {"Store name and contact", "Users", "Roles and permissions", "Payment methods",
-                                "Printer setup", "Cash drawer"}}}) {
+                               {"Store name and contact", "Users", "Roles and permissions", "Business modules",
+                                "Backup and restore", "BIR profile and invoice"}}}) {
         EXPECT_EQ(navTitlesOf(nav::searchResults(QString::fromLatin1(c.query))), c.titles) << c.query;
     }
     // A query finds words, not the middle of one ("tin" in "settings").

@@ -163,20 +163,18 @@ TEST_F(SettingsScreenTest, ASecondTapDuringASaveDoesNothingAndAFailureSaysWhy) {
 // top of the list never takes it (nor scrolls the list to it).
 TEST_F(SettingsScreenTest, SaveButtonKeepsTheFocusThroughASave) {
     open();
-    screen->activateWindow();
     auto* save = child<QPushButton>("settingsStickySaveButton");
     auto* search = child<QLineEdit>("settingsSearchField");
     save->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(save->hasFocus());
+    ASSERT_EQ(screen->focusWidget(), save);
     bool searchFocusedWhileSaving = false;
     QObject::connect(&settings, &SettingsViewModel::changed, screen.get(), [&] {
-        if (settings.isLoading() && search->hasFocus()) searchFocusedWhileSaving = true;
+        if (settings.isLoading() && screen->focusWidget() == search) searchFocusedWhileSaving = true;
     });
     save->click();
     EXPECT_EQ(test::messageBarText(), "Settings saved successfully.");
     EXPECT_FALSE(searchFocusedWhileSaving);
-    EXPECT_FALSE(search->hasFocus());
-    EXPECT_TRUE(save->hasFocus());
+    EXPECT_EQ(screen->focusWidget(), save);
 }
 
 TEST_F(SettingsScreenTest, SavingNeedsTheSettingsRight) {

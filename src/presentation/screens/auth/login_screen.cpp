@@ -97,6 +97,9 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     italic.setItalic(true);
     welcome->setFont(italic);
     welcome->setStyleSheet(QStringLiteral("font-style: italic;"));
+    // Squeezed by a short window, the greeting gives up space above it, never
+    // its distance from the logo.
+    welcome->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     col->addWidget(welcome);
     col->addWidget(makeLabel(QStringLiteral("Quorvel POS"), "headline", card_, "loginProductName"));
     col->addWidget(
