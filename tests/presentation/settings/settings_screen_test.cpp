@@ -163,8 +163,9 @@ TEST_F(SettingsScreenTest, ASecondTapDuringASaveDoesNothingAndAFailureSaysWhy) {
 // top of the list never takes it (nor scrolls the list to it).
 TEST_F(SettingsScreenTest, SaveButtonKeepsTheFocusThroughASave) {
     open();
-    auto* save = child<QPushButton>("settingsStickySaveButton");
+    auto* save = child<QPushButton>("settingsSaveButton");  // the list's own, under the search field
     auto* search = child<QLineEdit>("settingsSearchField");
+    ASSERT_TRUE(save->isVisible());
     save->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(screen->focusWidget(), save);
     bool searchFocusedWhileSaving = false;

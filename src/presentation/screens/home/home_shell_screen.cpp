@@ -298,7 +298,10 @@ void HomeShellScreen::maybeScheduleOpenShiftPrompt() {
     // Acts after the frame is drawn; the application object outlives the
     // shell, so the flag is cleared even when the shell is gone by then.
     QTimer::singleShot(0, QCoreApplication::instance(), [self] {
-        if (self) self->openShiftPromptWhenFree();
+        if (self)
+            self->openShiftPromptWhenFree();
+        else
+            OpenShiftPromptFlag::set(false);
     });
 }
 
@@ -314,8 +317,10 @@ void HomeShellScreen::openShiftPromptWhenFree() {
         QPointer<HomeShellScreen> self(this);
         connect(open, &ModalPanel::finished, QCoreApplication::instance(), [self] {
             QTimer::singleShot(0, QCoreApplication::instance(), [self] {
-                if (self) self->openShiftPromptWhenFree();
-                else OpenShiftPromptFlag::set(false);
+                if (self)
+                    self->openShiftPromptWhenFree();
+                else
+                    OpenShiftPromptFlag::set(false);
             });
         }, Qt::SingleShotConnection);
         return;
