@@ -249,7 +249,11 @@ void QuorvelPosApp::registerSignInScreens() {
             services_->auth(), &services_->settings(),
             [this] { navigator_->pushAndRemoveAll(decideStartRoute(*access_).route); },
             [this] { services_->refresh().bump(); });
-        login->setAdminSetup({[this] { return services_->users().needsInitialAdminPassword(); },
+        // Not offered while the dialog itself is open: its frame would show around the dialog.
+        login->setAdminSetup({[this] {
+                                  const auto* open = findChild<InitialAdminPasswordDialog*>();
+                                  return services_->users().needsInitialAdminPassword() && !(open && open->isVisible());
+                              },
                               [this] { openInitialAdminPasswordDialog(); }});
         QPointer<LoginScreen> screen(login);
         login->setLocalHostNetwork([this, screen] {
@@ -310,6 +314,7 @@ void QuorvelPosApp::openInitialAdminPasswordDialog() {
                 if (login->isVisible()) login->initialFocusField()->setFocus(Qt::OtherFocusReason);
             }
         });
+    for (LoginScreen* login : findChildren<LoginScreen*>()) login->refreshAdminSetup();
 }
 
 void QuorvelPosApp::setDarkMode(bool dark) {

@@ -4,6 +4,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTemporaryDir>
 #include <utility>
 
 // The fonts are compiled into the core library (src/resources/fonts.qrc); a
@@ -27,6 +32,32 @@ QString rgba(const QColor& c) {
 }
 
 QString g_iconFamily;
+
+// A drop-down arrow in `colour`, drawn once per colour into a file the style
+// sheet can name (a sheet takes images by file or resource only). Empty when
+// the file cannot be written: the sheet then shows no arrow rather than a wrong one.
+QString comboArrowFile(const QColor& colour) {
+    static QHash<QRgb, QString> files;
+    const auto known = files.constFind(colour.rgba());
+    if (known != files.constEnd()) return *known;
+    // A folder of this process's own (random name, owner only), removed at exit.
+    static QTemporaryDir folder;
+    if (!folder.isValid()) return {};
+    const QString path =
+        folder.filePath(QStringLiteral("combo-arrow-%1.png").arg(colour.rgba(), 8, 16, QLatin1Char('0')));
+    QImage image(20, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawPolygon(QPolygonF({QPointF(1, 1), QPointF(19, 1), QPointF(10, 11)}));
+    }
+    const QString stored = image.save(path, "PNG") ? path : QString();
+    files.insert(colour.rgba(), stored);
+    return stored;
+}
 
 }  // namespace
 
@@ -207,6 +238,17 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
             " background: %1; border: 1px solid %2; border-radius: 12px; padding: 8px 12px; min-height: 24px; }")
             .arg(rgba(t.fieldFill), rgba(t.fieldBorder)));
+    // The drop-down button is part of the field: no frame of its own (the
+    // style's default draws a bevel at the arrow), the arrow in the field's
+    // padding on the right.
+    // The arrow is a small triangle in the muted text colour; a box that
+    // paints its own mark (GlyphComboBox) shows none.
+    add(QStringLiteral("QComboBox { padding-right: 32px; } QComboBox::drop-down { subcontrol-origin: padding;"
+                       " subcontrol-position: center right; border: none; background: transparent; width: 28px; }"
+                       " QComboBox::down-arrow { image: url(%1); width: 10px; height: 6px; }"
+                       " QComboBox::down-arrow:disabled { image: url(%2); }"
+                       " QComboBox[glyphMark=\"true\"]::down-arrow { image: none; width: 0px; height: 0px; }")
+            .arg(comboArrowFile(t.onSurfaceVariant), comboArrowFile(t.buttonDisabledText)));
     add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
                        "QDoubleSpinBox:focus {"
                        " border: 2px solid %1; }")
@@ -227,6 +269,11 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral(
             "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }")
             .arg(rgba(t.accentText), rgba(t.outline)));
+    // A focused text or outlined button keeps its shape: a wash of the accent
+    // (text) or the focus border (outlined), never the style's own grey.
+    add(QStringLiteral("QPushButton[flat=\"true\"]:focus, QPushButton[variant=\"text\"]:focus { background: %1; }"
+                       " QPushButton[variant=\"outlined\"]:focus { border: 2px solid %2; }")
+            .arg(rgba(withAlpha(t.primary, t.dark ? 0.22 : 0.10)), rgba(t.fieldFocus)));
     add(QStringLiteral(
             "QPushButton[variant=\"tonal\"] { background: %1; color: %2; min-height: 40px; border-radius: 12px;"
             " padding: 0 14px; }")

@@ -231,6 +231,17 @@ ComplianceConfiguration withSwitch(const ComplianceConfiguration& c, SwitchGroup
     return next;
 }
 
+bool isCurrentChoice(const ComplianceConfiguration& c, ModeField field, const QString& value) {
+    for (const DropDown& d : dropDowns(c, false))
+        if (d.field == field) return d.value == value;
+    return false;
+}
+
+QString ownerPinPromptText() {
+    return QString::fromLatin1(ComplianceConfigurationService::kOwnerPinRequired) +
+           QStringLiteral(" No owner PIN yet? Give the owner account a PIN in Users & Permissions (Edit User).");
+}
+
 bool needsOwnerPin(const std::exception& error) {
     const AppError* e = stateError(error);
     return e && e->message() == QLatin1String(ComplianceConfigurationService::kOwnerPinRequired);

@@ -113,6 +113,11 @@ std::optional<ComplianceConfiguration> withChoice(const ComplianceConfiguration&
                                                   const QString& value);
 ComplianceConfiguration withSwitch(const ComplianceConfiguration& configuration, SwitchGroup group, const QString& key,
                                    bool on);
+// Whether value is what the drop-down of field already shows.
+bool isCurrentChoice(const ComplianceConfiguration& configuration, ModeField field, const QString& value);
+// The owner PIN prompt's help: why it is asked and where an owner PIN is
+// set, for a terminal whose owner never set one.
+QString ownerPinPromptText();
 // Whether a failed save only needs the owner PIN (a change that switches
 // compliance controls off): the panel asks for it and saves again with it.
 bool needsOwnerPin(const std::exception& error);

@@ -52,6 +52,8 @@ bool value(const settings_form::SettingsForm& form, const QString& key) {
            key == QLatin1String("laundry_sms_alerts");
 }
 
+bool highlighted(const Tile& tile, bool on) { return on && !tile.readOnly; }
+
 void setValue(settings_form::SettingsForm& form, const QString& key, bool on) {
     if (key == QLatin1String("restaurant_features")) {
         form.setRestaurantFeatures(on);

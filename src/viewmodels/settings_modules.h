@@ -21,6 +21,9 @@ QList<Tile> tiles(bool restaurantOn);
 
 // The switch of a tile as the form holds it (read-only tiles: on).
 bool value(const settings_form::SettingsForm& form, const QString& key);
+// Whether a tile is drawn as a chosen (switched-on) tile: only a tile the
+// user can switch and that is on; an account feature reads as information.
+bool highlighted(const Tile& tile, bool on);
 // Switches a tile in the form. Restaurant Features follows its own rule
 // (SettingsForm::setRestaurantFeatures); a read-only or unknown tile
 // changes nothing.

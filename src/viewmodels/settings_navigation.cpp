@@ -165,7 +165,7 @@ const QList<SearchEntry>& searchIndex() {
         {"Backup and restore", "Backup & Restore", "Create backup, restore backup, schedule, history.", "backup", {}},
         {"BIR profile and invoice",
          "Compliance",
-         "BIR-Ready Mode, invoice settings, series, reprints.",
+         "BIR-Ready Mode, TIN and BIR profile (shown in BIR-Ready mode), invoice series, reprints.",
          "compliance",
          {}},
         {"Tax and invoice readings",
@@ -196,13 +196,25 @@ const QList<SearchEntry>& searchIndex() {
     return kIndex;
 }
 
+namespace {
+
+// Whether the lower-case query starts a word of text: "tin" finds "TIN",
+// not the middle of "settings".
+bool startsAWord(const QString& text, const QString& q) {
+    const QString t = text.toLower();
+    for (qsizetype i = t.indexOf(q); i >= 0; i = t.indexOf(q, i + 1))
+        if (i == 0 || !t.at(i - 1).isLetterOrNumber()) return true;
+    return false;
+}
+
+}  // namespace
+
 QList<SearchEntry> searchResults(const QString& query) {
     const QString q = lowerTrimmed(query);
     QList<SearchEntry> out;
     if (q.isEmpty()) return out;
     for (const SearchEntry& e : searchIndex()) {
-        if (e.title.toLower().contains(q) || e.section.toLower().contains(q) || e.description.toLower().contains(q))
-            out.append(e);
+        if (startsAWord(e.title, q) || startsAWord(e.section, q) || startsAWord(e.description, q)) out.append(e);
         if (out.size() == 6) break;
     }
     return out;

@@ -85,8 +85,8 @@ struct SearchEntry {
     QString route;  // empty: the entry selects its category
 };
 const QList<SearchEntry>& searchIndex();
-// The first six entries whose title, section or description contain the
-// trimmed query (any case); none for a blank query.
+// The first six entries where the trimmed query (any case) starts a word of
+// the title, section or description; none for a blank query.
 QList<SearchEntry> searchResults(const QString& query);
 // "No settings found for "query"."
 QString noResultText(const QString& query);

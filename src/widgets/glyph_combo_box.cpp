@@ -9,7 +9,9 @@
 namespace qpos {
 
 GlyphComboBox::GlyphComboBox(QWidget* parent, int markInset, bool wheelNeedsFocus)
-    : QComboBox(parent), markInset_(markInset), wheelNeedsFocus_(wheelNeedsFocus) {}
+    : QComboBox(parent), markInset_(markInset), wheelNeedsFocus_(wheelNeedsFocus) {
+    setProperty("glyphMark", true);  // the application sheet draws no arrow of its own
+}
 
 void GlyphComboBox::setMarkColor(const QColor& color) {
     markColor_ = color;

@@ -1,5 +1,7 @@
 #include "widgets/wrap_layout.h"
 
+#include <utility>
+
 #include <QWidget>
 
 namespace qpos {
@@ -62,20 +64,30 @@ int WrapLayout::place(const QRect& rect, bool apply, int* lines) const {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
     int x = area.x(), y = area.y(), lineHeight = 0, count = 0;
+    // The items of the current line: placed once the line is complete.
+    QList<std::pair<QLayoutItem*, QRect>> line;
+    auto flush = [&] {
+        if (apply)
+            for (const auto& [item, r] : line)
+                item->setGeometry(centredLines_ ? r.translated(0, (lineHeight - r.height()) / 2) : r);
+        line.clear();
+    };
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
         const QSize s = item->sizeHint().boundedTo(QSize(qMax(1, area.width()), QWIDGETSIZE_MAX));
         if (count == 0) count = 1;
         if (x > area.x() && x + s.width() > area.right() + 1) {
+            flush();
             x = area.x();
             y += lineHeight + lineSpacing_;
             lineHeight = 0;
             ++count;
         }
-        if (apply) item->setGeometry(QRect(QPoint(x, y), s));
+        line.append({item, QRect(QPoint(x, y), s)});
         x += s.width() + spacing_;
         lineHeight = qMax(lineHeight, s.height());
     }
+    flush();
     if (lines) *lines = count;
     return y + lineHeight - rect.y() + m.bottom();
 }

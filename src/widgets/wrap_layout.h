@@ -23,6 +23,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
 
+    // Centres each item on the height of its line (default: top-aligned), so a
+    // caption beside a button stands level with it.
+    void setCentredLines(bool centred) { centredLines_ = centred; }
+
     // The number of lines the visible items take at the width.
     int lineCount(int width) const;
 
@@ -32,6 +36,7 @@ private:
     QList<QLayoutItem*> items_;
     int spacing_;
     int lineSpacing_;
+    bool centredLines_ = false;
 };
 
 }  // namespace qpos

@@ -130,6 +130,11 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Shift Closed")));
     EXPECT_TRUE(texts.contains(QStringLiteral("PHP 1,250.50"))) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("-PHP 0.50")));
+
+    // No prompt for the next shift opens while the summary is up.
+    EXPECT_FALSE(test::waitUntil([&] { return openPanel(app, "openShiftPanel") != nullptr; }, 400));
+    openPanel(app, "closedShiftPanel")->findChild<QAbstractButton*>(QStringLiteral("closedShiftDoneButton"))->click();
+    EXPECT_EQ(openPanel(app, "closedShiftPanel"), nullptr);
 }
 
 // The Z-Reading of the application is generated on a worker with its own

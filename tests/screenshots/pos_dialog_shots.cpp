@@ -74,6 +74,10 @@ void renderPosDialogShots(const QString& folder, const QString& suffix) {
         f.openShift();
         f.flow->showSaleSuccessDialog(&host, QStringLiteral("sale-1"));
         save(host, folder, QStringLiteral("pos-sale-success"), size, suffix);
+        if (auto* newSale = host.findChild<QPushButton*>(QStringLiteral("saleSuccessNewSale"))) {
+            newSale->setFocus(Qt::TabFocusReason);
+            save(host, folder, QStringLiteral("pos-sale-success-focused"), size, suffix);
+        }
         closeAll(host);
 
         f.flow->payLater(&host);

@@ -134,7 +134,7 @@ void grabDrawer(const QString& role, QSize size, const QString& folder, const QS
 
 void renderSalesHistoryShots(const QString& folder, const QString& suffix) {
     SalesStore store;
-    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)}) {
         store.sales.setFilter("Today");
         {
             SalesHistoryScreen screen(store.deps());

@@ -1,4 +1,5 @@
 #include "settings_panels_shots.h"
+#include "viewmodels/settings_compliance_rules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,7 +148,7 @@ void renderSettingsPanelShots(const QString& folder, const QString& suffix) {
             closeDialogs(window);
             askSettingsSecret(
                 &window, QStringLiteral("complianceOwnerPin"), QStringLiteral("Owner PIN"), QStringLiteral("Owner PIN"),
-                QString::fromLatin1(ComplianceConfigurationService::kOwnerPinRequired), QStringLiteral("Confirm"), {});
+                settings_compliance::ownerPinPromptText(), QStringLiteral("Confirm"), {});
             shots::grabSettled(window, folder, name("settings-owner-pin"), size);
             closeDialogs(window);
         }

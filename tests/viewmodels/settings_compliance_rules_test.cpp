@@ -225,6 +225,34 @@ TEST(SettingsComplianceRules, WhatEachControlStores) {
     EXPECT_EQ(dropDownWidth(500, 1), 500);
 }
 
+// Only a choice that switches a control off asks for the owner PIN: closing
+// a list on its current entry stores nothing, switching controls on needs no
+// PIN, and the prompt says where an owner PIN is set.
+TEST(SettingsComplianceRules, OnlyAChoiceThatSwitchesOffAsksForThePin) {
+    const ComplianceConfiguration seeded = ComplianceConfiguration::preset("business_pos", {});
+    for (const DropDown& d : dropDowns(seeded, false)) {
+        EXPECT_TRUE(isCurrentChoice(seeded, d.field, d.value)) << d.label.toStdString();
+        for (const Choice& c : d.choices)
+            if (c.value != d.value) EXPECT_FALSE(isCurrentChoice(seeded, d.field, c.value)) << c.value.toStdString();
+    }
+    struct Case {
+        ModeField field;
+        const char* value;
+        bool weakens;
+    } cases[] = {{ModeField::compliance, "bir_ready", false},
+                 {ModeField::compliance, "basic_pos", true},
+                 {ModeField::zReading, "required", false},
+                 {ModeField::audit, "disabled", true}};
+    for (const Case& c : cases) {
+        const auto next = withChoice(seeded, c.field, QString::fromLatin1(c.value));
+        ASSERT_TRUE(next.has_value()) << c.value;
+        EXPECT_EQ(!seeded.weakeningsIn(*next).isEmpty(), c.weakens) << c.value;
+    }
+    const QString prompt = ownerPinPromptText();
+    EXPECT_TRUE(prompt.startsWith(ComplianceConfigurationService::kOwnerPinRequired));
+    EXPECT_TRUE(prompt.contains("Users & Permissions")) << prompt.toStdString();
+}
+
 TEST(SettingsComplianceRules, AFailedConfigurationSaveSaysWhy) {
     const AppError pin = AppError::state(ComplianceConfigurationService::kOwnerPinRequired);
     EXPECT_TRUE(needsOwnerPin(pin));

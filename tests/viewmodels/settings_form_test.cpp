@@ -307,6 +307,27 @@ TEST(SettingsModulesTest, RestaurantOffAndOnLeavesItsDependantsOff) {
     EXPECT_EQ(titles(true).mid(6, 3), (QStringList{"Open Bills", "Kitchen Display", "Order Display"}));
 }
 
+// Only a tile the user can switch reads as chosen; an account feature that
+// is on but locked stays a plain tile.
+TEST(SettingsModulesTest, OnlySwitchableTilesOnAreHighlighted) {
+    struct Case {
+        const char* key;
+        bool on;
+        bool highlighted;
+    } cases[] = {{"coffee_shop", true, true},        {"coffee_shop", false, false},
+                 {"loyalty_points", true, false},    {"promo_engine", true, false},
+                 {"laundry_sms_alerts", true, false}};
+    for (const Case& c : cases) {
+        bool found = false;
+        for (const auto& tile : settings_modules::tiles(false)) {
+            if (tile.key != QLatin1String(c.key)) continue;
+            found = true;
+            EXPECT_EQ(settings_modules::highlighted(tile, c.on), c.highlighted) << c.key << " on=" << c.on;
+        }
+        EXPECT_TRUE(found) << c.key;
+    }
+}
+
 // Each switch changes its own flag and nothing else; the account features
 // change nothing at all.
 TEST(SettingsModulesTest, EachTileChangesOnlyItsOwnFlag) {

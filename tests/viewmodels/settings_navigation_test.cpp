@@ -73,13 +73,16 @@ TEST(SettingsNavigationTest, SearchFindsEntriesOfCategoriesTheUserLacks) {
         const char* query;
         QStringList titles;
     };
-    for (const Case& c : {Case{"bir", {"BIR profile and invoice"}}, Case{" GCASH ", {"Payment methods"}},
+    for (const Case& c : {Case{"bir", {"BIR profile and invoice"}}, Case{"TIN", {"BIR profile and invoice"}},
+                          Case{" GCASH ", {"Payment methods"}},
                           Case{"printer", {"Printer setup", "Cash drawer"}}, Case{"zzz", {}}, Case{"  ", {}},
                           Case{"a",
-                               {"Store name and contact", "Users", "Roles and permissions", "Payment methods",
-                                "Printer setup", "Cash drawer"}}}) {
+                               {"Store name and contact", "Users", "Roles and permissions", "Business modules",
+                                "Backup and restore", "BIR profile and invoice"}}}) {
         EXPECT_EQ(navTitlesOf(nav::searchResults(QString::fromLatin1(c.query))), c.titles) << c.query;
     }
+    // A query finds words, not the middle of one ("tin" in "settings").
+    EXPECT_TRUE(nav::searchResults("TIN").first().description.contains("(shown in BIR-Ready mode)"));
     const nav::SearchEntry bir = nav::searchResults("bir").first();
     EXPECT_EQ(bir.category, "compliance");
     EXPECT_EQ(nav::shownCategory(bir.category, nav::categories({false, false})), "overview");

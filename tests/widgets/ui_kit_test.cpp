@@ -92,9 +92,18 @@ TEST(AppButtonTest, EachRoleTakesItsColoursFromTheTheme) {
         EXPECT_EQ(b->focusPolicy(), c.role == R::icon ? Qt::TabFocus : Qt::StrongFocus)
             << "a tap on an icon button leaves the focus where it was";
         EXPECT_GE(b->height(), c.minHeight);
-        // Left of the label, inside the rounded shape at mid height.
+        // Left of the label, inside the rounded shape at mid height, at rest
+        // (the page's only button takes the focus when shown).
+        b->clearFocus();
         const QColor fill = kitPixelAt(*b, {3, b->height() / 2});
         EXPECT_TRUE(kitNear(fill, c.fill ? t.*c.fill : t.background)) << fill.name().toStdString();
+        if (c.role == R::text) {
+            // Focused, a text button shows a wash of the accent, not the page.
+            b->setFocus(Qt::TabFocusReason);
+            const QColor focused = kitPixelAt(*b, {b->width() / 2, 4});
+            EXPECT_FALSE(kitNear(focused, t.background)) << focused.name().toStdString();
+            b->clearFocus();
+        }
         EXPECT_EQ(AppButton::textColor(c.role, t, true), t.*c.text);
         EXPECT_EQ(AppButton::textColor(c.role, t, false), t.buttonDisabledText);
     }

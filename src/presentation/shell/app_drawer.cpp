@@ -474,6 +474,8 @@ void AppDrawer::activateItem(const DrawerItemData& item) {
         AppMessenger::showSnackBar(drawerNotAvailableMessage(), SnackBarStyle::Normal, kDrawerNotAvailableMsecs);
         return;
     }
+    // The search served its turn: the menu opens next time whole.
+    setSearchQuery(QString());
     selectRoute(item.route);
 }
 
@@ -707,7 +709,7 @@ void AppDrawer::rebuild() {
     s.cards.clear();
     if (!collapsed_) {
         for (const DrawerGroupData& g : shown) {
-            const bool open = expanded_.contains(g.key);
+            const bool open = drawerGroupShownOpen(expanded_.contains(g.key), searchQuery_);
             auto* card = new GroupCard(g, open, dark_, s.groupsBox);
             const QString key = g.key;
             connect(card->header(), &QAbstractButton::clicked, this, [this, key] { toggleGroup(key); });

@@ -182,6 +182,8 @@ QSet<QString> activeGroupIds(const QList<DrawerGroupData>& groups, const QString
     return ids;
 }
 
+bool drawerGroupShownOpen(bool expanded, const QString& query) { return expanded || !query.trimmed().isEmpty(); }
+
 QString drawerItemCountText(int count) {
     return QString::number(count) + QStringLiteral(" item") + (count == 1 ? QString() : QStringLiteral("s"));
 }

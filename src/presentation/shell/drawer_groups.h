@@ -85,6 +85,9 @@ QSet<QString> activeGroupIds(const QList<DrawerGroupData>& groups, const QString
 
 // "1 item", "0 items", "8 items".
 QString drawerItemCountText(int count);
+// Whether a group's card shows its items: while a search filters the menu
+// every group left holds a match and is open; otherwise as the user left it.
+bool drawerGroupShownOpen(bool expanded, const QString& query);
 
 // The entry a rail button opens: the current route's entry, else the group's
 // first entry (null for a group without entries).

@@ -20,6 +20,7 @@
 #include "viewmodels/product_label_preview_rules.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/chip_row.h"
 #include "widgets/modal_panel.h"
@@ -289,6 +290,26 @@ TEST_F(ProductListFlow, TheListKeepsMostOfTheHeight) {
 
 // The view toggle is one chip row: the current view's chip alone is
 // selected, by click or by keys, and each names its view in its tooltip.
+// One primary (filled) button on the screen: "+ Add Product"; the tools and
+// the selection buttons are tonal.
+TEST_F(ProductListFlow, AddProductIsTheOnePrimaryAction) {
+    auto screen = open();
+    QStringList filled;
+    for (auto* b : screen->findChildren<AppButton*>())
+        if (b->isVisible() && b->role() == AppButton::Role::filled) filled << b->objectName();
+    EXPECT_EQ(filled, QStringList{"productAddButton"});
+    for (const char* name : {"productImportButton", "productRefreshButton", "productSelectAllButton"}) {
+        auto* b = screen->findChild<AppButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->role(), AppButton::Role::tonal) << name;
+    }
+    // "Select All" stands level with the count line beside it.
+    auto* count = screen->findChild<QLabel*>("productCountLine");
+    auto* selectAll = screen->findChild<AppButton*>("productSelectAllButton");
+    ASSERT_TRUE(count && selectAll);
+    EXPECT_NEAR(count->geometry().center().y(), selectAll->geometry().center().y(), 1);
+}
+
 TEST_F(ProductListFlow, TheViewToggleSelectsOneViewAtATime) {
     addProducts(3);
     auto screen = open();

@@ -159,6 +159,25 @@ TEST_F(SettingsScreenTest, ASecondTapDuringASaveDoesNothingAndAFailureSaysWhy) {
     EXPECT_FALSE(screen->isSaving());
 }
 
+// The save button keeps the focus through a save: the search field at the
+// top of the list never takes it (nor scrolls the list to it).
+TEST_F(SettingsScreenTest, SaveButtonKeepsTheFocusThroughASave) {
+    open();
+    auto* save = child<QPushButton>("settingsSaveButton");  // the list's own, under the search field
+    auto* search = child<QLineEdit>("settingsSearchField");
+    ASSERT_TRUE(save->isVisible());
+    save->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(screen->focusWidget(), save);
+    bool searchFocusedWhileSaving = false;
+    QObject::connect(&settings, &SettingsViewModel::changed, screen.get(), [&] {
+        if (settings.isLoading() && screen->focusWidget() == search) searchFocusedWhileSaving = true;
+    });
+    save->click();
+    EXPECT_EQ(test::messageBarText(), "Settings saved successfully.");
+    EXPECT_FALSE(searchFocusedWhileSaving);
+    EXPECT_EQ(screen->focusWidget(), save);
+}
+
 TEST_F(SettingsScreenTest, SavingNeedsTheSettingsRight) {
     store([](StoreSettings&) {});
     open({1366, 768}, QStringLiteral("manager"));

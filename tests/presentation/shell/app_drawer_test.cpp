@@ -428,6 +428,34 @@ TEST_F(AppDrawerWidgetTest, SearchFiltersCardsCountsAndTheRail) {
     EXPECT_EQ(selected, QStringList{QStringLiteral("/inventory")});
 }
 
+// A search's matches are shown, not hidden in closed groups; choosing one
+// leaves the menu whole again for the next time it opens.
+TEST_F(AppDrawerWidgetTest, SearchShowsItsMatchesAndClearsOnceOneIsChosen) {
+    struct Case {
+        bool expanded;
+        const char* query;
+        bool open;
+    };
+    for (const Case& c : {Case{false, "", false}, Case{true, "", true}, Case{false, "stock", true},
+                          Case{false, "   ", false}, Case{true, "stock", true}})
+        EXPECT_EQ(drawerGroupShownOpen(c.expanded, QString::fromLatin1(c.query)), c.open) << c.query;
+
+    AppDrawer* drawer = addDrawer(ownerWithEverything);
+    auto* field = drawer->findChild<QLineEdit*>(QStringLiteral("drawerSearchField"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("stock"));
+    auto* items = drawer->findChild<QWidget*>(QStringLiteral("drawerGroupItems:inventory"));
+    ASSERT_NE(items, nullptr);
+    EXPECT_FALSE(items->isHidden()) << "the matches are in view";
+    QAbstractButton* match = tile(*drawer, QStringLiteral("/inventory"));
+    ASSERT_NE(match, nullptr);
+    match->click();
+    EXPECT_EQ(selected, QStringList{QStringLiteral("/inventory")});
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(drawer->searchQuery(), QString());
+    EXPECT_EQ(shownCards(*drawer).size(), 7);
+}
+
 TEST_F(AppDrawerWidgetTest, RailMarksTheCurrentGroupAndLocksLikeTiles) {
     AppDrawer* drawer = addDrawer([] { return makeInputs({"cashier"}, {"pos_sales"}, {}, std::nullopt); });
     drawer->setCollapsed(true);

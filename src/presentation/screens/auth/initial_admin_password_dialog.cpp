@@ -1,6 +1,5 @@
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,9 +43,19 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* p
     save_->setDefault(true);
     connect(save_, &QPushButton::clicked, this, [this] { submit(); });
 
-    auto* form = new QFormLayout;
-    form->addRow(tr("Password"), password_);
-    form->addRow(tr("Confirm password"), confirm_);
+    // Each label above its field: a label keeps its place whatever the
+    // dialog's height does when a refusal shows.
+    auto* form = new QVBoxLayout;
+    form->setSpacing(6);
+    auto addField = [this, form](const QString& text, QLineEdit* field) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(field);
+        form->addWidget(label);
+        form->addWidget(field);
+        form->addSpacing(6);
+    };
+    addField(tr("Password"), password_);
+    addField(tr("Confirm password"), confirm_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);

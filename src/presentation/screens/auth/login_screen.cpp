@@ -90,12 +90,16 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     logo_->setAlignment(Qt::AlignCenter);
     logo_->setText(iconText("store"));
     col->addWidget(logo_, 0, Qt::AlignHCenter);
+    col->addSpacing(6);  // the greeting clear of the logo's tile
 
     auto* welcome = makeLabel(QStringLiteral("Welcome to"), "muted", card_, "loginWelcome");
     QFont italic = welcome->font();
     italic.setItalic(true);
     welcome->setFont(italic);
     welcome->setStyleSheet(QStringLiteral("font-style: italic;"));
+    // Squeezed by a short window, the greeting gives up space above it, never
+    // its distance from the logo.
+    welcome->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     col->addWidget(welcome);
     col->addWidget(makeLabel(QStringLiteral("Quorvel POS"), "headline", card_, "loginProductName"));
     col->addWidget(

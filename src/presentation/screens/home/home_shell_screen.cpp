@@ -27,6 +27,7 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/modal_panel.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -302,12 +303,34 @@ void HomeShellScreen::maybeScheduleOpenShiftPrompt() {
     // Acts after the frame is drawn; the application object outlives the
     // shell, so the flag is cleared even when the shell is gone by then.
     QTimer::singleShot(0, QCoreApplication::instance(), [self] {
-        if (!self || !self->isVisible() || !openShiftPromptDue(self->inputs(), self->shiftState(), false)) {
+        if (self)
+            self->openShiftPromptWhenFree();
+        else
             OpenShiftPromptFlag::set(false);
-            return;
-        }
-        self->showOpenShiftDialog();
     });
+}
+
+// The prompt waits for the panel already open (the closed shift's summary):
+// it never opens underneath or on top of another panel.
+void HomeShellScreen::openShiftPromptWhenFree() {
+    if (!isVisible() || !openShiftPromptDue(inputs(), shiftState(), false)) {
+        OpenShiftPromptFlag::set(false);
+        return;
+    }
+    for (ModalPanel* open : window()->findChildren<ModalPanel*>()) {
+        if (open->isClosed()) continue;
+        QPointer<HomeShellScreen> self(this);
+        connect(open, &ModalPanel::finished, QCoreApplication::instance(), [self] {
+            QTimer::singleShot(0, QCoreApplication::instance(), [self] {
+                if (self)
+                    self->openShiftPromptWhenFree();
+                else
+                    OpenShiftPromptFlag::set(false);
+            });
+        }, Qt::SingleShotConnection);
+        return;
+    }
+    showOpenShiftDialog();
 }
 
 void HomeShellScreen::showNotice(const QString& text) { AppMessenger::showToast(text); }

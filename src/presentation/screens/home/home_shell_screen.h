@@ -96,6 +96,7 @@ private:
     void applyChrome(const HomeShellLayout& previous, bool first);
     QList<QWidget*> buildHeaderActions();
     void maybeScheduleOpenShiftPrompt();
+    void openShiftPromptWhenFree();
     void showNotice(const QString& text);
     void leaveForLogin();
 

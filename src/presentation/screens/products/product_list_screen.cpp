@@ -372,25 +372,34 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     body->addLayout(filters);
 
     wideTools_ = new QWidget(this);
+    // "+ Add Product" is the one primary action; the tools are tonal, in
+    // captioned groups, each caption level with its buttons.
     auto* tools = new WrapLayout(6, 6, wideTools_);
+    tools->setCentredLines(true);
     wideTools_->setLayout(tools);
     auto addTool = [&](const QString& text, const QString& name, std::function<void()> action) {
-        auto* b = new AppButton(AppButton::Role::filled, name, text, nullptr, wideTools_);
+        auto* b = new AppButton(AppButton::Role::tonal, name, text, nullptr, wideTools_);
         connect(b, &QPushButton::clicked, this, std::move(action));
         tools->addWidget(b);
         return b;
     };
-    tools->addWidget(new QLabel(QStringLiteral("Data"), wideTools_));
+    auto addGroup = [&](const QString& caption, bool first) {
+        auto* label = new QLabel(caption, wideTools_);
+        setTextStyle(label, TextStyle::bodySmall, 600, TextTone::muted);
+        if (!first) label->setContentsMargins(12, 0, 0, 0);
+        tools->addWidget(label);
+    };
+    addGroup(QStringLiteral("Data"), true);
     addTool(QStringLiteral("Import"), QStringLiteral("productImportButton"), [this] { importProducts(); });
     addTool(QStringLiteral("Export"), QStringLiteral("productExportButton"), [this] { exportProducts(); });
     addTool(QStringLiteral("Template"), QStringLiteral("productTemplateButton"), [this] { downloadTemplate(); });
-    tools->addWidget(new QLabel(QStringLiteral("   Manage"), wideTools_));
+    addGroup(QStringLiteral("Manage"), false);
     addTool(QStringLiteral("Categories"), QStringLiteral("productCategoriesButton"),
             [this] { hooks_.navigate(routes::categories, {}); });
     addTool(QStringLiteral("Brands"), QStringLiteral("productBrandsButton"),
             [this] { hooks_.navigate(routes::brands, {}); });
     addTool(QStringLiteral("Markup"), QStringLiteral("productMarkupButton"), [this] { openMarkupDialog(false); });
-    tools->addWidget(new QLabel(QStringLiteral("   Utility"), wideTools_));
+    addGroup(QStringLiteral("Utility"), false);
     printFiltered_ = addTool(QStringLiteral("Print Filtered"), QStringLiteral("productPrintFilteredButton"),
                              [this] { printLabels(filtered_, QStringLiteral("Print Filtered Labels"), true); });
     addTool(QStringLiteral("History"), QStringLiteral("productHistoryButton"), [this] { openMarkupHistory(); });
@@ -412,14 +421,15 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
 
     auto* metaBox = new QWidget(this);
     auto* meta = new WrapLayout(6, 6, metaBox);
+    meta->setCentredLines(true);
     metaBox->setLayout(meta);
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("productCountLine"));
     meta->addWidget(count_);
-    selectAll_ = new AppButton(AppButton::Role::filled, QStringLiteral("productSelectAllButton"),
+    selectAll_ = new AppButton(AppButton::Role::tonal, QStringLiteral("productSelectAllButton"),
                                QStringLiteral("Select All"), nullptr, this);
     connect(selectAll_, &QPushButton::clicked, this, [this] { selectAllShown(); });
-    clear_ = new AppButton(AppButton::Role::filled, QStringLiteral("productClearButton"), QStringLiteral("Clear"),
+    clear_ = new AppButton(AppButton::Role::tonal, QStringLiteral("productClearButton"), QStringLiteral("Clear"),
                            nullptr, this);
     connect(clear_, &QPushButton::clicked, this, [this] { clearSelection(); });
     meta->addWidget(selectAll_);

@@ -306,7 +306,10 @@ ComplianceConfigurationPanel::ComplianceConfigurationPanel(const CompliancePanel
         connect(combo, &QComboBox::activated, this, [this, combo, field](int index) {
             const auto& configuration = context_.compliance->configuration();
             if (!configuration || context_.compliance->isBusy()) return;
-            const auto next = sc::withChoice(*configuration, field, combo->itemData(index).toString());
+            const QString value = combo->itemData(index).toString();
+            // Closing the list on the current entry chooses nothing: no save, no PIN.
+            if (sc::isCurrentChoice(*configuration, field, value)) return;
+            const auto next = sc::withChoice(*configuration, field, value);
             if (next) store(*next);
         });
         v->addWidget(label);
@@ -412,7 +415,7 @@ void ComplianceConfigurationPanel::askPinAndStore(const ComplianceConfiguration&
     QPointer<ComplianceConfigurationPanel> self(this);
     askSettingsSecret(this, QStringLiteral("complianceOwnerPin"), QStringLiteral("Owner PIN"),
                       QStringLiteral("Owner PIN"),
-                      QString::fromLatin1(ComplianceConfigurationService::kOwnerPinRequired), QStringLiteral("Confirm"),
+                      sc::ownerPinPromptText(), QStringLiteral("Confirm"),
                       [self, next](std::optional<QString> pin) {
                           if (!self) return;
                           self->asking_ = false;

@@ -124,11 +124,18 @@ void askSettingsSecret(QWidget* host, const QString& prefix, const QString& titl
     AppTextFieldOptions options;
     options.name = prefix + QStringLiteral("Field");
     options.obscureText = true;
-    options.hint = help;
+    // The help goes under the field in full; as a placeholder it would be cut.
     auto* field = new AppTextField(label, options, f.content);
     f.body->addWidget(field);
-    if (!help.isEmpty()) f.body->addWidget(themedLabel(help, TextStyle::bodySmall, 400, true, f.content));
-    ModalPanel* panel = openSettingsDialog(host, f, prefix + QStringLiteral("Dialog"), 400);
+    constexpr int kWidth = 400;
+    if (!help.isEmpty()) {
+        // Counted at its wrapped height for the dialog's width: the panel is
+        // sized from its content and would otherwise cut the buttons below.
+        QLabel* note = themedLabel(help, TextStyle::bodySmall, 400, true, f.content);
+        note->setMinimumHeight(note->heightForWidth(kWidth - 48));
+        f.body->addWidget(note);
+    }
+    ModalPanel* panel = openSettingsDialog(host, f, prefix + QStringLiteral("Dialog"), kWidth);
     // Called once: by the confirming button, Enter, or the panel closing otherwise.
     auto answered = std::make_shared<bool>(false);
     auto answer = [answered, then](std::optional<QString> value) {

@@ -582,6 +582,15 @@ QSet<sf::Field> SettingsScreen::fieldsOnScreen() const {
 
 void SettingsScreen::setSaving(bool saving) {
     saving_ = saving;
+    // A disabled button hands the focus on to the next field (the search at the
+    // top of the list, scrolled into view): the screen holds it meanwhile.
+    if (saving) {
+        QWidget* focused = focusWidget();
+        if (focused && (focused == navSave_ || focused == stickySave_ || focused == actionSave_)) {
+            saveFocus_ = focused;
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
     for (AppButton* b : {navSave_, stickySave_}) {
         if (!b) continue;
         b->setEnabled(!saving);
@@ -595,6 +604,10 @@ void SettingsScreen::setSaving(bool saving) {
     }
     if (stickySave_)
         stickySave_->setLabel(saving ? QStringLiteral("Saving Settings...") : QStringLiteral("Save Settings"));
+    if (!saving && saveFocus_) {
+        if (hasFocus()) saveFocus_->setFocus(Qt::OtherFocusReason);
+        saveFocus_ = nullptr;
+    }
 }
 
 void SettingsScreen::save() {

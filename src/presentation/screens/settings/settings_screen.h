@@ -255,6 +255,8 @@ private:
     AppButton* navSave_ = nullptr;
     QWidget* stickyBar_ = nullptr;
     AppButton* stickySave_ = nullptr;
+    // The save button that held the focus when saving began: it gets it back.
+    QPointer<QWidget> saveFocus_;
     QWidget* searchBlock_ = nullptr;
     SearchField* search_ = nullptr;
     QWidget* results_ = nullptr;

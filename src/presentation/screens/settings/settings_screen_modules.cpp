@@ -81,8 +81,10 @@ public:
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(12);
         auto* icon = new IconTile(tile.icon, 44, 12, 22, this);
-        icon->setFill(withOpacity(t.primary, 0.12));
-        icon->setIconColor(t.primary);
+        // An account feature cannot be switched here: its tile stays plain.
+        const QColor accent = tile.readOnly ? mutedText(t) : t.primary;
+        icon->setFill(withOpacity(accent, 0.12));
+        icon->setIconColor(accent);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         auto* title = new ElidedLabel(tile.title, 1, this);
@@ -101,7 +103,7 @@ public:
         row->addWidget(icon);
         row->addLayout(texts, 1);
         row->addWidget(switch_);
-        setSelected(on);
+        setSelected(sm::highlighted(tile, on));
         refreshDecoration();
     }
     SwitchButton* switchButton() const { return switch_; }
@@ -134,10 +136,11 @@ void SettingsScreen::refreshModules() {
     for (const sm::Tile& t : sm::tiles(form_.enableRestaurantFeatures)) {
         auto* tile = new ModuleTile(t, sm::value(form_, t.key), grid);
         const QString key = t.key;
-        connect(tile->switchButton(), &QAbstractButton::toggled, this, [this, key, tile](bool on) {
+        connect(tile->switchButton(), &QAbstractButton::toggled, this, [this, t, tile](bool on) {
+            const QString& key = t.key;
             const bool before = form_.enableRestaurantFeatures;
             sm::setValue(form_, key, on);
-            tile->setSelected(sm::value(form_, key));
+            tile->setSelected(sm::highlighted(t, sm::value(form_, key)));
             if (form_.enableRestaurantFeatures != before) refreshModules();
             if (hub_) refreshHub();
         });

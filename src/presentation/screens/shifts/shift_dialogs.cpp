@@ -327,11 +327,9 @@ ModalPanel* closeDialogFor(const ShiftDialogContext& c, QWidget* host, const Cas
         const std::optional<CashierShift> closed = c.shifts->lastClosedShift();
         guard->accept();
         if (closedHook) closedHook();
-        if (closed && hostGuard) {
-            QTimer::singleShot(kAfterCloseMsecs, hostGuard.data(), [c, hostGuard, closed] {
-                if (hostGuard && hostGuard->isVisible()) openClosedShiftSummary(c, hostGuard, *closed);
-            });
-        }
+        // At once: a prompt that follows the closing (opening the next shift)
+        // finds the summary open and waits for it instead of lying under it.
+        if (closed && hostGuard && hostGuard->isVisible()) openClosedShiftSummary(c, hostGuard, *closed);
     });
     return panel;
 }

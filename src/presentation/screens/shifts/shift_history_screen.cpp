@@ -121,8 +121,10 @@ void ShiftCardDelegate::paintContent(QPainter* p, const QRect& content, const QM
     const QFont value = sized(p->font(), 14, 700);
     for (int i = 0; i < list.size(); ++i) {
         const int r = i / cols, c = i % cols;
-        const QRect box(content.left() + c * (kFigureWidth + 8),
-                        content.top() + kHeadLine + kGapV + r * (kFigureHeight + 6), kFigureWidth, kFigureHeight);
+        // The columns share the whole width: a date and time keeps its last characters.
+        const int w = (content.width() - (cols - 1) * 8) / cols;
+        const QRect box(content.left() + c * (w + 8), content.top() + kHeadLine + kGapV + r * (kFigureHeight + 6), w,
+                        kFigureHeight);
         p->setFont(small);
         p->setPen(mutedText(t));
         p->drawText(QRect(box.left(), box.top(), box.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, list[i].label);

@@ -26,7 +26,7 @@ class ShiftCardDelegate : public CardDelegate {
     Q_OBJECT
 public:
     enum class Action { savePdf, print, closeShift };
-    static constexpr int kFigureWidth = 150;
+    static constexpr int kFigureWidth = 176;  // fits "Dec 31, 2026 12:59 PM"
     explicit ShiftCardDelegate(QObject* parent = nullptr) : CardDelegate(parent) {}
     void setShifts(const QList<CashierShift>* shifts) { shifts_ = shifts; }
     // Which cards offer "Close Shift"; none: no card does.
