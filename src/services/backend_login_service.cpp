@@ -172,14 +172,33 @@ void BackendLoginService::writeUser(const User& user) {
 
 // ---------------------------------------------------------------- sign-in
 
-Result<User> BackendLoginService::login(const QString& endpoint, const QString& username, const QString& password) {
+QFuture<QJsonObject> BackendLoginService::postSignIn(const QString& endpoint, const QString& username,
+                                                     const QString& password) {
     // Another account's tokens never outlive a new sign-in.
     deps_.session.clearBackendAuthState();
-    const QJsonObject reply =
-        awaitReply(deps_.api.postJsonText(endpoint, QStringLiteral("api/auth/login"),
-                                          ordered({{QStringLiteral("username"), username.trimmed()},
-                                                   {QStringLiteral("password"), password.trimmed()},
-                                                   {QStringLiteral("store_code"), kStoreCode}})));
+    return deps_.api.postJsonText(endpoint, QStringLiteral("api/auth/login"),
+                                  ordered({{QStringLiteral("username"), username.trimmed()},
+                                           {QStringLiteral("password"), password.trimmed()},
+                                           {QStringLiteral("store_code"), kStoreCode}}));
+}
+
+Result<User> BackendLoginService::login(const QString& endpoint, const QString& username, const QString& password) {
+    return signInWithReply(endpoint, username, password, awaitReply(postSignIn(endpoint, username, password)));
+}
+
+QFuture<Result<User>> BackendLoginService::loginAsync(const QString& endpoint, const QString& username,
+                                                      const QString& password,
+                                                      std::shared_ptr<const CredentialHasher> hasher) {
+    return postSignIn(endpoint, username, password)
+        .then(&context_, [this, endpoint, username, password, hasher](const QJsonObject& reply) {
+            if (!hasher) return signInWithReply(endpoint, username, password, reply);
+            return deps_.users.withHasher(*hasher,
+                                          [&] { return signInWithReply(endpoint, username, password, reply); });
+        });
+}
+
+Result<User> BackendLoginService::signInWithReply(const QString& endpoint, const QString& username,
+                                                  const QString& password, const QJsonObject& reply) {
     const QString token = R::findToken(reply);
     saveTokens(reply);
 

@@ -75,6 +75,8 @@ public:
     // ---- BackendLoginClient
     QString normalizeApiEndpoint(const QString& raw) const override;
     Result<User> login(const QString& endpoint, const QString& username, const QString& password) override;
+    QFuture<Result<User>> loginAsync(const QString& endpoint, const QString& username, const QString& password,
+                                     std::shared_ptr<const CredentialHasher> hasher = nullptr) override;
     Result<void> openDeviceSession(const QString& endpoint, const QString& storedPassword, const QString& role,
                                    const QString& username, const QString& accessToken) override;
     bool isSyncGroupSetupPending(const QString& message) const override;
@@ -108,6 +110,10 @@ public:
                           const QString& storeName = {});
 
 private:
+    QFuture<QJsonObject> postSignIn(const QString& endpoint, const QString& username, const QString& password);
+    // The sign-in once the backend accepted the password with `reply`.
+    Result<User> signInWithReply(const QString& endpoint, const QString& username, const QString& password,
+                                 const QJsonObject& reply);
     Result<void> ensureBackendAuthToken(const QString& endpoint, const QString& password, const QString& username);
     void saveTokens(const QJsonObject& reply);
     // The user map of an answer, else asked of "api/auth/me" with the token.

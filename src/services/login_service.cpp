@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFuture>
+#include <QObject>
 
 #include "models/role_registry.h"
 #include "repositories/auth_session_store.h"
@@ -99,7 +100,8 @@ QString LoginService::cleanBackendError(const QString& errorText) {
     return t;
 }
 
-Result<User> LoginService::login(const QString& username, const QString& password) {
+std::optional<Result<User>> LoginService::beginLogin(const QString& username, const QString& password,
+                                                    BackendStep& step) {
     users_.ensureOfflineAdminUser();
     const auto local = users_.tryLocalLogin(username, password);
     // A backend user without a credential here is checked by the backend
@@ -133,28 +135,54 @@ Result<User> LoginService::login(const QString& username, const QString& passwor
         signInLocally(*L, true);
         return Result<User>::success(*L);
     }
+    step.local = local;
+    step.saved = L;
+    step.endpoint = *url;
+    return std::nullopt;
+}
 
-    QString error;
-    bool fallback = false;
-    try {
-        if (!backend_)
-            throw AppError(AppError::Kind::Plain, kBackendNotConfigured, 0, AppError::Transport::NotConfigured);
-        return backend_->login(*url, username, password);
-    } catch (const std::exception& e) {
-        error = errorText(e);
-        fallback = shouldFallbackToLocalLogin(e);
-    }
+Result<User> LoginService::backendLoginFailed(const BackendStep& step, const std::exception& e) {
+    const QString error = errorText(e);
     qCDebug(lcAuth).noquote() << "Backend login failed: " + error;
-    if (fallback) {
-        if (L) {
-            signInLocally(*L, true);
-            return Result<User>::success(*L);
+    if (shouldFallbackToLocalLogin(e)) {
+        if (step.saved) {
+            signInLocally(*step.saved, true);
+            return Result<User>::success(*step.saved);
         }
-        if (local && !local->isSuccess()) return *local;
+        if (step.local && !step.local->isSuccess()) return *step.local;
         return Result<User>::failure(
             QStringLiteral("Offline mode: using locally saved users. Sync this account on this device first."));
     }
     return Result<User>::failure(QStringLiteral("Backend login failed: ") + cleanBackendError(error));
+}
+
+Result<User> LoginService::login(const QString& username, const QString& password) {
+    BackendStep step;
+    if (auto answer = beginLogin(username, password, step)) return *answer;
+    try {
+        if (!backend_)
+            throw AppError(AppError::Kind::Plain, kBackendNotConfigured, 0, AppError::Transport::NotConfigured);
+        return backend_->login(step.endpoint, username, password);
+    } catch (const std::exception& e) {
+        return backendLoginFailed(step, e);
+    }
+}
+
+QFuture<Result<User>> LoginService::loginAsync(const QString& username, const QString& password, QObject* context,
+                                               std::shared_ptr<const CredentialHasher> hasher) {
+    BackendStep step;
+    if (auto answer = beginLogin(username, password, step)) return QtFuture::makeReadyFuture(*answer);
+    if (!backend_)
+        return QtFuture::makeReadyFuture(backendLoginFailed(
+            step, AppError(AppError::Kind::Plain, kBackendNotConfigured, 0, AppError::Transport::NotConfigured)));
+    return backend_->loginAsync(step.endpoint, username, password, std::move(hasher))
+        .then(context, [this, step](QFuture<Result<User>> done) {
+            try {
+                return done.result();
+            } catch (const std::exception& e) {
+                return backendLoginFailed(step, e);
+            }
+        });
 }
 
 Result<User> LoginService::loginWithPin(const QString& pin) {

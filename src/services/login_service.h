@@ -2,15 +2,20 @@
 
 #include <QFuture>
 #include <QString>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/module_permissions.h"
 #include "models/user.h"
 #include "utils/result.h"
 
+class QObject;
+
 namespace qpos {
 
+class CredentialHasher;
 class UserRepository;
 class LocalHostLoginClient;
 class BackendLoginClient;
@@ -30,6 +35,11 @@ public:
     void setBackendClient(BackendLoginClient* client) { backend_ = client; }
 
     Result<User> login(const QString& username, const QString& password);
+    // The same order without waiting on the backend: the local checks run
+    // now, the backend's answer and the fallback to the saved copy follow on
+    // `context`'s thread. `hasher` as for BackendLoginClient::loginAsync.
+    QFuture<Result<User>> loginAsync(const QString& username, const QString& password, QObject* context,
+                                     std::shared_ptr<const CredentialHasher> hasher = nullptr);
     // A PIN that more than one active user holds signs nobody in: the answer
     // asks for the user name and password instead.
     Result<User> loginWithPin(const QString& pin);
@@ -67,6 +77,15 @@ public:
     void setBackendHeartbeat(BackendHeartbeat heartbeat) { backendHeartbeat_ = std::move(heartbeat); }
 
 private:
+    // What the order knows when only the backend can answer.
+    struct BackendStep {
+        std::optional<Result<User>> local;  // the saved copy's answer
+        std::optional<User> saved;          // the saved copy, when its credential fits
+        QString endpoint;
+    };
+    // The answer when no backend is asked; otherwise nullopt and `step` filled.
+    std::optional<Result<User>> beginLogin(const QString& username, const QString& password, BackendStep& step);
+    Result<User> backendLoginFailed(const BackendStep& step, const std::exception& error);
     std::optional<QString> endpoint();
     // The backend's own answers that the session or its token is unavailable.
     bool backendRefusedSession(const QString& message) const;

@@ -3,12 +3,16 @@
 #include <QFuture>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <memory>
 #include <optional>
 
 #include "models/user.h"
 #include "utils/result.h"
 
 namespace qpos {
+
+class CredentialHasher;
 
 // Sign-in through the local host terminal. Implemented by the local-network
 // client; absent (nullptr) on a terminal that is not a local-host client.
@@ -39,6 +43,19 @@ public:
     // (utils/transport_error.h makes it; its text starts with "HttpException: ").
     // A success has already recorded the user as signed in.
     virtual Result<User> login(const QString& endpoint, const QString& username, const QString& password) = 0;
+    // The same sign-in without waiting: the answer (or the thrown failure)
+    // arrives through the future. `hasher`, when given, answers the
+    // credential questions asked once the reply is in (credentials worked
+    // out on a worker beforehand). By default: login() answered at once.
+    virtual QFuture<Result<User>> loginAsync(const QString& endpoint, const QString& username, const QString& password,
+                                             std::shared_ptr<const CredentialHasher> hasher = nullptr) {
+        (void)hasher;
+        try {
+            return QtFuture::makeReadyFuture(login(endpoint, username, password));
+        } catch (...) {
+            return QtFuture::makeExceptionalFuture<Result<User>>(std::current_exception());
+        }
+    }
     virtual Result<void> openDeviceSession(const QString& endpoint, const QString& storedPassword, const QString& role,
                                            const QString& username, const QString& accessToken) = 0;
     virtual bool isSyncGroupSetupPending(const QString& message) const = 0;

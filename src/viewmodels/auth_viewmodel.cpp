@@ -235,14 +235,37 @@ QFuture<bool> AuthViewModel::loginAsync(const QString& username, const QString& 
         return QtFuture::makeReadyFuture(login(username, password));
     }
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
+    // The saved copy's check and the fresh credentials a backend sign-in
+    // saves are worked out on the worker; the backend's reply is waited for
+    // by a continuation, never inside this call.
+    bool backendMayAnswer = false;
+    try {
+        backendMayAnswer = repo_.isBackendSyncEnabled();
+    } catch (const std::exception&) {
+    }
     return QtConcurrent::run(&workerPool(),
-                             [prepared, plan, password] {
+                             [prepared, plan, password, backendMayAnswer] {
                                  prepared->prepare(plan, password);
+                                 // A backend sign-in saves two fresh credentials of the password.
+                                 if (backendMayAnswer) prepared->prepareHashes({password, password});
                                  return prepared;
                              })
-        .then(this, [this, username, password](std::shared_ptr<PrecomputedCredentials> ready) {
-            return repo_.withHasher(*ready, [&] { return login(username, password); });
-        });
+        .then(this,
+              [this, username, password](std::shared_ptr<PrecomputedCredentials> ready) -> QFuture<bool> {
+                  if (throttle_->isLocked()) return QtFuture::makeReadyFuture(login(username, password));
+                  QFuture<Result<User>> pending;
+                  try {
+                      pending = repo_.withHasher(*ready, [&] { return login_.loginAsync(username, password, this, ready); });
+                  } catch (...) {
+                      pending = QtFuture::makeExceptionalFuture<Result<User>>(std::current_exception());
+                  }
+                  return pending.then(this, [this, username, ready](QFuture<Result<User>> done) {
+                      return repo_.withHasher(*ready, [&] {
+                          return finishLogin(false, username, [&] { return done.result(); });
+                      });
+                  });
+              })
+        .unwrap();
 }
 
 QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QTimer>
 #include <algorithm>
 
 #include "repositories/offline_credential.h"
@@ -115,6 +116,37 @@ TEST_F(BackendLoginTest, UnreachableOrMissingSignInFallsBackToTheSavedUserButARe
         EXPECT_EQ(result.isSuccess(), QString::fromLatin1(c.message).isEmpty()) << c.name;
         EXPECT_EQ(result.message(), QString::fromLatin1(c.message)) << c.name;
     }
+}
+
+TEST_F(BackendLoginTest, ASlowBackendSignInIsAContinuationNotAWaitInsideTheCall) {
+    acceptSignIn(R"({"token":"t1","user":{"id":"u-9","username":"lia","role":"cashier"}})");
+    QObject context;
+    // Accepted: the same user as the waiting sign-in, delivered later.
+    auto accepted = rig.login.loginAsync(QStringLiteral("lia"), QStringLiteral("pw-lia-1"), &context);
+    EXPECT_FALSE(accepted.isFinished());
+    const auto first = rig.await(accepted);
+    ASSERT_TRUE(first.isSuccess()) << first.message().toStdString();
+    EXPECT_EQ(first.data()->username, QStringLiteral("lia"));
+
+    // Stalled: the call returns at once; timers keep running in the caller's
+    // own loop until the idle time-out lets the saved copy in.
+    LoopbackBackend stalled;
+    stalled.route("POST", QStringLiteral("/api/auth/login"), Reply{200, {}, {}, true});
+    rig.setSettings(stalled.endpoint(), true, {});
+    rig.api.setLimits({.connectMs = 2000, .idleMs = 300, .replyMs = 2000});
+    auto pending = rig.login.loginAsync(QStringLiteral("lia"), QStringLiteral("pw-lia-1"), &context);
+    EXPECT_FALSE(pending.isFinished());
+    int ticks = 0;
+    int ticksAtAnswer = -1;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    pending.then(&context, [&](const Result<User>&) { ticksAtAnswer = ticks; });
+    const auto fallback = rig.await(pending);
+    EXPECT_TRUE(fallback.isSuccess()) << fallback.message().toStdString();
+    test::waitUntil([&] { return ticksAtAnswer >= 0; });
+    EXPECT_GE(ticksAtAnswer, 5);
+    EXPECT_EQ(stalled.requests().size(), 1);
 }
 
 TEST_F(BackendLoginTest, AnUnknownUserNameFallsBackOnlyWhenTheBackendIsUnreachable) {
