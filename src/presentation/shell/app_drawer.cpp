@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -525,6 +526,11 @@ QSize AppDrawer::sizeHint() const { return {collapsed_ ? kRailWidth : kFullWidth
 void AppDrawer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), drawerBackground(AppTheme::tokens(dark_)));
+}
+
+void AppDrawer::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    if (!event->spontaneous() && !searchQuery_.isEmpty()) setSearchQuery(QString());
 }
 
 void AppDrawer::changeEvent(QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 
 #include "presentation/shell/app_drawer.h"
+#include "presentation/shell/app_shell.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
@@ -454,6 +456,37 @@ TEST_F(AppDrawerWidgetTest, SearchShowsItsMatchesAndClearsOnceOneIsChosen) {
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(drawer->searchQuery(), QString());
     EXPECT_EQ(shownCards(*drawer).size(), 7);
+}
+
+// Closing the slide-in menu without choosing ends its search too; a
+// minimised window keeps it.
+TEST_F(AppDrawerWidgetTest, SearchClearsWhenTheMenuClosesWithoutAChoice) {
+    auto* shell = new AppShell(new QWidget);
+    window.layout()->addWidget(shell);
+    auto* drawer = new AppDrawer({}, QStringLiteral("/home"), [this](const QString& r) { selected << r; });
+    drawer->setInputsProvider(ownerWithEverything);
+    shell->setDrawer(drawer);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* field = drawer->findChild<QLineEdit*>(QStringLiteral("drawerSearchField"));
+    ASSERT_NE(field, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        shell->openDrawer();
+        settle(AppShell::kDrawerAnimationMs + 120);
+        ASSERT_TRUE(drawer->isVisible());
+        field->setText(QStringLiteral("stock"));
+        EXPECT_EQ(shownCards(*drawer), QStringList{QStringLiteral("inventory")});
+        QHideEvent minimised;
+        QCoreApplication::sendSpontaneousEvent(drawer, &minimised);
+        EXPECT_EQ(field->text(), QStringLiteral("stock")) << "a minimised window is no leaving";
+        shell->closeDrawer();
+        settle(AppShell::kDrawerAnimationMs + 120);
+        EXPECT_FALSE(drawer->isVisible());
+        EXPECT_EQ(field->text(), QString()) << "round " << round;
+        EXPECT_EQ(drawer->searchQuery(), QString());
+        EXPECT_EQ(shownCards(*drawer).size(), 7) << "the menu opens next time whole";
+    }
+    EXPECT_TRUE(selected.isEmpty());
 }
 
 TEST_F(AppDrawerWidgetTest, RailMarksTheCurrentGroupAndLocksLikeTiles) {

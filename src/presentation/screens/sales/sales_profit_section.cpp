@@ -182,6 +182,9 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     // An amount stays on one line: its column is sized to it, so a wrapped
     // figure would only stand beside empty space.
     table_->setWordWrap(false);
+    // The columns' widths and the table's own follow the contents and the
+    // page; the scroll range follows both.
+    connect(table_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitTable(); });
     v->addWidget(table_);
     outer->addWidget(content_);
 
@@ -269,8 +272,11 @@ void SalesProfitSection::show(const FinancialReport& report) {
 }
 
 void SalesProfitSection::fitTable() {
-    // As tall as its rows, plus the horizontal scroll bar that narrow pages need.
-    const int bar = compact_ ? table_->horizontalScrollBar()->sizeHint().height() : 0;
+    // As tall as its rows, plus the horizontal scroll bar whenever the columns
+    // are wider than the table (any page narrower than their sum, not only the
+    // compact one): the bar takes its room below the rows, never over them.
+    const bool scrolls = table_->horizontalHeader()->length() > table_->viewport()->width();
+    const int bar = scrolls ? table_->horizontalScrollBar()->sizeHint().height() : 0;
     table_->setFixedHeight(kRowHeight * (int(report_.cashiers.size()) + 1) + bar + 2);
 }
 
