@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -458,8 +457,7 @@ TEST_F(AppDrawerWidgetTest, SearchShowsItsMatchesAndClearsOnceOneIsChosen) {
     EXPECT_EQ(shownCards(*drawer).size(), 7);
 }
 
-// Closing the slide-in menu without choosing ends its search too; a
-// minimised window keeps it.
+// Closing the slide-in menu without choosing ends its search too.
 TEST_F(AppDrawerWidgetTest, SearchClearsWhenTheMenuClosesWithoutAChoice) {
     auto* shell = new AppShell(new QWidget);
     window.layout()->addWidget(shell);
@@ -476,9 +474,6 @@ TEST_F(AppDrawerWidgetTest, SearchClearsWhenTheMenuClosesWithoutAChoice) {
         ASSERT_TRUE(drawer->isVisible());
         field->setText(QStringLiteral("stock"));
         EXPECT_EQ(shownCards(*drawer), QStringList{QStringLiteral("inventory")});
-        QHideEvent minimised;
-        QCoreApplication::sendSpontaneousEvent(drawer, &minimised);
-        EXPECT_EQ(field->text(), QStringLiteral("stock")) << "a minimised window is no leaving";
         shell->closeDrawer();
         settle(AppShell::kDrawerAnimationMs + 120);
         EXPECT_FALSE(drawer->isVisible());

@@ -172,7 +172,10 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     table_->horizontalHeader()->setFixedHeight(kRowHeight);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // Every column keeps its contents' width: a stretched last column would
+    // shrink to the default width, cutting its cells, once the columns no
+    // longer fit and the table scrolls.
+    table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
