@@ -530,7 +530,15 @@ void AppDrawer::paintEvent(QPaintEvent*) {
 
 void AppDrawer::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
-    if (!event->spontaneous() && !searchQuery_.isEmpty()) setSearchQuery(QString());
+    // Queued: a hide comes in the middle of the parent's own hiding (or of the
+    // window's closing), where no widget may be built; gone with the drawer.
+    if (!event->spontaneous() && !searchQuery_.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible()) setSearchQuery(QString());
+            },
+            Qt::QueuedConnection);
 }
 
 void AppDrawer::changeEvent(QEvent* event) {
