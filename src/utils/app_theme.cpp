@@ -308,6 +308,11 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        "min-height: 44px; }")
             .arg(rgba(t.iconButtonBackground), rgba(t.accentText)));
     add(QStringLiteral("QToolButton:hover { background: %1; }").arg(rgba(withAlpha(t.primary, 0.13))));
+    // A field's own buttons (the clear button, trailing actions) are tool
+    // buttons the field places in its right padding at the style's icon size:
+    // the tap-target minimum above would grow them past the field's edge.
+    add(QStringLiteral("QLineEditIconButton { min-width: 0px; min-height: 0px; padding: 0px; border: none;"
+                       " background: transparent; }"));
     add(QStringLiteral(
             "QHeaderView::section { background: %1; color: %2; font-weight: 800; border: none; padding: 8px; }")
             .arg(rgba(t.tableHeading), rgba(t.tableHeadingText)));

@@ -144,4 +144,23 @@ void renderFrameShots(const QString& folder, const QString& suffix) {
         shell.openDrawer();
         save(shell, folder, QStringLiteral("frame-phone-drawer-390x844") + suffix, {390, 844});
     }
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+        // The slide-in menu searched, then closed without a choice and opened again: whole.
+        AppShell shell;
+        auto* bar = makeTopbar();
+        bar->setTitle(QStringLiteral("Dashboard"));
+        shell.setTopBar(bar);
+        shell.setBody(makePage());
+        auto* drawer = new DrawerMenu({}, QStringLiteral("/home"), [](const QString&) {});
+        drawer->setInputsProvider(ownerInputs);
+        shell.setDrawer(drawer);
+        const QString dims = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        shell.openDrawer();
+        drawer->setSearchQuery(QStringLiteral("stock"));
+        save(shell, folder, QStringLiteral("frame-drawer-search-") + dims + suffix, size);
+        shell.closeDrawer();
+        settle(AppShell::kDrawerAnimationMs + 150);
+        shell.openDrawer();
+        save(shell, folder, QStringLiteral("frame-drawer-reopened-") + dims + suffix, size);
+    }
 }

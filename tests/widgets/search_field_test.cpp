@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
@@ -46,4 +47,39 @@ TEST(SearchFieldTest, TextStartsAfterTheIconAndTheIconFollowsTheFocus) {
 
     other->setDense(true);
     EXPECT_EQ(other->height(), 40);
+}
+
+// The clear button stays inside the field, at the style's icon size, under
+// the application's style sheet in both themes (its tool-button rule asks
+// 44 x 44 of every other tool button).
+TEST(SearchFieldTest, ClearButtonSitsInsideTheField) {
+    const QString before = qApp->styleSheet();
+    for (bool dark : {false, true}) {
+        qApp->setStyleSheet(AppTheme::styleSheet(AppTheme::tokens(dark)));
+        QWidget window;
+        auto* v = new QVBoxLayout(&window);
+        auto* field = new SearchField(QStringLiteral("printer, GCash, BIR, sync"));
+        field->setClearButton(QStringLiteral("Clear settings search"));
+        v->addWidget(field);
+        window.resize(320, 80);
+        window.show();
+        field->setText(QStringLiteral("tin"));
+        QCoreApplication::processEvents();
+        QAction* clear = field->clearAction();
+        ASSERT_NE(clear, nullptr);
+        EXPECT_EQ(clear->toolTip(), QStringLiteral("Clear settings search"));
+        QWidget* button = nullptr;
+        for (QWidget* w : field->findChildren<QWidget*>())
+            if (w->inherits("QToolButton")) button = w;
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(field->rect().contains(button->geometry())) << "dark " << dark << ": button at "
+                                                                 << button->geometry().x() << ","
+                                                                 << button->geometry().y() << " "
+                                                                 << button->width() << "x" << button->height()
+                                                                 << " in a field " << field->width() << "x"
+                                                                 << field->height();
+        EXPECT_LT(button->width(), 44);
+    }
+    qApp->setStyleSheet(before);
+    QCoreApplication::processEvents();
 }

@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -525,6 +526,19 @@ QSize AppDrawer::sizeHint() const { return {collapsed_ ? kRailWidth : kFullWidth
 void AppDrawer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), drawerBackground(AppTheme::tokens(dark_)));
+}
+
+void AppDrawer::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    // Queued: a hide comes in the middle of the parent's own hiding (or of the
+    // window's closing), where no widget may be built; gone with the drawer.
+    if (!event->spontaneous() && !searchQuery_.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible()) setSearchQuery(QString());
+            },
+            Qt::QueuedConnection);
 }
 
 void AppDrawer::changeEvent(QEvent* event) {

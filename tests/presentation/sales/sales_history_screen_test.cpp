@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -22,6 +23,7 @@
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
+#include "support/theme_scope.h"
 #include "viewmodels/checkout_fixture.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/sales_viewmodel.h"
@@ -416,6 +418,35 @@ TEST(SalesHistoryScreen, TheSalesAndProfitSectionReportsAndExportsTheListedSales
     EXPECT_FALSE(narrow.screen->profitSection()->content()->isVisible());
     narrow.screen->profitSection()->detailsToggle()->click();
     EXPECT_TRUE(narrow.screen->profitSection()->content()->isVisible());
+}
+
+// The cashier table shows every row whole at any page width: where its
+// columns are wider than the table, the scroll bar takes room below the rows
+// and each cell is reached by scrolling, never covered.
+TEST(SalesHistoryScreen, TheCashierTableKeepsItsRowsWholeAtEveryWidth) {
+    test::ThemeScope theme;
+    for (int width : {1366, 1024, 760, 390}) {
+        SalesHistoryFixture f;
+        f.open(width);
+        SalesProfitSection* section = f.screen->profitSection();
+        ASSERT_NE(section, nullptr);
+        if (section->detailsToggle()->isVisible()) section->detailsToggle()->click();
+        QCoreApplication::processEvents();
+        auto* table = section->findChild<QTableView*>(QStringLiteral("salesProfitCashierTable"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(table->isVisible()) << width;
+        ASSERT_EQ(table->model()->rowCount(), 1);
+        const int visibleHeight = table->viewport()->height();
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            table->scrollTo(table->model()->index(0, column));
+            const QRect cell = table->visualRect(table->model()->index(0, column));
+            EXPECT_LE(cell.bottom(), visibleHeight) << width << " px, column " << column;
+            EXPECT_GE(cell.left(), 0) << width << " px, column " << column;
+            EXPECT_LE(cell.right(), table->viewport()->width()) << width << " px, column " << column;
+            const QString text = table->model()->index(0, column).data().toString();
+            EXPECT_GE(cell.width(), table->fontMetrics().horizontalAdvance(text)) << width << " px: " << text.toStdString();
+        }
+    }
 }
 
 // Built away from the screen, the report shows when its build answers, and an

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "presentation/shell/app_drawer.h"
+#include "presentation/shell/app_shell.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
@@ -454,6 +455,33 @@ TEST_F(AppDrawerWidgetTest, SearchShowsItsMatchesAndClearsOnceOneIsChosen) {
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(drawer->searchQuery(), QString());
     EXPECT_EQ(shownCards(*drawer).size(), 7);
+}
+
+// Closing the slide-in menu without choosing ends its search too.
+TEST_F(AppDrawerWidgetTest, SearchClearsWhenTheMenuClosesWithoutAChoice) {
+    auto* shell = new AppShell(new QWidget);
+    window.layout()->addWidget(shell);
+    auto* drawer = new AppDrawer({}, QStringLiteral("/home"), [this](const QString& r) { selected << r; });
+    drawer->setInputsProvider(ownerWithEverything);
+    shell->setDrawer(drawer);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* field = drawer->findChild<QLineEdit*>(QStringLiteral("drawerSearchField"));
+    ASSERT_NE(field, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        shell->openDrawer();
+        settle(AppShell::kDrawerAnimationMs + 120);
+        ASSERT_TRUE(drawer->isVisible());
+        field->setText(QStringLiteral("stock"));
+        EXPECT_EQ(shownCards(*drawer), QStringList{QStringLiteral("inventory")});
+        shell->closeDrawer();
+        settle(AppShell::kDrawerAnimationMs + 120);
+        EXPECT_FALSE(drawer->isVisible());
+        EXPECT_EQ(field->text(), QString()) << "round " << round;
+        EXPECT_EQ(drawer->searchQuery(), QString());
+        EXPECT_EQ(shownCards(*drawer).size(), 7) << "the menu opens next time whole";
+    }
+    EXPECT_TRUE(selected.isEmpty());
 }
 
 TEST_F(AppDrawerWidgetTest, RailMarksTheCurrentGroupAndLocksLikeTiles) {

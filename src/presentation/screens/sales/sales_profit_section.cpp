@@ -172,7 +172,10 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     table_->horizontalHeader()->setFixedHeight(kRowHeight);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // Every column keeps its contents' width: a stretched last column would
+    // shrink to the default width, cutting its cells, once the columns no
+    // longer fit and the table scrolls.
+    table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -182,6 +185,9 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     // An amount stays on one line: its column is sized to it, so a wrapped
     // figure would only stand beside empty space.
     table_->setWordWrap(false);
+    // The columns' widths and the table's own follow the contents and the
+    // page; the scroll range follows both.
+    connect(table_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitTable(); });
     v->addWidget(table_);
     outer->addWidget(content_);
 
@@ -269,8 +275,11 @@ void SalesProfitSection::show(const FinancialReport& report) {
 }
 
 void SalesProfitSection::fitTable() {
-    // As tall as its rows, plus the horizontal scroll bar that narrow pages need.
-    const int bar = compact_ ? table_->horizontalScrollBar()->sizeHint().height() : 0;
+    // As tall as its rows, plus the horizontal scroll bar whenever the columns
+    // are wider than the table (any page narrower than their sum, not only the
+    // compact one): the bar takes its room below the rows, never over them.
+    const bool scrolls = table_->horizontalHeader()->length() > table_->viewport()->width();
+    const int bar = scrolls ? table_->horizontalScrollBar()->sizeHint().height() : 0;
     table_->setFixedHeight(kRowHeight * (int(report_.cashiers.size()) + 1) + bar + 2);
 }
 

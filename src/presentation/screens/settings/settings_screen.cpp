@@ -154,8 +154,7 @@ void SettingsScreen::buildSearch() {
     search_ = new SearchField(QStringLiteral("printer, GCash, BIR, sync"), searchBlock_);
     search_->setObjectName(QStringLiteral("settingsSearchField"));
     search_->setAccessibleName(QStringLiteral("Search settings"));
-    search_->setClearButtonEnabled(true);
-    search_->setToolTip(QStringLiteral("Clear settings search"));
+    search_->setClearButton(QStringLiteral("Clear settings search"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         query_ = text.trimmed();
         refreshSearch();
