@@ -676,11 +676,29 @@ LocalHostRouteReply LocalHostDataRoutes::media(const QString& kind, const QStrin
 
 // ---- kitchen, sales and shifts
 
+QString LocalHostDataRoutes::databaseRevision() {
+    const auto rows = access_.db->rawQuery(QStringLiteral("SELECT data_version AS v, total_changes() AS c FROM pragma_data_version"));
+    if (rows.isEmpty()) return {};
+    const QVariantMap& row = rows.first();
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(reinterpret_cast<quintptr>(access_.db))
+        .arg(row.value(QStringLiteral("v")).toLongLong())
+        .arg(row.value(QStringLiteral("c")).toLongLong())
+        .arg(access_.refresh ? access_.refresh->revision() : 0);
+}
+
 LocalHostRouteReply LocalHostDataRoutes::kitchenOrders() {
-    QList<QVariantMap> orders;
-    for (const TransactionBundle& bundle : access_.transactions->getKitchenTransactionBundles())
-        orders << bundle.toMap();
-    return recordsReply("orders", orders);
+    const QString revision = databaseRevision();
+    if (revision.isEmpty() || revision != kitchenRevision_) {
+        QList<QVariantMap> orders;
+        for (const TransactionBundle& bundle : access_.transactions->getKitchenTransactionBundles())
+            orders << bundle.toMap();
+        kitchenJson_ = recordsReply("orders", orders).json;
+        kitchenRevision_ = revision;
+    }
+    LocalHostRouteReply r;
+    r.json = kitchenJson_;
+    return r;
 }
 
 LocalHostRouteReply LocalHostDataRoutes::kitchenStatus(const QByteArray& body, const LocalSession& caller) {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include <QTemporaryDir>
+#include <functional>
 #include "models/cashier_shift.h"
 #include "models/order_display_media_item.h"
 #include "platform/in_memory_secret_store.h"
@@ -362,6 +363,51 @@ TEST_F(LocalHostDataRoutesTest, KitchenOrdersAndListsKeepTheJsonFormOfTheirRecor
     ASSERT_EQ(products.status, 200);
     EXPECT_EQ(products.body, recordsAsJsonText("products", auth.db.query(QStringLiteral("products"), {}, {}, {},
                                                                          QStringLiteral("name ASC"))));
+}
+
+TEST_F(LocalHostDataRoutesTest, TheKitchenAnswerKeptBetweenPollsIsTheFreshAnswerAfterEveryChange) {
+    storeSale(saleMap(QStringLiteral("c1"), QStringLiteral("2025-01-01T10:00:00.000")));
+    AppDatabase other(auth.db.databasePath());
+    other.openForWorker();
+    const auto move = [&](const char* id, const char* status) {
+        const QByteArray body = QStringLiteral(R"({"transaction_id":"%1","status":"%2"})").arg(id, status).toUtf8();
+        EXPECT_EQ(call("POST", QStringLiteral("/kds/status"), body, QStringLiteral("kds-1"), kitchenToken).status, 200);
+    };
+    // Each change moves the answer; the poll after it and the one after that
+    // are both the answer written fresh from the database.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a new order", [&] { storeSale(saleMap(QStringLiteral("c2"), QStringLiteral("2025-01-01T10:01:00.000"))); }},
+        {"a move", [&] { move("c1", "preparing"); }},
+        {"a completion", [&] { move("c1", "completed"); }},
+        {"a line changed on this connection",
+         [&] { auth.db.execute(QStringLiteral("UPDATE transaction_items SET quantity = 7 WHERE transaction_id = 'c2'")); }},
+        {"a sale voided by another connection",
+         [&] { other.execute(QStringLiteral("UPDATE transactions SET status = 'voided' WHERE id = 'c2'")); }},
+        {"an order from another connection",
+         [&] { other.execute(QStringLiteral("UPDATE transactions SET status = 'completed', kitchen_status = 'new' "
+                                            "WHERE id = 'c2'")); }},
+    };
+    const auto poll = [&] {
+        const auto a = call("GET", QStringLiteral("/kds/orders"), {}, QStringLiteral("kds-1"), kitchenToken);
+        EXPECT_EQ(a.status, 200);
+        return a.body;
+    };
+    QByteArray last = poll();
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        QList<QVariantMap> bundles;
+        for (const TransactionBundle& bundle : transactions.getKitchenTransactionBundles()) bundles << bundle.toMap();
+        const QByteArray fresh = recordsAsJsonText("orders", bundles);
+        const QByteArray first = poll();
+        EXPECT_NE(first, last);
+        EXPECT_EQ(first, fresh);
+        EXPECT_EQ(poll(), fresh);
+        last = first;
+    }
 }
 
 TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASettledCopy) {

@@ -2,7 +2,8 @@
 // of the backend connection with its "Refresh Access", the sales sync
 // options and the terminal's theme and idle switches. The backend mode and
 // endpoint have no control here: the form derives them from the stored
-// settings and every save cleans the endpoint again.
+// settings and every save cleans the endpoint again; a note under the status
+// says when the stored address is one sync replaces.
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -77,6 +78,13 @@ void SettingsScreen::fillSystemBackend(QVBoxLayout* column) {
     statusParts_.removeAll(nullptr);
     statusParts_ << status;
     column->addWidget(status);
+    if (const QString note = ssync::replacedEndpointNote(form_.apiEndpoint); !note.isEmpty()) {
+        auto* replaced = new QLabel(note, parent);
+        replaced->setObjectName(QStringLiteral("settingsBackendReplacedNote"));
+        replaced->setWordWrap(true);
+        setTextStyle(replaced, TextStyle::bodySmall, 500, TextTone::error);
+        column->addWidget(replaced);
+    }
     column->addWidget(salesSyncBox(parent));
 
     auto* dark = formSwitch(QStringLiteral("settingsDarkModeSwitch"), form_.darkMode, parent);
