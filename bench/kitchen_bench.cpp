@@ -91,7 +91,8 @@ static void BM_HostKitchenOrdersAnswer40(benchmark::State& state) {
     access.db = history.db.get();
     access.transactions = history.transactions.get();
     access.shifts = &shifts;
-    LocalHostDataRoutes routes(std::move(access), Clock::system(), [] { return QStringLiteral("https://127.0.0.1:1"); });
+    LocalHostDataRoutes routes(std::move(access), Clock::system(),
+                               [] { return QStringLiteral("https://127.0.0.1:1"); });
     LocalSession display;
     display.role = QStringLiteral("kitchen");
     display.deviceId = QStringLiteral("kds-1");
@@ -101,7 +102,8 @@ static void BM_HostKitchenOrdersAnswer40(benchmark::State& state) {
     for (auto _ : state) {
         if (changeBetween) {
             state.PauseTiming();
-            history.db->execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = 'sale-000000'"));
+            history.db->execute(
+                QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = 'sale-000000'"));
             state.ResumeTiming();
         }
         const auto reply = routes.route(QStringLiteral("GET"), path, path, {}, display);

@@ -29,7 +29,11 @@ struct SyncRig {
     }
 
     QString storedEndpoint() {
-        return db().rawQuery(QStringLiteral("SELECT api_endpoint FROM settings")).value(0).value(QStringLiteral("api_endpoint")).toString();
+        return db()
+            .rawQuery(QStringLiteral("SELECT api_endpoint FROM settings"))
+            .value(0)
+            .value(QStringLiteral("api_endpoint"))
+            .toString();
     }
     // The one settings row: its endpoint and backend switch.
     void setSettings(const QString& endpoint, bool syncOn) {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDriver>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <deque>
 
 #include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
 #include "models/cashier_shift.h"
 #include "models/order_display_media_item.h"
 #include "models/role_registry.h"
@@ -677,11 +679,15 @@ LocalHostRouteReply LocalHostDataRoutes::media(const QString& kind, const QStrin
 // ---- kitchen, sales and shifts
 
 QString LocalHostDataRoutes::databaseRevision() {
-    const auto rows = access_.db->rawQuery(QStringLiteral("SELECT data_version AS v, total_changes() AS c FROM pragma_data_version"));
+    const auto rows =
+        access_.db->rawQuery(QStringLiteral("SELECT data_version AS v, total_changes() AS c FROM pragma_data_version"));
     if (rows.isEmpty()) return {};
     const QVariantMap& row = rows.first();
+    // The open SQLite handle: a reopened file starts its counts again.
+    const QVariant handle = access_.db->instance().connection().driver()->handle();
+    const void* connection = handle.isValid() ? *static_cast<void* const*>(handle.constData()) : nullptr;
     return QStringLiteral("%1:%2:%3:%4")
-        .arg(reinterpret_cast<quintptr>(access_.db))
+        .arg(reinterpret_cast<quintptr>(connection))
         .arg(row.value(QStringLiteral("v")).toLongLong())
         .arg(row.value(QStringLiteral("c")).toLongLong())
         .arg(access_.refresh ? access_.refresh->revision() : 0);

@@ -133,9 +133,9 @@ private:
     QString appDataFolder() const;
     QString mediaUrl(const QString& kind, const QStringList& ids) const;
     void bump();
-    // Where the database stands: the connection, SQLite's data version (moved
-    // by every commit of another connection), this connection's change count
-    // and the refresh revision. Equal revisions mean equal kitchen answers.
+    // Where the database stands: the open connection, SQLite's data version
+    // (moved by every commit of another connection), this connection's change
+    // count and the refresh revision. Equal revisions, equal kitchen answers.
     QString databaseRevision();
 
     LocalHostDataAccess access_;

@@ -383,12 +383,17 @@ TEST_F(LocalHostDataRoutesTest, TheKitchenAnswerKeptBetweenPollsIsTheFreshAnswer
         {"a move", [&] { move("c1", "preparing"); }},
         {"a completion", [&] { move("c1", "completed"); }},
         {"a line changed on this connection",
-         [&] { auth.db.execute(QStringLiteral("UPDATE transaction_items SET quantity = 7 WHERE transaction_id = 'c2'")); }},
+         [&] {
+             auth.db.execute(QStringLiteral("UPDATE transaction_items SET quantity = 7 WHERE transaction_id = 'c2'"));
+         }},
         {"a sale voided by another connection",
          [&] { other.execute(QStringLiteral("UPDATE transactions SET status = 'voided' WHERE id = 'c2'")); }},
         {"an order from another connection",
-         [&] { other.execute(QStringLiteral("UPDATE transactions SET status = 'completed', kitchen_status = 'new' "
-                                            "WHERE id = 'c2'")); }},
+         [&] {
+             other.execute(
+                 QStringLiteral("UPDATE transactions SET status = 'completed', kitchen_status = 'new' "
+                                "WHERE id = 'c2'"));
+         }},
     };
     const auto poll = [&] {
         const auto a = call("GET", QStringLiteral("/kds/orders"), {}, QStringLiteral("kds-1"), kitchenToken);
@@ -635,8 +640,9 @@ TEST_F(LocalHostDataRoutesTest, ReadsFollowTheSessionsRole) {
 // whose number another terminal's sale carries is a conflict, never a 500,
 // and nothing of it is stored.
 TEST_F(LocalHostDataRoutesTest, AnInvoiceNumberAnotherTerminalUsedIsAConflictThatStoresNothing) {
-    auth.db.execute(QStringLiteral("INSERT INTO terminals (id, name, code, branch_id, device_id, status, created_at, "
-                                   "updated_at) VALUES ('t-9', 'Bar', '009', 'MAIN', 'till-9', 'active', '', '')"));
+    auth.db.execute(
+        QStringLiteral("INSERT INTO terminals (id, name, code, branch_id, device_id, status, created_at, "
+                       "updated_at) VALUES ('t-9', 'Bar', '009', 'MAIN', 'till-9', 'active', '', '')"));
     QVariantMap held = saleMap(QStringLiteral("b1"), QStringLiteral("2025-01-01T09:00:00.000"));
     auto heldSale = held.value("transaction").toMap();
     heldSale.insert("invoice_number", "SI-MAIN-001-0000001");
@@ -708,8 +714,8 @@ TEST_F(LocalHostDataRoutesTest, EachSellingDeviceSigningInGetsItsOwnTerminalCode
         EXPECT_TRUE(t.isEmpty() || t.value("branch_code").toString() == "MAIN");
         return t.value("terminal_code").toString();
     };
-    EXPECT_EQ(codeOf("6001", "till-3"), "003");    // till-2 took 002 when Ana signed in
-    EXPECT_EQ(codeOf("4321", "till-2"), "002");    // again: its own code back
+    EXPECT_EQ(codeOf("6001", "till-3"), "003");     // till-2 took 002 when Ana signed in
+    EXPECT_EQ(codeOf("4321", "till-2"), "002");     // again: its own code back
     EXPECT_EQ(codeOf("5555", "kds-1"), QString());  // a kitchen screen numbers nothing
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id = 'till-3'")), 1);
 }
