@@ -3,7 +3,7 @@
 // options and the terminal's theme and idle switches. The backend mode and
 // endpoint have no control here: the form derives them from the stored
 // settings and every save cleans the endpoint again; a note under the status
-// says when the stored address is one sync replaces.
+// says when the stored address is one sync replaces by the cloud backend.
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +13,7 @@
 #include "presentation/screens/settings/settings_dialog_parts.h"
 #include "presentation/screens/settings/settings_screen.h"
 #include "viewmodels/backend_sync_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/settings_sync_rules.h"
 #include "widgets/app_button.h"
 #include "widgets/app_card.h"
@@ -78,7 +79,9 @@ void SettingsScreen::fillSystemBackend(QVBoxLayout* column) {
     statusParts_.removeAll(nullptr);
     statusParts_ << status;
     column->addWidget(status);
-    if (const QString note = ssync::replacedEndpointNote(form_.apiEndpoint); !note.isEmpty()) {
+    const bool stored = deps_.settings && deps_.settings->settings();
+    const QString endpoint = stored ? deps_.settings->settings()->apiEndpoint : form_.apiEndpoint;
+    if (const QString note = ssync::replacedEndpointNote(endpoint); !note.isEmpty()) {
         auto* replaced = new QLabel(note, parent);
         replaced->setObjectName(QStringLiteral("settingsBackendReplacedNote"));
         replaced->setWordWrap(true);
