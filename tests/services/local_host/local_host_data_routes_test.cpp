@@ -379,7 +379,11 @@ TEST_F(LocalHostDataRoutesTest, TheKitchenAnswerKeptBetweenPollsIsTheFreshAnswer
         const char* what;
         std::function<void()> change;
     } changes[] = {
-        {"a new order", [&] { storeSale(saleMap(QStringLiteral("c2"), QStringLiteral("2025-01-01T10:01:00.000"))); }},
+        {"a new order",
+         [&] {
+             storeSale(saleMap(QStringLiteral("c2"), QStringLiteral("2025-01-01T10:01:00.000"),
+                                   QStringLiteral("completed"), QStringLiteral("new"), {"l2"}));
+         }},
         {"a move", [&] { move("c1", "preparing"); }},
         {"a completion", [&] { move("c1", "completed"); }},
         {"a line changed on this connection",
